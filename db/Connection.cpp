@@ -1,0 +1,401 @@
+#include "db/Connection.h"
+
+#include "core/base/Currency.h"
+#include "db/ConnectionString.h"
+#include "db/EngineErrors.h"
+#include "db/Recordset.h"
+#include "db/SqlDialect.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <atomic>
+
+namespace bn::db {
+namespace {
+
+std::atomic<int> g_lockWaitMs{2000};
+std::atomic<quint64> g_connectionCounter{0};
+
+const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+bool isIdentifier(const QString& name) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+DbError closedError() {
+    return DbError(adoerr::ObjectClosed, QStringLiteral("Operazione non consentita se l'oggetto è chiuso."));
+}
+
+} // namespace
+
+struct Connection::KeyCache {
+    QHash<QString, QStringList> keys;
+};
+
+Connection::Connection()
+    : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()) {}
+
+Connection::~Connection() {
+    close();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setLockWaitMs(int ms) { g_lockWaitMs = ms; }
+int Connection::lockWaitMs() { return g_lockWaitMs; }
+
+QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+
+bool Connection::isOpen() const {
+    if (m_engine == Engine::None)
+        return false;
+    return database().isOpen();
+}
+
+QString Connection::provider() const {
+    switch (m_engine) {
+    case Engine::SQLite: return QStringLiteral("QSQLITE");
+    case Engine::PostgreSQL: return QStringLiteral("QPSQL");
+    case Engine::None: break;
+    }
+    return QString();
+}
+
+void Connection::close() {
+    // Recordsets still open on this connection lose their rows first.
+    for (Recordset* rs : std::vector<Recordset*>(m_recordsets))
+        rs->detach();
+    m_recordsets.clear();
+    if (m_engine == Engine::None)
+        return;
+    {
+        QSqlDatabase db = database();
+        if (db.isValid())
+            db.close();
+    }
+    m_engine = Engine::None;
+    m_txDepth = 0;
+    m_keys->keys.clear();
+}
+
+void Connection::open(const QString& connectionString) {
+    close();
+    m_errors.clear();
+    const ConnectionString cs(connectionString);
+    const QString providerName = cs.value(QStringLiteral("Provider"));
+    const int32_t tipo = TipoSqlDelProvider(providerName);
+    const int busyMs = cs.has(QStringLiteral("Busy Timeout")) ? cs.value(QStringLiteral("Busy Timeout")).toInt()
+                                                              : lockWaitMs();
+
+    Engine engine = Engine::None;
+    if (tipo == tiposql::SQLite || tipo == tiposql::Jet)
+        engine = Engine::SQLite;
+    else if (tipo == tiposql::PostgreSQL || tipo == tiposql::SqlServer)
+        engine = Engine::PostgreSQL;
+    else {
+        const ProviderError e{adoerr::ProviderFailure,
+                              QStringLiteral("Provider non disponibile: ") + providerName, QString(), QString()};
+        m_errors = {e};
+        throw DbError(e.number, e.description, e.sqlState);
+    }
+
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+
+    if (engine == Engine::SQLite) {
+        const QString path = cs.value({"Data Source", "Database"});
+        const bool create = cs.value(QStringLiteral("Create")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
+        if (!create && !QFileInfo::exists(path)) {
+            const ProviderError e{adoerr::ProviderFailure,
+                                  QStringLiteral("Impossibile trovare il file '%1'.").arg(path),
+                                  QStringLiteral("3024"), QString()};
+            m_errors = {e};
+            throw DbError(e.number, e.description, e.sqlState);
+        }
+        if (QFileInfo::exists(path)) {
+            QFile f(path);
+            if (f.open(QIODevice::ReadOnly) && f.size() > 0 && !f.read(16).startsWith("SQLite format 3")) {
+                const ProviderError e{adoerr::ProviderFailure,
+                                      QStringLiteral("Formato di database non riconosciuto '%1'.").arg(path),
+                                      QStringLiteral("3343"), QString()};
+                m_errors = {e};
+                throw DbError(e.number, e.description, e.sqlState);
+            }
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+        if (!db.open()) {
+            const QSqlError err = db.lastError();
+            const ProviderError e = classifyEngineError(Engine::SQLite, err, QString());
+            m_errors = {e};
+            throw DbError(e.number, e.description, e.sqlState);
+        }
+    } else {
+        QString host = cs.value({"Server", "Host", "Data Source"});
+        int port = cs.value(QStringLiteral("Port")).toInt();
+        // A server written as "host,port" keeps working.
+        if (host.contains(QLatin1Char(','))) {
+            port = host.section(QLatin1Char(','), 1).trimmed().toInt();
+            host = host.section(QLatin1Char(','), 0, 0).trimmed();
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(host);
+        if (port > 0)
+            db.setPort(port);
+        db.setDatabaseName(cs.value({"Initial Catalog", "Database"}));
+        db.setUserName(cs.value({"User ID", "UID", "User"}));
+        const QString pwd = cs.value({"Password", "PWD"});
+        if (!pwd.isEmpty())
+            db.setPassword(pwd);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        if (!db.open()) {
+            const ProviderError e = classifyConnectError(db.lastError());
+            m_errors = {e};
+            throw DbError(e.number, e.description, e.sqlState);
+        }
+    }
+
+    m_engine = engine;
+    m_connectionString = connectionString;
+    m_tipoSql = engine == Engine::SQLite ? tiposql::SQLite : tiposql::PostgreSQL;
+    try {
+        if (engine == Engine::SQLite) {
+            execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+            execute(QStringLiteral("PRAGMA synchronous=FULL"));
+            execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+        } else {
+            execute(QStringLiteral("SET lock_timeout = %1").arg(busyMs));
+            execute(QStringLiteral("SET client_encoding = 'UTF8'"));
+        }
+    } catch (const DbError& e) {
+        close();
+        // A database file that cannot even be set up is held exclusively by
+        // another program (a compaction, say).
+        if (e.isLockConflict() && engine == Engine::SQLite) {
+            if (!m_errors.isEmpty())
+                m_errors.last().sqlState = sqlstate::ExclusiveOpen;
+            throw DbError(adoerr::ProviderFailure, e.description(), sqlstate::ExclusiveOpen);
+        }
+        throw;
+    }
+}
+
+QVariant Connection::toEngineValue(const QVariant& value) const {
+    if (value.isNull())
+        return value;
+    const int type = value.metaType().id();
+    if (type == qMetaTypeId<Currency>()) {
+        const Currency c = value.value<Currency>();
+        if (m_engine == Engine::PostgreSQL)
+            return c.toDecimalText();
+        return c.toDouble();
+    }
+    switch (type) {
+    case QMetaType::QDateTime: return value.toDateTime().toString(kDateTimeFormat);
+    case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateTimeFormat);
+    case QMetaType::Bool:
+        return value.toBool() ? (m_engine == Engine::SQLite ? -1 : 1) : 0;
+    default: return value;
+    }
+}
+
+void Connection::fail(const QString& sql, const QSqlError& error) {
+    const ProviderError e = classifyEngineError(m_engine, error, sql);
+    m_errors = {e};
+    throw DbError(e.number, e.description, e.sqlState);
+}
+
+void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params) {
+    if (!isOpen())
+        throw closedError();
+    // On the server a failed statement spoils the whole transaction; a
+    // savepoint around each statement keeps the failure to the statement, so
+    // the caller can retry it or go on.
+    const bool guard = m_engine == Engine::PostgreSQL && m_txDepth > 0;
+    QSqlDatabase db = database();
+    if (guard) {
+        QSqlQuery sp(db);
+        if (!sp.exec(QStringLiteral("SAVEPOINT bn_stmt")))
+            fail(sql, sp.lastError());
+    }
+    bool ok;
+    if (params.isEmpty()) {
+        ok = query.exec(sql);
+    } else {
+        ok = query.prepare(sql);
+        if (ok) {
+            for (const QVariant& p : params)
+                query.addBindValue(toEngineValue(p));
+            ok = query.exec();
+        }
+    }
+    if (guard) {
+        QSqlQuery sp(db);
+        sp.exec(ok ? QStringLiteral("RELEASE SAVEPOINT bn_stmt")
+                   : QStringLiteral("ROLLBACK TO SAVEPOINT bn_stmt"));
+        if (!ok)
+            sp.exec(QStringLiteral("RELEASE SAVEPOINT bn_stmt"));
+    }
+    if (!ok)
+        fail(sql, query.lastError());
+}
+
+int64_t Connection::execute(const QString& sql, const QVariantList& params) {
+    QSqlQuery q(database());
+    run(q, sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    run(q, sql, params);
+    if (q.next())
+        return q.value(0);
+    return QVariant();
+}
+
+int64_t Connection::insertReturningId(const QString& insertSql, const QString& idColumn,
+                                      const QVariantList& params) {
+    QString sql = insertSql.trimmed();
+    while (sql.endsWith(QLatin1Char(';')))
+        sql.chop(1);
+    sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    run(q, sql, params);
+    if (!q.next())
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
+    return q.value(0).toLongLong();
+}
+
+QString Connection::quoteName(const QString& name) const {
+    if (!isIdentifier(name))
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Nome non valido: ") + name);
+    // The server folds names written without quotes to lower case, and every
+    // table is created that way; quoting must keep to it.
+    if (m_engine == Engine::PostgreSQL)
+        return QLatin1Char('"') + name.toLower() + QLatin1Char('"');
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+bool Connection::tableExists(const QString& table) {
+    if (m_engine == Engine::SQLite)
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table','view') AND "
+                                     "name = ? COLLATE NOCASE"),
+                      {table})
+                   .toInt() > 0;
+    return !scalar(QStringLiteral("SELECT to_regclass(?)::text"), {table.toLower()}).isNull();
+}
+
+QStringList Connection::columns(const QString& table) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (m_engine == Engine::SQLite)
+        run(q, QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table});
+    else
+        run(q,
+            QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                           "current_schema() AND table_name = ? ORDER BY ordinal_position"),
+            {table.toLower()});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+QStringList Connection::keyColumns(const QString& table) {
+    const QString cacheKey = table.toUpper();
+    auto it = m_keys->keys.constFind(cacheKey);
+    if (it != m_keys->keys.constEnd())
+        return *it;
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (m_engine == Engine::SQLite)
+        run(q, QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"), {table});
+    else
+        run(q,
+            QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid "
+                           "AND a.attnum = ANY(i.indkey) WHERE i.indrelid = to_regclass(?) AND i.indisprimary "
+                           "ORDER BY array_position(i.indkey::int2[], a.attnum)"),
+            {table.toLower()});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    m_keys->keys.insert(cacheKey, out);
+    return out;
+}
+
+void Connection::control(const QString& sql) {
+    if (!isOpen())
+        throw closedError();
+    // Transaction statements go straight to the engine: the savepoint that
+    // guards ordinary statements would swallow the savepoints made here.
+    QSqlQuery q(database());
+    if (!q.exec(sql))
+        fail(sql, q.lastError());
+}
+
+void Connection::begin() {
+    if (m_txDepth == 0)
+        control(m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        control(QStringLiteral("SAVEPOINT bn_tx%1").arg(m_txDepth));
+    ++m_txDepth;
+}
+
+void Connection::commit() {
+    if (m_txDepth <= 0)
+        return;
+    // The depth drops first: a refused commit must not leave a guard open.
+    --m_txDepth;
+    try {
+        if (m_txDepth == 0)
+            control(QStringLiteral("COMMIT"));
+        else
+            control(QStringLiteral("RELEASE SAVEPOINT bn_tx%1").arg(m_txDepth));
+    } catch (...) {
+        // Nothing of a refused commit may stay half-applied.
+        ++m_txDepth;
+        rollback();
+        throw;
+    }
+}
+
+void Connection::rollback() {
+    if (m_txDepth <= 0)
+        return;
+    --m_txDepth;
+    if (!isOpen())
+        return;
+    QSqlQuery q(database());
+    if (m_txDepth == 0) {
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT bn_tx%1").arg(m_txDepth));
+        q.exec(QStringLiteral("RELEASE SAVEPOINT bn_tx%1").arg(m_txDepth));
+    }
+}
+
+Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.begin(); }
+
+Transaction::~Transaction() {
+    if (!m_done)
+        m_conn.rollback();
+}
+
+void Transaction::commit() {
+    m_done = true;
+    m_conn.commit();
+}
+
+} // namespace bn::db

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "db/DbError.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace bn::db {
+
+enum class Engine { None, SQLite, PostgreSQL };
+
+// One connection to a database, the counterpart of the provider's Connection
+// object: opened from a connection string, holding the list of the errors of
+// its last failed call and the SQL dialect its statements are rewritten for.
+// Every window owns its own and lends it to the dialogs and services it calls.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the database a connection string names (see ConnectionString.h);
+    // an open connection is closed first. Throws DbError.
+    void open(const QString& connectionString);
+    void close();
+    bool isOpen() const;
+    // 0 closed, 1 open, as the provider's State.
+    int state() const { return isOpen() ? 1 : 0; }
+
+    // The provider's name: "QSQLITE" or "QPSQL" for an open connection.
+    QString provider() const;
+    Engine engine() const { return m_engine; }
+    const QString& connectionString() const { return m_connectionString; }
+
+    // The SQL dialect (gTipoSQL value) that this connection's statements are
+    // rewritten for; set from the provider when the connection opens.
+    int32_t tipoSql() const { return m_tipoSql; }
+    void setTipoSql(int32_t tipo) { m_tipoSql = tipo; }
+
+    // The provider's access mode (kept for the callers that set it).
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = mode; }
+
+    // The errors of the last failed call, oldest first.
+    QList<ProviderError>& errors() { return m_errors; }
+    const QList<ProviderError>& errors() const { return m_errors; }
+    void clearErrors() { m_errors.clear(); }
+
+    // Runs a statement as written (no dialect rewriting, no retry) with its
+    // values bound to the "?" marks in order; returns the number of rows
+    // affected. On failure the provider error is recorded and DbError thrown.
+    int64_t execute(const QString& sql, const QVariantList& params = {});
+    // Runs a query and returns the first column of its first row (null when
+    // there is none). Throws DbError.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // Runs an INSERT ... and returns the identity value the database gave the
+    // new row (the named identity column, read back with RETURNING).
+    int64_t insertReturningId(const QString& insertSql, const QString& idColumn,
+                              const QVariantList& params = {});
+
+    // A name quoted as this engine wants it (reserved words such as USER).
+    QString quoteName(const QString& name) const;
+    // Whether a table exists.
+    bool tableExists(const QString& table);
+    // The columns of a table, as the engine names them.
+    QStringList columns(const QString& table);
+    // The columns that identify a row of the table (its primary key); empty
+    // when it has none.
+    QStringList keyColumns(const QString& table);
+
+    // Transactions; nested calls become savepoints. Prefer Transaction.
+    void begin();
+    void commit();
+    void rollback();
+    int transactionDepth() const { return m_txDepth; }
+
+    // How long the engine waits for a row or database locked by another
+    // connection before it reports the lock (milliseconds); applies to
+    // connections opened afterwards.
+    static void setLockWaitMs(int ms);
+    static int lockWaitMs();
+
+    // The Qt handle, for the code of this layer.
+    QSqlDatabase database() const;
+    // Prepares and runs a statement, mapping a failure onto DbError (and the
+    // provider error list). Used by Recordset and the operations.
+    void run(QSqlQuery& query, const QString& sql, const QVariantList& params);
+
+    // Converts a value for binding on this engine (dates as text on SQLite,
+    // amounts to four decimals, Booleans as integers).
+    QVariant toEngineValue(const QVariant& value) const;
+
+private:
+    friend class Recordset;
+    void fail(const QString& sql, const class QSqlError& error);
+    void control(const QString& sql);
+
+    QString m_name;
+    QString m_connectionString;
+    Engine m_engine = Engine::None;
+    int32_t m_tipoSql = 0;
+    int m_mode = 0;
+    int m_txDepth = 0;
+    QList<ProviderError> m_errors;
+    std::vector<class Recordset*> m_recordsets;
+    struct KeyCache;
+    std::unique_ptr<KeyCache> m_keys;
+};
+
+// Rolls back unless committed; nested guards use savepoints.
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_conn;
+    bool m_done = false;
+};
+
+} // namespace bn::db

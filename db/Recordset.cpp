@@ -1,0 +1,486 @@
+#include "db/Recordset.h"
+
+#include "core/base/VbFormat.h"
+#include "db/Connection.h"
+
+#include <QRegularExpression>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace bn::db {
+namespace {
+
+const QString kStoredDateTime = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+DbError noCurrentRecord() {
+    return DbError(adoerr::NoCurrentRecord,
+                   QStringLiteral("BOF o EOF è True oppure il record corrente è stato eliminato."));
+}
+
+DbError closedRecordset() {
+    return DbError(adoerr::ObjectClosed, QStringLiteral("Operazione non consentita se l'oggetto è chiuso."));
+}
+
+bool isDateTypeName(const char* decl) {
+    if (!decl)
+        return false;
+    const QByteArray t = QByteArray(decl).toUpper();
+    return t.startsWith("DATE") || t.startsWith("TIMESTAMP") || t == "TIME";
+}
+
+// Values kept in the row cache have the types a read gives back.
+QVariant normalized(const QVariant& v) {
+    if (v.isNull())
+        return QVariant();
+    const int type = v.metaType().id();
+    if (type == qMetaTypeId<Currency>())
+        return v.value<Currency>().toDouble();
+    if (type == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (type == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v;
+}
+
+// The provider reports a refused row write as a multiple-step failure.
+void runUpdate(Connection& conn, QSqlQuery& q, const QString& sql, const QVariantList& params) {
+    try {
+        conn.run(q, sql, params);
+    } catch (const DbError& e) {
+        if (e.number() != adoerr::ProviderFailure)
+            throw;
+        if (!conn.errors().isEmpty())
+            conn.errors().last().number = adoerr::MultipleStep;
+        throw DbError(adoerr::MultipleStep, e.description(), e.sqlState());
+    }
+}
+
+} // namespace
+
+Recordset::Recordset() = default;
+
+Recordset::~Recordset() { close(); }
+
+void Recordset::detach() {
+    m_query.reset();
+    m_rows.clear();
+    m_deleted.clear();
+    m_open = false;
+    m_exhausted = true;
+    m_edit = Edit::None;
+    m_conn = nullptr;
+}
+
+void Recordset::close() {
+    if (m_conn) {
+        auto& list = m_conn->m_recordsets;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    detach();
+    m_columns.clear();
+    m_dateColumns.clear();
+    m_table.clear();
+    m_keys.clear();
+}
+
+void Recordset::open(const QString& sql, Connection& conn, int cursorType, int lockType,
+                     const QVariantList& params) {
+    close();
+    auto query = std::make_unique<QSqlQuery>(conn.database());
+    query->setForwardOnly(true);
+    conn.run(*query, sql, params);
+
+    m_sql = sql;
+    m_params = params;
+    m_conn = &conn;
+    conn.m_recordsets.push_back(this);
+    m_forwardOnly = cursorType == cursortype::Unspecified || cursorType == cursortype::ForwardOnly;
+    m_readOnly = lockType == locktype::Unspecified || lockType == locktype::ReadOnly;
+    m_pos = 0;
+    m_base = 0;
+    m_open = true;
+    if (!query->isSelect()) {
+        // A statement that returns no rows leaves an empty recordset.
+        m_exhausted = true;
+        return;
+    }
+    const QSqlRecord rec = query->record();
+    sqlite3_stmt* stmt = nullptr;
+    if (conn.engine() == Engine::SQLite) {
+        const QVariant h = query->result()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
+            stmt = *static_cast<sqlite3_stmt* const*>(h.constData());
+    }
+    for (int i = 0; i < rec.count(); ++i) {
+        m_columns << rec.fieldName(i);
+        m_dateColumns.push_back(stmt ? isDateTypeName(sqlite3_column_decltype(stmt, i)) : false);
+    }
+    m_query = std::move(query);
+    m_exhausted = false;
+    // A scrollable or updatable recordset reads its rows at once: on the
+    // embedded engine a statement left open keeps an old snapshot, and the
+    // connection could then not write what another one changed meanwhile.
+    if (!m_forwardOnly || !m_readOnly)
+        fetchTo(std::numeric_limits<int64_t>::max());
+}
+
+QVariant Recordset::fromEngine(int column, const QVariant& v) const {
+    if (v.isNull())
+        return QVariant();
+    const int type = v.metaType().id();
+    if (type == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (type == QMetaType::QString && column < static_cast<int>(m_dateColumns.size()) && m_dateColumns[column]) {
+        QDateTime d = QDateTime::fromString(v.toString(), kStoredDateTime);
+        if (!d.isValid())
+            d = QDateTime::fromString(v.toString(), Qt::ISODate);
+        if (d.isValid())
+            return d;
+    }
+    return v;
+}
+
+bool Recordset::fetchTo(int64_t index) const {
+    if (index < m_base)
+        return false;
+    while (m_base + static_cast<int64_t>(m_rows.size()) <= index && !m_exhausted) {
+        if (m_query && m_query->next()) {
+            QVariantList row;
+            row.reserve(m_columns.size());
+            for (int i = 0; i < m_columns.size(); ++i)
+                row << fromEngine(i, m_query->value(i));
+            m_rows.push_back(std::move(row));
+            m_deleted.push_back(false);
+        } else {
+            m_exhausted = true;
+            m_query.reset();
+        }
+    }
+    return index < m_base + static_cast<int64_t>(m_rows.size());
+}
+
+bool Recordset::eof() const {
+    if (!m_open)
+        throw closedRecordset();
+    return m_pos < 0 ? false : !fetchTo(m_pos);
+}
+
+bool Recordset::bof() const {
+    if (!m_open)
+        throw closedRecordset();
+    return m_pos < 0 || (m_pos == 0 && !fetchTo(0));
+}
+
+void Recordset::implicitUpdate() {
+    if (m_edit != Edit::None)
+        update();
+}
+
+void Recordset::moveNext() {
+    if (eof())
+        throw noCurrentRecord();
+    implicitUpdate();
+    ++m_pos;
+    if (m_forwardOnly) {
+        while (!m_rows.empty() && m_base < m_pos) {
+            m_rows.pop_front();
+            m_deleted.pop_front();
+            ++m_base;
+        }
+    }
+}
+
+void Recordset::movePrevious() {
+    if (!m_open)
+        throw closedRecordset();
+    if (m_forwardOnly)
+        throw DbError(adoerr::OperationNotAllowed, QStringLiteral("Operazione non consentita in questo contesto."));
+    if (m_pos < 0)
+        throw noCurrentRecord();
+    implicitUpdate();
+    --m_pos;
+}
+
+void Recordset::moveFirst() {
+    if (!m_open)
+        throw closedRecordset();
+    implicitUpdate();
+    if (m_forwardOnly && m_base > 0) {
+        // Going back on a forward-only cursor runs the query again.
+        Connection* conn = m_conn;
+        const QString sql = m_sql;
+        const QVariantList params = m_params;
+        const bool readOnly = m_readOnly;
+        open(sql, *conn, cursortype::ForwardOnly, readOnly ? locktype::ReadOnly : locktype::Optimistic, params);
+        return;
+    }
+    m_pos = 0;
+}
+
+void Recordset::moveLast() {
+    if (!m_open)
+        throw closedRecordset();
+    if (m_forwardOnly)
+        throw DbError(adoerr::OperationNotAllowed, QStringLiteral("Operazione non consentita in questo contesto."));
+    implicitUpdate();
+    fetchTo(std::numeric_limits<int64_t>::max());
+    m_pos = m_base + static_cast<int64_t>(m_rows.size()) - 1;
+}
+
+QString Recordset::fieldName(int index) const {
+    if (index < 0 || index >= m_columns.size())
+        throw DbError(adoerr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento nell'insieme "
+                                                           "corrispondente al nome o al numero richiesto."));
+    return m_columns.at(index);
+}
+
+int Recordset::fieldIndex(const QString& name) const {
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+const QVariantList& Recordset::currentRow() const {
+    if (!m_open)
+        throw closedRecordset();
+    if (m_pos < 0 || !fetchTo(m_pos) || m_deleted[m_pos - m_base])
+        throw noCurrentRecord();
+    return m_rows[m_pos - m_base];
+}
+
+QVariant Recordset::value(int index) const {
+    fieldName(index); // checks the index
+    if (m_edit == Edit::Added || (m_edit == Edit::Changed && m_changed[index]))
+        return m_pending.at(index);
+    return currentRow().at(index);
+}
+
+QVariant Recordset::value(const QString& name) const {
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(adoerr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento nell'insieme "
+                                                           "corrispondente al nome o al numero richiesto."));
+    return value(i);
+}
+
+QString Recordset::text(const QString& name) const {
+    const QVariant v = value(name);
+    if (v.isNull())
+        return QString();
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return CStr(v.toDouble());
+    case QMetaType::QDateTime: return CStr(v.toDateTime());
+    default: return v.toString();
+    }
+}
+
+double Recordset::number(const QString& name) const {
+    const QVariant v = value(name);
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+int64_t Recordset::integer(const QString& name) const {
+    const QVariant v = value(name);
+    return v.isNull() ? 0 : v.toLongLong();
+}
+
+Currency Recordset::currency(const QString& name) const { return Currency::fromVariant(value(name)); }
+
+QDateTime Recordset::dateTime(const QString& name) const {
+    const QVariant v = value(name);
+    if (v.isNull())
+        return QDateTime();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime();
+    QDateTime d = QDateTime::fromString(v.toString(), kStoredDateTime);
+    return d.isValid() ? d : QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+
+bool Recordset::flag(const QString& name) const { return number(name) != 0.0; }
+
+void Recordset::requireUpdatable() {
+    if (!m_open)
+        throw closedRecordset();
+    if (m_readOnly)
+        throw DbError(adoerr::NotUpdatable,
+                      QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
+    if (!m_table.isEmpty())
+        return;
+    static const QRegularExpression single(
+        QStringLiteral("^\\s*SELECT\\s+.+?\\s+FROM\\s+([A-Za-z_][A-Za-z0-9_]*)\\s*(;|$|WHERE\\b|ORDER\\b)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = single.match(m_sql);
+    if (!m.hasMatch())
+        throw DbError(adoerr::NotUpdatable,
+                      QStringLiteral("Il recordset corrente non supporta l'aggiornamento."));
+    QStringList keys = m_conn->keyColumns(m.captured(1));
+    if (keys.isEmpty())
+        keys = m_columns;
+    for (const QString& k : keys)
+        if (fieldIndex(k) < 0)
+            throw DbError(adoerr::NotUpdatable, QStringLiteral("Il recordset non contiene la chiave della tabella."));
+    m_table = m.captured(1);
+    m_keys = keys;
+}
+
+void Recordset::addNew() {
+    requireUpdatable();
+    implicitUpdate();
+    m_edit = Edit::Added;
+    m_pending = QVariantList(m_columns.size());
+    m_changed.assign(m_columns.size(), false);
+}
+
+void Recordset::setValue(int index, const QVariant& v) {
+    fieldName(index);
+    requireUpdatable();
+    if (m_edit == Edit::None) {
+        m_pending = currentRow();
+        m_changed.assign(m_columns.size(), false);
+        m_edit = Edit::Changed;
+    }
+    m_pending[index] = normalized(v);
+    m_changed[index] = true;
+}
+
+void Recordset::setValue(const QString& name, const QVariant& v) {
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(adoerr::ItemNotFound, QStringLiteral("Impossibile trovare l'elemento nell'insieme "
+                                                           "corrispondente al nome o al numero richiesto."));
+    setValue(i, v);
+}
+
+void Recordset::cancelUpdate() { m_edit = Edit::None; }
+
+QString Recordset::whereKey(QVariantList& params, const QVariantList& row) const {
+    QStringList parts;
+    for (const QString& k : m_keys) {
+        const int i = fieldIndex(k);
+        if (row.at(i).isNull()) {
+            parts << m_conn->quoteName(m_columns.at(i)) + QStringLiteral(" IS NULL");
+        } else {
+            parts << m_conn->quoteName(m_columns.at(i)) + QStringLiteral(" = ?");
+            params << row.at(i);
+        }
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void Recordset::update() {
+    if (m_edit == Edit::None)
+        return;
+    requireUpdatable();
+    Connection& conn = *m_conn;
+    const QString table = conn.quoteName(m_table);
+
+    if (m_edit == Edit::Added) {
+        QStringList cols, marks;
+        QVariantList params;
+        for (int i = 0; i < m_columns.size(); ++i)
+            if (m_changed[i]) {
+                cols << conn.quoteName(m_columns.at(i));
+                marks << QStringLiteral("?");
+                params << m_pending.at(i);
+            }
+        const QString sql = cols.isEmpty()
+                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(table)
+                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        QSqlQuery q(conn.database());
+        q.setForwardOnly(true);
+        runUpdate(conn, q, sql, params);
+        QVariantList row = m_pending;
+        if (q.next()) {
+            const QSqlRecord rec = q.record();
+            for (int i = 0; i < m_columns.size(); ++i) {
+                const int j = rec.indexOf(m_columns.at(i));
+                if (j >= 0)
+                    row[i] = fromEngine(i, q.value(j));
+            }
+        }
+        m_edit = Edit::None;
+        // The new row becomes the current one.
+        if (m_pos < m_base)
+            m_pos = m_base;
+        fetchTo(m_pos);
+        const int64_t at = std::min<int64_t>(m_pos - m_base, static_cast<int64_t>(m_rows.size()));
+        m_rows.insert(m_rows.begin() + at, row);
+        m_deleted.insert(m_deleted.begin() + at, false);
+        m_pos = m_base + at;
+        return;
+    }
+
+    const QVariantList& original = currentRow();
+    QStringList sets, checks;
+    QVariantList params;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_changed[i]) {
+            sets << conn.quoteName(m_columns.at(i)) + QStringLiteral(" = ?");
+            params << m_pending.at(i);
+        }
+    if (sets.isEmpty()) {
+        m_edit = Edit::None;
+        return;
+    }
+    QVariantList whereParams;
+    QString where = whereKey(whereParams, original);
+    // Optimistic check: the changed columns still hold what was read.
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_changed[i])
+            continue;
+        const QString col = conn.quoteName(m_columns.at(i));
+        const QVariant& was = original.at(i);
+        if (was.isNull())
+            checks << col + QStringLiteral(" IS NULL");
+        else if (conn.engine() == Engine::PostgreSQL && was.metaType().id() == QMetaType::Double) {
+            checks << QStringLiteral("CAST(%1 AS DOUBLE PRECISION) = CAST(? AS DOUBLE PRECISION)").arg(col);
+            whereParams << was;
+        } else {
+            checks << col + (conn.engine() == Engine::PostgreSQL ? QStringLiteral(" IS NOT DISTINCT FROM ?")
+                                                                 : QStringLiteral(" IS ?"));
+            whereParams << was;
+        }
+    }
+    if (!checks.isEmpty())
+        where += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
+    QSqlQuery q(conn.database());
+    runUpdate(conn, q, sql, params + whereParams);
+    if (q.numRowsAffected() == 0) {
+        QVariantList keyParams;
+        const QString keyWhere = whereKey(keyParams, original);
+        const bool exists =
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, keyWhere), keyParams).toInt() > 0;
+        if (exists)
+            throw DbError(adoerr::RecordChanged,
+                          QStringLiteral("Un altro utente ha modificato i dati del record."), sqlstate::ChangedByOther);
+        throw DbError(adoerr::NoCurrentRecord, QStringLiteral("Il record non esiste più."));
+    }
+    m_rows[m_pos - m_base] = m_pending;
+    m_edit = Edit::None;
+}
+
+void Recordset::deleteCurrent() {
+    requireUpdatable();
+    m_edit = Edit::None;
+    const QVariantList& row = currentRow();
+    QVariantList params;
+    const QString where = whereKey(params, row);
+    const int64_t n =
+        m_conn->execute(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_conn->quoteName(m_table), where), params);
+    if (n == 0)
+        throw noCurrentRecord();
+    m_deleted[m_pos - m_base] = true;
+}
+
+} // namespace bn::db

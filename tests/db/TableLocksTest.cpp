@@ -1,0 +1,176 @@
+#include "db/TableLocks.h"
+
+#include "core/base/Globals.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace bn::db {
+namespace {
+
+using test::ScriptedMessages;
+
+// Two workstations, PC1 (this test's default) and PC2, on the same database.
+class TableLocksOnEngine : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn().execute(QStringLiteral("CREATE TABLE LOCKS (COMPUTER VARCHAR(255), %1 VARCHAR(255), TABELLA "
+                                      "VARCHAR(255))")
+                           .arg(conn().quoteName("USER")));
+        other = tdb().connect();
+        setExecutableNameOverride("banconova");
+        as("pc1");
+        gOperatore = "MARIO";
+    }
+    void TearDown() override {
+        other.reset();
+        setComputerNameOverride(QString());
+        setExecutableNameOverride(QString());
+        gOperatore.clear();
+        test::DbTest::TearDown();
+    }
+    void as(const QString& pc) { setComputerNameOverride(pc); }
+    QStringList rows() {
+        QStringList out;
+        QSqlQuery q(conn().database());
+        q.exec("SELECT COMPUTER, TABELLA FROM LOCKS ORDER BY COMPUTER, TABELLA");
+        while (q.next())
+            out << q.value(0).toString() + ":" + q.value(1).toString();
+        return out;
+    }
+    std::unique_ptr<Connection> other;
+};
+
+TEST_P(TableLocksOnEngine, OneComputerAtATimeHoldsATable) {
+    ScriptedMessages none;
+    EXPECT_TRUE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_EQ(conn().scalar("SELECT " + conn().quoteName("USER") + " FROM LOCKS").toString(), "MARIO");
+    as("PC2");
+    EXPECT_FALSE(BloccaTabella(*other, "CASSA"));
+    EXPECT_TRUE(TabellaBloccata(*other, "CASSA", false));
+    EXPECT_TRUE(BloccaTabella(*other, "MAGAZZINO"));
+    as("PC1");
+    EXPECT_FALSE(TabellaBloccata(conn(), "CASSA", false));
+    EXPECT_TRUE(TabellaBloccata(conn(), "CASSA", true));
+    // Taking it again adds a second row; releasing removes both.
+    EXPECT_TRUE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_EQ(rows(), (QStringList{"PC1:CASSA", "PC1:CASSA", "PC2:MAGAZZINO"}));
+    SbloccaTabella(conn(), "CASSA");
+    EXPECT_EQ(rows(), (QStringList{"PC2:MAGAZZINO"}));
+    as("PC2");
+    EXPECT_TRUE(BloccaTabella(*other, "CASSA"));
+}
+
+TEST_P(TableLocksOnEngine, ThePresenceRowIsSharedAndOnlyLeavesLast) {
+    ScriptedMessages none;
+    EXPECT_TRUE(BloccaTabella(conn(), "banconova"));
+    EXPECT_TRUE(BloccaTabella(conn(), "CASSA"));
+    as("PC2");
+    EXPECT_TRUE(BloccaTabella(*other, "banconova"));
+    EXPECT_TRUE(BloccaTabella(*other, "ARTICOLI"));
+    as("pc1");
+    SbloccaTabelle(conn());
+    EXPECT_EQ(rows(), (QStringList{"PC1:banconova", "PC2:ARTICOLI", "PC2:banconova"}));
+    SbloccaComputer(conn());
+    EXPECT_EQ(rows(), (QStringList{"PC2:ARTICOLI", "PC2:banconova"}));
+}
+
+TEST_P(TableLocksOnEngine, BothBackOffWhenTheyInsertAtTheSameMoment) {
+    // PC2's insert lands between PC1's insert and its second look.
+    if (isSqlite())
+        conn().execute("CREATE TRIGGER RACE AFTER INSERT ON LOCKS WHEN NEW.COMPUTER = 'PC1' BEGIN "
+                       "INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', NEW.TABELLA); END");
+    else {
+        conn().execute("CREATE FUNCTION race() RETURNS trigger AS $$ BEGIN "
+                       "INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', NEW.TABELLA); RETURN NULL; END $$ "
+                       "LANGUAGE plpgsql");
+        conn().execute("CREATE TRIGGER RACE AFTER INSERT ON LOCKS FOR EACH ROW WHEN (NEW.COMPUTER = 'PC1') "
+                       "EXECUTE FUNCTION race()");
+    }
+    ScriptedMessages none;
+    EXPECT_FALSE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_EQ(rows(), (QStringList{"PC2:CASSA"}));
+}
+
+TEST_P(TableLocksOnEngine, ARefusedInsertIsNoLock) {
+    if (isSqlite())
+        conn().execute("CREATE TRIGGER REFUSE BEFORE INSERT ON LOCKS BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    else {
+        conn().execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                       "LANGUAGE plpgsql");
+        conn().execute("CREATE TRIGGER REFUSE BEFORE INSERT ON LOCKS FOR EACH ROW EXECUTE FUNCTION refuse()");
+    }
+    ScriptedMessages none;
+    EXPECT_FALSE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_P(TableLocksOnEngine, ALockedLocksTableAsksAndOffersAWayOut) {
+    // The other workstation keeps LOCKS itself busy.
+    if (isSqlite()) {
+        other->begin();
+        other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
+    } else {
+        other->begin();
+        other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
+    }
+    ScriptedMessages boxes;
+    boxes.expect("Record bloccato, premere ok per ritentare", mb::OK);
+    boxes.expect("Record bloccato, premere ok per ritentare", mb::Cancel);
+    EXPECT_FALSE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_EQ(boxes.shown().first().buttons, mb::OKCancel);
+
+    boxes.expect("Record bloccato, premere ok per ritentare", mb::OK, [&] { other->rollback(); });
+    EXPECT_TRUE(BloccaTabella(conn(), "CASSA"));
+    EXPECT_EQ(rows(), (QStringList{"PC1:CASSA"}));
+}
+
+TEST_P(TableLocksOnEngine, OtherErrorsAskRetryOrCancel) {
+    conn().execute("DROP TABLE LOCKS");
+    ScriptedMessages boxes;
+    boxes.expect("Errore -2147467259: ", mb::Cancel);
+    EXPECT_FALSE(TabellaBloccata(conn(), "CASSA", true));
+    EXPECT_EQ(boxes.shown().first().buttons, mb::RetryCancel);
+    EXPECT_THROW(SbloccaTabelle(conn()), DbError);
+}
+
+TEST_P(TableLocksOnEngine, ValuesWithQuotesAreStoredAsTheyAre) {
+    ScriptedMessages none;
+    as("PC'1");
+    gOperatore = "D'ANGELO";
+    EXPECT_TRUE(BloccaTabella(conn(), "X' OR '1'='1"));
+    EXPECT_EQ(rows(), (QStringList{"PC'1:X' OR '1'='1"}));
+    SbloccaComputer(conn());
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST(GestisciErroreBlocco, AnswersByErrorNumber) {
+    struct Case {
+        int32_t number;
+        const char* text;
+        int answer, result;
+    } cases[] = {
+        {70, "l'utente non possiede i requisiti per l'accesso richiesto", mb::OK, 2},
+        {3046, "il record è impegnato da un'altro utente. attendere e ritentare.", mb::OK, 4},
+        {3046, "il record è impegnato da un'altro utente. attendere e ritentare.", mb::Cancel, 2},
+        {94, "Errore 94: Uso non valido di Null", mb::Retry, 4},
+        {94, "Errore 94: Uso non valido di Null", mb::Cancel, 2},
+    };
+    for (const Case& c : cases) {
+        ScriptedMessages boxes;
+        boxes.expect(QString::fromUtf8(c.text), c.answer);
+        EXPECT_EQ(GestisciErroreBlocco(RuntimeError(c.number, "Uso non valido di Null")), c.result);
+        EXPECT_EQ(boxes.shown().first().text.toStdString(), c.text);
+    }
+}
+
+BN_ON_BOTH_ENGINES(TableLocksOnEngine);
+
+} // namespace
+} // namespace bn::db
