@@ -1,6 +1,7 @@
 // Throughput of the SQL rewriting and of a bound read and write round trip on
 // both engines. PostgreSQL runs when BN_TEST_PG names a server (the test
 // script's throw-away cluster, or one of your own).
+#include "core/base/Clock.h"
 #include "db/DbAccess.h"
 #include "db/SqlDialect.h"
 #include "tests/support/TestDatabase.h"
@@ -65,7 +66,7 @@ void ReadByKey(benchmark::State& state) {
     for (auto _ : state) {
         db::Recordset rs;
         db::ApriRecordset(rs, "SELECT * FROM ART WHERE AR_CODICE = ?", *f.conn, 0, 1, false,
-                          {QString("a%1").arg(i++ % 10000)});
+                          {QString("A%1").arg(i++ % 10000)});
         benchmark::DoNotOptimize(rs.currency("AR_PREZZO"));
     }
 }
@@ -88,6 +89,7 @@ BENCHMARK(WriteByKey)->Arg(int(test::Engine::SQLite))->Arg(int(test::Engine::Pos
 } // namespace
 
 int main(int argc, char** argv) {
+    bn::Clock::cacheLocalTimeZone();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,11 @@
 # Warnings that every target of our own code is built with.
 function(bn_project_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # g++ 12 reports std::string copies as overlapping at -O2/-O3 (a known
+    # false positive of its restrict analysis).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # bn_add_library(<target> [SHARED] SOURCES ... [LIBS ...])

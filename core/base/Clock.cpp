@@ -1,5 +1,7 @@
 #include "core/base/Clock.h"
 
+#include <QtGlobal>
+
 namespace bn {
 namespace {
 
@@ -41,6 +43,11 @@ void Clock::setFixed(const QDateTime& when) {
 void Clock::setRunningFrom(const QDateTime& when) {
     state().mode = Mode::Offset;
     state().offsetMs = QDateTime::currentDateTime().msecsTo(when);
+}
+
+void Clock::cacheLocalTimeZone() {
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
 }
 
 void Clock::reset() { state() = ClockState{}; }

@@ -23,6 +23,10 @@ public:
     static void reset();
     // Moves a frozen or shifted clock by the given number of milliseconds.
     static void advance(qint64 ms);
+
+    // Without TZ set, the C library reads the zone file again on every
+    // local-time conversion; every main() calls this first so it is read once.
+    static void cacheLocalTimeZone();
 };
 
 } // namespace bn

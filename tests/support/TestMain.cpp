@@ -1,5 +1,6 @@
 // main() of every test executable: an offscreen application, settings and
 // data folders isolated from the user's, then GoogleTest.
+#include "core/base/Clock.h"
 #include "db/Connection.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    bn::Clock::cacheLocalTimeZone();
     // Discovery runs the executable without the tests' environment, so the
     // platform has to be chosen here.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
