@@ -222,6 +222,12 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
     // the caller can retry it or go on.
     const bool guard = m_engine == Engine::PostgreSQL && m_txDepth > 0;
     QSqlDatabase db = database();
+    // The server driver streams a forward-only result row by row, and the
+    // next statement on the connection would cut it short (a caller reading
+    // rows while it writes, or the savepoint below): its results are read
+    // whole instead.
+    if (m_engine == Engine::PostgreSQL)
+        query.setForwardOnly(false);
     if (guard) {
         QSqlQuery sp(db);
         if (!sp.exec(QStringLiteral("SAVEPOINT bn_stmt")))

@@ -64,6 +64,19 @@ TEST_P(RecordsetOnEngine, ReadsForwardAndScrolls) {
     EXPECT_TRUE(empty.bof());
 }
 
+TEST_P(RecordsetOnEngine, ReadingGoesOnWhileTheConnectionRunsOtherStatements) {
+    Recordset rs;
+    rs.open("SELECT DOC_ID FROM DOC ORDER BY DOC_ID", conn(), cursortype::ForwardOnly, locktype::ReadOnly);
+    QList<int64_t> ids;
+    while (!rs.eof()) {
+        ids << rs.integer("DOC_ID");
+        conn().execute("UPDATE DOC SET DOC_NOTE = 'visto' WHERE DOC_ID = ?", {qlonglong(ids.last())});
+        rs.moveNext();
+    }
+    EXPECT_EQ(ids, (QList<int64_t>{1, 2, 3}));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM DOC WHERE DOC_NOTE = 'visto'").toInt(), 3);
+}
+
 TEST_P(RecordsetOnEngine, AddedRowShowsItsNewIdentity) {
     Recordset rs;
     rs.open("SELECT * FROM DOC WHERE DOC_ID = 0", conn(), cursortype::Keyset, locktype::Optimistic);
