@@ -10,18 +10,18 @@ function(bn_project_warnings target)
     endif()
 endfunction()
 
-# bn_add_library(<target> [SHARED] SOURCES ... [LIBS ...])
+# bn_add_library(<target> [SHARED] SOURCES ... [LIBS ...] [PRIVATE_LIBS ...])
 # One library per folder of the layout; its headers are included as
-# "<folder>/<file>.h" from the repository root.
+# "<folder>/<file>.h" from the repository root. Every library is shared:
+# process-wide state (globals, hooks, handlers) then exists once, whichever
+# programs and component libraries link it. SHARED is accepted for clarity.
 function(bn_add_library target)
     cmake_parse_arguments(ARG "SHARED" "" "SOURCES;LIBS;PRIVATE_LIBS" ${ARGN})
-    if(ARG_SHARED)
-        add_library(${target} SHARED ${ARG_SOURCES})
-        set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET default)
-    else()
-        add_library(${target} STATIC ${ARG_SOURCES})
-        set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
-    endif()
+    add_library(${target} SHARED ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES
+        CXX_VISIBILITY_PRESET default
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+        INSTALL_RPATH "$ORIGIN")
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
     bn_project_warnings(${target})

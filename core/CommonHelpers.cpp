@@ -1,0 +1,208 @@
+#include "core/CommonHelpers.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "core/base/Currency.h"
+#include "core/base/RuntimeError.h"
+#include "core/base/SystemMessageBox.h"
+#include "core/base/VbFormat.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QWidget>
+#include <cstdlib>
+#include <exception>
+
+namespace bn {
+namespace {
+
+constexpr const char* kLockMark = "bnBloccaForm";
+
+BusyWindowHook& busyHook() {
+    static BusyWindowHook hook;
+    return hook;
+}
+
+std::function<void(QWidget&)>& refreshHook() {
+    static std::function<void(QWidget&)> hook;
+    return hook;
+}
+
+std::function<void(int)>& endHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+bool& busyCursorSet() {
+    static bool set = false;
+    return set;
+}
+
+bool hasGui() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// The controls of a window: its child widgets at any depth, except those
+// that are windows of their own (popups, dialogs it owns).
+template <typename F> void forEachControl(QWidget& parent, const F& f) {
+    for (QObject* child : parent.children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow()) continue;
+        f(*w);
+        forEachControl(*w, f);
+    }
+}
+
+} // namespace
+
+void MostraErrore(int32_t number, const QString& description, const QString& place) {
+    if (number == 0) return;
+    try {
+        const QString text = Traduci(QStringLiteral("Errore")) + QLatin1Char(' ') + QString::number(number) +
+                             QStringLiteral(": ") + description + QStringLiteral(", in ") + place;
+        if (gMsg)
+            gMsg->MsgBox(text, 0, QString(), 0, true);
+        else
+            MsgBoxSistema(text, mb::OKOnly); // before the message boxes exist the plain box still tells
+    } catch (...) {
+    }
+}
+
+void MostraErrore(const RuntimeError& error, const QString& place) {
+    MostraErrore(error.number(), error.description(), place);
+}
+
+double LeggiNumero(const QString& text) {
+    QString clean;
+    bool separatorTaken = false;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('-') || c == QLatin1Char('+')) {
+            clean.prepend(c);
+            break;
+        }
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            clean.prepend(c);
+        } else if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && !separatorTaken) {
+            clean.prepend(QLatin1Char('.'));
+            separatorTaken = true;
+        }
+    }
+    return Val(clean);
+}
+
+QVariant Nz(const QVariant& value) {
+    return value.isNull() ? QVariant::fromValue(static_cast<int16_t>(0)) : value;
+}
+
+QVariant NzDefault(const QVariant& value, const QVariant& def) {
+    return value.isNull() ? def : value;
+}
+
+QString NzStr(const QVariant& value, const QString& def) {
+    if (value.isNull()) return def;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("Vero") : QStringLiteral("Falso");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return CStr(value.toDouble());
+    case QMetaType::QDateTime:
+        return CStr(value.toDateTime());
+    case QMetaType::QDate:
+        return CStr(QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return value.toString();
+    default:
+        break;
+    }
+    if (value.metaType() == QMetaType::fromType<Currency>()) return CStr(value.value<Currency>());
+    return value.toString();
+}
+
+void MostraOccupato() {
+    try {
+        if (busyHook().show) busyHook().show();
+    } catch (...) {
+    }
+    if (hasGui() && !busyCursorSet()) {
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        busyCursorSet() = true;
+    }
+}
+
+void NascondiOccupato() {
+    if (hasGui() && busyCursorSet()) {
+        QApplication::restoreOverrideCursor();
+        busyCursorSet() = false;
+    }
+    if (busyHook().hide) busyHook().hide();
+}
+
+void setBusyWindowHook(BusyWindowHook hook) {
+    busyHook() = std::move(hook);
+}
+
+void BloccaForm(QWidget& window) {
+    try {
+        forEachControl(window, [](QWidget& w) {
+            // Only what is enabled now is ours to enable again later.
+            if (!w.testAttribute(Qt::WA_Disabled)) {
+                w.setProperty(kLockMark, true);
+                w.setEnabled(false);
+            }
+        });
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura BloccaForm di Modulo Global"));
+    }
+}
+
+void SbloccaForm(QWidget& window, bool refresh) {
+    try {
+        forEachControl(window, [](QWidget& w) {
+            if (w.property(kLockMark).toBool()) {
+                w.setProperty(kLockMark, QVariant());
+                w.setEnabled(true);
+            }
+        });
+        if (refresh || gDisplayRefresh) {
+            if (refreshHook())
+                refreshHook()(window);
+            else if (gDisplayRefresh)
+                window.update();
+        }
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura BloccaForm di Modulo Global"));
+    }
+}
+
+void setRefreshFormHook(std::function<void(QWidget&)> hook) {
+    refreshHook() = std::move(hook);
+}
+
+void TerminaProgramma(int code) {
+    if (endHook()) {
+        endHook()(code);
+        return;
+    }
+    std::exit(code);
+}
+
+void setTerminaProgrammaHook(std::function<void(int)> hook) {
+    endHook() = std::move(hook);
+}
+
+} // namespace bn

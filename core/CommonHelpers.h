@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace bn {
+
+class RuntimeError;
+
+// The common error box: Traduci("Errore"), the number, ": ", the
+// description, ", in " and the place, through gMsg (OK only, no title, on
+// top). An error number of 0 shows nothing; failures of its own are ignored.
+void MostraErrore(int32_t number, const QString& description, const QString& place);
+void MostraErrore(const RuntimeError& error, const QString& place);
+
+// A number typed with "," or "." as decimal separator: the rightmost of them
+// is the decimal point, the others are dropped; a "-" or "+" gives the sign
+// and ends the scan (from the right); anything else is skipped. No digits
+// gives 0. "1.234,56" and "1,234.56" give 1234.56; "1.234" gives 1.234.
+double LeggiNumero(const QString& text);
+
+// Database Null (a null QVariant) to a value. Nz gives the 16-bit integer 0;
+// NzStr converts any other value to text as the run-time does under the
+// Italian settings (decimal comma, dd/mm/yyyy).
+QVariant Nz(const QVariant& value);
+QVariant NzDefault(const QVariant& value, const QVariant& def);
+QString NzStr(const QVariant& value, const QString& def);
+
+// The busy window and the wait pointer around a long operation. There is no
+// nesting: one NascondiOccupato ends the busy state. The window belongs to
+// the shell, which installs it here; until then only the pointer changes.
+void MostraOccupato();
+void NascondiOccupato();
+struct BusyWindowHook {
+    std::function<void()> show;
+    std::function<void()> hide;
+};
+void setBusyWindowHook(BusyWindowHook hook);
+
+// Disables every enabled control of the window (its child widgets at any
+// depth, windows of their own excepted) and marks it; SbloccaForm enables
+// again exactly the marked ones, so a control that was disabled on purpose
+// stays disabled, and clears the marks. SbloccaForm then refreshes the window
+// when asked or while gDisplayRefresh is on.
+void BloccaForm(QWidget& window);
+void SbloccaForm(QWidget& window, bool refresh);
+// The window refresh SbloccaForm asks for (RinfrescaForm of the shared
+// services installs itself here); by default the window is repainted while
+// gDisplayRefresh is on.
+void setRefreshFormHook(std::function<void(QWidget&)> hook);
+
+// Ends the program at once (a missing store record, an unusable start-up):
+// by default the process exits with the given code; tests install a hook.
+void TerminaProgramma(int code = 1);
+void setTerminaProgrammaHook(std::function<void(int)> hook);
+
+} // namespace bn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace bn {
+
+// File names that different parts of the program spell in different cases
+// (Reparto10 and reparto10, TILLBOX2.INI and tillbox2.ini) must meet on a
+// file system that tells them apart, as they did where names never differed
+// by case. Lookups therefore match the name without regard to case inside
+// its folder; a file the system creates keeps the spelling it was given.
+
+// The path of the file named `name` in `folder`: the exact spelling when it
+// exists, else the first entry (in name order) that matches without regard to
+// case, else folder + name as given. `folder` may end with "/" or not.
+QString trovaFile(const QString& folder, const QString& name);
+
+// The same for a full path: only the last component is matched without
+// regard to case.
+QString trovaPercorso(const QString& path);
+
+// Marker-file tests. "Exists": a normal file of that name is in the folder.
+// "Opens": it can be opened for reading (it is closed again at once).
+bool fileEsiste(const QString& folder, const QString& name);
+bool fileApribile(const QString& folder, const QString& name);
+
+// The first line of a text file (Windows-1252; CR, LF or CRLF end a line),
+// or nothing when the file cannot be opened or holds no line at all.
+bool leggiPrimaRiga(const QString& path, QString& line);
+
+// The program folder (where the executables are), without a final "/";
+// tests point it at a folder of their own.
+QString cartellaProgramma();
+void impostaCartellaProgramma(const QString& folder);
+
+} // namespace bn

@@ -1,0 +1,139 @@
+#include "core/SettingsStore.h"
+
+#include "tests/core/SettingsFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <sys/stat.h>
+
+namespace bn::test {
+namespace {
+
+using SettingsStoreTest = SettingsFixture;
+
+TEST_F(SettingsStoreTest, NamesDifferingOnlyInCaseMeetAcrossSectionsKeysAndApplications) {
+    struct Case {
+        const char *writeApp, *writeSection, *writeKey, *readApp, *readSection, *readKey;
+    };
+    const Case cases[] = {
+        {"Banconova", "Config", "PercorsoBackup", "Banconova", "CONFIG", "PercorsoBackup"},
+        {"Banconova", "SERDISPLAY", "port", "Banconova", "SERDISPLAY", "Port"},
+        {"Banconova", "RDC", "Stato", "Banconova", "RDC", "STATO"},
+        {"Banconova", "DBConfig", "DATAPATH", "Banconova", "dbconfig", "DataPath"},
+        {"BANCONOVA", "ECR", "MODEL", "Banconova", "ecr", "model"},
+        {"Marvio", "GENERALE", "ACLASTIP", "MARVIO", "Generale", "AcLastIp"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString value = QStringLiteral("v%1").arg(++n);
+        ASSERT_TRUE(SaveSetting(c.writeApp, c.writeSection, c.writeKey, value));
+        EXPECT_EQ(GetSetting(c.readApp, c.readSection, c.readKey, "default"), value)
+            << c.writeApp << "/" << c.writeSection << "/" << c.writeKey;
+    }
+    // "Banconova" and "BANCONOVA" are one store: one file, with the key
+    // "MODEL" kept once (and the other application's file).
+    const QStringList files = QDir(settingsFolder()).entryList({"*.conf"}, QDir::Files);
+    EXPECT_EQ(files, (QStringList{"banconova.conf", "marvio.conf"}));
+}
+
+TEST_F(SettingsStoreTest, AbsentKeysAndStoresGiveTheDefaultAndAnEmptyValueDoesNot) {
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "0"); // no store at all
+    SaveSetting("Banconova", "RDC", "Stato", "");
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "");
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "NumeroRDC", "7"), "7");
+    EXPECT_EQ(GetSetting("Banconova", "Other", "Stato", "x"), "x");
+    EXPECT_EQ(GetSetting("Compattore", "RDC", "Stato", "y"), "y");
+}
+
+TEST_F(SettingsStoreTest, EveryTextComesBackExactly) {
+    const QStringList values = {"",
+                                " leading",
+                                "trailing ",
+                                "\t",
+                                "a=b=c",
+                                "C:\\dati\\",
+                                "/srv/banconova/",
+                                "\"quoted\"",
+                                "\"",
+                                "line1\nline2\r\nline3",
+                                "back\\nslash",
+                                "[section]",
+                                "; not a remark",
+                                QString::fromUtf8("€ àèìòù ß 日本 😀"),
+                                QString(QChar(0x01)) + "ctl" + QChar(0x7f)};
+    int i = 0;
+    for (const QString& v : values) {
+        const QString key = QStringLiteral("K%1").arg(i++);
+        ASSERT_TRUE(SaveSetting("Banconova", "Values", key, v));
+        EXPECT_EQ(GetSetting("Banconova", "Values", key, "default"), v) << v.toStdString();
+    }
+    // Names with the characters the format uses are escaped and meet too.
+    ASSERT_TRUE(SaveSetting("Banconova", "ESP-[A=B]", " key\\x ", "ok"));
+    EXPECT_EQ(GetSetting("Banconova", "esp-[a=b]", " KEY\\X ", ""), "ok");
+    // The text is UTF-8 as it stands.
+    EXPECT_TRUE(readBytes(settingsFile("Banconova")).contains("€ àèìòù"));
+}
+
+TEST_F(SettingsStoreTest, AHandEditedStoreIsReadAndKeepsItsLayoutWhenWritten) {
+    QDir().mkpath(settingsFolder());
+    writeBytes(settingsFile("Banconova"), "; edited by hand\n"
+                                          "[ DBConfig ]\n"
+                                          "  DBName =  Negozio1  \n"
+                                          "# a remark\n"
+                                          "DBType=2\n"
+                                          "\n"
+                                          "[CONFIG]\n"
+                                          "TOTALEBUONI = \"5\"\n");
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBName"), "Negozio1");
+    EXPECT_EQ(GetSetting("Banconova", "Config", "totalebuoni"), "5");
+
+    ASSERT_TRUE(SaveSetting("Banconova", "dbconfig", "dbtype", "1"));
+    ASSERT_TRUE(SaveSetting("Banconova", "DBConfig", "DBServer", "db.local"));
+    ASSERT_TRUE(SaveSetting("Banconova", "Global", "XML7", "1"));
+    EXPECT_EQ(readBytes(settingsFile("Banconova")), QByteArray("; edited by hand\n"
+                                                               "[ DBConfig ]\n"
+                                                               "  DBName =  Negozio1  \n"
+                                                               "# a remark\n"
+                                                               "DBType=1\n"
+                                                               "DBServer=db.local\n"
+                                                               "\n"
+                                                               "[CONFIG]\n"
+                                                               "TOTALEBUONI = \"5\"\n"
+                                                               "[Global]\n"
+                                                               "XML7=1\n"));
+    // Nothing is left beside the store but the store itself.
+    EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files), QStringList{"banconova.conf"});
+}
+
+TEST_F(SettingsStoreTest, ApplicationNamesThatAreFolderPathsStayInsideTheStoreFolder) {
+    const QString app = "/opt/Banconova/bin";
+    ASSERT_TRUE(SaveSetting(app, "PalmoScan", "PalmoScanPort", "3"));
+    EXPECT_EQ(GetSetting("/OPT/banconova/BIN", "palmoscan", "palmoscanport", ""), "3");
+    EXPECT_EQ(QFileInfo(settingsFile(app)).absolutePath() + "/",
+              QFileInfo(settingsFolder()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(settingsFile(app)));
+    EXPECT_EQ(GetSetting("Banconova", "PalmoScan", "PalmoScanPort", "none"), "none");
+}
+
+TEST_F(SettingsStoreTest, TheServerPasswordLivesInAFileOnlyTheUserCanRead) {
+    ASSERT_TRUE(SaveSetting("Banconova", "DBConfig", "DBUser", "cassa"));
+    ASSERT_TRUE(SaveSetting("Banconova", "dbconfig", "DBPASSWORD", "s3gr€to=;x"));
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBPassword", ""), "s3gr€to=;x");
+    EXPECT_FALSE(readBytes(settingsFile("Banconova")).contains("s3gr"));
+    EXPECT_FALSE(readBytes(settingsFile("Banconova")).contains("DBPassword"));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile("Banconova")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Replacing it keeps it private and leaves no temporary file behind.
+    ASSERT_TRUE(SaveSetting("BANCONOVA", "DBConfig", "DBPassword", "altro"));
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBPassword", ""), "altro");
+    ASSERT_EQ(::stat(QFile::encodeName(passwordFile("Banconova")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files),
+              (QStringList{"banconova.conf", "banconova.dbpassword"}));
+}
+
+} // namespace
+} // namespace bn::test

@@ -1,0 +1,199 @@
+// Tastivo as a program on a real X server (Xvfb): it types into another
+// program's text field, and a second copy ends at once.
+#include "tests/tools/XTestDisplay.h"
+#include "tools/tastivo/KeyTable.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace bn::tastivo {
+namespace {
+
+// Generous limits that only guard against a hang.
+constexpr int StartLimit = 30000;
+constexpr int StepLimit = 20000;
+
+// Reads a process's output line by line.
+class LineReader {
+public:
+    explicit LineReader(QProcess& process) : m_process(process) {}
+
+    // Waits for a line that satisfies the test; false when none came in time.
+    bool waitFor(const std::function<bool(const QString&)>& test, int limitMs) {
+        QDeadlineTimer deadline(limitMs);
+        while (true) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                last = line;
+                if (test(line)) return true;
+            }
+            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return false;
+            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
+        }
+    }
+    bool waitForLine(const QString& expected, int limitMs) {
+        return waitFor([&expected](const QString& line) { return line == expected; }, limitMs);
+    }
+
+    QString last;
+
+private:
+    QProcess& m_process;
+};
+
+void stop(QProcess& p) {
+    if (p.state() == QProcess::NotRunning) return;
+    p.terminate();
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+class TastivoProgram : public testing::Test {
+protected:
+    void SetUp() override {
+        const QString xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfbPath.isEmpty())
+            GTEST_SKIP()
+                << "Xvfb is not installed (Debian package xvfb): the keyboard cannot be run on a display";
+        // Xvfb picks a free display and writes its number on the standard output.
+        xvfb.start(xvfbPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        ASSERT_TRUE(xvfb.waitForStarted(StartLimit));
+        LineReader xvfbOut(xvfb);
+        ASSERT_TRUE(xvfbOut.waitFor([](const QString& line) { return !line.isEmpty(); }, StartLimit))
+            << "Xvfb did not say its display";
+        display = QStringLiteral(":") + xvfbOut.last.trimmed();
+
+        ASSERT_TRUE(runtime.isValid());
+        QFile::setPermissions(runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        for (QProcess* p : {&target, &keyboard, &second})
+            p->setProcessEnvironment(env);
+        x = std::make_unique<test::XTestDisplay>(display.toLocal8Bit());
+        ASSERT_TRUE(x->isOpen()) << "cannot open " << display.toStdString();
+    }
+
+    void TearDown() override {
+        x.reset();
+        for (QProcess* p : {&second, &keyboard, &target, &xvfb})
+            stop(*p);
+    }
+
+    // The keyboard's window once it is up: as wide as the screen.
+    QRect waitForKeyboard() {
+        QDeadlineTimer deadline(StartLimit);
+        while (!deadline.hasExpired()) {
+            for (const QRect& r : x->topLevelWindows())
+                if (r.width() == 1024 && r.height() > 200) return r;
+            keyboard.waitForFinished(100);
+            if (keyboard.state() == QProcess::NotRunning) break;
+        }
+        return {};
+    }
+
+    // Clicks a key of the keyboard shown at `window`, scaled from its design place.
+    void clickKey(const QRect& window, const QString& name) {
+        const KeyDef* k = findKey(name);
+        ASSERT_NE(k, nullptr) << name.toStdString();
+        const double sx = window.width() / 800.0, sy = window.height() / 233.0;
+        const double cx = (k->x + k->width / 2.0) / 15.0, cy = (k->y + k->height / 2.0) / 15.0;
+        x->click(window.x() + static_cast<int>(cx * sx), window.y() + static_cast<int>(cy * sy));
+    }
+
+    QProcess xvfb;
+    QProcess target;
+    QProcess keyboard;
+    QProcess second;
+    QTemporaryDir runtime;
+    QProcessEnvironment env;
+    QString display;
+    std::unique_ptr<test::XTestDisplay> x;
+};
+
+TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEndsAtOnce) {
+    target.start(QStringLiteral(BN_TASTIVO_TARGET_EXE), {});
+    ASSERT_TRUE(target.waitForStarted(StartLimit));
+    LineReader typed(target);
+    ASSERT_TRUE(typed.waitForLine(QStringLiteral("READY"), StartLimit));
+
+    keyboard.start(QStringLiteral(BN_TASTIVO_EXE), {});
+    ASSERT_TRUE(keyboard.waitForStarted(StartLimit));
+    const QRect window = waitForKeyboard();
+    ASSERT_FALSE(window.isNull()) << "the keyboard never showed: "
+                                  << keyboard.readAllStandardError().toStdString();
+    // Across the whole width, in proportion, on the bottom edge of the screen.
+    EXPECT_EQ(window.x(), 0);
+    EXPECT_EQ(window.height(), 298); // 233 x 1024 / 800
+    EXPECT_EQ(window.bottom() + 1, 768);
+
+    // "Più!" with the one-shot Shift, a letter missing from the server's
+    // layout and a shifted number key; the caret keys and "canc" take the "!"
+    // away, "<--" the "ù", which is typed again.
+    struct Step {
+        QList<QString> keys;
+        QString text;
+    };
+    const Step steps[] = {
+        {{QStringLiteral("ckShift"), QStringLiteral("cmdKeyAlfa_15")}, QStringLiteral("P")},
+        {{QStringLiteral("cmdKeyAlfa_8")}, QStringLiteral("Pi")},
+        {{QStringLiteral("cmdKeyAlfa_29")}, QStringLiteral("Più")},
+        {{QStringLiteral("ckShift"), QStringLiteral("cmdKeyAlfaN_0")}, QStringLiteral("Più!")},
+        {{QStringLiteral("cmdKeyPoints_6"), QStringLiteral("cmdKeyPoints_6"),
+          QStringLiteral("cmdKeyPoints_7"), QStringLiteral("cmdKeyPoints_5")},
+         QStringLiteral("Più")},
+        {{QStringLiteral("cmdBack")}, QStringLiteral("Pi")},
+        {{QStringLiteral("cmdKeyAlfa_29")}, QStringLiteral("Più")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text.toStdString());
+        for (const QString& key : step.keys)
+            clickKey(window, key);
+        EXPECT_TRUE(typed.waitForLine(QStringLiteral("TEXT:") + step.text, StepLimit))
+            << "last seen: " << typed.last.toStdString();
+    }
+
+    // A second keyboard ends at once, the first one stays.
+    second.start(QStringLiteral(BN_TASTIVO_EXE), {});
+    ASSERT_TRUE(second.waitForFinished(StartLimit));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(keyboard.state(), QProcess::Running);
+
+    const QString shots = qEnvironmentVariable("BN_SHOT_DIR");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        target.write(QStringLiteral("GRAB %1/tastivo.png\n").arg(shots).toUtf8());
+        EXPECT_TRUE(typed.waitForLine(QStringLiteral("GRABBED"), StepLimit));
+    }
+
+    // "nascondi tastiera" ends it.
+    clickKey(window, QStringLiteral("cmdFine"));
+    ASSERT_TRUE(keyboard.waitForFinished(StartLimit));
+    EXPECT_EQ(keyboard.exitCode(), 0);
+}
+
+TEST_F(TastivoProgram, StartedWithATopItSitsThere) {
+    keyboard.start(QStringLiteral(BN_TASTIVO_EXE), {QStringLiteral("300")});
+    ASSERT_TRUE(keyboard.waitForStarted(StartLimit));
+    const QRect window = waitForKeyboard();
+    ASSERT_FALSE(window.isNull());
+    EXPECT_EQ(window.y(), 20); // 300 twips
+    clickKey(window, QStringLiteral("cmdFine"));
+    ASSERT_TRUE(keyboard.waitForFinished(StartLimit));
+}
+
+} // namespace
+} // namespace bn::tastivo
