@@ -258,6 +258,11 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 int64_t Connection::execute(const QString& sql, const QVariantList& params) {
     QSqlQuery q(database());
     run(q, sql, params);
+    // A changed table may have changed its key.
+    const QString head = sql.trimmed().left(6).toUpper();
+    if (head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
+        head.startsWith(QLatin1String("DROP")))
+        m_keys->keys.clear();
     return q.numRowsAffected();
 }
 

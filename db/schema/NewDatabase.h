@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/schema/AggiornaDatabase.h"
+
+#include <QString>
+
+namespace bn::db::schema {
+
+// The connection string to open the main database with: for the embedded
+// database a file that does not exist yet is created (the engine's
+// "Create=yes"); other strings come back unchanged.
+QString connectionStringCreatingDatabase(const QString& connectionString);
+
+// Makes the connected database ready for this program version, the way the
+// system is delivered and started: a database that holds none of the
+// delivered tables (a new SQLite file, an empty PostgreSQL database) first
+// gets the delivered base tables and rows; then AggiornaDatabase brings it to
+// the current version. The base tables are created in a transaction of their
+// own, so a failed upgrade leaves a base database that the next start
+// upgrades. Never throws a database error.
+UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx);
+
+} // namespace bn::db::schema
