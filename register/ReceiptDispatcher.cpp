@@ -1,0 +1,312 @@
+#include "register/ReceiptDispatcher.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/base/RuntimeError.h"
+#include "core/base/SystemMessageBox.h"
+#include "core/base/VbFormat.h"
+#include "register/Base.h"
+#include "register/ExchangeRecords.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cmath>
+#include <memory>
+
+namespace bn {
+
+int16_t gFileScontrino = 0;
+
+namespace {
+
+struct StatoScambio {
+    std::unique_ptr<QSaveFile> file;
+    bool nonFiscale = false;
+    int32_t ultimoEsito = 0;
+};
+
+StatoScambio& stato() {
+    static StatoScambio s;
+    return s;
+}
+
+QString nomeScambio(int16_t n) {
+    return QStringLiteral("SCONTR") + QString::number(n) + QStringLiteral(".TXT");
+}
+
+RegCassa& front() {
+    RegisterHost* host = registerHost();
+    RegCassa* reg = host ? host->reg() : nullptr;
+    if (!reg) throw RuntimeError::standard(err::ObjectNotSet);
+    return *reg;
+}
+
+RuntimeError erroreFile(const QFileDevice& file, const QString& path) {
+    if (file.error() == QFileDevice::PermissionsError) return RuntimeError::standard(err::PermissionDenied);
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return RuntimeError::standard(err::PathNotFound);
+    return RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file"));
+}
+
+void scrivi(const QByteArray& bytes) {
+    QSaveFile& file = *stato().file;
+    if (file.write(bytes) != bytes.size()) throw erroreFile(file, file.fileName());
+}
+
+// The payment kind of a payment name, compared exactly.
+void tipoPagamento(const QString& nome, QString& TotType, int16_t& TotNum) {
+    static const std::pair<const char*, const char*> tipi[] = {
+        {"CONTANTE", "C"}, {"CARTACREDITO", "R"}, {"BANCOMAT", "B"},  {"CREDITO", "N"},
+        {"ASSEGNI", "A"},  {"BUONOPASTO", "P"},   {"PREPAGATO", "S"}, {"CM", "CM"},
+        {"CS", "CS"},      {"CF", "CF"},          {"SN", "SN"},       {"TR", "TR"}};
+    for (const auto& [name, type] : tipi) {
+        if (nome == QLatin1String(name)) {
+            TotType = QString::fromLatin1(type);
+            TotNum = 0;
+            return;
+        }
+    }
+    TotType.clear();
+    TotNum = CInt(Val(nome.mid(1)));
+}
+
+int32_t inviaAlRegistratore(int32_t op, float& qta, Currency& prezzo, float& sconto, QString& codice,
+                            QString& testo) {
+    RegCassa& reg = front();
+    switch (op) {
+    case 0: {
+        int32_t numero = 0;
+        if (stato().nonFiscale) {
+            const int32_t r = reg.InviaChiusuraScontrinoNF(numero);
+            stato().nonFiscale = false;
+            return r;
+        }
+        return reg.InviaChiusuraScontrino(numero);
+    }
+    case 1: {
+        const double intero = std::floor(static_cast<double>(qta));
+        if (intero >= 0) {
+            int32_t numero = CLng(intero);
+            return reg.InviaAperturaScontrino(numero, testo);
+        }
+        stato().nonFiscale = true;
+        int32_t numero = 0;
+        return reg.InviaAperturaScontrinoNF(numero);
+    }
+    case 2:
+        return reg.InviaChiusuraFiscale();
+    case 3:
+        return reg.InviaGiornaleIVA();
+    case 4: {
+        int16_t reparto = CInt(Val(codice.mid(1)));
+        Currency scontoValore;
+        float percentuale = sconto == 0 ? 0.0f : -sconto;
+        return reg.InviaRiga(qta, prezzo, reparto, testo, scontoValore, percentuale);
+    }
+    case 5: {
+        QString totType;
+        int16_t totNum = 0;
+        tipoPagamento(codice, totType, totNum);
+        return reg.InviaTotale(prezzo, totType, totNum);
+    }
+    case 6:
+        return reg.InviaAperturaCassetto();
+    case 7:
+        return reg.InviaTesto(testo);
+    case 8: {
+        Currency scontoValore = Currency::fromDouble(-static_cast<double>(sconto));
+        float percentuale = 0;
+        return reg.InviaSubtotale(scontoValore, percentuale);
+    }
+    case 9:
+        return rdc::Fatto;
+    case 10: {
+        QStringList righe = testo.split(QLatin1Char('|'));
+        return reg.InviaIntestazione(righe);
+    }
+    case 11:
+        return reg.InviaCodiceFiscale(testo);
+    case 12:
+        return reg.InviaBarcode(testo);
+    case 13:
+    case 14: {
+        QDateTime dataSco = CDate(testo);
+        int16_t numSco = CInt(prezzo.toDouble());
+        int16_t numChiusura = CInt(static_cast<double>(qta));
+        QString matricola;
+        QString lotteria;
+        if (op == 13) {
+            Currency importo;
+            return reg.AnnullaDocumento(dataSco, numSco, numChiusura, importo, matricola, lotteria);
+        }
+        return reg.InviaAperturaPraticaReso(dataSco, numSco, numChiusura, matricola, lotteria);
+    }
+    case 15:
+        return reg.InviaRigaOmaggio();
+    case 16:
+        return reg.BuonoMonouso(prezzo);
+    case 17:
+        return reg.StornoAcconto(prezzo);
+    case 18:
+        return reg.ScontoPagare(prezzo);
+    default:
+        return rdc::Fatto;
+    }
+}
+
+} // namespace
+
+TempiScambio& tempiScambio() {
+    static TempiScambio t;
+    return t;
+}
+
+int chiediRegistratore(const QString& testo, int stile, const QString& titolo) {
+    if (gMsg) return gMsg->MsgBox(testo, stile, titolo);
+    return MsgBoxSistema(testo, stile, titolo);
+}
+
+int16_t ModoRegistratore() {
+    const double value = Val(read(cfg::RDC::Stato));
+    if (value == 0) return 0;
+    if (value == 1) return 1;
+    return 2;
+}
+
+QString fileScambio(int16_t NumeroRDC) {
+    return trovaFile(gDataPath, nomeScambio(NumeroRDC));
+}
+
+bool ApriScontrino(int16_t& NumeroRDC) {
+    const int16_t modo = ModoRegistratore();
+    if (modo == 0) return true;
+    if (modo == 1) {
+        try {
+            RegisterHost* host = registerHost();
+            if (host && host->reg() && host->reg()->ModelloRegistratore() == 30)
+                host->nuovoReg().setModelloRegistratore(30);
+            const int32_t risposta = front().VerificaRegistratoreConnesso();
+            gFileScontrino = 1;
+            return risposta == rdc::Fatto;
+        } catch (const std::exception&) {
+            gFileScontrino = 1;
+            return false;
+        }
+    }
+
+    if (NumeroRDC == -1) {
+        chiediRegistratore(QStringLiteral("non è stato scelto nessun numero di registratore di cassa"), 48,
+                           QStringLiteral("Registratori di cassa"));
+        return false;
+    }
+    if (gFileScontrino != 0 && stato().file) {
+        NascondiOccupato();
+        return true;
+    }
+    gFileScontrino = 0;
+    stato().file.reset();
+
+    RegisterHost* host = registerHost();
+    const bool mostrato = !(host && host->occupatoVisibile());
+    if (mostrato) MostraOccupato();
+    auto fine = [mostrato](bool esito) {
+        if (mostrato) NascondiOccupato();
+        return esito;
+    };
+
+    for (int controllo = 0; controllo < 5; ++controllo) {
+        if (!QFileInfo::exists(fileScambio(NumeroRDC))) {
+            const QString path = gDataPath + nomeScambio(NumeroRDC);
+            for (;;) {
+                auto file = std::make_unique<QSaveFile>(path);
+                file->setDirectWriteFallback(false);
+                if (file->open(QIODevice::WriteOnly)) {
+                    stato().file = std::move(file);
+                    stato().nonFiscale = false;
+                    gFileScontrino = 1;
+                    return fine(true);
+                }
+                const RuntimeError e = erroreFile(*file, path);
+                const int risposta = chiediRegistratore(QStringLiteral("errore ") + e.description() +
+                                                            QStringLiteral(", modulo apertura scontrino"),
+                                                        18, QString());
+                if (risposta == mb::Abort) {
+                    TerminaProgramma();
+                    return fine(false);
+                }
+                if (risposta != mb::Retry)
+                    return fine(false); // a file that was not created hands nothing over
+            }
+        }
+        if (controllo < 4) AttesaRegCassa(tempiScambio().pausaApertura / 10.0, 0);
+    }
+    return fine(false);
+}
+
+bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, float& Sconto,
+                         QString& Codice, int32_t& CodiceOperazione, QString& Testo) {
+    const int16_t modo = ModoRegistratore();
+    if (modo == 0) return false;
+    if (modo == 2 && gFileScontrino != 0 && !stato().file)
+        gFileScontrino = 0; // a mark left by the in-process mode
+    if (gFileScontrino == 0 && !ApriScontrino(NumeroRDC)) return false;
+
+    Testo = preparaTesto(Testo, CodiceOperazione);
+    stato().ultimoEsito = 0;
+    if (modo == 1) AttesaRegCassa(gRitardoRigaRDC, 0);
+    if (CodiceOperazione > 18 || CodiceOperazione < 0) return true;
+
+    if (modo == 1) {
+        stato().ultimoEsito = inviaAlRegistratore(CodiceOperazione, Quantita, Prezzo, Sconto, Codice, Testo);
+        return stato().ultimoEsito == rdc::Fatto;
+    }
+    if (!stato().file) // an open that was cut short: nothing to write into
+        throw RuntimeError(52, QStringLiteral("Nome o numero di file non valido"));
+    if (CodiceOperazione == 1) {
+        // An answer still lying there belongs to an earlier document, not to the one starting.
+        for (const QString& answer : {QStringLiteral("lastsco%1.txt"), QStringLiteral("RESULT%1.res")})
+            QFile::remove(trovaFile(gDataPath, answer.arg(gNumeroRDC)));
+    }
+    scrivi(recordScontrino(CodiceOperazione, Quantita, Prezzo, Sconto, Codice, Testo));
+    if (CodiceOperazione == 0) return ChiudiScontrino(NumeroRDC);
+    return true;
+}
+
+bool ChiudiScontrino(int16_t&) {
+    if (ModoRegistratore() != 2) return false;
+    bool consegnato = true;
+    if (std::unique_ptr<QSaveFile> file = std::move(stato().file)) consegnato = file->commit();
+    gFileScontrino = 0;
+    stato().nonFiscale = false;
+    return consegnato;
+}
+
+bool ScambioAperto() {
+    return ModoRegistratore() == 2 ? stato().file != nullptr : gFileScontrino != 0;
+}
+
+bool ScriviRecordScambio(const QByteArray& record) {
+    if (!stato().file) return false;
+    scrivi(record);
+    return true;
+}
+
+void AbbandonaScontrino() {
+    if (stato().file) stato().file->cancelWriting();
+    stato().file.reset();
+    stato().nonFiscale = false;
+    gFileScontrino = 0;
+}
+
+int32_t UltimoEsitoRegistratore() {
+    return stato().ultimoEsito;
+}
+
+} // namespace bn

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/base/Currency.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace bn {
+
+// The receipt dispatcher: every document for the fiscal register (a sale
+// receipt, a refund, a void, a non-fiscal print, the header programming)
+// goes through ApriScontrino, one ScriviRigaScontrino per record (operation
+// codes 0 to 18) and ChiudiScontrino. The register mode, read from
+// RDC/Stato at every call, decides where the records go:
+//   0  no register: nothing is sent;
+//   1  the in-process driver, through the front held by the register host;
+//   2  (and any value other than 0 and 1) the separate register program,
+//      through the exchange file SCONTR<n>.TXT in the data folder.
+//
+// The exchange file is written under a temporary name and appears under
+// its own name, complete, only when it is closed, so the register program
+// never reads half a document; a document that fails half-way is dropped
+// (AbbandonaScontrino) and never handed over.
+
+int16_t ModoRegistratore();
+
+// 0 while no exchange file is open; in mode 2 the number of the open file,
+// in mode 1 set to 1 by the first connection check.
+extern int16_t gFileScontrino;
+
+// Ready for a document? Mode 0: true. Mode 1: the register answers the
+// connection check (a front that cannot be asked counts as not answering).
+// Mode 2: a new exchange file was created, after up to five checks that the
+// previous one was taken; register number -1 is refused with a message.
+bool ApriScontrino(int16_t& NumeroRDC);
+
+// Sends one record, opening the hand-over first when needed. The text is
+// prepared in place (see preparaTesto). Gives true when the record was
+// handed on and, in mode 1, the register answered 0 (done); false in mode
+// 0, when the hand-over cannot be opened, when the register answered
+// anything else (UltimoEsitoRegistratore tells what), or when the exchange
+// file could not be handed over. Codes outside 0-18 send nothing and give
+// true. A failure of the driver call or of the file is thrown as a
+// RuntimeError, as are a barcode that is not all digits and a date that
+// cannot be read; the document is then unfinished and the caller drops it.
+bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, float& Sconto,
+                         QString& Codice, int32_t& CodiceOperazione, QString& Testo);
+
+// Mode 2: hands the open exchange file over (true) and marks it closed;
+// false when it could not be handed over. Modes 0 and 1: nothing, false.
+bool ChiudiScontrino(int16_t& NumeroRDC);
+
+// Whether a hand-over is open: in mode 2 an exchange file being written,
+// otherwise gFileScontrino set.
+bool ScambioAperto();
+
+// Writes a record of the commands outside a sale (reprint, fiscal memory,
+// display) into the open exchange file; false when none is open. A write
+// failure is thrown.
+bool ScriviRecordScambio(const QByteArray& record);
+
+// Drops an exchange file being written without handing it over, and
+// forgets the state of the hand-over.
+void AbbandonaScontrino();
+
+// The register's answer to the last record sent in mode 1 (0 for a record
+// that needed no call).
+int32_t UltimoEsitoRegistratore();
+
+// The exchange file of a register number in the data folder.
+QString fileScambio(int16_t NumeroRDC);
+
+// The pauses and time limits of the exchange, in milliseconds. The
+// defaults are the program's; tests shorten them.
+struct TempiScambio {
+    int pausaApertura = 200;     // between the five checks of ApriScontrino
+    int attesaRisultato = 15000; // for the register program's answer after a sale
+    int attesaRilettura = 10000; // re-reading an answer file the program still holds
+};
+TempiScambio& tempiScambio();
+
+// Asks through the message-box object (or the plain box before it exists).
+int chiediRegistratore(const QString& testo, int stile, const QString& titolo);
+
+} // namespace bn

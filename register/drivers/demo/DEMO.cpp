@@ -1,0 +1,394 @@
+#include "register/drivers/demo/DEMO.h"
+
+#include "core/LogHelpers.h"
+#include "core/ProgramState.h"
+#include "core/base/Clock.h"
+#include "core/base/SystemMessageBox.h"
+#include "core/base/VbFormat.h"
+#include "register/RegisterConfig.h"
+#include "register/drivers/demo/TotaliDemo.h"
+#include "register/drivers/demo/frmScontrinoDemo.h"
+
+namespace bn {
+
+namespace {
+
+QString a(float v) {
+    return QString::number(static_cast<double>(v), 'g', 7);
+}
+QString a(Currency v) {
+    return v.toDecimalText();
+}
+QString a(int32_t v) {
+    return QString::number(v);
+}
+QString a(bool v) {
+    return v ? QStringLiteral("True") : QStringLiteral("False");
+}
+QString a(const QStringList& v) {
+    return u'[' + v.join(u'|') + u']';
+}
+QString a(const QDateTime& v) {
+    if (!v.isValid()) return {};
+    return v.time() == QTime(0, 0) ? v.toString(QStringLiteral("yyyy-MM-dd"))
+                                   : v.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString euro(Currency v) {
+    return Format(v, QStringLiteral("#,##0.00"));
+}
+QString data(const QDateTime& v) {
+    return Format(v, QStringLiteral("dd/mm/yyyy"));
+}
+
+QString descrizionePagamento(const QString& tipo, int16_t numero) {
+    static const std::pair<const char*, const char*> nomi[] = {{"C", "CONTANTI"},
+                                                               {"R", "CARTA DI CREDITO"},
+                                                               {"B", "BANCOMAT"},
+                                                               {"N", "CREDITO"},
+                                                               {"A", "ASSEGNI"},
+                                                               {"P", "BUONI PASTO"},
+                                                               {"S", "CARTA PREPAGATA"},
+                                                               {"CM", "NON PAGATO BENI"},
+                                                               {"CS", "NON PAGATO SERVIZI"},
+                                                               {"CF", "NON PAGATO FATTURA"},
+                                                               {"SN", "NON PAGATO SSN"},
+                                                               {"TR", "TICKET"}};
+    for (const auto& [code, name] : nomi) {
+        if (tipo == QLatin1String(code)) return QString::fromLatin1(name);
+    }
+    return QStringLiteral("TOTALE %1").arg(numero);
+}
+
+} // namespace
+
+QString DEMO::Ricevuta::testo() const {
+    return operazione + u'(' + argomenti.join(QStringLiteral(", ")) + u')';
+}
+
+DEMO::DEMO() {
+    gDebugRegCassa =
+        IniRegCassa(QStringLiteral("DEBUG"), QStringLiteral("0"), QStringLiteral("0")) == QLatin1String("1");
+    gModoRT =
+        Val(IniRegCassa(QStringLiteral("IN_RT_MODE"), QStringLiteral("1"), QStringLiteral("CONFIG"))) == 1;
+    MsgBoxSistema(gModoRT ? QStringLiteral("Registratore simulato in modalità RT")
+                          : QStringLiteral("Registratore simulato in modalità MF"),
+                  mb::OKOnly);
+}
+
+DEMO::~DEMO() = default;
+
+QStringList DEMO::RicevuteTesto() const {
+    QStringList out;
+    for (const Ricevuta& r : m_ricevute)
+        out << r.testo();
+    return out;
+}
+
+void DEMO::ricevi(const QString& operazione, const QStringList& argomenti) {
+    m_ricevute.append({operazione, argomenti});
+    if (gLog) ScriviLog(operazione + u' ' + argomenti.join(QStringLiteral(" | ")), *gLog);
+}
+
+void DEMO::stampa(const QString& riga, bool grassetto) {
+    frmScontrinoDemo::istanza().StampaRiga(riga, grassetto);
+}
+
+void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
+    m_numeroAperto = numero;
+    m_totale = Currency();
+    frmScontrinoDemo& w = frmScontrinoDemo::istanza();
+    w.show();
+    stampa(QString(32, u'='));
+    for (const QString& r : totali_demo::intestazione())
+        stampa(r);
+    stampa(fiscale ? QStringLiteral("SCONTRINO FISCALE") : QStringLiteral("DOCUMENTO NON FISCALE"), true);
+    if (!lotteria.isEmpty()) stampa(QStringLiteral("CODICE LOTTERIA ") + lotteria);
+}
+
+int32_t DEMO::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
+                               QString& LocMatricola) {
+    ricevi(QStringLiteral("AnnullaDocumento"),
+           {a(DataSco), a(NumSco), a(NumChiusura), a(Importo), LocMatricola});
+    stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3")
+               .arg(NumSco)
+               .arg(NumChiusura)
+               .arg(data(DataSco)),
+           true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
+                               QString& LocMatricola, QString& CodiceLotteria) {
+    ricevi(QStringLiteral("AnnullaDocumento"),
+           {a(DataSco), a(NumSco), a(NumChiusura), a(Importo), LocMatricola, CodiceLotteria});
+    stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3 LOTTERIA %4")
+               .arg(NumSco)
+               .arg(NumChiusura)
+               .arg(data(DataSco), CodiceLotteria),
+           true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
+                                       QString& LocMatricola) {
+    ricevi(QStringLiteral("InviaAperturaPraticaReso"), {a(DataSco), a(NumSco), a(NumChiusura), LocMatricola});
+    apri(true, 0, QString());
+    stampa(QStringLiteral("RESO SU SCONTRINO %1 CHIUSURA %2 DEL %3")
+               .arg(NumSco)
+               .arg(NumChiusura)
+               .arg(data(DataSco)),
+           true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
+                                       QString& LocMatricola, QString& CodiceLotteria) {
+    ricevi(QStringLiteral("InviaAperturaPraticaReso"),
+           {a(DataSco), a(NumSco), a(NumChiusura), LocMatricola, CodiceLotteria});
+    apri(true, 0, CodiceLotteria);
+    stampa(QStringLiteral("RESO SU SCONTRINO %1 CHIUSURA %2 DEL %3")
+               .arg(NumSco)
+               .arg(NumChiusura)
+               .arg(data(DataSco)),
+           true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::Display(QString& M1, QString& M2, int16_t& D) {
+    ricevi(QStringLiteral("Display"), {M1, M2, a(D)});
+    stampa(QStringLiteral("DISPLAY: ") + M1 + QStringLiteral(" / ") + M2);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaVarCourtesy(QString& Riga) {
+    ricevi(QStringLiteral("InviaVarCourtesy"), {Riga});
+    stampa(QStringLiteral("DISPLAY: ") + Riga);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaCourtesy(QStringList& Righe) {
+    ricevi(QStringLiteral("InviaCourtesy"), {a(Righe)});
+    for (const QString& r : Righe)
+        stampa(QStringLiteral("CORTESIA: ") + r);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaIntestazione(QStringList& Righe) {
+    ricevi(QStringLiteral("InviaIntestazione"), {a(Righe)});
+    totali_demo::salvaIntestazione(Righe);
+    stampa(QStringLiteral("INTESTAZIONE"), true);
+    for (const QString& r : Righe)
+        stampa(r);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaConferma() {
+    ricevi(QStringLiteral("InviaConferma"), {});
+    return rdc::Fatto;
+}
+
+int32_t DEMO::PaperEndResume() {
+    ricevi(QStringLiteral("PaperEndResume"), {});
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaChiusuraFiscale() {
+    ricevi(QStringLiteral("InviaChiusuraFiscale"), {});
+    frmScontrinoDemo::istanza().show();
+    stampa(QStringLiteral("CHIUSURA FISCALE N. %1").arg(totali_demo::numeroChiusura()), true);
+    for (const QString& r : totali_demo::righeRapporto())
+        stampa(r);
+    totali_demo::chiusuraFiscale();
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaGiornaleIVA() {
+    ricevi(QStringLiteral("InviaGiornaleIVA"), {});
+    stampa(QStringLiteral("GIORNALE IVA"), true);
+    for (int r = 0; r < 20; ++r) {
+        if (const Currency v = totali_demo::reparto(r); !v.isZero())
+            stampa(QStringLiteral("REPARTO %1  ").arg(r, 2) + euro(v));
+    }
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
+    ricevi(QStringLiteral("InviaTotale"), {a(Importo), TotType, a(TotNum)});
+    totali_demo::aggiungiPagamento(TotType, TotNum, Importo);
+    stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(Importo));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
+    ricevi(QStringLiteral("InviaSubtotale"), {a(ScontoValore), a(Sconto)});
+    m_totale = m_totale - ScontoValore + m_totale * (static_cast<double>(Sconto) / 100.0);
+    if (!ScontoValore.isZero()) stampa(QStringLiteral("SCONTO  ") + euro(-ScontoValore));
+    stampa(QStringLiteral("SUBTOTALE  ") + euro(m_totale));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
+                        Currency& ScontoValore, float& Sconto) {
+    ricevi(QStringLiteral("InviaRiga"),
+           {a(Qta), a(Prezzo), a(Reparto), Descrizione, a(ScontoValore), a(Sconto)});
+    Currency importo = Prezzo * static_cast<double>(Qta);
+    importo = importo + importo * (static_cast<double>(Sconto) / 100.0) - ScontoValore;
+    m_totale += importo;
+    m_ultimaRiga = importo;
+    m_ultimoReparto = Reparto;
+    totali_demo::aggiungiReparto(Reparto, importo);
+    stampa(Descrizione);
+    stampa(
+        QStringLiteral("   %1 x %2  R%3  %4").arg(CStr(Qta), euro(Prezzo)).arg(Reparto).arg(euro(importo)));
+    if (Sconto != 0) stampa(QStringLiteral("   SCONTO %1%").arg(CStr(-Sconto)));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaScontrino(int32_t& NumeroScontrino) {
+    ricevi(QStringLiteral("InviaAperturaScontrino"), {a(NumeroScontrino)});
+    apri(true, NumeroScontrino, QString());
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaScontrino(int32_t& NumeroScontrino, QString& CodiceLotteria) {
+    ricevi(QStringLiteral("InviaAperturaScontrino"), {a(NumeroScontrino), CodiceLotteria});
+    apri(true, NumeroScontrino, CodiceLotteria);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
+    ricevi(QStringLiteral("InviaChiusuraScontrino"), {a(NumeroScontrino)});
+    const int32_t numero =
+        totali_demo::chiudiScontrino(NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto);
+    const int32_t chiusura = totali_demo::numeroChiusura();
+    stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
+    stampa(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn")) +
+           QStringLiteral("  SCONTRINO N. %1").arg(numero));
+    ImpostaUltimoScontrino(Format(chiusura, QStringLiteral("0000")) + Format(numero, QStringLiteral("0000")),
+                           GetSerialNo());
+    m_numeroAperto = 0;
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaScontrinoNF(int32_t& NumeroScontrino) {
+    ricevi(QStringLiteral("InviaAperturaScontrinoNF"), {a(NumeroScontrino)});
+    apri(false, NumeroScontrino, QString());
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) {
+    ricevi(QStringLiteral("InviaChiusuraScontrinoNF"), {a(NumeroScontrino)});
+    stampa(QStringLiteral("FINE DOCUMENTO NON FISCALE"), true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaAperturaCassetto() {
+    ricevi(QStringLiteral("InviaAperturaCassetto"), {});
+    stampa(QStringLiteral("APERTURA CASSETTO"));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaCodiceFiscale(QString& CodiceFiscale) {
+    ricevi(QStringLiteral("InviaCodiceFiscale"), {CodiceFiscale});
+    stampa(QStringLiteral("C.F. ") + CodiceFiscale);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaTesto(QString& Testo) {
+    ricevi(QStringLiteral("InviaTesto"), {Testo});
+    stampa(Testo);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaRapportoTotali() {
+    ricevi(QStringLiteral("InviaRapportoTotali"), {});
+    stampa(QStringLiteral("RAPPORTO TOTALI"), true);
+    for (const QString& r : totali_demo::righeRapporto())
+        stampa(r);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::VerificaRegistratoreConnesso() {
+    ricevi(QStringLiteral("VerificaRegistratoreConnesso"), {});
+    return rdc::Fatto;
+}
+
+int32_t DEMO::ClearDisplay() {
+    ricevi(QStringLiteral("ClearDisplay"), {});
+    return rdc::Fatto;
+}
+
+int32_t DEMO::ImpostaReparti(QStringList& Righe) {
+    ricevi(QStringLiteral("ImpostaReparti"), {a(Righe)});
+    stampa(QStringLiteral("PROGRAMMAZIONE REPARTI"), true);
+    for (const QString& r : Righe)
+        stampa(r);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
+                         int32_t& EndNum) {
+    ricevi(QStringLiteral("StampaDGFE"), {a(Tipo), a(StartData), a(EndData), a(StartNum), a(EndNum)});
+    stampa(QStringLiteral("MEMORIA FISCALE TIPO %1").arg(Tipo), true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
+    ricevi(QStringLiteral("RistampaScontrino"), {a(DataSco), a(NumSco)});
+    stampa(
+        QStringLiteral("RISTAMPA SCONTRINO N. %1").arg(NumSco == 0 ? totali_demo::ultimoScontrino() : NumSco),
+        true);
+    return rdc::Fatto;
+}
+
+int32_t DEMO::InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHeigth, bool& BarcodeInChiaro,
+                             QString& Barcode) {
+    ricevi(QStringLiteral("InviaBarcodeEx"), {BarcodeType, a(BarcodeHeigth), a(BarcodeInChiaro), Barcode});
+    stampa(QStringLiteral("BARCODE ") + BarcodeType + QStringLiteral(" ") + Barcode);
+    return rdc::Fatto;
+}
+
+QVariant DEMO::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) {
+    ricevi(QStringLiteral("AnnullaDocumentoSpeciale"), {a(DataSco), Valore, CodiceLotteria});
+    stampa(QStringLiteral("ANNULLO DOCUMENTO ") + Valore + QStringLiteral(" DEL ") + data(DataSco), true);
+    return QVariant(rdc::Fatto);
+}
+
+QVariant DEMO::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Valore,
+                                                QString& CodiceLotteria) {
+    ricevi(QStringLiteral("InviaAperturaPraticaResoSpeciale"), {a(DataSco), Valore, CodiceLotteria});
+    apri(true, 0, CodiceLotteria);
+    stampa(QStringLiteral("RESO SU DOCUMENTO ") + Valore + QStringLiteral(" DEL ") + data(DataSco), true);
+    return QVariant(rdc::Fatto);
+}
+
+int32_t DEMO::InviaRigaOmaggio() {
+    ricevi(QStringLiteral("InviaRigaOmaggio"), {});
+    m_totale -= m_ultimaRiga;
+    totali_demo::aggiungiReparto(m_ultimoReparto, -m_ultimaRiga);
+    stampa(QStringLiteral("OMAGGIO  ") + euro(-m_ultimaRiga));
+    m_ultimaRiga = Currency();
+    return rdc::Fatto;
+}
+
+int32_t DEMO::ScontoPagare(Currency& Importo) {
+    ricevi(QStringLiteral("ScontoPagare"), {a(Importo)});
+    m_totale -= Importo;
+    stampa(QStringLiteral("SCONTO A PAGARE  ") + euro(-Importo));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::StornoAcconto(Currency& Importo) {
+    ricevi(QStringLiteral("StornoAcconto"), {a(Importo)});
+    stampa(QStringLiteral("STORNO ACCONTO  ") + euro(-Importo));
+    return rdc::Fatto;
+}
+
+int32_t DEMO::BuonoMonouso(Currency& Importo) {
+    ricevi(QStringLiteral("BuonoMonouso"), {a(Importo)});
+    stampa(QStringLiteral("BUONO MONOUSO  ") + euro(Importo));
+    return rdc::Fatto;
+}
+
+} // namespace bn

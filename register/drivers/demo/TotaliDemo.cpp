@@ -1,0 +1,130 @@
+#include "register/drivers/demo/TotaliDemo.h"
+
+#include "core/SettingsCatalogue.h"
+#include "core/base/RuntimeError.h"
+#include "core/base/VbFormat.h"
+
+#include <QStringList>
+
+namespace bn::totali_demo {
+
+namespace {
+
+const char* const kPagamenti[] = {"CONTANTE",         "ASSEGNI",         "CARTECREDITO",    "BANCOMAT",
+                                  "CREDITO",          "NONPAGATOSSN",    "NONPAGATOTICKET", "NONPAGATOMERCE",
+                                  "NONPAGATOSERVIZI", "NONPAGATOFATTURE"};
+
+Currency leggi(const UserKey& key) {
+    try {
+        return CCur(bn::read(key));
+    } catch (const RuntimeError&) {
+        return Currency();
+    }
+}
+
+void aggiungi(const UserKey& key, Currency importo) {
+    bn::write(key, CStr(leggi(key) + importo));
+}
+
+int32_t numero(const UserKey& key) {
+    try {
+        return CLng(Val(bn::read(key)));
+    } catch (const RuntimeError&) {
+        return 0;
+    }
+}
+
+QString chiavePagamento(const QString& tipo, int numero) {
+    static const std::pair<const char*, const char*> tipi[] = {
+        {"C", "CONTANTE"},         {"A", "ASSEGNI"},         {"R", "CARTECREDITO"},
+        {"B", "BANCOMAT"},         {"N", "CREDITO"},         {"SN", "NONPAGATOSSN"},
+        {"TR", "NONPAGATOTICKET"}, {"CM", "NONPAGATOMERCE"}, {"CS", "NONPAGATOSERVIZI"},
+        {"CF", "NONPAGATOFATTURE"}};
+    if (tipo.isEmpty())
+        return numero >= 0 && numero < 20 ? QStringLiteral("TOTALE%1").arg(numero) : QString();
+    for (const auto& [code, key] : tipi) {
+        if (tipo == QLatin1String(code)) return QString::fromLatin1(key);
+    }
+    return {};
+}
+
+UserKey rigaIntestazione(int i) {
+    return {kAppBanconova, QStringLiteral("Intestazione"), QStringLiteral("Riga%1").arg(i), QString()};
+}
+
+} // namespace
+
+void aggiungiReparto(int r, Currency importo) {
+    if (r >= 0 && r < 20) aggiungi(cfg::DEMO::REPARTO(r), importo);
+}
+
+void aggiungiPagamento(const QString& tipo, int n, Currency importo) {
+    const QString key = chiavePagamento(tipo, n);
+    if (!key.isEmpty()) aggiungi(cfg::DEMO::key(key), importo);
+}
+
+Currency reparto(int r) {
+    return leggi(cfg::DEMO::REPARTO(r));
+}
+Currency pagamento(const QString& chiave) {
+    return leggi(cfg::DEMO::key(chiave));
+}
+int32_t ultimoScontrino() {
+    return numero(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")));
+}
+
+int32_t chiudiScontrino(int32_t numeroApertura) {
+    const int32_t n = numeroApertura > 0 ? numeroApertura : ultimoScontrino() + 1;
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(n));
+    return n;
+}
+
+int32_t numeroChiusura() {
+    return numero(cfg::DEMO::NUMEROCHIUSURA);
+}
+
+QStringList righeRapporto() {
+    QStringList lines;
+    for (int r = 0; r < 20; ++r) {
+        if (const Currency v = reparto(r); !v.isZero())
+            lines << QStringLiteral("REPARTO %1").arg(r, 2) + QStringLiteral("  ") +
+                         Format(v, QStringLiteral("#,##0.00"));
+    }
+    for (const char* key : kPagamenti) {
+        if (const Currency v = pagamento(QString::fromLatin1(key)); !v.isZero())
+            lines << QString::fromLatin1(key) + QStringLiteral("  ") + Format(v, QStringLiteral("#,##0.00"));
+    }
+    for (int t = 0; t < 20; ++t) {
+        if (const Currency v = pagamento(QStringLiteral("TOTALE%1").arg(t)); !v.isZero())
+            lines << QStringLiteral("TOTALE %1").arg(t, 2) + QStringLiteral("  ") +
+                         Format(v, QStringLiteral("#,##0.00"));
+    }
+    return lines;
+}
+
+QStringList intestazione() {
+    QStringList lines;
+    for (int i = 1; i <= 6; ++i) {
+        const QString line = bn::read(rigaIntestazione(i));
+        if (!line.trimmed().isEmpty()) lines << line;
+    }
+    return lines;
+}
+
+void salvaIntestazione(const QStringList& righe) {
+    for (int i = 1; i <= 6; ++i)
+        bn::write(rigaIntestazione(i), righe.value(i - 1));
+}
+
+void chiusuraFiscale() {
+    for (int i = 0; i < 20; ++i) {
+        bn::write(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
+        bn::write(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
+    }
+    for (const char* key : kPagamenti)
+        bn::write(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+    bn::write(cfg::DEMO::NUMEROCHIUSURA, QString::number(numeroChiusura() + 1));
+}
+
+} // namespace bn::totali_demo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/base/Currency.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace bn {
+
+// The day totals of the simulated register and the line printer, kept in
+// the settings store (section DEMO) so that they survive the program and
+// are shared by both drivers: amounts by department (0-19), by numbered
+// payment total (0-19) and by payment kind, the last receipt number and the
+// closure number. Amounts are stored as Italian number text.
+namespace totali_demo {
+
+// Adds a sale row's amount to its department (departments outside 0-19 are not kept).
+void aggiungiReparto(int reparto, Currency importo);
+// Adds a payment by its kind ("C", "A", "R", "B", "N", the not-paid kinds,
+// or "" with the number of a register total).
+void aggiungiPagamento(const QString& tipo, int numero, Currency importo);
+Currency reparto(int reparto);
+Currency pagamento(const QString& chiave); // CONTANTE, ASSEGNI, ..., TOTALE<n>
+int32_t ultimoScontrino();
+// The number of a receipt being closed: the number it was opened with,
+// or the next one; it becomes the last receipt.
+int32_t chiudiScontrino(int32_t numeroApertura);
+int32_t numeroChiusura();
+// The report lines of the day totals (departments and payments that are not 0).
+QStringList righeRapporto();
+// The receipt header (Intestazione/Riga1 to Riga6): the lines that are
+// not empty, and the programming of all six (lines missing become empty).
+QStringList intestazione();
+void salvaIntestazione(const QStringList& righe);
+// The fiscal closure: every total and the receipt number back to 0, the
+// closure number one up.
+void chiusuraFiscale();
+
+} // namespace totali_demo
+} // namespace bn
