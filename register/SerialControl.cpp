@@ -196,12 +196,4 @@ void QtSerialControl::applyLines() {
     m_port->clearError();
 }
 
-QString PortSerialeDevice(int n) {
-    const QString configured =
-        GetSetting(kAppBanconova, QStringLiteral("PorteSeriali"), QStringLiteral("COM%1").arg(n)).trimmed();
-    if (!configured.isEmpty()) return configured;
-    if (n < 1) return {};
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
-}
-
 } // namespace bn

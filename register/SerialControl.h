@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SerialPorts.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -110,10 +112,5 @@ private:
     int16_t m_inputMode = 0;
 };
 
-// The device of serial port number n: the settings store's
-// PorteSeriali/COM<n> (application Banconova) when it names one, such as
-// /dev/ttyUSB0 for a USB adapter, otherwise /dev/ttyS<n-1>, the Linux name
-// of the n-th built-in port. A number below 1 names no device (empty).
-QString PortSerialeDevice(int n);
 
 } // namespace bn

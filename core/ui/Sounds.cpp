@@ -105,6 +105,10 @@ void playTones(const std::vector<Tone>& tones) {
     if (out.hasDevice()) out.playTones(tones);
 }
 
+void playBeep(const std::vector<Tone>& tones) {
+    output().beep(tones);
+}
+
 std::unique_ptr<WaveOutput> setWaveOutput(std::unique_ptr<WaveOutput> newOutput) {
     std::unique_ptr<WaveOutput> previous = std::move(outputSlot());
     outputSlot() = std::move(newOutput);

@@ -25,6 +25,11 @@ public:
     virtual void playFile(const QString& file, bool noWait) = 0;
     // Plays the tones one after the other, without waiting.
     virtual void playTones(const std::vector<Tone>& tones) = 0;
+    // The PC speaker's beep: there is no speaker to drive here, so the tones
+    // go to the audio output when there is one and are silent otherwise.
+    virtual void beep(const std::vector<Tone>& tones) {
+        if (hasDevice()) playTones(tones);
+    }
 };
 
 // True when the computer has at least one wave output device.
@@ -34,6 +39,8 @@ bool HaDispositivoWave();
 void playWaveFile(const QString& file, bool noWait);
 // Plays a tone pattern when a device exists.
 void playTones(const std::vector<Tone>& tones);
+// Beeps a tone pattern (see WaveOutput::beep).
+void playBeep(const std::vector<Tone>& tones);
 
 // Replaces the output (nullptr restores the default); returns the previous one.
 std::unique_ptr<WaveOutput> setWaveOutput(std::unique_ptr<WaveOutput> output);

@@ -1,0 +1,320 @@
+#include "shell/PrintDocument.h"
+
+#include "core/base/Cp1252.h"
+#include "core/base/RuntimeError.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QToolBar>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace bn {
+namespace {
+
+std::function<int()>& printerCountHook() {
+    static std::function<int()> hook;
+    return hook;
+}
+std::function<void(PrintDocument&)>& previewHook() {
+    static std::function<void(PrintDocument&)> hook;
+    return hook;
+}
+std::function<bool(QPrinter&)>& setupHook() {
+    static std::function<bool(QPrinter&)> hook;
+    return hook;
+}
+
+bool near(double a, double b) {
+    return std::abs(a - b) < 0.05;
+}
+
+Qt::Alignment allineamento(int32_t code) {
+    switch (code) {
+    case 2:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 4:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    default:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    }
+}
+
+// Sets the printer up for pages of the given size (cm) and answers whether
+// the pages start at the printable area's corner (true) or at the paper's.
+bool preparaStampante(QPrinter& printer, float width, float height) {
+    QPageLayout standard = printer.pageLayout();
+    standard.setMode(QPageLayout::StandardMode);
+    const QRectF printable = standard.paintRect(QPageLayout::Millimeter);
+    if (near(printable.width() / 10, width) && near(printable.height() / 10, height)) {
+        printer.setPageLayout(standard);
+        printer.setFullPage(false);
+        return true;
+    }
+    const bool orizzontale = width > height;
+    const bool a4 = near(std::min(width, height), 21.0) && near(std::max(width, height), 29.7);
+    const QPageSize size =
+        a4 ? QPageSize(QPageSize::A4)
+           : QPageSize(QSizeF(std::min(width, height) * 10.0, std::max(width, height) * 10.0),
+                       QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    printer.setPageLayout(QPageLayout(size, orizzontale ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    printer.setFullPage(true);
+    return false;
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')))
+        return text;
+    QString t = text;
+    t.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString htmlEscape(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+PrintDocument::PrintDocument(QObject* parent) : QObject(parent) {}
+
+PrintDocument::~PrintDocument() = default;
+
+void PrintDocument::NewPage() {
+    Page p;
+    p.width = m_pageWidth;
+    p.height = m_pageHeight;
+    p.font = QFont(QStringLiteral("Arial"));
+    p.font.setPointSizeF(10);
+    m_pages.push_back(std::move(p));
+}
+
+PrintDocument::Page& PrintDocument::at(int page) {
+    if (page < 0 || page >= pageCount())
+        throw RuntimeError(9, QStringLiteral("Indice non compreso nell'intervallo"));
+    return m_pages[static_cast<size_t>(page)];
+}
+
+void PrintDocument::setDocumentFont(const QString& name, float size, bool bold) {
+    setPageFont(CurrentPage(), name, size, bold);
+}
+
+float PrintDocument::pageWidthOf(int page) const {
+    if (page < 0 || page >= pageCount())
+        throw RuntimeError(9, QStringLiteral("Indice non compreso nell'intervallo"));
+    return m_pages[static_cast<size_t>(page)].width;
+}
+
+void PrintDocument::setPageFont(int page, const QString& name, float size, bool bold) {
+    QFont f(name);
+    f.setPointSizeF(size);
+    f.setBold(bold);
+    at(page).font = f;
+}
+
+void PrintDocument::TextBox(int page, const QString& text, float left, float top, float width, float height,
+                            int32_t align) {
+    Page& p = at(page);
+    Item item;
+    item.text = text;
+    item.box = QRectF(left, top, width, height);
+    item.font = p.font;
+    item.align = align;
+    p.items.push_back(std::move(item));
+}
+
+void PrintDocument::Line(int page, float x1, float y1, float x2, float y2) {
+    Item item;
+    item.isLine = true;
+    item.line = QLineF(x1, y1, x2, y2);
+    at(page).items.push_back(std::move(item));
+}
+
+void PrintDocument::paintPage(QPainter& painter, const Page& page, double pixelsPerCm) const {
+    const double k = pixelsPerCm;
+    for (const Item& item : page.items) {
+        painter.save();
+        if (item.isLine) {
+            QPen pen(Qt::black);
+            pen.setWidthF(0.03 * k);
+            painter.setPen(pen);
+            painter.drawLine(
+                QLineF(item.line.x1() * k, item.line.y1() * k, item.line.x2() * k, item.line.y2() * k));
+        } else {
+            // Font sizes are points, which the printer keeps at their size.
+            const QRectF box(item.box.left() * k, item.box.top() * k, item.box.width() * k,
+                             item.box.height() * k);
+            painter.setFont(item.font);
+            painter.setPen(Qt::black);
+            // The table's boxes cut their text at their edges; the centred
+            // texts of the page head may run past theirs.
+            if (item.align != 0) painter.setClipRect(box);
+            painter.drawText(
+                box, static_cast<int>(allineamento(item.align)) | Qt::TextSingleLine | Qt::TextDontClip,
+                item.text);
+        }
+        painter.restore();
+    }
+}
+
+bool PrintDocument::printOn(QPrinter& printer) {
+    if (m_pages.empty()) return true;
+    const QPageLayout salvato = printer.pageLayout();
+    const bool pienaSalvata = printer.fullPage();
+    printer.setDocName(m_docName);
+    preparaStampante(printer, m_pages.front().width, m_pages.front().height);
+    QPainter painter;
+    bool ok = painter.begin(&printer);
+    if (ok) {
+        const double pixelsPerCm = printer.resolution() / 2.54;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (i > 0 && !printer.newPage()) {
+                ok = false;
+                break;
+            }
+            paintPage(painter, m_pages[i], pixelsPerCm);
+        }
+        painter.end();
+    }
+    printer.setPageLayout(salvato);
+    printer.setFullPage(pienaSalvata);
+    return ok;
+}
+
+bool PrintDocument::PrintDoc() {
+    return printOn(currentPrinter());
+}
+
+void PrintDocument::ShowPreview() {
+    if (previewHook()) {
+        previewHook()(*this);
+        return;
+    }
+    QPrinter& printer = currentPrinter();
+    const QPageLayout salvato = printer.pageLayout();
+    const bool pienaSalvata = printer.fullPage();
+    if (!m_pages.empty()) preparaStampante(printer, m_pages.front().width, m_pages.front().height);
+    QPrintPreviewDialog dlg(&printer);
+    dlg.setWindowTitle(m_docName);
+    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
+        QPainter painter(p);
+        const double pixelsPerCm = p->resolution() / 2.54;
+        for (size_t i = 0; i < m_pages.size(); ++i) {
+            if (i > 0) p->newPage();
+            paintPage(painter, m_pages[i], pixelsPerCm);
+        }
+    });
+    if (auto* bar = dlg.findChild<QToolBar*>()) {
+        auto* menu = new QMenu(&dlg);
+        const struct {
+            const char* text;
+            int32_t format;
+        } formati[] = {{"testo delimitato (csv)", 3}, {"pagina web (htm)", 4}, {"testo (txt)", 1}};
+        for (const auto& f : formati) {
+            const int32_t format = f.format;
+            menu->addAction(QString::fromUtf8(f.text), &dlg, [this, format] { esporta(format); });
+        }
+        auto* button = new QToolButton(bar);
+        button->setObjectName(QStringLiteral("esporta"));
+        button->setText(QStringLiteral("esporta"));
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addSeparator();
+        bar->addWidget(button);
+    }
+    dlg.exec();
+    printer.setPageLayout(salvato);
+    printer.setFullPage(pienaSalvata);
+}
+
+QList<QStringList> PrintDocument::righe(int page) const {
+    std::map<long, std::map<long, QString>> perRiga;
+    for (const Item& item : m_pages.at(static_cast<size_t>(page)).items) {
+        if (item.isLine) continue;
+        perRiga[std::lround(item.box.top() * 1000)][std::lround(item.box.left() * 1000)] = item.text;
+    }
+    QList<QStringList> out;
+    for (const auto& [top, celle] : perRiga) {
+        QStringList riga;
+        for (const auto& [left, text] : celle)
+            riga << text;
+        out << riga;
+    }
+    return out;
+}
+
+bool PrintDocument::esporta(int32_t format) {
+    ExportFileName.clear();
+    emit Exporting(format);
+    if (ExportFileName.isEmpty()) return false;
+    QString text;
+    if (format == 4)
+        text += QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                               "charset=windows-1252\"><title>") +
+                htmlEscape(m_docName) + QStringLiteral("</title></head><body>\r\n");
+    for (int p = 0; p < pageCount(); ++p) {
+        if (format == 4) text += QStringLiteral("<table border=\"1\">\r\n");
+        for (const QStringList& riga : righe(p)) {
+            if (format == 3) {
+                QStringList campi;
+                for (const QString& c : riga)
+                    campi << csvField(c);
+                text += campi.join(QLatin1Char(';'));
+            } else if (format == 4) {
+                text += QStringLiteral("<tr>");
+                for (const QString& c : riga)
+                    text += QStringLiteral("<td>") + htmlEscape(c) + QStringLiteral("</td>");
+                text += QStringLiteral("</tr>");
+            } else {
+                text += riga.join(QLatin1Char('\t'));
+            }
+            text += QStringLiteral("\r\n");
+        }
+        if (format == 4) text += QStringLiteral("</table>\r\n");
+    }
+    if (format == 4) text += QStringLiteral("</body></html>\r\n");
+    QFile file(ExportFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const QByteArray bytes = toCp1252(text);
+    return file.write(bytes) == bytes.size();
+}
+
+QPrinter& currentPrinter() {
+    static std::unique_ptr<QPrinter> printer;
+    if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer;
+}
+
+int installedPrinterCount() {
+    if (printerCountHook()) return printerCountHook()();
+    return static_cast<int>(QPrinterInfo::availablePrinterNames().size());
+}
+
+void setInstalledPrinterCountHook(std::function<int()> hook) {
+    printerCountHook() = std::move(hook);
+}
+
+void setPreviewHook(std::function<void(PrintDocument&)> hook) {
+    previewHook() = std::move(hook);
+}
+
+void setPrinterSetupHook(std::function<bool(QPrinter&)> hook) {
+    setupHook() = std::move(hook);
+}
+
+const std::function<bool(QPrinter&)>& printerSetupHook() {
+    return setupHook();
+}
+
+} // namespace bn

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QFont>
+#include <QLineF>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+namespace bn {
+
+// The print-preview component of the grid and list prints: a document of
+// pages whose text boxes and rules are placed in centimetres from the top
+// left corner of the page. It shows its pages in a preview (from which they
+// can be printed or exported) or prints them on the current printer.
+//
+// Alignment codes of a text box: 2 right, 4 left, 0 centred. A right- or
+// left-aligned text longer than its box is cut off at the box's edges; a
+// centred one runs past them.
+class PrintDocument : public QObject {
+    Q_OBJECT
+public:
+    struct Item {
+        bool isLine = false;
+        QString text;
+        QRectF box; // text boxes
+        QLineF line;
+        QFont font;
+        int32_t align = 0;
+    };
+    struct Page {
+        float width = 0;
+        float height = 0;
+        QFont font;
+        std::vector<Item> items;
+    };
+
+    explicit PrintDocument(QObject* parent = nullptr);
+    ~PrintDocument() override;
+
+    QString DocName() const { return m_docName; }
+    void setDocName(const QString& name) { m_docName = name; }
+    // 0 portrait, -1 landscape.
+    int32_t Orientation() const { return m_orientation; }
+    void setOrientation(int32_t orientation) { m_orientation = orientation; }
+    // Only centimetres (code 7) are known; lengths are always centimetres.
+    int32_t Unit() const { return m_unit; }
+    void setUnit(int32_t unit) { m_unit = unit; }
+    float PageWidth() const { return m_pageWidth; }
+    void setPageWidth(float cm) { m_pageWidth = cm; }
+    float PageHeight() const { return m_pageHeight; }
+    void setPageHeight(float cm) { m_pageHeight = cm; }
+
+    // A new last page of the current page size; it becomes the current page.
+    void NewPage();
+    // The font of the texts that follow on the current page.
+    void setDocumentFont(const QString& name, float size, bool bold);
+    // The index of the current (last) page; -1 before the first.
+    int CurrentPage() const { return static_cast<int>(m_pages.size()) - 1; }
+    float pageWidthOf(int page) const;
+    void setPageFont(int page, const QString& name, float size, bool bold);
+    void TextBox(int page, const QString& text, float left, float top, float width, float height,
+                 int32_t align);
+    void Line(int page, float x1, float y1, float x2, float y2);
+
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    const Page& page(int index) const { return m_pages.at(static_cast<size_t>(index)); }
+
+    // Shows the pages in a modal preview on the current printer; returns when
+    // it is closed. While it is open, Exporting may be raised.
+    void ShowPreview();
+    // Prints every page on the current printer. False when the printer could
+    // not be started.
+    bool PrintDoc();
+    bool printOn(QPrinter& printer);
+
+    // Raised when the user asks the preview for an export; the handler sets
+    // ExportFileName (an empty name exports nothing). Formats: 3 delimited
+    // text (";"), 4 HTML, any other plain text with tabs.
+    QString ExportFileName;
+    bool esporta(int32_t format);
+
+    // The texts of a page by rows (boxes at the same height) left to right.
+    QList<QStringList> righe(int page) const;
+
+signals:
+    void Exporting(int32_t& format);
+
+private:
+    Page& at(int page);
+    void paintPage(QPainter& painter, const Page& page, double pixelsPerCm) const;
+
+    QString m_docName;
+    int32_t m_orientation = 0;
+    int32_t m_unit = 7;
+    float m_pageWidth = 21.0f;
+    float m_pageHeight = 29.7f;
+    std::vector<Page> m_pages;
+};
+
+// The printer the prints use: the system's default until the printer set-up
+// chooses another. Tests point it at a PDF file.
+QPrinter& currentPrinter();
+
+// The number of installed printers.
+int installedPrinterCount();
+
+// Tests replace what cannot run unattended: the count of installed printers,
+// the modal preview and the printer set-up dialog (answer true for OK).
+void setInstalledPrinterCountHook(std::function<int()> hook);
+void setPreviewHook(std::function<void(PrintDocument&)> hook);
+void setPrinterSetupHook(std::function<bool(QPrinter&)> hook);
+const std::function<bool(QPrinter&)>& printerSetupHook();
+
+} // namespace bn

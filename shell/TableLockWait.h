@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// The attempts of a table-lock wait: the tables of one list are taken all or
+// none, in the order given. The wait keeps track of the locks it took, so
+// that undoing an attempt, or giving up, releases those and nothing else:
+// a table this computer already held before the wait counts as taken and is
+// left alone, and other locks of this computer stay as they are.
+class TableLockWait {
+public:
+    // `elenco` holds the table names separated by "|"; empty names are
+    // skipped, and a name repeated in the list is taken once.
+    TableLockWait(db::Connection& conn, const QString& elenco);
+
+    const QStringList& tabelle() const { return m_tabelle; }
+
+    // One attempt: BloccaTabella for every table in order. At the first one
+    // refused, the locks this attempt took are released again (in list
+    // order) and the answer is false. True when every table is held.
+    bool tentativo();
+
+    // The tables whose locks this wait holds now (those it took itself).
+    const QStringList& prese() const { return m_prese; }
+
+    // Releases the locks this wait holds. Failures are passed over.
+    void rilascia();
+
+private:
+    db::Connection& m_conn;
+    QStringList m_tabelle;
+    QStringList m_giaTenute; // held by this computer before the wait
+    QStringList m_prese;
+};
+
+} // namespace bn

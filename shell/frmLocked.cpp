@@ -1,0 +1,104 @@
+#include "shell/frmLocked.h"
+
+#include "core/Translation.h"
+#include "core/ui/WindowHelpers.h"
+#include "db/DbAccess.h"
+#include "db/TableLocks.h"
+#include "shell/ShellWidgets.h"
+#include "shell/TableLockWait.h"
+#include "shell/button/stMultiButton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <memory>
+
+namespace bn {
+namespace {
+
+QPointer<frmLocked> g_attivo;
+
+} // namespace
+
+frmLocked::frmLocked(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmLocked"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(4680), twipsToPixels(1590));
+    setWindowIcon(QApplication::windowIcon());
+
+    Msg = new QLabel(this);
+    Msg->setObjectName(QStringLiteral("Msg"));
+    Msg->setGeometry(twipsRect(240, 180, 4215, 795));
+    Msg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Msg->setWordWrap(true);
+    Msg->setFont(shellFont(QStringLiteral("MS Sans Serif"), 12));
+
+    Command1 = new stMultiButton(this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twipsRect(1410, 1080, 1905, 435));
+    impostaBottone(*Command1, 7, 2, shellFont(QStringLiteral("Arial"), 9.75), 14215660, 0);
+    connect(Command1, &stMultiButton::Click, this, &frmLocked::Command1_Click);
+
+    setWindowTitle(Traduci(QStringLiteral("Archivi impegnati")));
+    Msg->setText(Traduci(QStringLiteral("Attesa disponibilità degli archivi.")));
+    Command1->setCaption(Traduci(QStringLiteral("annulla operazione")));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+frmLocked::~frmLocked() = default;
+
+frmLocked* frmLocked::attivo() {
+    return g_attivo.data();
+}
+
+void frmLocked::Command1_Click() {
+    m_tag = QStringLiteral("ANNULLATO");
+    Annullato = true;
+    QCoreApplication::processEvents();
+}
+
+void frmLocked::closeEvent(QCloseEvent* event) {
+    // Closing the window gives up waiting, as the key does.
+    event->ignore();
+    Command1_Click();
+}
+
+bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle) {
+    QString modulo;
+    return LockTables(conn, ElencoTabelle, modulo);
+}
+
+bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, QString& Modulo) {
+    auto dlg = std::make_unique<frmLocked>();
+    QPointer<frmLocked> precedente = g_attivo;
+    g_attivo = dlg.get();
+    dlg->show();
+    SempreInPrimoPiano(dlg.get(), true);
+    QCoreApplication::processEvents();
+
+    TableLockWait attesa(conn, ElencoTabelle);
+    if (Modulo.isEmpty()) Modulo = db::NomeEseguibile();
+    bool risultato = false;
+    dlg->Annullato = false;
+
+    while (true) {
+        if (attesa.tentativo()) {
+            risultato = true;
+            break;
+        }
+        SempreInPrimoPiano(dlg.get(), true);
+        db::Attendi(0.8f);
+        if (dlg->Annullato) break;
+    }
+    if (!risultato) attesa.rilascia();
+
+    dlg.reset();
+    g_attivo = precedente;
+    return risultato;
+}
+
+} // namespace bn

@@ -1,0 +1,91 @@
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/base/VbColor.h"
+#include "shell/frmOccupato.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+namespace bn {
+namespace {
+
+class BusyWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ImpostaPalette();
+        InstallaFinestraOccupato();
+    }
+    void TearDown() override {
+        NascondiOccupato();
+        setBusyWindowHook({});
+        impostaProprietarioOccupato(nullptr);
+    }
+};
+
+TEST_F(BusyWindowTest, ShowingTwiceAndHidingOnceLeavesNothing) {
+    EXPECT_EQ(finestraOccupato(), nullptr);
+    EXPECT_FALSE(OccupatoVisibile());
+    MostraOccupato();
+    frmOccupato* first = finestraOccupato();
+    ASSERT_NE(first, nullptr);
+    MostraOccupato();
+    EXPECT_EQ(finestraOccupato(), first); // not counted, not doubled
+    EXPECT_TRUE(OccupatoVisibile());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+    NascondiOccupato();
+    EXPECT_EQ(finestraOccupato(), nullptr);
+    EXPECT_FALSE(OccupatoVisibile());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(BusyWindowTest, EveryShowingStartsFromItsDesign) {
+    MostraOccupato();
+    frmOccupato* w = finestraOccupato();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Label1->text(), "elaborazione in corso");
+    EXPECT_EQ(w->size(), QSize(312, 60));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(w->palette().color(QPalette::Window), vbColor(12490090));
+    EXPECT_EQ(w->Label1->font().pointSizeF(), 14.25);
+
+    // The frame is drawn in dark blue along the edge.
+    const QImage shot = w->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(3, 30)), QColor(48, 48, 128));
+    EXPECT_EQ(QColor(shot.pixel(150, 3)), QColor(48, 48, 128));
+    EXPECT_EQ(QColor(shot.pixel(150, 8)), vbColor(12490090));
+
+    w->Label1->setText("Aggiornamento giacenze 10/200");
+    MostraOccupato();
+    EXPECT_EQ(finestraOccupato()->Label1->text(), "Aggiornamento giacenze 10/200");
+    NascondiOccupato();
+    MostraOccupato();
+    EXPECT_EQ(finestraOccupato()->Label1->text(), "elaborazione in corso");
+}
+
+TEST_F(BusyWindowTest, CentresOnItsOwner) {
+    QWidget owner;
+    owner.setGeometry(100, 100, 800, 600);
+    owner.show();
+    impostaProprietarioOccupato(&owner);
+    MostraOccupato();
+    ASSERT_NE(finestraOccupato(), nullptr);
+    const QPoint centre = finestraOccupato()->geometry().center();
+    EXPECT_NEAR(centre.x(), owner.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(centre.y(), owner.frameGeometry().center().y(), 2);
+}
+
+TEST(ProgressWindow, HoldsItsBarAndCaption) {
+    frmProgress w;
+    EXPECT_EQ(w.windowTitle(), "progresso importazione");
+    EXPECT_EQ(w.PB->geometry(), QRect(12, 14, 285, 23));
+    EXPECT_EQ(w.PB->objectName(), "PB");
+}
+
+} // namespace
+} // namespace bn

@@ -1,0 +1,155 @@
+#include "core/base/Globals.h"
+#include "db/TableLocks.h"
+#include "shell/TableLockWait.h"
+#include "shell/button/stMultiButton.h"
+#include "shell/frmLocked.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedMessages.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace bn {
+namespace {
+
+using test::ScriptedMessages;
+
+// Two workstations on one database: this process is PC1; PC2 works through
+// its own connection `other`, writing its LOCKS rows as BloccaTabella does.
+class LockTablesTest : public test::ShellDbTest {
+protected:
+    void SetUp() override {
+        test::ShellDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        db::setExecutableNameOverride("banconova");
+        db::setComputerNameOverride("PC1");
+        gOperatore = "MARIO";
+        other = tdb().connect();
+    }
+    void TearDown() override {
+        other.reset();
+        db::setComputerNameOverride(QString());
+        db::setExecutableNameOverride(QString());
+        gOperatore.clear();
+        test::ShellDbTest::TearDown();
+    }
+    void pc2Holds(const QString& table) {
+        other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', ?)", {table});
+    }
+    void pc2Releases(const QString& table) {
+        other->execute("DELETE FROM LOCKS WHERE COMPUTER='PC2' AND TABELLA=?", {table});
+    }
+    QStringList rows(const QString& computer = QString()) {
+        QSqlQuery q(conn().database());
+        if (computer.isEmpty())
+            conn().run(q, "SELECT COMPUTER, TABELLA FROM LOCKS ORDER BY COMPUTER, TABELLA", {});
+        else
+            conn().run(q, "SELECT COMPUTER, TABELLA FROM LOCKS WHERE COMPUTER=? ORDER BY TABELLA",
+                       {computer});
+        QStringList out;
+        while (q.next())
+            out << q.value(0).toString() + ":" + q.value(1).toString();
+        return out;
+    }
+    // Runs `act` once while the wait pauses between two attempts.
+    static void duringTheWait(int ms, std::function<void()> act) { QTimer::singleShot(ms, std::move(act)); }
+    static void pressCancel() {
+        ASSERT_NE(frmLocked::attivo(), nullptr);
+        frmLocked::attivo()->Command1->click();
+    }
+
+    std::unique_ptr<db::Connection> other;
+};
+
+TEST_P(LockTablesTest, FreeTablesAreTakenAtOnceAndTheWindowGoes) {
+    ScriptedMessages none;
+    QString modulo;
+    EXPECT_TRUE(frmLocked::LockTables(conn(), "CASSA|MOVIMENTI_TESTATE|MAGAZZINO", modulo));
+    EXPECT_EQ(modulo, "banconova");
+    EXPECT_EQ(rows(), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO", "PC1:MOVIMENTI_TESTATE"}));
+    EXPECT_EQ(frmLocked::attivo(), nullptr);
+
+    EXPECT_TRUE(frmLocked::LockTables(conn(), ""));
+    QString mio = "vendite";
+    EXPECT_TRUE(frmLocked::LockTables(conn(), "", mio));
+    EXPECT_EQ(mio, "vendite");
+    EXPECT_EQ(rows().size(), 3);
+}
+
+TEST_P(LockTablesTest, AllOrNoneThenRetryUntilTheOtherWorkstationLetsGo) {
+    ScriptedMessages none;
+    pc2Holds("MAGAZZINO");
+    QStringList seenDuringWait;
+    QString caption, text, key;
+    duringTheWait(300, [&] {
+        seenDuringWait = rows("PC1");
+        caption = frmLocked::attivo()->windowTitle();
+        text = frmLocked::attivo()->Msg->text();
+        key = frmLocked::attivo()->Command1->Caption();
+        pc2Releases("MAGAZZINO");
+    });
+    EXPECT_TRUE(
+        frmLocked::LockTables(conn(), "CASSA|MOVIMENTI_TESTATE|MAGAZZINO|MOVIMENTI_RIGHE|FIDPUNTICLI"));
+    // While waiting, the tables before the held one were given back.
+    EXPECT_TRUE(seenDuringWait.isEmpty()) << seenDuringWait.join(",").toStdString();
+    EXPECT_EQ(rows("PC1").size(), 5);
+    EXPECT_EQ(rows("PC2").size(), 0);
+    EXPECT_EQ(caption, "Archivi impegnati");
+    EXPECT_EQ(text, "Attesa disponibilità degli archivi.");
+    EXPECT_EQ(key, "annulla operazione");
+}
+
+TEST_P(LockTablesTest, CancelReleasesOnlyWhatThisWaitTook) {
+    ScriptedMessages none;
+    // This workstation's presence row and a lock of earlier work, one of
+    // them in the list too.
+    ASSERT_TRUE(db::BloccaTabella(conn(), "banconova"));
+    ASSERT_TRUE(db::BloccaTabella(conn(), "ARTICOLI"));
+    ASSERT_TRUE(db::BloccaTabella(conn(), "CASSA"));
+    pc2Holds("MAGAZZINO");
+    duringTheWait(300, &LockTablesTest::pressCancel);
+    EXPECT_FALSE(frmLocked::LockTables(conn(), "CASSA|MOVIMENTI_TESTATE|MAGAZZINO"));
+    EXPECT_EQ(rows(), (QStringList{"PC1:ARTICOLI", "PC1:banconova", "PC1:CASSA", "PC2:MAGAZZINO"}));
+    EXPECT_EQ(frmLocked::attivo(), nullptr);
+}
+
+TEST_P(LockTablesTest, ASuccessfulAttemptWinsOverACancelPressedDuringIt) {
+    // PC2 keeps the LOCKS table itself busy, so the attempt stops on the
+    // locked-record question; the operator presses cancel meanwhile.
+    other->begin();
+    if (isSqlite())
+        other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
+    else
+        other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
+    ScriptedMessages boxes;
+    boxes.expect("Record bloccato, premere ok per ritentare", 1, [&] {
+        pressCancel();
+        other->rollback();
+    });
+    EXPECT_TRUE(frmLocked::LockTables(conn(), "CASSA|MAGAZZINO"));
+    EXPECT_EQ(rows(), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO"}));
+}
+
+TEST_P(LockTablesTest, TheAttemptsKeepTrackOfTheirOwnLocks) {
+    ScriptedMessages none;
+    ASSERT_TRUE(db::BloccaTabella(conn(), "CASSA"));
+    pc2Holds("NUMERATORI");
+    TableLockWait wait(conn(), "CASSA|MAGAZZINO||magazzino|NUMERATORI");
+    EXPECT_EQ(wait.tabelle(), (QStringList{"CASSA", "MAGAZZINO", "NUMERATORI"}));
+    EXPECT_FALSE(wait.tentativo());
+    EXPECT_TRUE(wait.prese().isEmpty());
+    EXPECT_EQ(rows("PC1"), (QStringList{"PC1:CASSA"})); // one row, and still there
+    pc2Releases("NUMERATORI");
+    EXPECT_TRUE(wait.tentativo());
+    EXPECT_EQ(wait.prese(), (QStringList{"MAGAZZINO", "NUMERATORI"}));
+    EXPECT_EQ(rows("PC1"), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO", "PC1:NUMERATORI"}));
+    wait.rilascia();
+    EXPECT_EQ(rows("PC1"), (QStringList{"PC1:CASSA"}));
+}
+
+BN_ON_BOTH_ENGINES(LockTablesTest);
+
+} // namespace
+} // namespace bn
