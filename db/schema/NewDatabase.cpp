@@ -27,7 +27,26 @@ UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx) {
                     e.description(),
                 0};
     }
-    return AggiornaDatabase(conn, ctx);
+    const UpgradeResult result = AggiornaDatabase(conn, ctx);
+    if (result.ok)
+        ensureLookupIndexes(conn);
+    return result;
+}
+
+void ensureLookupIndexes(Connection& conn) {
+    // A scan that is not an article code is looked up by AR_BARCODE, and the
+    // stock queries join on MG_CODART: without these every such read walks
+    // the whole table. Only speed depends on them, so a failure is no error.
+    const char* const statements[] = {
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_BARCODE ON ARTICOLI (AR_BARCODE)",
+        "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART ON MAGAZZINO (MG_CODART)",
+    };
+    for (const char* sql : statements) {
+        try {
+            conn.execute(QString::fromLatin1(sql));
+        } catch (const RuntimeError&) {
+        }
+    }
 }
 
 } // namespace bn::db::schema

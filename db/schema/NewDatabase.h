@@ -19,6 +19,11 @@ QString connectionStringCreatingDatabase(const QString& connectionString);
 // the current version. The base tables are created in a transaction of their
 // own, so a failed upgrade leaves a base database that the next start
 // upgrades. Never throws a database error.
+// After a successful upgrade it also makes sure of the lookup indexes.
 UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx);
+
+// The indexes the till's lookups need beyond the delivered keys, created when
+// missing (also in databases made before they were added).
+void ensureLookupIndexes(Connection& conn);
 
 } // namespace bn::db::schema

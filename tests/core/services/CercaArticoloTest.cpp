@@ -2,6 +2,7 @@
 // suffixes and substitutions, with the new-barcode association.
 #include "core/services/CercaArticolo.h"
 
+#include "core/Ean13.h"
 #include "core/base/Clock.h"
 #include "core/base/SystemMessageBox.h"
 #include "db/DbAccess.h"
@@ -17,9 +18,9 @@ class CercaArticoloTest : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) VALUES ('C1', 'Cat', 5, 2)");
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) VALUES ('C1', "
+             "'Cat', 5, 2)");
         exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('ART1', 10, 3)");
         articolo({.codice = "ART1", .barcode = "8001234567890", .catmer1 = "C1"});
         articolo({.codice = "X100", .barcode = "X200"});
@@ -86,43 +87,52 @@ TEST_P(CercaArticoloTest, FindsEachKindOfCodeInEachVariantMode) {
         {"code holding an apostrophe", Varianti::Nessuna, nullptr, "L'ARTE", "L'ARTE", "", "", 1},
         {"further barcode", Varianti::Nessuna, nullptr, "7000000000011", "ART1", "01", "R", 6},
         {"further barcode with pack 0", Varianti::Nessuna, nullptr, "7000000000035", "ART1", "03", "B", 0},
-        {"further barcode of a deleted article", Varianti::Nessuna, nullptr, "7000000000028", nullptr, "", "", 0},
-        {"suffix means nothing without captions", Varianti::Nessuna, nullptr, "ART1_S1_R", nullptr, "", "", 0},
+        {"further barcode of a deleted article", Varianti::Nessuna, nullptr, "7000000000028", nullptr, "", "",
+         0},
+        {"suffix means nothing without captions", Varianti::Nessuna, nullptr, "ART1_S1_R", nullptr, "", "",
+         0},
         {"unknown", Varianti::Nessuna, nullptr, "NOPE", nullptr, "", "", 0},
         // one-level mode
         {"1: code", Varianti::UnLivello, nullptr, "ART1", "ART1", "", "", 1},
         {"1: barcode and variant", Varianti::UnLivello, nullptr, "8001234567890_S1", "ART1", "S1", "", 1},
-        {"1: barcode and one-character variant", Varianti::UnLivello, nullptr, "8001234567890_X", "ART1", "_X", "",
+        {"1: barcode and one-character variant", Varianti::UnLivello, nullptr, "8001234567890_X", "ART1",
+         "_X", "", 1},
+        {"1: code and variant is not searched by code", Varianti::UnLivello, nullptr, "ART1_S1", nullptr, "",
+         "", 0},
+        {"1: further barcode, variant 2 dropped", Varianti::UnLivello, nullptr, "7000000000011", "ART1", "01",
+         "", 6},
+        {"1: further barcode with pack 0", Varianti::UnLivello, nullptr, "7000000000035", "ART1", "03", "",
          1},
-        {"1: code and variant is not searched by code", Varianti::UnLivello, nullptr, "ART1_S1", nullptr, "", "", 0},
-        {"1: further barcode, variant 2 dropped", Varianti::UnLivello, nullptr, "7000000000011", "ART1", "01", "", 6},
-        {"1: further barcode with pack 0", Varianti::UnLivello, nullptr, "7000000000035", "ART1", "03", "", 1},
-        {"1: without check digit, switched off", Varianti::UnLivello, "0", "123456789012", nullptr, "", "", 0},
+        {"1: without check digit, switched off", Varianti::UnLivello, "0", "123456789012", nullptr, "", "",
+         0},
         {"1: without check digit", Varianti::UnLivello, "1", "123456789012", "ART1", "04", "", 2},
-        {"1: exact code wins over the search without check digit", Varianti::UnLivello, "1", "999999999999", "X100",
-         "EX", "", 1},
-        {"1: nine characters never drop a check digit", Varianti::UnLivello, "1", "123456789", nullptr, "", "", 0},
-        {"1: two characters are searched in the plain mode", Varianti::UnLivello, nullptr, "ZZ", nullptr, "", "", 0},
+        {"1: exact code wins over the search without check digit", Varianti::UnLivello, "1", "999999999999",
+         "X100", "EX", "", 1},
+        {"1: nine characters never drop a check digit", Varianti::UnLivello, "1", "123456789", nullptr, "",
+         "", 0},
+        {"1: two characters are searched in the plain mode", Varianti::UnLivello, nullptr, "ZZ", nullptr, "",
+         "", 0},
         // two-level mode
         {"2: code and two variants", Varianti::DueLivelli, nullptr, "ART1_S1_R", "ART1", "S1", "R", 1},
-        {"2: barcode and two variants", Varianti::DueLivelli, nullptr, "8001234567890_M_BL", "ART1", "M", "BL", 1},
+        {"2: barcode and two variants", Varianti::DueLivelli, nullptr, "8001234567890_M_BL", "ART1", "M",
+         "BL", 1},
         {"2: article part holding a _", Varianti::DueLivelli, nullptr, "A_B_S1_R", "A_B", "S1", "R", 1},
         {"2: further barcode", Varianti::DueLivelli, nullptr, "7000000000011", "ART1", "01", "R", 6},
-        {"2: further barcode with pack 0", Varianti::DueLivelli, nullptr, "7000000000035", "ART1", "03", "B", 1},
+        {"2: further barcode with pack 0", Varianti::DueLivelli, nullptr, "7000000000035", "ART1", "03", "B",
+         1},
         {"2: no search without check digit", Varianti::DueLivelli, "1", "123456789012", nullptr, "", "", 0},
         {"2: deleted article", Varianti::DueLivelli, nullptr, "7000000000028", nullptr, "", "", 0},
-        {"2: article and variants of five characters", Varianti::DueLivelli, nullptr, "Q_1_2", "Q", "1", "2", 1},
-        {"2: four characters are searched in the plain mode", Varianti::DueLivelli, nullptr, "Q_1_", nullptr, "", "",
-         0},
+        {"2: article and variants of five characters", Varianti::DueLivelli, nullptr, "Q_1_2", "Q", "1", "2",
+         1},
+        {"2: four characters are searched in the plain mode", Varianti::DueLivelli, nullptr, "Q_1_", nullptr,
+         "", "", 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         varianti(c.varianti);
-        if (c.nocheck)
-            ini("CONFIG", "NOCHECKCONTROL", c.nocheck);
+        if (c.nocheck) ini("CONFIG", "NOCHECKCONTROL", c.nocheck);
         const Risultato r = cerca(c.testo);
-        if (c.nocheck)
-            ini("CONFIG", "NOCHECKCONTROL", "0");
+        if (c.nocheck) ini("CONFIG", "NOCHECKCONTROL", "0");
         EXPECT_EQ(r.trovato, c.articolo != nullptr);
         if (!c.articolo) {
             EXPECT_EQ(r.quantita, 1) << "the pack is 1 when nothing is found";
@@ -133,6 +143,21 @@ TEST_P(CercaArticoloTest, FindsEachKindOfCodeInEachVariantMode) {
         EXPECT_EQ(r.spec2, c.spec2);
         EXPECT_EQ(r.quantita, c.quantita);
     }
+}
+
+TEST_P(CercaArticoloTest, FindsTheProductOfAnInStorePriceLabelTheCallerDecoded) {
+    // The lookup reads no price from a label: the sales screen decodes it and
+    // passes the product code it carries.
+    articolo({.codice = "23451", .barcode = "PESATO"});
+    clsEAN13 etichetta;
+    ASSERT_TRUE(etichetta.Decode("2123451123451"));
+    EXPECT_EQ(etichetta.Price(), Currency::fromDecimalText("123.45"));
+    const Risultato r = cerca(etichetta.ProductCode());
+    EXPECT_TRUE(r.trovato);
+    EXPECT_EQ(r.articolo, "23451");
+    EXPECT_EQ(r.quantita, 1);
+    // The whole label is no code of the catalogue.
+    EXPECT_FALSE(cerca("2123451123451").trovato);
 }
 
 TEST_P(CercaArticoloTest, ReturnsTheArticleWithItsLoyaltyColumns) {
@@ -293,7 +318,8 @@ TEST_P(CercaArticoloTest, OffersTheWindowModallyForAMissingArticleInTheTwoLevelM
     EXPECT_TRUE(finestra.richieste[0].modale);
     EXPECT_TRUE(finestra.richieste[0].usaSpec2);
     // The code already had a row: the second one is refused and ignored.
-    EXPECT_EQ(rows("SELECT BC_ARTICOLO FROM BARCODE WHERE BC_BARCODE='7000000000028'"), QStringList{"SPARITO"});
+    EXPECT_EQ(rows("SELECT BC_ARTICOLO FROM BARCODE WHERE BC_BARCODE='7000000000028'"),
+              QStringList{"SPARITO"});
 }
 
 TEST_P(CercaArticoloTest, AnAssociationWithAnUnknownArticleIsWrittenButNotFound) {

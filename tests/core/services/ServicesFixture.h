@@ -14,15 +14,17 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <ostream>
 
 // Failure messages show texts as texts.
-inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& os, const QString& s) {
+    return os << s.toStdString();
+}
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace bn::test {
 
@@ -69,14 +71,12 @@ class ServicesTest : public DbTest {
 protected:
     void SetUp() override {
         DbTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
+        if (IsSkipped() || HasFatalFailure()) return;
         db::UpgradeContext ctx;
         ctx.codPV = kNegozio;
         const db::UpgradeResult r = db::schema::prepareDatabase(conn(), ctx);
         ASSERT_TRUE(r.ok) << r.errorText;
-        if (!gMsg)
-            gMsg = new clsMSGs(); // lives with the process, as the program's does
+        if (!gMsg) gMsg = new clsMSGs(); // lives with the process, as the program's does
         gCodPV = kNegozio;
         gOperatore = QStringLiteral("MARIO");
         gNomeSpec1.clear();
@@ -90,7 +90,9 @@ protected:
     }
 
     void exec(const QString& sql, const QVariantList& params = {}) { conn().execute(sql, params); }
-    QVariant scalar(const QString& sql, const QVariantList& params = {}) { return conn().scalar(sql, params); }
+    QVariant scalar(const QString& sql, const QVariantList& params = {}) {
+        return conn().scalar(sql, params);
+    }
     int count(const QString& sql, const QVariantList& params = {}) { return scalar(sql, params).toInt(); }
     QDateTime dateTime(const QString& sql, const QVariantList& params = {}) {
         db::Recordset rs;
@@ -128,9 +130,10 @@ protected:
         QString udmVen = QStringLiteral("pz");
     };
     void articolo(const Articolo& a) {
-        exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_UDM_REL, "
-                            "AR_COSTO, AR_ISSERVICE, AR_CATMER1, AR_CATMER2, AR_PREZZO, AR_CODIVA, AR_UDM_VEN) "
-                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+        exec(QStringLiteral(
+                 "INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_UDM_REL, "
+                 "AR_COSTO, AR_ISSERVICE, AR_CATMER1, AR_CATMER2, AR_PREZZO, AR_CODIVA, AR_UDM_VEN) "
+                 "VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
              {a.codice, a.barcode.isNull() ? QVariant() : QVariant(a.barcode), a.descrizione,
               a.descrizione.left(30), a.rapporto, a.costo, a.servizio,
               a.catmer1.isEmpty() ? QVariant() : QVariant(a.catmer1),

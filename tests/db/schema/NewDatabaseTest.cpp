@@ -84,7 +84,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "AR_CATMER2:vc5 AR_REPARTO:int AR_CODIVA:int AR_COSTO:money AR_PREZZO:money AR_FORNITORE:vc8 "
         "AR_ISSERVICE:bit=0 AR_HASDB:bit=0 AR_CODPROMO:int AR_UDM_ACQ:vc5 AR_UDM_VEN:vc5 AR_UDM_REL:real "
         "AR_UMOD:dt AR_CF_CODPV:vc10 AR_BLOCCATO:bit=0 AR_NASCOSTO:bit=0 AR_ARTABIIVAFISSA:bit",
-        "AR_CODICE", ""};
+        "AR_CODICE", "ARTICOLI_AR_BARCODE(AR_BARCODE)"};
     s["BARCODE"] = {"BC_BARCODE:vc20! BC_ARTICOLO:vc20 BC_SPEC1:vc5 BC_SPEC2:vc5 BC_UMOD:dt BC_QUANTITA:real",
                     "BC_BARCODE", ""};
     s["SPEC1"] = {"SP1_ID:vc5! SP1_DESCRIZIONE:vc255 SP1_U_MOD:dt", "SP1_ID", ""};
@@ -110,7 +110,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "MG_CODPV:vc10! MG_CODART:vc20! MG_SPECIF1:vc5! MG_SPECIF2:vc5! MG_Q_ESI:real MG_Q_IMP:real "
         "MG_Q_ORD:real MG_T_APP:real MG_Q_EST:real MG_Q_VIS:real MG_Q_SCA:real MG_C_MED:money "
         "MG_C_ULTIMO:money MG_SC_MIN:real MG_UMOD:dt MG_NUMMAG:int!=0",
-        "MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2", ""};
+        "MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2", "MAGAZZINO_MG_CODART(MG_CODART)"};
     s["CAUSALIMAGAZZINO"] = {
         "CA_CODICE:vc2! CA_DESCRIZIONE:vc255 CA_M_Q_ESI:real CA_SISTEMA:bit=0 CA_M_Q_EST:real "
         "CA_M_Q_SCA:real CA_M_Q_VIS:real CA_CLIFOR:ch1 CA_DOCUMENTO:bit CA_TIPODOC:ch1 "

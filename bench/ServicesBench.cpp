@@ -1,0 +1,314 @@
+// The article lookup at the till on a catalogue of one million articles with
+// two million further barcodes, and one numbering step, on both engines.
+// PostgreSQL runs when BN_TEST_PG names a server. Each lookup benchmark
+// reports the median and the 99th percentile of one lookup (p50_us, p99_us);
+// the catalogue's build time is printed once per engine.
+//
+//   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_services
+//   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_services
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/base/Clock.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/Numeratore.h"
+#include "db/DbAccess.h"
+#include "db/schema/NewDatabase.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+using namespace bn;
+
+namespace {
+
+constexpr int kArticoli = 1000000;
+constexpr int kBarcode = 2 * kArticoli;
+
+QString codiceArticolo(int i) {
+    return QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
+}
+QString barcodePrincipale(int i) {
+    return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
+}
+QString barcodeUlteriore(int j) {
+    return QStringLiteral("70%1").arg(j, 11, 10, QLatin1Char('0'));
+}
+
+void esegui(db::Connection& conn, const QString& sql) {
+    conn.execute(sql);
+}
+
+// One prepared insert run once per row, all in one transaction.
+template <typename Fill> void inserisci(db::Connection& conn, const QString& sql, int righe, Fill fill) {
+    QSqlQuery q(conn.database());
+    if (!q.prepare(sql)) throw std::runtime_error(sql.toStdString());
+    for (int i = 0; i < righe; ++i) {
+        fill(q, i);
+        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    }
+}
+
+void riempiSqlite(db::Connection& conn) {
+    db::Transaction tx(conn);
+    inserisci(
+        conn,
+        "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) VALUES (?,?,?,?)", 20,
+        [](QSqlQuery& q, int i) {
+            q.bindValue(0, QStringLiteral("C%1").arg(i));
+            q.bindValue(1, QStringLiteral("Categoria %1").arg(i));
+            q.bindValue(2, i % 5);
+            q.bindValue(3, i % 3);
+        });
+    inserisci(
+        conn,
+        "INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_CATMER1, AR_REPARTO, "
+        "AR_CODIVA, AR_PREZZO, AR_COSTO, AR_UDM_VEN, AR_UDM_ACQ, AR_UDM_REL, AR_ISSERVICE, AR_HASDB) "
+        "VALUES (?,?,?,?,?,1,22,?,?,'pz','pz',1,0,0)",
+        kArticoli, [](QSqlQuery& q, int i) {
+            q.bindValue(0, codiceArticolo(i));
+            q.bindValue(1, barcodePrincipale(i));
+            q.bindValue(2, QStringLiteral("Articolo di prova numero %1").arg(i));
+            q.bindValue(3, QStringLiteral("Articolo %1").arg(i));
+            q.bindValue(4, QStringLiteral("C%1").arg(i % 20));
+            q.bindValue(5, 1.0 + (i % 1000) / 100.0);
+            q.bindValue(6, 0.5 + (i % 1000) / 200.0);
+        });
+    inserisci(conn, "INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES (?,5,1)", kArticoli / 10,
+              [](QSqlQuery& q, int i) { q.bindValue(0, codiceArticolo(i * 10)); });
+    inserisci(
+        conn,
+        "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) VALUES (?,?,'','',1)",
+        kBarcode, [](QSqlQuery& q, int j) {
+            q.bindValue(0, barcodeUlteriore(j));
+            q.bindValue(1, codiceArticolo(j / 2));
+        });
+    tx.commit();
+}
+
+void riempiPostgres(db::Connection& conn) {
+    db::Transaction tx(conn);
+    esegui(conn,
+           "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) SELECT 'C' || i, "
+           "'Categoria ' || i, i % 5, i % 3 FROM generate_series(0, 19) i");
+    esegui(conn, QStringLiteral(
+                     "INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_CATMER1, "
+                     "AR_REPARTO, AR_CODIVA, AR_PREZZO, AR_COSTO, AR_UDM_VEN, AR_UDM_ACQ, AR_UDM_REL, "
+                     "AR_ISSERVICE, AR_HASDB) SELECT 'A' || lpad(i::text, 7, '0'), '80' || lpad(i::text, "
+                     "11, '0'), 'Articolo di prova numero ' || i, 'Articolo ' || i, 'C' || (i % 20), 1, 22, "
+                     "1 + (i % 1000) / 100.0, 0.5 + (i % 1000) / 200.0, 'pz', 'pz', 1, 0, 0 FROM "
+                     "generate_series(0, %1) i")
+                     .arg(kArticoli - 1));
+    esegui(conn, QStringLiteral("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) SELECT 'A' || "
+                                "lpad((i * 10)::text, 7, '0'), 5, 1 FROM generate_series(0, %1) i")
+                     .arg(kArticoli / 10 - 1));
+    esegui(conn, QStringLiteral(
+                     "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) "
+                     "SELECT '70' || lpad(j::text, 11, '0'), 'A' || lpad((j / 2)::text, 7, '0'), '', '', "
+                     "1 FROM generate_series(0, %1) j")
+                     .arg(kBarcode - 1));
+    tx.commit();
+    // What the server's own background analysis does after a bulk load.
+    esegui(conn, "ANALYZE");
+}
+
+struct Catalogo {
+    explicit Catalogo(test::Engine engine) : tdb(engine) {}
+    test::TestDatabase tdb;
+    std::unique_ptr<db::Connection> conn;
+    bool indiceBarcode = false;
+};
+
+std::map<int, std::unique_ptr<Catalogo>>& cataloghi() {
+    static std::map<int, std::unique_ptr<Catalogo>> c;
+    return c;
+}
+
+QTemporaryDir& cartellaDati() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The server cannot prepare an EXPLAIN, so the key is written into the text
+// (a constant of this program, not an outside value).
+void stampaPiano(db::Connection& conn, const QString& sql, const QString& chiave) {
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    QString testo = sql;
+    testo.replace(QLatin1Char('?'), QLatin1Char('\'') + chiave + QLatin1Char('\''));
+    conn.run(q,
+             QStringLiteral("EXPLAIN ") + (conn.engine() == db::Engine::SQLite ? "QUERY PLAN " : "") + testo,
+             {});
+    while (q.next())
+        std::fprintf(stderr, "    %s\n", q.value(q.record().count() - 1).toString().toUtf8().constData());
+}
+
+Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
+    auto& c = cataloghi()[static_cast<int>(engine)];
+    if (!c) {
+        c = std::make_unique<Catalogo>(engine);
+        if (!c->tdb.problem().isEmpty()) return c.get();
+        c->conn = c->tdb.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = gCodPV;
+        const db::UpgradeResult r = db::schema::prepareDatabase(*c->conn, ctx);
+        if (!r.ok) throw std::runtime_error(r.errorText.toStdString());
+        QElapsedTimer t;
+        t.start();
+        if (engine == test::Engine::SQLite)
+            riempiSqlite(*c->conn);
+        else
+            riempiPostgres(*c->conn);
+        std::fprintf(stderr, "%s: catalogue of %d articles and %d barcodes built in %.1f s\n",
+                     test::engineName(engine).c_str(), kArticoli, kBarcode, t.elapsed() / 1000.0);
+        std::fprintf(stderr, "  plan of the search by code:\n");
+        stampaPiano(
+            *c->conn,
+            "SELECT ARTICOLI.* FROM ARTICOLI LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE "
+            "WHERE AR_CODICE=?",
+            codiceArticolo(4242));
+    }
+    if (!c->conn) state.SkipWithError(c->tdb.problem().toUtf8().constData());
+    return c->conn ? c.get() : nullptr;
+}
+
+// The index the delivered schema lacks: the main barcode.
+void indiceBarcode(Catalogo& c, bool voluto) {
+    if (c.indiceBarcode == voluto) return;
+    QElapsedTimer t;
+    t.start();
+    if (voluto)
+        c.conn->execute("CREATE INDEX BENCH_AR_BARCODE ON ARTICOLI (AR_BARCODE)");
+    else
+        c.conn->execute("DROP INDEX BENCH_AR_BARCODE");
+    c.indiceBarcode = voluto;
+    if (voluto) std::fprintf(stderr, "  index on AR_BARCODE built in %.1f s\n", t.elapsed() / 1000.0);
+}
+
+enum class Tipo { Codice, BarcodePrincipale, BarcodeUlteriore, Variante };
+
+void riportaPercentili(benchmark::State& state, std::vector<double>& us) {
+    if (us.empty()) return;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+
+void Lookup(benchmark::State& state, test::Engine engine, Tipo tipo, bool conIndice) {
+    Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    indiceBarcode(*c, conIndice);
+    gNomeSpec1 = tipo == Tipo::Variante ? QStringLiteral("Taglia") : QString();
+    gNomeSpec2.clear();
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<int> art(0, kArticoli - 1);
+    std::uniform_int_distribution<int> bc(0, kBarcode - 1);
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(state.max_iterations));
+    db::Recordset rs;
+    for (auto _ : state) {
+        QString codice;
+        switch (tipo) {
+        case Tipo::Codice:
+            codice = codiceArticolo(art(rng));
+            break;
+        case Tipo::BarcodePrincipale:
+            codice = barcodePrincipale(art(rng));
+            break;
+        case Tipo::BarcodeUlteriore:
+            codice = barcodeUlteriore(bc(rng));
+            break;
+        case Tipo::Variante:
+            codice = barcodePrincipale(art(rng)) + QStringLiteral("_M1");
+            break;
+        }
+        QString s1, s2;
+        double q = 0;
+        bool silenzioso = true;
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool trovato = CercaArticolo(*c->conn, rs, codice, s1, s2, q, false, silenzioso);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!trovato) {
+            state.SkipWithError("article not found");
+            break;
+        }
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    riportaPercentili(state, us);
+}
+
+void Numbering(benchmark::State& state, test::Engine engine) {
+    Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int32_t n = Numeratore(*c->conn, tiponumeratore::Fatture, true);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (n <= 0) {
+            state.SkipWithError("numbering failed");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    riportaPercentili(state, us);
+}
+
+void registra() {
+    for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
+        const std::string motore = test::engineName(e);
+        auto lookup = [&](const char* nome, Tipo tipo, bool indice, int iterazioni) {
+            benchmark::RegisterBenchmark((motore + "/" + nome).c_str(), Lookup, e, tipo, indice)
+                ->Iterations(iterazioni)
+                ->Unit(benchmark::kMicrosecond);
+        };
+        // As delivered: no index on the main barcode, so a barcode that is
+        // not an article code reads the whole article table.
+        lookup("LookupByCode", Tipo::Codice, false, 20000);
+        lookup("LookupByMainBarcode/SchemaAsDelivered", Tipo::BarcodePrincipale, false, 20);
+        lookup("LookupByFurtherBarcode/SchemaAsDelivered", Tipo::BarcodeUlteriore, false, 20);
+        lookup("LookupByMainBarcode/IndexOnArBarcode", Tipo::BarcodePrincipale, true, 20000);
+        lookup("LookupByFurtherBarcode/IndexOnArBarcode", Tipo::BarcodeUlteriore, true, 20000);
+        lookup("LookupByBarcodeAndVariant/IndexOnArBarcode", Tipo::Variante, true, 20000);
+        benchmark::RegisterBenchmark((motore + "/NumberingStep").c_str(), Numbering, e)
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bn::Clock::cacheLocalTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // A main INI file as a shop has one: the lookup reads its substitution key
+    // at every scan.
+    gDataPath = cartellaDati().path() + QLatin1Char('/');
+    gIniFile = gDataPath + QStringLiteral("banconova.ini");
+    writeProfileString("CONFIG", "SOSTITUZIONIBARCODE", QString::fromUtf8("219§-,?§_"), gIniFile);
+    for (int i = 0; i < 30; ++i)
+        writeProfileString("CONFIG", QStringLiteral("CHIAVE%1").arg(i), QStringLiteral("valore %1").arg(i),
+                           gIniFile);
+    gCodPV = QStringLiteral("NEG1");
+    registra();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cataloghi().clear();
+    return 0;
+}

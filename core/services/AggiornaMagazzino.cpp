@@ -1,0 +1,160 @@
+#include "core/services/AggiornaMagazzino.h"
+
+#include "core/StoreRecord.h"
+#include "core/base/Clock.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/ServiceSupport.h"
+#include "db/DbAccess.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace bn {
+namespace {
+
+struct Articolo {
+    Currency costoListino;
+    double rapporto = 0;
+};
+
+bool leggiArticolo(db::Connection& conn, const QString& codice, Articolo& out) {
+    db::Recordset rs;
+    QString c = codice;
+    if (!services::cercaArticoloSilenzioso(conn, rs, c)) return false;
+    if (rs.flag(QStringLiteral("AR_ISSERVICE"))) return false; // services carry no stock
+    out.costoListino = rs.currency(QStringLiteral("AR_COSTO"));
+    out.rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
+    return true;
+}
+
+bool senzaData(const QDateTime& data) {
+    return !data.isValid() || data.date() == QDate(1900, 1, 1) || data.date() == QDate(1899, 12, 30);
+}
+
+// A store the database refused because of another workstation: worth a new
+// try from a fresh read.
+bool rifiutoTemporaneo(const db::DbError& e) {
+    return e.isLockConflict() || e.number() == db::adoerr::RecordChanged ||
+           e.sqlState() == db::sqlstate::DuplicateKey || e.sqlState() == db::sqlstate::ChangedByOther;
+}
+
+const char* const kColonneQuantita[] = {"MG_Q_ESI", "MG_Q_IMP", "MG_Q_ORD",
+                                        "MG_Q_EST", "MG_Q_VIS", "MG_Q_SCA"};
+
+// One read-modify-write of the stock row under its lock.
+void applica(db::Connection& conn, int32_t tipo, const QString& codice, const QString& spec1,
+             const QString& spec2, int32_t magazzino, double q, Currency costo, const QDateTime& data,
+             const Articolo& art) {
+    db::Transaction tx(conn);
+    const QVariantList chiave = services::valori({gCodPV, codice, spec1, spec2, magazzino});
+    const QString where =
+        QStringLiteral(" WHERE MG_CODPV=? AND MG_CODART=? AND MG_SPECIF1=? AND MG_SPECIF2=? AND MG_NUMMAG=?");
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT MG_Q_ESI, MG_Q_IMP, MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, "
+                           "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO") +
+                where + (conn.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString()),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, chiave);
+    const bool esiste = !rs.eof();
+    double quantita[6] = {0, 0, 0, 0, 0, 0};
+    Currency medio;
+    Currency ultimo;
+    double tempo = 0;
+    if (esiste) {
+        for (int i = 0; i < 6; ++i)
+            quantita[i] = rs.number(QString::fromLatin1(kColonneQuantita[i]));
+        medio = rs.currency(QStringLiteral("MG_C_MED"));
+        ultimo = rs.currency(QStringLiteral("MG_C_ULTIMO"));
+        tempo = rs.number(QStringLiteral("MG_T_APP"));
+    }
+    rs.close();
+
+    bool costi = false;
+    bool tempoCambiato = false;
+    if (tipo == tipomagazzino::Esistenza && costo >= Currency()) {
+        costi = true;
+        if (q > 0) ultimo = costo;
+        if (medio.isZero()) medio = art.costoListino > Currency() ? art.costoListino : ultimo;
+        const double e = quantita[0];
+        // A quantity that ends at zero (within the rounding of the stored
+        // figures) takes the cost as it is rather than dividing by nothing.
+        if (e <= 0 || std::abs(e + q) < 1e-9)
+            medio = costo;
+        else
+            medio = Currency::fromDouble((medio.toDouble() * e + q * costo.toDouble()) / (e + q));
+    }
+    if (tipo >= tipomagazzino::Esistenza && tipo <= tipomagazzino::Sca) quantita[tipo] += q;
+    if (tipo == tipomagazzino::Ordinato && q < 0 && !senzaData(data)) {
+        tempo += std::abs(static_cast<double>(data.date().daysTo(Clock::today())));
+        tempoCambiato = true;
+    }
+
+    const QDateTime adesso = Clock::now();
+    if (!esiste) {
+        conn.execute(
+            QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
+                           "MG_Q_ESI, MG_Q_IMP, MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, "
+                           "MG_C_ULTIMO, MG_SC_MIN, MG_T_APP, MG_UMOD) VALUES "
+                           "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            services::valori({gCodPV, magazzino, codice, spec1, spec2, quantita[0], quantita[1], quantita[2],
+                              quantita[3], quantita[4], quantita[5], QVariant::fromValue(medio),
+                              QVariant::fromValue(ultimo), 0.0, tempo, adesso}));
+    } else {
+        QStringList set;
+        QVariantList valori;
+        if (tipo >= tipomagazzino::Esistenza && tipo <= tipomagazzino::Sca) {
+            set << QString::fromLatin1(kColonneQuantita[tipo]) + QStringLiteral("=?");
+            valori << quantita[tipo];
+        }
+        if (costi) {
+            set << QStringLiteral("MG_C_MED=?") << QStringLiteral("MG_C_ULTIMO=?");
+            valori << QVariant::fromValue(medio) << QVariant::fromValue(ultimo);
+        }
+        if (tempoCambiato) {
+            set << QStringLiteral("MG_T_APP=?");
+            valori << tempo;
+        }
+        set << QStringLiteral("MG_UMOD=?");
+        valori << adesso;
+        conn.execute(QStringLiteral("UPDATE MAGAZZINO SET ") + set.join(QLatin1Char(',')) + where,
+                     valori + chiave);
+    }
+    tx.commit();
+}
+
+} // namespace
+
+void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codiceArticolo,
+                       const QString& spec1, const QString& spec2, double quantita, Currency costo,
+                       const QDateTime& data, bool inUnitaMagazzino, int32_t magazzino) {
+    if (quantita == 0) return;
+    const QString codice = services::trimBlanks(codiceArticolo);
+    if (codice.isEmpty()) return;
+    Articolo art;
+    if (!leggiArticolo(conn, codice, art)) return;
+    const double q = inUnitaMagazzino ? quantita : quantita / (art.rapporto == 0 ? 1.0 : art.rapporto);
+    const int32_t numMag = magazzino < 1 ? 0 : magazzino;
+    if (tipo < tipomagazzino::Esistenza || tipo > tipomagazzino::Sca)
+        services::messaggio(QStringLiteral("tipo aggiornamento magazzino errato"), 8);
+
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            applica(conn, tipo, codice, spec1, spec2, numMag, q, costo, data, art);
+            return;
+        } catch (const db::DbError& e) {
+            conn.clearErrors();
+            if (!rifiutoTemporaneo(e)) throw;
+            if (tentativo >= kTentativiMagazzino)
+                throw db::DbError(
+                    e.number(),
+                    QStringLiteral("Magazzino non aggiornato per l'articolo %1 dopo %2 tentativi: %3")
+                        .arg(codice)
+                        .arg(kTentativiMagazzino)
+                        .arg(e.description()),
+                    e.sqlState());
+            // Other events of the window run while the other workstation finishes.
+            db::Attendi(0.1f);
+        }
+    }
+}
+
+} // namespace bn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/base/Currency.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// Movement kinds: the quantity column of MAGAZZINO each one moves.
+namespace tipomagazzino {
+inline constexpr int32_t Esistenza = 0; // MG_Q_ESI, with the average and last cost
+inline constexpr int32_t Impegnato = 1; // MG_Q_IMP
+inline constexpr int32_t Ordinato = 2;  // MG_Q_ORD, with the supply lead time
+inline constexpr int32_t Est = 3;       // MG_Q_EST
+inline constexpr int32_t Vis = 4;       // MG_Q_VIS
+inline constexpr int32_t Sca = 5;       // MG_Q_SCA
+} // namespace tipomagazzino
+
+// The "no cost" and "no date" defaults of AggiornaMagazzino.
+inline const Currency kNessunCosto = Currency::fromInt(-1);
+inline QDateTime nessunaData() {
+    return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+}
+
+// How many times a store that the database refuses (a row or database held
+// by another workstation beyond the engine's lock wait) is tried, 0.1 s apart.
+inline constexpr int kTentativiMagazzino = 10;
+
+// AggiornaMagazzino: adds a signed quantity to one quantity column of the
+// stock row of an article variant in a warehouse of this store (gCodPV),
+// creating the row when missing; on loads and unloads of the quantity on hand
+// with a cost (not negative) it keeps the weighted average and the last cost,
+// and on arrivals of ordered goods it adds the lead time in days since the
+// order's date. Quantities are in sale units unless inUnitaMagazzino, and are
+// then divided by the article's AR_UDM_REL. A zero quantity, a blank code,
+// an unknown article or a service write nothing. A kind outside 0 to 5 shows
+// "tipo aggiornamento magazzino errato" and moves nothing.
+//
+// The row is read and written under a row lock inside a transaction (nested
+// in the caller's, when it has one), so two workstations moving the same row
+// never lose a move. A refused store is tried again from a fresh read up to
+// kTentativiMagazzino times; then, and for any other failure, a RuntimeError
+// (a db::DbError for database failures) reaches the caller, which reports it;
+// nothing of the call is stored.
+void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codiceArticolo,
+                       const QString& spec1, const QString& spec2, double quantita,
+                       Currency costo = kNessunCosto, const QDateTime& data = nessunaData(),
+                       bool inUnitaMagazzino = false, int32_t magazzino = 0);
+
+} // namespace bn

@@ -1,0 +1,112 @@
+#include "core/services/CostiGiacenze.h"
+
+#include "core/StoreRecord.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/ServiceSupport.h"
+#include "db/DbAccess.h"
+
+namespace bn {
+namespace {
+
+bool apri(db::Recordset& rs, db::Connection& conn, const QString& sql, const QVariantList& params) {
+    return db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                             services::valori(params));
+}
+
+// The article joined with its stock row of this store and variant, or the
+// article alone when it has no stock row at all.
+QString statementGiacenza(const QString& colonneArticolo, const QString& filtroExtra, const QString& ordine) {
+    return QStringLiteral("SELECT ") + colonneArticolo +
+           QStringLiteral(
+               ", MAGAZZINO.* FROM ARTICOLI LEFT JOIN MAGAZZINO ON ARTICOLI.AR_CODICE=MAGAZZINO.MG_CODART "
+               "WHERE AR_CODICE=? AND ((MG_CODPV=? AND MG_CODART=? AND MG_SPECIF1=? AND MG_SPECIF2=?) OR "
+               "MG_CODART IS NULL)") +
+           filtroExtra + ordine;
+}
+
+enum class Valore { Giacenza, Scorta };
+
+double giacenzaOScorta(db::Connection& conn, const QString& codice, const QString& spec1,
+                       const QString& spec2, bool inUnitaVendita, Valore valore) {
+    if (services::trimBlanks(codice).isEmpty()) return valore == Valore::Giacenza ? kGiacenzaIllimitata : 0.0;
+    db::Recordset rs;
+    if (!apri(rs, conn,
+              statementGiacenza(
+                  QStringLiteral("ARTICOLI.AR_ISSERVICE, ARTICOLI.AR_UDM_REL, ARTICOLI.AR_CODICE"), QString(),
+                  QStringLiteral(" ORDER BY MAGAZZINO.MG_NUMMAG")),
+              {codice, gCodPV, codice, spec1, spec2}))
+        return 0;
+    if (rs.eof()) return 0;
+    if (rs.flag(QStringLiteral("AR_ISSERVICE")))
+        return valore == Valore::Giacenza ? kGiacenzaIllimitata : 0.0;
+    double q =
+        rs.number(valore == Valore::Giacenza ? QStringLiteral("MG_Q_ESI") : QStringLiteral("MG_SC_MIN"));
+    if (inUnitaVendita) {
+        const QVariant rel = rs.value(QStringLiteral("AR_UDM_REL"));
+        q *= rel.isNull() ? 1.0 : rel.toDouble();
+    }
+    return q;
+}
+
+// The article's ratio of sale units to stock units, 0 when empty.
+bool leggiArticolo(db::Connection& conn, const QString& codice, Currency& costo, double& rapporto) {
+    db::Recordset rs;
+    QString c = codice;
+    if (!services::cercaArticoloSilenzioso(conn, rs, c)) return false;
+    costo = rs.currency(QStringLiteral("AR_COSTO"));
+    rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
+    return true;
+}
+
+} // namespace
+
+Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
+                    bool perUnitaVendita, int32_t magazzino) {
+    if (services::trimBlanks(codice).isEmpty()) return Currency();
+    Currency medio;
+    {
+        db::Recordset rs;
+        if (!apri(rs, conn,
+                  QStringLiteral(
+                      "SELECT MG_C_MED FROM MAGAZZINO WHERE MG_CODPV=? AND MG_CODART=? AND MG_SPECIF1=? "
+                      "AND MG_SPECIF2=? AND MG_NUMMAG=?"),
+                  {gCodPV, codice, spec1, spec2, magazzino}))
+            return Currency();
+        if (!rs.eof()) medio = rs.currency(QStringLiteral("MG_C_MED"));
+    }
+    Currency costoListino;
+    double rapporto = 0;
+    if (medio > Currency()) {
+        if (!perUnitaVendita) return medio;
+        if (!leggiArticolo(conn, codice, costoListino, rapporto)) return Currency();
+        return rapporto == 0 ? medio : Currency::fromDouble(medio.toDouble() / rapporto);
+    }
+    if (!leggiArticolo(conn, codice, costoListino, rapporto)) return Currency();
+    if (!perUnitaVendita || rapporto == 0) return costoListino;
+    return Currency::fromDouble(costoListino.toDouble() / rapporto);
+}
+
+double GiacenzaArticolo(db::Connection& conn, const QString& codice, const QString& spec1,
+                        const QString& spec2, bool inUnitaVendita) {
+    return giacenzaOScorta(conn, codice, spec1, spec2, inUnitaVendita, Valore::Giacenza);
+}
+
+double ScortaMinima(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
+                    bool inUnitaVendita) {
+    return giacenzaOScorta(conn, codice, spec1, spec2, inUnitaVendita, Valore::Scorta);
+}
+
+double OrdinatoArticolo(db::Connection& conn, const QString& codice, const QString& spec1,
+                        const QString& spec2, int32_t magazzino) {
+    if (services::trimBlanks(codice).isEmpty()) return 0;
+    db::Recordset rs;
+    if (!apri(rs, conn,
+              statementGiacenza(QStringLiteral("ARTICOLI.AR_ISSERVICE, ARTICOLI.AR_CODICE"),
+                                QStringLiteral(" AND MG_NUMMAG=?"), QString()),
+              {codice, gCodPV, codice, spec1, spec2, magazzino}))
+        return 0;
+    if (rs.eof() || rs.flag(QStringLiteral("AR_ISSERVICE"))) return 0;
+    return rs.number(QStringLiteral("MG_Q_ORD"));
+}
+
+} // namespace bn

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/base/Currency.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// What GiacenzaArticolo answers for a blank code or a service: more than any
+// quantity a caller compares it with.
+inline constexpr double kGiacenzaIllimitata = 1000000000.0;
+
+// Read-only figures of the stock row of one article variant of this store
+// (gCodPV). Values are bound; a statement that cannot be opened has been
+// reported by ApriRecordset and gives 0.
+
+// CostoMedio: the average cost of the variant in a warehouse, or the
+// article's list cost AR_COSTO when it has none; per sale unit (divided by
+// AR_UDM_REL, 0 or empty counting as 1) when perUnitaVendita. Blank code: 0.
+Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
+                    bool perUnitaVendita, int32_t magazzino);
+
+// GiacenzaArticolo: the quantity on hand of the variant (in sale units when
+// inUnitaVendita); kGiacenzaIllimitata for a blank code or a service; 0 when
+// the article does not exist or has stock rows only for other variants or
+// stores. When the variant has rows in several warehouses, the lowest
+// warehouse number (the main warehouse 0 first) is read.
+double GiacenzaArticolo(db::Connection& conn, const QString& codice, const QString& spec1,
+                        const QString& spec2, bool inUnitaVendita);
+
+// OrdinatoArticolo: the quantity on order from suppliers in one warehouse, in
+// stock units; 0 for a blank code, a service or no stock row there.
+double OrdinatoArticolo(db::Connection& conn, const QString& codice, const QString& spec1,
+                        const QString& spec2, int32_t magazzino);
+
+// ScortaMinima: the minimum stock of the variant, as GiacenzaArticolo reads
+// its row; 0 for a blank code or a service.
+double ScortaMinima(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
+                    bool inUnitaVendita);
+
+} // namespace bn

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+
+namespace bn {
+
+namespace db {
+class Connection;
+class Recordset;
+} // namespace db
+
+// One match of a customer or supplier search: the text of the name list
+// (surname, a blank and first name, trimmed) and of the key list at the same
+// index ("store code|code").
+struct VoceAnagrafica {
+    QString nome;
+    QString chiave;
+    bool operator==(const VoceAnagrafica&) const = default;
+};
+
+// LeggiCliente: opens rs on the CLIFOR row of a store and code; true when it
+// exists. Otherwise shows "Codice anagrafica inesistente" unless silenzioso
+// and gives false.
+bool LeggiCliente(db::Connection& conn, db::Recordset& rs, const QString& codice, const QString& codPV,
+                  bool silenzioso);
+
+// The matches of a search, ordered by surname and first name: kind "C"
+// customers, "F" suppliers, "S" customers holding a further card (once
+// each), any other kind all rows. A filter that is not empty keeps the rows
+// whose surname, a blank and first name begin with it (without regard to
+// case), or whose card number or code equals it. The filter is bound. ok
+// becomes false when the query failed (ApriRecordset has reported it).
+QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo, const QString& filtro,
+                                       bool* ok = nullptr);
+
+// CercaAnagrafica: empties the name list and the key list and fills them with
+// the matches, in step; nothing is chosen afterwards.
+void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                     const QString& filtro);
+
+// Search as you type, for the text-change event of an editable name list:
+// refills both lists from the text typed so far and, when something
+// matches, chooses the first match and selects the part of its name after
+// the typed characters, so the next keystroke replaces it. Each guards
+// itself against the nested change events its own list changes raise.
+// Kinds "C", "F" and "A" respectively.
+void CercaClienteCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
+void CercaFornitoreCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
+void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi);
+
+// The text of the chosen item of a key list; empty when nothing is chosen.
+QString chiaveScelta(const QComboBox& chiavi);
+
+} // namespace bn

@@ -1,0 +1,40 @@
+#include "core/services/ServiceSupport.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/ProgramState.h"
+#include "core/base/RuntimeError.h"
+#include "core/base/SystemMessageBox.h"
+
+namespace bn::services {
+
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start) == QLatin1Char(' '))
+        ++start;
+    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return testo(text.mid(start, end - start));
+}
+
+QString testo(const QString& text) {
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+QVariantList valori(QVariantList params) {
+    for (QVariant& v : params)
+        if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) v = QStringLiteral("");
+    return params;
+}
+
+int messaggio(const QString& text, int style) {
+    if (gMsg) return gMsg->MsgBox(text, style);
+    return MsgBoxSistema(text, style);
+}
+
+QString testoErroreProcedura(const RuntimeError& error, const QString& procedure) {
+    return QStringLiteral("Errore ") + QString::number(error.number()) + QStringLiteral(": ") +
+           error.description() + QStringLiteral(") nella procedura ") + procedure;
+}
+
+} // namespace bn::services

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+namespace bn {
+
+class RuntimeError;
+
+namespace services {
+
+// The run-time's Trim: blanks only, so a tab or a line end that a reader
+// sends stays part of the code.
+QString trimBlanks(const QString& text);
+
+// The text as a value to bind: an empty text stays an empty text and never
+// becomes NULL (variant columns of keys hold "" for "none").
+QString testo(const QString& text);
+
+// The same values with every null text made an empty one.
+QVariantList valori(QVariantList params);
+
+// A message of the program through the message-box object, or through the
+// plain system box while that object does not exist yet.
+int messaggio(const QString& text, int style);
+
+// "Errore <n>: <description>) nella procedura <procedure>", the text the
+// services show for a failure they trap themselves.
+QString testoErroreProcedura(const RuntimeError& error, const QString& procedure);
+
+} // namespace services
+} // namespace bn

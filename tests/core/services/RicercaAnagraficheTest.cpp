@@ -1,0 +1,176 @@
+// Customer and supplier search: the matches by each field and kind, the
+// record read, and search as you type on a pair of drop-down lists.
+#include "core/services/RicercaAnagrafiche.h"
+
+#include "core/base/SystemMessageBox.h"
+#include "db/DbAccess.h"
+#include "tests/core/services/ServicesFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+namespace bn::test {
+namespace {
+
+class RicercaAnagraficheTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const char* righe[][7] = {
+            // store, code, card, surname, first name, customer, supplier
+            {"NEG1", "C1", "2000000000011", "Rossi", "Mario", "1", "0"},
+            {"NEG1", "C2", "2000000000028", "Rossini", "Anna", "1", "0"},
+            {"NEG2", "C3", nullptr, "Bianchi", nullptr, "1", "1"},
+            {"NEG1", "F1", nullptr, "Verdi Forniture", "", "0", "1"},
+            {"NEG1", "F2", nullptr, "Verdura Srl", nullptr, "0", "1"},
+            {"NEG1", "C4", nullptr, nullptr, "Solonome", "1", "0"},
+            {"NEG1", "C5", "2000000000035", "D'Amico", "Lia", "1", "0"},
+        };
+        for (const auto& r : righe)
+            exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_CARD, CF_COGNOME, CF_NOME, CF_ISCLI, CF_ISFOR) "
+                 "VALUES "
+                 "(?,?,?,?,?,?,?)",
+                 {r[0], r[1], r[2] ? QVariant(r[2]) : QVariant(), r[3] ? QVariant(r[3]) : QVariant(),
+                  r[4] ? QVariant(r[4]) : QVariant(), QString(r[5]).toInt(), QString(r[6]).toInt()});
+        exec("INSERT INTO CARDASSOC (CRA_CODPV, CRA_CODCLI, CRA_CARD) VALUES ('NEG1', 'C2', 'X1'), ('NEG1', "
+             "'C2', "
+             "'X2'), ('NEG2', 'C3', 'X3')");
+    }
+
+    QStringList trova(const QString& tipo, const QString& filtro) {
+        QStringList out;
+        bool ok = false;
+        for (const VoceAnagrafica& v : TrovaAnagrafiche(conn(), tipo, filtro, &ok))
+            out << v.nome + " = " + v.chiave;
+        EXPECT_TRUE(ok);
+        return out;
+    }
+};
+
+TEST_P(RicercaAnagraficheTest, FindsByEachFieldAndKind) {
+    const struct {
+        const char* tipo;
+        const char* filtro;
+        QStringList attesi;
+    } casi[] = {
+        {"C",
+         "",
+         {"Solonome = NEG1|C4", "Bianchi = NEG2|C3", "D'Amico Lia = NEG1|C5", "Rossi Mario = NEG1|C1",
+          "Rossini Anna = NEG1|C2"}},
+        {"C", "ross", {"Rossi Mario = NEG1|C1", "Rossini Anna = NEG1|C2"}}, // surname prefix, any case
+        {"C", "Rossi M", {"Rossi Mario = NEG1|C1"}},                        // surname, blank, first name
+        {"C", "Bianchi", {"Bianchi = NEG2|C3"}},                            // no first name
+        {"C", "Solonome", {}},                                              // no surname: not by name
+        {"C", "C4", {"Solonome = NEG1|C4"}},                                // ... but by code
+        {"C", "2000000000028", {"Rossini Anna = NEG1|C2"}},                 // whole card number
+        {"C", "200000000002", {}},                                          // part of a card: no
+        {"C", "D'A", {"D'Amico Lia = NEG1|C5"}},                            // a quote is just a character
+        {"C", "Verdi", {}},                                                 // a supplier
+        {"F", "", {"Bianchi = NEG2|C3", "Verdi Forniture = NEG1|F1", "Verdura Srl = NEG1|F2"}},
+        {"F", "verd", {"Verdi Forniture = NEG1|F1", "Verdura Srl = NEG1|F2"}},
+        {"S", "", {"Bianchi = NEG2|C3", "Rossini Anna = NEG1|C2"}}, // once each, two cards or one
+        {"S", "Rossi", {"Rossini Anna = NEG1|C2"}},
+        {"A", "V", {"Verdi Forniture = NEG1|F1", "Verdura Srl = NEG1|F2"}},
+        {"Z", "Bi", {"Bianchi = NEG2|C3"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.tipo) + " '" + c.filtro + "'");
+        EXPECT_EQ(trova(c.tipo, c.filtro), c.attesi);
+    }
+}
+
+TEST_P(RicercaAnagraficheTest, LeggiClienteReadsOneRecordByStoreAndCode) {
+    db::Recordset rs;
+    ASSERT_TRUE(LeggiCliente(conn(), rs, "C1", "NEG1", false));
+    EXPECT_EQ(rs.text("CF_COGNOME"), "Rossi");
+    EXPECT_FALSE(LeggiCliente(conn(), rs, "C1", "NEG2", true));
+    msgs.expect("Codice anagrafica inesistente", mb::OK);
+    EXPECT_FALSE(LeggiCliente(conn(), rs, "C1' OR '1'='1", "NEG1", false));
+    EXPECT_EQ(msgs.shown().back().buttons, 8);
+}
+
+// A window's pair of lists: an editable name list whose typing runs the
+// search, and the hidden key list.
+struct Coppia {
+    QWidget finestra;
+    QComboBox* nomi = new QComboBox(&finestra);
+    QComboBox* chiavi = new QComboBox(&finestra);
+    QStringList scelti; // keys read at each choice, as the window does
+    Coppia() {
+        nomi->setEditable(true);
+        nomi->setInsertPolicy(QComboBox::NoInsert);
+        nomi->setCompleter(nullptr);
+        chiavi->hide();
+        QObject::connect(nomi, &QComboBox::currentIndexChanged, nomi, [this](int i) {
+            if (i >= 0) scelti << chiavi->itemText(i);
+        });
+        finestra.show();
+    }
+    void collega(db::Connection& conn, void (*ricerca)(db::Connection&, QComboBox&, QComboBox&)) {
+        QObject::connect(nomi, &QComboBox::editTextChanged, nomi,
+                         [&conn, ricerca, this] { ricerca(conn, *nomi, *chiavi); });
+    }
+    QString selezione() const { return nomi->lineEdit()->selectedText(); }
+};
+
+TEST_P(RicercaAnagraficheTest, TypingIntoACustomerListCompletesTheName) {
+    Coppia c;
+    c.collega(conn(), CercaClienteCombo);
+    QTest::keyClicks(c.nomi->lineEdit(), "Ross");
+    EXPECT_EQ(c.nomi->count(), 2);
+    EXPECT_EQ(c.nomi->currentIndex(), 0);
+    EXPECT_EQ(c.nomi->currentText(), "Rossi Mario");
+    EXPECT_EQ(c.selezione(), "i Mario") << "the next keystroke replaces the completed part";
+    EXPECT_EQ(c.scelti.last(), "NEG1|C1");
+
+    QTest::keyClicks(c.nomi->lineEdit(), "in");
+    EXPECT_EQ(c.nomi->count(), 1);
+    EXPECT_EQ(c.nomi->currentText(), "Rossini Anna");
+    EXPECT_EQ(c.selezione(), "i Anna");
+    EXPECT_EQ(c.scelti.last(), "NEG1|C2");
+
+    // Nothing matches: the lists are empty and the typed text stays.
+    c.nomi->setEditText("Zzz");
+    EXPECT_EQ(c.nomi->count(), 0);
+    EXPECT_EQ(c.chiavi->count(), 0);
+    EXPECT_EQ(c.nomi->currentText(), "Zzz");
+    EXPECT_EQ(c.nomi->lineEdit()->cursorPosition(), 3);
+    EXPECT_FALSE(c.nomi->lineEdit()->hasSelectedText());
+
+    // An empty text lists everybody and chooses nobody.
+    c.nomi->setEditText("");
+    EXPECT_EQ(c.nomi->count(), 5);
+    EXPECT_EQ(c.nomi->currentIndex(), -1);
+}
+
+TEST_P(RicercaAnagraficheTest, EmptyingASupplierListChoosesTheFirstSupplier) {
+    Coppia c;
+    c.collega(conn(), CercaFornitoreCombo);
+    QTest::keyClicks(c.nomi->lineEdit(), "Verdu");
+    EXPECT_EQ(c.nomi->count(), 1);
+    EXPECT_EQ(c.nomi->currentText(), "Verdura Srl");
+    c.nomi->setEditText("");
+    EXPECT_EQ(c.nomi->count(), 3);
+    EXPECT_EQ(c.nomi->currentIndex(), 0);
+    EXPECT_EQ(c.scelti.last(), "NEG2|C3");
+    EXPECT_EQ(chiaveScelta(*c.chiavi), "") << "the window syncs the key list, the search does not";
+}
+
+TEST_P(RicercaAnagraficheTest, TheGeneralListCountsTypedCharactersTrimmed) {
+    Coppia c;
+    c.collega(conn(), CercaAnagraficaCombo);
+    c.nomi->setEditText("  Verd");
+    EXPECT_EQ(c.nomi->count(), 0) << "the filter is not trimmed";
+    c.nomi->setEditText("Verdi ");
+    EXPECT_EQ(c.nomi->currentText(), "Verdi Forniture");
+    EXPECT_EQ(c.selezione(), " Forniture");
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(RicercaAnagraficheTest);
+
+} // namespace bn::test
