@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -214,6 +215,51 @@ void Connection::fail(const QString& sql, const QSqlError& error) {
     throw DbError(e.number, e.description, e.sqlState);
 }
 
+QString Connection::withLiterals(const QString& sql, const QVariantList& params) const {
+    QSqlDriver* driver = database().driver();
+    QString out;
+    out.reserve(sql.size() + params.size() * 16);
+    qsizetype next = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            // A quoted text or name runs to its closing quote; a doubled
+            // quote stays inside it.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, std::min(j, n - 1) - i + 1);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'?') {
+            if (next >= params.size())
+                throw DbError(adoerr::ProviderFailure, QStringLiteral("Valori insufficienti per l'istruzione"));
+            const QVariant v = toEngineValue(params.at(next++));
+            QSqlField field(QString(), v.metaType());
+            field.setValue(v);
+            out += driver->formatValue(field);
+        } else {
+            out += c;
+        }
+    }
+    if (next != params.size())
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Troppi valori per l'istruzione"));
+    return out;
+}
+
 void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params) {
     if (!isOpen())
         throw closedError();
@@ -228,6 +274,8 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
     // whole instead.
     if (m_engine == Engine::PostgreSQL)
         query.setForwardOnly(false);
+    const QString literalSql =
+        (m_engine == Engine::PostgreSQL && !params.isEmpty()) ? withLiterals(sql, params) : QString();
     if (guard) {
         QSqlQuery sp(db);
         if (!sp.exec(QStringLiteral("SAVEPOINT bn_stmt")))
@@ -236,6 +284,11 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
     bool ok;
     if (params.isEmpty()) {
         ok = query.exec(sql);
+    } else if (m_engine == Engine::PostgreSQL) {
+        // The driver's server-side prepare costs three round trips per
+        // statement (prepare, execute, deallocate); the values are put in as
+        // literals escaped by the driver itself, which takes one.
+        ok = query.exec(literalSql);
     } else {
         ok = query.prepare(sql);
         if (ok) {

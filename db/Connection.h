@@ -104,6 +104,7 @@ private:
     friend class Recordset;
     void fail(const QString& sql, const class QSqlError& error);
     void control(const QString& sql);
+    QString withLiterals(const QString& sql, const QVariantList& params) const;
 
     QString m_name;
     QString m_connectionString;

@@ -57,6 +57,19 @@ TEST_P(ConnectionOnEngine, ValuesKeepTheirTypesThroughBinding) {
               Currency::fromTicks(10));
 }
 
+TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
+    conn().execute("CREATE TABLE Q (ID INTEGER, T VARCHAR(80))");
+    const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à"};
+    int id = 0;
+    for (const QString& t : texts)
+        conn().execute("INSERT INTO Q (ID, T) VALUES (?, ?) -- one row, one '?'", {++id, t});
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(conn().scalar("SELECT T FROM Q WHERE ID = ? AND T <> '?' AND \"t\" = ?", {i + 1, texts[i]})
+                      .toString(),
+                  texts[i]);
+    EXPECT_THROW(conn().execute("SELECT ? , ?", {1}), DbError);
+}
+
 TEST_P(ConnectionOnEngine, TransactionGuardRollsBackUnlessCommitted) {
     conn().execute("CREATE TABLE T (N INTEGER)");
     {
