@@ -3,11 +3,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
 #include "core/base/SystemMessageBox.h"
-#include "core/base/VbColor.h"
 #include "shell/button/stMultiButton.h"
-
-#include <QPalette>
-#include <QWidget>
 
 namespace bn {
 
@@ -26,14 +22,6 @@ void impostaBottone(stMultiButton& button, int32_t buttonType, int32_t colorSche
     button.setShowFocusRect(focusRect);
     button.setBackColor(backColor);
     button.setForeColor(foreColor);
-}
-
-void impostaColoriFinestra(QWidget& window, int32_t background, int32_t text) {
-    QPalette pal = window.palette();
-    pal.setColor(QPalette::Window, vbColor(background));
-    pal.setColor(QPalette::WindowText, vbColor(text));
-    window.setPalette(pal);
-    window.setAutoFillBackground(true);
 }
 
 void avviso(const QString& text, const QString& title) {

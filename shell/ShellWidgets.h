@@ -29,9 +29,6 @@ QFont shellFont(const QString& family, double pointSize, bool bold = false);
 void impostaBottone(stMultiButton& button, int32_t buttonType, int32_t colorScheme, const QFont& font,
                     int32_t backColor, int32_t foreColor, bool focusRect = true);
 
-// Paints a window's background, and the text of its labels, in Long colours.
-void impostaColoriFinestra(QWidget& window, int32_t background, int32_t text);
-
 // A notice of the message-box object (OK only); the plain box before the
 // message-box object exists.
 void avviso(const QString& text, const QString& title = QString());

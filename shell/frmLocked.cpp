@@ -1,5 +1,6 @@
 #include "shell/frmLocked.h"
 
+#include "core/FormStyle.h"
 #include "core/Translation.h"
 #include "core/ui/WindowHelpers.h"
 #include "db/DbAccess.h"
@@ -45,6 +46,7 @@ frmLocked::frmLocked(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Traduci(QStringLiteral("Archivi impegnati")));
     Msg->setText(Traduci(QStringLiteral("Attesa disponibilità degli archivi.")));
     Command1->setCaption(Traduci(QStringLiteral("annulla operazione")));
+    ImpostaStileForm(*this);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

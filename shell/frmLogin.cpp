@@ -2,6 +2,7 @@
 
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/base/RuntimeError.h"
@@ -100,7 +101,7 @@ void frmLogin::Form_Load() {
     m_tag = QStringLiteral("False");
     if (fileEsiste(cartellaProgramma(), QStringLiteral("keyboard.txt")))
         QProcess::startDetached(trovaFile(cartellaProgramma(), QStringLiteral("tastivo")), {});
-    impostaColoriFinestra(*this, kColore, kBianco);
+    ImpostaStileForm(*this);
 }
 
 bool frmLogin::PrimoAvvio() {

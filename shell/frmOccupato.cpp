@@ -1,6 +1,7 @@
 #include "shell/frmOccupato.h"
 
 #include "core/CommonHelpers.h"
+#include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/base/VbColor.h"
@@ -67,7 +68,12 @@ frmOccupato::frmOccupato(QWidget* owner) : QWidget(nullptr) {
     Shape1->lower();
 
     Label1->setText(Traduci(QStringLiteral("elaborazione in corso")));
-    impostaColoriFinestra(*this, gColWindow, gColTextOnWindow);
+    ImpostaStileForm(*this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, vbColor(gColWindow));
+    setPalette(pal);
+    // The shape draws its dark blue edge over its own filling.
+    Shape1->installEventFilter(this);
     centra(*this, owner);
     // Shown at once and drawn before the work that follows keeps the
     // thread busy; failures here are no reason to stop that work.
@@ -81,15 +87,18 @@ frmOccupato::frmOccupato(QWidget* owner) : QWidget(nullptr) {
 
 frmOccupato::~frmOccupato() = default;
 
-void frmOccupato::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
-    // The frame along the edge, two pixels wide.
-    QPainter p(this);
-    QPen pen(vbColor(kColoreCornice));
-    pen.setWidth(2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    p.setPen(pen);
-    p.drawRect(Shape1->geometry().adjusted(1, 1, -1, -1));
+bool frmOccupato::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Shape1 && event->type() == QEvent::Paint) {
+        // The frame along the edge, two pixels wide.
+        QPainter p(Shape1);
+        QPen pen(vbColor(kColoreCornice));
+        pen.setWidth(2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.drawRect(Shape1->rect().adjusted(1, 1, -1, -1));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InstallaFinestraOccupato() {
@@ -119,7 +128,7 @@ frmProgress::frmProgress(QWidget* parent) : QWidget(parent, Qt::Dialog) {
     setWindowTitle(Traduci(QStringLiteral("progresso importazione")));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    impostaColoriFinestra(*this, gColWindow, gColTextOnWindow);
+    ImpostaStileForm(*this);
     SempreInPrimoPiano(this, true);
 }
 

@@ -22,7 +22,7 @@ public:
     QFrame* Shape1 = nullptr;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Makes MostraOccupato and NascondiOccupato (core/CommonHelpers.h) show and

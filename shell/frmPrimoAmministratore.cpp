@@ -1,6 +1,7 @@
 #include "shell/frmPrimoAmministratore.h"
 
 #include "core/CommonHelpers.h"
+#include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/base/RuntimeError.h"
@@ -8,8 +9,10 @@
 #include "shell/ShellWidgets.h"
 #include "shell/button/stMultiButton.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace bn {
 namespace {
@@ -70,7 +73,10 @@ frmPrimoAmministratore::frmPrimoAmministratore(db::Connection& conn, QWidget* pa
 
     connect(cmdOK, &stMultiButton::Click, this, &frmPrimoAmministratore::cmdOK_Click);
     connect(cmdCancel, &stMultiButton::Click, this, &QDialog::reject);
-    impostaColoriFinestra(*this, gColWindow, gColTextOnWindow);
+    ImpostaStileForm(*this);
+    // Centred on the screen, as the login that follows it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void frmPrimoAmministratore::cmdOK_Click() {

@@ -1,6 +1,7 @@
 #include "shell/frmPrintBase.h"
 
 #include "core/CommonHelpers.h"
+#include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/base/Clock.h"
@@ -146,7 +147,7 @@ frmPrintBase::frmPrintBase(QWidget* parent, double controlFontSize, bool listLay
     ckAnteprima->setText(Traduci(QStringLiteral("mostra anteprima prima della stampa")));
     cmdStampa->setCaption(Traduci(QStringLiteral("stampa")));
     cmdAnnulla->setCaption(Traduci(QStringLiteral("annulla")));
-    impostaColoriFinestra(*this, gColWindow, gColTextOnWindow);
+    ImpostaStileForm(*this);
     ckAnteprima_Click();
 
     connect(lsFields, &QListWidget::currentRowChanged, this, &frmPrintBase::lsFields_Click);

@@ -54,11 +54,12 @@ TEST_F(BusyWindowTest, EveryShowingStartsFromItsDesign) {
     EXPECT_EQ(w->palette().color(QPalette::Window), vbColor(12490090));
     EXPECT_EQ(w->Label1->font().pointSizeF(), 14.25);
 
-    // The frame is drawn in dark blue along the edge.
+    // The frame is drawn in dark blue along the edge of the shape, which the
+    // form styling fills with the highlight colour.
     const QImage shot = w->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(3, 30)), QColor(48, 48, 128));
     EXPECT_EQ(QColor(shot.pixel(150, 3)), QColor(48, 48, 128));
-    EXPECT_EQ(QColor(shot.pixel(150, 8)), vbColor(12490090));
+    EXPECT_EQ(QColor(shot.pixel(150, 8)), vbColor(10518611));
 
     w->Label1->setText("Aggiornamento giacenze 10/200");
     MostraOccupato();

@@ -276,7 +276,10 @@ TEST_P(LoginTest, TheWindowsTextsAndLook) {
     EXPECT_EQ(w->txNuovaPassword[1]->echoMode(), QLineEdit::Password);
     EXPECT_EQ(w->txtUserName->geometry(), QRect(6, 16, 199, 24));
     EXPECT_EQ(w->cmdOK->ButtonType(), 7);
-    EXPECT_EQ(w->cmdOK->BackColor(), 11437402);
+    // The form styling colours the keys by their names.
+    EXPECT_EQ(w->cmdOK->BackColor(), 32768);
+    EXPECT_EQ(w->cmdCancel->BackColor(), 37008);
+    EXPECT_EQ(w->cmdCambiaPassword->BackColor(), 11437402);
     EXPECT_EQ(w->findChild<QLineEdit*>("txNuovaPassword_1"), w->txNuovaPassword[1]);
 }
 

@@ -1,0 +1,258 @@
+#include "app/Main.h"
+
+#include "app/StartupServices.h"
+#include "app/StartupSteps.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StartupSettings.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/base/RuntimeError.h"
+#include "core/base/SystemMessageBox.h"
+#include "core/base/VbColor.h"
+#include "core/services/ServiziFinestre.h"
+#include "db/DbAccess.h"
+#include "db/SqlDialect.h"
+#include "db/schema/NewDatabase.h"
+#include "register/RegisterConfig.h"
+#include "shell/MessageBoxHandler.h"
+#include "shell/frmLogin.h"
+#include "shell/frmOccupato.h"
+#include "shell/frmSplash.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPainter>
+#include <QTimer>
+
+namespace bn {
+namespace {
+
+// Ends start-up: what was built goes, without any closing logic.
+EsitoAvvio termina(EsitoAvvio& esito, int codice) {
+    impostaProprietarioOccupato(nullptr);
+    NascondiOccupato();
+    esito.finestra.reset();
+    esito.codiceUscita = codice;
+    return std::move(esito);
+}
+
+ColoriEditorTabelle coloriDellaPalette() {
+    ColoriEditorTabelle c;
+    c.buttons = gColButtons;
+    c.cancelButton = gColCancel;
+    c.delButton = gColDel;
+    c.newButton = gColNew;
+    c.okButton = gColOK;
+    c.textBack = gColTextBack;
+    c.textFore = gColTextFore;
+    c.textOnWindow = gColTextOnWindow;
+    c.window = gColWindow;
+    c.windowEvid = gColWindowEvid;
+    return c;
+}
+
+// Keeps window events running for the rest of the splash minimum, counted
+// on a monotonic clock so that midnight neither shortens nor lengthens it.
+void attesaSplash(const QElapsedTimer& dalLogin, double secondi) {
+    const qint64 restano = static_cast<qint64>(secondi * 1000) - dalLogin.elapsed();
+    if (restano <= 0) return;
+    QEventLoop attesa;
+    QTimer::singleShot(static_cast<int>(restano), &attesa, &QEventLoop::quit);
+    attesa.exec();
+}
+
+std::unique_ptr<EditorTabelle> g_editorTabelle;
+
+} // namespace
+
+QIcon iconaProgramma() {
+    QPixmap pix(64, 64);
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(vbColor(12490090));
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    p.setPen(Qt::white);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(44);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 64, 64), Qt::AlignCenter, QStringLiteral("B"));
+    return QIcon(pix);
+}
+
+EsitoAvvio Main(const OpzioniAvvio& opzioni) {
+    EsitoAvvio esito;
+    QString passo;
+    ServiziAvvio& servizi = serviziAvvio();
+    std::unique_ptr<frmSplash> splash;
+    try {
+        // Boxes are shown as windows from the first step on.
+        InstallaMessageBoxDiSistema();
+        registraAreeDelProgramma();
+        esito.automazione = Automazione::daAmbiente();
+        // The program ends through the main window's closing, not when its
+        // last window (the splash, the login) goes away.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(iconaProgramma());
+
+        // Step 1: the program-wide objects.
+        LeggiMarcatoreLcd();
+        LeggiAudio();
+        CreaOggettiGlobali();
+        InstallaFinestraOccupato();
+        InstallaRinfrescaForm();
+        g_editorTabelle = servizi.creaEditorTabelle();
+        gTblManager = g_editorTabelle.get();
+        gTblManager->impostaColori(coloriDellaPalette());
+        ImpostaDebug(commandLineText(opzioni.argomenti.value_or(QCoreApplication::arguments())));
+
+        passo = QStringLiteral("DB Config");
+        LeggiConfigDB();
+        // No usable database settings: the database part of the configuration
+        // is asked for; without it the program cannot go on.
+        while (gDBType == -1) {
+            if (!servizi.configuraDatabase(nullptr)) return termina(esito, 0);
+            LeggiConfigDB();
+        }
+        CaricaParametri();
+        servizi.caricaTabelleFE();
+
+        passo = QStringLiteral("Language zone");
+        CaricaLinguaEValuta();
+
+        passo = Traduci(QStringLiteral("Splash"));
+        const db::ProgramVersion versione = db::currentProgramVersion();
+        splash = std::make_unique<frmSplash>();
+        splash->preparaAvvio(versione.major, versione.minor, versione.revision);
+        splash->show();
+        splash->repaint();
+
+        passo = Traduci(QStringLiteral("configurazione registratore di cassa"));
+        LeggiConfigRegCassa();
+        esito.finestra = std::make_unique<frmMain>();
+        impostaProprietarioOccupato(esito.finestra.get());
+
+        passo = QStringLiteral("assegnazione parametri");
+        AssegnaParametri();
+        passo = QStringLiteral("Sostituzioni barcode");
+        AssegnaSostituzioniBarcode();
+        passo = QStringLiteral("assegnazione displayrefresh");
+        AssegnaDisplayRefresh();
+        if (gDisplaySeriale) servizi.initDisplay();
+        passo = QStringLiteral("assegnazione fastbuttons");
+        AssegnaFastButtons();
+        passo = QStringLiteral("configurazione reparto10");
+        ConfiguraReparto10();
+        passo = QStringLiteral("configurazione multimagazzino");
+        ConfiguraMultiMagazzino();
+
+        passo = QStringLiteral("lettura variabili DB");
+        LeggiVariabiliDB();
+        std::optional<QString> stringa = stringaConnessione(impostazioniDatabaseCorrenti());
+        if (!stringa) {
+            MsgBoxSistema(QStringLiteral("tipo di database non gestito da questa versione"), mb::OKOnly);
+            return termina(esito, 1);
+        }
+        gConnectionString = *stringa;
+
+        passo = QStringLiteral("apertura DB");
+        db::Connection conn;
+        // A new file database is created on first use; a server database
+        // must exist (empty) beforehand.
+        auto apri = [&conn] {
+            return db::ApriConnessione(
+                conn, gDBType == 1 ? db::schema::connectionStringCreatingDatabase(gConnectionString)
+                                   : gConnectionString);
+        };
+        while (!apri()) {
+            // The user corrects the settings and start-up tries them, or
+            // gives up and the program ends.
+            passo = QStringLiteral("connessione non aperta: mostra configurazione");
+            if (!servizi.configuraDatabase(nullptr)) return termina(esito, 1);
+            passo = QStringLiteral("apertura DB");
+        }
+
+        passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
+        gTblManager->setConnectionString(gConnectionString);
+
+        passo = QStringLiteral("lettura impostazioni generali");
+        LeggiImpostazioniGenerali();
+
+        passo = QStringLiteral("impostazione tipo SQL");
+        db::ImpostaTipoDB(conn);
+
+        // The schema comes first: the login reads OPERATORI and the store
+        // record reads columns that only the upgrade creates.
+        passo = QStringLiteral("aggiornamento database");
+        db::UpgradeContext contesto;
+        contesto.codPV = read(cfg::Config::CodPV);
+        contesto.showNotice = [](const QString& testo) {
+            if (gMsg) gMsg->ShowMessage(testo);
+        };
+        contesto.closeNotice = [] { CreaMessaggi(); };
+        contesto.traduci = [](const QString& testo) { return Traduci(testo); };
+        const db::UpgradeResult aggiornamento = db::schema::prepareDatabase(conn, contesto);
+        if (!aggiornamento.ok) {
+            MsgBoxSistema(aggiornamento.errorText, mb::OKOnly);
+            return termina(esito, 1);
+        }
+        assicuraNegozio(conn, contesto.codPV);
+
+        passo = QStringLiteral("login");
+        QElapsedTimer dalLogin;
+        {
+            frmLogin login;
+            if (!login.connessioneAperta()) return termina(esito, 1);
+            if (!login.PrimoAvvio()) return termina(esito, 0);
+            login.exec();
+            if (login.Tag().isEmpty()) return termina(esito, 0);
+        }
+        dalLogin.start();
+
+        passo = QStringLiteral("lettura dati punto vendita");
+        if (LeggiDatiPuntoVendita(conn) == StoreRecordLoad::NoRow) return termina(esito, 1);
+
+        passo = QStringLiteral("verifica aggiornamenti");
+        if (ruleNonzero(read(cfg::Config::Autoupdate))) {
+            gUpdaterExe = QStringLiteral("UpdateBanconova");
+            RichiestaAggiornamento richiesta;
+            richiesta.prodotto = QStringLiteral("Banconova");
+            richiesta.cartellaProgramma = cartellaProgramma();
+            richiesta.fileVersione = QStringLiteral("update.ver");
+            richiesta.major = versione.major;
+            richiesta.minor = versione.minor;
+            richiesta.revision = versione.revision;
+            richiesta.titolo = QStringLiteral("Controllo aggiornamenti Banconova");
+            if (servizi.aggiornamentoDisponibile(richiesta)) servizi.mostraAggiornamento();
+        }
+
+        passo = QStringLiteral("aggiornamento database");
+        servizi.checkChiusureAnnuali(conn);
+        conn.close();
+        LeggiSpecificheENumeroRDC();
+        attesaSplash(dalLogin, opzioni.attesaSplashSecondi);
+
+        splash.reset();
+
+        passo = QStringLiteral("Avvio frmMain");
+        esito.finestra->ShowMe();
+        return esito;
+    } catch (const RuntimeError& e) {
+        splash.reset();
+        MostraErrore(e, passo);
+        return termina(esito, 1);
+    } catch (const std::exception& e) {
+        splash.reset();
+        MostraErrore(err::InvalidCall, QString::fromLocal8Bit(e.what()), passo);
+        return termina(esito, 1);
+    }
+}
+
+} // namespace bn

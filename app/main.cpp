@@ -1,0 +1,15 @@
+// Banconova: the point-of-sale and shop-management program.
+#include "app/Main.h"
+
+#include "core/base/Clock.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    bn::Clock::cacheLocalTimeZone();
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
+    bn::EsitoAvvio avvio = bn::Main();
+    if (!avvio.avviato()) return avvio.codiceUscita;
+    return app.exec();
+}
