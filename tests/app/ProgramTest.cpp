@@ -7,6 +7,8 @@
 #include "db/ConnectionString.h"
 #include "db/TableLocks.h"
 #include "shell/ShutdownHousekeeping.h"
+#include "tests/support/TestDatabase.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -30,113 +32,28 @@ namespace {
 constexpr int StartLimit = 30000;
 constexpr int RunLimit = 90000;
 
-// Reads a process's standard output line by line.
-class LineReader {
-public:
-    explicit LineReader(QProcess& process) : m_process(process) {}
-    bool waitFor(const std::function<bool(const QString&)>& test, int limitMs) {
-        QDeadlineTimer deadline(limitMs);
-        while (true) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                seen << line;
-                if (test(line)) return true;
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return false;
-            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
-        }
-    }
-    bool waitForLine(const QString& expected, int limitMs) {
-        return waitFor([&expected](const QString& line) { return line == expected; }, limitMs);
-    }
-    QStringList seen;
-
-private:
-    QProcess& m_process;
-};
-
-void stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-}
-
-struct PgServer {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 5432;
-    QString user = QStringLiteral("postgres");
-};
-
-bool pgServer(PgServer& out) {
-    const QString spec = qEnvironmentVariable("BN_TEST_PG");
-    if (spec.trimmed().isEmpty()) return false;
-    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString key = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
-        const QString value = part.section(QLatin1Char('='), 1).trimmed();
-        if (key == u"host")
-            out.host = value;
-        else if (key == u"port")
-            out.port = value.toInt();
-        else if (key == u"user")
-            out.user = value;
-    }
-    return true;
-}
-
-QString onServer(const PgServer& server, const QString& sql) {
-    const QString name = QStringLiteral("bn_app_admin_%1").arg(QRandomGenerator::global()->generate64());
-    QString problem;
-    {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        admin.setHostName(server.host);
-        admin.setPort(server.port);
-        admin.setUserName(server.user);
-        admin.setDatabaseName(QStringLiteral("postgres"));
-        if (!admin.open()) {
-            problem = admin.lastError().text();
-        } else {
-            QSqlQuery q(admin);
-            if (!q.exec(sql)) problem = q.lastError().text();
-        }
-        admin.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
-}
-
 class BanconovaProgram : public testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfbPath.isEmpty())
+        if (!test::VirtualScreen::available())
             GTEST_SKIP()
                 << "Xvfb is not installed (Debian package xvfb): the program cannot be run on a display";
-        // Xvfb picks a free display and writes its number on the standard output.
-        xvfb.start(xvfbPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted(StartLimit));
-        LineReader out(xvfb);
-        ASSERT_TRUE(out.waitFor([](const QString& line) { return !line.isEmpty(); }, StartLimit))
-            << "Xvfb did not say its display";
+        QString why;
+        ASSERT_TRUE(screen.start(&why)) << why.toStdString();
         ASSERT_TRUE(home.isValid());
         QDir(home.path()).mkpath(QStringLiteral("config"));
         QDir(home.path()).mkpath(QStringLiteral("runtime"));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + out.seen.last());
+        env.insert(QStringLiteral("DISPLAY"), screen.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("BN_AUTOMATION"), home.filePath(QStringLiteral("script.txt")));
     }
     void TearDown() override {
-        stop(program);
-        stop(xvfb);
+        test::stopProcess(program);
     }
 
     // The program started from `folder` (a copy of the executable there, so
@@ -164,7 +81,7 @@ protected:
                 QStringLiteral("principale"), QStringLiteral("foto ") + shot,
                 QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
         start(folder);
-        LineReader out(program);
+        test::LineReader out(program);
         ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: foto fatto"), RunLimit))
             << out.seen.join(QLatin1Char('\n')).toStdString() << "\n"
             << program.readAllStandardError().toStdString();
@@ -201,7 +118,7 @@ protected:
                   1);
     }
 
-    QProcess xvfb;
+    test::VirtualScreen screen;
     QProcess program;
     QTemporaryDir home;
     QProcessEnvironment env;
@@ -228,16 +145,16 @@ TEST_F(BanconovaProgram, AFirstStartOnTheFileDatabase) {
 
 // The database server (DBType 2): the empty database exists beforehand.
 TEST_F(BanconovaProgram, AFirstStartOnThePostgreSqlServer) {
-    PgServer server;
-    if (!pgServer(server)) GTEST_SKIP() << "BN_TEST_PG is not set: no PostgreSQL server for this test";
+    test::PgServer server;
+    if (!test::pgServerFromEnvironment(server)) GTEST_SKIP() << "BN_TEST_PG is not set: no PostgreSQL server for this test";
     const QString database = QStringLiteral("bn_app_%1_%2")
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(QRandomGenerator::global()->generate64() % 1000000000ULL);
-    ASSERT_EQ(onServer(server, QStringLiteral("CREATE DATABASE ") + database), QString());
+    ASSERT_EQ(test::runOnPgServer(server, QStringLiteral("CREATE DATABASE ") + database), QString());
     struct Drop {
-        PgServer s;
+        test::PgServer s;
         QString d;
-        ~Drop() { onServer(s, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d)); }
+        ~Drop() { test::runOnPgServer(s, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d)); }
     } drop{server, database};
 
     QTemporaryDir folder;

@@ -10,13 +10,6 @@
 #include <QSqlQuery>
 
 namespace bn::test {
-namespace {
-
-struct PgServer {
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 5432;
-    QString user = QStringLiteral("postgres");
-};
 
 bool pgServerFromEnvironment(PgServer& out) {
     const QString spec = qEnvironmentVariable("BN_TEST_PG");
@@ -35,8 +28,7 @@ bool pgServerFromEnvironment(PgServer& out) {
     return true;
 }
 
-// Runs one statement on the server's maintenance database.
-QString onServer(const PgServer& server, const QString& sql) {
+QString runOnPgServer(const PgServer& server, const QString& sql) {
     const QString name = QStringLiteral("bn_test_admin_%1").arg(QRandomGenerator::global()->generate64());
     QString problem;
     {
@@ -57,8 +49,6 @@ QString onServer(const PgServer& server, const QString& sql) {
     QSqlDatabase::removeDatabase(name);
     return problem;
 }
-
-} // namespace
 
 std::string engineName(Engine engine) { return engine == Engine::SQLite ? "SQLite" : "PostgreSQL"; }
 
@@ -84,7 +74,7 @@ TestDatabase::TestDatabase(Engine engine) : m_engine(engine) {
     m_pgDatabase = QStringLiteral("bn_t_%1_%2")
                        .arg(QCoreApplication::applicationPid())
                        .arg(QRandomGenerator::global()->generate64() % 100000000000ULL);
-    m_problem = onServer(server, QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
+    m_problem = runOnPgServer(server, QStringLiteral("CREATE DATABASE %1").arg(m_pgDatabase));
     if (!m_problem.isEmpty()) {
         m_pgDatabase.clear();
         return;
@@ -97,7 +87,7 @@ TestDatabase::~TestDatabase() {
         return;
     PgServer server;
     pgServerFromEnvironment(server);
-    onServer(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
+    runOnPgServer(server, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgDatabase));
 }
 
 QString TestDatabase::folder() const { return m_dir.path() + QLatin1Char('/'); }

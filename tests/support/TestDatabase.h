@@ -14,6 +14,19 @@ namespace bn::test {
 
 enum class Engine { SQLite, PostgreSQL };
 
+// The throw-away PostgreSQL server the test script starts, as BN_TEST_PG
+// names it ("host=... port=... user=...").
+struct PgServer {
+    QString host = QStringLiteral("127.0.0.1");
+    int port = 5432;
+    QString user = QStringLiteral("postgres");
+};
+// False when BN_TEST_PG is not set.
+bool pgServerFromEnvironment(PgServer& out);
+// Runs one statement on the server's maintenance database (CREATE DATABASE,
+// DROP DATABASE ...); the empty text when it worked, else why not.
+QString runOnPgServer(const PgServer& server, const QString& sql);
+
 // A fresh, empty database for one test on one engine, in a temporary data
 // folder (SQLite) or as a new database on the throw-away server that the
 // test script starts (PostgreSQL, whose address comes from BN_TEST_PG as

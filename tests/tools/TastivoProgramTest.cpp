@@ -1,5 +1,6 @@
 // Tastivo as a program on a real X server (Xvfb): it types into another
 // program's text field, and a second copy ends at once.
+#include "tests/support/TestProcesses.h"
 #include "tests/tools/XTestDisplay.h"
 #include "tools/tastivo/KeyTable.h"
 
@@ -19,59 +20,15 @@ namespace {
 constexpr int StartLimit = 30000;
 constexpr int StepLimit = 20000;
 
-// Reads a process's output line by line.
-class LineReader {
-public:
-    explicit LineReader(QProcess& process) : m_process(process) {}
-
-    // Waits for a line that satisfies the test; false when none came in time.
-    bool waitFor(const std::function<bool(const QString&)>& test, int limitMs) {
-        QDeadlineTimer deadline(limitMs);
-        while (true) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                last = line;
-                if (test(line)) return true;
-            }
-            if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) return false;
-            m_process.waitForReadyRead(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 200)));
-        }
-    }
-    bool waitForLine(const QString& expected, int limitMs) {
-        return waitFor([&expected](const QString& line) { return line == expected; }, limitMs);
-    }
-
-    QString last;
-
-private:
-    QProcess& m_process;
-};
-
-void stop(QProcess& p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(5000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-}
-
 class TastivoProgram : public testing::Test {
 protected:
     void SetUp() override {
-        const QString xvfbPath = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-        if (xvfbPath.isEmpty())
+        if (!test::VirtualScreen::available())
             GTEST_SKIP()
                 << "Xvfb is not installed (Debian package xvfb): the keyboard cannot be run on a display";
-        // Xvfb picks a free display and writes its number on the standard output.
-        xvfb.start(xvfbPath, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        ASSERT_TRUE(xvfb.waitForStarted(StartLimit));
-        LineReader xvfbOut(xvfb);
-        ASSERT_TRUE(xvfbOut.waitFor([](const QString& line) { return !line.isEmpty(); }, StartLimit))
-            << "Xvfb did not say its display";
-        display = QStringLiteral(":") + xvfbOut.last.trimmed();
+        QString why;
+        ASSERT_TRUE(screen.start(&why)) << why.toStdString();
+        display = screen.display();
 
         ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(runtime.path(),
@@ -88,8 +45,8 @@ protected:
 
     void TearDown() override {
         x.reset();
-        for (QProcess* p : {&second, &keyboard, &target, &xvfb})
-            stop(*p);
+        for (QProcess* p : {&second, &keyboard, &target})
+            test::stopProcess(*p);
     }
 
     // The keyboard's window once it is up: as wide as the screen.
@@ -113,7 +70,7 @@ protected:
         x->click(window.x() + static_cast<int>(cx * sx), window.y() + static_cast<int>(cy * sy));
     }
 
-    QProcess xvfb;
+    test::VirtualScreen screen;
     QProcess target;
     QProcess keyboard;
     QProcess second;
@@ -126,7 +83,7 @@ protected:
 TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEndsAtOnce) {
     target.start(QStringLiteral(BN_TASTIVO_TARGET_EXE), {});
     ASSERT_TRUE(target.waitForStarted(StartLimit));
-    LineReader typed(target);
+    test::LineReader typed(target);
     ASSERT_TRUE(typed.waitForLine(QStringLiteral("READY"), StartLimit));
 
     keyboard.start(QStringLiteral(BN_TASTIVO_EXE), {});
@@ -162,7 +119,7 @@ TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEnd
         for (const QString& key : step.keys)
             clickKey(window, key);
         EXPECT_TRUE(typed.waitForLine(QStringLiteral("TEXT:") + step.text, StepLimit))
-            << "last seen: " << typed.last.toStdString();
+            << "last seen: " << typed.last().toStdString();
     }
 
     // A second keyboard ends at once, the first one stays.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace bn::test {
+
+// Reads a process's standard output line by line.
+class LineReader {
+public:
+    explicit LineReader(QProcess& process) : m_process(process) {}
+    // Waits for a line that satisfies the test; false when none came in time
+    // or the process ended.
+    bool waitFor(const std::function<bool(const QString&)>& test, int limitMs);
+    bool waitForLine(const QString& expected, int limitMs);
+    // Every line read so far, trimmed.
+    QStringList seen;
+    QString last() const { return seen.isEmpty() ? QString() : seen.last(); }
+
+private:
+    QProcess& m_process;
+};
+
+// Ends a process politely, then firmly.
+void stopProcess(QProcess& process);
+
+// A virtual X screen (Xvfb, 1024×768×24) on a free display, for tests that run
+// programs with real windows. Stopped when it goes out of scope.
+class VirtualScreen {
+public:
+    VirtualScreen() = default;
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // Whether Xvfb is installed at all (tests skip without it).
+    static bool available();
+    // Starts it; false with the reason when it did not come up.
+    bool start(QString* why = nullptr);
+    // The display name, such as ":3".
+    const QString& display() const { return m_display; }
+
+private:
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+} // namespace bn::test
