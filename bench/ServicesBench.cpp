@@ -129,7 +129,6 @@ struct Catalogo {
     explicit Catalogo(test::Engine engine) : tdb(engine) {}
     test::TestDatabase tdb;
     std::unique_ptr<db::Connection> conn;
-    bool indiceBarcode = false;
 };
 
 std::map<int, std::unique_ptr<Catalogo>>& cataloghi() {
@@ -185,19 +184,6 @@ Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
     return c->conn ? c.get() : nullptr;
 }
 
-// The index the delivered schema lacks: the main barcode.
-void indiceBarcode(Catalogo& c, bool voluto) {
-    if (c.indiceBarcode == voluto) return;
-    QElapsedTimer t;
-    t.start();
-    if (voluto)
-        c.conn->execute("CREATE INDEX BENCH_AR_BARCODE ON ARTICOLI (AR_BARCODE)");
-    else
-        c.conn->execute("DROP INDEX BENCH_AR_BARCODE");
-    c.indiceBarcode = voluto;
-    if (voluto) std::fprintf(stderr, "  index on AR_BARCODE built in %.1f s\n", t.elapsed() / 1000.0);
-}
-
 enum class Tipo { Codice, BarcodePrincipale, BarcodeUlteriore, Variante };
 
 void riportaPercentili(benchmark::State& state, std::vector<double>& us) {
@@ -207,10 +193,9 @@ void riportaPercentili(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
 }
 
-void Lookup(benchmark::State& state, test::Engine engine, Tipo tipo, bool conIndice) {
+void Lookup(benchmark::State& state, test::Engine engine, Tipo tipo) {
     Catalogo* c = catalogo(state, engine);
     if (!c) return;
-    indiceBarcode(*c, conIndice);
     gNomeSpec1 = tipo == Tipo::Variante ? QStringLiteral("Taglia") : QString();
     gNomeSpec2.clear();
     std::mt19937 rng(12345);
@@ -271,19 +256,15 @@ void Numbering(benchmark::State& state, test::Engine engine) {
 void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
-        auto lookup = [&](const char* nome, Tipo tipo, bool indice, int iterazioni) {
-            benchmark::RegisterBenchmark((motore + "/" + nome).c_str(), Lookup, e, tipo, indice)
-                ->Iterations(iterazioni)
+        auto lookup = [&](const char* nome, Tipo tipo) {
+            benchmark::RegisterBenchmark((motore + "/" + nome).c_str(), Lookup, e, tipo)
+                ->Iterations(20000)
                 ->Unit(benchmark::kMicrosecond);
         };
-        // As delivered: no index on the main barcode, so a barcode that is
-        // not an article code reads the whole article table.
-        lookup("LookupByCode", Tipo::Codice, false, 20000);
-        lookup("LookupByMainBarcode/SchemaAsDelivered", Tipo::BarcodePrincipale, false, 20);
-        lookup("LookupByFurtherBarcode/SchemaAsDelivered", Tipo::BarcodeUlteriore, false, 20);
-        lookup("LookupByMainBarcode/IndexOnArBarcode", Tipo::BarcodePrincipale, true, 20000);
-        lookup("LookupByFurtherBarcode/IndexOnArBarcode", Tipo::BarcodeUlteriore, true, 20000);
-        lookup("LookupByBarcodeAndVariant/IndexOnArBarcode", Tipo::Variante, true, 20000);
+        lookup("LookupByCode", Tipo::Codice);
+        lookup("LookupByMainBarcode", Tipo::BarcodePrincipale);
+        lookup("LookupByFurtherBarcode", Tipo::BarcodeUlteriore);
+        lookup("LookupByBarcodeAndVariant", Tipo::Variante);
         benchmark::RegisterBenchmark((motore + "/NumberingStep").c_str(), Numbering, e)
             ->Iterations(2000)
             ->Unit(benchmark::kMicrosecond);
