@@ -25,7 +25,7 @@ inline constexpr int32_t SIZE = 61440, MOVE = 61456, MINIMIZE = 61472, MAXIMIZE 
 // Here the frame is the window manager's business: each property maps onto
 // the Qt window flag that asks the window manager for it (no title bar is a
 // frameless window; a tool window, or one kept off the task bar, a Qt tool
-// window). As on the original platform, the caption buttons show only while
+// window). As on Windows, the caption buttons show only while
 // both the title bar and the control box are there, and come back with
 // them; MinButton, MaxButton and WhatsThisButton answer what was asked for.
 // The system menu is a menu of the window's own (Ripristina, Sposta,

@@ -8,13 +8,13 @@
 
 namespace bn {
 
-// The catalogue of the settings that start-up reads or that several parts
+// The catalogue of the settings that start-up reads or that several windows
 // of the program share: for each its store, section, key and default. Keys
-// that one part alone uses are read by that part with the default it
-// states. Where two readers pass different defaults for one key, both
-// readings are listed, each under the name of its reader.
+// that one window alone uses are read there with its own default. Where two
+// readers pass different defaults for one key, both readings are listed,
+// each under the name of its reader.
 
-// Keys that one other part alone uses, with the defaults that part states:
+// Keys that one other window or driver alone uses, read there with its own default:
 // settings store (application Banconova unless named) RDC/IP and RDC/PORTA
 // (configuration dialog); SERDISPLAY/port, Speed, Parity, Bit, Stop (serial
 // customer display); Intestazione/Riga1-6 (simulated register);

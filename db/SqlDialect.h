@@ -8,8 +8,8 @@ namespace bn::db {
 
 class Connection;
 
-// SQL dialects (gTipoSQL values). 1 and 2 are the file and server engines of
-// the original installations, kept so their rewritings stay available;
+// SQL dialects (gTipoSQL values). 1 and 2 are the Jet file and SQL Server
+// engines of Windows installations, kept so their rewritings stay available;
 // 5 and 6 are the engines the system runs on here.
 namespace tiposql {
 inline constexpr int32_t Nessuno = 0;

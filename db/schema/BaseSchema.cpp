@@ -11,8 +11,8 @@ ColumnDef text(const QString& name) {
     return varchar(name, kOpenTextWidth);
 }
 
-// Boolean columns of the delivered tables start false, as the original
-// engine's yes/no fields do.
+// Boolean columns of the delivered tables start false, as Jet's yes/no
+// fields do.
 ColumnDef flag(const QString& name) {
     return bit(name).defaulting(QStringLiteral("0"));
 }

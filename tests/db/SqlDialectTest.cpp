@@ -17,7 +17,7 @@ struct RewriteCase {
     const char* expected;
 };
 
-// Placeholders rewritten for the file and server engines of the original
+// Placeholders rewritten for the file and server engines of the Windows
 // installations, and left alone for the others.
 TEST(ParseSQL, RewritesEveryPlaceholderForJetAndSqlServer) {
     const RewriteCase cases[] = {

@@ -12,10 +12,10 @@
 namespace bn::test {
 
 bool pgServerFromEnvironment(PgServer& out) {
-    const QString spec = qEnvironmentVariable("BN_TEST_PG");
-    if (spec.trimmed().isEmpty())
+    const QString address = qEnvironmentVariable("BN_TEST_PG");
+    if (address.trimmed().isEmpty())
         return false;
-    for (const QString& part : spec.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& part : address.split(' ', Qt::SkipEmptyParts)) {
         const QString key = part.section('=', 0, 0).trimmed().toLower();
         const QString value = part.section('=', 1).trimmed();
         if (key == "host")
