@@ -91,7 +91,7 @@ protected:
     int closings = 0;
 };
 
-// The rights of Part's key table, as the window applies them: one row per
+// The rights of the toolbar keys, as the window applies them: one row per
 // operator kind and setting combination, one letter per key in toolbar
 // order (1 the area opens, 0 "Funzione non abilitata per l'operatore").
 TEST_F(MainWindowTest, WhichKeysOpenTheirAreaForEachOperator) {
