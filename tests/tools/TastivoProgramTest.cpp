@@ -49,12 +49,20 @@ protected:
             test::stopProcess(*p);
     }
 
-    // The keyboard's window once it is up: as wide as the screen.
+    // The keyboard's window once it is up and in place: as wide as the
+    // screen, and where it stays (a window may be mapped first and moved
+    // after, and a click aimed at its first place would hit nothing).
     QRect waitForKeyboard() {
         QDeadlineTimer deadline(StartLimit);
+        QRect seen;
+        int sameFor = 0;
         while (!deadline.hasExpired()) {
+            QRect now;
             for (const QRect& r : x->topLevelWindows())
-                if (r.width() == 1024 && r.height() > 200) return r;
+                if (r.width() == 1024 && r.height() > 200) now = r;
+            sameFor = (!now.isNull() && now == seen) ? sameFor + 1 : 0;
+            seen = now;
+            if (sameFor >= 3) return seen;
             keyboard.waitForFinished(100);
             if (keyboard.state() == QProcess::NotRunning) break;
         }

@@ -36,13 +36,20 @@ int main(int argc, char** argv) {
     window.activateWindow();
     field->setFocus();
 
-    // Ready once the window holds the focus (or after a while in any case).
+    // Ready once the window holds the focus. Without a window manager the X
+    // server's focus otherwise follows the pointer, and the keys the keyboard
+    // sends would go to the keyboard's own window; on a loaded machine the
+    // first request can be lost, so it is repeated (and, after a long while,
+    // ready is said anyway so the test reports what it sees).
     auto* poll = new QTimer(&app);
     int tries = 0;
     QObject::connect(poll, &QTimer::timeout, [&] {
-        if (window.isActiveWindow() || ++tries > 100) {
+        if (window.isActiveWindow() || ++tries > 600) {
             poll->stop();
             say(QStringLiteral("READY"));
+        } else if (tries % 10 == 0) {
+            window.activateWindow();
+            field->setFocus();
         }
     });
     poll->start(50);
