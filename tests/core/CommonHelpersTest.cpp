@@ -3,7 +3,7 @@
 #include "core/ProgramState.h"
 #include "core/base/Currency.h"
 #include "core/base/RuntimeError.h"
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>

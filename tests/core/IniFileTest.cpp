@@ -1,7 +1,7 @@
 #include "core/IniFile.h"
 
 #include "core/FileLookup.h"
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "core/LogFile.h"
 
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestClock.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/LogFile.h"
 #include "core/base/RuntimeError.h"
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 
 namespace bn::test {
 namespace {

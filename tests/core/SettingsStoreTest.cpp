@@ -1,6 +1,6 @@
 #include "core/SettingsStore.h"
 
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "core/Translation.h"
 
 #include "core/ProgramState.h"
-#include "tests/core/SettingsFixture.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QFileInfo>

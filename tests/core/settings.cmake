@@ -7,7 +7,6 @@ bn_add_test(bn_core_settings_tests
         IniFileTest.cpp
         LogFileTest.cpp
         LogHelpersTest.cpp
-        SettingsFixture.h
         SettingsStoreTest.cpp
         StartupSettingsTest.cpp
         StoreRecordTest.cpp

@@ -16,6 +16,7 @@
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
 #include "tests/register/RegisterFakes.h"
+#include "tests/support/SettingsFixture.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QDir>
@@ -30,16 +31,12 @@ namespace bn::test {
 // program folder, the program-wide objects, a register host on a recording
 // port control, the busy window tracked, message boxes answered from a script,
 // and short exchange waits.
-class RegisterFixture : public ::testing::Test {
+class RegisterFixture : public SettingsFixture {
 protected:
     void SetUp() override {
-        QDir(settingsFolder()).removeRecursively();
-        ASSERT_TRUE(m_data.isValid() && m_program.isValid());
-        impostaCartellaProgramma(m_program.path());
-        gDataPath = dataFolder();
-        gIniFile = gDataPath + QStringLiteral("banconova.ini");
-        gLingua.clear();
-        gLinguaCorrente.clear();
+        SettingsFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         CreaOggettiGlobali();
         gLog->setActive(false);
         gLog->setFileName(QString());
@@ -85,8 +82,7 @@ protected:
             gLog->setActive(false);
             gLog->setFileName(QString());
         }
-        impostaCartellaProgramma(QString());
-        QDir(settingsFolder()).removeRecursively();
+        SettingsFixture::TearDown();
     }
 
     RegCassa& reg() { return *host->reg(); }
@@ -104,20 +100,6 @@ protected:
                                        dataFolder() + QStringLiteral("tavoro.ini")));
     }
 
-    // Both end with "/".
-    QString dataFolder() const { return m_data.path() + QLatin1Char('/'); }
-    QString programFolder() const { return m_program.path() + QLatin1Char('/'); }
-
-    static void writeBytes(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-        f.write(bytes);
-    }
-    static QByteArray readBytes(const QString& path) {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
     ScriptedMessages msgs;
     FakeSerialControl porta;
     std::unique_ptr<RegisterHostSemplice> host;
@@ -125,9 +107,6 @@ protected:
     int mostrato = 0;   // busy window shown / hidden
     int nascosto = 0;
 
-private:
-    QTemporaryDir m_data;
-    QTemporaryDir m_program;
 };
 
 // The arguments of one ScriviRigaScontrino, sent from values.
