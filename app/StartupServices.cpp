@@ -2,7 +2,7 @@
 
 #include "app/frmConfigDatabase.h"
 #include "core/SettingsCatalogue.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "core/services/Numeratore.h"
 #include "register/SerialControl.h"
 

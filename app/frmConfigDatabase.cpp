@@ -7,7 +7,7 @@
 #include "db/DbAccess.h"
 #include "db/schema/NewDatabase.h"
 #include "shell/ShellWidgets.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
 // Banconova: the point-of-sale and shop-management program.
 #include "app/Main.h"
 
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
 // Throughput of the SQL rewriting and of a bound read and write round trip on
 // both engines. PostgreSQL runs when BN_TEST_PG names a server (the test
 // script's throw-away cluster, or one of your own).
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "db/DbAccess.h"
 #include "db/SqlDialect.h"
 #include "tests/support/TestDatabase.h"

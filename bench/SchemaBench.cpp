@@ -2,8 +2,8 @@
 // current version), the start-up check on a database that is already
 // current, and the upgrade of a delivered database that holds sales. Both
 // engines; PostgreSQL runs when BN_TEST_PG names a server.
-#include "core/base/Clock.h"
-#include "core/base/Currency.h"
+#include "base/Clock.h"
+#include "base/Currency.h"
 #include "db/schema/AggiornaDatabase.h"
 #include "db/schema/BaseSchema.h"
 #include "db/schema/NewDatabase.h"

@@ -9,7 +9,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/Numeratore.h"
 #include "db/DbAccess.h"

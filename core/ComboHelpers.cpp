@@ -2,8 +2,8 @@
 
 #include "core/CommonHelpers.h"
 #include "core/SettingsStore.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"

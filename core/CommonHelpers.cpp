@@ -3,10 +3,10 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/Currency.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/Currency.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 
 #include <QApplication>
 #include <QCursor>

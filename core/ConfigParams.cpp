@@ -1,7 +1,7 @@
 #include "core/ConfigParams.h"
 
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "core/Ean13.h"
 
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 
 #include <QApplication>
 #include <QCursor>

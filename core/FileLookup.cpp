@@ -1,6 +1,6 @@
 #include "core/FileLookup.h"
 
-#include "core/base/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "core/FormBorder.h"
 
-#include "core/ui/WindowHelpers.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QAction>
 #include <QMenu>

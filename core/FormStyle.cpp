@@ -2,9 +2,9 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbColor.h"
-#include "shell/button/stMultiButton.h"
+#include "base/RuntimeError.h"
+#include "base/VbColor.h"
+#include "widgets/stMultiButton.h"
 
 #include <QCalendarWidget>
 #include <QChart>

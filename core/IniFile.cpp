@@ -3,7 +3,7 @@
 #include "core/FileLookup.h"
 #include "core/IniDocument.h"
 #include "core/ProgramState.h"
-#include "core/base/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/CiMap.h"
-#include "core/base/RuntimeError.h"
+#include "base/CiMap.h"
+#include "base/RuntimeError.h"
 
 #include <QString>
 #include <memory>

@@ -2,9 +2,9 @@
 
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
-#include "core/base/Clock.h"
-#include "core/base/Cp1252.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Clock.h"
+#include "base/Cp1252.h"
+#include "base/SystemMessageBox.h"
 
 #include <QDir>
 #include <QFile>

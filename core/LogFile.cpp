@@ -1,10 +1,10 @@
 #include "core/LogFile.h"
 
-#include "core/base/Clock.h"
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 
 #include <QDir>
 #include <QFile>

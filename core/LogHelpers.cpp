@@ -1,8 +1,8 @@
 #include "core/LogHelpers.h"
 
 #include "core/LogFile.h"
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
 
 #include <QStringList>
 #include <array>

@@ -3,7 +3,7 @@
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
 #include "core/SettingsStore.h"
-#include "core/base/VbFormat.h"
+#include "base/VbFormat.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "core/SplitCSV.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace bn {
 namespace {

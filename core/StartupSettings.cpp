@@ -6,9 +6,9 @@
 #include "core/IniFile.h"
 #include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 
 namespace bn {
 namespace {

@@ -5,8 +5,8 @@
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
-#include "core/base/Clock.h"
-#include "core/ui/Sounds.h"
+#include "base/Clock.h"
+#include "widgets/Sounds.h"
 
 #include <QDateTime>
 

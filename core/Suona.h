@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ui/Sounds.h"
+#include "widgets/Sounds.h"
 
 #include <QString>
 #include <vector>

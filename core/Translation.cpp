@@ -4,8 +4,8 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
 
 #include <QFile>
 #include <QFileInfo>

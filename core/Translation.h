@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/CiMap.h"
+#include "base/CiMap.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "db/Connection.h"
 
-#include "core/base/Currency.h"
+#include "base/Currency.h"
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
 #include "db/Recordset.h"

@@ -1,7 +1,7 @@
 #include "db/DbAccess.h"
 
-#include "core/base/Clock.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
 #include "db/ConnectionString.h"
 #include "db/SqlDialect.h"
 

@@ -1,6 +1,6 @@
 #include "db/EngineErrors.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <QSqlError>
 

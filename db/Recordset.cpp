@@ -1,6 +1,6 @@
 #include "db/Recordset.h"
 
-#include "core/base/VbFormat.h"
+#include "base/VbFormat.h"
 #include "db/Connection.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "db/SqlDialect.h"
 
-#include "core/base/DateSerial.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/DateSerial.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "db/Connection.h"
 
 namespace bn::db {

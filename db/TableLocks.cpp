@@ -1,7 +1,7 @@
 #include "db/TableLocks.h"
 
-#include "core/base/Globals.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Globals.h"
+#include "base/SystemMessageBox.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

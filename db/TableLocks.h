@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "db/Connection.h"
 
 #include <QString>

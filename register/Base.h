@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/Currency.h"
-#include "core/base/RuntimeError.h"
+#include "base/Currency.h"
+#include "base/RuntimeError.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "register/ExchangeRecords.h"
 
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 
 namespace bn {
 

@@ -7,10 +7,10 @@
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
-#include "core/base/Clock.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

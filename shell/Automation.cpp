@@ -1,7 +1,7 @@
 #include "shell/Automation.h"
 
 #include "components/avvisora/frmMsg.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 #include "shell/frmLogin.h"
 #include "shell/frmPrimoAmministratore.h"
 

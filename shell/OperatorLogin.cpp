@@ -1,7 +1,7 @@
 #include "shell/OperatorLogin.h"
 
-#include "core/base/Clock.h"
-#include "core/base/Globals.h"
+#include "base/Clock.h"
+#include "base/Globals.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "shell/AreaRights.h"

@@ -1,6 +1,6 @@
 #include "shell/PrintDialogRules.h"
 
-#include "core/base/VbFormat.h"
+#include "base/VbFormat.h"
 
 namespace bn {
 

@@ -1,7 +1,7 @@
 #include "shell/PrintDocument.h"
 
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shell/PrintLayout.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "shell/PrintDocument.h"
 
 namespace bn {

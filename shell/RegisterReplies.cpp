@@ -1,6 +1,6 @@
 #include "shell/RegisterReplies.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 namespace bn {
 

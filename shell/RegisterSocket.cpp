@@ -3,9 +3,9 @@
 #include "core/LogFile.h"
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
-#include "core/base/Cp1252.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Cp1252.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
 #include "shell/RegisterReplies.h"
 
 #include <QCoreApplication>

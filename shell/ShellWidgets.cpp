@@ -2,8 +2,8 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
-#include "core/base/SystemMessageBox.h"
-#include "shell/button/stMultiButton.h"
+#include "base/SystemMessageBox.h"
+#include "widgets/stMultiButton.h"
 
 namespace bn {
 

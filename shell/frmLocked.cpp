@@ -2,12 +2,12 @@
 
 #include "core/FormStyle.h"
 #include "core/Translation.h"
-#include "core/ui/WindowHelpers.h"
+#include "widgets/WindowHelpers.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
 #include "shell/ShellWidgets.h"
 #include "shell/TableLockWait.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>

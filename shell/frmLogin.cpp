@@ -5,11 +5,11 @@
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "db/DbAccess.h"
 #include "shell/OperatorLogin.h"
 #include "shell/ShellWidgets.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 #include "shell/frmPrimoAmministratore.h"
 
 #include <QGuiApplication>

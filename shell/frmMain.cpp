@@ -12,10 +12,10 @@
 #include "core/StoreRecord.h"
 #include "core/Suona.h"
 #include "core/Translation.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbColor.h"
-#include "core/ui/WindowHelpers.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbColor.h"
+#include "widgets/WindowHelpers.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
@@ -24,7 +24,7 @@
 #include "shell/RegisterSocket.h"
 #include "shell/ShellWidgets.h"
 #include "shell/ShutdownHousekeeping.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 #include "shell/frmOccupato.h"
 
 #include <QAction>

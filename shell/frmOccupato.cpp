@@ -4,8 +4,8 @@
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/VbColor.h"
-#include "core/ui/WindowHelpers.h"
+#include "base/VbColor.h"
+#include "widgets/WindowHelpers.h"
 #include "shell/ShellWidgets.h"
 
 #include <QApplication>

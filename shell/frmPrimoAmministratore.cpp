@@ -4,10 +4,10 @@
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "shell/OperatorLogin.h"
 #include "shell/ShellWidgets.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 
 #include <QGuiApplication>
 #include <QLabel>

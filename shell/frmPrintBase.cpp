@@ -4,14 +4,14 @@
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/Clock.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbColor.h"
+#include "base/Clock.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbColor.h"
 #include "shell/PrintDialogRules.h"
 #include "shell/PrintDocument.h"
 #include "shell/ShellWidgets.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

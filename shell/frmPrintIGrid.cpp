@@ -1,6 +1,6 @@
 #include "shell/frmPrintIGrid.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "shell/PrintDocument.h"
 #include "shell/PrintSources.h"
 

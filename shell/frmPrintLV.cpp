@@ -1,6 +1,6 @@
 #include "shell/frmPrintLV.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "shell/PrintSources.h"
 
 #include <QListWidget>

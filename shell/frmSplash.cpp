@@ -3,8 +3,8 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/Clock.h"
-#include "core/base/VbColor.h"
+#include "base/Clock.h"
+#include "base/VbColor.h"
 #include "shell/ShellWidgets.h"
 
 #include <QDesktopServices>

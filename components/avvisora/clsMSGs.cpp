@@ -1,9 +1,9 @@
 #include "components/avvisora/clsMSGs.h"
 
 #include "components/avvisora/frmMsg.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/ui/Sounds.h"
-#include "shell/button/stMultiButton.h"
+#include "base/SystemMessageBox.h"
+#include "widgets/Sounds.h"
+#include "widgets/stMultiButton.h"
 
 #include <QGuiApplication>
 #include <QProgressBar>

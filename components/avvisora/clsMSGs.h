@@ -29,7 +29,7 @@ enum msgPBVisible : int16_t { msgPBVisible = -1, msgPBNotVisible = 0, msgPBUndef
 // owner-drawn buttons, Italian captions, a picture by kind and a sound
 // (MsgBox), and a non-modal notice with optional cancel button, progress bar
 // and time limit (ShowMessage). Colours are the run-time's Long colours.
-// Tests answer MsgBox through libraryBoxTestHook() (core/base/SystemMessageBox.h).
+// Tests answer MsgBox through libraryBoxTestHook() (base/SystemMessageBox.h).
 class clsMSGs : public QObject {
     Q_OBJECT
 public:

@@ -1,10 +1,10 @@
 #include "components/avvisora/frmMsg.h"
 
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbColor.h"
-#include "core/ui/WindowHelpers.h"
-#include "shell/button/stMultiButton.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbColor.h"
+#include "widgets/WindowHelpers.h"
+#include "widgets/stMultiButton.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #include "core/services/AggiornaMagazzino.h"
 
 #include "core/StoreRecord.h"
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"

@@ -1,8 +1,8 @@
 #include "core/services/AttributiArticolo.h"
 
 #include "core/Ean13.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"

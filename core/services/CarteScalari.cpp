@@ -3,9 +3,9 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
-#include "core/base/Clock.h"
-#include "core/base/Globals.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/VbFormat.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 

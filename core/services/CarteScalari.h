@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/Currency.h"
+#include "base/Currency.h"
 
 #include <QString>
 #include <cstdint>

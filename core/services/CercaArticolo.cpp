@@ -3,7 +3,7 @@
 #include "core/CommonHelpers.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 

@@ -1,7 +1,7 @@
 #include "core/services/Iva.h"
 
-#include "core/base/DecimalNumber.h"
-#include "core/base/RuntimeError.h"
+#include "base/DecimalNumber.h"
+#include "base/RuntimeError.h"
 #include "db/DbAccess.h"
 
 namespace bn {

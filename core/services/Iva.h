@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/base/Currency.h"
-#include "core/base/Rounding.h"
+#include "base/Currency.h"
+#include "base/Rounding.h"
 
 #include <QString>
 #include <cstdint>

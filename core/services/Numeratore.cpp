@@ -2,8 +2,8 @@
 
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/Clock.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 

@@ -2,8 +2,8 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
 
 namespace bn::services {
 

@@ -4,7 +4,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "db/DbAccess.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "db/schema/AggiornaDatabase.h"
 
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "db/schema/ColumnTypes.h"
 #include "db/schema/SchemaChanges.h"
 #include "db/schema/SchemaLock.h"

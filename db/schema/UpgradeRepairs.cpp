@@ -1,9 +1,9 @@
 #include "db/schema/UpgradeRepairs.h"
 
-#include "core/base/Clock.h"
-#include "core/base/Currency.h"
-#include "core/base/Rounding.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/Currency.h"
+#include "base/Rounding.h"
+#include "base/VbFormat.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"

@@ -1,6 +1,6 @@
 #include "db/schema/UpgradeSteps.h"
 
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "db/SqlDialect.h"
 #include "db/schema/SchemaCatalog.h"
 #include "db/schema/SchemaChanges.h"

@@ -1,11 +1,11 @@
 #include "components/avvisora/clsMSGs.h"
 #include "components/avvisora/frmMsg.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbColor.h"
-#include "core/ui/Sounds.h"
-#include "core/ui/WindowHelpers.h"
-#include "shell/button/ButtonColors.h"
-#include "shell/button/stMultiButton.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbColor.h"
+#include "widgets/Sounds.h"
+#include "widgets/WindowHelpers.h"
+#include "widgets/ButtonColors.h"
+#include "widgets/stMultiButton.h"
 #include "tests/support/ScriptedMessages.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "core/CommonHelpers.h"
 
 #include "core/ProgramState.h"
-#include "core/base/Currency.h"
-#include "core/base/RuntimeError.h"
+#include "base/Currency.h"
+#include "base/RuntimeError.h"
 #include "tests/support/SettingsFixture.h"
 #include "tests/support/ScriptedMessages.h"
 

@@ -1,6 +1,6 @@
 #include "core/ConfigParams.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <gtest/gtest.h>
 

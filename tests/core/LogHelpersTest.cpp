@@ -1,7 +1,7 @@
 #include "core/LogHelpers.h"
 
 #include "core/LogFile.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "tests/support/SettingsFixture.h"
 
 namespace bn::test {

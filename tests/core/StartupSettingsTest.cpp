@@ -4,7 +4,7 @@
 #include "core/IniFile.h"
 #include "core/LogFile.h"
 #include "core/SettingsCatalogue.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "tests/support/SettingsFixture.h"
 
 namespace bn::test {

@@ -4,7 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 

@@ -1,6 +1,6 @@
 #include "db/TableLocks.h"
 
-#include "core/base/Globals.h"
+#include "base/Globals.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 

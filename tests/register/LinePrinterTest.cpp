@@ -1,6 +1,6 @@
 #include "register/drivers/lineprinter/LINEPRINTER.h"
 
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/TestClock.h"
 

@@ -1,7 +1,7 @@
 #include "register/RegisterConfig.h"
 
 #include "core/SettingsCatalogue.h"
-#include "core/base/VbFormat.h"
+#include "base/VbFormat.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/TestClock.h"
 

@@ -9,7 +9,7 @@
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 #include "register/ModelTable.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"

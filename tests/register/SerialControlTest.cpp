@@ -1,7 +1,7 @@
 #include "register/SerialControl.h"
 
 #include "core/SettingsStore.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <QDir>
 #include <QElapsedTimer>

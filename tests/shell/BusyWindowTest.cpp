@@ -1,6 +1,6 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
-#include "core/base/VbColor.h"
+#include "base/VbColor.h"
 #include "shell/frmOccupato.h"
 
 #include <QApplication>

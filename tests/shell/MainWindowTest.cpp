@@ -6,7 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "shell/AreaRegistry.h"

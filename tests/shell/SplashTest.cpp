@@ -1,6 +1,6 @@
 #include "core/ProgramState.h"
 #include "core/Translation.h"
-#include "core/base/Cp1252.h"
+#include "base/Cp1252.h"
 #include "shell/frmSplash.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestClock.h"

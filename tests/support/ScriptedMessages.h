@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 
 #include <QList>
 #include <QString>

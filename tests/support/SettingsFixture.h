@@ -5,7 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/Translation.h"
-#include "core/base/Cp1252.h"
+#include "base/Cp1252.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 
 namespace bn::test {
 

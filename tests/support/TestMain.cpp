@@ -1,6 +1,6 @@
 // main() of every test executable: an offscreen application, settings and
 // data folders isolated from the user's, then GoogleTest.
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "components/stilora/autoStyle.h"
-#include "core/base/VbColor.h"
-#include "core/ui/Sounds.h"
+#include "base/VbColor.h"
+#include "widgets/Sounds.h"
 #include "tools/tastivo/KeyInjector.h"
 #include "tools/tastivo/KeyTable.h"
 #include "tools/tastivo/frmKeyboard.h"

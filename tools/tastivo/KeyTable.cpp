@@ -1,6 +1,6 @@
 #include "tools/tastivo/KeyTable.h"
 
-#include "core/base/VbFormat.h"
+#include "base/VbFormat.h"
 
 namespace bn::tastivo {
 namespace {

@@ -1,9 +1,9 @@
 #include "tools/tastivo/frmKeyboard.h"
 
 #include "components/stilora/autoStyle.h"
-#include "core/base/VbColor.h"
-#include "core/ui/Sounds.h"
-#include "core/ui/WindowHelpers.h"
+#include "base/VbColor.h"
+#include "widgets/Sounds.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QFrame>
 #include <QLabel>

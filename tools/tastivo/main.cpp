@@ -1,5 +1,5 @@
 // Tastivo: the on-screen keyboard for touch-screen tills.
-#include "core/ui/Sounds.h"
+#include "widgets/Sounds.h"
 #include "tools/tastivo/KeyInjector.h"
 #include "tools/tastivo/KeyTable.h"
 #include "tools/tastivo/frmKeyboard.h"

@@ -2,9 +2,9 @@
 
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
-#include "core/base/Clock.h"
-#include "core/base/SystemMessageBox.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"

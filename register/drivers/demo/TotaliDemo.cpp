@@ -1,8 +1,8 @@
 #include "register/drivers/demo/TotaliDemo.h"
 
 #include "core/SettingsCatalogue.h"
-#include "core/base/RuntimeError.h"
-#include "core/base/VbFormat.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 
 #include <QStringList>
 

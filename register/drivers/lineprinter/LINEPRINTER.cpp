@@ -2,8 +2,8 @@
 
 #include "core/FileLookup.h"
 #include "core/LogHelpers.h"
-#include "core/base/Clock.h"
-#include "core/base/VbFormat.h"
+#include "base/Clock.h"
+#include "base/VbFormat.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/demo/TotaliDemo.h"
 

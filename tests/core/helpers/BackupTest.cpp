@@ -1,7 +1,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/DatabaseBackup.h"
 #include "core/ProgramState.h"
-#include "core/base/Clock.h"
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"

@@ -1,6 +1,6 @@
 #include "core/ComboHelpers.h"
 #include "core/SettingsStore.h"
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 #include "db/TableLocks.h"
 #include "tests/core/helpers/HelpersTestSupport.h"
 #include "tests/support/ScriptedMessages.h"

@@ -1,8 +1,8 @@
 #include "core/FormStyle.h"
 
 #include "core/ProgramState.h"
-#include "core/base/VbColor.h"
-#include "shell/button/stMultiButton.h"
+#include "base/VbColor.h"
+#include "widgets/stMultiButton.h"
 #include "tests/core/helpers/HelpersTestSupport.h"
 
 #include <QCalendarWidget>

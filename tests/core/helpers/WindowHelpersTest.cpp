@@ -1,7 +1,7 @@
-#include "core/ui/WindowHelpers.h"
+#include "widgets/WindowHelpers.h"
 
 #include "core/FormBorder.h"
-#include "core/base/VbColor.h"
+#include "base/VbColor.h"
 #include "tests/core/helpers/HelpersTestSupport.h"
 
 #include <QAction>

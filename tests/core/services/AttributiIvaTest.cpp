@@ -1,7 +1,7 @@
 // Article attribute helpers, the VAT readers, the net-from-gross split and
 // the step rounding it uses.
-#include "core/base/RuntimeError.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/Iva.h"
 #include "tests/core/services/ServicesFixture.h"

@@ -2,7 +2,7 @@
 // the sum of the movements.
 #include "core/services/CarteScalari.h"
 
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 #include "tests/core/services/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 

@@ -3,8 +3,8 @@
 #include "core/services/CercaArticolo.h"
 
 #include "core/Ean13.h"
-#include "core/base/Clock.h"
-#include "core/base/SystemMessageBox.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "tests/core/services/ServicesFixture.h"
 #include "tests/support/TestClock.h"

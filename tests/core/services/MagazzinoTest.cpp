@@ -1,6 +1,6 @@
 // Stock updates by movement kind, and the cost and stock queries over the
 // rows they write.
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 #include "core/services/AggiornaMagazzino.h"
 #include "core/services/CostiGiacenze.h"
 #include "db/DbAccess.h"

@@ -2,7 +2,7 @@
 // invoice number and the year-start check.
 #include "core/services/Numeratore.h"
 
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "tests/core/services/ServicesFixture.h"
 #include "tests/support/TestClock.h"

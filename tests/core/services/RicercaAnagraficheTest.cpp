@@ -2,7 +2,7 @@
 // record read, and search as you type on a pair of drop-down lists.
 #include "core/services/RicercaAnagrafiche.h"
 
-#include "core/base/SystemMessageBox.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "tests/core/services/ServicesFixture.h"
 

@@ -4,7 +4,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
-#include "core/base/Globals.h"
+#include "base/Globals.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/schema/NewDatabase.h"

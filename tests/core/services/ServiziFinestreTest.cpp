@@ -4,7 +4,7 @@
 #include "core/CommonHelpers.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
-#include "shell/button/stMultiButton.h"
+#include "widgets/stMultiButton.h"
 #include "tests/core/services/ServicesFixture.h"
 
 #include <QCoreApplication>

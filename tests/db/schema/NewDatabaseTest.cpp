@@ -2,7 +2,7 @@
 // base tables, then the upgrade to the current version.
 #include "db/schema/NewDatabase.h"
 
-#include "core/base/Currency.h"
+#include "base/Currency.h"
 #include "db/ConnectionString.h"
 #include "db/schema/BaseSchema.h"
 #include "tests/db/schema/SchemaTestSupport.h"

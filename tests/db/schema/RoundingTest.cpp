@@ -1,6 +1,6 @@
-#include "core/base/Rounding.h"
+#include "base/Rounding.h"
 
-#include "core/base/RuntimeError.h"
+#include "base/RuntimeError.h"
 
 #include <climits>
 #include <gtest/gtest.h>

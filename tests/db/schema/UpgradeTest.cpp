@@ -1,6 +1,6 @@
 // The upgrade of a database that holds data, its failures and its
 // workstations.
-#include "core/base/Currency.h"
+#include "base/Currency.h"
 #include "db/Recordset.h"
 #include "db/schema/AggiornaDatabase.h"
 #include "db/schema/BaseSchema.h"

@@ -1,0 +1,140 @@
+#include "base/Currency.h"
+
+#include "base/DecimalNumber.h"
+#include "base/RuntimeError.h"
+
+#include <cmath>
+
+namespace bn {
+namespace {
+
+constexpr int Decimals = 4;
+constexpr int64_t TicksPerUnit = 10000;
+using Rounding = DecimalNumber::Rounding;
+
+[[noreturn]] void overflow() { throw RuntimeError::standard(err::Overflow); }
+
+Currency fromDecimal(const DecimalNumber& d) {
+    const auto ticks = d.toScaledInteger(Decimals, Rounding::HalfEven);
+    if (!ticks)
+        overflow();
+    return Currency::fromTicks(*ticks);
+}
+
+unsigned __int128 magnitude(int64_t v) {
+    return v < 0 ? static_cast<unsigned __int128>(-(v + 1)) + 1 : static_cast<unsigned __int128>(v);
+}
+
+} // namespace
+
+Currency Currency::fromDouble(double value) {
+    if (!std::isfinite(value))
+        overflow();
+    return fromDecimal(DecimalNumber::shortest(value));
+}
+
+Currency Currency::fromInt(int64_t units) {
+    int64_t ticks = 0;
+    if (__builtin_mul_overflow(units, TicksPerUnit, &ticks))
+        overflow();
+    return fromTicks(ticks);
+}
+
+Currency Currency::fromDecimalText(const QString& text) {
+    const auto d = DecimalNumber::parse(text.trimmed().toStdString());
+    if (!d)
+        throw RuntimeError::standard(err::TypeMismatch);
+    return fromDecimal(*d);
+}
+
+Currency Currency::fromVariant(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float: return fromDouble(value.toDouble());
+    case QMetaType::Bool: return fromInt(value.toBool() ? -1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong: return fromInt(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = value.toULongLong();
+        if (u > static_cast<qulonglong>(INT64_MAX))
+            overflow();
+        return fromInt(static_cast<int64_t>(u));
+    }
+    default: break;
+    }
+    if (value.metaType() == QMetaType::fromType<Currency>())
+        return value.value<Currency>();
+    return fromDecimalText(value.toString());
+}
+
+QString Currency::toDecimalText() const {
+    const DecimalNumber d = DecimalNumber::fromInteger(m_ticks, -Decimals);
+    if (d.isZero())
+        return QStringLiteral("0");
+    std::string whole = d.integerDigits();
+    std::string text = (d.negative ? "-" : "") + (whole.empty() ? std::string("0") : whole);
+    const int fractionLength = static_cast<int>(d.digits.size()) - d.point;
+    if (fractionLength > 0)
+        text += '.' + d.fractionDigits(fractionLength);
+    return QString::fromStdString(text);
+}
+
+Currency Currency::operator-() const {
+    if (m_ticks == INT64_MIN)
+        overflow();
+    return fromTicks(-m_ticks);
+}
+
+Currency Currency::operator+(Currency o) const {
+    int64_t sum = 0;
+    if (__builtin_add_overflow(m_ticks, o.m_ticks, &sum))
+        overflow();
+    return fromTicks(sum);
+}
+
+Currency Currency::operator-(Currency o) const {
+    int64_t diff = 0;
+    if (__builtin_sub_overflow(m_ticks, o.m_ticks, &diff))
+        overflow();
+    return fromTicks(diff);
+}
+
+Currency Currency::operator*(Currency o) const {
+    // Ticks times ticks carries eight decimals; the 128-bit product is exact.
+    const bool neg = (m_ticks < 0) != (o.m_ticks < 0);
+    return fromDecimal(DecimalNumber::scaled(neg, magnitude(m_ticks) * magnitude(o.m_ticks), -2 * Decimals));
+}
+
+Currency Currency::operator*(double factor) const {
+    if (!std::isfinite(factor))
+        overflow();
+    // The factor is taken at its decimal value (0.15, not the binary
+    // 0.1499999...), so a rate typed by a person multiplies as written.
+    const DecimalNumber f = DecimalNumber::shortest(factor);
+    if (f.isZero() || m_ticks == 0)
+        return {};
+    unsigned __int128 fm = 0;
+    for (char c : f.digits)
+        fm = fm * 10 + static_cast<unsigned>(c - '0');
+    const int exponent = f.point - static_cast<int>(f.digits.size()) - Decimals;
+    const bool neg = (m_ticks < 0) != f.negative;
+    return fromDecimal(DecimalNumber::scaled(neg, magnitude(m_ticks) * fm, exponent));
+}
+
+double Currency::operator/(Currency o) const {
+    if (o.m_ticks == 0)
+        throw RuntimeError::standard(err::DivisionByZero);
+    return static_cast<double>(m_ticks) / static_cast<double>(o.m_ticks);
+}
+
+} // namespace bn

@@ -1,0 +1,7 @@
+#include "base/Globals.h"
+
+namespace bn {
+
+QString gOperatore;
+
+} // namespace bn

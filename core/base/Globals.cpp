@@ -1,7 +1,0 @@
-#include "core/base/Globals.h"
-
-namespace bn {
-
-QString gOperatore;
-
-} // namespace bn
