@@ -4,6 +4,7 @@
 #include "db/Recordset.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,31 @@ TEST(ConnectionString, ReadsKeysWithoutRegardToCaseAndHidesPasswords) {
     EXPECT_EQ(cs.value("Extended Properties"), "Excel 8.0;HDR=Yes");
     EXPECT_EQ(cs.value({"Password", "PWD"}), "segreto");
     EXPECT_FALSE(cs.redacted().contains("segreto"));
+}
+
+TEST(ConnectionString, EveryValueReadsBackAsItWasBuilt) {
+    const QStringList values{"a\"b;c", "a;b", "\"", "\"\"", ";", "\"quoted\"", "a\"\"b", " lead", "trail ",
+                             "'single'", "x=y", "", "€ à;\"è\""};
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        ConnectionString built;
+        for (const char* key : {"Provider", "Data Source", "Server", "Initial Catalog", "User ID", "Password"})
+            built.set(key, key == std::string("Provider") ? QStringLiteral("QPSQL") : v);
+        const ConnectionString read(built.toString());
+        for (const char* key : {"Data Source", "Server", "Initial Catalog", "User ID", "Password"})
+            EXPECT_EQ(read.value(key), v) << key;
+        EXPECT_EQ(read.value("Provider"), "QPSQL");
+        EXPECT_EQ(ConnectionString(built.redacted()).value("Password"), "***");
+        EXPECT_EQ(ConnectionString(built.redacted()).value("User ID"), v);
+
+        const ConnectionString file(sqliteConnectionString("/srv/" + v + "/Banconova.db"));
+        EXPECT_EQ(file.value("Data Source"), "/srv/" + v + "/Banconova.db");
+        const ConnectionString server(postgresConnectionString(v, 5432, v, v));
+        EXPECT_EQ(server.value("Server"), v);
+        EXPECT_EQ(server.value("Initial Catalog"), v);
+        EXPECT_EQ(server.value("User ID"), v);
+        EXPECT_EQ(server.value("Port"), "5432");
+    }
 }
 
 class ConnectionOnEngine : public test::DbTest {};
@@ -163,6 +189,18 @@ TEST(ConnectionSqlite, AMissingOrForeignFileIsNotOpened) {
     f.close();
     EXPECT_THROW(conn.open("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + f.fileName()), DbError);
     EXPECT_FALSE(conn.isOpen());
+}
+
+TEST(ConnectionSqlite, OpensADatabaseInAFolderNamedWithQuotesAndSemicolons) {
+    test::TestDatabase tdb(test::Engine::SQLite);
+    const QString folder = tdb.folder() + "da\"ti;1 \"x\"";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ConnectionString cs(sqliteConnectionString(folder + "/Banconova.db"));
+    cs.set("Create", "yes");
+    Connection conn;
+    conn.open(cs.toString());
+    conn.execute("CREATE TABLE T (N INTEGER)");
+    EXPECT_TRUE(QFile::exists(folder + "/Banconova.db"));
 }
 
 } // namespace
