@@ -157,7 +157,9 @@ void Connection::open(const QString& connectionString) {
         const QString pwd = cs.value({"Password", "PWD"});
         if (!pwd.isEmpty())
             db.setPassword(pwd);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // The server's notices ("already exists, skipping") would go to the
+        // program's standard error; only warnings and errors are of use.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c client_min_messages=warning'"));
         if (!db.open()) {
             const ProviderError e = classifyConnectError(db.lastError());
             m_errors = {e};

@@ -6,6 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +98,44 @@ TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
                       .toString(),
                   texts[i]);
     EXPECT_THROW(conn().execute("SELECT ? , ?", {1}), DbError);
+}
+
+// What the process writes on its standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        m_file.open();
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text() {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+TEST_P(ConnectionOnEngine, CreatingAnIndexThatExistsPrintsNothing) {
+    conn().execute("CREATE TABLE I (A INTEGER)");
+    conn().execute("CREATE INDEX IF NOT EXISTS I_A ON I (A)");
+    StderrCapture err;
+    conn().execute("CREATE INDEX IF NOT EXISTS I_A ON I (A)");
+    conn().execute("DROP TABLE IF EXISTS NONE_SUCH");
+    EXPECT_EQ(err.text().toStdString(), "");
 }
 
 TEST_P(ConnectionOnEngine, TransactionGuardRollsBackUnlessCommitted) {
