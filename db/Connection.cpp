@@ -136,7 +136,7 @@ void Connection::open(const QString& connectionString) {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
         if (!db.open()) {
             const QSqlError err = db.lastError();
-            const ProviderError e = classifyEngineError(Engine::SQLite, err, QString());
+            const ProviderError e = classifyEngineError(Engine::SQLite, err, QString(), path);
             m_errors = {e};
             throw DbError(e.number, e.description, e.sqlState);
         }
@@ -212,7 +212,8 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
 }
 
 void Connection::fail(const QString& sql, const QSqlError& error) {
-    const ProviderError e = classifyEngineError(m_engine, error, sql);
+    const ProviderError e = classifyEngineError(
+        m_engine, error, sql, m_engine == Engine::SQLite ? database().databaseName() : QString());
     m_errors = {e};
     throw DbError(e.number, e.description, e.sqlState);
 }

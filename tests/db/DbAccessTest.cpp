@@ -140,6 +140,53 @@ TEST(ApriConnessione, AFileHeldExclusivelyAsksRetryOrCancel) {
     EXPECT_TRUE(ApriConnessione(conn, tdb.connectionString()));
 }
 
+TEST(ApriConnessione, FailuresOfTheDatabaseFileAreToldInItalianNamingTheFile) {
+    test::TestDatabase tdb(test::Engine::SQLite);
+    const QString dir = tdb.folder();
+    ASSERT_TRUE(QDir().mkpath(dir + "cartella.db"));
+    QFile damaged(dir + "rovinato.db");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4096, '\x7f'));
+    damaged.close();
+    auto creating = [](const QString& file) {
+        ConnectionString cs(sqliteConnectionString(file));
+        cs.set("Create", "yes");
+        return cs.toString();
+    };
+    const struct {
+        const char* what;
+        QString connectionString, message;
+    } cases[] = {
+        {"data folder missing", creating(dir + "manca/Banconova.db"),
+         "3044 - Impossibile trovare la cartella '" + dir + "manca' del database '" + dir + "manca/Banconova.db'."},
+        {"a folder in place of the file", creating(dir + "cartella.db"),
+         "3051 - Impossibile aprire il file '" + dir + "cartella.db'."},
+        {"damaged file", sqliteConnectionString(dir + "rovinato.db"),
+         "3343 - Formato di database non riconosciuto '" + dir + "rovinato.db'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages boxes;
+        boxes.expect("Si sono verificati i seguenti errori ADO:\r\n" + c.message, mb::OK);
+        Connection conn;
+        EXPECT_FALSE(ApriConnessione(conn, c.connectionString));
+        EXPECT_FALSE(conn.isOpen());
+    }
+
+    // A database that refuses writes says so, naming the file.
+    ScriptedMessages boxes;
+    Connection conn;
+    ASSERT_TRUE(ApriConnessione(conn, tdb.connectionString()));
+    conn.execute("CREATE TABLE T (N INTEGER)");
+    conn.execute("PRAGMA query_only = 1");
+    const QString file = ConnectionString(tdb.connectionString()).value("Data Source");
+    boxes.expect("Errore: -2147467259 - Impossibile aggiornare. Il database '" + file + "' è di sola lettura.",
+                 mb::OK);
+    int32_t err = 0;
+    EXPECT_FALSE(EseguiSQL(conn, "INSERT INTO T VALUES (1)", err));
+    EXPECT_EQ(err, adoerr::ProviderFailure);
+}
+
 class DbAccessOnEngine : public test::DbTest {
 protected:
     void SetUp() override {
