@@ -89,15 +89,70 @@ TEST_P(ConnectionOnEngine, ValuesKeepTheirTypesThroughBinding) {
 
 TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
     conn().execute("CREATE TABLE Q (ID INTEGER, T VARCHAR(80))");
-    const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à"};
+    const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à",
+                            "/* ? */", "\U0001F600 pair"};
     int id = 0;
     for (const QString& t : texts)
-        conn().execute("INSERT INTO Q (ID, T) VALUES (?, ?) -- one row, one '?'", {++id, t});
+        conn().execute("INSERT INTO Q (ID, T) VALUES (?, /* not a mark: ? */ ?) -- one row, one '?'",
+                       {++id, t});
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(conn().scalar("SELECT T FROM Q WHERE ID = ? AND T <> '?' AND \"t\" = ?", {i + 1, texts[i]})
                       .toString(),
                   texts[i]);
     EXPECT_THROW(conn().execute("SELECT ? , ?", {1}), DbError);
+}
+
+TEST_P(ConnectionOnEngine, ValuesATextCannotHoldAreRefusedNamingTheColumn) {
+    conn().execute(QString("CREATE TABLE W (ID INTEGER, T VARCHAR(20), M TEXT, B %1)")
+                       .arg(isSqlite() ? "BLOB" : "BYTEA"));
+    conn().execute("INSERT INTO W (ID, T, M) VALUES (1, 'uno', 'note')");
+    const QString nul = QString("a") + QChar(0) + "b";
+    const QString high = QString("x") + QChar(0xD800) + "y";
+    const QString low = QString(QChar(0xDC00));
+    const QByteArray bytes("\x00\xff ab", 5);
+    const struct {
+        const char* sql;
+        QVariantList params;
+        const char* state;
+        const char* names; // what the message must say of the value
+    } cases[] = {
+        {"INSERT INTO W (ID, T) VALUES (?, ?)", {2, nul}, "22021", "Il valore per la colonna T contiene il "
+                                                                   "carattere nullo (U+0000)"},
+        {"INSERT INTO W (ID, M) VALUES (?, ?)", {2, high}, "22021", "colonna M contiene un surrogato UTF-16 "
+                                                                    "isolato (U+D800)"},
+        {"UPDATE W SET M = ? WHERE ID = ?", {low, 1}, "22021", "colonna M contiene un surrogato UTF-16 isolato "
+                                                               "(U+DC00)"},
+        {"SELECT COUNT(*) FROM W WHERE w.t LIKE ?", {nul}, "22021", "colonna T contiene"},
+        {"SELECT ? || 'x'", {high}, "22021", "Il valore n. 1 contiene"},
+        {"INSERT INTO W (ID, T) VALUES (?, ?)", {2, bytes}, "42804", "Il valore per la colonna T è una sequenza "
+                                                                     "di byte"},
+        {"UPDATE \"W\" SET \"M\" = ? WHERE ID = 1", {bytes}, "42804", "colonna M è una sequenza di byte"},
+        {"INSERT INTO W (ID, B) VALUES (?, ? || 'x')", {2, bytes}, "42804", "Il valore n. 2 è una sequenza di "
+                                                                           "byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            conn().execute(c.sql, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), adoerr::ProviderFailure);
+            EXPECT_EQ(e.sqlState().toStdString(), c.state);
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.names))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().endsWith(c.sql)) << e.description().toStdString();
+            ASSERT_EQ(conn().errors().size(), 1);
+            EXPECT_EQ(conn().errors().first().sqlState, e.sqlState());
+        }
+    }
+    // Nothing was written, changed or cut short.
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W").toInt(), 1);
+    EXPECT_EQ(conn().scalar("SELECT M FROM W").toString(), "note");
+
+    // A binary column still takes bytes, and reads them back as they were.
+    conn().execute("INSERT INTO W (ID, B) VALUES (?, ?)", {3, bytes});
+    conn().execute("UPDATE W SET B = ? WHERE ID = ?", {bytes + bytes, 1});
+    EXPECT_EQ(conn().scalar("SELECT B FROM W WHERE ID = ?", {3}).toByteArray(), bytes);
+    EXPECT_EQ(conn().scalar("SELECT B FROM W WHERE ID = ?", {1}).toByteArray(), bytes + bytes);
 }
 
 // What the process writes on its standard error while it lives.

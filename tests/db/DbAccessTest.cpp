@@ -226,6 +226,33 @@ TEST_P(DbAccessOnEngine, OpensAndFailsWithTheLayersMessages) {
     EXPECT_EQ(boxes.shown().size(), 1);
 }
 
+TEST_P(DbAccessOnEngine, AValueATextCannotHoldFailsWithTheLayersMessages) {
+    conn().execute("CREATE TABLE D (ID INTEGER PRIMARY KEY, T VARCHAR(20))");
+    conn().execute("INSERT INTO D VALUES (1, 'uno')");
+    ScriptedMessages boxes;
+    boxes.expect("Errore: -2147467259 - Il valore per la colonna T contiene il carattere nullo (U+0000). "
+                 "Istruzione: UPDATE D SET T = ? WHERE ID = 1",
+                 mb::OK);
+    int32_t err = 0;
+    EXPECT_FALSE(EseguiSQL(conn(), "UPDATE D SET T = ? WHERE ID = 1", err, false, {QString("a") + QChar(0)}));
+    EXPECT_EQ(err, adoerr::ProviderFailure);
+
+    Recordset rs;
+    ASSERT_TRUE(ApriRecordset(rs, "SELECT * FROM D WHERE ID = 1", conn(), cursortype::Keyset, locktype::Optimistic));
+    rs.setValue("T", QString(QChar(0xD800)));
+    boxes.expect("Errore: -2147217887 - Il valore per la colonna T contiene un surrogato UTF-16 isolato (U+D800)",
+                 mb::OK);
+    EXPECT_FALSE(AggiornaRecordset(rs, err));
+    EXPECT_EQ(err, adoerr::MultipleStep);
+
+    boxes.expect("Si sono verificati i seguenti errori ADO:\r\n42804 - Il valore per la colonna T è una sequenza di "
+                 "byte",
+                 mb::OK);
+    Recordset bytes;
+    EXPECT_FALSE(ApriRecordset(bytes, "SELECT * FROM D WHERE T = ?", conn(), 0, 3, false, {QByteArray("uno")}));
+    EXPECT_EQ(conn().scalar("SELECT T FROM D").toString(), "uno");
+}
+
 TEST_P(DbAccessOnEngine, DuplicateKeyIsReportedWithTheRunTimeNumber) {
     ScriptedMessages boxes;
     boxes.expect("Tentativo di duplicare la chiave", mb::OK);
