@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kPortaPostgres = 5432;
 
-// A value with ";" goes in double quotes, so it stays one value.
-QString campo(const QString& valore) {
-    if (valore.contains(QLatin1Char(';'))) return QLatin1Char('"') + valore + QLatin1Char('"');
-    return valore;
-}
-
 } // namespace
 
 ImpostazioniDatabase impostazioniDatabaseCorrenti() {
@@ -34,7 +28,7 @@ std::optional<QString> stringaConnessione(const ImpostazioniDatabase& i) {
     db::ConnectionString cs;
     if (i.tipo == 1) {
         cs.set(QStringLiteral("Provider"), QStringLiteral("QSQLITE"));
-        cs.set(QStringLiteral("Data Source"), campo(i.dataPath + i.nome + QStringLiteral(".db")));
+        cs.set(QStringLiteral("Data Source"), i.dataPath + i.nome + QStringLiteral(".db"));
         return cs.toString();
     }
     if (i.tipo != 2) return std::nullopt;
@@ -50,12 +44,12 @@ std::optional<QString> stringaConnessione(const ImpostazioniDatabase& i) {
         }
     }
     cs.set(QStringLiteral("Provider"), QStringLiteral("QPSQL"));
-    cs.set(QStringLiteral("Server"), campo(host));
+    cs.set(QStringLiteral("Server"), host);
     cs.set(QStringLiteral("Port"), QString::number(porta));
-    cs.set(QStringLiteral("Initial Catalog"), campo(i.nome));
+    cs.set(QStringLiteral("Initial Catalog"), i.nome);
     if (!i.trusted) {
-        cs.set(QStringLiteral("User ID"), campo(i.utente));
-        if (!i.password.isEmpty()) cs.set(QStringLiteral("Password"), campo(i.password));
+        cs.set(QStringLiteral("User ID"), i.utente);
+        if (!i.password.isEmpty()) cs.set(QStringLiteral("Password"), i.password);
     }
     return cs.toString();
 }

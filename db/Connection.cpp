@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "base/Currency.h"
+#include "db/BoundValues.h"
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
 #include "db/Recordset.h"
@@ -136,7 +137,7 @@ void Connection::open(const QString& connectionString) {
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
         if (!db.open()) {
             const QSqlError err = db.lastError();
-            const ProviderError e = classifyEngineError(Engine::SQLite, err, QString());
+            const ProviderError e = classifyEngineError(Engine::SQLite, err, QString(), path);
             m_errors = {e};
             throw DbError(e.number, e.description, e.sqlState);
         }
@@ -157,7 +158,9 @@ void Connection::open(const QString& connectionString) {
         const QString pwd = cs.value({"Password", "PWD"});
         if (!pwd.isEmpty())
             db.setPassword(pwd);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        // The server's notices ("already exists, skipping") would go to the
+        // program's standard error; only warnings and errors are of use.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c client_min_messages=warning'"));
         if (!db.open()) {
             const ProviderError e = classifyConnectError(db.lastError());
             m_errors = {e};
@@ -210,59 +213,39 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
 }
 
 void Connection::fail(const QString& sql, const QSqlError& error) {
-    const ProviderError e = classifyEngineError(m_engine, error, sql);
+    const ProviderError e = classifyEngineError(
+        m_engine, error, sql, m_engine == Engine::SQLite ? database().databaseName() : QString());
     m_errors = {e};
     throw DbError(e.number, e.description, e.sqlState);
 }
 
 QString Connection::withLiterals(const QString& sql, const QVariantList& params) const {
     QSqlDriver* driver = database().driver();
+    const QList<qsizetype> marks = markPositions(sql);
+    if (marks.size() > params.size())
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Valori insufficienti per l'istruzione"));
+    if (marks.size() < params.size())
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Troppi valori per l'istruzione"));
     QString out;
     out.reserve(sql.size() + params.size() * 16);
-    qsizetype next = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            // A quoted text or name runs to its closing quote; a doubled
-            // quote stays inside it.
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, std::min(j, n - 1) - i + 1);
-            i = j;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == u'?') {
-            if (next >= params.size())
-                throw DbError(adoerr::ProviderFailure, QStringLiteral("Valori insufficienti per l'istruzione"));
-            const QVariant v = toEngineValue(params.at(next++));
-            QSqlField field(QString(), v.metaType());
-            field.setValue(v);
-            out += driver->formatValue(field);
-        } else {
-            out += c;
-        }
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        out += QStringView(sql).mid(from, marks.at(k) - from);
+        const QVariant v = toEngineValue(params.at(k));
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        out += driver->formatValue(field);
+        from = marks.at(k) + 1;
     }
-    if (next != params.size())
-        throw DbError(adoerr::ProviderFailure, QStringLiteral("Troppi valori per l'istruzione"));
+    out += QStringView(sql).mid(from);
     return out;
 }
 
 void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params) {
     if (!isOpen())
         throw closedError();
+    if (!params.isEmpty())
+        checkBoundValues(*this, sql, params);
     // On the server a failed statement spoils the whole transaction; a
     // savepoint around each statement keeps the failure to the statement, so
     // the caller can retry it or go on.

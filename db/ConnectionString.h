@@ -7,8 +7,10 @@
 namespace bn::db {
 
 // A connection string: "key=value" pairs separated by ";", keys compared
-// without regard to case and trimmed, a value may be enclosed in double
-// quotes (then it may hold ";"). The keys this layer reads:
+// without regard to case and trimmed. A value may be enclosed in double
+// quotes; then it may hold ";" and a doubled "" stands for one ". toString()
+// quotes the values that need it, so every value reads back as it was set.
+// The keys this layer reads:
 //   Provider        QSQLITE, QPSQL; the source providers Microsoft.Jet.OLEDB.4.0
 //                   (a database file) and SQLOLEDB (a server database) map
 //                   onto them
@@ -26,7 +28,8 @@ public:
     ConnectionString() = default;
     explicit ConnectionString(const QString& text);
 
-    // The value of the first of the keys present, trimmed and unquoted.
+    // The value of the first of the keys present, unquoted (an unquoted
+    // value is trimmed).
     QString value(const QString& key) const;
     QString value(std::initializer_list<const char*> keys) const;
     bool has(const QString& key) const;

@@ -37,6 +37,11 @@ inline const QString RelatedRequired = QStringLiteral("3201");
 inline const QString RelatedExist = QStringLiteral("3200");
 inline const QString DuplicateKey = QStringLiteral("3022");
 inline const QString ChangedByOther = QStringLiteral("3197");
+inline const QString FileNotFound = QStringLiteral("3024");
+inline const QString FolderNotFound = QStringLiteral("3044");
+inline const QString CannotOpen = QStringLiteral("3051");
+inline const QString ReadOnly = QStringLiteral("3027");
+inline const QString NotADatabase = QStringLiteral("3343");
 } // namespace sqlstate
 
 // One error of a connection's provider error list.

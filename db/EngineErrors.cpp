@@ -2,6 +2,7 @@
 
 #include "base/RuntimeError.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 
 namespace bn::db {
@@ -16,7 +17,39 @@ QString description(const QSqlError& error) {
     return d;
 }
 
-ProviderError fromSqlite(const QSqlError& error, const QString& sql) {
+// The engine's own words for a failure of the database file say neither which
+// file nor why in the user's language.
+bool fileFailure(ProviderError& e, int primary, const QString& file) {
+    if (file.isEmpty())
+        return false;
+    switch (primary) {
+    case 8: // read-only
+        e.sqlState = sqlstate::ReadOnly;
+        e.description = QStringLiteral("Impossibile aggiornare. Il database '%1' è di sola lettura.").arg(file);
+        return true;
+    case 14: { // cannot open
+        const QString folder = QFileInfo(file).absolutePath();
+        if (!QFileInfo(folder).isDir()) {
+            e.sqlState = sqlstate::FolderNotFound;
+            e.description =
+                QStringLiteral("Impossibile trovare la cartella '%1' del database '%2'.").arg(folder, file);
+        } else {
+            e.sqlState = sqlstate::CannotOpen;
+            e.description = QStringLiteral("Impossibile aprire il file '%1'. Verificare che sia un file e che "
+                                           "il file e la sua cartella siano accessibili.")
+                                .arg(file);
+        }
+        return true;
+    }
+    case 26: // not a database
+        e.sqlState = sqlstate::NotADatabase;
+        e.description = QStringLiteral("Formato di database non riconosciuto '%1'.").arg(file);
+        return true;
+    default: return false;
+    }
+}
+
+ProviderError fromSqlite(const QSqlError& error, const QString& sql, const QString& file) {
     ProviderError e;
     e.description = description(error);
     e.nativeCode = error.nativeErrorCode();
@@ -24,6 +57,8 @@ ProviderError fromSqlite(const QSqlError& error, const QString& sql) {
     const int code = e.nativeCode.toInt(&ok);
     const int primary = ok ? (code & 0xff) : -1;
     const QString text = e.description;
+    if (fileFailure(e, primary, file))
+        return e;
     switch (primary) {
     case 5:  // busy
     case 6:  // locked
@@ -72,10 +107,11 @@ ProviderError fromPostgres(const QSqlError& error, const QString& sql) {
 
 } // namespace
 
-ProviderError classifyEngineError(Engine engine, const QSqlError& error, const QString& sql) {
+ProviderError classifyEngineError(Engine engine, const QSqlError& error, const QString& sql,
+                                  const QString& databaseFile) {
     if (engine == Engine::PostgreSQL)
         return fromPostgres(error, sql);
-    return fromSqlite(error, sql);
+    return fromSqlite(error, sql, databaseFile);
 }
 
 ProviderError classifyConnectError(const QSqlError& error) {

@@ -79,6 +79,28 @@ TEST(StartupSteps, TheConnectionStringOfTheSettings) {
     EXPECT_FALSE(db::ConnectionString(*stringaConnessione(server)).redacted().contains("s3greta"));
 }
 
+TEST(StartupSteps, SettingsWithQuotesAndSemicolonsReadBackExactly) {
+    for (const QString& v : {QStringLiteral("a\"b;c"), QStringLiteral("\"x\";"), QStringLiteral("p;\"\"q")}) {
+        SCOPED_TRACE(v.toStdString());
+        ImpostazioniDatabase file;
+        file.tipo = 1;
+        file.dataPath = "/srv/" + v + "/";
+        file.nome = v;
+        const db::ConnectionString fileCs(*stringaConnessione(file));
+        EXPECT_EQ(fileCs.value("Data Source"), "/srv/" + v + "/" + v + ".db");
+
+        ImpostazioniDatabase server;
+        server.tipo = 2;
+        server.server = v;
+        server.nome = v;
+        server.utente = v;
+        server.password = v;
+        const db::ConnectionString serverCs(*stringaConnessione(server));
+        for (const char* key : {"Server", "Initial Catalog", "User ID", "Password"})
+            EXPECT_EQ(serverCs.value(key), v) << key;
+    }
+}
+
 class StoreRowTest : public test::DbTest {
 protected:
     void SetUp() override {

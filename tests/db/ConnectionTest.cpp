@@ -4,7 +4,12 @@
 #include "db/Recordset.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +25,31 @@ TEST(ConnectionString, ReadsKeysWithoutRegardToCaseAndHidesPasswords) {
     EXPECT_EQ(cs.value("Extended Properties"), "Excel 8.0;HDR=Yes");
     EXPECT_EQ(cs.value({"Password", "PWD"}), "segreto");
     EXPECT_FALSE(cs.redacted().contains("segreto"));
+}
+
+TEST(ConnectionString, EveryValueReadsBackAsItWasBuilt) {
+    const QStringList values{"a\"b;c", "a;b", "\"", "\"\"", ";", "\"quoted\"", "a\"\"b", " lead", "trail ",
+                             "'single'", "x=y", "", "€ à;\"è\""};
+    for (const QString& v : values) {
+        SCOPED_TRACE(v.toStdString());
+        ConnectionString built;
+        for (const char* key : {"Provider", "Data Source", "Server", "Initial Catalog", "User ID", "Password"})
+            built.set(key, key == std::string("Provider") ? QStringLiteral("QPSQL") : v);
+        const ConnectionString read(built.toString());
+        for (const char* key : {"Data Source", "Server", "Initial Catalog", "User ID", "Password"})
+            EXPECT_EQ(read.value(key), v) << key;
+        EXPECT_EQ(read.value("Provider"), "QPSQL");
+        EXPECT_EQ(ConnectionString(built.redacted()).value("Password"), "***");
+        EXPECT_EQ(ConnectionString(built.redacted()).value("User ID"), v);
+
+        const ConnectionString file(sqliteConnectionString("/srv/" + v + "/Banconova.db"));
+        EXPECT_EQ(file.value("Data Source"), "/srv/" + v + "/Banconova.db");
+        const ConnectionString server(postgresConnectionString(v, 5432, v, v));
+        EXPECT_EQ(server.value("Server"), v);
+        EXPECT_EQ(server.value("Initial Catalog"), v);
+        EXPECT_EQ(server.value("User ID"), v);
+        EXPECT_EQ(server.value("Port"), "5432");
+    }
 }
 
 class ConnectionOnEngine : public test::DbTest {};
@@ -59,15 +89,108 @@ TEST_P(ConnectionOnEngine, ValuesKeepTheirTypesThroughBinding) {
 
 TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
     conn().execute("CREATE TABLE Q (ID INTEGER, T VARCHAR(80))");
-    const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à"};
+    const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à",
+                            "/* ? */", "\U0001F600 pair"};
     int id = 0;
     for (const QString& t : texts)
-        conn().execute("INSERT INTO Q (ID, T) VALUES (?, ?) -- one row, one '?'", {++id, t});
+        conn().execute("INSERT INTO Q (ID, T) VALUES (?, /* not a mark: ? */ ?) -- one row, one '?'",
+                       {++id, t});
     for (int i = 0; i < texts.size(); ++i)
         EXPECT_EQ(conn().scalar("SELECT T FROM Q WHERE ID = ? AND T <> '?' AND \"t\" = ?", {i + 1, texts[i]})
                       .toString(),
                   texts[i]);
     EXPECT_THROW(conn().execute("SELECT ? , ?", {1}), DbError);
+}
+
+TEST_P(ConnectionOnEngine, ValuesATextCannotHoldAreRefusedNamingTheColumn) {
+    conn().execute(QString("CREATE TABLE W (ID INTEGER, T VARCHAR(20), M TEXT, B %1)")
+                       .arg(isSqlite() ? "BLOB" : "BYTEA"));
+    conn().execute("INSERT INTO W (ID, T, M) VALUES (1, 'uno', 'note')");
+    const QString nul = QString("a") + QChar(0) + "b";
+    const QString high = QString("x") + QChar(0xD800) + "y";
+    const QString low = QString(QChar(0xDC00));
+    const QByteArray bytes("\x00\xff ab", 5);
+    const struct {
+        const char* sql;
+        QVariantList params;
+        const char* state;
+        const char* names; // what the message must say of the value
+    } cases[] = {
+        {"INSERT INTO W (ID, T) VALUES (?, ?)", {2, nul}, "22021", "Il valore per la colonna T contiene il "
+                                                                   "carattere nullo (U+0000)"},
+        {"INSERT INTO W (ID, M) VALUES (?, ?)", {2, high}, "22021", "colonna M contiene un surrogato UTF-16 "
+                                                                    "isolato (U+D800)"},
+        {"UPDATE W SET M = ? WHERE ID = ?", {low, 1}, "22021", "colonna M contiene un surrogato UTF-16 isolato "
+                                                               "(U+DC00)"},
+        {"SELECT COUNT(*) FROM W WHERE w.t LIKE ?", {nul}, "22021", "colonna T contiene"},
+        {"SELECT ? || 'x'", {high}, "22021", "Il valore n. 1 contiene"},
+        {"INSERT INTO W (ID, T) VALUES (?, ?)", {2, bytes}, "42804", "Il valore per la colonna T è una sequenza "
+                                                                     "di byte"},
+        {"UPDATE \"W\" SET \"M\" = ? WHERE ID = 1", {bytes}, "42804", "colonna M è una sequenza di byte"},
+        {"INSERT INTO W (ID, B) VALUES (?, ? || 'x')", {2, bytes}, "42804", "Il valore n. 2 è una sequenza di "
+                                                                           "byte"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            conn().execute(c.sql, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.number(), adoerr::ProviderFailure);
+            EXPECT_EQ(e.sqlState().toStdString(), c.state);
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.names))) << e.description().toStdString();
+            EXPECT_TRUE(e.description().endsWith(c.sql)) << e.description().toStdString();
+            ASSERT_EQ(conn().errors().size(), 1);
+            EXPECT_EQ(conn().errors().first().sqlState, e.sqlState());
+        }
+    }
+    // Nothing was written, changed or cut short.
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W").toInt(), 1);
+    EXPECT_EQ(conn().scalar("SELECT M FROM W").toString(), "note");
+
+    // A binary column still takes bytes, and reads them back as they were.
+    conn().execute("INSERT INTO W (ID, B) VALUES (?, ?)", {3, bytes});
+    conn().execute("UPDATE W SET B = ? WHERE ID = ?", {bytes + bytes, 1});
+    EXPECT_EQ(conn().scalar("SELECT B FROM W WHERE ID = ?", {3}).toByteArray(), bytes);
+    EXPECT_EQ(conn().scalar("SELECT B FROM W WHERE ID = ?", {1}).toByteArray(), bytes + bytes);
+}
+
+// What the process writes on its standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        m_file.open();
+        m_saved = ::dup(2);
+        ::dup2(m_file.handle(), 2);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text() {
+        restore();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void restore() {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+TEST_P(ConnectionOnEngine, CreatingAnIndexThatExistsPrintsNothing) {
+    conn().execute("CREATE TABLE I (A INTEGER)");
+    conn().execute("CREATE INDEX IF NOT EXISTS I_A ON I (A)");
+    StderrCapture err;
+    conn().execute("CREATE INDEX IF NOT EXISTS I_A ON I (A)");
+    conn().execute("DROP TABLE IF EXISTS NONE_SUCH");
+    EXPECT_EQ(err.text().toStdString(), "");
 }
 
 TEST_P(ConnectionOnEngine, TransactionGuardRollsBackUnlessCommitted) {
@@ -163,6 +286,18 @@ TEST(ConnectionSqlite, AMissingOrForeignFileIsNotOpened) {
     f.close();
     EXPECT_THROW(conn.open("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + f.fileName()), DbError);
     EXPECT_FALSE(conn.isOpen());
+}
+
+TEST(ConnectionSqlite, OpensADatabaseInAFolderNamedWithQuotesAndSemicolons) {
+    test::TestDatabase tdb(test::Engine::SQLite);
+    const QString folder = tdb.folder() + "da\"ti;1 \"x\"";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ConnectionString cs(sqliteConnectionString(folder + "/Banconova.db"));
+    cs.set("Create", "yes");
+    Connection conn;
+    conn.open(cs.toString());
+    conn.execute("CREATE TABLE T (N INTEGER)");
+    EXPECT_TRUE(QFile::exists(folder + "/Banconova.db"));
 }
 
 } // namespace

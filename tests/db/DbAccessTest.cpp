@@ -140,6 +140,53 @@ TEST(ApriConnessione, AFileHeldExclusivelyAsksRetryOrCancel) {
     EXPECT_TRUE(ApriConnessione(conn, tdb.connectionString()));
 }
 
+TEST(ApriConnessione, FailuresOfTheDatabaseFileAreToldInItalianNamingTheFile) {
+    test::TestDatabase tdb(test::Engine::SQLite);
+    const QString dir = tdb.folder();
+    ASSERT_TRUE(QDir().mkpath(dir + "cartella.db"));
+    QFile damaged(dir + "rovinato.db");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4096, '\x7f'));
+    damaged.close();
+    auto creating = [](const QString& file) {
+        ConnectionString cs(sqliteConnectionString(file));
+        cs.set("Create", "yes");
+        return cs.toString();
+    };
+    const struct {
+        const char* what;
+        QString connectionString, message;
+    } cases[] = {
+        {"data folder missing", creating(dir + "manca/Banconova.db"),
+         "3044 - Impossibile trovare la cartella '" + dir + "manca' del database '" + dir + "manca/Banconova.db'."},
+        {"a folder in place of the file", creating(dir + "cartella.db"),
+         "3051 - Impossibile aprire il file '" + dir + "cartella.db'."},
+        {"damaged file", sqliteConnectionString(dir + "rovinato.db"),
+         "3343 - Formato di database non riconosciuto '" + dir + "rovinato.db'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedMessages boxes;
+        boxes.expect("Si sono verificati i seguenti errori ADO:\r\n" + c.message, mb::OK);
+        Connection conn;
+        EXPECT_FALSE(ApriConnessione(conn, c.connectionString));
+        EXPECT_FALSE(conn.isOpen());
+    }
+
+    // A database that refuses writes says so, naming the file.
+    ScriptedMessages boxes;
+    Connection conn;
+    ASSERT_TRUE(ApriConnessione(conn, tdb.connectionString()));
+    conn.execute("CREATE TABLE T (N INTEGER)");
+    conn.execute("PRAGMA query_only = 1");
+    const QString file = ConnectionString(tdb.connectionString()).value("Data Source");
+    boxes.expect("Errore: -2147467259 - Impossibile aggiornare. Il database '" + file + "' è di sola lettura.",
+                 mb::OK);
+    int32_t err = 0;
+    EXPECT_FALSE(EseguiSQL(conn, "INSERT INTO T VALUES (1)", err));
+    EXPECT_EQ(err, adoerr::ProviderFailure);
+}
+
 class DbAccessOnEngine : public test::DbTest {
 protected:
     void SetUp() override {
@@ -177,6 +224,33 @@ TEST_P(DbAccessOnEngine, OpensAndFailsWithTheLayersMessages) {
     // Silenced, the same failure shows nothing.
     EXPECT_FALSE(ApriConnessione(c, bad, true));
     EXPECT_EQ(boxes.shown().size(), 1);
+}
+
+TEST_P(DbAccessOnEngine, AValueATextCannotHoldFailsWithTheLayersMessages) {
+    conn().execute("CREATE TABLE D (ID INTEGER PRIMARY KEY, T VARCHAR(20))");
+    conn().execute("INSERT INTO D VALUES (1, 'uno')");
+    ScriptedMessages boxes;
+    boxes.expect("Errore: -2147467259 - Il valore per la colonna T contiene il carattere nullo (U+0000). "
+                 "Istruzione: UPDATE D SET T = ? WHERE ID = 1",
+                 mb::OK);
+    int32_t err = 0;
+    EXPECT_FALSE(EseguiSQL(conn(), "UPDATE D SET T = ? WHERE ID = 1", err, false, {QString("a") + QChar(0)}));
+    EXPECT_EQ(err, adoerr::ProviderFailure);
+
+    Recordset rs;
+    ASSERT_TRUE(ApriRecordset(rs, "SELECT * FROM D WHERE ID = 1", conn(), cursortype::Keyset, locktype::Optimistic));
+    rs.setValue("T", QString(QChar(0xD800)));
+    boxes.expect("Errore: -2147217887 - Il valore per la colonna T contiene un surrogato UTF-16 isolato (U+D800)",
+                 mb::OK);
+    EXPECT_FALSE(AggiornaRecordset(rs, err));
+    EXPECT_EQ(err, adoerr::MultipleStep);
+
+    boxes.expect("Si sono verificati i seguenti errori ADO:\r\n42804 - Il valore per la colonna T è una sequenza di "
+                 "byte",
+                 mb::OK);
+    Recordset bytes;
+    EXPECT_FALSE(ApriRecordset(bytes, "SELECT * FROM D WHERE T = ?", conn(), 0, 3, false, {QByteArray("uno")}));
+    EXPECT_EQ(conn().scalar("SELECT T FROM D").toString(), "uno");
 }
 
 TEST_P(DbAccessOnEngine, DuplicateKeyIsReportedWithTheRunTimeNumber) {
