@@ -227,7 +227,8 @@ bool TimeoutScaduto(float inizio, float secondi) {
     const double adesso = Clock::secondsSinceMidnight();
     const double fine = static_cast<double>(inizio) + static_cast<double>(secondi);
     if (fine >= 86400.0) {
-        if (adesso > inizio) return false; // still before midnight
+        // Still before midnight; the moment it starts counts too.
+        if (adesso >= inizio) return false;
         return !(fine - 86400.0 >= adesso);
     }
     if (adesso < inizio) return true; // midnight has passed
