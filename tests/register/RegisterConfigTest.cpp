@@ -77,6 +77,50 @@ TEST_F(RegisterConfigTest, EachReadStandsAlone) {
     EXPECT_EQ(gTimeoutRDC, 5);
 }
 
+TEST_F(RegisterConfigTest, TheNetworkPortHoldsEveryTcpPort) {
+    const struct {
+        const char* stored;
+        int32_t expected; // 9100, the value before the read, when refused
+        bool refused;
+    } cases[] = {
+        {"1", 1, false},          {" 9101", 9101, false}, {" 40000", 40000, false},
+        {"65535", 65535, false},  {"65536", 9100, true},  {"0", 9100, true},
+        {"-1", 9100, true},       {"abc", 9100, true},    {"99999999999", 9100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        write(cfg::ECR::PORT, QString::fromLatin1(c.stored));
+        gPortIPRDC = 9100;
+        const qsizetype shown = msgs.shown().size();
+        if (c.refused)
+            msgs.expect(QStringLiteral("porta TCP del registratore non valida"), mb::OK);
+        EXPECT_TRUE(LeggiConfigRegCassa());
+        EXPECT_EQ(gPortIPRDC, c.expected);
+        EXPECT_EQ(msgs.shown().size() - shown, c.refused ? 1 : 0);
+    }
+
+    for (const int32_t port : {40000, 65535}) {
+        gPortIPRDC = port;
+        ASSERT_TRUE(SalvaConfigRegCassa());
+        EXPECT_EQ(read(cfg::ECR::PORT), QLatin1Char(' ') + QString::number(port));
+        gPortIPRDC = 0;
+        LeggiConfigRegCassa();
+        EXPECT_EQ(gPortIPRDC, port);
+    }
+
+    // Out of range nothing is saved: the stored choice stays whole.
+    for (const int32_t port : {0, 65536, -5}) {
+        gModelloRDC = 30;
+        gPortIPRDC = port;
+        const qsizetype shown = msgs.shown().size();
+        msgs.expect(QStringLiteral("porta TCP del registratore non valida: ") + QString::number(port), mb::OK);
+        EXPECT_FALSE(SalvaConfigRegCassa());
+        EXPECT_EQ(msgs.shown().size() - shown, 1);
+        EXPECT_EQ(read(cfg::ECR::PORT), QStringLiteral(" 65535"));
+        EXPECT_NE(read(cfg::ECR::MODEL), QStringLiteral(" 30"));
+    }
+}
+
 TEST_F(RegisterConfigTest, TotalizerMapFillsTheSlotsByName) {
     gTotalizzatori.fill(7);
     MappaTotalizzatori(22, QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2"));
