@@ -193,10 +193,11 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
 
         passo = QStringLiteral("verifica copia unica");
         if (!copiaDelProgramma().prendi(gConnectionString)) {
-            MsgBoxSistema(QStringLiteral("Banconova è già aperto su questo computer con lo stesso database (") +
-                              db::DatiDellaConnessione(gConnectionString) +
-                              QStringLiteral("): usare la copia già aperta."),
-                          mb::OKOnly);
+            MsgBoxSistema(
+                QStringLiteral("Banconova è già aperto su questo computer con lo stesso database (") +
+                    db::DatiDellaConnessione(gConnectionString) +
+                    QStringLiteral("): usare la copia già aperta."),
+                mb::OKOnly);
             return termina(esito, 1);
         }
 

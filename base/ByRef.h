@@ -10,8 +10,7 @@ namespace bn {
 // that variable, so the caller sees what the callee made of it; given
 // anything else (a default, a literal, a value of another type) it works on
 // a copy of its own.
-template <class T>
-class ByRef {
+template <class T> class ByRef {
 public:
     ByRef(T& variable) : m_variable(&variable) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U, T>>>

@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>

@@ -107,8 +107,8 @@ void clsMSGs::setProgressBarMin(float value) {
 }
 
 void clsMSGs::ShowMessage(ByRef<QString> Message, ByRef<QString> MsgTitle, ByRef<bool> ShowCancel,
-                          ByRef<float> mDisplaySeconds, ByRef<int32_t> mWindowColor, ByRef<int32_t> mTextColor,
-                          ByRef<bool> OnTop, ByRef<int16_t> mShowProgressBar) {
+                          ByRef<float> mDisplaySeconds, ByRef<int32_t> mWindowColor,
+                          ByRef<int32_t> mTextColor, ByRef<bool> OnTop, ByRef<int16_t> mShowProgressBar) {
     frmMsg* frm = noticeWindow();
     const int16_t bar = mShowProgressBar;
     const bool barVisible = bar == msgPBUndefined ? d->progressBarVisible : bar != 0;

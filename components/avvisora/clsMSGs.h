@@ -55,8 +55,8 @@ public:
     // mDisplaySeconds reads back the time the notice really uses (at most 60).
     void ShowMessage(ByRef<QString> Message, ByRef<QString> MsgTitle = QStringLiteral("Avviso"),
                      ByRef<bool> ShowCancel = false, ByRef<float> mDisplaySeconds = 0.0f,
-                     ByRef<int32_t> mWindowColor = -1, ByRef<int32_t> mTextColor = -1, ByRef<bool> OnTop = false,
-                     ByRef<int16_t> mShowProgressBar = msgPBUndefined);
+                     ByRef<int32_t> mWindowColor = -1, ByRef<int32_t> mTextColor = -1,
+                     ByRef<bool> OnTop = false, ByRef<int16_t> mShowProgressBar = msgPBUndefined);
     // Result codes: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
     int MsgBox(const QString& Prompt, int Buttons = 8, const QString& Title = QString(), float mDisplaySeconds = 0,
                bool OnTop = false);

@@ -228,9 +228,10 @@ TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
     {
         db::Connection conn;
         conn.open(db::sqliteConnectionString(dbFile));
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER = ?"), {db::NomeComputer()})
-                      .toInt(),
-                  1);
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER = ?"), {db::NomeComputer()})
+                .toInt(),
+            1);
     }
 
     QFile(go).open(QIODevice::WriteOnly);

@@ -83,17 +83,16 @@ TEST_F(RegisterConfigTest, TheNetworkPortHoldsEveryTcpPort) {
         int32_t expected; // 9100, the value before the read, when refused
         bool refused;
     } cases[] = {
-        {"1", 1, false},          {" 9101", 9101, false}, {" 40000", 40000, false},
-        {"65535", 65535, false},  {"65536", 9100, true},  {"0", 9100, true},
-        {"-1", 9100, true},       {"abc", 9100, true},    {"99999999999", 9100, true},
+        {"1", 1, false},         {" 9101", 9101, false}, {" 40000", 40000, false},
+        {"65535", 65535, false}, {"65536", 9100, true},  {"0", 9100, true},
+        {"-1", 9100, true},      {"abc", 9100, true},    {"99999999999", 9100, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         write(cfg::ECR::PORT, QString::fromLatin1(c.stored));
         gPortIPRDC = 9100;
         const qsizetype shown = msgs.shown().size();
-        if (c.refused)
-            msgs.expect(QStringLiteral("porta TCP del registratore non valida"), mb::OK);
+        if (c.refused) msgs.expect(QStringLiteral("porta TCP del registratore non valida"), mb::OK);
         EXPECT_TRUE(LeggiConfigRegCassa());
         EXPECT_EQ(gPortIPRDC, c.expected);
         EXPECT_EQ(msgs.shown().size() - shown, c.refused ? 1 : 0);
@@ -113,7 +112,8 @@ TEST_F(RegisterConfigTest, TheNetworkPortHoldsEveryTcpPort) {
         gModelloRDC = 30;
         gPortIPRDC = port;
         const qsizetype shown = msgs.shown().size();
-        msgs.expect(QStringLiteral("porta TCP del registratore non valida: ") + QString::number(port), mb::OK);
+        msgs.expect(QStringLiteral("porta TCP del registratore non valida: ") + QString::number(port),
+                    mb::OK);
         EXPECT_FALSE(SalvaConfigRegCassa());
         EXPECT_EQ(msgs.shown().size() - shown, 1);
         EXPECT_EQ(read(cfg::ECR::PORT), QStringLiteral(" 65535"));
