@@ -16,6 +16,7 @@
 #include "core/services/ServiziFinestre.h"
 #include "db/DbAccess.h"
 #include "db/SqlDialect.h"
+#include "db/TableLocks.h"
 #include "db/schema/NewDatabase.h"
 #include "register/RegisterConfig.h"
 #include "shell/MessageBoxHandler.h"
@@ -67,6 +68,14 @@ void attesaSplash(const QElapsedTimer& dalLogin, double secondi) {
 }
 
 std::unique_ptr<EditorTabelle> g_editorTabelle;
+
+// This copy's claim on its database, held until the process ends: the
+// locks belong to the computer, so a second copy on the same data would
+// share them and, closing, remove the ones this copy holds.
+db::CopiaUnica& copiaDelProgramma() {
+    static db::CopiaUnica copia;
+    return copia;
+}
 
 } // namespace
 
@@ -181,6 +190,16 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
 
         passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
         gTblManager->setConnectionString(gConnectionString);
+
+        passo = QStringLiteral("verifica copia unica");
+        if (!copiaDelProgramma().prendi(gConnectionString)) {
+            MsgBoxSistema(
+                QStringLiteral("Banconova è già aperto su questo computer con lo stesso database (") +
+                    db::DatiDellaConnessione(gConnectionString) +
+                    QStringLiteral("): usare la copia già aperta."),
+                mb::OKOnly);
+            return termina(esito, 1);
+        }
 
         passo = QStringLiteral("lettura impostazioni generali");
         LeggiImpostazioniGenerali();

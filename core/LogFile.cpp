@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace bn {
 namespace {
@@ -113,8 +114,12 @@ bool clsLogFile::WriteLine(const QString& Riga, bool PrintSeparator, bool ClearF
     QByteArray bytes;
     if (PrintSeparator) bytes += QByteArray(79, '-') + "\r\n";
     if (m_printTimeStamp) {
-        const QString stamp = Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn:ss"));
-        const QString seconds = Format(Clock::secondsSinceMidnight(), QStringLiteral("0.0#"));
+        // The clock's whole second and hundredth, cut rather than rounded:
+        // 23:59:59.999 is still that day, and its counter never reads 86400.
+        const QDateTime now = Clock::now();
+        const QString stamp = Format(now.addMSecs(-now.time().msec()), QStringLiteral("dd/mm/yyyy hh:nn:ss"));
+        const qint64 hundredths = std::llround(Clock::secondsSinceMidnight() * 1000) / 10;
+        const QString seconds = Format(static_cast<double>(hundredths) / 100, QStringLiteral("0.0#"));
         bytes += toCp1252(stamp + QStringLiteral(" - ") + seconds + QStringLiteral(" - ") + Riga);
     } else {
         bytes += toCp1252(Riga);

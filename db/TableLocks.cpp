@@ -2,10 +2,20 @@
 
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
+#include "db/ConnectionString.h"
+#include "db/SqlDialect.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bn::db {
 namespace {
@@ -144,6 +154,65 @@ void SbloccaTabelle(Connection& conn) {
 
 void SbloccaComputer(Connection& conn) {
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=?"), {NomeComputer()});
+}
+
+QString DatiDellaConnessione(const QString& connectionString) {
+    const ConnectionString cs(connectionString);
+    const int32_t tipo = TipoSqlDelProvider(cs.value(QStringLiteral("Provider")));
+    if (tipo == tiposql::PostgreSQL || tipo == tiposql::SqlServer) {
+        QString host = cs.value({"Server", "Host", "Data Source"});
+        QString port = cs.value(QStringLiteral("Port"));
+        if (host.contains(QLatin1Char(','))) {
+            port = host.section(QLatin1Char(','), 1).trimmed();
+            host = host.section(QLatin1Char(','), 0, 0).trimmed();
+        }
+        if (port.toInt() <= 0) port = QStringLiteral("5432");
+        return QStringLiteral("server %1:%2/%3")
+            .arg(host.toLower(), QString::number(port.toInt()), cs.value({"Initial Catalog", "Database"}));
+    }
+    // The folder as the system resolves it (links, "..", a relative path),
+    // the file name as written.
+    const QFileInfo file(cs.value({"Data Source", "Database"}));
+    QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty()) folder = QDir::cleanPath(file.absolutePath());
+    return QStringLiteral("file ") + folder + QLatin1Char('/') + file.fileName();
+}
+
+CopiaUnica::~CopiaUnica() {
+    lascia();
+}
+
+bool CopiaUnica::prendi(const QString& connectionString) {
+    const QString chiave = NomeComputer() + QLatin1Char('\n') + DatiDellaConnessione(connectionString);
+    if (presa() && chiave == m_chiave) return true;
+    lascia();
+    // One file per computer and data, in this computer's temporary folder,
+    // shared by all its users.
+    const QByteArray hash = QCryptographicHash::hash(chiave.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray path = QFile::encodeName(QDir::tempPath() + QStringLiteral("/banconova-copia-") +
+                                              QString::fromLatin1(hash) + QStringLiteral(".lock"));
+    // Opened for reading only, so a file another user created serves too.
+    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(path.constData(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) ::fchmod(fd, 0644);
+    }
+    // Without the file there is no way to tell: the copy is not held back.
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_chiave = chiave;
+    return true;
+}
+
+void CopiaUnica::lascia() {
+    if (m_fd < 0) return;
+    ::close(m_fd); // closing frees the lock
+    m_fd = -1;
+    m_chiave.clear();
 }
 
 } // namespace bn::db

@@ -38,4 +38,35 @@ void SbloccaComputer(Connection& conn);
 // Asks the user what to do about an unexpected error: 4 try again, 2 give up.
 int GestisciErroreBlocco(const RuntimeError& error);
 
+// The locks belong to a computer, and every release removes the rows of the
+// whole computer: two copies of the program on one computer and one database
+// would share them, and one copy's closing (SbloccaComputer) would take away
+// the locks the other still holds. So one copy runs per computer and
+// database; LOCKS itself stays as the other workstations and the
+// lock-clearing tool read it. The claim is a lock on a file of this
+// computer, which the system frees when the process ends, however it ends.
+class CopiaUnica {
+public:
+    CopiaUnica() = default;
+    ~CopiaUnica();
+    CopiaUnica(const CopiaUnica&) = delete;
+    CopiaUnica& operator=(const CopiaUnica&) = delete;
+
+    // True when this object holds the claim on the data the connection
+    // string reaches (a claim on other data is let go first); false when
+    // another running copy on this computer holds it.
+    bool prendi(const QString& connectionString);
+    void lascia();
+    bool presa() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+    QString m_chiave;
+};
+
+// The data a connection string reaches, the same for every spelling of one
+// database file or server database: "file <path>" or "server
+// <host>:<port>/<database>". Never holds a password.
+QString DatiDellaConnessione(const QString& connectionString);
+
 } // namespace bn::db

@@ -74,7 +74,9 @@ QString campoTraVirgolette(const QString& testo) {
     QString text = testo;
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    // The register program reads up to the next double quote: there is no
+    // escape, so one inside the text is written as an apostrophe.
+    text.replace(QLatin1Char('"'), QLatin1Char('\''));
     return u'"' + text + u'"';
 }
 

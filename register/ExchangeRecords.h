@@ -35,7 +35,7 @@ QString dataScambio(const QDateTime& value);
 QString preparaTesto(const QString& testo, int32_t codiceOperazione);
 
 // A quoted field: the text between double quotes, a double quote inside it
-// written twice, line ends turned into blanks.
+// turned into an apostrophe (the format has no escape), line ends into blanks.
 QString campoTraVirgolette(const QString& testo);
 
 // The record of one operation code (0 to 18) with the dispatcher's

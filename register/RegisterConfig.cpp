@@ -28,7 +28,7 @@ bool gLogRDC = true;
 bool gNoTestRDC = false;
 bool gConnessoRDC = false;
 QString gIPRDC;
-int16_t gPortIPRDC = 9100;
+int32_t gPortIPRDC = 9100;
 int16_t gTimeoutRDC = 5;
 bool gAllow0PriceRDC = false;
 bool gDontCloseRDC = false;
@@ -61,6 +61,16 @@ int16_t numero16(const QString& text) {
     return CInt(Val(text));
 }
 
+// The register's TCP port: any port a network register may listen on.
+bool portaValida(double porta) {
+    return porta >= 1 && porta <= 65535;
+}
+
+QString testoPortaNonValida(const QString& valore) {
+    return QStringLiteral("porta TCP del registratore non valida: ") + valore +
+           QStringLiteral(" (ammessi i numeri da 1 a 65535)");
+}
+
 } // namespace
 
 QString fileTillbox2() {
@@ -75,7 +85,14 @@ bool LeggiConfigRegCassa() {
     leggi([] { gNoTestRDC = read(ECR::NOTEST) == QLatin1String("Y"); });
     leggi([] { gConnessoRDC = read(ECR::CONNECTED) == QLatin1String("Y"); });
     leggi([] { gIPRDC = read(ECR::IP); });
-    leggi([] { gPortIPRDC = numero16(read(ECR::PORT)); });
+    leggi([] {
+        const QString stored = read(ECR::PORT);
+        const double porta = Val(stored);
+        if (portaValida(porta))
+            gPortIPRDC = CLng(porta);
+        else
+            MsgBoxSistema(testoPortaNonValida(stored.trimmed()), mb::OKOnly);
+    });
     leggi([] {
         const int16_t t = numero16(IniRegCassa(QStringLiteral("TIMEOUT"), QStringLiteral("5"), kConfig));
         gTimeoutRDC = t <= 0 ? int16_t{5} : t;
@@ -102,8 +119,10 @@ bool LeggiConfigRegCassa() {
 bool SalvaConfigRegCassa() {
     using namespace cfg;
     const auto yn = [](bool v) { return v ? QStringLiteral("Y") : QStringLiteral("N"); };
-    const auto num = [](int16_t v) { return Str(static_cast<double>(v)); };
+    const auto num = [](int32_t v) { return Str(static_cast<double>(v)); };
     try {
+        if (!portaValida(gPortIPRDC))
+            throw RuntimeError(380, testoPortaNonValida(QString::number(gPortIPRDC)));
         const std::pair<const UserKey*, QString> values[] = {
             {&ECR::MODEL, num(gModelloRDC)}, {&ECR::COMPORT, num(gPortaRDC)},     {&ECR::LOG, yn(gLogRDC)},
             {&ECR::NOTEST, yn(gNoTestRDC)},  {&ECR::CONNECTED, yn(gConnessoRDC)}, {&ECR::IP, gIPRDC},
@@ -227,7 +246,8 @@ bool TimeoutScaduto(float inizio, float secondi) {
     const double adesso = Clock::secondsSinceMidnight();
     const double fine = static_cast<double>(inizio) + static_cast<double>(secondi);
     if (fine >= 86400.0) {
-        if (adesso > inizio) return false; // still before midnight
+        // Still before midnight; the moment it starts counts too.
+        if (adesso >= inizio) return false;
         return !(fine - 86400.0 >= adesso);
     }
     if (adesso < inizio) return true; // midnight has passed

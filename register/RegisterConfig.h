@@ -17,7 +17,7 @@ extern bool gLogRDC;                  // LOG "Y" (default)
 extern bool gNoTestRDC;               // NOTEST "Y"
 extern bool gConnessoRDC;             // CONNECTED "Y"
 extern QString gIPRDC;                // IP of a network register
-extern int16_t gPortIPRDC;            // PORT, default 9100
+extern int32_t gPortIPRDC;            // PORT, default 9100: a TCP port, 1 to 65535
 extern int16_t gTimeoutRDC;           // [CONFIG] TIMEOUT, default 5 (0 or less becomes 5)
 extern bool gAllow0PriceRDC;          // [CONFIG] ALLOW_0_PRICE above 0
 extern bool gDontCloseRDC;            // [CONFIG] DONT_CLOSE above 0
@@ -45,10 +45,12 @@ extern int16_t gChiusuraDaFare;
 QString fileTillbox2();
 
 // Reads ECR and [CONFIG] of TILLBOX2.INI into the globals; a read that
-// fails leaves its global as it was. Always true.
+// fails leaves its global as it was. A stored TCP port outside 1-65535 is
+// also left out, and said. Always true.
 bool LeggiConfigRegCassa();
 // Writes ECR from the globals: numbers with a leading blank (" 25"),
-// switches "Y"/"N". A failure shows the common error box and gives false.
+// switches "Y"/"N". A failure shows the common error box and gives false;
+// so does a TCP port outside 1-65535, before anything is written.
 bool SalvaConfigRegCassa();
 // A key of TILLBOX2.INI, at most 254 characters, or the default.
 QString IniRegCassa(const QString& key, const QString& def, const QString& section);

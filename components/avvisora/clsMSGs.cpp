@@ -106,12 +106,12 @@ void clsMSGs::setProgressBarMin(float value) {
     d->progressBarMin = value < d->progressBarMax ? value : d->progressBarMax - 1;
 }
 
-void clsMSGs::ShowMessage(const QString& Message, const QString& MsgTitle, bool ShowCancel,
-                          float mDisplaySeconds, int32_t mWindowColor, int32_t mTextColor, bool OnTop,
-                          int16_t mShowProgressBar) {
+void clsMSGs::ShowMessage(ByRef<QString> Message, ByRef<QString> MsgTitle, ByRef<bool> ShowCancel,
+                          ByRef<float> mDisplaySeconds, ByRef<int32_t> mWindowColor,
+                          ByRef<int32_t> mTextColor, ByRef<bool> OnTop, ByRef<int16_t> mShowProgressBar) {
     frmMsg* frm = noticeWindow();
-    const bool barVisible =
-        mShowProgressBar == msgPBUndefined ? d->progressBarVisible : mShowProgressBar != 0;
+    const int16_t bar = mShowProgressBar;
+    const bool barVisible = bar == msgPBUndefined ? d->progressBarVisible : bar != 0;
     frm->PB->setVisible(barVisible);
     if (isPlainColor(mWindowColor)) d->windowColor = mWindowColor;
     if (isPlainColor(mTextColor)) d->textColor = mTextColor;
@@ -134,9 +134,8 @@ void clsMSGs::ShowMessage(const QString& Message, const QString& MsgTitle, bool 
     } else {
         frm->move(static_cast<int>(d->windowLeft / 15), static_cast<int>(d->windowTop / 15));
     }
-    bool showCancel = ShowCancel;
-    bool onTop = OnTop;
-    frm->ShowMessage(Message, showCancel, mDisplaySeconds, onTop);
+    // The window caps the time and writes it back to the caller's variable.
+    frm->ShowMessage(Message, ShowCancel, mDisplaySeconds, OnTop);
 }
 
 int clsMSGs::MsgBox(const QString& Prompt, int Buttons, const QString& Title, float mDisplaySeconds,

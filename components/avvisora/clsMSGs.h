@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/ByRef.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPixmap>
@@ -49,9 +51,12 @@ public:
     float ProgressBarMin() const;
     void setProgressBarMin(float value);
 
-    void ShowMessage(const QString& Message, const QString& MsgTitle = QStringLiteral("Avviso"),
-                     bool ShowCancel = false, float mDisplaySeconds = 0, int32_t mWindowColor = -1,
-                     int32_t mTextColor = -1, bool OnTop = false, int16_t mShowProgressBar = msgPBUndefined);
+    // Every argument is passed by reference: a caller's variable given as
+    // mDisplaySeconds reads back the time the notice really uses (at most 60).
+    void ShowMessage(ByRef<QString> Message, ByRef<QString> MsgTitle = QStringLiteral("Avviso"),
+                     ByRef<bool> ShowCancel = false, ByRef<float> mDisplaySeconds = 0.0f,
+                     ByRef<int32_t> mWindowColor = -1, ByRef<int32_t> mTextColor = -1,
+                     ByRef<bool> OnTop = false, ByRef<int16_t> mShowProgressBar = msgPBUndefined);
     // Result codes: 1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No.
     int MsgBox(const QString& Prompt, int Buttons = 8, const QString& Title = QString(), float mDisplaySeconds = 0,
                bool OnTop = false);

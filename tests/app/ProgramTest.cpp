@@ -181,5 +181,66 @@ TEST_F(BanconovaProgram, AFirstStartOnThePostgreSqlServer) {
     EXPECT_FALSE(QDir(folder.filePath(QStringLiteral("CopieEmergenza"))).exists());
 }
 
+// A second copy on this computer and the same database would share this
+// computer's locks and, closing, remove the ones the first copy holds: it
+// says so and ends before it touches anything, and the first copy's lock
+// stays.
+TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dbFile = folder.filePath(QStringLiteral("Banconova.db"));
+    const QString go = home.filePath(QStringLiteral("go"));
+    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("login admin PRIMO-2024"),
+            QStringLiteral("principale"), QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
+    start(folder.path());
+    test::LineReader out(program);
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: principale fatto"), RunLimit))
+        << out.seen.join(QLatin1Char('\n')).toStdString() << "\n"
+        << program.readAllStandardError().toStdString();
+    {
+        db::Connection conn;
+        conn.open(db::sqliteConnectionString(dbFile));
+        addLocks(conn); // the first copy's lock of CASSA
+    }
+
+    // The second copy, started from the same folder: the same program and data.
+    QFile secondScript(home.filePath(QStringLiteral("second.txt")));
+    ASSERT_TRUE(secondScript.open(QIODevice::WriteOnly));
+    secondScript.write("messaggio 1\nlogin admin PRIMO-2024\nprincipale\nchiudi\n");
+    secondScript.close();
+    QProcessEnvironment secondEnv = env;
+    secondEnv.insert(QStringLiteral("BN_AUTOMATION"), secondScript.fileName());
+    QProcess second;
+    second.setProcessEnvironment(secondEnv);
+    second.setWorkingDirectory(folder.path());
+    second.start(folder.filePath(QStringLiteral("banconova")), {});
+    test::LineReader said(second);
+    const bool refused = said.waitFor(
+        [](const QString& line) {
+            return line.startsWith(QLatin1String("automazione: messaggio")) &&
+                   line.contains(QString::fromUtf8("già aperto su questo computer"));
+        },
+        StartLimit);
+    if (!refused) test::stopProcess(second);
+    EXPECT_TRUE(refused) << said.seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(second.waitForFinished(StartLimit));
+    EXPECT_EQ(second.exitCode(), 1);
+    {
+        db::Connection conn;
+        conn.open(db::sqliteConnectionString(dbFile));
+        EXPECT_EQ(
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER = ?"), {db::NomeComputer()})
+                .toInt(),
+            1);
+    }
+
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(program.waitForFinished(RunLimit)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    db::Connection conn;
+    conn.open(db::sqliteConnectionString(dbFile));
+    checkLocks(conn);
+}
+
 } // namespace
 } // namespace bn

@@ -619,6 +619,27 @@ TEST(AvvisoraNotice, TheTimeLimitIsAtMostAMinuteAndItsTickCloses) {
     EXPECT_EQ(msg.noticeWindow()->Timer1->interval(), 60000);
 }
 
+TEST(AvvisoraNotice, TheCallersTimeReadsBackWhatTheNoticeUses) {
+    const struct {
+        float asked;
+        float used;
+    } cases[] = {{90, 60}, {60.5f, 60}, {60, 60}, {2, 2}, {0, 0}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        clsMSGs msg;
+        QString text = QStringLiteral("a tempo"), title = QStringLiteral("Avviso");
+        bool cancel = false, onTop = false;
+        float seconds = c.asked;
+        int32_t windowColor = -1, textColor = -1;
+        int16_t bar = msgPBUndefined;
+        msg.ShowMessage(text, title, cancel, seconds, windowColor, textColor, onTop, bar);
+        EXPECT_FLOAT_EQ(seconds, c.used);
+        EXPECT_FLOAT_EQ(msg.AutoCloseTime(), c.asked); // the object keeps what was asked
+        EXPECT_EQ(text, QStringLiteral("a tempo"));
+        EXPECT_EQ(windowColor, -1);
+    }
+}
+
 TEST(AvvisoraNotice, ReleasingTheObjectClosesItsNotice) {
     auto msg = std::make_unique<clsMSGs>();
     msg->ShowMessage(QStringLiteral("Aggiornamento archivi in corso"));

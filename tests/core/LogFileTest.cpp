@@ -52,6 +52,27 @@ TEST_F(LogFileTest, PlainTimeStampedAndSeparatorLines) {
                                    "01/02/2024 00:00:03 - 3,0 - whole\r\n");
 }
 
+TEST_F(LogFileTest, TheStampCarriesTheClocksWholeSecond) {
+    log.setPrintTimeStamp(true);
+    const struct {
+        QTime time;
+        const char* line;
+    } cases[] = {
+        {QTime(8, 5, 3, 500), "31/01/2024 08:05:03 - 29103,5 - x"},
+        {QTime(8, 5, 3, 999), "31/01/2024 08:05:03 - 29103,99 - x"},
+        {QTime(23, 59, 59, 990), "31/01/2024 23:59:59 - 86399,99 - x"},
+        {QTime(23, 59, 59, 999), "31/01/2024 23:59:59 - 86399,99 - x"},
+        {QTime(0, 0, 0, 0), "31/01/2024 00:00:00 - 0,0 - x"},
+        {QTime(12, 0, 0, 499), "31/01/2024 12:00:00 - 43200,49 - x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        ClockGuard clock(QDateTime(QDate(2024, 1, 31), c.time));
+        ASSERT_TRUE(log.WriteLine("x", false, true));
+        EXPECT_EQ(readBytes(path), QByteArray(c.line) + "\r\n");
+    }
+}
+
 TEST_F(LogFileTest, ClearingLeavesOnlyTheNewLines) {
     writeBytes(path, QByteArray(5000, 'x'));
     log.setMaxLogLength(100);

@@ -4,7 +4,9 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +150,77 @@ TEST_P(TableLocksOnEngine, ValuesWithQuotesAreStoredAsTheyAre) {
     EXPECT_EQ(rows(), (QStringList{"PC'1:X' OR '1'='1"}));
     SbloccaComputer(conn());
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// A second copy of the program on this computer and the same data shares
+// this computer's locks, and its closing would remove the ones the first
+// copy holds: the claim lets one copy run per computer and database.
+TEST_P(TableLocksOnEngine, OneRunningCopyPerComputerAndDatabase) {
+    const QString data = tdb().connectionString();
+    CopiaUnica first, second;
+    ASSERT_TRUE(first.prendi(data));
+    EXPECT_TRUE(first.prendi(data)); // held already
+    EXPECT_FALSE(second.prendi(data));
+    EXPECT_FALSE(second.presa());
+
+    // Another workstation on the same data, and this one on other data.
+    as("pc2");
+    EXPECT_TRUE(second.prendi(data));
+    second.lascia();
+    as("pc1");
+    test::TestDatabase elsewhere(GetParam());
+    ASSERT_EQ(elsewhere.problem(), QString());
+    EXPECT_TRUE(second.prendi(elsewhere.connectionString()));
+    second.lascia();
+
+    // The claim goes with its copy.
+    first.lascia();
+    EXPECT_TRUE(second.prendi(data));
+    {
+        CopiaUnica third;
+        EXPECT_FALSE(third.prendi(data));
+    }
+    EXPECT_TRUE(second.presa());
+}
+
+TEST(DatiDellaConnessione, OneDatabaseSpelledInSeveralWays) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("Banconova.db"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QFile::link(dir.path(), dir.path() + QStringLiteral("-link"));
+    const struct {
+        QString a, b;
+        bool same;
+    } cases[] = {
+        {"Provider=QSQLITE;Data Source=" + file, "provider=qsqlite; data source = " + file, true},
+        {"Provider=QSQLITE;Data Source=" + file,
+         "Provider=QSQLITE;Data Source=" + dir.path() + "/./x/../Banconova.db", true},
+        {"Provider=QSQLITE;Data Source=" + file,
+         "Provider=QSQLITE;Data Source=" + dir.path() + "-link/Banconova.db", true},
+        {"Provider=QSQLITE;Data Source=" + file, "Provider=QSQLITE;Data Source=" + file + ";Create=yes",
+         true},
+        {"Provider=QSQLITE;Data Source=" + file, "Provider=QSQLITE;Data Source=" + dir.filePath("Altro.db"),
+         false},
+        {"Provider=QPSQL;Server=DB.lan;Port=5432;Initial Catalog=negozio;User ID=cassa",
+         "Provider=QPSQL;Server=db.lan;Initial Catalog=negozio;User ID=admin;Password=x", true},
+        {"Provider=QPSQL;Server=db.lan,6543;Initial Catalog=negozio",
+         "Provider=QPSQL;Host=db.lan;Port=6543;Database=negozio", true},
+        {"Provider=QPSQL;Server=db.lan;Initial Catalog=negozio",
+         "Provider=QPSQL;Server=db.lan;Initial Catalog=magazzino", false},
+        {"Provider=QPSQL;Server=db.lan;Initial Catalog=negozio",
+         "Provider=QPSQL;Server=db.lan;Port=6543;Initial Catalog=negozio", false},
+        {"Provider=QPSQL;Server=db.lan;Initial Catalog=negozio",
+         "Provider=QPSQL;Server=db2.lan;Initial Catalog=negozio", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.toStdString() + " | " + c.b.toStdString());
+        EXPECT_EQ(DatiDellaConnessione(c.a) == DatiDellaConnessione(c.b), c.same);
+    }
+    // The password never shows.
+    EXPECT_FALSE(DatiDellaConnessione("Provider=QPSQL;Server=db.lan;Initial Catalog=n;Password=segreta")
+                     .contains(QStringLiteral("segreta")));
+    QFile::remove(dir.path() + QStringLiteral("-link"));
 }
 
 TEST(GestisciErroreBlocco, AnswersByErrorNumber) {

@@ -1,3 +1,4 @@
+#include "register/ExchangeRecords.h"
 #include "register/ExchangeResults.h"
 #include "register/ReceiptDispatcher.h"
 #include "tests/register/RegisterFixture.h"
@@ -144,6 +145,29 @@ TEST_F(DispatcherExchangeTest, TextsCannotAddRecords) {
     invia({0});
     EXPECT_EQ(readBytes(scontr()),
               QByteArray("N,0\r\nD,\"prima X -\"\r\nR,1,1,PANE T 99 CONTANTE,R1\r\nP,RSS\r\n-\r\n"));
+}
+
+// The quoted fields have no escape: the register program takes the text up
+// to the next double quote, so one inside the text becomes an apostrophe.
+TEST(QuotedFieldTest, ADoubleQuoteInsideBecomesAnApostrophe) {
+    const struct {
+        const char* text;
+        const char* field;
+    } cases[] = {
+        {"Grazie, \"amici\"", "\"Grazie, 'amici'\""},
+        {"\"", "\"'\""},
+        {"\"\"", "\"''\""},
+        {"12\" pollici", "\"12' pollici\""},
+        {"l'ultimo", "\"l'ultimo\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QByteArray field(c.field);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(recordScontrino(7, 0, {}, 0, {}, text), "D," + field + "\r\n");
+        EXPECT_EQ(recordDisplay(text, text), "\xa7,3," + field + "," + field + "\r\n");
+    }
 }
 
 TEST_F(DispatcherExchangeTest, ABarcodeThatIsNotANumberCannotBeWritten) {

@@ -77,6 +77,50 @@ TEST_F(RegisterConfigTest, EachReadStandsAlone) {
     EXPECT_EQ(gTimeoutRDC, 5);
 }
 
+TEST_F(RegisterConfigTest, TheNetworkPortHoldsEveryTcpPort) {
+    const struct {
+        const char* stored;
+        int32_t expected; // 9100, the value before the read, when refused
+        bool refused;
+    } cases[] = {
+        {"1", 1, false},         {" 9101", 9101, false}, {" 40000", 40000, false},
+        {"65535", 65535, false}, {"65536", 9100, true},  {"0", 9100, true},
+        {"-1", 9100, true},      {"abc", 9100, true},    {"99999999999", 9100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        write(cfg::ECR::PORT, QString::fromLatin1(c.stored));
+        gPortIPRDC = 9100;
+        const qsizetype shown = msgs.shown().size();
+        if (c.refused) msgs.expect(QStringLiteral("porta TCP del registratore non valida"), mb::OK);
+        EXPECT_TRUE(LeggiConfigRegCassa());
+        EXPECT_EQ(gPortIPRDC, c.expected);
+        EXPECT_EQ(msgs.shown().size() - shown, c.refused ? 1 : 0);
+    }
+
+    for (const int32_t port : {40000, 65535}) {
+        gPortIPRDC = port;
+        ASSERT_TRUE(SalvaConfigRegCassa());
+        EXPECT_EQ(read(cfg::ECR::PORT), QLatin1Char(' ') + QString::number(port));
+        gPortIPRDC = 0;
+        LeggiConfigRegCassa();
+        EXPECT_EQ(gPortIPRDC, port);
+    }
+
+    // Out of range nothing is saved: the stored choice stays whole.
+    for (const int32_t port : {0, 65536, -5}) {
+        gModelloRDC = 30;
+        gPortIPRDC = port;
+        const qsizetype shown = msgs.shown().size();
+        msgs.expect(QStringLiteral("porta TCP del registratore non valida: ") + QString::number(port),
+                    mb::OK);
+        EXPECT_FALSE(SalvaConfigRegCassa());
+        EXPECT_EQ(msgs.shown().size() - shown, 1);
+        EXPECT_EQ(read(cfg::ECR::PORT), QStringLiteral(" 65535"));
+        EXPECT_NE(read(cfg::ECR::MODEL), QStringLiteral(" 30"));
+    }
+}
+
 TEST_F(RegisterConfigTest, TotalizerMapFillsTheSlotsByName) {
     gTotalizzatori.fill(7);
     MappaTotalizzatori(22, QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2"));
@@ -144,32 +188,47 @@ TEST(ArrotondaDecimaliTest, RoundsHalvesAwayFromZero) {
 }
 
 TEST(TimeoutScadutoTest, CountsAcrossMidnight) {
+    // Clock readings as seconds from the midnight between day and day + 1:
+    // negative before it, positive after it.
     const QDate day(2024, 3, 4);
-    const auto at = [&](int secondsFromMidnight) {
-        return secondsFromMidnight < 0 ? QDateTime(day, QTime(0, 0)).addSecs(secondsFromMidnight)
-                                       : QDateTime(day.addDays(1), QTime(0, 0)).addSecs(secondsFromMidnight);
+    const auto at = [&](double fromMidnight) {
+        return QDateTime(day.addDays(1), QTime(0, 0)).addMSecs(static_cast<qint64>(fromMidnight * 1000));
     };
-    const float start = 86395; // 5 seconds before midnight
-    {
-        ClockGuard clock(at(-1));
-        EXPECT_FALSE(TimeoutScaduto(start, 10));
-    }
-    {
-        ClockGuard clock(at(4));
-        EXPECT_FALSE(TimeoutScaduto(start, 10));
-    }
-    {
-        ClockGuard clock(at(6));
-        EXPECT_TRUE(TimeoutScaduto(start, 10));
-    }
-    {
-        ClockGuard clock(QDateTime(day, QTime(12, 0, 11)));
-        EXPECT_TRUE(TimeoutScaduto(43200, 10));
-        EXPECT_FALSE(TimeoutScaduto(43200, 12));
-    }
-    {
-        ClockGuard clock(QDateTime(day, QTime(0, 0, 2))); // the clock went past midnight
-        EXPECT_TRUE(TimeoutScaduto(43200, 10));
+    const struct {
+        float start;
+        float seconds;
+        double clock;
+        bool expired;
+    } cases[] = {
+        // Ends after midnight: 5 seconds before it, for 10 seconds.
+        {86395, 10, -5, false}, // the very moment it starts
+        {86395, 10, -1, false},
+        {86395, 10, 0, false},
+        {86395, 10, 4, false},
+        {86395, 10, 5, false}, // its last moment
+        {86395, 10, 6, true},
+        // Ends exactly at midnight.
+        {86390, 10, -10, false},
+        {86390, 10, -1, false},
+        {86390, 10, 0, false},
+        {86390, 10, 1, true},
+        // Ends before midnight: midnight passing means it has run out.
+        {86380, 10, -20, false},
+        {86380, 10, -10, false},
+        {86380, 10, -9, true},
+        {86380, 10, 1, true},
+        // Starts just after midnight: a clock still before it has not run out.
+        {2, 10, 2, false},
+        {2, 10, 12, false},
+        {2, 10, 12.5, true},
+        // Midday.
+        {43200, 10, 43211 - 86400.0, true},
+        {43200, 12, 43211 - 86400.0, false},
+    };
+    for (const auto& c : cases) {
+        ClockGuard clock(at(c.clock));
+        EXPECT_EQ(TimeoutScaduto(c.start, c.seconds), c.expired)
+            << "start " << c.start << " for " << c.seconds << " at " << c.clock;
     }
 }
 

@@ -1,5 +1,6 @@
 // Tastivo as a program on a real X server (Xvfb): it types into another
-// program's text field, and a second copy ends at once.
+// program's text field, and a second copy ends at once, bringing the
+// running one to the front.
 #include "tests/support/TestProcesses.h"
 #include "tests/tools/XTestDisplay.h"
 #include "tools/tastivo/KeyTable.h"
@@ -148,6 +149,41 @@ TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEnd
     clickKey(window, QStringLiteral("cmdFine"));
     ASSERT_TRUE(keyboard.waitForFinished(StartLimit));
     EXPECT_EQ(keyboard.exitCode(), 0);
+}
+
+// Where no window manager keeps it on top, the keyboard can end up behind
+// another window; starting it again brings the running one to the front.
+TEST_F(TastivoProgram, StartedAgainTheRunningOneComesToTheFront) {
+    keyboard.start(QStringLiteral(BN_TASTIVO_EXE), {});
+    ASSERT_TRUE(keyboard.waitForStarted(StartLimit));
+    const QRect window = waitForKeyboard();
+    ASSERT_FALSE(window.isNull());
+
+    target.start(QStringLiteral(BN_TASTIVO_TARGET_EXE), {});
+    ASSERT_TRUE(target.waitForStarted(StartLimit));
+    test::LineReader said(target);
+    ASSERT_TRUE(said.waitForLine(QStringLiteral("READY"), StartLimit));
+    target.write("COVER\n");
+    ASSERT_TRUE(said.waitForLine(QStringLiteral("COVERED"), StepLimit));
+    const QRect screenRect(0, 0, 1024, 768);
+    const auto topmost = [&] {
+        const QList<QRect> stack = x->topLevelWindows(); // bottom to top
+        return stack.isEmpty() ? QRect() : stack.last();
+    };
+    QDeadlineTimer covered(StepLimit);
+    while (topmost() != screenRect && !covered.hasExpired())
+        keyboard.waitForFinished(50);
+    ASSERT_EQ(topmost(), screenRect) << "the target never covered the keyboard";
+
+    second.start(QStringLiteral(BN_TASTIVO_EXE), {});
+    ASSERT_TRUE(second.waitForFinished(StartLimit));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    QDeadlineTimer raised(StepLimit);
+    while (topmost() != window && !raised.hasExpired())
+        keyboard.waitForFinished(50);
+    EXPECT_EQ(topmost(), window);
+    EXPECT_EQ(keyboard.state(), QProcess::Running);
 }
 
 TEST_F(TastivoProgram, StartedWithATopItSitsThere) {

@@ -1,7 +1,8 @@
 // A window with one text field, typed into by the on-screen keyboard in the
 // tests. It reports every change of the text on its standard output
 // ("TEXT:<text>") and takes commands on its standard input: "GRAB <file>"
-// saves the whole screen, "QUIT" ends it.
+// saves the whole screen, "COVER" spreads the window over the whole screen
+// on top of the others, "QUIT" ends it.
 #include <QApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -69,6 +70,12 @@ int main(int argc, char** argv) {
                 const QPixmap shot = window.screen()->grabWindow(0);
                 say(shot.save(line.mid(5).trimmed()) ? QStringLiteral("GRABBED")
                                                      : QStringLiteral("GRAB FAILED"));
+            } else if (line.trimmed() == QLatin1String("COVER")) {
+                // Over the whole screen and on top, as a main window that
+                // takes the front where no window manager keeps the order.
+                window.setGeometry(window.screen()->geometry());
+                window.raise();
+                say(QStringLiteral("COVERED"));
             } else if (line.trimmed() == QLatin1String("QUIT")) {
                 app.quit();
             }

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -16,12 +18,24 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tastivo"));
 
-    // One keyboard per user: a second start ends at once, without a word.
+    // One keyboard per user: a second start ends at once, without a word,
+    // after asking the running one to come to the front (without a window
+    // manager it can fall behind the main window).
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty()) runtime = QDir::tempPath();
+    const QString raiseChannel = runtime + QStringLiteral("/tastivo.socket");
     QLockFile lock(runtime + QStringLiteral("/tastivo.lock"));
     lock.setStaleLockTime(0); // only a lock whose program has ended is stale
-    if (!lock.tryLock(0)) return 0;
+    if (!lock.tryLock(0)) {
+        QLocalSocket running;
+        running.connectToServer(raiseChannel);
+        if (running.waitForConnected(1000)) {
+            running.write("RAISE\n");
+            running.waitForBytesWritten(1000);
+            running.disconnectFromServer();
+        }
+        return 0;
+    }
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -39,6 +53,21 @@ int main(int argc, char** argv) {
         QTimer::singleShot(bn::HaDispositivoWave() ? 200 : 0, qApp, &QCoreApplication::quit);
     });
     keyboard.start(topPixels);
+
+    // Holding the lock, this copy owns the channel; a file left by a copy
+    // that was killed is removed first.
+    QLocalServer raiseRequests;
+    QLocalServer::removeServer(raiseChannel);
+    raiseRequests.setSocketOptions(QLocalServer::UserAccessOption);
+    QObject::connect(&raiseRequests, &QLocalServer::newConnection, &keyboard, [&] {
+        while (QLocalSocket* other = raiseRequests.nextPendingConnection()) {
+            QObject::connect(other, &QLocalSocket::disconnected, other, &QObject::deleteLater);
+            keyboard.show();
+            keyboard.SetTopMostWindow(true);
+        }
+    });
+    if (!raiseRequests.listen(raiseChannel))
+        std::fprintf(stderr, "tastivo: %s\n", qPrintable(raiseRequests.errorString()));
 
     if (!canInject) {
         const QString text =
