@@ -426,11 +426,10 @@ QString formatDateTime(const QDateTime& value, const QString& pattern) {
     return out;
 }
 
-// Dates carry whole seconds, as the run-time's do.
+// Dates carry whole seconds, as the run-time's do. The clock's fraction is
+// cut, not rounded: 23:59:59.6 is still that day and that minute on a receipt.
 QDateTime toWholeSeconds(const QDateTime& value) {
-    const int ms = value.time().msec();
-    const QDateTime truncated = value.addMSecs(-ms);
-    return ms >= 500 ? truncated.addSecs(1) : truncated;
+    return value.addMSecs(-value.time().msec());
 }
 
 } // namespace

@@ -175,8 +175,9 @@ TEST(VbFormat, DatesAndNumbersCrossOver) {
     // a number under a date pattern is a serial, a date under a number pattern too
     EXPECT_EQ(Format(45322.5, "dd/mm/yyyy hh:nn"), "31/01/2024 12:00");
     EXPECT_EQ(Format(QDateTime(QDate(2024, 1, 31), QTime(12, 0)), "0.00"), "45322,50");
-    // whole seconds, rounded
-    EXPECT_EQ(Format(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59, 600)), "dd/mm hh:nn:ss"), "01/02 00:00:00");
+    // the clock's whole second: the fraction is cut, so a stamp stays on its day
+    EXPECT_EQ(Format(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 59, 600)), "dd/mm hh:nn:ss"), "31/01 23:59:59");
+    EXPECT_EQ(Format(QDateTime(QDate(2024, 1, 31), QTime(8, 5, 3, 500)), "hh:nn:ss"), "08:05:03");
     EXPECT_EQ(Format(QDateTime(), "dd/mm/yyyy"), "");
 }
 
