@@ -1,12 +1,13 @@
 #include "core/DatabaseBackup.h"
 
-#include "components/avvisora/clsMSGs.h"
-#include "core/CommonHelpers.h"
-#include "core/ProgramState.h"
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/SqlDialect.h"
@@ -234,7 +235,7 @@ bool BackupDatabase(QString& Cartella) {
         avviso(kNotAvailableBackup);
         return false;
     }
-    const QString target = Cartella + QStringLiteral("BackupBanconova") + timeStamp();
+    const QString target = unisciPercorso(Cartella, QStringLiteral("BackupBanconova") + timeStamp());
     std::optional<RuntimeError> pending;
     try {
         copiaDatabase(fileDatabase(gConnectionString), target);
@@ -256,8 +257,8 @@ bool PuliziaProgressiva(const QString& Cartella, db::Connection& Connessione) {
         avviso(kNotAvailableCleanup);
         return false;
     }
-    const QString target =
-        Cartella + QStringLiteral("ProgressivoBanconova") + timeStamp() + QStringLiteral(".prg");
+    const QString target = unisciPercorso(Cartella, QStringLiteral("ProgressivoBanconova") + timeStamp() +
+                                                        QStringLiteral(".prg"));
     std::optional<RuntimeError> pending;
     try {
         copiaDatabase(fileDatabase(connectionString), target,

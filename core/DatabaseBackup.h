@@ -31,10 +31,10 @@ class Connection;
 // false with nothing copied. Success shows "Backup effettuato su '<file>'".
 bool BackupDatabase(QString& Cartella);
 
-// Makes the progressive copy Cartella (used as given) +
-// "ProgressivoBanconova" + yyyymmddhhnnss + ".prg" and, only when that copy
-// was verified, empties the working database of what is older than today
-// and closed, in one transaction:
+// Makes the progressive copy "ProgressivoBanconova" + yyyymmddhhnnss +
+// ".prg" inside the folder Cartella (with or without its final "/") and,
+// only when that copy was verified, empties the working database of what is
+// older than today and closed, in one transaction:
 // - paid cash rows dated before today;
 // - document headers created before today, except documents still open
 //   (suspended sales and restaurant tables, kind V; supplier and customer
