@@ -7,6 +7,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/PrivateFiles.h"
 #include "core/ProgramState.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sqlite3.h>
@@ -190,6 +193,15 @@ void copiaDatabase(const QString& source, const QString& target, const QStringLi
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     try {
+        // The copy holds what the database holds: it is the user's alone.
+        if (!creaFilePrivato(part)) {
+            const int code = errno;
+            const int32_t number = code == EACCES || code == EPERM ? err::PermissionDenied
+                                   : code == ENOSPC                ? kDiskFull
+                                                                   : kFileAccess;
+            throw RuntimeError(number, QStringLiteral("Impossibile scrivere '%1': %2")
+                                           .arg(part, QString::fromLocal8Bit(std::strerror(code))));
+        }
         {
             Handle src;
             Handle dst;

@@ -144,6 +144,9 @@ TEST_F(BackupTest, BackupCopiesTheDatabaseInUse) {
     EXPECT_EQ(header[18], 1);
     EXPECT_EQ(header[19], 1);
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files), QStringList({QFileInfo(target).fileName()}));
+    // It holds what the database holds: the user's alone.
+    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                      QFileDevice::WriteUser);
     auto copy = open(target);
     EXPECT_EQ(documents(*copy), allDocuments());
     EXPECT_EQ(cashRows(*copy), cashRows(*conn));
