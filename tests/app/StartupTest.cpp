@@ -235,7 +235,14 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
         {"type -1, saved", "-1", "", true, 0, 1},
         {"no connection, given up", "1", "nessuna/cartella/", false, 1, 1},
         {"no connection, saved", "1", "nessuna/cartella/", true, 0, 1},
+        {"not a database, given up", "1", "rotto/", false, 1, 1},
     };
+    // A file there that the engine refuses.
+    ASSERT_TRUE(QDir(data.path()).mkdir("rotto"));
+    QFile junk(data.filePath("rotto/Banconova.db"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("non è un database");
+    junk.close();
     for (const Case& c : cases) {
         setting("DBConfig", "DBType", c.dbType);
         setting("DBConfig", "DataPath", data.filePath(QString::fromLatin1(c.dataPath)));
@@ -252,7 +259,7 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
             return true;
         };
         ScriptedMessages boxes;
-        boxes.answerAll(1); // the failed connection's own message
+        boxes.answerAll(1); // the missing file's or the failed connection's own message
         // Saved settings lead on to the first administrator, given up here.
         ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) { w->cmdCancel->click(); });
         esito = Main(opzioni);
@@ -262,6 +269,8 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
         EXPECT_EQ(admin.ran, c.saves) << c.what;
         QFile::remove(dbFile());
     }
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(junk.readAll(), QByteArray("non è un database")); // left as it was
 }
 
 // A database file that is not there (removed, a data folder on a share that
