@@ -173,20 +173,19 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
 
         passo = QStringLiteral("apertura DB");
         db::Connection conn;
-        // A new file database is created on first use; a server database
-        // must exist (empty) beforehand.
-        auto apri = [&conn] {
-            return db::ApriConnessione(
-                conn, gDBType == 1 ? db::schema::connectionStringCreatingDatabase(gConnectionString)
-                                   : gConnectionString);
-        };
-        while (!apri()) {
-            // The user corrects the settings and start-up tries them, or
-            // gives up and the program ends.
+        // A database file is created only when the installation asked for a
+        // new one (or the user does, in the configuration); a server
+        // database must exist (empty) beforehand.
+        const bool creaSeManca = ruleNonzero(read(cfg::DBConfig::CreaDatabase));
+        while (!apriDatabasePrincipale(conn, creaSeManca)) {
+            // The user corrects the settings (or asks for a new database)
+            // and start-up tries them, or gives up and the program ends.
             passo = QStringLiteral("connessione non aperta: mostra configurazione");
             if (!servizi.configuraDatabase(nullptr)) return termina(esito, 1);
             passo = QStringLiteral("apertura DB");
         }
+        // Asked once: a database file that goes missing later is reported.
+        if (creaSeManca) write(cfg::DBConfig::CreaDatabase, QStringLiteral("0"));
 
         passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
         gTblManager->setConnectionString(gConnectionString);

@@ -1,9 +1,15 @@
 #include "app/StartupSteps.h"
 
+#include "base/SystemMessageBox.h"
+#include "core/FileLookup.h"
+#include "core/PrivateFiles.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
+#include "db/DbAccess.h"
+
+#include <QFileInfo>
 
 namespace bn {
 namespace {
@@ -24,11 +30,15 @@ ImpostazioniDatabase impostazioniDatabaseCorrenti() {
     return i;
 }
 
+QString percorsoDatabase(const ImpostazioniDatabase& i) {
+    return unisciPercorso(i.dataPath, i.nome + QStringLiteral(".db"));
+}
+
 std::optional<QString> stringaConnessione(const ImpostazioniDatabase& i) {
     db::ConnectionString cs;
     if (i.tipo == 1) {
         cs.set(QStringLiteral("Provider"), QStringLiteral("QSQLITE"));
-        cs.set(QStringLiteral("Data Source"), i.dataPath + i.nome + QStringLiteral(".db"));
+        cs.set(QStringLiteral("Data Source"), percorsoDatabase(i));
         return cs.toString();
     }
     if (i.tipo != 2) return std::nullopt;
@@ -54,10 +64,41 @@ std::optional<QString> stringaConnessione(const ImpostazioniDatabase& i) {
     return cs.toString();
 }
 
+bool creaDatabase(const QString& file) {
+    // The engine's own -wal and -shm files take the permissions of the
+    // database file, so they are the user's alone too.
+    if (!creaCartellaPrivata(QFileInfo(file).path()) || !creaFilePrivato(file)) return false;
+    // Opening lays down the engine's header at once, so an empty file can
+    // only be one whose making was cut short.
+    try {
+        db::Connection conn;
+        conn.open(db::sqliteConnectionString(file));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool apriDatabasePrincipale(db::Connection& conn, bool creaSeManca) {
+    if (gDBType == 1) {
+        const QString file = percorsoDatabase(impostazioniDatabaseCorrenti());
+        // An empty file is not a database: one left by a start that stopped
+        // between making the file and filling it counts as missing.
+        const bool vuoto = QFileInfo(file).size() == 0 && QFileInfo(file + QStringLiteral("-wal")).size() == 0;
+        if (!QFileInfo::exists(file) || vuoto) {
+            if (!creaSeManca) {
+                MsgBoxSistema(QStringLiteral("database non trovato: ") + file, mb::Exclamation);
+                return false;
+            }
+            // A file that cannot be made is reported by the opening below.
+            creaDatabase(file);
+        }
+    }
+    return db::ApriConnessione(conn, gConnectionString);
+}
+
 bool salvaImpostazioniDatabase(const ImpostazioniDatabase& i) {
-    QString dataPath = i.dataPath;
-    if (!dataPath.isEmpty() && !dataPath.endsWith(QLatin1Char('/'))) dataPath += QLatin1Char('/');
-    bool ok = write(cfg::DBConfig::DataPath, dataPath);
+    bool ok = write(cfg::DBConfig::DataPath, conSeparatoreFinale(i.dataPath));
     ok = write(cfg::DBConfig::DBType, QString::number(i.tipo)) && ok;
     ok = write(cfg::DBConfig::DBName, i.nome) && ok;
     ok = write(cfg::DBConfig::DBServer, i.server) && ok;

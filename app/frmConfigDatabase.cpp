@@ -1,16 +1,18 @@
 #include "app/frmConfigDatabase.h"
 
+#include "core/FileLookup.h"
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/StartupSettings.h"
 #include "core/Translation.h"
 #include "db/DbAccess.h"
-#include "db/schema/NewDatabase.h"
 #include "shell/ShellWidgets.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -58,6 +60,8 @@ frmConfigDatabase::frmConfigDatabase(QWidget* parent) : QDialog(parent) {
     txPassword->setEchoMode(QLineEdit::Password);
     ckTrusted = new QCheckBox(Traduci(QStringLiteral("accesso con l'utente del sistema")), this);
     ckTrusted->setObjectName(QStringLiteral("ckTrusted"));
+    ckCrea = new QCheckBox(Traduci(QStringLiteral("crea un nuovo database")), this);
+    ckCrea->setObjectName(QStringLiteral("ckCrea"));
     cmdSalva = bottone(this, "cmdSalva", Traduci(QStringLiteral("salva")), 120);
     cmdAnnulla = bottone(this, "cmdAnnulla", Traduci(QStringLiteral("annulla")), 120);
 
@@ -67,6 +71,7 @@ frmConfigDatabase::frmConfigDatabase(QWidget* parent) : QDialog(parent) {
     auto* campi = new QFormLayout;
     campi->addRow(Traduci(QStringLiteral("cartella dati")), cartella);
     campi->addRow(Traduci(QStringLiteral("nome database")), txDBName);
+    campi->addRow(QString(), ckCrea);
     lblServer = new QLabel(Traduci(QStringLiteral("server (indirizzo:porta)")), this);
     campi->addRow(lblServer, txServer);
     campi->addRow(Traduci(QStringLiteral("utente")), txUser);
@@ -106,8 +111,7 @@ frmConfigDatabase::frmConfigDatabase(QWidget* parent) : QDialog(parent) {
 ImpostazioniDatabase frmConfigDatabase::impostazioni() const {
     ImpostazioniDatabase i;
     i.tipo = opServer->isChecked() ? 2 : 1;
-    i.dataPath = txDataPath->text().trimmed();
-    if (!i.dataPath.isEmpty() && !i.dataPath.endsWith(QLatin1Char('/'))) i.dataPath += QLatin1Char('/');
+    i.dataPath = conSeparatoreFinale(txDataPath->text().trimmed());
     i.nome = txDBName->text().trimmed();
     i.server = txServer->text().trimmed();
     i.utente = txUser->text().trimmed();
@@ -121,6 +125,7 @@ void frmConfigDatabase::aggiornaCampi() {
     txServer->setEnabled(server);
     lblServer->setEnabled(server);
     ckTrusted->setEnabled(server);
+    ckCrea->setEnabled(!server);
     txUser->setEnabled(server && !ckTrusted->isChecked());
     txPassword->setEnabled(server && !ckTrusted->isChecked());
 }
@@ -136,10 +141,22 @@ bool frmConfigDatabase::salva() {
     const std::optional<QString> cs = stringaConnessione(nuove);
     bool apre = false;
     if (cs && !nuove.nome.isEmpty() && !nuove.nome.contains(QLatin1Char('"'))) {
+        QString creato;
+        if (nuove.tipo == 1) {
+            const QString file = percorsoDatabase(nuove);
+            if (!QFileInfo::exists(file)) {
+                if (!ckCrea->isChecked()) {
+                    avviso(QStringLiteral("database non trovato: ") + file);
+                    return false;
+                }
+                if (creaDatabase(file)) creato = file;
+            }
+        }
         db::Connection prova;
-        const QString apertura = nuove.tipo == 1 ? db::schema::connectionStringCreatingDatabase(*cs) : *cs;
-        apre = db::ApriConnessione(prova, apertura, true);
+        apre = db::ApriConnessione(prova, *cs, true);
         prova.close();
+        // A file made for settings that do not work is not left behind.
+        if (!apre && !creato.isEmpty()) QFile::remove(creato);
     }
     if (!apre) {
         avviso(Traduci(

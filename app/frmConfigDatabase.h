@@ -18,7 +18,9 @@ class stMultiButton;
 // program. It lets a person choose the database file (data folder and
 // name) or the database server (address, database, user, password or the
 // system's own login), tests the connection, and only when it opens stores
-// the DBConfig keys and reads them back into the database values.
+// the DBConfig keys and reads them back into the database values. A
+// database file that does not exist is created only when the user ticks
+// "crea un nuovo database"; otherwise it is reported with its path.
 class frmConfigDatabase : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +38,7 @@ public:
     QLineEdit* txUser = nullptr;
     QLineEdit* txPassword = nullptr;
     QCheckBox* ckTrusted = nullptr;
+    QCheckBox* ckCrea = nullptr;
     stMultiButton* cmdSalva = nullptr;
     stMultiButton* cmdAnnulla = nullptr;
 

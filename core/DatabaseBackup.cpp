@@ -1,12 +1,14 @@
 #include "core/DatabaseBackup.h"
 
-#include "components/avvisora/clsMSGs.h"
-#include "core/CommonHelpers.h"
-#include "core/ProgramState.h"
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/PrivateFiles.h"
+#include "core/ProgramState.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/SqlDialect.h"
@@ -14,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sqlite3.h>
@@ -189,6 +193,15 @@ void copiaDatabase(const QString& source, const QString& target, const QStringLi
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     try {
+        // The copy holds what the database holds: it is the user's alone.
+        if (!creaFilePrivato(part)) {
+            const int code = errno;
+            const int32_t number = code == EACCES || code == EPERM ? err::PermissionDenied
+                                   : code == ENOSPC                ? kDiskFull
+                                                                   : kFileAccess;
+            throw RuntimeError(number, QStringLiteral("Impossibile scrivere '%1': %2")
+                                           .arg(part, QString::fromLocal8Bit(std::strerror(code))));
+        }
         {
             Handle src;
             Handle dst;
@@ -234,7 +247,7 @@ bool BackupDatabase(QString& Cartella) {
         avviso(kNotAvailableBackup);
         return false;
     }
-    const QString target = Cartella + QStringLiteral("BackupBanconova") + timeStamp();
+    const QString target = unisciPercorso(Cartella, QStringLiteral("BackupBanconova") + timeStamp());
     std::optional<RuntimeError> pending;
     try {
         copiaDatabase(fileDatabase(gConnectionString), target);
@@ -256,8 +269,8 @@ bool PuliziaProgressiva(const QString& Cartella, db::Connection& Connessione) {
         avviso(kNotAvailableCleanup);
         return false;
     }
-    const QString target =
-        Cartella + QStringLiteral("ProgressivoBanconova") + timeStamp() + QStringLiteral(".prg");
+    const QString target = unisciPercorso(Cartella, QStringLiteral("ProgressivoBanconova") + timeStamp() +
+                                                        QStringLiteral(".prg"));
     std::optional<RuntimeError> pending;
     try {
         copiaDatabase(fileDatabase(connectionString), target,

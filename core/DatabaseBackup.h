@@ -16,10 +16,11 @@ class Connection;
 // (the main one, gConnectionString, for the backup; the given connection's
 // for the clean-up). The copy is a consistent online copy made with the
 // engine's backup interface while other workstations keep working (never a
-// byte copy of a file in use), written under a temporary name, checked
-// (opened, its integrity verified) and only then given its name; an older
-// file of that name is replaced. On the database server a file copy means
-// nothing: both then say they are not available and answer false.
+// byte copy of a file in use), written under a temporary name into a file
+// only the user may read (as the database itself), checked (opened, its
+// integrity verified) and only then given its name; an older file of that
+// name is replaced. On the database server a file copy means nothing: both
+// then say they are not available and answer false.
 //
 // Messages are plain OK boxes of gMsg; failures go to MostraErrore once, at
 // the end, with the place of the operation.
@@ -31,10 +32,10 @@ class Connection;
 // false with nothing copied. Success shows "Backup effettuato su '<file>'".
 bool BackupDatabase(QString& Cartella);
 
-// Makes the progressive copy Cartella (used as given) +
-// "ProgressivoBanconova" + yyyymmddhhnnss + ".prg" and, only when that copy
-// was verified, empties the working database of what is older than today
-// and closed, in one transaction:
+// Makes the progressive copy "ProgressivoBanconova" + yyyymmddhhnnss +
+// ".prg" inside the folder Cartella (with or without its final "/") and,
+// only when that copy was verified, empties the working database of what is
+// older than today and closed, in one transaction:
 // - paid cash rows dated before today;
 // - document headers created before today, except documents still open
 //   (suspended sales and restaurant tables, kind V; supplier and customer

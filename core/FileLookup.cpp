@@ -15,21 +15,25 @@ QString& programFolderOverride() {
     return folder;
 }
 
-QString joined(const QString& folder, const QString& name) {
+} // namespace
+
+QString unisciPercorso(const QString& folder, const QString& name) {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/'))) return folder + name;
     return folder + QLatin1Char('/') + name;
 }
 
-} // namespace
+QString conSeparatoreFinale(const QString& folder) {
+    return unisciPercorso(folder, QString());
+}
 
 QString trovaFile(const QString& folder, const QString& name) {
-    const QString exact = joined(folder, name);
+    const QString exact = unisciPercorso(folder, name);
     if (name.isEmpty() || QFileInfo::exists(exact)) return exact;
     const QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
     const QStringList entries = dir.entryList(
         QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& entry : entries) {
-        if (QString::compare(entry, name, Qt::CaseInsensitive) == 0) return joined(folder, entry);
+        if (QString::compare(entry, name, Qt::CaseInsensitive) == 0) return unisciPercorso(folder, entry);
     }
     return exact;
 }

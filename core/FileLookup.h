@@ -10,6 +10,12 @@ namespace bn {
 // by case. Lookups therefore match the name without regard to case inside
 // its folder; a file the system creates keeps the spelling it was given.
 
+// `name` inside `folder`: exactly one "/" between them whether or not the
+// folder (a setting, say) ends with one; an empty folder gives the name.
+QString unisciPercorso(const QString& folder, const QString& name);
+// The folder with its final "/" (an empty text stays empty).
+QString conSeparatoreFinale(const QString& folder);
+
 // The path of the file named `name` in `folder`: the exact spelling when it
 // exists, else the first entry (in name order) that matches without regard to
 // case, else folder + name as given. `folder` may end with "/" or not.

@@ -25,7 +25,7 @@ extern ConfigParams* gConfigParams;
 extern clsLogFile* gLog;
 
 // --- database and files ---
-extern QString gDataPath; // ends with "/" as stored by the configuration (program folder + "/" by default)
+extern QString gDataPath; // the data folder, ending with "/" (program folder + "/" by default)
 extern int32_t gDBType;   // 1 database file, 2 database server, -1 configuration needed
 extern QString gDBName;
 extern QString gDBServer;

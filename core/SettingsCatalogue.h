@@ -87,6 +87,10 @@ inline const UserKey DBUser = user("DBConfig", "DBUser", "");
 // Kept in a file of its own that only the user can read (SettingsStore.h).
 inline const UserKey DBPassword = user("DBConfig", "DBPassword", "");
 inline const UserKey Trusted = user("DBConfig", "Trusted", "0");
+// "1": the next start creates the database file when it is missing (a new
+// installation's first start asks for its database so); start-up writes it
+// back to "0" once the database has opened. Read by the rule nonzero.
+inline const UserKey CreaDatabase = user("DBConfig", "CreaDatabase", "0");
 } // namespace DBConfig
 
 namespace RDC {

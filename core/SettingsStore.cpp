@@ -1,8 +1,8 @@
 #include "core/SettingsStore.h"
 
 #include "core/IniDocument.h"
+#include "core/PrivateFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLockFile>
 #include <QSaveFile>
@@ -229,7 +229,7 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 }
 
 bool SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
-    if (!QDir().mkpath(settingsFolder())) return false;
+    if (!creaCartellaPrivata(settingsFolder())) return false;
     if (isPasswordKey(section, key)) return writePassword(passwordFile(app), value);
 
     const QString path = settingsFile(app);

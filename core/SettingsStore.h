@@ -9,6 +9,7 @@ namespace bn {
 // - One file per application name, <user configuration folder>/banconova/
 //   <name>.conf, the configuration folder being QStandardPaths'
 //   GenericConfigLocation (so XDG_CONFIG_HOME moves it, as the tests do).
+//   The folders it creates are the user's alone (mode 0700).
 //   The file is named after the application name folded to lower case, so
 //   "Banconova" and "BANCONOVA" are one store; characters that do not belong
 //   in a file name (a folder path used as application name, say) are

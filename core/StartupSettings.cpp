@@ -43,9 +43,11 @@ void ImpostaDebug(const QString& commandLine) {
 }
 
 void LeggiConfigDB() {
-    gDataPath = read(cfg::DBConfig::DataPath);
+    // The folder is stored by hand as often as by the dialog: with or
+    // without its final "/", the files land inside it.
+    gDataPath = conSeparatoreFinale(read(cfg::DBConfig::DataPath));
     gDBType = ruleWhole(read(cfg::DBConfig::DBType));
-    gIniFile = gDataPath + cfg::kMainIni;
+    gIniFile = unisciPercorso(gDataPath, cfg::kMainIni);
 }
 
 void CaricaParametri() {

@@ -34,7 +34,7 @@ QString commandLineText(const QStringList& arguments);
 // gDebug: the whole command line, upper-cased, is "/DEBUG".
 void ImpostaDebug(const QString& commandLine);
 
-// gDataPath, gDBType and gIniFile.
+// gDataPath (always with its final "/"), gDBType and gIniFile.
 void LeggiConfigDB();
 // Fills gConfigParams from section PARAMETRI of banconova.ini.
 void CaricaParametri();

@@ -195,6 +195,37 @@ bool Automazione::esegui(const QStringList& parole) {
         segnalaAttesa(QStringLiteral("un messaggio"));
         return false;
     }
+    if (comando == u"finestra") {
+        if (!modale || !modale->isVisible() || modale->objectName() != parole.value(1)) {
+            segnalaAttesa(parole.value(1));
+            return false;
+        }
+        return true;
+    }
+    if (comando == u"spunta") {
+        auto* box = modale ? modale->findChild<QAbstractButton*>(parole.value(1)) : nullptr;
+        if (!box || !box->isVisible() || !box->isEnabled()) {
+            segnalaAttesa(parole.value(1));
+            return false;
+        }
+        if (!box->isChecked()) box->click();
+        return true;
+    }
+    if (comando == u"premi") {
+        auto* tasto = modale ? modale->findChild<stMultiButton*>(parole.value(1)) : nullptr;
+        auto* bottone = modale ? modale->findChild<QAbstractButton*>(parole.value(1)) : nullptr;
+        if ((!tasto || !tasto->isVisible()) && (!bottone || !bottone->isVisible())) {
+            segnalaAttesa(parole.value(1));
+            return false;
+        }
+        premi([t = QPointer<stMultiButton>(tasto), b = QPointer<QAbstractButton>(bottone)] {
+            if (t)
+                t->click();
+            else if (b)
+                b->click();
+        });
+        return true;
+    }
     if (comando == u"principale") {
         if (modale || !finestraPrincipale()) {
             segnalaAttesa(QStringLiteral("la finestra principale"));

@@ -26,6 +26,12 @@ namespace bn {
 //                                     the message-box library), answered
 //                                     with the run-time's number (1 OK,
 //                                     2 Cancel, 6 Yes, 7 No ...)
+//   finestra <name>                   waits until the modal window of that
+//                                     object name is up
+//   spunta <name>                     ticks the check box of that name in
+//                                     the modal window (left ticked if it is)
+//   premi <name>                      presses the key of that name in the
+//                                     modal window
 //   principale                        waits until the main window is up
 //   attendi <ms>                      waits that many milliseconds
 //   attendi-file <path>               waits until that file exists

@@ -1,8 +1,9 @@
 // Banconova as a program on a real X server (Xvfb), its dialogs answered
-// through the automation hook: a first start creates the database, asks for
-// the first administrator, logs in, shows the main window and, on closing,
-// leaves no LOCKS row of this computer. On the file database and on the
-// PostgreSQL server.
+// through the automation hook: a first start creates the database (the file
+// database only when asked to), asks for the first administrator, logs in,
+// shows the main window and, on closing, leaves no LOCKS row of this
+// computer. On the file database and on the PostgreSQL server. A database
+// file that has gone is reported and never silently replaced.
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/TableLocks.h"
@@ -72,14 +73,17 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
     }
-    // Runs the first start up to the main window; `whileUp` acts on the
-    // database meanwhile; then the program is closed and must end well.
-    void firstStart(const QString& folder, const std::function<void()>& whileUp) {
+    // Runs the first start up to the main window (after the steps `before`);
+    // `whileUp` acts on the database meanwhile; then the program is closed
+    // and must end well.
+    void firstStart(const QString& folder, const std::function<void()>& whileUp,
+                    const QStringList& before = {}) {
         const QString go = home.filePath(QStringLiteral("go"));
         const QString shot = home.filePath(QStringLiteral("main.png"));
-        script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("login admin PRIMO-2024"),
-                QStringLiteral("principale"), QStringLiteral("foto ") + shot,
-                QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
+        script(before + QStringList{QStringLiteral("amministratore ADMIN primo-2024"),
+                                    QStringLiteral("login admin PRIMO-2024"), QStringLiteral("principale"),
+                                    QStringLiteral("foto ") + shot, QStringLiteral("attendi-file ") + go,
+                                    QStringLiteral("chiudi")});
         start(folder);
         test::LineReader out(program);
         ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: foto fatto"), RunLimit))
@@ -99,6 +103,12 @@ protected:
         EXPECT_EQ(picture.pixelColor(50, 50), QColor(Qt::black));
     }
     // Locks of this computer and of another, as a crash would have left them.
+    void writeSettings(const QString& text) {
+        QDir(home.filePath(QStringLiteral("config"))).mkpath(QStringLiteral("banconova"));
+        QFile settings(home.filePath(QStringLiteral("config/banconova/banconova.conf")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(text.toUtf8());
+    }
     static void addLocks(db::Connection& conn) {
         conn.execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER, ") +
                          conn.quoteName(QStringLiteral("USER")) +
@@ -124,23 +134,60 @@ protected:
     QProcessEnvironment env;
 };
 
-// No settings at all: the data folder is the program folder, where the
-// database file is created; the shutdown copies it into CopieEmergenza.
+// No settings at all: the data folder is the program folder, where there is
+// no database; the program says so and shows the database configuration,
+// where the user asks for a new database, which is then created; the
+// shutdown copies it into CopieEmergenza.
 TEST_F(BanconovaProgram, AFirstStartOnTheFileDatabase) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString dbFile = folder.filePath(QStringLiteral("Banconova.db"));
-    firstStart(folder.path(), [&] {
-        db::Connection conn;
-        conn.open(db::sqliteConnectionString(dbFile));
-        addLocks(conn);
-    });
+    firstStart(folder.path(),
+               [&] {
+                   db::Connection conn;
+                   conn.open(db::sqliteConnectionString(dbFile));
+                   addLocks(conn);
+               },
+               {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+                QStringLiteral("spunta ckCrea"), QStringLiteral("premi cmdSalva")});
     db::Connection conn;
     conn.open(db::sqliteConnectionString(dbFile));
     checkLocks(conn);
     const QStringList copies = QDir(folder.filePath(QStringLiteral("CopieEmergenza"))).entryList(QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_TRUE(eCopiaEmergenza(copies[0])) << copies[0].toStdString();
+}
+
+// An installation that asks for a new database (as scripts/run's demo
+// does) gets it on its first start, once: when the file is gone later, the
+// program names it and shows the database configuration; given up there,
+// it ends without a database and without asking for a first administrator.
+TEST_F(BanconovaProgram, ARemovedDatabaseFileIsReportedNotReplaced) {
+    QTemporaryDir programFolder;
+    QTemporaryDir data;
+    ASSERT_TRUE(programFolder.isValid() && data.isValid());
+    const QString dbFile = data.filePath(QStringLiteral("Banconova.db"));
+    writeSettings(QStringLiteral("[DBConfig]\nDataPath=%1\nDBType=1\nCreaDatabase=1\n").arg(data.path()));
+    firstStart(programFolder.path(), [] {});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QFile::exists(dbFile));
+
+    ASSERT_TRUE(QFile::remove(dbFile));
+    script({QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+            QStringLiteral("premi cmdAnnulla")});
+    start(programFolder.path());
+    test::LineReader out(program);
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: premi fatto"), RunLimit))
+        << out.seen.join(QLatin1Char('\n')).toStdString() << "\n"
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(program.waitForFinished(RunLimit)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_TRUE(
+        out.seen.contains(QStringLiteral("automazione: messaggio \"database non trovato: %1\"").arg(dbFile)))
+        << out.seen.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(out.seen.contains(QStringLiteral("automazione: finestra fatto")));
+    EXPECT_FALSE(QFile::exists(dbFile));
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList());
 }
 
 // The database server (DBType 2): the empty database exists beforehand.

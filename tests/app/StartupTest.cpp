@@ -4,28 +4,32 @@
 #include "app/Main.h"
 #include "app/StartupServices.h"
 #include "app/StartupSteps.h"
+#include "app/frmConfigDatabase.h"
+#include "base/Globals.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StartupSettings.h"
 #include "core/StoreRecord.h"
-#include "base/Globals.h"
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
 #include "shell/AreaRights.h"
 #include "shell/PasswordHash.h"
-#include "widgets/stMultiButton.h"
 #include "shell/frmLogin.h"
 #include "shell/frmPrimoAmministratore.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedMessages.h"
+#include "widgets/stMultiButton.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace bn {
 namespace {
@@ -43,6 +47,8 @@ TEST(StartupSteps, TheConnectionStringOfTheSettings) {
     file.tipo = 1;
     file.dataPath = QStringLiteral("/srv/dati/");
     file.nome = QStringLiteral("Banconova");
+    ImpostazioniDatabase noSlash = file;
+    noSlash.dataPath = QStringLiteral("/srv/dati");
     ImpostazioniDatabase semicolon = file;
     semicolon.dataPath = QStringLiteral("/srv/a;b/");
     ImpostazioniDatabase server;
@@ -60,6 +66,8 @@ TEST(StartupSteps, TheConnectionStringOfTheSettings) {
     other.tipo = 3;
     const Case cases[] = {
         {"file", file, QStringLiteral("Provider=QSQLITE;Data Source=/srv/dati/Banconova.db")},
+        {"file, folder without final /", noSlash,
+         QStringLiteral("Provider=QSQLITE;Data Source=/srv/dati/Banconova.db")},
         {"file in a folder with ;", semicolon,
          QStringLiteral("Provider=QSQLITE;Data Source=\"/srv/a;b/Banconova.db\"")},
         {"server with port and password", server,
@@ -156,6 +164,11 @@ protected:
         SaveSetting("Banconova", QString::fromLatin1(section), QString::fromLatin1(key), value);
     }
     QString dbFile() const { return data.filePath("Banconova.db"); }
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+        return st.st_mode & 0777;
+    }
 
     QTemporaryDir program;
     QTemporaryDir data;
@@ -168,6 +181,7 @@ protected:
 // login, the first administrator is asked for, the store row is added, and
 // the main window opens the configuration (no store code yet).
 TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
+    setting("DBConfig", "CreaDatabase", "1"); // a new installation asks for its database
     ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) {
         w->txtUserName->setText("CAPO");
         w->txtPassword[0]->setText("cassa-1");
@@ -189,6 +203,7 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
     ASSERT_NE(esito.finestra->areaAperta(), nullptr);
     EXPECT_EQ(esito.finestra->areaAperta()->objectName(), "frmConfig");
     EXPECT_TRUE(QFile::exists(dbFile()));
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "CreaDatabase"), "0"); // asked once
     EXPECT_EQ(gConnectionString, db::sqliteConnectionString(dbFile()));
     EXPECT_EQ(gTblManager->connectionString(), gConnectionString);
     EXPECT_EQ(gTblManager->colori().window, 12490090);
@@ -199,6 +214,7 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
 }
 
 TEST_F(StartupTest, ACancelledLoginEndsBeforeTheStoreRecord) {
+    setting("DBConfig", "CreaDatabase", "1");
     gCodPV = "non letto";
     ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) {
         w->txtUserName->setText("CAPO");
@@ -231,7 +247,7 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
     struct Case {
         const char* what;
         const char* dbType;
-        const char* dataPath; // "" the test's data folder
+        const char* dataPath; // inside the test's data folder
         bool saves;
         int exitCode;
         int asked;
@@ -239,25 +255,33 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
     const Case cases[] = {
         {"type -1, given up", "-1", "", false, 0, 1},
         {"type -1, saved", "-1", "", true, 0, 1},
-        {"no connection, given up", "1", "/nessuna/cartella/", false, 1, 1},
-        {"no connection, saved", "1", "/nessuna/cartella/", true, 0, 1},
+        {"no connection, given up", "1", "nessuna/cartella/", false, 1, 1},
+        {"no connection, saved", "1", "nessuna/cartella/", true, 0, 1},
+        {"not a database, given up", "1", "rotto/", false, 1, 1},
     };
+    // A file there that the engine refuses.
+    ASSERT_TRUE(QDir(data.path()).mkdir("rotto"));
+    QFile junk(data.filePath("rotto/Banconova.db"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("non è un database");
+    junk.close();
     for (const Case& c : cases) {
         setting("DBConfig", "DBType", c.dbType);
-        setting("DBConfig", "DataPath", *c.dataPath ? QString::fromLatin1(c.dataPath) : data.path() + "/");
+        setting("DBConfig", "DataPath", data.filePath(QString::fromLatin1(c.dataPath)));
         int asked = 0;
         serviziAvvio().configuraDatabase = [&](QWidget*) {
             ++asked;
             if (!c.saves) return false;
             setting("DBConfig", "DBType", "1");
             setting("DBConfig", "DataPath", data.path() + "/");
+            creaDatabase(dbFile()); // as the dialog does when a new database is asked for
             LeggiConfigDB();
             LeggiVariabiliDB();
             gConnectionString = *stringaConnessione(impostazioniDatabaseCorrenti());
             return true;
         };
         ScriptedMessages boxes;
-        boxes.answerAll(1); // the failed connection's own message
+        boxes.answerAll(1); // the missing file's or the failed connection's own message
         // Saved settings lead on to the first administrator, given up here.
         ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) { w->cmdCancel->click(); });
         esito = Main(opzioni);
@@ -267,6 +291,122 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
         EXPECT_EQ(admin.ran, c.saves) << c.what;
         QFile::remove(dbFile());
     }
+    ASSERT_TRUE(junk.open(QIODevice::ReadOnly));
+    EXPECT_EQ(junk.readAll(), QByteArray("non è un database")); // left as it was
+}
+
+// A database file that is not there (removed, a data folder on a share that
+// is not mounted, settings lost so that the data folder falls back to the
+// program folder) is reported with its path and the database configuration
+// is asked for; no database is created unless the installation asked for a
+// new one, and then only once, readable by the user alone.
+TEST_F(StartupTest, AMissingDatabaseIsReportedNotReplaced) {
+    struct Case {
+        const char* what;
+        QString dataPath; // empty: no setting at all
+        bool askedForNew;
+        QString expectedFile;
+        bool emptyFileLeft = false; // a start stopped between making and filling it
+    };
+    const QString share = data.filePath("condivisa/");
+    const QString stopped = data.filePath("interrotta/");
+    const QString fresh = data.filePath("nuova"); // no final "/", not there yet
+    const Case cases[] = {
+        {"file removed", data.path() + "/", false, dbFile()},
+        {"share not mounted", share, false, share + "Banconova.db"},
+        {"settings lost", QString(), false, program.filePath("Banconova.db")},
+        {"new installation", fresh, true, fresh + "/Banconova.db"},
+        {"empty file left behind", stopped, false, stopped + "Banconova.db", true},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(settingsFile("Banconova"));
+        if (c.emptyFileLeft) {
+            QDir().mkpath(stopped);
+            QFile f(c.expectedFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        if (!c.dataPath.isEmpty()) setting("DBConfig", "DataPath", c.dataPath);
+        if (c.askedForNew) setting("DBConfig", "CreaDatabase", "1");
+        int asked = 0;
+        serviziAvvio().configuraDatabase = [&](QWidget*) {
+            ++asked;
+            return false;
+        };
+        ScriptedMessages boxes;
+        if (!c.askedForNew) boxes.expect("database non trovato: " + c.expectedFile, 1);
+        ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) { w->cmdCancel->click(); });
+        esito = Main(opzioni);
+        EXPECT_FALSE(esito.avviato()) << c.what;
+        EXPECT_EQ(admin.ran, c.askedForNew) << c.what;
+        EXPECT_EQ(asked, c.askedForNew ? 0 : 1) << c.what;
+        EXPECT_EQ(esito.codiceUscita, c.askedForNew ? 0 : 1) << c.what;
+        EXPECT_EQ(QFile::exists(c.expectedFile), c.askedForNew || c.emptyFileLeft) << c.what;
+        if (c.emptyFileLeft) {
+            EXPECT_EQ(QFileInfo(c.expectedFile).size(), 0) << c.what;
+        }
+        if (c.askedForNew) {
+            EXPECT_EQ(modeOf(c.expectedFile), 0600u) << c.what;
+            EXPECT_EQ(modeOf(fresh), 0700u) << c.what;
+            EXPECT_EQ(GetSetting("Banconova", "DBConfig", "CreaDatabase"), "0") << c.what;
+        }
+        EXPECT_FALSE(QDir(share).exists()) << c.what;
+    }
+}
+
+// The database file and its engine's companion files are the user's alone;
+// an existing file is never replaced, and a folder the shop opened to a
+// group stays open to it.
+TEST_F(StartupTest, ANewDatabaseFileIsTheUsersAlone) {
+    const QString folder = data.filePath("a/b");
+    const QString file = folder + "/Banconova.db";
+    ASSERT_TRUE(creaDatabase(file));
+    EXPECT_EQ(modeOf(data.filePath("a")), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(file), 0600u);
+    {
+        db::Connection conn;
+        conn.open(db::sqliteConnectionString(file));
+        conn.execute("CREATE TABLE T (A INTEGER)");
+        conn.execute("INSERT INTO T VALUES (1)");
+        ASSERT_TRUE(QFile::exists(file + "-wal"));
+        EXPECT_EQ(modeOf(file + "-wal"), 0600u);
+        EXPECT_EQ(modeOf(file + "-shm"), 0600u);
+    }
+    EXPECT_FALSE(creaDatabase(file));
+    db::Connection again;
+    again.open(db::sqliteConnectionString(file));
+    EXPECT_EQ(again.scalar("SELECT COUNT(*) FROM T").toInt(), 1);
+    again.close();
+
+    const QString shared = data.filePath("gruppo");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_TRUE(QFile::setPermissions(shared, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+    ASSERT_TRUE(creaDatabase(shared + "/Banconova.db"));
+    EXPECT_EQ(modeOf(shared), 0770u);
+}
+
+// The dialog creates a database file only when asked to; otherwise it names
+// the missing file and saves nothing.
+TEST_F(StartupTest, TheDatabaseDialogCreatesAFileOnlyWhenAsked) {
+    const QString folder = data.filePath("nuova");
+    for (const bool create : {false, true}) {
+        setting("DBConfig", "DataPath", "");
+        frmConfigDatabase dlg;
+        dlg.opFile->setChecked(true);
+        dlg.txDataPath->setText(folder);
+        dlg.txDBName->setText("Negozio");
+        dlg.ckCrea->setChecked(create);
+        ScriptedMessages boxes;
+        if (!create) boxes.expect("database non trovato: " + folder + "/Negozio.db", 1);
+        EXPECT_EQ(dlg.salva(), create) << create;
+        EXPECT_EQ(QFile::exists(folder + "/Negozio.db"), create) << create;
+        EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DataPath"), create ? folder + "/" : QString())
+            << create;
+    }
+    EXPECT_EQ(modeOf(folder + "/Negozio.db"), 0600u);
+    EXPECT_EQ(gConnectionString, db::sqliteConnectionString(folder + "/Negozio.db"));
 }
 
 // A failure names the step it happened in.

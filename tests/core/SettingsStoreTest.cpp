@@ -115,6 +115,21 @@ TEST_F(SettingsStoreTest, ApplicationNamesThatAreFolderPathsStayInsideTheStoreFo
     EXPECT_EQ(GetSetting("Banconova", "PalmoScan", "PalmoScanPort", "none"), "none");
 }
 
+// The folder of the stores is made for the user alone; one the user opened
+// to a group keeps its permissions.
+TEST_F(SettingsStoreTest, TheStoreFolderIsTheUsersAlone) {
+    auto mode = [](const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    ASSERT_FALSE(QFileInfo::exists(settingsFolder()));
+    ASSERT_TRUE(SaveSetting("Banconova", "Config", "CodPV", "001"));
+    EXPECT_EQ(mode(settingsFolder()), 0700u);
+    ASSERT_TRUE(::chmod(QFile::encodeName(settingsFolder()).constData(), 0750) == 0);
+    ASSERT_TRUE(SaveSetting("Banconova", "Config", "CodPV", "002"));
+    EXPECT_EQ(mode(settingsFolder()), 0750u);
+}
+
 TEST_F(SettingsStoreTest, TheServerPasswordLivesInAFileOnlyTheUserCanRead) {
     ASSERT_TRUE(SaveSetting("Banconova", "DBConfig", "DBUser", "cassa"));
     ASSERT_TRUE(SaveSetting("Banconova", "dbconfig", "DBPASSWORD", "s3gr€to=;x"));

@@ -101,10 +101,15 @@ TEST_F(StartupSettingsTest, TheMessageBoxesGetThePaletteAndTheirSound) {
     EXPECT_TRUE(gLog->FileName().isEmpty());
 }
 
-TEST_F(StartupSettingsTest, ADataFolderWithoutFinalSeparatorIsJoinedAsStored) {
-    write(cfg::DBConfig::DataPath, dataFolder().chopped(1));
-    LeggiConfigDB();
-    EXPECT_EQ(gIniFile, dataFolder().chopped(1) + "banconova.ini");
+// The data folder is stored by the dialog with its final "/" and by hand
+// often without: its files land inside it either way.
+TEST_F(StartupSettingsTest, TheDataFolderGetsItsFinalSeparator) {
+    for (const QString& stored : {dataFolder(), dataFolder().chopped(1)}) {
+        write(cfg::DBConfig::DataPath, stored);
+        LeggiConfigDB();
+        EXPECT_EQ(gDataPath, dataFolder()) << stored.toStdString();
+        EXPECT_EQ(gIniFile, dataFolder() + "banconova.ini") << stored.toStdString();
+    }
 }
 
 TEST_F(StartupSettingsTest, TextsBecomeValuesByTheirRules) {

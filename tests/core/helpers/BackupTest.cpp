@@ -144,6 +144,9 @@ TEST_F(BackupTest, BackupCopiesTheDatabaseInUse) {
     EXPECT_EQ(header[18], 1);
     EXPECT_EQ(header[19], 1);
     EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files), QStringList({QFileInfo(target).fileName()}));
+    // It holds what the database holds: the user's alone.
+    EXPECT_EQ(file.permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                      QFileDevice::WriteUser);
     auto copy = open(target);
     EXPECT_EQ(documents(*copy), allDocuments());
     EXPECT_EQ(cashRows(*copy), cashRows(*conn));
@@ -210,13 +213,19 @@ TEST_F(BackupTest, CleanUpKeepsTodayOpenDocumentsAndReceivables) {
     EXPECT_EQ(cashRows(*copy), sorted({paidYesterday, unpaidOld, paidToday, paidNoDocument}));
 }
 
-TEST_F(BackupTest, AFolderWithoutSlashPrefixesTheProgressiveCopy) {
-    conn->close();
-    ScriptedMessages boxes;
+// The folder as the shop typed it, with or without its final "/": the copy
+// lands inside it, never beside it.
+TEST_F(BackupTest, TheProgressiveCopyLandsInsideItsFolder) {
     const QString folder = backups.filePath(QStringLiteral("copie"));
-    EXPECT_TRUE(PuliziaProgressiva(folder, *conn));
-    EXPECT_TRUE(
-        QFileInfo::exists(folder + QStringLiteral("ProgressivoBanconova") + kStamp + QStringLiteral(".prg")));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString name = QStringLiteral("ProgressivoBanconova") + kStamp + QStringLiteral(".prg");
+    for (const QString& given : {folder, folder + QLatin1Char('/')}) {
+        conn->close();
+        ScriptedMessages boxes;
+        EXPECT_TRUE(PuliziaProgressiva(given, *conn)) << given.toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{name}) << given.toStdString();
+        EXPECT_EQ(QDir(backups.path()).entryList(QDir::Files), QStringList()) << given.toStdString();
+    }
 }
 
 TEST_F(BackupTest, NothingIsDeletedWithoutAVerifiedCopy) {
