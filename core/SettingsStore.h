@@ -20,6 +20,8 @@ namespace bn {
 //   UTF-8 keeps every character a user may type, where an 8-bit code page
 //   would turn some into "?"; it is also what editors on this system
 //   expect, since keys no screen writes are set by editing the file by hand.
+//   A line that is not valid UTF-8 (saved by an 8-bit editor, or damaged)
+//   is read as Windows-1252, and written back in UTF-8 by the next write.
 //   A value with blanks at either end or control characters is written in
 //   double quotes with \\, \", \n, \r, \t and \xHH escapes; any other value
 //   as it stands. Names with "=", "[", "]" or "\" hold \xHH escapes.

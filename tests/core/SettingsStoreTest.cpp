@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "core/StartupSettings.h"
 #include "tests/support/SettingsFixture.h"
 
 #include <QDir>
@@ -103,6 +104,43 @@ TEST_F(SettingsStoreTest, AHandEditedStoreIsReadAndKeepsItsLayoutWhenWritten) {
                                                                "XML7=1\n"));
     // Nothing is left beside the store but the store itself.
     EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files), QStringList{"banconova.conf"});
+}
+
+// Stores saved by an 8-bit editor (or damaged) keep what they hold, when
+// read and when rewritten: no character becomes U+FFFD.
+TEST_F(SettingsStoreTest, LinesThatAreNotUtf8AreReadAsWindows1252AndKeptWhenWritten) {
+    const struct {
+        const char* line; // as the editor saved it
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"DataPath=/srv/caff\xe8/\n", "DataPath", "/srv/caffè/"},              // Latin-1
+        {"Simbolo=\x80 \x93x\x94\n", "Simbolo", "€ “x”"},                    // Windows-1252 only
+        {"Negozio=Città\n", "Negozio", "Città"},                                // UTF-8 beside them
+        {"Via=Piazza Libert\xe0\n", "Via", "Piazza Libertà"},                  // after a UTF-8 line
+        {"Rotto=caff\xc3\n", "Rotto", "caffÃ"},                                // cut UTF-8 sequence
+        {"Ultima=fin\xe9", "Ultima", "finé"},                                   // no final line end
+    };
+    QByteArray file = "[DBConfig]\n";
+    for (const auto& c : cases)
+        file += c.line;
+    QDir().mkpath(settingsFolder());
+    writeBytes(settingsFile("Banconova"), file);
+    auto expectAll = [&](const char* when) {
+        for (const auto& c : cases)
+            EXPECT_EQ(GetSetting("Banconova", "DBConfig", c.key, "absent").toStdString(), c.value)
+                << when << " " << c.key;
+    };
+    expectAll("read");
+
+    // A start writes the store back (the speaker switch): every value stays.
+    LeggiAudio();
+    EXPECT_EQ(GetSetting("Banconova", "Audio", "OnPCSpeaker", "absent"), "0");
+    expectAll("rewritten");
+    const QByteArray written = readBytes(settingsFile("Banconova"));
+    EXPECT_FALSE(written.contains("\xef\xbf\xbd")); // U+FFFD in UTF-8
+    EXPECT_TRUE(written.contains("DataPath=/srv/caffè/\n"));
+    EXPECT_TRUE(written.contains("Negozio=Città\nVia=Piazza Libertà\n"));
 }
 
 TEST_F(SettingsStoreTest, ApplicationNamesThatAreFolderPathsStayInsideTheStoreFolder) {
