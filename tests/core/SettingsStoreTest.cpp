@@ -171,6 +171,10 @@ TEST_F(SettingsStoreTest, TheServerPasswordLivesInAFileOnlyTheUserCanRead) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files),
               (QStringList{"banconova.conf", "banconova.dbpassword"}));
+
+    // Written by hand in Latin-1, it is read as such.
+    writeBytes(passwordFile("Banconova"), "s3gr\xe8to\n");
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBPassword", "").toStdString(), "s3grèto");
 }
 
 } // namespace
