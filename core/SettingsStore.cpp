@@ -203,16 +203,21 @@ QString readPassword(const QString& path, const QString& def) {
     return decodeStore(bytes);
 }
 
-// Written through a temporary file created for the user alone, then renamed
-// over the old one, so the password is never readable by others, not even
-// for a moment.
 bool writePassword(const QString& path, const QString& value) {
+    return writePrivateFile(path, value.toUtf8());
+}
+
+} // namespace
+
+// Written through a temporary file created for the user alone, then renamed
+// over the old one, so the contents are never readable by others, not even
+// for a moment.
+bool writePrivateFile(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp" + QByteArray::number(static_cast<qlonglong>(::getpid()));
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return false;
-    const QByteArray bytes = value.toUtf8();
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     qsizetype done = 0;
     while (ok && done < bytes.size()) {
@@ -226,8 +231,6 @@ bool writePassword(const QString& path, const QString& value) {
     if (!ok) ::unlink(temp.constData());
     return ok;
 }
-
-} // namespace
 
 QString settingsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
