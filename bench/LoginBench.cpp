@@ -44,7 +44,8 @@ void VerificaOperatore(benchmark::State& state) {
     }
     const auto caso = static_cast<Caso>(state.range(1));
     const QString nome = caso == NomeIgnoto ? QStringLiteral("NESSUNO") : QStringLiteral("ADMIN");
-    const QString password = caso == PasswordGiusta ? QStringLiteral("cassa-2024") : QStringLiteral("sbagliata");
+    const QString password =
+        caso == PasswordGiusta ? QStringLiteral("cassa-2024") : QStringLiteral("sbagliata");
     for (auto _ : state) {
         const OperatoreVerificato op = verificaOperatore(*inst.conn, nome, password);
         if (op.trovato != (caso == PasswordGiusta)) state.SkipWithError("unexpected answer");

@@ -105,8 +105,9 @@ EsitoCambioPassword cambiaPassword(db::Connection& conn, const QString& userName
     if (!problemaPassword(nuovaPassword).isEmpty()) return EsitoCambioPassword::PasswordNonValida;
     const RigaOperatore r = leggiOperatore(conn, userName);
     if (!passwordGiusta(r, vecchiaPassword)) return EsitoCambioPassword::CoppiaErrata;
-    return riscriviPassword(conn, r, passwordhash::hash(nuovaPassword)) == 1 ? EsitoCambioPassword::Cambiata
-                                                                               : EsitoCambioPassword::CoppiaErrata;
+    return riscriviPassword(conn, r, passwordhash::hash(nuovaPassword)) == 1
+               ? EsitoCambioPassword::Cambiata
+               : EsitoCambioPassword::CoppiaErrata;
 }
 
 bool operatoriPresenti(db::Connection& conn) {
@@ -243,7 +244,8 @@ void LoginThrottle::registraErrore(const QString& userName) {
         for (auto it = m_voci.cbegin(); it != m_voci.cend(); ++it)
             if (it.key() != chiave) altre.emplace_back(it.key(), *it);
         std::sort(altre.begin(), altre.end(), [](const auto& a, const auto& b) {
-            return std::tie(a.second.errori, a.second.ultimoErrore) < std::tie(b.second.errori, b.second.ultimoErrore);
+            return std::tie(a.second.errori, a.second.ultimoErrore) <
+                   std::tie(b.second.errori, b.second.ultimoErrore);
         });
         for (size_t i = 0; m_voci.size() > m_massimoNomi && i < altre.size(); ++i)
             m_voci.remove(altre[i].first);

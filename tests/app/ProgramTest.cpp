@@ -231,7 +231,8 @@ TEST_F(BanconovaProgram, EnterAndTheOnScreenInvioConfirmTheLogin) {
     start(folder.path());
     test::LineReader out(program);
     auto seen = [&] {
-        return out.seen.join(QLatin1Char('\n')).toStdString() + "\n" + program.readAllStandardError().toStdString();
+        return out.seen.join(QLatin1Char('\n')).toStdString() + "\n" +
+               program.readAllStandardError().toStdString();
     };
 
     ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: compila fatto"), RunLimit)) << seen();

@@ -114,12 +114,12 @@ TEST_F(SettingsStoreTest, LinesThatAreNotUtf8AreReadAsWindows1252AndKeptWhenWrit
         const char* key;
         const char* value;
     } cases[] = {
-        {"DataPath=/srv/caff\xe8/\n", "DataPath", "/srv/caffè/"},              // Latin-1
-        {"Simbolo=\x80 \x93x\x94\n", "Simbolo", "€ “x”"},                    // Windows-1252 only
-        {"Negozio=Città\n", "Negozio", "Città"},                                // UTF-8 beside them
-        {"Via=Piazza Libert\xe0\n", "Via", "Piazza Libertà"},                  // after a UTF-8 line
-        {"Rotto=caff\xc3\n", "Rotto", "caffÃ"},                                // cut UTF-8 sequence
-        {"Ultima=fin\xe9", "Ultima", "finé"},                                   // no final line end
+        {"DataPath=/srv/caff\xe8/\n", "DataPath", "/srv/caffè/"}, // Latin-1
+        {"Simbolo=\x80 \x93x\x94\n", "Simbolo", "€ “x”"},         // Windows-1252 only
+        {"Negozio=Città\n", "Negozio", "Città"},                  // UTF-8 beside them
+        {"Via=Piazza Libert\xe0\n", "Via", "Piazza Libertà"},     // after a UTF-8 line
+        {"Rotto=caff\xc3\n", "Rotto", "caffÃ"},                   // cut UTF-8 sequence
+        {"Ultima=fin\xe9", "Ultima", "finé"},                     // no final line end
     };
     QByteArray file = "[DBConfig]\n";
     for (const auto& c : cases)
