@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "base/Cp1252.h"
 #include "core/IniDocument.h"
 #include "core/PrivateFiles.h"
 
@@ -7,6 +8,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,6 +161,28 @@ QString decodeValue(const QString& raw) {
     return out;
 }
 
+// A store edited by hand in an 8-bit editor, or damaged, must not lose what
+// it holds to U+FFFD when it is next written: a line that is not valid UTF-8
+// is read as Windows-1252, the code page of such editors here, and goes back
+// in UTF-8 with the rest. Line by line, since a hand-added line may sit among
+// the program's own UTF-8 ones.
+QString decodeStore(const QByteArray& bytes) {
+    QString out;
+    out.reserve(bytes.size());
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', from);
+        const qsizetype end = nl < 0 ? bytes.size() : nl + 1;
+        const QByteArrayView line(bytes.constData() + from, end - from);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(line);
+        if (utf8.hasError()) text = fromCp1252(line.toByteArray());
+        out += text;
+        from = end;
+    }
+    return out;
+}
+
 bool readFile(const QString& path, QByteArray& bytes) {
     QFile f(path);
     if (!f.exists()) {
@@ -176,19 +200,24 @@ QString readPassword(const QString& path, const QString& def) {
     QByteArray bytes = f.read(64 * 1024);
     if (bytes.endsWith('\n')) bytes.chop(1);
     if (bytes.endsWith('\r')) bytes.chop(1);
-    return QString::fromUtf8(bytes);
+    return decodeStore(bytes);
 }
 
-// Written through a temporary file created for the user alone, then renamed
-// over the old one, so the password is never readable by others, not even
-// for a moment.
 bool writePassword(const QString& path, const QString& value) {
+    return writePrivateFile(path, value.toUtf8());
+}
+
+} // namespace
+
+// Written through a temporary file created for the user alone, then renamed
+// over the old one, so the contents are never readable by others, not even
+// for a moment.
+bool writePrivateFile(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temp = target + ".tmp" + QByteArray::number(static_cast<qlonglong>(::getpid()));
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) return false;
-    const QByteArray bytes = value.toUtf8();
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     qsizetype done = 0;
     while (ok && done < bytes.size()) {
@@ -202,8 +231,6 @@ bool writePassword(const QString& path, const QString& value) {
     if (!ok) ::unlink(temp.constData());
     return ok;
 }
-
-} // namespace
 
 QString settingsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -223,7 +250,7 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
     if (isPasswordKey(section, key)) return readPassword(passwordFile(app), def);
     QByteArray bytes;
     if (!readFile(settingsFile(app), bytes)) return def;
-    const IniDocument doc(QString::fromUtf8(bytes), decodeName, true);
+    const IniDocument doc(decodeStore(bytes), decodeName, true);
     const auto raw = doc.rawValue(section.trimmed(), key.trimmed());
     return raw ? decodeValue(*raw) : def;
 }
@@ -239,7 +266,7 @@ bool SaveSetting(const QString& app, const QString& section, const QString& key,
 
     QByteArray bytes;
     if (!readFile(path, bytes)) return false;
-    QString text = QString::fromUtf8(bytes);
+    QString text = decodeStore(bytes);
     if (text.isEmpty()) text = QStringLiteral("; Banconova: per-user settings of \"%1\" (UTF-8).\n").arg(app);
     IniDocument doc(text, decodeName, true);
     const QString sectionName = section.trimmed();

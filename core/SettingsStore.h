@@ -21,6 +21,8 @@ namespace bn {
 //   UTF-8 keeps every character a user may type, where an 8-bit code page
 //   would turn some into "?"; it is also what editors on this system
 //   expect, since keys no screen writes are set by editing the file by hand.
+//   A line that is not valid UTF-8 (saved by an 8-bit editor, or damaged)
+//   is read as Windows-1252, and written back in UTF-8 by the next write.
 //   A value with blanks at either end or control characters is written in
 //   double quotes with \\, \", \n, \r, \t and \xHH escapes; any other value
 //   as it stands. Names with "=", "[", "]" or "\" hold \xHH escapes.
@@ -43,5 +45,9 @@ QString settingsFolder();
 // The file of an application's store, and of its database password.
 QString settingsFile(const QString& app);
 QString passwordFile(const QString& app);
+
+// Replaces the file with `bytes` in one step, readable and writable by the
+// user alone at every moment (as the database password is kept).
+bool writePrivateFile(const QString& path, const QByteArray& bytes);
 
 } // namespace bn

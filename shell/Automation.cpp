@@ -166,6 +166,46 @@ bool Automazione::esegui(const QStringList& parole) {
         });
         return true;
     }
+    if (comando == u"compila") {
+        auto* dlg = qobject_cast<frmLogin*>(modale);
+        if (!dlg || !dlg->isVisible() || !dlg->isActiveWindow()) {
+            // Without a window manager a request for the focus can be lost
+            // on a loaded machine: it is made again now and then.
+            if (dlg && dlg->isVisible() && m_richiesteFuoco++ % 10 == 0) dlg->activateWindow();
+            segnalaAttesa(QStringLiteral("Verifica operatore con il fuoco della tastiera"));
+            return false;
+        }
+        m_richiesteFuoco = 0;
+        scrivi(dlg->txtUserName, parole.value(1));
+        scrivi(dlg->txtPassword, parole.value(2));
+        return true;
+    }
+    if (comando == u"cambia") {
+        auto* dlg = qobject_cast<frmLogin*>(modale);
+        if (!dlg || !dlg->isVisible() || dlg->layoutCambioPassword()) {
+            segnalaAttesa(QStringLiteral("Verifica operatore"));
+            return false;
+        }
+        scrivi(dlg->txtUserName, parole.value(1));
+        scrivi(dlg->txtPassword, parole.value(2));
+        premi([b = QPointer<stMultiButton>(dlg->cmdCambiaPassword)] {
+            if (b) b->click();
+        });
+        return true;
+    }
+    if (comando == u"nuova-password") {
+        auto* dlg = qobject_cast<frmLogin*>(modale);
+        if (!dlg || !dlg->isVisible() || !dlg->layoutCambioPassword()) {
+            segnalaAttesa(QStringLiteral("il cambio della password"));
+            return false;
+        }
+        scrivi(dlg->txNuovaPassword[0], parole.value(1));
+        scrivi(dlg->txNuovaPassword[1], parole.size() > 2 ? parole.value(2) : parole.value(1));
+        premi([b = QPointer<stMultiButton>(dlg->cmdOK)] {
+            if (b) b->click();
+        });
+        return true;
+    }
     if (comando == u"messaggio") {
         const int risposta = parole.value(1).toInt();
         if (auto* box = qobject_cast<QMessageBox*>(modale); box && box->isVisible()) {

@@ -22,6 +22,16 @@ namespace bn {
 // lines and lines starting with "#" are skipped.
 //   amministratore <user> <password>  the first-administrator dialog
 //   login <user> <password>           the operator login
+//   compila <user> <password>         types into the login's boxes once the
+//                                     login holds the keyboard focus, and
+//                                     presses nothing (Enter, say, is then
+//                                     pressed by the keyboard, or the
+//                                     on-screen keyboard)
+//   cambia <user> <password>          the login's "cambia password"
+//   nuova-password [<new> [<repeat>]] the login's change layout: the new
+//                                     password and its repetition (the new
+//                                     one when not given; both empty when
+//                                     neither is), then "conferma"
 //   messaggio <answer>                the next modal message box (plain or of
 //                                     the message-box library), answered
 //                                     with the run-time's number (1 OK,
@@ -63,6 +73,7 @@ private:
     QString m_ultimaAttesa;
     bool m_premuto = false;
     QElapsedTimer m_attesa;
+    int m_richiesteFuoco = 0;
 };
 
 } // namespace bn

@@ -4,6 +4,8 @@
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <array>
+#include <atomic>
+#include <mutex>
 
 namespace bn::passwordhash {
 namespace {
@@ -15,6 +17,7 @@ constexpr int kMaxCost = 30;
 constexpr auto kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 int g_defaultCost = 17;
+std::atomic<uint64_t> g_iterationsRun{0};
 
 QByteArray deriveKey(const QString& password, const QByteArray& salt, int log2Iterations) {
     return pbkdf2Sha256(fold(password).toUtf8(), salt, 1 << log2Iterations, kKeyBytes);
@@ -66,6 +69,7 @@ QString fold(const QString& password) {
 }
 
 QByteArray pbkdf2Sha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+    g_iterationsRun += static_cast<uint64_t>(iterations);
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password, salt, iterations,
                                               static_cast<quint64>(length));
 }
@@ -95,6 +99,32 @@ bool verify(const QString& password, const QString& stored) {
     if (parse(stored, p)) return sameBytes(deriveKey(password, p.salt, p.cost), p.key);
     // A password an older version kept in clear text.
     return sameBytes(fold(password).toUtf8(), fold(stored).toUtf8());
+}
+
+void verifyDummy(const QString& password) {
+    // A stored form of random salt and key, made without deriving anything
+    // so that the first check after a start costs no more than the others;
+    // no password matches it.
+    static std::mutex mutex;
+    static QString dummy;
+    QString stored;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (dummy.isEmpty() || dummy[1].unicode() - 'A' + kMinCost != g_defaultCost) {
+            std::array<quint32, 6> words{};
+            QRandomGenerator::system()->fillRange(words.data(), words.size());
+            const QByteArray bytes(reinterpret_cast<const char*>(words.data()), kSaltBytes + kKeyBytes);
+            dummy = QStringLiteral("$") + QChar(char16_t('A' + (g_defaultCost - kMinCost))) +
+                    QString::fromLatin1(bytes.left(kSaltBytes).toBase64(kBase64)) +
+                    QString::fromLatin1(bytes.mid(kSaltBytes).toBase64(kBase64));
+        }
+        stored = dummy;
+    }
+    (void)verify(password, stored);
+}
+
+uint64_t iterationsRun() {
+    return g_iterationsRun.load();
 }
 
 int defaultCost() {

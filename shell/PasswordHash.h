@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 
 namespace bn {
 
@@ -33,6 +34,15 @@ bool isHashed(const QString& stored);
 // Whether the password matches the stored value: through the hash for the
 // hashed form, otherwise compared as clear text without regard to case.
 bool verify(const QString& password, const QString& stored);
+
+// Does the work of checking the password against a stored hash of the
+// default cost and throws the result away: a check that finds no hash to
+// compare with (an unknown user name, say) takes as long as one that does.
+void verifyDummy(const QString& password);
+
+// The PBKDF2 iterations this process has run so far, for the tests that
+// check that every path of a check does the same work.
+uint64_t iterationsRun();
 
 // The cost of new hashes, log2 of the iterations (17 as shipped). Tests
 // lower it; stored values keep their own cost.

@@ -74,6 +74,9 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
     txNuovaPassword[1] = casella(this, "txNuovaPassword_1", twipsRect(90, 2640, 2985, 390), true);
     cmdOK = bottone(this, "cmdOK", twipsRect(60, 1800, 1695, 495));
     cmdCancel = bottone(this, "cmdCancel", twipsRect(1800, 1800, 1305, 495));
+    // Enter confirms, as in the other dialogs (and the on-screen keyboard's
+    // "invio" sends Enter).
+    cmdOK->setDefault(true);
 
     txtUserName->installEventFilter(this);
     connect(cmdOK, &stMultiButton::Click, this, &frmLogin::cmdOK_Click);
@@ -149,7 +152,7 @@ void frmLogin::reject() {
 }
 
 bool frmLogin::tentativoConsentito() {
-    const int64_t secondi = loginThrottle().secondiDiAttesa();
+    const int64_t secondi = loginThrottle().secondiDiAttesa(txtUserName->text());
     if (secondi <= 0) return true;
     avviso(Traduci(QStringLiteral("Troppi tentativi non validi: riprovare tra %1 secondi")).arg(secondi),
            QStringLiteral("Login"));
@@ -168,13 +171,13 @@ void frmLogin::Login() {
     try {
         const OperatoreVerificato op = verificaOperatore(m_conn, txtUserName->text(), txtPassword->text());
         if (!op.trovato) {
-            loginThrottle().registraErrore();
+            loginThrottle().registraErrore(txtUserName->text());
             avviso(Traduci(QStringLiteral("Password non valida, riprovare")), QStringLiteral("Login"));
             txtPassword->setFocus();
             txtPassword->selectAll();
             return;
         }
-        loginThrottle().registraSuccesso();
+        loginThrottle().registraSuccesso(txtUserName->text());
         impostaOperatore(op);
         m_tag = QStringLiteral("True");
         done(QDialog::Accepted);
@@ -188,7 +191,7 @@ void frmLogin::cmdCambiaPassword_Click() {
     try {
         const OperatoreVerificato op = verificaOperatore(m_conn, txtUserName->text(), txtPassword->text());
         if (!op.trovato) {
-            loginThrottle().registraErrore();
+            loginThrottle().registraErrore(txtUserName->text());
             avviso(QStringLiteral("Nome utente o password errati"));
             return;
         }
@@ -200,6 +203,12 @@ void frmLogin::cmdCambiaPassword_Click() {
 }
 
 void frmLogin::SalvaNuovaPassword() {
+    // Refused as the first administrator's password is.
+    if (const QString problema = problemaPassword(txNuovaPassword[0]->text()); !problema.isEmpty()) {
+        avviso(Traduci(problema));
+        txNuovaPassword[0]->setFocus();
+        return;
+    }
     if (txNuovaPassword[1]->text() != txNuovaPassword[0]->text()) {
         avviso(QStringLiteral("La nuova password e la sua ripetizione non sono uguali"));
         return;
@@ -209,8 +218,9 @@ void frmLogin::SalvaNuovaPassword() {
     try {
         // The user name and the old password are those in the boxes now,
         // checked again as the new password is written.
-        if (!cambiaPassword(m_conn, txtUserName->text(), txtPassword->text(), nuova)) {
-            loginThrottle().registraErrore();
+        if (cambiaPassword(m_conn, txtUserName->text(), txtPassword->text(), nuova) !=
+            EsitoCambioPassword::Cambiata) {
+            loginThrottle().registraErrore(txtUserName->text());
             avviso(QStringLiteral("Nome utente o password errati"));
             return;
         }

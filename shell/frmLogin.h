@@ -64,7 +64,7 @@ private:
     void SalvaNuovaPassword();
     void applicaLayout(bool cambio);
     // False (after telling the operator) while repeated wrong answers keep
-    // the login locked out.
+    // the typed user name locked out.
     bool tentativoConsentito();
 
     db::Connection m_conn;

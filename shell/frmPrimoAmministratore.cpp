@@ -87,8 +87,8 @@ void frmPrimoAmministratore::cmdOK_Click() {
         txtUserName->setFocus();
         return;
     }
-    if (txtPassword[0]->text().isEmpty()) {
-        avviso(Traduci(QStringLiteral("Inserire la password")));
+    if (const QString problemaPwd = problemaPassword(txtPassword[0]->text()); !problemaPwd.isEmpty()) {
+        avviso(Traduci(problemaPwd));
         txtPassword[0]->setFocus();
         return;
     }

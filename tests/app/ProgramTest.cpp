@@ -3,13 +3,18 @@
 // database only when asked to), asks for the first administrator, logs in,
 // shows the main window and, on closing, leaves no LOCKS row of this
 // computer. On the file database and on the PostgreSQL server. A database
-// file that has gone is reported and never silently replaced.
+// file that has gone is reported and never silently replaced. The login is
+// also confirmed with the Enter key and with the on-screen keyboard, and
+// refuses an empty new password.
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/TableLocks.h"
+#include "shell/PasswordHash.h"
 #include "shell/ShutdownHousekeeping.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestProcesses.h"
+#include "tests/tools/XTestDisplay.h"
+#include "tools/tastivo/KeyTable.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,8 +28,10 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <X11/keysym.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace bn {
 namespace {
@@ -287,6 +294,85 @@ TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
     db::Connection conn;
     conn.open(db::sqliteConnectionString(dbFile));
     checkLocks(conn);
+}
+
+// The password change of the real login window: an empty new password is
+// refused with the first administrator's message, then a new one is taken
+// and the login goes on with it.
+TEST_F(BanconovaProgram, AnEmptyNewPasswordIsRefusedInTheLogin) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString go = home.filePath(QStringLiteral("go"));
+    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("cambia admin PRIMO-2024"),
+            QStringLiteral("nuova-password"), QStringLiteral("messaggio 1"),
+            QStringLiteral("nuova-password Nuova-2025"), QStringLiteral("principale"),
+            QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
+    start(folder.path());
+    test::LineReader out(program);
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: messaggio \"Inserire la password\""), RunLimit))
+        << out.seen.join(QLatin1Char('\n')).toStdString() << "\n"
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: principale fatto"), RunLimit))
+        << out.seen.join(QLatin1Char('\n')).toStdString();
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(program.waitForFinished(RunLimit));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    db::Connection conn;
+    conn.open(db::sqliteConnectionString(folder.filePath(QStringLiteral("Banconova.db"))));
+    const QString stored = conn.scalar(QStringLiteral("SELECT OP_PASSWORD FROM OPERATORI")).toString();
+    EXPECT_TRUE(passwordhash::verify(QStringLiteral("NUOVA-2025"), stored));
+}
+
+// Enter confirms the login: pressed on the keyboard, and as the on-screen
+// keyboard's "invio", which the login starts when keyboard.txt is there.
+TEST_F(BanconovaProgram, EnterAndTheOnScreenInvioConfirmTheLogin) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_TASTIVO_EXE), folder.filePath(QStringLiteral("tastivo"))));
+    QFile(folder.filePath(QStringLiteral("keyboard.txt"))).open(QIODevice::WriteOnly);
+    const QString go = home.filePath(QStringLiteral("go"));
+    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("compila admin sbagliata"),
+            QStringLiteral("messaggio 1"), QStringLiteral("compila admin PRIMO-2024"),
+            QStringLiteral("principale"), QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
+    auto x = std::make_unique<test::XTestDisplay>(screen.display().toLocal8Bit());
+    ASSERT_TRUE(x->isOpen());
+    start(folder.path());
+    test::LineReader out(program);
+    auto seen = [&] {
+        return out.seen.join(QLatin1Char('\n')).toStdString() + "\n" +
+               program.readAllStandardError().toStdString();
+    };
+
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: compila fatto"), RunLimit)) << seen();
+    x->pressKey(XK_Return);
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: messaggio \"Password non valida, riprovare\""),
+                                RunLimit))
+        << seen();
+
+    // The keyboard: as wide as the screen, on its bottom edge, once settled.
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: compila fatto"), RunLimit)) << seen();
+    QDeadlineTimer deadline(StartLimit);
+    QRect keyboard, last;
+    for (int same = 0; same < 3 && !deadline.hasExpired(); program.waitForFinished(100)) {
+        QRect now;
+        for (const QRect& r : x->topLevelWindows())
+            if (r.width() == 1024 && r.height() > 200) now = r;
+        same = (!now.isNull() && now == last) ? same + 1 : 0;
+        last = now;
+        if (same >= 3) keyboard = now;
+    }
+    ASSERT_FALSE(keyboard.isNull()) << "the on-screen keyboard never showed";
+    const tastivo::KeyDef* invio = tastivo::findKey(QStringLiteral("cmdEnter"));
+    ASSERT_NE(invio, nullptr);
+    const double sx = keyboard.width() / 800.0, sy = keyboard.height() / 233.0;
+    x->click(keyboard.x() + static_cast<int>((invio->x + invio->width / 2.0) / 15.0 * sx),
+             keyboard.y() + static_cast<int>((invio->y + invio->height / 2.0) / 15.0 * sy));
+    ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: principale fatto"), RunLimit)) << seen();
+
+    QFile(go).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(program.waitForFinished(RunLimit));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace

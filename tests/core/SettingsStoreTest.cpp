@@ -1,5 +1,6 @@
 #include "core/SettingsStore.h"
 
+#include "core/StartupSettings.h"
 #include "tests/support/SettingsFixture.h"
 
 #include <QDir>
@@ -105,6 +106,43 @@ TEST_F(SettingsStoreTest, AHandEditedStoreIsReadAndKeepsItsLayoutWhenWritten) {
     EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files), QStringList{"banconova.conf"});
 }
 
+// Stores saved by an 8-bit editor (or damaged) keep what they hold, when
+// read and when rewritten: no character becomes U+FFFD.
+TEST_F(SettingsStoreTest, LinesThatAreNotUtf8AreReadAsWindows1252AndKeptWhenWritten) {
+    const struct {
+        const char* line; // as the editor saved it
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"DataPath=/srv/caff\xe8/\n", "DataPath", "/srv/caffè/"}, // Latin-1
+        {"Simbolo=\x80 \x93x\x94\n", "Simbolo", "€ “x”"},         // Windows-1252 only
+        {"Negozio=Città\n", "Negozio", "Città"},                  // UTF-8 beside them
+        {"Via=Piazza Libert\xe0\n", "Via", "Piazza Libertà"},     // after a UTF-8 line
+        {"Rotto=caff\xc3\n", "Rotto", "caffÃ"},                   // cut UTF-8 sequence
+        {"Ultima=fin\xe9", "Ultima", "finé"},                     // no final line end
+    };
+    QByteArray file = "[DBConfig]\n";
+    for (const auto& c : cases)
+        file += c.line;
+    QDir().mkpath(settingsFolder());
+    writeBytes(settingsFile("Banconova"), file);
+    auto expectAll = [&](const char* when) {
+        for (const auto& c : cases)
+            EXPECT_EQ(GetSetting("Banconova", "DBConfig", c.key, "absent").toStdString(), c.value)
+                << when << " " << c.key;
+    };
+    expectAll("read");
+
+    // A start writes the store back (the speaker switch): every value stays.
+    LeggiAudio();
+    EXPECT_EQ(GetSetting("Banconova", "Audio", "OnPCSpeaker", "absent"), "0");
+    expectAll("rewritten");
+    const QByteArray written = readBytes(settingsFile("Banconova"));
+    EXPECT_FALSE(written.contains("\xef\xbf\xbd")); // U+FFFD in UTF-8
+    EXPECT_TRUE(written.contains("DataPath=/srv/caffè/\n"));
+    EXPECT_TRUE(written.contains("Negozio=Città\nVia=Piazza Libertà\n"));
+}
+
 TEST_F(SettingsStoreTest, ApplicationNamesThatAreFolderPathsStayInsideTheStoreFolder) {
     const QString app = "/opt/Banconova/bin";
     ASSERT_TRUE(SaveSetting(app, "PalmoScan", "PalmoScanPort", "3"));
@@ -148,6 +186,10 @@ TEST_F(SettingsStoreTest, TheServerPasswordLivesInAFileOnlyTheUserCanRead) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files),
               (QStringList{"banconova.conf", "banconova.dbpassword"}));
+
+    // Written by hand in Latin-1, it is read as such.
+    writeBytes(passwordFile("Banconova"), "s3gr\xe8to\n");
+    EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBPassword", "").toStdString(), "s3grèto");
 }
 
 } // namespace

@@ -9,10 +9,16 @@
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestClock.h"
 
+#include "core/SettingsStore.h"
+
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace bn {
 namespace {
@@ -29,7 +35,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         m_cost = passwordhash::defaultCost();
         passwordhash::setDefaultCost(10);
-        loginThrottle().registraSuccesso();
+        loginThrottle().azzera();
         gOperatore.clear();
         gOpAdmin = gOpSupervisor = gOpIntermediate = false;
         // An older version's rows keep their passwords in clear text.
@@ -40,7 +46,7 @@ protected:
     }
     void TearDown() override {
         passwordhash::setDefaultCost(m_cost);
-        loginThrottle().registraSuccesso();
+        loginThrottle().azzera();
         gOperatore.clear();
         test::ShellDbTest::TearDown();
     }
@@ -118,7 +124,7 @@ TEST_P(LoginTest, AWrongAnswerKeepsTheWindowAndThePreviousOperator) {
         {"NOPWD", ""},                   // an operator without a password never logs in
     };
     for (const auto& c : cases) {
-        loginThrottle().registraSuccesso();
+        loginThrottle().azzera();
         ScriptedMessages boxes;
         boxes.expect(kWrong, 1);
         auto w = login(c.user, c.password);
@@ -158,7 +164,7 @@ TEST_P(LoginTest, RepeatedFailuresLockTheLoginOutForAGrowingTime) {
     w->txtPassword->setText("SEGRETA");
     w->cmdOK->click();
     EXPECT_EQ(w->Tag(), "True");
-    EXPECT_EQ(loginThrottle().errori(), 0);
+    EXPECT_EQ(loginThrottle().errori("MARIO"), 0);
 }
 
 TEST(LoginThrottle, WaitsDoubleUpToTheLimitAndAClockSetBackCannotStretchThem) {
@@ -166,14 +172,93 @@ TEST(LoginThrottle, WaitsDoubleUpToTheLimitAndAClockSetBackCannotStretchThem) {
     LoginThrottle t;
     QList<int64_t> waits;
     for (int i = 0; i < 12; ++i) {
-        t.registraErrore();
-        waits << t.secondiDiAttesa();
+        t.registraErrore("MARIO");
+        waits << t.secondiDiAttesa("MARIO");
     }
     EXPECT_EQ(waits, (QList<int64_t>{0, 0, 0, 5, 10, 20, 40, 80, 160, 300, 300, 300}));
     Clock::advance(-3600 * 1000);
-    EXPECT_EQ(t.secondiDiAttesa(), 300);
-    t.registraSuccesso();
-    EXPECT_EQ(t.secondiDiAttesa(), 0);
+    EXPECT_EQ(t.secondiDiAttesa("MARIO"), 300);
+    t.registraSuccesso("MARIO");
+    EXPECT_EQ(t.secondiDiAttesa("MARIO"), 0);
+}
+
+// A restart of the program is a new throttle on the same file.
+TEST(LoginThrottle, CountsOutliveARestartNameByNameWithoutRegardToCase) {
+    test::ClockGuard clock(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("login-failures");
+    {
+        LoginThrottle before(file);
+        for (const char* typed : {"mario", "Mario", "MARIO", "mArIo"})
+            before.registraErrore(typed);
+        before.registraErrore("anna");
+    }
+    LoginThrottle after(file);
+    const struct {
+        const char* name;
+        int errors;
+        int64_t wait;
+    } cases[] = {{"MARIO", 4, 5}, {"mario", 4, 5}, {"Anna", 1, 0}, {"ANNA ", 0, 0}, {"NESSUNO", 0, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(after.errori(c.name), c.errors) << c.name;
+        EXPECT_EQ(after.secondiDiAttesa(c.name), c.wait) << c.name;
+    }
+    // Kept for the user alone, with nothing left beside it.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"login-failures"});
+
+    // A right answer clears its own name only, for the next start too.
+    after.registraSuccesso("Mario");
+    LoginThrottle again(file);
+    EXPECT_EQ(again.errori("MARIO"), 0);
+    EXPECT_EQ(again.errori("ANNA"), 1);
+}
+
+TEST(LoginThrottle, AFloodOfNewNamesDoesNotWashOutANameUnderAttack) {
+    test::ClockGuard clock(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("login-failures");
+    LoginThrottle t(file, 3);
+    for (int i = 0; i < 5; ++i)
+        t.registraErrore("MARIO");
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        Clock::advance(1000);
+        t.registraErrore(name);
+    }
+    // The name just counted stays even when it has the fewest errors.
+    t.registraErrore("d");
+    t.registraErrore("e");
+    Clock::advance(1000);
+    t.registraErrore("f");
+    LoginThrottle restarted(file, 3);
+    const struct {
+        const char* name;
+        int errors;
+    } cases[] = {{"MARIO", 5}, {"a", 0}, {"b", 0}, {"c", 0}, {"d", 0}, {"e", 2}, {"f", 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(restarted.errori(c.name), c.errors) << c.name;
+}
+
+TEST(LoginThrottle, ADamagedOrUnwritableFileDoesNotStopTheCounting) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("login-failures");
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("garbage\n-3 0 0 MARIO\nx y z MARIO\n\xff\xfe\n");
+    damaged.close();
+    LoginThrottle t(file);
+    EXPECT_EQ(t.errori("MARIO"), 0);
+    t.registraErrore("MARIO");
+    EXPECT_EQ(LoginThrottle(file).errori("MARIO"), 1);
+
+    // Where nothing can be written the counts live on in memory.
+    LoginThrottle nowhere(dir.filePath("missing/folder/") + QString(300, 'x'));
+    for (int i = 0; i < 4; ++i)
+        nowhere.registraErrore("MARIO");
+    EXPECT_EQ(nowhere.errori("MARIO"), 4);
+    EXPECT_GT(nowhere.secondiDiAttesa("MARIO"), 0);
 }
 
 TEST_P(LoginTest, TheUserNameBoxSkipsToThePasswordOnItsSeparatorKeys) {
@@ -243,8 +328,8 @@ TEST_P(LoginTest, NobodyChangesAnotherOperatorsPassword) {
     EXPECT_TRUE(w->Tag().isEmpty());
 
     // Directly, too: the old password must be the operator's own.
-    EXPECT_FALSE(cambiaPassword(conn(), "anna", "SEGRETA", "presa"));
-    EXPECT_FALSE(cambiaPassword(conn(), "anna'--", "x", "presa"));
+    EXPECT_EQ(cambiaPassword(conn(), "anna", "SEGRETA", "presa"), EsitoCambioPassword::CoppiaErrata);
+    EXPECT_EQ(cambiaPassword(conn(), "anna'--", "x", "presa"), EsitoCambioPassword::CoppiaErrata);
     EXPECT_EQ(stored("anna"), annas);
 }
 
@@ -281,6 +366,102 @@ TEST_P(LoginTest, TheWindowsTextsAndLook) {
     EXPECT_EQ(w->cmdCancel->BackColor(), 37008);
     EXPECT_EQ(w->cmdCambiaPassword->BackColor(), 11437402);
     EXPECT_EQ(w->findChild<QLineEdit*>("txNuovaPassword_1"), w->txNuovaPassword[1]);
+}
+
+// The program started again keeps the lock-out of the name that was
+// guessed at; other operators log in meanwhile.
+TEST_P(LoginTest, TheLockOutOutlivesARestartAndHoldsOnlyItsName) {
+    test::ClockGuard clock(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    {
+        ScriptedMessages boxes;
+        auto w = login("mario", "no");
+        for (int i = 0; i < LoginThrottle::kTentativiLiberi + 1; ++i) {
+            boxes.expect(kWrong, 1);
+            w->cmdOK->click();
+        }
+    }
+    loginThrottle() = LoginThrottle(fileTentativiLogin()); // what a new process starts with
+    ScriptedMessages boxes;
+    auto w = login("MARIO", "SEGRETA");
+    boxes.expect("Troppi tentativi non validi: riprovare tra 5 secondi", 1);
+    w->cmdOK->click();
+    EXPECT_TRUE(w->Tag().isEmpty());
+
+    auto anna = login("anna", "fiore");
+    anna->cmdOK->click();
+    EXPECT_EQ(anna->Tag(), "True");
+}
+
+// Every check does the same hashing work, whatever the user name, so the
+// time it takes does not tell which names exist.
+TEST_P(LoginTest, EveryCheckDoesTheSameHashingWork) {
+    const uint64_t one = uint64_t(1) << passwordhash::defaultCost();
+    const struct {
+        const char* user;
+        const char* password;
+    } cases[] = {
+        {"anna", "sbagliata"},  // a hashed password, wrong
+        {"anna", "fiore"},      // a hashed password, right
+        {"NESSUNO", "fiore"},   // no such operator
+        {"NOPWD", ""},          // an operator without a password
+        {"MARIO", "sbagliata"}, // a password kept in clear text, wrong
+    };
+    for (const auto& c : cases) {
+        const uint64_t before = passwordhash::iterationsRun();
+        verificaOperatore(conn(), c.user, c.password);
+        EXPECT_EQ(passwordhash::iterationsRun() - before, one) << c.user << " " << c.password;
+        const uint64_t beforeChange = passwordhash::iterationsRun();
+        EXPECT_EQ(cambiaPassword(conn(), c.user, c.password + QString("x"), "nuova"),
+                  EsitoCambioPassword::CoppiaErrata);
+        EXPECT_EQ(passwordhash::iterationsRun() - beforeChange, one) << c.user;
+    }
+}
+
+// No operator, whatever his rights, gets an empty password.
+TEST_P(LoginTest, AnEmptyNewPasswordIsRefusedForEveryOperator) {
+    const struct {
+        const char* user;
+        const char* password;
+    } operators[] = {{"MARIO", "SEGRETA"}, {"anna", "Fiore"}, {"D'Angelo", "PWD"}};
+    for (const auto& op : operators) {
+        ScriptedMessages boxes;
+        auto w = login(op.user, op.password);
+        w->cmdCambiaPassword->click();
+        ASSERT_TRUE(w->layoutCambioPassword()) << op.user;
+        for (const char* repeat : {"", "x"}) {
+            w->txNuovaPassword[1]->setText(repeat);
+            boxes.expect("Inserire la password", 1);
+            w->cmdOK->click();
+            EXPECT_TRUE(w->layoutCambioPassword());
+            EXPECT_EQ(w->focusWidget(), w->txNuovaPassword[0]);
+        }
+        EXPECT_TRUE(w->Tag().isEmpty());
+        EXPECT_EQ(cambiaPassword(conn(), op.user, op.password, ""), EsitoCambioPassword::PasswordNonValida);
+        EXPECT_TRUE(passwordhash::verify(op.password, stored(op.user))) << op.user;
+        EXPECT_EQ(loginThrottle().errori(op.user), 0);
+    }
+}
+
+// Enter confirms in both layouts, from whichever box holds the focus.
+TEST_P(LoginTest, EnterConfirms) {
+    ScriptedMessages boxes;
+    auto w = login("mario", "sbagliata");
+    EXPECT_TRUE(w->cmdOK->Default());
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    boxes.expect(kWrong, 1);
+    QTest::keyClick(w->txtPassword, Qt::Key_Return);
+    EXPECT_TRUE(w->isVisible());
+
+    w->txtPassword->setText("segreta");
+    w->cmdCambiaPassword->click();
+    ASSERT_TRUE(w->layoutCambioPassword());
+    w->txNuovaPassword[0]->setText("Nuova1");
+    w->txNuovaPassword[1]->setText("Nuova1");
+    w->txNuovaPassword[1]->setFocus();
+    QTest::keyClick(w->txNuovaPassword[1], Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(w->Tag(), "True");
+    EXPECT_TRUE(passwordhash::verify("NUOVA1", stored("MARIO")));
 }
 
 BN_ON_BOTH_ENGINES(LoginTest);

@@ -44,4 +44,14 @@ void XTestDisplay::click(int x, int y) {
     XFlush(d);
 }
 
+void XTestDisplay::pressKey(unsigned long keysym) {
+    if (!m_display) return;
+    Display* d = dpy(m_display);
+    const KeyCode code = XKeysymToKeycode(d, static_cast<KeySym>(keysym));
+    if (code == 0) return;
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+
 } // namespace bn::test

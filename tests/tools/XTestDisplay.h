@@ -20,6 +20,9 @@ public:
     QList<QRect> topLevelWindows() const;
     // Moves the pointer there and clicks the left button.
     void click(int x, int y);
+    // Presses and releases the key of an X key symbol (XK_Return ...), for
+    // the window that holds the focus.
+    void pressKey(unsigned long keysym);
 
 private:
     void* m_display = nullptr;
