@@ -75,6 +75,12 @@ protected:
         program.start(exe, {});
         ASSERT_TRUE(program.waitForStarted(StartLimit));
     }
+    // The first start's answers when the file database is not there yet: the
+    // message, then the configuration dialog asked to create it.
+    static QStringList askForNewDatabase() {
+        return {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+                QStringLiteral("spunta ckCrea"), QStringLiteral("premi cmdSalva")};
+    }
     void script(const QStringList& lines) {
         QFile f(home.filePath(QStringLiteral("script.txt")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -244,7 +250,7 @@ TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
     ASSERT_TRUE(folder.isValid());
     const QString dbFile = folder.filePath(QStringLiteral("Banconova.db"));
     const QString go = home.filePath(QStringLiteral("go"));
-    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("login admin PRIMO-2024"),
+    script(askForNewDatabase() + QStringList{QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("login admin PRIMO-2024"),
             QStringLiteral("principale"), QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
     start(folder.path());
     test::LineReader out(program);
@@ -303,7 +309,7 @@ TEST_F(BanconovaProgram, AnEmptyNewPasswordIsRefusedInTheLogin) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString go = home.filePath(QStringLiteral("go"));
-    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("cambia admin PRIMO-2024"),
+    script(askForNewDatabase() + QStringList{QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("cambia admin PRIMO-2024"),
             QStringLiteral("nuova-password"), QStringLiteral("messaggio 1"),
             QStringLiteral("nuova-password Nuova-2025"), QStringLiteral("principale"),
             QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
@@ -332,7 +338,7 @@ TEST_F(BanconovaProgram, EnterAndTheOnScreenInvioConfirmTheLogin) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(BN_TASTIVO_EXE), folder.filePath(QStringLiteral("tastivo"))));
     QFile(folder.filePath(QStringLiteral("keyboard.txt"))).open(QIODevice::WriteOnly);
     const QString go = home.filePath(QStringLiteral("go"));
-    script({QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("compila admin sbagliata"),
+    script(askForNewDatabase() + QStringList{QStringLiteral("amministratore ADMIN primo-2024"), QStringLiteral("compila admin sbagliata"),
             QStringLiteral("messaggio 1"), QStringLiteral("compila admin PRIMO-2024"),
             QStringLiteral("principale"), QStringLiteral("attendi-file ") + go, QStringLiteral("chiudi")});
     auto x = std::make_unique<test::XTestDisplay>(screen.display().toLocal8Bit());
