@@ -511,7 +511,10 @@ bool Vendita::cmdEnter_Click() {
     editor.codice = testo;
     input.clear();
     if (!txCodice_LostFocus()) return false;
-    return UpdateRow(-1);
+    if (!UpdateRow(-1)) return false;
+    // The code box is empty again for the next code.
+    editor.codice.clear();
+    return true;
 }
 
 void Vendita::inputCarta(const QString& codice) {
