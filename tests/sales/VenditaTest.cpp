@@ -2,11 +2,13 @@
 // offers, promotions, the customer's prices and the totals.
 #include "sales/Vendita.h"
 
+#include "core/Ean13.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/CarteScalari.h"
 #include "tests/core/services/ServicesFixture.h"
 #include "tests/support/TestClock.h"
+#include "base/VbFormat.h"
 
 // Lists of cells show as their texts.
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
@@ -385,6 +387,247 @@ TEST_P(VenditaTest, PointsWithAndWithoutTheStoresGeneralRule) {
         // 9.20 + 3.75 = 12.95 -> 1 step
         EXPECT_EQ(vendita->puntiVendita(), c.punti) << c.nome;
     }
+}
+
+TEST_P(VenditaTest, ReturnAndVoidModes) {
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES (?, 40, 1, 'A1', 1)",
+         {kNegozio});
+    struct Caso {
+        const char* nome;
+        bool rt;
+        ModoVendita modo;
+        const char* codice;
+        const char* avviso; // nullptr: the row enters
+        const char* riga;
+        bool modoDopo;
+    } casi[] = {
+        {"return", false, ModoVendita::Reso, "A2", nullptr, "A2|-1|3,50|0|-3,50", false},
+        {"RT return of an article of the receipt", true, ModoVendita::Reso, "A1", nullptr, "A1|-1|2,00|0|-2,00",
+         true},
+        {"RT return of an article not on it", true, ModoVendita::Reso, "A2",
+         "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
+         true},
+        {"void of an article of the sale", false, ModoVendita::Storno, "SRV", nullptr, "SRV|-1|10,00|0|-10,00",
+         false},
+        {"void of an article the sale lacks", false, ModoVendita::Storno, "TAB", "Articolo non presente nella vendita",
+         nullptr, true},
+    };
+    for (const Caso& c : casi) {
+        gModoRT = c.rt;
+        vendita->azzera();
+        vendita->mIDScontrinoReso = 40;
+        digita("SRV");
+        vendita->setModo(c.modo, true);
+        EXPECT_EQ(vendita->coloreTasto(c.modo), 255) << c.nome;
+        if (c.avviso) msgs.expect(c.avviso, 1);
+        digita(c.codice);
+        if (c.riga) {
+            ASSERT_EQ(vendita->numeroRighe(), 2) << c.nome;
+            EXPECT_EQ(righe()[1], c.riga) << c.nome;
+        } else {
+            EXPECT_EQ(vendita->numeroRighe(), 1) << c.nome;
+        }
+        EXPECT_EQ(vendita->modo(c.modo), c.modoDopo) << c.nome;
+        EXPECT_EQ(vendita->coloreTasto(c.modo), c.modoDopo ? 255 : gColButtons) << c.nome;
+    }
+}
+
+TEST_P(VenditaTest, ReturnedGoodsKeyFollowsTheReturnMode) {
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+    vendita->cmdMerceResa_Click();
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 255);
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::Reso), 255);
+    vendita->cmdMerceResa_Click();
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::Reso), gColButtons);
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A1");
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+}
+
+TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
+    vendita->pacchettiVisibili = true;
+    digita("SRV");
+    ASSERT_EQ(vendita->numeroRighe(), 2);
+    EXPECT_EQ(sco(1)[11], "1");
+    EXPECT_EQ(sco(1)[12], "1");
+    EXPECT_EQ(lv(2), (QStringList{"SRV", "pagato con documento precedente", "", "", "-1", "10,00", "0", "-10,00",
+                                   "SERVIZI", "", "", "1"}));
+    EXPECT_EQ(sco(2)[3], "pagato con doc. prec.");
+    EXPECT_EQ(sco(2)[11], "1");
+    EXPECT_EQ(sco(2)[12], "0");
+    EXPECT_TRUE(vendita->totale().isZero());
+}
+
+TEST_P(VenditaTest, LoyaltyCardAndTaxCodeAtTheEnterKey) {
+    struct Caso {
+        const char* testo;
+        const char* chiamata;
+        const char* codiceFiscale;
+    } casi[] = {
+        {"0401234567890", "cliente 0401234567890", ""},
+        {"rssmra85t10a562s", nullptr, "RSSMRA85T10A562S"},
+        {"RSSMRA85T10A562X", nullptr, ""}, // wrong check letter: an article code, not found
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->mCodiceFiscale.clear();
+        if (!*c.codiceFiscale && !c.chiamata) msgs.expect("Codice o barcode inesistenti", 1);
+        digita(c.testo);
+        EXPECT_EQ(azioni.chiamate, c.chiamata ? QStringList{c.chiamata} : QStringList{}) << c.testo;
+        EXPECT_EQ(vendita->mCodiceFiscale, c.codiceFiscale) << c.testo;
+        EXPECT_EQ(vendita->numeroRighe(), 0) << c.testo;
+        EXPECT_EQ(vendita->input, "") << c.testo;
+    }
+    // The lottery code is awaited after its key.
+    vendita->mAttesaLotteria = true;
+    digita("abcd1234");
+    EXPECT_EQ(vendita->mCodiceLotteria, "ABCD1234");
+    EXPECT_FALSE(vendita->mAttesaLotteria);
+    vendita->mAttesaLotteria = true;
+    msgs.expect("Codice lotteria non valido", 1);
+    digita("ABC");
+    EXPECT_EQ(vendita->mCodiceLotteria, "ABCD1234");
+}
+
+TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000012", euro("20"), "", "C", 0, ""));
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000029", euro("5"), "", "C", 0, ""));
+    struct Caso {
+        const char* carta;
+        const char* pagato;
+        const char* daPagare;
+        QStringList chiamate;
+    } casi[] = {
+        {"9970000000012", "-12", "0", {"card 9970000000012", "pagamento 0"}},
+        {"9970000000029", "-5", "7", {"card 9970000000029"}},
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->azzera();
+        digita("SRV");
+        digita("A1");
+        digita(c.carta);
+        ASSERT_EQ(vendita->numeroRighe(), 4) << c.carta;
+        EXPECT_EQ(lv(3)[0], "*COMMENTO*");
+        EXPECT_EQ(sco(3)[3], "USO CARTA A SCALARE");
+        EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::PagamentoCarta);
+        EXPECT_EQ(lv(4)[0], c.carta);
+        EXPECT_EQ(lv(4)[6], Format(euro(c.pagato), gFormatoValuta));
+        EXPECT_EQ(vendita->daPagare(), euro(c.daPagare)) << c.carta;
+        EXPECT_EQ(vendita->totaliReparto()[0] + vendita->totaliReparto()[2], euro("12")) << "a payment, no discount";
+        EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;
+        partiCoerenti();
+    }
+}
+
+TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
+    const auto buono = [&](int numero, const char* valore, const char* stato) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC, "
+             "TV_STATO) VALUES (?, 'B', ?, ?, ?, ?)",
+             {kNegozio, numero, QVariant::fromValue(-euro(valore)), QDateTime(QDate(2024, 5, 1), QTime(9, 0)),
+              stato ? QVariant(stato) : QVariant()});
+    };
+    buono(17, "5", nullptr);
+    buono(18, "2", "U");
+    buono(18, "2", nullptr); // the one not yet used counts
+    buono(19, "3", "U");
+    const auto codice = [](int numero) {
+        QString c = QStringLiteral("998%1").arg(numero, 9, 10, QLatin1Char('0'));
+        return CompletaEan13(c);
+    };
+    struct Caso {
+        const char* nome;
+        const char* articolo;
+        int numero;
+        const char* avviso;
+        int righe;
+        const char* pagato;
+        QStringList chiamate;
+    } casi[] = {
+        {"worth more than is due: a row, then a new voucher", "A1", 17, nullptr, 2, "0", {"buono"}},
+        {"worth what is due: a row, then the save", "A1", 18, nullptr, 2, "0", {"salva S"}},
+        {"worth less: a payment line", "SRV", 17, nullptr, 1, "5", {}},
+        {"used", "SRV", 19, "Buono già utilizzato", 1, "0", {}},
+        {"unknown", "SRV", 20, "Buono non trovato", 1, "0", {}},
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->azzera();
+        digita(c.articolo);
+        if (c.avviso) msgs.expect(c.avviso, 1);
+        digita(codice(c.numero));
+        EXPECT_EQ(vendita->numeroRighe(), c.righe) << c.nome;
+        EXPECT_EQ(vendita->pagato(), euro(c.pagato)) << c.nome;
+        EXPECT_EQ(azioni.chiamate, c.chiamate) << c.nome;
+        if (c.righe == 2) {
+            EXPECT_EQ(sco(2)[2], "-1") << c.nome;
+            EXPECT_TRUE(sco(2)[3].startsWith("Uso buono € ")) << c.nome;
+            EXPECT_EQ(sco(2)[10], QString::number(c.numero)) << c.nome;
+            EXPECT_FALSE(vendita->modo(ModoVendita::Reso)) << c.nome;
+        }
+        if (c.pagato != std::string("0")) {
+            ASSERT_EQ(vendita->mPagTipi.size(), 2u);
+            EXPECT_EQ(vendita->mPagTipi[1], tipoPagamentoBuonoReso());
+            EXPECT_EQ(vendita->mPagTipi[1], 3);
+            EXPECT_EQ(vendita->mPagRif[1], c.numero);
+            // The same voucher twice in one sale is refused.
+            msgs.expect("Buono già utilizzato", 1);
+            digita(codice(c.numero));
+            EXPECT_EQ(vendita->pagato(), euro(c.pagato));
+        }
+    }
+}
+
+TEST_P(VenditaTest, ClearingTheSaleEmptiesRowsModesAndTheOrder) {
+    digita("A1");
+    vendita->mIDOrdine = 12;
+    vendita->mTavolo = "3";
+    vendita->setModo(ModoVendita::Fattura, true);
+    vendita->aggiungiPagamento(euro("1"), 1, 0, "");
+    vendita->azzera();
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+    EXPECT_EQ(vendita->mIDOrdine, 0);
+    EXPECT_EQ(vendita->mTavolo, "");
+    EXPECT_FALSE(vendita->modo(ModoVendita::Fattura));
+    EXPECT_EQ(vendita->mPagImporti.size(), 1u);
+    EXPECT_TRUE(vendita->totale().isZero());
+}
+
+TEST_P(VenditaTest, SplitPaymentTotalsWithoutVatAndNegativeTotalsOfferVoucherAndCreditNote) {
+    digita("A1");  // 2.00 at 10 %: 1.82
+    digita("SRV"); // 10.00 at 22 %: 8.20
+    vendita->impostaCliente({.scelto = true, .esigibilitaIva = "S"});
+    EXPECT_EQ(vendita->totale(), euro("10.02"));
+    EXPECT_EQ(vendita->totaliReparto()[2], euro("10"));
+
+    ini("CONFIG", "NOTACREDITO", "1");
+    vendita->impostaCliente({});
+    vendita->azzera();
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A1");
+    EXPECT_TRUE(vendita->emettiBuonoVisibile());
+    EXPECT_FALSE(vendita->notaCreditoVisibile()) << "no customer";
+    vendita->impostaCliente({.scelto = true});
+    EXPECT_TRUE(vendita->notaCreditoVisibile());
+    ini("CONFIG", "NOTACREDITO", "0");
+    vendita->Totalizza(true);
+    EXPECT_FALSE(vendita->notaCreditoVisibile());
+}
+
+TEST_P(VenditaTest, DescriptionKeyRenamesTheLastRowOrAddsAComment) {
+    digita("A1");
+    vendita->input = "Pasta fresca";
+    vendita->cmdDes_Click();
+    EXPECT_EQ(lv(1)[1], "Pasta fresca");
+    EXPECT_EQ(sco(1)[3], "Pasta fresca");
+    ini("CONFIG", "ABILITARIGHEDESCRITTIVE", "1");
+    vendita->input = "Consegna domani";
+    vendita->cmdDes_Click();
+    ASSERT_EQ(vendita->numeroRighe(), 2);
+    EXPECT_EQ(lv(2)[0], "*COMMENTO*");
+    EXPECT_EQ(lv(2)[1], "Consegna domani");
+    EXPECT_EQ(vendita->totale(), euro("2"));
 }
 
 BN_ON_BOTH_ENGINES(VenditaTest);
