@@ -1,0 +1,77 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace bn {
+
+// The kinds of row a sale holds. Every kind renders to the cells of both
+// lists of the sales screen, so the visible list and the receipt list can
+// never disagree on a row.
+enum class TipoRiga {
+    Articolo,       // an article, a return voucher or any row the editor writes
+    Compensazione,  // the row that pays a package row with a previous document
+    Omaggio,        // the gift key's row, cancelling the row before it
+    Commento,       // "*COMMENTO*" rows, the card-payment comment included
+    Subtotale,      // the subtotal key's row, optionally with a discount
+    Offerta,        // a special offer applied by the totals
+    PagamentoCarta, // the amount taken from a prepaid card
+};
+
+// One row of the sale, typed. Amounts are exact; quantities and percentages
+// are the numbers a person typed.
+struct RigaVendita {
+    TipoRiga tipo = TipoRiga::Articolo;
+    QString codice;      // article code; the card code on a card row; the code box on a subtotal
+    QString descrizione; // LV 1 (the comment text on a comment row)
+    QString desBreve;    // receipt text
+    QString spec1Testo;  // chosen variant entries, as shown
+    QString spec2Testo;
+    QString spec1; // variant codes
+    QString spec2;
+    double quantita = 0;
+    Currency prezzo;  // unit price; the running total on subtotal-kind rows
+    double sconto = 0; // signed percentage on the unit price
+    Currency importoSconto; // subtotal-kind rows: the amount taken off (negative)
+    Currency totale;       // row total (cents)
+    int reparto = -1;      // RP_ID 0..7; -1 on subtotal-kind rows
+    QString nomeReparto;
+    int32_t codIva = 0;
+    int32_t codPromo = 0; // special-offer group (or offer code on an offer row)
+    int32_t puntiUnita = 0;
+    Currency prezzoListino;
+    QString numeroBuono; // the voucher number, on a return-voucher row
+    bool pacchetto = false;
+    bool servizio = false;
+
+    bool articolo() const {
+        return tipo == TipoRiga::Articolo || tipo == TipoRiga::Compensazione || tipo == TipoRiga::Omaggio;
+    }
+    bool tipoSubtotale() const {
+        return tipo == TipoRiga::Subtotale || tipo == TipoRiga::Offerta || tipo == TipoRiga::PagamentoCarta;
+    }
+};
+
+// Rounds an amount to the cent, halves away from zero: every row total and
+// every share of a discount is a whole number of cents, so what a list shows
+// adds up to what the totals show.
+Currency alCentesimo(Currency importo);
+
+// quantity x price x (1 + percentage / 100), to the cent.
+Currency totaleRiga(double quantita, Currency prezzo, double sconto);
+
+// The cells of the visible list LV: Text and sub-items 1 to 11 (12 texts).
+QStringList celleLV(const RigaVendita& riga);
+// The cells of the receipt list lvSco: Text and sub-items 1 to 12 (13 texts).
+QStringList celleSco(const RigaVendita& riga);
+
+// The texts the input side writes on its special rows.
+inline const QString kCommento = QStringLiteral("*COMMENTO*");
+inline const QString kOmaggio = QStringLiteral("OMAGGIO RIGA PRECEDENTE");
+inline const QString kOmaggioBreve = QStringLiteral("OMAGGIO RIGA PREC.");
+inline const QString kUsoCarta = QStringLiteral("USO CARTA A SCALARE");
+
+} // namespace bn

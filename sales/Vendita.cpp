@@ -1,0 +1,818 @@
+#include "sales/Vendita.h"
+
+#include "core/CodiceFiscale.h"
+#include "core/CommonHelpers.h"
+#include "core/Ean13.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/services/CarteScalari.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/Iva.h"
+#include "core/services/ServiceSupport.h"
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/VbFormat.h"
+#include "db/DbAccess.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace bn {
+
+namespace {
+
+constexpr int32_t kColoreAcceso = 255;
+constexpr int32_t kMerceResaSpenta = 16384;
+
+QString importo(Currency c) { return Format(c, gFormatoValuta); }
+
+// The amount a person typed: either decimal separator, to the ten-thousandth.
+Currency importoDigitato(const QString& testo) { return Currency::fromDouble(LeggiNumero(testo)); }
+
+int indiceModo(ModoVendita m) { return static_cast<int>(m); }
+
+QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
+
+// Shares `quanto` out over the rows `indici` in proportion to their amounts
+// in `quote`, each share to the cent and the rounding left on the largest
+// row, so the shares always add up to `quanto`. Without a base to weigh by
+// the whole amount goes to the last row.
+void ripartisci(Currency quanto, const std::vector<int>& indici, std::vector<Currency>& quote) {
+    if (indici.empty() || quanto.isZero()) return;
+    __int128 base = 0;
+    for (int i : indici) base += quote[i].ticks();
+    if (base == 0) {
+        quote[indici.back()] += quanto;
+        return;
+    }
+    Currency assegnato;
+    int maggiore = indici.front();
+    for (int i : indici) {
+        const __int128 parte = static_cast<__int128>(quanto.ticks()) * quote[i].ticks() / base;
+        const Currency quota = alCentesimo(Currency::fromTicks(static_cast<int64_t>(parte)));
+        if (std::abs(quote[i].ticks()) > std::abs(quote[maggiore].ticks())) maggiore = i;
+        quote[i] += quota;
+        assegnato += quota;
+    }
+    quote[maggiore] += quanto - assegnato;
+}
+
+bool rigaVoucher(const RigaVendita& r) {
+    return r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty();
+}
+
+} // namespace
+
+int32_t tipoPagamentoBuonoReso() { return static_cast<int32_t>(Val(read(cfg::Config::TOTALEBUONI))); }
+
+Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
+
+// ---------------------------------------------------------------- set-up
+
+void Vendita::caricaReparti() {
+    m_reparti = {};
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_REPRDC FROM RDC_REPARTI "
+                                          "WHERE RP_ID>=0 AND RP_ID<=7 ORDER BY RP_ID"),
+                           m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly))
+        return;
+    for (; !rs.eof(); rs.moveNext()) {
+        RepartoVendita& r = m_reparti.at(static_cast<size_t>(rs.integer("RP_ID")));
+        r.libero = false;
+        r.nome = rs.text("RP_DESCRIZIONE");
+        r.codIva = static_cast<int32_t>(rs.integer("RP_CODIVA"));
+        r.repartoRdc = static_cast<int32_t>(rs.integer("RP_REPRDC"));
+    }
+    rs.close();
+    for (RepartoVendita& r : m_reparti)
+        if (!r.libero) r.aliquota = AliquotaIva(m_conn, r.codIva);
+}
+
+void Vendita::caricaOfferte() {
+    m_offerte.clear();
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT OS_CODICE, OS_DESCRIZIONE, OS_TIPO, OS_QUANTITA, "
+                                          "OS_QUANTITA_PAGATA, OS_SCONTO FROM OFFERTESPECIALI ORDER BY OS_CODICE"),
+                           m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly))
+        return;
+    for (; !rs.eof(); rs.moveNext())
+        m_offerte.push_back({static_cast<int32_t>(rs.integer("OS_CODICE")), rs.text("OS_DESCRIZIONE"),
+                             rs.text("OS_TIPO"), rs.number("OS_QUANTITA"), rs.number("OS_QUANTITA_PAGATA"),
+                             rs.number("OS_SCONTO")});
+}
+
+// ---------------------------------------------------------------- modes
+
+bool Vendita::modo(ModoVendita m) const { return m_modi.at(static_cast<size_t>(indiceModo(m))); }
+
+void Vendita::setModo(ModoVendita m, bool acceso) {
+    m_modi.at(static_cast<size_t>(indiceModo(m))) = acceso;
+    // The returned-goods key follows the return mode.
+    if (m == ModoVendita::Reso) m_modi.at(static_cast<size_t>(indiceModo(ModoVendita::MerceResa))) = acceso;
+}
+
+int32_t Vendita::coloreTasto(ModoVendita m) const {
+    if (modo(m)) return kColoreAcceso;
+    return m == ModoVendita::MerceResa ? kMerceResaSpenta : gColButtons;
+}
+
+void Vendita::cmdMerceResa_Click() { setModo(ModoVendita::Reso, !modo(ModoVendita::MerceResa)); }
+
+// ---------------------------------------------------------------- messages
+
+void Vendita::notifica(const QString& testo) { services::messaggio(testo, 8); }
+
+// ---------------------------------------------------------------- prices
+
+std::optional<Currency> Vendita::prezzoPromozione(const QString& articolo, bool& letta) {
+    // Day values: a period that starts today or ends today holds all of it.
+    const QDate oggi = Clock::today();
+    db::Recordset rs;
+    letta = db::ApriRecordset(
+        rs,
+        QStringLiteral("SELECT PP_PREZZO FROM PREZZIPROMO WHERE PP_ARTICOLO=? AND PP_DATAINIZIO<? AND "
+                       "PP_DATAFINE>=? ORDER BY PP_ID"),
+        m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+        {articolo, QDateTime(oggi.addDays(1), QTime(0, 0)), QDateTime(oggi, QTime(0, 0))});
+    if (!letta || rs.eof()) return std::nullopt;
+    return rs.currency("PP_PREZZO");
+}
+
+// The unit price, discount and points of an article for the sale's
+// customer. `base` is the price the row starts from (its list price, or its
+// current price while a prepaid card chooses the customer); `scontoRiga`
+// the discount the row has.
+Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga) {
+    PrezzoCliente p;
+    const QString codice = art.text("AR_CODICE");
+    const Currency prezzoArticolo = art.currency("AR_PREZZO");
+    bool letta = false;
+    if (!m_cliente.conCard) {
+        // Promotions hold for every sale on their days.
+        const std::optional<Currency> promo = prezzoPromozione(codice, letta);
+        p.prezzo = promo && *promo < base ? *promo : base;
+        p.sconto = 0;
+        if (m_cliente.scelto && m_cliente.sconto < scontoRiga) p.sconto = m_cliente.sconto;
+        else if (m_cliente.scelto) p.sconto = scontoRiga;
+        return p;
+    }
+    const double s = std::max({art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO")});
+    p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
+    const std::optional<Currency> promo = prezzoPromozione(codice, letta);
+    if (!letta) {
+        p.prezzo = base;
+    } else if (promo) {
+        const Currency d = prezzoArticolo - prezzoArticolo * (s / 100.0);
+        p.prezzo = *promo < d ? *promo : d;
+    } else {
+        p.prezzo = base - base * (s / 100.0);
+    }
+    p.punti = static_cast<int32_t>(
+        std::max({art.integer("FIDPUNTI"), art.integer("CM1_PUNTI"), art.integer("CM2_PUNTI")}));
+    return p;
+}
+
+// ---------------------------------------------------------------- the editor
+
+bool Vendita::codiceCarta(const QString& testo) const {
+    return !gPrefissoCardScalare.isEmpty() && testo.startsWith(gPrefissoCardScalare);
+}
+
+bool Vendita::txCodice_LostFocus() {
+    QString codice = services::trimBlanks(editor.codice);
+    // A card code belongs to the top-up dialog, which filled the editor.
+    if (codice.isEmpty() || codiceCarta(codice)) return false;
+
+    std::optional<Currency> prezzoEtichetta;
+    if (gBarcodeBilance) {
+        clsEAN13 ean;
+        if (ean.Decode(codice) && ean.fValidCode() && ean.StoreFunction() != QLatin1String(" ")) {
+            codice = ean.ProductCode();
+            prezzoEtichetta = ean.Price();
+        }
+    }
+
+    db::Recordset rs;
+    QString spec1, spec2;
+    double quantita = 1;
+    bool silenzioso = false;
+    if (!CercaArticolo(m_conn, rs, codice, spec1, spec2, quantita, gAssociaBarcode, silenzioso)) return false;
+
+    const Currency listino = prezzoEtichetta.value_or(rs.currency("AR_PREZZO"));
+    PrezzoCliente p;
+    if (prezzoEtichetta) {
+        // The label's price is the price of what was weighed or packed.
+        p.prezzo = *prezzoEtichetta;
+        if (m_cliente.conCard)
+            p.punti = static_cast<int32_t>(
+                std::max({rs.integer("FIDPUNTI"), rs.integer("CM1_PUNTI"), rs.integer("CM2_PUNTI")}));
+    } else {
+        p = prezzoPerCliente(rs, listino, 0);
+    }
+
+    editor.codice = rs.text("AR_CODICE");
+    editor.descrizione = rs.text("AR_DESCRIZIONE");
+    editor.desBreve = rs.text("AR_DESBREVE");
+    editor.quantita = CStr(quantita);
+    editor.prezzo = importo(alCentesimo(p.prezzo));
+    editor.sconto = CStr(p.sconto);
+    editor.voceSpec1 = spec1;
+    editor.voceSpec2 = spec2;
+    const int64_t reparto = rs.integer("AR_REPARTO");
+    editor.reparto = reparto >= 0 && reparto <= 7 ? static_cast<int>(reparto) : 0;
+    const bool ivaFissa = m_cliente.ivaFissa != 0 &&
+                          (!m_cliente.soloArticoliAbilitati || rs.flag("AR_ARTABIIVAFISSA"));
+    editor.codIva = ivaFissa ? m_cliente.ivaFissa : static_cast<int32_t>(rs.integer("AR_CODIVA"));
+    editor.prezzoListino = importo(listino);
+    editor.codPromo = CStr(rs.integer("AR_CODPROMO"));
+    editor.puntiRiga = CStr(static_cast<int64_t>(p.punti));
+    editor.servizio = rs.flag("AR_ISSERVICE");
+    return true;
+}
+
+RigaVendita Vendita::rigaDaEditor(bool& ok) {
+    RigaVendita r;
+    ok = !(services::trimBlanks(editor.codice).isEmpty() && services::trimBlanks(editor.descrizione).isEmpty());
+    r.codice = services::trimBlanks(editor.codice);
+    r.descrizione = editor.descrizione;
+    r.desBreve = editor.desBreve;
+    r.spec1Testo = editor.voceSpec1.trimmed().left(50);
+    r.spec2Testo = editor.voceSpec2.trimmed().left(50);
+    r.spec1 = editor.voceSpec1.right(10).trimmed();
+    r.spec2 = editor.voceSpec2.right(10).trimmed();
+    r.quantita = LeggiNumero(editor.quantita);
+    r.prezzo = importoDigitato(editor.prezzo);
+    r.sconto = LeggiNumero(editor.sconto);
+    r.reparto = std::clamp(editor.reparto, 0, 7);
+    r.nomeReparto = m_reparti.at(static_cast<size_t>(r.reparto)).nome;
+    r.codIva = editor.codIva != 0 ? editor.codIva : m_reparti.at(static_cast<size_t>(r.reparto)).codIva;
+    r.codPromo = static_cast<int32_t>(LeggiNumero(editor.codPromo));
+    r.puntiUnita = static_cast<int32_t>(LeggiNumero(editor.puntiRiga));
+    r.servizio = editor.servizio;
+    // A return voucher keeps its number where an article keeps its list price.
+    if (r.desBreve.startsWith(prefissoVoucher()))
+        r.numeroBuono = services::trimBlanks(editor.prezzoListino);
+    else
+        r.prezzoListino = importoDigitato(editor.prezzoListino);
+    return r;
+}
+
+void Vendita::inserisci(int riga, RigaVendita r) {
+    if (riga < 1 || riga > numeroRighe())
+        m_righe.push_back(std::move(r));
+    else
+        m_righe[static_cast<size_t>(riga - 1)] = std::move(r);
+}
+
+bool Vendita::UpdateRow(int riga) {
+    bool ok = false;
+    RigaVendita r = rigaDaEditor(ok);
+    if (!ok) return false;
+
+    const bool reso = modo(ModoVendita::Reso);
+    const bool storno = modo(ModoVendita::Storno);
+    if (reso || storno) r.quantita = -std::fabs(r.quantita);
+
+    if (gModoRT && reso && !modo(ModoVendita::Fattura) && !r.codice.isEmpty()) {
+        // On an RT register a return names an article of the receipt it refers to.
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs,
+                               QStringLiteral("SELECT RV_CODART FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
+                                              "AND RV_CODART=?"),
+                               m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                               {gCodPV, mIDScontrinoReso, r.codice}))
+            return false;
+        if (rs.eof()) {
+            notifica(QStringLiteral(
+                "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento"));
+            return false;
+        }
+    }
+    if (storno) {
+        // A void takes back what this sale holds, never more: anything else
+        // would be a return made without the return mode.
+        double presente = 0;
+        for (const RigaVendita& x : m_righe)
+            if (x.tipo != TipoRiga::Omaggio && x.articolo() && x.codice == r.codice && x.spec1 == r.spec1 &&
+                x.spec2 == r.spec2)
+                presente += x.quantita;
+        if (r.codice.isEmpty() || presente + r.quantita < -1e-9) {
+            notifica(Traduci(QStringLiteral("Articolo non presente nella vendita")));
+            return false;
+        }
+    }
+
+    r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    const bool compensa = pacchettiVisibili && riga < 1;
+    if (pacchettiVisibili) r.pacchetto = true;
+    RigaVendita compensazione;
+    if (compensa) {
+        compensazione = r;
+        compensazione.tipo = TipoRiga::Compensazione;
+        compensazione.quantita = -r.quantita;
+        compensazione.totale = -r.totale;
+        compensazione.descrizione = Traduci(QStringLiteral("pagato con documento precedente"));
+        compensazione.desBreve = Traduci(QStringLiteral("pagato con doc. prec."));
+        compensazione.pacchetto = true;
+        compensazione.servizio = false;
+    }
+    inserisci(riga, std::move(r));
+    if (compensa) m_righe.push_back(std::move(compensazione));
+
+    if (!gModoRT) setModo(ModoVendita::Reso, false);
+    setModo(ModoVendita::Storno, false);
+    Totalizza(false);
+    return true;
+}
+
+// ---------------------------------------------------------------- keys
+
+void Vendita::stSubt_Click() {
+    if (m_righe.empty()) return;
+    RigaVendita r;
+    r.tipo = TipoRiga::Subtotale;
+    r.codice = editor.codice;
+    r.descrizione = Traduci(QStringLiteral("SUBTOTALE"));
+    r.desBreve = r.descrizione;
+    m_righe.push_back(std::move(r));
+    Totalizza(false);
+}
+
+int Vendita::ultimaRigaArticolo() const {
+    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo) return 0;
+    return numeroRighe();
+}
+
+void Vendita::impostaQuantitaUltima(double quantita) {
+    const int n = ultimaRigaArticolo();
+    if (n == 0 || quantita == 0) return;
+    RigaVendita& r = m_righe[static_cast<size_t>(n - 1)];
+    // A returned row stays a returned row.
+    r.quantita = r.quantita < 0 ? -std::fabs(quantita) : quantita;
+    r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    Totalizza(false);
+}
+
+void Vendita::cmdKeyNum_Click(int indice) {
+    if (indice == 14) {
+        const QString testo = services::trimBlanks(input);
+        RigaVendita* ultima = m_righe.empty() ? nullptr : &m_righe.back();
+        if (testo.isEmpty() || !ultima ||
+            !(ultima->tipo == TipoRiga::Subtotale || ultima->tipo == TipoRiga::Articolo)) {
+            notifica(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
+            return;
+        }
+        const Currency valore = alCentesimo(importoDigitato(testo));
+        if (ultima->tipo == TipoRiga::Subtotale) {
+            ultima->importoSconto = valore < Currency() ? valore : -valore;
+        } else {
+            ultima->prezzo = valore;
+            ultima->totale = totaleRiga(ultima->quantita, ultima->prezzo, ultima->sconto);
+        }
+        input.clear();
+        Totalizza(false);
+    } else if (indice == 15) {
+        const QString testo = services::trimBlanks(input);
+        if (testo.isEmpty()) {
+            if (m_righe.empty()) return;
+            mAttesaQuantita = true;
+            guida = Traduci(QStringLiteral("Inserire la quantità per l'ultima riga immessa"));
+        } else {
+            impostaQuantitaUltima(LeggiNumero(testo));
+            input.clear();
+        }
+    }
+}
+
+void Vendita::cmdDes_Click() {
+    const QString testo = services::trimBlanks(input);
+    if (testo.isEmpty()) return;
+    const bool righeDescrittive =
+        LeggiIni(QStringLiteral("ABILITARIGHEDESCRITTIVE"), QStringLiteral("0"), QStringLiteral("CONFIG")) ==
+            QLatin1String("1") ||
+        QFile::exists(gDataPath + QStringLiteral("abilitarighedescrittive"));
+    if (righeDescrittive) {
+        RigaVendita r;
+        r.tipo = TipoRiga::Commento;
+        r.descrizione = testo;
+        r.desBreve = testo;
+        m_righe.push_back(std::move(r));
+    } else if (!m_righe.empty()) {
+        m_righe.back().descrizione = testo;
+        m_righe.back().desBreve = testo;
+    } else {
+        return;
+    }
+    input.clear();
+    Totalizza(false);
+}
+
+bool Vendita::omaggio() {
+    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo || rigaVoucher(m_righe.back())) return false;
+    const RigaVendita& prec = m_righe.back();
+    RigaVendita r;
+    r.tipo = TipoRiga::Omaggio;
+    r.descrizione = kOmaggio;
+    r.desBreve = kOmaggioBreve;
+    r.quantita = 1;
+    r.prezzo = -prec.totale;
+    r.totale = r.prezzo;
+    r.prezzoListino = r.prezzo;
+    r.reparto = prec.reparto;
+    r.nomeReparto = prec.nomeReparto;
+    r.codIva = prec.codIva;
+    m_righe.push_back(std::move(r));
+    Totalizza(false);
+    return true;
+}
+
+void Vendita::azzera() {
+    m_righe.clear();
+    editor = EditorRiga{};
+    input.clear();
+    guida.clear();
+    m_modi = {};
+    pacchettiVisibili = false;
+    mIDOrdine = 0;
+    mTavolo.clear();
+    mCodiceFiscale.clear();
+    mCodiceLotteria.clear();
+    mAttesaLotteria = false;
+    mAttesaQuantita = false;
+    mImportoCouponResto = Currency();
+    mIDScontrinoReso = 0;
+    Totalizza(false);
+}
+
+// ---------------------------------------------------------------- the input
+
+bool Vendita::cmdEnter_Click() {
+    const QString testo = services::trimBlanks(input);
+
+    if (mAttesaLotteria) {
+        // The receipt-lottery code: eight letters or digits, kept in upper case.
+        const QString codice = testo.toUpper();
+        static const QRegularExpression forma(QStringLiteral("^[A-Z0-9]{8}$"));
+        mAttesaLotteria = false;
+        guida.clear();
+        input.clear();
+        if (!forma.match(codice).hasMatch()) {
+            notifica(Traduci(QStringLiteral("Codice lotteria non valido")));
+            return false;
+        }
+        mCodiceLotteria = codice;
+        return true;
+    }
+    if (mAttesaQuantita) {
+        mAttesaQuantita = false;
+        guida.clear();
+        input.clear();
+        impostaQuantitaUltima(LeggiNumero(testo));
+        return true;
+    }
+    if (testo.isEmpty()) return false;
+
+    if (!gPrefissoFidelity.isEmpty() && testo.startsWith(gPrefissoFidelity)) {
+        input.clear();
+        m_azioni->cercaCliente(testo);
+        return true;
+    }
+    if (codiceCarta(testo)) {
+        input.clear();
+        inputCarta(testo);
+        return true;
+    }
+    if (!gPrefissoBuoniReso.isEmpty() && testo.startsWith(gPrefissoBuoniReso)) {
+        input.clear();
+        inputBuono(testo);
+        return true;
+    }
+    if (testo.size() == 16) {
+        // A personal tax code for this sale's receipt; an article code of
+        // 16 characters with a valid check letter is not plausible.
+        static const QRegularExpression forma(
+            QStringLiteral("^[A-Z]{6}[0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{2}[A-Z][0-9LMNPQRSTUV]{3}[A-Z]$"));
+        QString cf = testo.toUpper();
+        if (forma.match(cf).hasMatch() && ControllaCodiceFiscale(cf).isEmpty()) {
+            mCodiceFiscale = cf;
+            input.clear();
+            return true;
+        }
+    }
+
+    editor = EditorRiga{};
+    editor.codice = testo;
+    input.clear();
+    if (!txCodice_LostFocus()) return false;
+    if (!UpdateRow(-1)) return false;
+    // The code box is empty again for the next code.
+    editor.codice.clear();
+    return true;
+}
+
+void Vendita::inputCarta(const QString& codice) {
+    if (daPagare() <= Currency()) return;
+    mSelezioneDaCard = true;
+    m_azioni->selezionaClienteCard(codice);
+    mSelezioneDaCard = false;
+    const Currency dovuto = daPagare();
+    const Currency residuo = LeggiResiduoCard(m_conn, codice);
+    const Currency usato = std::min(residuo, dovuto);
+    if (usato <= Currency()) {
+        notifica(Traduci(QStringLiteral("Credito della carta esaurito")));
+        return;
+    }
+    RigaVendita commento;
+    commento.tipo = TipoRiga::Commento;
+    commento.descrizione = kUsoCarta;
+    commento.desBreve = kUsoCarta;
+    m_righe.push_back(std::move(commento));
+    RigaVendita carta;
+    carta.tipo = TipoRiga::PagamentoCarta;
+    carta.codice = codice;
+    carta.descrizione = Traduci(QStringLiteral("SUBTOTALE"));
+    carta.desBreve = carta.descrizione;
+    carta.importoSconto = -usato;
+    m_righe.push_back(std::move(carta));
+    Totalizza(false);
+    if (daPagare().isZero()) m_azioni->pagamento(0);
+}
+
+void Vendita::inputBuono(const QString& codice) {
+    // prefix, the voucher number in nine digits, the EAN-13 check digit
+    const QString cifre = codice.mid(gPrefissoBuoniReso.size());
+    QString ean = codice;
+    const bool valido = cifre.size() == 10 && VerificaEan13(ean);
+    const int64_t numero = valido ? static_cast<int64_t>(Val(cifre.left(9))) : 0;
+    if (numero < 1) {
+        notifica(QStringLiteral("Inserire un numero di buono valido"));
+        return;
+    }
+    for (const RigaVendita& r : m_righe)
+        if (rigaVoucher(r) && static_cast<int64_t>(LeggiNumero(r.numeroBuono)) == numero) {
+            notifica(QStringLiteral("Buono già utilizzato"));
+            return;
+        }
+    for (size_t i = 1; i < mPagRif.size(); ++i)
+        if (mPagTipi[i] == tipoPagamentoBuonoReso() && mPagRif[i] == numero) {
+            notifica(QStringLiteral("Buono già utilizzato"));
+            return;
+        }
+
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT TV_NUMDOC, TV_STATO, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
+                                          "WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_NUMDOC=? ORDER BY CASE WHEN "
+                                          "TV_STATO='U' THEN 1 ELSE 0 END, TV_DATDOC DESC"),
+                           m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           {gCodPV, static_cast<qlonglong>(numero)}))
+        return;
+    if (rs.eof()) {
+        notifica(QStringLiteral("Buono non trovato"));
+        return;
+    }
+    if (rs.text("TV_STATO") == QLatin1String("U")) {
+        notifica(QStringLiteral("Buono già utilizzato"));
+        return;
+    }
+    const Currency valore = -rs.currency("TV_TOTALEDOCUMENTO");
+    rs.close();
+
+    const auto tipoDocumento = [this] {
+        if (modo(ModoVendita::Fattura)) return QStringLiteral("F");
+        return gRicevutaFiscale ? QStringLiteral("R") : QStringLiteral("S");
+    };
+    if (valore < daPagare()) {
+        aggiungiPagamento(valore, tipoPagamentoBuonoReso(), static_cast<int32_t>(numero),
+                          Traduci(QStringLiteral("Uso buono €")));
+        return;
+    }
+    // A voucher worth what is due, or more, enters the sale as a row.
+    editor = EditorRiga{};
+    editor.descrizione = prefissoVoucher() + importo(valore);
+    editor.desBreve = editor.descrizione;
+    editor.prezzo = importo(valore);
+    editor.prezzoListino = QString::number(numero);
+    setModo(ModoVendita::Reso, true);
+    if (!UpdateRow(-1)) return;
+    if (m_totale < Currency())
+        m_azioni->emettiBuono();
+    else if (m_totale.isZero())
+        m_azioni->salvaVendita(tipoDocumento());
+}
+
+void Vendita::aggiungiPagamento(Currency valore, int32_t tipo, int32_t rif, const QString& descrizione) {
+    mPagImporti.push_back(valore);
+    mPagTipi.push_back(tipo);
+    mPagRif.push_back(rif);
+    mPagDescrizioni.push_back(descrizione);
+    m_pagato += valore;
+    m_resto = m_pagato >= m_totale ? m_pagato - m_totale : Currency();
+}
+
+QString Vendita::testoDaPagare() const {
+    if (mPagImporti.size() > 1 && m_pagato >= m_totale) return QString();
+    return importo(daPagare());
+}
+
+QString Vendita::testoTotale() const { return importo(m_totale); }
+
+QString Vendita::testoSconto() const { return m_sconto.isZero() ? QStringLiteral("0") : importo(m_sconto); }
+
+// ---------------------------------------------------------------- the customer
+
+void Vendita::impostaCliente(const ClienteVendita& cliente) {
+    m_cliente = cliente;
+    if (!m_cliente.scelto) m_cliente = ClienteVendita{};
+    riprezzaRighe();
+}
+
+void Vendita::riprezzaRighe() {
+    for (size_t i = 0; i < m_righe.size(); ++i) {
+        RigaVendita& r = m_righe[i];
+        if (r.tipo != TipoRiga::Articolo && r.tipo != TipoRiga::Compensazione) continue;
+        if (r.codice.isEmpty()) continue;
+        db::Recordset rs;
+        QString codice = r.codice;
+        if (!services::cercaArticoloSilenzioso(m_conn, rs, codice)) continue;
+        if (!m_cliente.scelto) {
+            const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0);
+            r.prezzo = alCentesimo(p.prezzo);
+            r.sconto = 0;
+            r.puntiUnita = 0;
+        } else if (!m_cliente.conCard) {
+            // The customer's discount replaces a smaller one; prices stay.
+            if (m_cliente.sconto < r.sconto) r.sconto = m_cliente.sconto;
+            r.puntiUnita = 0;
+        } else {
+            const PrezzoCliente p = prezzoPerCliente(rs, mSelezioneDaCard ? r.prezzo : r.prezzoListino, r.sconto);
+            r.prezzo = alCentesimo(p.prezzo);
+            r.sconto = p.sconto;
+            r.puntiUnita = p.punti;
+        }
+        r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    }
+    // A gift row keeps cancelling the row it follows.
+    for (size_t i = 1; i < m_righe.size(); ++i)
+        if (m_righe[i].tipo == TipoRiga::Omaggio) {
+            m_righe[i].prezzo = -m_righe[i - 1].totale;
+            m_righe[i].totale = m_righe[i].prezzo;
+        }
+    Totalizza(false);
+}
+
+// ---------------------------------------------------------------- totals
+
+// Special offers. An article takes part in the offer its AR_CODPROMO names
+// (the row's offer code), and all articles with the same code form one
+// group whose quantities add up, returned pieces subtracted. Of a group,
+// only whole sets of OS_QUANTITA pieces count:
+// - "M x N": each set costs OS_QUANTITA_PAGATA pieces, so the
+//   OS_QUANTITA - OS_QUANTITA_PAGATA cheapest pieces of each set are free;
+// - "sc.% quant.": the pieces of the sets get OS_SCONTO percent off.
+// The pieces taken are the cheapest of the group (after their row
+// discounts), so a mixed group never gives away the dearest article. The
+// amount taken off, to the cent, is one offer row right after the group's
+// last row; offer rows are made again on every totalling.
+void Vendita::applicaOfferte() {
+    std::erase_if(m_righe, [](const RigaVendita& r) { return r.tipo == TipoRiga::Offerta; });
+    for (const OffertaSpeciale& o : m_offerte) {
+        if (o.codice == 0 || o.quantita < 2) continue;
+        double netto = 0;
+        int ultima = -1;
+        std::vector<std::pair<Currency, double>> pezzi; // unit price, quantity
+        for (int i = 0; i < numeroRighe(); ++i) {
+            const RigaVendita& r = m_righe[static_cast<size_t>(i)];
+            if (r.tipo != TipoRiga::Articolo || r.codPromo != o.codice || r.codice.isEmpty()) continue;
+            netto += r.quantita;
+            ultima = i;
+            if (r.quantita > 0) pezzi.emplace_back(totaleRiga(1, r.prezzo, r.sconto), r.quantita);
+        }
+        const double serie = std::floor(netto / o.quantita + 1e-9);
+        if (ultima < 0 || serie < 1) continue;
+        const bool mxn = o.tipo == QLatin1String("Q");
+        double daPrendere = mxn ? serie * (o.quantita - o.quantitaPagata) : serie * o.quantita;
+        std::sort(pezzi.begin(), pezzi.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Currency valore;
+        for (const auto& [prezzo, quantita] : pezzi) {
+            if (daPrendere <= 0) break;
+            const double presi = std::min(quantita, daPrendere);
+            valore += prezzo * presi;
+            daPrendere -= presi;
+        }
+        const Currency meno = -alCentesimo(mxn ? valore : valore * (o.sconto / 100.0));
+        if (meno.isZero()) continue;
+        RigaVendita r;
+        r.tipo = TipoRiga::Offerta;
+        r.descrizione = Traduci(QStringLiteral("SUBTOTALE"));
+        r.desBreve = o.descrizione + QStringLiteral(" SUBTOTALE");
+        r.importoSconto = meno;
+        r.codPromo = o.codice;
+        m_righe.insert(m_righe.begin() + ultima + 1, std::move(r));
+    }
+}
+
+void Vendita::Totalizza(bool NoClear) {
+    applicaOfferte();
+
+    // Each goods row's share of the total: its own total, then its part of
+    // every offer and subtotal discount that follows it.
+    std::vector<Currency> quote(m_righe.size());
+    std::vector<int> merci;
+    Currency corrente;
+    Currency sconti;
+    Currency carte;
+    for (int i = 0; i < numeroRighe(); ++i) {
+        RigaVendita& r = m_righe[static_cast<size_t>(i)];
+        switch (r.tipo) {
+        case TipoRiga::Articolo:
+        case TipoRiga::Omaggio:
+        case TipoRiga::Compensazione:
+            quote[static_cast<size_t>(i)] = r.totale;
+            merci.push_back(i);
+            corrente += r.totale;
+            break;
+        case TipoRiga::Commento:
+            break;
+        case TipoRiga::Subtotale:
+            r.prezzo = corrente;
+            ripartisci(r.importoSconto, merci, quote);
+            corrente += r.importoSconto;
+            sconti += r.importoSconto;
+            break;
+        case TipoRiga::Offerta: {
+            std::vector<int> gruppo;
+            for (int j : merci)
+                if (m_righe[static_cast<size_t>(j)].tipo == TipoRiga::Articolo &&
+                    m_righe[static_cast<size_t>(j)].codPromo == r.codPromo)
+                    gruppo.push_back(j);
+            ripartisci(r.importoSconto, gruppo, quote);
+            corrente += r.importoSconto;
+            sconti += r.importoSconto;
+            break;
+        }
+        case TipoRiga::PagamentoCarta:
+            // A payment, not a discount: it lowers what is due, not the goods.
+            r.prezzo = corrente;
+            corrente += r.importoSconto;
+            carte += r.importoSconto;
+            break;
+        }
+    }
+
+    m_totaliReparto = {};
+    m_totaleServizi = Currency();
+    m_totaleBeni = Currency();
+    for (int i : merci) {
+        const RigaVendita& r = m_righe[static_cast<size_t>(i)];
+        const Currency q = quote[static_cast<size_t>(i)];
+        if (r.reparto >= 0 && r.reparto <= 7) m_totaliReparto[static_cast<size_t>(r.reparto)] += q;
+        (r.servizio ? m_totaleServizi : m_totaleBeni) += q;
+    }
+    m_totaleMonopoli = Currency();
+    for (size_t d = 0; d < 8; ++d)
+        if (gMonopoliRep[d]) m_totaleMonopoli += m_totaliReparto[d];
+
+    m_totale = corrente;
+    if (m_cliente.esigibilitaIva == QLatin1String("S")) {
+        // Split payment: the customer pays the amounts without VAT.
+        Currency netto;
+        for (size_t d = 0; d < 8; ++d)
+            if (!m_totaliReparto[d].isZero())
+                netto += ScorporaIva(m_totaliReparto[d], m_reparti[d].aliquota, false);
+        m_totale = netto + carte;
+    }
+    m_sconto = sconti;
+
+    m_puntiVendita = 0;
+    if (m_cliente.conCard) {
+        for (int i : merci) {
+            const RigaVendita& r = m_righe[static_cast<size_t>(i)];
+            m_puntiVendita += static_cast<int64_t>(std::trunc(r.quantita * r.puntiUnita + 1e-9));
+        }
+        if (gFidelityGenerale && gEuroPunti > Currency())
+            m_puntiVendita += static_cast<int64_t>(std::trunc(m_totale / gEuroPunti + 1e-9)) * gPuntiEuro;
+    }
+
+    if (!NoClear) {
+        mPagImporti.assign(1, Currency());
+        mPagTipi.assign(1, 0);
+        mPagRif.assign(1, 0);
+        mPagDescrizioni.assign(1, QString());
+        m_pagato = Currency();
+        m_resto = Currency();
+    }
+    m_emettiBuono = m_totale < Currency();
+    m_notaCredito = m_totale < Currency() && m_cliente.scelto &&
+                    LeggiIni(QStringLiteral("NOTACREDITO"), QStringLiteral("0"), QStringLiteral("CONFIG")) !=
+                        QLatin1String("0");
+}
+
+} // namespace bn

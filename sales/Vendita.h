@@ -1,0 +1,232 @@
+#pragma once
+
+#include "sales/RigaVendita.h"
+
+#include "base/Currency.h"
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+class Recordset;
+} // namespace db
+
+// A department key of the sales screen (RDC_REPARTI row RP_ID 0..7).
+struct RepartoVendita {
+    bool libero = true; // no department: the key shows "(libero)" and is disabled
+    QString nome;
+    int32_t codIva = 0; // the stRep Tag
+    double aliquota = 0;
+    int32_t repartoRdc = 0; // the opRep Tag
+};
+
+// A special offer (OFFERTESPECIALI row).
+struct OffertaSpeciale {
+    int32_t codice = 0;
+    QString descrizione;
+    QString tipo; // "Q" M x N; anything else a percentage by quantity
+    double quantita = 0;
+    double quantitaPagata = 0;
+    double sconto = 0;
+};
+
+// The customer fields that the customer strip sets on the sale.
+struct ClienteVendita {
+    bool scelto = false;          // cbCodCli.ListIndex >= 0
+    bool conCard = false;         // mClienteConCard
+    float sconto = 0;             // mScontoCliente, a negative percentage
+    int32_t ivaFissa = 0;         // mIvaFissaCliente
+    bool soloArticoliAbilitati = false;
+    QString esigibilitaIva = QStringLiteral("I");
+};
+
+// The row editor of the sales screen (txCodice ... lbServizio).
+struct EditorRiga {
+    QString codice;
+    QString descrizione;
+    QString desBreve;
+    QString quantita = QStringLiteral("1");
+    QString prezzo;
+    QString sconto = QStringLiteral("0");
+    QString voceSpec1; // chosen entries of cbSpec(0) and cbSpec(1), "" none
+    QString voceSpec2;
+    int32_t codIva = 0; // cbIVA choice, 0 none
+    int reparto = 0;    // opRep index
+    QString prezzoListino = QStringLiteral("0"); // lbPreLis
+    QString codPromo = QStringLiteral("0");      // lbCodPromo
+    QString puntiRiga = QStringLiteral("0");     // lbPuntiRiga
+    bool servizio = false;                        // lbServizio
+};
+
+// The modes of the sale, each one state; a mode key shows its state as its
+// colour.
+enum class ModoVendita { Fattura, Reso, NonFiscale, Storno, Comanda, Pacchetti, MerceResa };
+
+// What the sale asks of the screen and of the later stages: the customer
+// search, the payment keys and the save. The defaults do nothing.
+class AzioniVendita {
+public:
+    virtual ~AzioniVendita() = default;
+    // A loyalty card read at the input: the customer strip searches it.
+    virtual void cercaCliente(const QString& testo) { (void)testo; }
+    // The holder of a prepaid card becomes the customer.
+    virtual void selezionaClienteCard(const QString& codice) { (void)codice; }
+    virtual void pagamento(int indice) { (void)indice; } // stTot_Click
+    virtual void salvaVendita(const QString& tipoDoc) { (void)tipoDoc; }
+    virtual void emettiBuono() {} // cmdEmettiBuono_Click
+};
+
+// The payment type of a return voucher taken as payment (settings store
+// CONFIG/TOTALEBUONI, "3"): the one reading the input, the payment keys and
+// the save share.
+int32_t tipoPagamentoBuonoReso();
+
+// The sale on the sales screen, without widgets: its rows, the row editor,
+// the modes, the totals and what the keys of the input side do. The window
+// shows what it holds and forwards its keys here.
+class Vendita {
+public:
+    explicit Vendita(db::Connection& conn);
+
+    void setAzioni(AzioniVendita* azioni) { m_azioni = azioni ? azioni : &m_nessunaAzione; }
+    db::Connection& connessione() { return m_conn; }
+
+    // Department keys from RDC_REPARTI and the offers from OFFERTESPECIALI;
+    // the screen loads them when it opens.
+    void caricaReparti();
+    void caricaOfferte();
+    const std::array<RepartoVendita, 8>& reparti() const { return m_reparti; }
+    void setReparto(int n, const RepartoVendita& r) { m_reparti.at(n) = r; }
+    void setOfferte(std::vector<OffertaSpeciale> offerte) { m_offerte = std::move(offerte); }
+
+    // --- rows ---
+    const std::vector<RigaVendita>& righe() const { return m_righe; }
+    int numeroRighe() const { return static_cast<int>(m_righe.size()); }
+    // Row n, numbered from 1 as the lists number them.
+    const RigaVendita& riga(int n) const { return m_righe.at(n - 1); }
+
+    // --- the row editor ---
+    EditorRiga editor;
+    QString input; // txInput
+    QString guida; // the guide text shown to the cashier
+
+    // txCodice_LostFocus: looks the code up and fills the editor; false when
+    // nothing was found (the lookup gave its notice) or the code is a card.
+    bool txCodice_LostFocus();
+    // Writes the editor into the lists: riga -1 appends, otherwise replaces
+    // row riga (from 1). False when the row was refused.
+    bool UpdateRow(int riga = -1);
+
+    // --- keys ---
+    void stSubt_Click();
+    void cmdKeyNum_Click(int indice); // 14 amount, 15 quantity
+    void cmdDes_Click();
+    bool cmdEnter_Click();
+    // The gift key: the row before is given away.
+    bool omaggio();
+    void cmdMerceResa_Click();
+    // The clearing of the sale after "Azzerare la vendita?".
+    void azzera();
+
+    // --- modes ---
+    bool modo(ModoVendita m) const;
+    void setModo(ModoVendita m, bool acceso);
+    // The BackColor its key shows: 255 on, gColButtons off (cmdMerceResa 16384).
+    int32_t coloreTasto(ModoVendita m) const;
+    bool pacchettiVisibili = false; // frPacchetti shown
+
+    // --- totals (Totalizza) ---
+    void Totalizza(bool NoClear);
+    Currency totale() const { return m_totale; }       // lbTotale
+    Currency sconto() const { return m_sconto; }       // lbSconto
+    Currency daPagare() const { return m_totale - m_pagato; }
+    QString testoDaPagare() const;                     // lbDaPagare ("" once paid)
+    Currency pagato() const { return m_pagato; }
+    Currency resto() const { return m_resto; }
+    const std::array<Currency, 8>& totaliReparto() const { return m_totaliReparto; }
+    Currency totaleMonopoli() const { return m_totaleMonopoli; }
+    Currency totaleServizi() const { return m_totaleServizi; }
+    Currency totaleBeni() const { return m_totaleBeni; }
+    int64_t puntiVendita() const { return m_puntiVendita; } // lbPuntiVen
+    bool emettiBuonoVisibile() const { return m_emettiBuono; }
+    bool notaCreditoVisibile() const { return m_notaCredito; }
+    QString testoTotale() const;
+    QString testoSconto() const;
+
+    // Payment lines, numbered from 1; element 0 is the placeholder.
+    std::vector<Currency> mPagImporti{Currency()};
+    std::vector<int32_t> mPagTipi{0};
+    std::vector<int32_t> mPagRif{0};
+    std::vector<QString> mPagDescrizioni{QString()};
+    void aggiungiPagamento(Currency importo, int32_t tipo, int32_t rif, const QString& descrizione);
+
+    // --- the customer ---
+    const ClienteVendita& cliente() const { return m_cliente; }
+    // Sets the customer fields and prices every row again for them.
+    void impostaCliente(const ClienteVendita& cliente);
+    // Prices every article row by the customer (no customer, customer
+    // without card, card holder), then totals with clearing.
+    void riprezzaRighe();
+    bool mSelezioneDaCard = false;
+
+    // --- form variables the later stages read and write ---
+    QString mTavolo;
+    int32_t mIDOrdine = 0;
+    QString mCodiceFiscale;
+    QString mCodiceLotteria;
+    bool mAttesaLotteria = false;
+    bool mAttesaQuantita = false;
+    Currency mImportoCouponResto;
+    int32_t mIDScontrinoRegalo = 0;
+    int32_t mIDScontrinoReso = 0;
+    int32_t rScontrino = 0;
+    int32_t rChiusura = 0;
+    int32_t rData = 0;
+
+private:
+    struct PrezzoCliente {
+        Currency prezzo;
+        double sconto = 0;
+        int32_t punti = 0;
+    };
+    PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga);
+    std::optional<Currency> prezzoPromozione(const QString& articolo, bool& letta);
+    RigaVendita rigaDaEditor(bool& ok);
+    void inserisci(int riga, RigaVendita r);
+    bool codiceCarta(const QString& testo) const;
+    void inputCarta(const QString& codice);
+    void inputBuono(const QString& codice);
+    void impostaQuantitaUltima(double quantita);
+    int ultimaRigaArticolo() const;
+    void applicaOfferte();
+    void notifica(const QString& testo);
+
+    db::Connection& m_conn;
+    AzioniVendita m_nessunaAzione;
+    AzioniVendita* m_azioni = &m_nessunaAzione;
+    std::array<RepartoVendita, 8> m_reparti{};
+    std::vector<OffertaSpeciale> m_offerte;
+    std::vector<RigaVendita> m_righe;
+    std::array<bool, 7> m_modi{};
+    ClienteVendita m_cliente;
+
+    Currency m_totale;
+    Currency m_sconto;
+    Currency m_pagato;
+    Currency m_resto;
+    std::array<Currency, 8> m_totaliReparto{};
+    Currency m_totaleMonopoli;
+    Currency m_totaleServizi;
+    Currency m_totaleBeni;
+    int64_t m_puntiVendita = 0;
+    bool m_emettiBuono = false;
+    bool m_notaCredito = false;
+};
+
+} // namespace bn

@@ -1,0 +1,636 @@
+// The sale model on both engines: rows from the input, the keys, modes,
+// offers, promotions, the customer's prices and the totals.
+#include "sales/Vendita.h"
+
+#include "core/Ean13.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/CarteScalari.h"
+#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/TestClock.h"
+#include "base/VbFormat.h"
+
+// Lists of cells show as their texts.
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(" | ").toStdString() << ']'; }
+
+namespace bn::test {
+namespace {
+
+Currency euro(const char* testo) { return Currency::fromDecimalText(QString::fromLatin1(testo)); }
+
+// What the later stages would do, recorded.
+struct AzioniRegistrate : AzioniVendita {
+    QStringList chiamate;
+    std::function<void(const QString&)> allaCarta;
+    void cercaCliente(const QString& t) override { chiamate << "cliente " + t; }
+    void selezionaClienteCard(const QString& c) override {
+        chiamate << "card " + c;
+        if (allaCarta) allaCarta(c);
+    }
+    void pagamento(int i) override { chiamate << QStringLiteral("pagamento %1").arg(i); }
+    void salvaVendita(const QString& t) override { chiamate << "salva " + t; }
+    void emettiBuono() override { chiamate << "buono"; }
+};
+
+class VenditaTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        exec("DELETE FROM RDC_REPARTI");
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22), (2, 'Iva 10', 10), "
+             "(3, 'Esente', 0)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(0, 'ALIMENTARI', 2, 10, 1), (1, 'TABACCHI', 3, 0, 2), (2, 'SERVIZI', 1, 22, 3)");
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) VALUES "
+             "('C8', 'Otto', 8, 1)");
+        exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('FID', 5, 4), ('PUNTI', 0, 3)");
+        exec("INSERT INTO OFFERTESPECIALI (OS_CODICE, OS_DESCRIZIONE, OS_TIPO, OS_QUANTITA, OS_QUANTITA_PAGATA, "
+             "OS_SCONTO) VALUES (2, '3x2', 'Q', 3, 2, 0), (3, 'Due al 10%', 'S', 2, 0, 10)");
+        art("A1", "8000000000017", "Pasta di semola", "2", 0, 2);
+        art("A2", "", "Olio", "3.5", 0, 2);
+        art("TAB", "", "Sigarette", "5", 1, 3);
+        art("SRV", "", "Consegna", "10", 2, 1, false, 0, true);
+        art("PROMO", "", "In promozione", "10", 0, 2);
+        art("O1", "", "Yogurt", "1", 0, 2, false, 2);
+        art("O2", "", "Yogurt greco", "1.5", 0, 2, false, 2);
+        art("S1", "", "Biscotti", "4", 0, 2, false, 3);
+        art("FID", "", "Caffe", "10", 0, 2, false, 0, false, "C8");
+        art("PUNTI", "", "Tonno", "2.5", 0, 2);
+        art("12345", "", "Formaggio a peso", "18", 0, 2);
+        m_clock = std::make_unique<ClockGuard>(QDateTime(QDate(2024, 5, 15), QTime(10, 0)));
+        exec("INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+             {"PROMO", QDateTime(QDate(2024, 5, 15), QTime(0, 0)), QDateTime(QDate(2024, 5, 15), QTime(0, 0)),
+              QVariant::fromValue(euro("7"))});
+        exec("INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+             {"A1", QDateTime(QDate(2024, 5, 16), QTime(0, 0)), QDateTime(QDate(2024, 5, 20), QTime(0, 0)),
+              QVariant::fromValue(euro("1"))});
+        exec("INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+             {"FID", QDateTime(QDate(2024, 5, 1), QTime(0, 0)), QDateTime(QDate(2024, 5, 31), QTime(0, 0)),
+              QVariant::fromValue(euro("9.5"))});
+
+        m_salva = Salva{};
+        gBarcodeBilance = false;
+        gAssociaBarcode = false;
+        gModoRT = false;
+        gMonopoliRep = {false, true, false, false, false, false, false, false};
+        gFidelityGenerale = false;
+        gEuroPunti = Currency();
+        gPuntiEuro = 0;
+        gPrefissoFidelity = "040";
+        gPrefissoCardScalare = "997";
+        gPrefissoBuoniReso = "998";
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->setAzioni(&azioni);
+        vendita->caricaReparti();
+        vendita->caricaOfferte();
+    }
+    void TearDown() override {
+        vendita.reset();
+        m_clock.reset();
+        gBarcodeBilance = m_salva.bilance;
+        gModoRT = m_salva.rt;
+        gMonopoliRep = m_salva.monopoli;
+        gFidelityGenerale = m_salva.fidGen;
+        gEuroPunti = m_salva.euroPunti;
+        gPuntiEuro = m_salva.puntiEuro;
+        ServicesTest::TearDown();
+    }
+
+    void art(const char* codice, const char* barcode, const char* descrizione, const char* prezzo, int reparto,
+             int iva, bool abilitato = false, int promo = 0, bool servizio = false, const char* catmer1 = nullptr) {
+        exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+             "AR_CODIVA, AR_ARTABIIVAFISSA, AR_CODPROMO, AR_ISSERVICE, AR_CATMER1, AR_UDM_VEN) "
+             "VALUES (?,?,?,?,?,?,?,?,?,?,?,'pz')",
+             {codice, barcode, descrizione, QString(descrizione).left(12), QVariant::fromValue(euro(prezzo)),
+              reparto, iva, abilitato, promo, servizio, catmer1 ? QVariant(catmer1) : QVariant()});
+    }
+
+    // Keys a code in and presses Enter.
+    bool digita(const QString& testo) {
+        vendita->input = testo;
+        return vendita->cmdEnter_Click();
+    }
+    QStringList lv(int n) const { return celleLV(vendita->riga(n)); }
+    QStringList sco(int n) const { return celleSco(vendita->riga(n)); }
+    // The rows as "LV text|LV 4|LV 5|LV 6|LV 7".
+    QStringList righe() const {
+        QStringList out;
+        for (int n = 1; n <= vendita->numeroRighe(); ++n) {
+            const QStringList c = lv(n);
+            out << QStringList{c[0], c[4], c[5], c[6], c[7]}.join('|');
+        }
+        return out;
+    }
+    // Whatever the rows, the parts add up to the whole.
+    void partiCoerenti() {
+        Currency reparti;
+        for (Currency c : vendita->totaliReparto()) reparti += c;
+        EXPECT_EQ(vendita->totaleServizi() + vendita->totaleBeni(), reparti);
+        Currency carte;
+        for (const RigaVendita& r : vendita->righe())
+            if (r.tipo == TipoRiga::PagamentoCarta) carte += r.importoSconto;
+        EXPECT_EQ(reparti + carte, vendita->totale());
+    }
+
+    struct Salva {
+        bool bilance = gBarcodeBilance;
+        bool rt = gModoRT;
+        std::array<bool, 8> monopoli = gMonopoliRep;
+        bool fidGen = gFidelityGenerale;
+        Currency euroPunti = gEuroPunti;
+        int32_t puntiEuro = gPuntiEuro;
+    } m_salva;
+    std::unique_ptr<ClockGuard> m_clock;
+    AzioniRegistrate azioni;
+    std::unique_ptr<Vendita> vendita;
+};
+
+TEST_P(VenditaTest, TheEnterKeyAddsARowByCodeBarcodeAndPriceLabel) {
+    gBarcodeBilance = true;
+    ASSERT_TRUE(digita("A1"));
+    ASSERT_TRUE(digita(" 8000000000017 "));
+    // In-store label 2 0 12345 01830 + check digit: product 12345 at 18.30
+    ASSERT_TRUE(digita("2012345018303")) << msgs.texts().join("; ").toStdString();
+    ASSERT_TRUE(digita("PROMO"));
+
+    EXPECT_EQ(vendita->numeroRighe(), 4);
+    EXPECT_EQ(lv(1), (QStringList{"A1", "Pasta di semola", "", "", "1", "2,00", "0", "2,00", "ALIMENTARI", "", "",
+                                   "2"}));
+    EXPECT_EQ(sco(2), (QStringList{"0", "A1", "1", "Pasta di sem", "2,00", "0", "2,00", "ALIMENTARI", "0", "0",
+                                    "2,00", "0", "0"}));
+    EXPECT_EQ(righe()[2], "12345|1|18,30|0|18,30");
+    // Today's promotion sets the price; the list price stays the article's.
+    EXPECT_EQ(righe()[3], "PROMO|1|7,00|0|7,00");
+    EXPECT_EQ(sco(4)[10], "10,00");
+    EXPECT_EQ(vendita->totale(), euro("29.3"));
+    EXPECT_EQ(vendita->input, "");
+}
+
+TEST_P(VenditaTest, AnUnknownCodeShowsTheNoticeAndAddsNoRow) {
+    msgs.expect("Codice o barcode inesistenti", 1);
+    EXPECT_FALSE(digita("NONCE"));
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+    EXPECT_EQ(vendita->input, "");
+}
+
+TEST_P(VenditaTest, QuantityAndAmountKeys) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Vendita&)> passi;
+        QStringList righe;
+        const char* totale;
+    } casi[] = {
+        {"quantity typed before the key", [](Vendita& v) { v.input = "3"; v.cmdKeyNum_Click(15); },
+         {"A1|3|2,00|0|6,00"}, "6"},
+        {"quantity mode, then Enter with a comma",
+         [](Vendita& v) {
+             v.cmdKeyNum_Click(15);
+             EXPECT_TRUE(v.mAttesaQuantita);
+             EXPECT_EQ(v.guida, "Inserire la quantità per l'ultima riga immessa");
+             v.input = "1,5";
+             v.cmdEnter_Click();
+         },
+         {"A1|1,5|2,00|0|3,00"}, "3"},
+        {"amount key prices the last row", [](Vendita& v) { v.input = "1,25"; v.cmdKeyNum_Click(14); },
+         {"A1|1|1,25|0|1,25"}, "1.25"},
+        {"amount key on a subtotal is its discount",
+         [](Vendita& v) { v.stSubt_Click(); v.input = "0,50"; v.cmdKeyNum_Click(14); },
+         {"A1|1|2,00|0|2,00", "||2,00|-0,50|"}, "1.5"},
+    };
+    for (const Caso& c : casi) {
+        vendita->azzera();
+        digita("A1");
+        c.passi(*vendita);
+        EXPECT_EQ(righe(), c.righe) << c.nome;
+        EXPECT_EQ(vendita->totale(), euro(c.totale)) << c.nome;
+    }
+    // Nothing to price: the guide notice, nothing changes.
+    vendita->azzera();
+    msgs.expect("Inserire il prezzo per l'ultima riga e premere €", 1);
+    vendita->input = "3";
+    vendita->cmdKeyNum_Click(14);
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+}
+
+TEST_P(VenditaTest, SubtotalDiscountsAreSharedOverDepartmentsToTheCent) {
+    digita("A1");  // 2.00 food
+    digita("TAB"); // 5.00 tobacco (monopoly)
+    digita("SRV"); // 10.00 service
+    vendita->stSubt_Click();
+    EXPECT_EQ(lv(4)[5], "17,00");
+    vendita->input = "1";
+    vendita->cmdKeyNum_Click(14);
+    digita("A2"); // after the subtotal: keeps its whole price
+    vendita->stSubt_Click();
+    EXPECT_EQ(lv(6)[5], "19,50");
+
+    EXPECT_EQ(vendita->totale(), euro("19.5"));
+    EXPECT_EQ(vendita->testoSconto(), "-1,00");
+    const auto& rep = vendita->totaliReparto();
+    // -1.00 over 2 : 5 : 10 gives -0.12, -0.29, -0.59
+    EXPECT_EQ(rep[0], euro("5.38"));
+    EXPECT_EQ(rep[1], euro("4.71"));
+    EXPECT_EQ(rep[2], euro("9.41"));
+    EXPECT_EQ(vendita->totaleMonopoli(), euro("4.71"));
+    EXPECT_EQ(vendita->totaleServizi(), euro("9.41"));
+    EXPECT_EQ(vendita->totaleBeni(), euro("10.09"));
+    partiCoerenti();
+}
+
+TEST_P(VenditaTest, GiftRowCancelsTheRowBefore) {
+    digita("A2");
+    vendita->input = "2";
+    vendita->cmdKeyNum_Click(15);
+    ASSERT_TRUE(vendita->omaggio());
+    EXPECT_EQ(lv(2), (QStringList{"", "OMAGGIO RIGA PRECEDENTE", "", "", "1", "-7,00", "0", "-7,00", "ALIMENTARI",
+                                   "", "", "2"}));
+    EXPECT_EQ(sco(2)[0], "0");
+    EXPECT_EQ(sco(2)[3], "OMAGGIO RIGA PREC.");
+    EXPECT_TRUE(vendita->totale().isZero());
+    EXPECT_FALSE(vendita->omaggio()) << "a gift row is not given away again";
+    partiCoerenti();
+}
+
+TEST_P(VenditaTest, SpecialOffers) {
+    struct Caso {
+        const char* nome;
+        QStringList codici;
+        const char* sconto; // the offer rows together
+        const char* totale;
+    } casi[] = {
+        {"3x2, three pieces", {"O1", "O1", "O1"}, "-1", "2"},
+        {"3x2, two pieces: no set", {"O1", "O1"}, "0", "2"},
+        {"3x2, mixed group: the cheapest is free", {"O2", "O1", "O2"}, "-1", "3"},
+        {"3x2, seven pieces: two sets", {"O1", "O1", "O1", "O1", "O1", "O1", "O1"}, "-2", "5"},
+        {"10% on pairs, three pieces", {"S1", "S1", "S1"}, "-0.8", "11.2"},
+        {"an article outside the offer", {"S1", "A1"}, "0", "6"},
+    };
+    for (const Caso& c : casi) {
+        vendita->azzera();
+        for (const QString& codice : c.codici) digita(codice);
+        Currency offerte;
+        int righeOfferta = 0;
+        for (const RigaVendita& r : vendita->righe())
+            if (r.tipo == TipoRiga::Offerta) {
+                offerte += r.importoSconto;
+                ++righeOfferta;
+            }
+        EXPECT_EQ(offerte, euro(c.sconto)) << c.nome;
+        EXPECT_EQ(righeOfferta, offerte.isZero() ? 0 : 1) << c.nome;
+        EXPECT_EQ(vendita->totale(), euro(c.totale)) << c.nome;
+        partiCoerenti();
+    }
+    // The offer row follows the group's last row and moves with it.
+    vendita->azzera();
+    for (const char* codice : {"O1", "O1", "O1", "A1"}) digita(codice);
+    EXPECT_EQ(sco(4), (QStringList{"-1", "", "", "3x2 SUBTOTALE", "0", "-1,00", "", "", "2", "", "", "0", "0"}));
+    digita("O2");
+    EXPECT_EQ(vendita->riga(6).tipo, TipoRiga::Offerta);
+    EXPECT_EQ(vendita->numeroRighe(), 6);
+    // Returned pieces count against the set: four less one still make one,
+    // less two do not.
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("O1");
+    EXPECT_EQ(vendita->totale(), euro("4.5"));
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("O1");
+    for (const RigaVendita& r : vendita->righe()) EXPECT_NE(r.tipo, TipoRiga::Offerta);
+    EXPECT_EQ(vendita->totale(), euro("4.5"));
+}
+
+TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
+    ClienteVendita senzaCard{.scelto = true, .sconto = -10};
+    ClienteVendita conCard{.scelto = true, .conCard = true, .sconto = -3};
+    struct Caso {
+        const char* nome;
+        ClienteVendita cliente;
+        const char* codice;
+        const char* scontoGiaDato; // typed on the row before the customer is chosen; nullptr none
+        const char* riga;           // LV text|4|5|6|7
+        const char* punti;          // lvSco 9
+    } casi[] = {
+        {"no customer: today's promotion", {}, "FID", nullptr, "FID|1|9,50|0|9,50", "0"},
+        {"without card, no discount yet", senzaCard, "A2", nullptr, "A2|1|3,50|-10|3,15", "0"},
+        {"without card, larger discount kept", senzaCard, "A2", "-15", "A2|1|3,50|-15|2,98", "0"},
+        // largest of 5 and 8; promotion 9.50 above the discounted 9.20
+        {"card: loyalty discount beats the promotion", conCard, "FID", nullptr, "FID|1|9,20|0|9,20", "4"},
+        {"card: promotion below the discounted price", conCard, "PROMO", nullptr, "PROMO|1|7,00|-3|6,79", "0"},
+        {"card, no loyalty discount: the customer's", conCard, "PUNTI", nullptr, "PUNTI|1|2,50|-3|2,43", "3"},
+    };
+    for (const Caso& c : casi) {
+        vendita->impostaCliente({});
+        vendita->azzera();
+        digita(c.codice);
+        if (c.scontoGiaDato) {
+            vendita->editor = EditorRiga{};
+            vendita->editor.codice = c.codice;
+            ASSERT_TRUE(vendita->txCodice_LostFocus());
+            vendita->editor.sconto = c.scontoGiaDato;
+            ASSERT_TRUE(vendita->UpdateRow(1));
+        }
+        vendita->impostaCliente(c.cliente);
+        EXPECT_EQ(righe()[0], c.riga) << c.nome;
+        EXPECT_EQ(sco(1)[9], c.punti) << c.nome;
+        // A row keyed with the customer already chosen gets the same price.
+        if (!c.scontoGiaDato) {
+            digita(c.codice);
+            EXPECT_EQ(righe()[1], c.riga) << c.nome << " (keyed afterwards)";
+        }
+        // Removing the customer puts the list price back.
+        vendita->impostaCliente({});
+        EXPECT_EQ(sco(1)[5], "0") << c.nome;
+        EXPECT_EQ(sco(1)[9], "0") << c.nome;
+    }
+}
+
+TEST_P(VenditaTest, ACardChoiceTakesTheDiscountFromTheCurrentPrice) {
+    art("FID2", "", "Caffe macinato", "10", 0, 2, false, 0, false, "C8");
+    digita("FID2");
+    vendita->impostaCliente({.scelto = true, .conCard = true});
+    EXPECT_EQ(righe()[0], "FID2|1|9,20|0|9,20");
+    // The holder of a prepaid card chosen: 8 % off the current 9.20
+    vendita->mSelezioneDaCard = true;
+    vendita->riprezzaRighe();
+    vendita->mSelezioneDaCard = false;
+    EXPECT_EQ(righe()[0], "FID2|1|8,46|0|8,46");
+    EXPECT_EQ(sco(1)[10], "10,00") << "the list price stays the article's";
+}
+
+TEST_P(VenditaTest, PointsWithAndWithoutTheStoresGeneralRule) {
+    struct Caso {
+        const char* nome;
+        bool conCard;
+        bool generale;
+        const char* euroPunti;
+        int puntiEuro;
+        int64_t punti;
+    } casi[] = {
+        {"no card: no points", false, true, "10", 1, 0},
+        {"card, rows only: 4 + whole part of 1.5 x 3", true, false, "10", 1, 8},
+        {"card and the general rule: 2 points a full 10.00", true, true, "10", 2, 10},
+        {"general rule without a spend step", true, true, "0", 2, 8},
+    };
+    for (const Caso& c : casi) {
+        gFidelityGenerale = c.generale;
+        gEuroPunti = euro(c.euroPunti);
+        gPuntiEuro = c.puntiEuro;
+        vendita->impostaCliente({});
+        vendita->azzera();
+        digita("FID");   // 9.20 for a card holder, 4 points
+        digita("PUNTI"); // 2.50, 3 points
+        vendita->input = "1,5";
+        vendita->cmdKeyNum_Click(15); // 1.5 x 3 = 4.5 -> 4
+        vendita->impostaCliente({.scelto = true, .conCard = c.conCard});
+        // 9.20 + 3.75 = 12.95 -> 1 step
+        EXPECT_EQ(vendita->puntiVendita(), c.punti) << c.nome;
+    }
+}
+
+TEST_P(VenditaTest, ReturnAndVoidModes) {
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES (?, 40, 1, 'A1', 1)",
+         {kNegozio});
+    struct Caso {
+        const char* nome;
+        bool rt;
+        ModoVendita modo;
+        const char* codice;
+        const char* avviso; // nullptr: the row enters
+        const char* riga;
+        bool modoDopo;
+    } casi[] = {
+        {"return", false, ModoVendita::Reso, "A2", nullptr, "A2|-1|3,50|0|-3,50", false},
+        {"RT return of an article of the receipt", true, ModoVendita::Reso, "A1", nullptr, "A1|-1|2,00|0|-2,00",
+         true},
+        {"RT return of an article not on it", true, ModoVendita::Reso, "A2",
+         "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
+         true},
+        {"void of an article of the sale", false, ModoVendita::Storno, "SRV", nullptr, "SRV|-1|10,00|0|-10,00",
+         false},
+        {"void of an article the sale lacks", false, ModoVendita::Storno, "TAB", "Articolo non presente nella vendita",
+         nullptr, true},
+    };
+    for (const Caso& c : casi) {
+        gModoRT = c.rt;
+        vendita->azzera();
+        vendita->mIDScontrinoReso = 40;
+        digita("SRV");
+        vendita->setModo(c.modo, true);
+        EXPECT_EQ(vendita->coloreTasto(c.modo), 255) << c.nome;
+        if (c.avviso) msgs.expect(c.avviso, 1);
+        digita(c.codice);
+        if (c.riga) {
+            ASSERT_EQ(vendita->numeroRighe(), 2) << c.nome;
+            EXPECT_EQ(righe()[1], c.riga) << c.nome;
+        } else {
+            EXPECT_EQ(vendita->numeroRighe(), 1) << c.nome;
+        }
+        EXPECT_EQ(vendita->modo(c.modo), c.modoDopo) << c.nome;
+        EXPECT_EQ(vendita->coloreTasto(c.modo), c.modoDopo ? 255 : gColButtons) << c.nome;
+    }
+}
+
+TEST_P(VenditaTest, ReturnedGoodsKeyFollowsTheReturnMode) {
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+    vendita->cmdMerceResa_Click();
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 255);
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::Reso), 255);
+    vendita->cmdMerceResa_Click();
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::Reso), gColButtons);
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A1");
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
+}
+
+TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
+    vendita->pacchettiVisibili = true;
+    digita("SRV");
+    ASSERT_EQ(vendita->numeroRighe(), 2);
+    EXPECT_EQ(sco(1)[11], "1");
+    EXPECT_EQ(sco(1)[12], "1");
+    EXPECT_EQ(lv(2), (QStringList{"SRV", "pagato con documento precedente", "", "", "-1", "10,00", "0", "-10,00",
+                                   "SERVIZI", "", "", "1"}));
+    EXPECT_EQ(sco(2)[3], "pagato con doc. prec.");
+    EXPECT_EQ(sco(2)[11], "1");
+    EXPECT_EQ(sco(2)[12], "0");
+    EXPECT_TRUE(vendita->totale().isZero());
+}
+
+TEST_P(VenditaTest, LoyaltyCardAndTaxCodeAtTheEnterKey) {
+    struct Caso {
+        const char* testo;
+        const char* chiamata;
+        const char* codiceFiscale;
+    } casi[] = {
+        {"0401234567890", "cliente 0401234567890", ""},
+        {"rssmra85t10a562s", nullptr, "RSSMRA85T10A562S"},
+        {"RSSMRA85T10A562X", nullptr, ""}, // wrong check letter: an article code, not found
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->mCodiceFiscale.clear();
+        if (!*c.codiceFiscale && !c.chiamata) msgs.expect("Codice o barcode inesistenti", 1);
+        digita(c.testo);
+        EXPECT_EQ(azioni.chiamate, c.chiamata ? QStringList{c.chiamata} : QStringList{}) << c.testo;
+        EXPECT_EQ(vendita->mCodiceFiscale, c.codiceFiscale) << c.testo;
+        EXPECT_EQ(vendita->numeroRighe(), 0) << c.testo;
+        EXPECT_EQ(vendita->input, "") << c.testo;
+    }
+    // The lottery code is awaited after its key.
+    vendita->mAttesaLotteria = true;
+    digita("abcd1234");
+    EXPECT_EQ(vendita->mCodiceLotteria, "ABCD1234");
+    EXPECT_FALSE(vendita->mAttesaLotteria);
+    vendita->mAttesaLotteria = true;
+    msgs.expect("Codice lotteria non valido", 1);
+    digita("ABC");
+    EXPECT_EQ(vendita->mCodiceLotteria, "ABCD1234");
+}
+
+TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000012", euro("20"), "", "C", 0, ""));
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000029", euro("5"), "", "C", 0, ""));
+    struct Caso {
+        const char* carta;
+        const char* pagato;
+        const char* daPagare;
+        QStringList chiamate;
+    } casi[] = {
+        {"9970000000012", "-12", "0", {"card 9970000000012", "pagamento 0"}},
+        {"9970000000029", "-5", "7", {"card 9970000000029"}},
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->azzera();
+        digita("SRV");
+        digita("A1");
+        digita(c.carta);
+        ASSERT_EQ(vendita->numeroRighe(), 4) << c.carta;
+        EXPECT_EQ(lv(3)[0], "*COMMENTO*");
+        EXPECT_EQ(sco(3)[3], "USO CARTA A SCALARE");
+        EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::PagamentoCarta);
+        EXPECT_EQ(lv(4)[0], c.carta);
+        EXPECT_EQ(lv(4)[6], Format(euro(c.pagato), gFormatoValuta));
+        EXPECT_EQ(vendita->daPagare(), euro(c.daPagare)) << c.carta;
+        EXPECT_EQ(vendita->totaliReparto()[0] + vendita->totaliReparto()[2], euro("12")) << "a payment, no discount";
+        EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;
+        partiCoerenti();
+    }
+}
+
+TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
+    const auto buono = [&](int numero, const char* valore, const char* stato) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC, "
+             "TV_STATO) VALUES (?, 'B', ?, ?, ?, ?)",
+             {kNegozio, numero, QVariant::fromValue(-euro(valore)), QDateTime(QDate(2024, 5, 1), QTime(9, 0)),
+              stato ? QVariant(stato) : QVariant()});
+    };
+    buono(17, "5", nullptr);
+    buono(18, "2", "U");
+    buono(18, "2", nullptr); // the one not yet used counts
+    buono(19, "3", "U");
+    const auto codice = [](int numero) {
+        QString c = QStringLiteral("998%1").arg(numero, 9, 10, QLatin1Char('0'));
+        return CompletaEan13(c);
+    };
+    struct Caso {
+        const char* nome;
+        const char* articolo;
+        int numero;
+        const char* avviso;
+        int righe;
+        const char* pagato;
+        QStringList chiamate;
+    } casi[] = {
+        {"worth more than is due: a row, then a new voucher", "A1", 17, nullptr, 2, "0", {"buono"}},
+        {"worth what is due: a row, then the save", "A1", 18, nullptr, 2, "0", {"salva S"}},
+        {"worth less: a payment line", "SRV", 17, nullptr, 1, "5", {}},
+        {"used", "SRV", 19, "Buono già utilizzato", 1, "0", {}},
+        {"unknown", "SRV", 20, "Buono non trovato", 1, "0", {}},
+    };
+    for (const Caso& c : casi) {
+        azioni.chiamate.clear();
+        vendita->azzera();
+        digita(c.articolo);
+        if (c.avviso) msgs.expect(c.avviso, 1);
+        digita(codice(c.numero));
+        EXPECT_EQ(vendita->numeroRighe(), c.righe) << c.nome;
+        EXPECT_EQ(vendita->pagato(), euro(c.pagato)) << c.nome;
+        EXPECT_EQ(azioni.chiamate, c.chiamate) << c.nome;
+        if (c.righe == 2) {
+            EXPECT_EQ(sco(2)[2], "-1") << c.nome;
+            EXPECT_TRUE(sco(2)[3].startsWith("Uso buono € ")) << c.nome;
+            EXPECT_EQ(sco(2)[10], QString::number(c.numero)) << c.nome;
+            EXPECT_FALSE(vendita->modo(ModoVendita::Reso)) << c.nome;
+        }
+        if (c.pagato != std::string("0")) {
+            ASSERT_EQ(vendita->mPagTipi.size(), 2u);
+            EXPECT_EQ(vendita->mPagTipi[1], tipoPagamentoBuonoReso());
+            EXPECT_EQ(vendita->mPagTipi[1], 3);
+            EXPECT_EQ(vendita->mPagRif[1], c.numero);
+            // The same voucher twice in one sale is refused.
+            msgs.expect("Buono già utilizzato", 1);
+            digita(codice(c.numero));
+            EXPECT_EQ(vendita->pagato(), euro(c.pagato));
+        }
+    }
+}
+
+TEST_P(VenditaTest, ClearingTheSaleEmptiesRowsModesAndTheOrder) {
+    digita("A1");
+    vendita->mIDOrdine = 12;
+    vendita->mTavolo = "3";
+    vendita->setModo(ModoVendita::Fattura, true);
+    vendita->aggiungiPagamento(euro("1"), 1, 0, "");
+    vendita->azzera();
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+    EXPECT_EQ(vendita->mIDOrdine, 0);
+    EXPECT_EQ(vendita->mTavolo, "");
+    EXPECT_FALSE(vendita->modo(ModoVendita::Fattura));
+    EXPECT_EQ(vendita->mPagImporti.size(), 1u);
+    EXPECT_TRUE(vendita->totale().isZero());
+}
+
+TEST_P(VenditaTest, SplitPaymentTotalsWithoutVatAndNegativeTotalsOfferVoucherAndCreditNote) {
+    digita("A1");  // 2.00 at 10 %: 1.82
+    digita("SRV"); // 10.00 at 22 %: 8.20
+    vendita->impostaCliente({.scelto = true, .esigibilitaIva = "S"});
+    EXPECT_EQ(vendita->totale(), euro("10.02"));
+    EXPECT_EQ(vendita->totaliReparto()[2], euro("10"));
+
+    ini("CONFIG", "NOTACREDITO", "1");
+    vendita->impostaCliente({});
+    vendita->azzera();
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A1");
+    EXPECT_TRUE(vendita->emettiBuonoVisibile());
+    EXPECT_FALSE(vendita->notaCreditoVisibile()) << "no customer";
+    vendita->impostaCliente({.scelto = true});
+    EXPECT_TRUE(vendita->notaCreditoVisibile());
+    ini("CONFIG", "NOTACREDITO", "0");
+    vendita->Totalizza(true);
+    EXPECT_FALSE(vendita->notaCreditoVisibile());
+}
+
+TEST_P(VenditaTest, DescriptionKeyRenamesTheLastRowOrAddsAComment) {
+    digita("A1");
+    vendita->input = "Pasta fresca";
+    vendita->cmdDes_Click();
+    EXPECT_EQ(lv(1)[1], "Pasta fresca");
+    EXPECT_EQ(sco(1)[3], "Pasta fresca");
+    ini("CONFIG", "ABILITARIGHEDESCRITTIVE", "1");
+    vendita->input = "Consegna domani";
+    vendita->cmdDes_Click();
+    ASSERT_EQ(vendita->numeroRighe(), 2);
+    EXPECT_EQ(lv(2)[0], "*COMMENTO*");
+    EXPECT_EQ(lv(2)[1], "Consegna domani");
+    EXPECT_EQ(vendita->totale(), euro("2"));
+}
+
+BN_ON_BOTH_ENGINES(VenditaTest);
+
+} // namespace
+} // namespace bn::test
