@@ -65,6 +65,9 @@ frmPrimoAmministratore::frmPrimoAmministratore(db::Connection& conn, QWidget* pa
     cmdOK->setGeometry(twipsRect(60, 3360, 2010, 495));
     impostaBottone(*cmdOK, 7, 2, shellFont(QStringLiteral("Arial"), 12), gColOK, kBianco);
     cmdOK->setCaption(Traduci(QStringLiteral("conferma")));
+    // Enter confirms, as in the login that follows (and the on-screen
+    // keyboard's "invio" sends Enter).
+    cmdOK->setDefault(true);
     cmdCancel = new stMultiButton(this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     cmdCancel->setGeometry(twipsRect(2130, 3360, 2010, 495));

@@ -510,7 +510,11 @@ TEST_P(FirstAdministratorTest, IsAskedForAndThenLogsIn) {
         d->txtUserName->setText(" Capo ");
         d->txtPassword[0]->setText("Inizio");
         d->txtPassword[1]->setText("Inizio");
-        d->cmdOK->click();
+        // Enter confirms here too, as in the login that follows.
+        EXPECT_TRUE(d->cmdOK->Default());
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+        QTest::keyClick(d->txtPassword[1], Qt::Key_Return);
     });
     ASSERT_TRUE(w->PrimoAvvio());
     EXPECT_TRUE(driver.ran);
