@@ -9,7 +9,7 @@ namespace bn::test {
 
 // A serial scale on the far end of a pseudo-terminal pair. Every request
 // byte 'W' it receives is answered with the bytes it is told to answer, on
-// cue late, in two pieces, or not at all; it runs on the test's own event
+// cue late, in two bursts, or not at all; it runs on the test's own event
 // loop, so it answers while the scale layer waits.
 class BilanciaSimulata : public QObject {
 public:

@@ -117,7 +117,7 @@ TEST_F(BilanciaTest, EveryAnswerOfTheScaleEndsInAWeightOrAMessage) {
     const CasoScala casi[] = {
         {"prompt answer", buona, 0, -1, 0, E::Nessuno, 1.234},
         {"late within the response time", buona, 100, -1, 0, E::Nessuno, 1.234},
-        {"two pieces with a short pause", buona, 0, 4, 50, E::Nessuno, 1.234},
+        {"two bursts with a short pause", buona, 0, 4, 50, E::Nessuno, 1.234},
         {"silent", {}, 0, -1, 0, E::NessunaRisposta, 0},
         {"later than the response time", buona, 2500, -1, 0, E::NessunaRisposta, 0},
         {"cut off half way", buona, 0, 4, -1, E::RispostaNonValida, 0},
