@@ -2,51 +2,15 @@
 
 #include "core/SettingsStore.h"
 #include "base/RuntimeError.h"
+#include "tests/support/PtyPair.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 namespace bn::test {
 namespace {
-
-// A pair of connected pseudo-terminals made by socat.
-class PtyPair {
-public:
-    PtyPair() {
-        const QString socat = QStandardPaths::findExecutable(QStringLiteral("socat"));
-        if (socat.isEmpty()) return;
-        m_process.setReadChannel(QProcess::StandardError);
-        m_process.start(socat, {QStringLiteral("-d"), QStringLiteral("-d"), QStringLiteral("pty,raw,echo=0"),
-                                QStringLiteral("pty,raw,echo=0")});
-        if (!m_process.waitForStarted(5000)) return;
-        QString log;
-        QElapsedTimer timer;
-        timer.start();
-        while (!log.contains(QStringLiteral("starting data transfer loop")) && timer.elapsed() < 10000) {
-            m_process.waitForReadyRead(200);
-            log += QString::fromUtf8(m_process.readAllStandardError());
-        }
-        static const QRegularExpression pty(QStringLiteral(R"(PTY is (\S+))"));
-        for (auto it = pty.globalMatch(log); it.hasNext();)
-            m_ends << it.next().captured(1);
-    }
-    ~PtyPair() {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool ready() const { return m_ends.size() == 2; }
-    QString end(int i) const { return m_ends.value(i); }
-
-private:
-    QProcess m_process;
-    QStringList m_ends;
-};
 
 class SerialControlTest : public ::testing::Test {
 protected:
