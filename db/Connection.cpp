@@ -43,7 +43,8 @@ struct Connection::KeyCache {
 };
 
 Connection::Connection()
-    : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()) {}
+    : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
+      m_statements(std::make_unique<StatementCache>()) {}
 
 Connection::~Connection() {
     close();
@@ -75,6 +76,7 @@ void Connection::close() {
     for (Recordset* rs : std::vector<Recordset*>(m_recordsets))
         rs->detach();
     m_recordsets.clear();
+    m_statements->clear();
     if (m_engine == Engine::None)
         return;
     {
@@ -261,6 +263,23 @@ QString Connection::withLiterals(const QString& sql, const QVariantList& params)
 }
 
 void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params) {
+    run(query, sql, params, false, false);
+}
+
+CachedStatement Connection::runCached(const QString& sql, const QVariantList& params) {
+    if (!isOpen())
+        throw closedError();
+    // The server gets each statement as one text with its values in it, so
+    // there is nothing to keep there.
+    const bool cached = m_engine == Engine::SQLite && StatementCache::isCacheable(sql);
+    CachedStatement st = cached ? m_statements->acquire(database(), sql) : StatementCache::single(database());
+    run(st.query(), sql, params, st.prepared(), cached);
+    st.keep();
+    return st;
+}
+
+void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared,
+                     bool cached) {
     if (!isOpen())
         throw closedError();
     // On the server a failed statement spoils the whole transaction; a
@@ -282,7 +301,7 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
             fail(sql, sp.lastError());
     }
     bool ok;
-    if (params.isEmpty()) {
+    if (params.isEmpty() && !cached) {
         ok = query.exec(sql);
     } else if (m_engine == Engine::PostgreSQL) {
         // The driver's server-side prepare costs three round trips per
@@ -290,10 +309,11 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
         // literals escaped by the driver itself, which takes one.
         ok = query.exec(literalSql);
     } else {
-        ok = query.prepare(sql);
+        // A statement kept from an earlier run only needs its values again.
+        ok = prepared || query.prepare(sql);
         if (ok) {
-            for (const QVariant& p : params)
-                query.addBindValue(toEngineValue(p));
+            for (int i = 0; i < params.size(); ++i)
+                query.bindValue(i, toEngineValue(params.at(i)));
             ok = query.exec();
         }
     }
@@ -309,22 +329,22 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 }
 
 int64_t Connection::execute(const QString& sql, const QVariantList& params) {
-    QSqlQuery q(database());
-    run(q, sql, params);
-    // A changed table may have changed its key.
+    CachedStatement q = runCached(sql, params);
+    // A changed table may have changed its key and the shape of the
+    // statements kept for it.
     const QString head = sql.trimmed().left(6).toUpper();
     if (head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
-        head.startsWith(QLatin1String("DROP")))
+        head.startsWith(QLatin1String("DROP"))) {
         m_keys->keys.clear();
-    return q.numRowsAffected();
+        m_statements->clear();
+    }
+    return q->numRowsAffected();
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    run(q, sql, params);
-    if (q.next())
-        return q.value(0);
+    CachedStatement q = runCached(sql, params);
+    if (q->next())
+        return q->value(0);
     return QVariant();
 }
 
@@ -334,12 +354,10 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
     sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    run(q, sql, params);
-    if (!q.next())
+    CachedStatement q = runCached(sql, params);
+    if (!q->next())
         throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
-    return q.value(0).toLongLong();
+    return q->value(0).toLongLong();
 }
 
 QString Connection::quoteName(const QString& name) const {
