@@ -191,6 +191,14 @@ Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
             "SELECT ARTICOLI.* FROM ARTICOLI LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE "
             "WHERE AR_CODICE=?",
             codiceArticolo(4242));
+        std::fprintf(stderr, "  plan of the search by code, then main barcode:\n");
+        stampaPiano(*c->conn,
+                    "SELECT ARTICOLI.* FROM ARTICOLI LEFT JOIN FIDVALORI ON "
+                    "FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE WHERE AR_CODICE=? OR (AR_BARCODE=? AND NOT EXISTS "
+                    "(SELECT 1 FROM ARTICOLI CODICI WHERE CODICI.AR_CODICE=?))",
+                    barcodePrincipale(4242));
+        std::fprintf(stderr, "  plan of the search of a further barcode:\n");
+        stampaPiano(*c->conn, "SELECT * FROM BARCODE WHERE BC_BARCODE=?", barcodeUlteriore(4242));
     }
     if (!c->conn) state.SkipWithError(c->tdb.problem().toUtf8().constData());
     return c->conn ? c.get() : nullptr;

@@ -44,7 +44,8 @@ struct Connection::KeyCache {
 
 Connection::Connection()
     : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
-      m_statements(std::make_unique<StatementCache>()) {}
+      m_statements(std::make_unique<StatementCache>()),
+      m_serverStatements(std::make_unique<ServerStatementCache>()) {}
 
 Connection::~Connection() {
     close();
@@ -77,6 +78,7 @@ void Connection::close() {
         rs->detach();
     m_recordsets.clear();
     m_statements->clear();
+    m_serverStatements->reset();
     if (m_engine == Engine::None)
         return;
     {
@@ -269,10 +271,11 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 CachedStatement Connection::runCached(const QString& sql, const QVariantList& params) {
     if (!isOpen())
         throw closedError();
-    // The server gets each statement as one text with its values in it, so
-    // there is nothing to keep there.
-    const bool cached = m_engine == Engine::SQLite && StatementCache::isCacheable(sql);
-    CachedStatement st = cached ? m_statements->acquire(database(), sql) : StatementCache::single(database());
+    const bool lite = m_engine == Engine::SQLite;
+    const bool cached = lite ? StatementCache::isCacheable(sql)
+                             : !params.isEmpty() && ServerStatementCache::isCacheable(sql);
+    CachedStatement st =
+        cached && lite ? m_statements->acquire(database(), sql) : StatementCache::single(database());
     run(st.query(), sql, params, st.prepared(), cached);
     st.keep();
     return st;
@@ -307,7 +310,7 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
         // The driver's server-side prepare costs three round trips per
         // statement (prepare, execute, deallocate); the values are put in as
         // literals escaped by the driver itself, which takes one.
-        ok = query.exec(literalSql);
+        ok = cached ? runOnServer(query, sql, params, literalSql, guard) : query.exec(literalSql);
     } else {
         // A statement kept from an earlier run only needs its values again.
         ok = prepared || query.prepare(sql);
@@ -337,6 +340,8 @@ int64_t Connection::execute(const QString& sql, const QVariantList& params) {
         head.startsWith(QLatin1String("DROP"))) {
         m_keys->keys.clear();
         m_statements->clear();
+        if (m_engine == Engine::PostgreSQL)
+            m_serverStatements->clear(database());
     }
     return q->numRowsAffected();
 }
@@ -466,6 +471,36 @@ void Connection::rollback() {
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT bn_tx%1").arg(m_txDepth));
         q.exec(QStringLiteral("RELEASE SAVEPOINT bn_tx%1").arg(m_txDepth));
     }
+}
+
+// A read with values on the server, on the plan prepared for its text; the
+// text with its values written in where the server cannot prepare it.
+bool Connection::runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params,
+                             const QString& literalSql, bool guard) {
+    QSqlDatabase db = database();
+    auto backToGuard = [&] {
+        if (guard)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT bn_stmt"));
+    };
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant& p : params)
+        values << toEngineValue(p);
+    bool aborted = false;
+    const QString execute = m_serverStatements->execute(db, sql, values, aborted);
+    if (aborted)
+        backToGuard();
+    if (execute.isEmpty())
+        return query.exec(literalSql);
+    if (query.exec(execute))
+        return true;
+    // A table the read uses changed shape since it was prepared: prepared
+    // again next time, and run as a text now.
+    if (query.lastError().nativeErrorCode() != QLatin1String("0A000"))
+        return false;
+    backToGuard();
+    m_serverStatements->forget(db, sql, values);
+    return query.exec(literalSql);
 }
 
 Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.begin(); }

@@ -97,8 +97,8 @@ public:
     // provider error list). Used by Recordset and the operations.
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params);
     // The same on a statement this connection keeps prepared for the text
-    // (SQLite reads and writes), or on a new one; the statement stays lent
-    // to the caller until the handle goes.
+    // (SQLite reads and writes; on the server, reads with values), or on a
+    // new one; the statement stays lent to the caller until the handle goes.
     CachedStatement runCached(const QString& sql, const QVariantList& params);
 
     // Converts a value for binding on this engine (dates as text on SQLite,
@@ -110,6 +110,8 @@ private:
     void fail(const QString& sql, const class QSqlError& error);
     void control(const QString& sql);
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
+    bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
+                     bool guard);
     QString withLiterals(const QString& sql, const QVariantList& params) const;
 
     QString m_name;
@@ -123,6 +125,7 @@ private:
     struct KeyCache;
     std::unique_ptr<KeyCache> m_keys;
     std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<ServerStatementCache> m_serverStatements;
 };
 
 // Rolls back unless committed; nested guards use savepoints.

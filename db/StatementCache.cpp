@@ -1,12 +1,16 @@
 #include "db/StatementCache.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace bn::db {
@@ -209,6 +213,164 @@ void StatementCache::clear() {
         m_handle = nullptr;
     }
     m_knownVersion = -1;
+}
+
+} // namespace bn::db
+
+namespace bn::db {
+namespace {
+
+// The type the server gives a literal written in a statement; empty for a
+// form this cache does not know (the read then runs as a text).
+QString literalType(const QString& literal) {
+    if (literal.startsWith(QLatin1Char('\'')) || literal.startsWith(QLatin1String("E'")) ||
+        literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("unknown");
+    static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    if (integer.match(literal).hasMatch()) {
+        bool ok = false;
+        const qlonglong n = literal.toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("numeric");
+        return n >= INT32_MIN && n <= INT32_MAX ? QStringLiteral("integer") : QStringLiteral("bigint");
+    }
+    if (decimal.match(literal).hasMatch())
+        return QStringLiteral("numeric");
+    return QString();
+}
+
+// The text with its "?" marks numbered as the server's parameters; quoted
+// texts, quoted names and comments are left alone.
+QString numberedMarks(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int mark = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, std::min(j, n - 1) - i + 1);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'?') {
+            out += QLatin1Char('$') + QString::number(++mark);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList literals(const QSqlDatabase& db, const QVariantList& values) {
+    QStringList out;
+    QSqlDriver* driver = db.driver();
+    for (const QVariant& v : values) {
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        out << driver->formatValue(field);
+    }
+    return out;
+}
+
+QString keyOf(const QString& sql, const QStringList& types) {
+    return sql + QLatin1Char('\x1f') + types.join(QLatin1Char(','));
+}
+
+} // namespace
+
+ServerStatementCache::ServerStatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
+
+bool ServerStatementCache::isCacheable(const QString& sql) { return startsWithWord(sql, "SELECT"); }
+
+bool ServerStatementCache::deallocate(const QSqlDatabase& db, const QString& name) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("DEALLOCATE ") + name);
+}
+
+QString ServerStatementCache::execute(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                      bool& aborted) {
+    aborted = false;
+    const QStringList lits = literals(db, values);
+    QStringList types;
+    for (const QString& l : lits) {
+        const QString t = literalType(l);
+        if (t.isEmpty())
+            return QString();
+        types << t;
+    }
+    const QString key = keyOf(sql, types);
+    auto found = m_index.find(key);
+    if (found != m_index.end()) {
+        m_order.splice(m_order.begin(), m_order, found.value());
+    } else {
+        // Room first: the least recently used plan goes.
+        while (static_cast<int>(m_order.size()) >= m_capacity) {
+            const Entry& last = m_order.back();
+            if (!last.name.isEmpty() && !deallocate(db, last.name)) {
+                aborted = true;
+                return QString();
+            }
+            m_index.remove(last.key);
+            m_order.pop_back();
+        }
+        Entry e{key, QStringLiteral("bn_s%1").arg(++m_next)};
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PREPARE %1 (%2) AS %3").arg(e.name, types.join(QLatin1Char(',')),
+                                                               numberedMarks(sql)))) {
+            // Remembered, so the server is not asked again.
+            e.name.clear();
+            aborted = true;
+        }
+        m_order.push_front(e);
+        m_index.insert(key, m_order.begin());
+    }
+    const QString& name = m_order.front().name;
+    if (name.isEmpty())
+        return QString();
+    return QStringLiteral("EXECUTE %1(%2)").arg(name, lits.join(QLatin1Char(',')));
+}
+
+void ServerStatementCache::forget(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    const QStringList lits = literals(db, values);
+    QStringList types;
+    for (const QString& l : lits)
+        types << literalType(l);
+    const auto found = m_index.find(keyOf(sql, types));
+    if (found == m_index.end())
+        return;
+    if (!found.value()->name.isEmpty())
+        deallocate(db, found.value()->name);
+    m_order.erase(found.value());
+    m_index.erase(found);
+}
+
+void ServerStatementCache::clear(const QSqlDatabase& db) {
+    if (m_order.empty())
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("DEALLOCATE ALL"));
+    reset();
+}
+
+void ServerStatementCache::reset() {
+    m_index.clear();
+    m_order.clear();
 }
 
 } // namespace bn::db

@@ -104,4 +104,46 @@ private:
     int m_knownVersion = -1;  // the schema version the connection has read
 };
 
+// Reads prepared on the server under a name (PostgreSQL), so the server
+// plans each text once per connection; a run stays one round trip, the
+// values written into "EXECUTE name(...)" as the literals they would be in
+// the text. Each parameter is declared with the type its literal would have
+// (quoted texts and nulls are left to the server to infer, as it does for
+// the literal), so a prepared read means what the text means. Bounded like
+// StatementCache; a read the server cannot prepare runs as a text.
+class ServerStatementCache {
+public:
+    explicit ServerStatementCache(int capacity = StatementCache::kDefaultCapacity);
+
+    // Whether a text is a read with values that may be prepared.
+    static bool isCacheable(const QString& sql);
+    // The "EXECUTE ..." text for the read and its values (already in the
+    // engine's form), preparing it first on its first use. Empty when it
+    // runs as a text instead; `aborted` then tells whether a failed
+    // preparation spoiled the open transaction.
+    QString execute(const QSqlDatabase& db, const QString& sql, const QVariantList& values, bool& aborted);
+    // The server dropped the plan of this read (a table it reads changed
+    // shape): it is prepared again at its next use.
+    void forget(const QSqlDatabase& db, const QString& sql, const QVariantList& values);
+    // After a schema change made on this connection: every plan goes.
+    void clear(const QSqlDatabase& db);
+    // The connection closed: its statements went with it.
+    void reset();
+
+    int size() const { return static_cast<int>(m_order.size()); }
+
+private:
+    struct Entry {
+        QString key;
+        QString name; // empty: the server could not prepare it
+    };
+    using Order = std::list<Entry>;
+    bool deallocate(const QSqlDatabase& db, const QString& name);
+
+    int m_capacity;
+    Order m_order; // most recently used first
+    QHash<QString, Order::iterator> m_index;
+    quint64 m_next = 0;
+};
+
 } // namespace bn::db

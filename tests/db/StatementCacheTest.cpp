@@ -164,6 +164,44 @@ TEST_P(StatementReuse, EachUseReadsItsOwnValuesWhileAnotherReaderIsOpen) {
     EXPECT_EQ(rest, (QList<int64_t>{2, 3, 4, 5}));
 }
 
+TEST_P(StatementReuse, ReadsOfEveryKindGiveTheSameAnswerEachTimeInsideATransaction) {
+    const struct {
+        const char* sql;
+        QVariantList params;
+        QString answer; // the first column of each row, joined by ","
+    } cases[] = {
+        {"SELECT COUNT(*) FROM T WHERE ? IS NULL", {QVariant()}, "5"},
+        {"SELECT COUNT(*) FROM T WHERE ? IS NULL", {"x"}, "0"},
+        {"SELECT ? || V FROM T WHERE K = ?", {"x", 1}, "xv1"},
+        {"SELECT K FROM T WHERE K = ?", {1.0}, "1"},
+        {"SELECT K FROM T WHERE K = ?", {2.5}, ""},
+        {"SELECT K FROM T WHERE K < ? ORDER BY K", {qlonglong(5000000000)}, "1,2,3,4,5"},
+        {"SELECT K FROM T ORDER BY K LIMIT ?", {2}, "1,2"},
+        {"SELECT SUBSTR(V, ?, ?) FROM T WHERE K = ?", {2, 1, 3}, "3"},
+        {"SELECT K FROM T WHERE V LIKE ? ORDER BY K", {"v_"}, "1,2,3,4,5"},
+        {"SELECT K FROM T WHERE V = ? OR K = ?", {"v2", -1}, "2"},
+    };
+    Transaction tx(conn());
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.sql) + " round " + std::to_string(round));
+            QStringList got;
+            try {
+                Recordset rs;
+                rs.open(c.sql, conn(), cursortype::ForwardOnly, locktype::ReadOnly, c.params);
+                for (; !rs.eof(); rs.moveNext())
+                    got << rs.value(0).toString();
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.description().toStdString();
+            }
+            EXPECT_EQ(got.join(","), c.answer);
+        }
+    // The transaction is still good for a write.
+    EXPECT_EQ(conn().execute("INSERT INTO T (K, V) VALUES (?, ?)", {6, "sei"}), 1);
+    tx.commit();
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {6}).toString(), "sei");
+}
+
 TEST_P(StatementReuse, AStatementUsedBeforeSeesTheTableAsAChangedSchemaLeftIt) {
     EXPECT_EQ(columns(conn(), 1), (QStringList{"K=1", "V=v1"}));
     auto other = tdb().connect();
