@@ -20,10 +20,9 @@ int32_t valoreContatore(const QVariant& v) {
     return v.isNull() ? 0 : static_cast<int32_t>(v.toLongLong());
 }
 
-// The counter row is missing: it is created inside a transaction, where the
-// advance is tried again first, since another workstation may have just
-// created it.
-int32_t creaContatore(db::Connection& conn, const QString& c, const QString& update) {
+// The advance inside a transaction (nested in the caller's, if any); the
+// row is created when the table is empty.
+int32_t avanzaInTransazione(db::Connection& conn, const QString& c, const QString& update) {
     db::Transaction tx(conn);
     // On the server two workstations meeting an empty table take turns here;
     // the second then advances the row the first one created.
@@ -47,12 +46,17 @@ int32_t avanzaContatore(db::Connection& conn, const QString& colonna) {
     const QString c = conn.quoteName(colonna);
     const QString update =
         QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(c);
-    // One statement is atomic by itself, in the caller's transaction or as a
-    // transaction of its own: where the row exists, that is the whole step.
-    const QVariant v = conn.scalar(update);
-    if (!v.isNull())
-        return valoreContatore(v);
-    return creaContatore(conn, c, update);
+    // On the server every statement is a round trip, and one statement is
+    // atomic by itself (in the caller's transaction or as a transaction of
+    // its own): where the row exists, that is the whole step. The embedded
+    // engine keeps the transaction: it costs no round trip there, and a lone
+    // statement measured slower.
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        const QVariant v = conn.scalar(update);
+        if (!v.isNull())
+            return valoreContatore(v);
+    }
+    return avanzaInTransazione(conn, c, update);
 }
 
 } // namespace
