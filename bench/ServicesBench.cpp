@@ -1,8 +1,13 @@
 // The article lookup at the till on a catalogue of one million articles with
 // two million further barcodes, and one numbering step, on both engines.
-// PostgreSQL runs when BN_TEST_PG names a server. Each lookup benchmark
-// reports the median and the 99th percentile of one lookup (p50_us, p99_us);
-// the catalogue's build time is printed once per engine.
+// PostgreSQL runs when BN_TEST_PG names a server. Each benchmark reports the
+// median and the 99th percentile of one call (p50_us, p99_us); the
+// catalogue's build time is printed once per engine. Two yardsticks run on
+// the same catalogue in the same run: a bare keyed read (one bound SELECT of
+// a narrow row by primary key) and a bare durable commit (one bound keyed
+// UPDATE committed on its own); at the end every median is printed as a
+// ratio to them. BN_BENCH_ARTICLES makes the catalogue smaller for quick
+// runs (the figures to report are those of the default million).
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_services
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_services
@@ -35,8 +40,11 @@ using namespace bn;
 
 namespace {
 
-constexpr int kArticoli = 1000000;
-constexpr int kBarcode = 2 * kArticoli;
+const int kArticoli = [] {
+    const int n = qEnvironmentVariableIntValue("BN_BENCH_ARTICLES");
+    return n > 0 ? n : 1000000;
+}();
+const int kBarcode = 2 * kArticoli;
 
 QString codiceArticolo(int i) {
     return QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
@@ -97,6 +105,8 @@ void riempiSqlite(db::Connection& conn) {
             q.bindValue(1, codiceArticolo(j / 2));
         });
     tx.commit();
+    esegui(conn, "CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
+    esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
 }
 
 void riempiPostgres(db::Connection& conn) {
@@ -121,6 +131,8 @@ void riempiPostgres(db::Connection& conn) {
                      "1 FROM generate_series(0, %1) j")
                      .arg(kBarcode - 1));
     tx.commit();
+    esegui(conn, "CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
+    esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
     // What the server's own background analysis does after a bulk load.
     esegui(conn, "ANALYZE");
 }
@@ -179,6 +191,14 @@ Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
             "SELECT ARTICOLI.* FROM ARTICOLI LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE "
             "WHERE AR_CODICE=?",
             codiceArticolo(4242));
+        std::fprintf(stderr, "  plan of the search by code, then main barcode:\n");
+        stampaPiano(*c->conn,
+                    "SELECT ARTICOLI.* FROM ARTICOLI LEFT JOIN FIDVALORI ON "
+                    "FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE WHERE AR_CODICE=? OR (AR_BARCODE=? AND NOT EXISTS "
+                    "(SELECT 1 FROM ARTICOLI CODICI WHERE CODICI.AR_CODICE=?))",
+                    barcodePrincipale(4242));
+        std::fprintf(stderr, "  plan of the search of a further barcode:\n");
+        stampaPiano(*c->conn, "SELECT * FROM BARCODE WHERE BC_BARCODE=?", barcodeUlteriore(4242));
     }
     if (!c->conn) state.SkipWithError(c->tdb.problem().toUtf8().constData());
     return c->conn ? c.get() : nullptr;
@@ -186,11 +206,93 @@ Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
 
 enum class Tipo { Codice, BarcodePrincipale, BarcodeUlteriore, Variante };
 
-void riportaPercentili(benchmark::State& state, std::vector<double>& us) {
+// The medians of the run, by engine and benchmark, for the closing table.
+std::map<std::string, std::map<std::string, double>>& mediane() {
+    static std::map<std::string, std::map<std::string, double>> m;
+    return m;
+}
+
+void riportaPercentili(benchmark::State& state, test::Engine engine, const char* nome, std::vector<double>& us) {
     if (us.empty()) return;
     std::sort(us.begin(), us.end());
     state.counters["p50_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    mediane()[test::engineName(engine)][nome] = us[us.size() / 2];
+}
+
+const char* nomeTipo(Tipo tipo) {
+    switch (tipo) {
+    case Tipo::Codice: return "LookupByCode";
+    case Tipo::BarcodePrincipale: return "LookupByMainBarcode";
+    case Tipo::BarcodeUlteriore: return "LookupByFurtherBarcode";
+    case Tipo::Variante: return "LookupByBarcodeAndVariant";
+    }
+    return "";
+}
+
+// The yardstick of the lookups: one bound read of a narrow row by its key.
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    std::mt19937 rng(54321);
+    std::uniform_int_distribution<int> art(0, kArticoli - 1);
+    std::vector<double> us;
+    db::Recordset rs;
+    for (auto _ : state) {
+        const QString codice = codiceArticolo(art(rng));
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = db::ApriRecordset(rs, "SELECT AR_CODICE, AR_DESCRIZIONE, AR_PREZZO FROM ARTICOLI WHERE "
+                                              "AR_CODICE = ?",
+                                          *c->conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true,
+                                          {codice});
+        const bool trovato = ok && !rs.eof();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!trovato) {
+            state.SkipWithError("keyed read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        rs.close();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    riportaPercentili(state, engine, "BareKeyedRead", us);
+}
+
+// The yardstick of the numbering: one bound keyed write committed on its own.
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = db::EseguiSQL(*c->conn, "UPDATE BENCH_COMMIT SET N = N + 1 WHERE ID = ?", true, {1});
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    riportaPercentili(state, engine, "BareCommit", us);
+}
+
+// Every median of the run as a ratio to its engine's yardstick.
+void stampaRapporti() {
+    for (const auto& [motore, m] : mediane()) {
+        const auto lettura = m.find("BareKeyedRead");
+        const auto commit = m.find("BareCommit");
+        std::fprintf(stderr, "%s: medians and ratios to the bare keyed read / bare durable commit\n",
+                     motore.c_str());
+        for (const auto& [nome, us] : m) {
+            const bool numerazione = nome == "NumberingStep" || nome == "BareCommit";
+            const auto base = numerazione ? commit : lettura;
+            if (base == m.end() || base->second <= 0)
+                std::fprintf(stderr, "  %-28s %9.1f us\n", nome.c_str(), us);
+            else
+                std::fprintf(stderr, "  %-28s %9.1f us  %5.2fx %s\n", nome.c_str(), us, us / base->second,
+                             numerazione ? "commit" : "read");
+        }
+    }
 }
 
 void Lookup(benchmark::State& state, test::Engine engine, Tipo tipo) {
@@ -233,7 +335,7 @@ void Lookup(benchmark::State& state, test::Engine engine, Tipo tipo) {
         benchmark::DoNotOptimize(rs.text(QStringLiteral("AR_DESCRIZIONE")));
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    riportaPercentili(state, us);
+    riportaPercentili(state, engine, nomeTipo(tipo), us);
 }
 
 void Numbering(benchmark::State& state, test::Engine engine) {
@@ -250,12 +352,18 @@ void Numbering(benchmark::State& state, test::Engine engine) {
         }
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
-    riportaPercentili(state, us);
+    riportaPercentili(state, engine, "NumberingStep", us);
 }
 
 void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
+        benchmark::RegisterBenchmark((motore + "/BareKeyedRead").c_str(), BareKeyedRead, e)
+            ->Iterations(20000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
         auto lookup = [&](const char* nome, Tipo tipo) {
             benchmark::RegisterBenchmark((motore + "/" + nome).c_str(), Lookup, e, tipo)
                 ->Iterations(20000)
@@ -290,6 +398,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    stampaRapporti();
     cataloghi().clear();
     return 0;
 }

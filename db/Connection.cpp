@@ -44,7 +44,9 @@ struct Connection::KeyCache {
 };
 
 Connection::Connection()
-    : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()) {}
+    : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
+      m_statements(std::make_unique<StatementCache>()),
+      m_serverStatements(std::make_unique<ServerStatementCache>()) {}
 
 Connection::~Connection() {
     close();
@@ -76,6 +78,8 @@ void Connection::close() {
     for (Recordset* rs : std::vector<Recordset*>(m_recordsets))
         rs->detach();
     m_recordsets.clear();
+    m_statements->clear();
+    m_serverStatements->reset();
     if (m_engine == Engine::None)
         return;
     {
@@ -242,6 +246,24 @@ QString Connection::withLiterals(const QString& sql, const QVariantList& params)
 }
 
 void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params) {
+    run(query, sql, params, false, false);
+}
+
+CachedStatement Connection::runCached(const QString& sql, const QVariantList& params) {
+    if (!isOpen())
+        throw closedError();
+    const bool lite = m_engine == Engine::SQLite;
+    const bool cached = lite ? StatementCache::isCacheable(sql)
+                             : !params.isEmpty() && ServerStatementCache::isCacheable(sql);
+    CachedStatement st =
+        cached && lite ? m_statements->acquire(database(), sql) : StatementCache::single(database());
+    run(st.query(), sql, params, st.prepared(), cached);
+    st.keep();
+    return st;
+}
+
+void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared,
+                     bool cached) {
     if (!isOpen())
         throw closedError();
     if (!params.isEmpty())
@@ -265,18 +287,19 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
             fail(sql, sp.lastError());
     }
     bool ok;
-    if (params.isEmpty()) {
+    if (params.isEmpty() && !cached) {
         ok = query.exec(sql);
     } else if (m_engine == Engine::PostgreSQL) {
         // The driver's server-side prepare costs three round trips per
         // statement (prepare, execute, deallocate); the values are put in as
         // literals escaped by the driver itself, which takes one.
-        ok = query.exec(literalSql);
+        ok = cached ? runOnServer(query, sql, params, literalSql, guard) : query.exec(literalSql);
     } else {
-        ok = query.prepare(sql);
+        // A statement kept from an earlier run only needs its values again.
+        ok = prepared || query.prepare(sql);
         if (ok) {
-            for (const QVariant& p : params)
-                query.addBindValue(toEngineValue(p));
+            for (int i = 0; i < params.size(); ++i)
+                query.bindValue(i, toEngineValue(params.at(i)));
             ok = query.exec();
         }
     }
@@ -292,22 +315,24 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 }
 
 int64_t Connection::execute(const QString& sql, const QVariantList& params) {
-    QSqlQuery q(database());
-    run(q, sql, params);
-    // A changed table may have changed its key.
+    CachedStatement q = runCached(sql, params);
+    // A changed table may have changed its key and the shape of the
+    // statements kept for it.
     const QString head = sql.trimmed().left(6).toUpper();
     if (head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
-        head.startsWith(QLatin1String("DROP")))
+        head.startsWith(QLatin1String("DROP"))) {
         m_keys->keys.clear();
-    return q.numRowsAffected();
+        m_statements->clear();
+        if (m_engine == Engine::PostgreSQL)
+            m_serverStatements->clear(database());
+    }
+    return q->numRowsAffected();
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    run(q, sql, params);
-    if (q.next())
-        return q.value(0);
+    CachedStatement q = runCached(sql, params);
+    if (q->next())
+        return q->value(0);
     return QVariant();
 }
 
@@ -317,12 +342,10 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
     sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    run(q, sql, params);
-    if (!q.next())
+    CachedStatement q = runCached(sql, params);
+    if (!q->next())
         throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
-    return q.value(0).toLongLong();
+    return q->value(0).toLongLong();
 }
 
 QString Connection::quoteName(const QString& name) const {
@@ -431,6 +454,36 @@ void Connection::rollback() {
         q.exec(QStringLiteral("ROLLBACK TO SAVEPOINT bn_tx%1").arg(m_txDepth));
         q.exec(QStringLiteral("RELEASE SAVEPOINT bn_tx%1").arg(m_txDepth));
     }
+}
+
+// A read with values on the server, on the plan prepared for its text; the
+// text with its values written in where the server cannot prepare it.
+bool Connection::runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params,
+                             const QString& literalSql, bool guard) {
+    QSqlDatabase db = database();
+    auto backToGuard = [&] {
+        if (guard)
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK TO SAVEPOINT bn_stmt"));
+    };
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant& p : params)
+        values << toEngineValue(p);
+    bool aborted = false;
+    const QString execute = m_serverStatements->execute(db, sql, values, aborted);
+    if (aborted)
+        backToGuard();
+    if (execute.isEmpty())
+        return query.exec(literalSql);
+    if (query.exec(execute))
+        return true;
+    // A table the read uses changed shape since it was prepared: prepared
+    // again next time, and run as a text now.
+    if (query.lastError().nativeErrorCode() != QLatin1String("0A000"))
+        return false;
+    backToGuard();
+    m_serverStatements->forget(db, sql, values);
+    return query.exec(literalSql);
 }
 
 Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.begin(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbError.h"
+#include "db/StatementCache.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -95,6 +96,10 @@ public:
     // Prepares and runs a statement, mapping a failure onto DbError (and the
     // provider error list). Used by Recordset and the operations.
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params);
+    // The same on a statement this connection keeps prepared for the text
+    // (SQLite reads and writes; on the server, reads with values), or on a
+    // new one; the statement stays lent to the caller until the handle goes.
+    CachedStatement runCached(const QString& sql, const QVariantList& params);
 
     // Converts a value for binding on this engine (dates as text on SQLite,
     // amounts to four decimals, Booleans as integers).
@@ -104,6 +109,9 @@ private:
     friend class Recordset;
     void fail(const QString& sql, const class QSqlError& error);
     void control(const QString& sql);
+    void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
+    bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
+                     bool guard);
     QString withLiterals(const QString& sql, const QVariantList& params) const;
 
     QString m_name;
@@ -116,6 +124,8 @@ private:
     std::vector<class Recordset*> m_recordsets;
     struct KeyCache;
     std::unique_ptr<KeyCache> m_keys;
+    std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<ServerStatementCache> m_serverStatements;
 };
 
 // Rolls back unless committed; nested guards use savepoints.

@@ -50,9 +50,9 @@ QVariant normalized(const QVariant& v) {
 }
 
 // The provider reports a refused row write as a multiple-step failure.
-void runUpdate(Connection& conn, QSqlQuery& q, const QString& sql, const QVariantList& params) {
+CachedStatement runUpdate(Connection& conn, const QString& sql, const QVariantList& params) {
     try {
-        conn.run(q, sql, params);
+        return conn.runCached(sql, params);
     } catch (const DbError& e) {
         if (e.number() != adoerr::ProviderFailure)
             throw;
@@ -93,9 +93,7 @@ void Recordset::close() {
 void Recordset::open(const QString& sql, Connection& conn, int cursorType, int lockType,
                      const QVariantList& params) {
     close();
-    auto query = std::make_unique<QSqlQuery>(conn.database());
-    query->setForwardOnly(true);
-    conn.run(*query, sql, params);
+    CachedStatement query = conn.runCached(sql, params);
 
     m_sql = sql;
     m_params = params;
@@ -396,18 +394,17 @@ void Recordset::update() {
                                 ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(table)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
                                       .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        QSqlQuery q(conn.database());
-        q.setForwardOnly(true);
-        runUpdate(conn, q, sql, params);
+        CachedStatement q = runUpdate(conn, sql, params);
         QVariantList row = m_pending;
-        if (q.next()) {
-            const QSqlRecord rec = q.record();
+        if (q->next()) {
+            const QSqlRecord rec = q->record();
             for (int i = 0; i < m_columns.size(); ++i) {
                 const int j = rec.indexOf(m_columns.at(i));
                 if (j >= 0)
-                    row[i] = fromEngine(i, q.value(j));
+                    row[i] = fromEngine(i, q->value(j));
             }
         }
+        q.reset();
         m_edit = Edit::None;
         // The new row becomes the current one.
         if (m_pos < m_base)
@@ -454,9 +451,10 @@ void Recordset::update() {
     if (!checks.isEmpty())
         where += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
     const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
-    QSqlQuery q(conn.database());
-    runUpdate(conn, q, sql, params + whereParams);
-    if (q.numRowsAffected() == 0) {
+    CachedStatement q = runUpdate(conn, sql, params + whereParams);
+    const int affected = q->numRowsAffected();
+    q.reset();
+    if (affected == 0) {
         QVariantList keyParams;
         const QString keyWhere = whereKey(keyParams, original);
         const bool exists =

@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "db/DbError.h"
+#include "db/StatementCache.h"
 
 #include <QDateTime>
 #include <QString>
@@ -109,7 +110,8 @@ private:
     bool m_readOnly = true;
     QStringList m_columns;
     std::vector<bool> m_dateColumns;
-    mutable std::unique_ptr<QSqlQuery> m_query;
+    // Lent by the connection's cache for as long as rows are left to read.
+    mutable CachedStatement m_query;
     mutable std::deque<QVariantList> m_rows;
     mutable std::deque<bool> m_deleted;
     mutable int64_t m_base = 0; // absolute index of m_rows.front()

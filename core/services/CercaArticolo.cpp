@@ -25,6 +25,12 @@ const QString kArticoli =
 const QString kPerCodice = kArticoli + QStringLiteral("AR_CODICE=?");
 const QString kPerBarcode = kArticoli + QStringLiteral("AR_BARCODE=?");
 const QString kPerCodiceOBarcode = kArticoli + QStringLiteral("AR_CODICE=? OR AR_BARCODE=?");
+// The search by code and then by main barcode as one statement: the barcode
+// counts only when no article has the text as its code, so the rows are
+// those the two searches in a row would give.
+const QString kPerCodicePoiBarcode =
+    kArticoli + QStringLiteral("AR_CODICE=? OR (AR_BARCODE=? AND NOT EXISTS (SELECT 1 FROM ARTICOLI "
+                               "CODICI WHERE CODICI.AR_CODICE=?))");
 const QString kBarcodeEsatto = QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE=?");
 // The stored code is the key followed by one character (its check digit).
 const QString kBarcodeSenzaCheck = QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE LIKE ? ESCAPE '!'");
@@ -81,6 +87,11 @@ private:
         return false;
     }
 
+    // The text after the character substitutions (CONFIG/SOSTITUZIONIBARCODE
+    // and gSostituzioniBarcode).
+    QString sostituito() const;
+    // The steps after the search by main barcode found nothing.
+    bool varianti();
     Modo modo() const;
     bool unLivello();
     bool dueLivelli();
@@ -112,25 +123,47 @@ Modo Ricerca::modo() const {
     return Modo::Semplice;
 }
 
+QString Ricerca::sostituito() const {
+    QString codice = m_codice;
+    // The characters some readers send in place of "-" and "_".
+    if (!LeggiIni(QStringLiteral("SOSTITUZIONIBARCODE"), QString(), QStringLiteral("CONFIG")).isEmpty()) {
+        codice.replace(QChar(0x00DB), QLatin1Char('-'));
+        codice.replace(QLatin1Char('?'), QLatin1Char('_'));
+        codice.replace(QLatin1Char('\''), QLatin1Char('_'));
+    }
+    for (const SostituzioneBarcode& s : gSostituzioniBarcode)
+        if (!s.Cerca.isEmpty()) codice.replace(s.Cerca, s.Sostituisci, Qt::CaseSensitive);
+    return codice;
+}
+
 bool Ricerca::esegui() {
     m_quantita = 1;
     m_rs.close();
+    m_chiaveCodice = trimBlanks(m_codice);
+
+    // Each search is a round trip to the server: when the substitutions leave
+    // the text as it is, the code and the main barcode are one statement.
+    QString codice;
+    const bool unaVolta = m_conn.engine() == db::Engine::PostgreSQL;
+    if (unaVolta) {
+        codice = sostituito();
+        if (codice == m_codice) {
+            m_chiave = m_chiaveCodice;
+            const Esito e = articolo(kPerCodicePoiBarcode, {m_chiave, m_chiave, m_chiave});
+            if (e == Esito::Errore) return false;
+            if (e == Esito::Trovato) return trovato();
+            m_rs.close();
+            return varianti();
+        }
+    }
 
     // Article code, before any substitution.
-    m_chiaveCodice = trimBlanks(m_codice);
     Esito e = articolo(kPerCodice, {m_chiaveCodice});
     if (e == Esito::Errore) return false;
     if (e == Esito::Trovato) return trovato();
     m_rs.close();
 
-    // The characters some readers send in place of "-" and "_".
-    if (!LeggiIni(QStringLiteral("SOSTITUZIONIBARCODE"), QString(), QStringLiteral("CONFIG")).isEmpty()) {
-        m_codice.replace(QChar(0x00DB), QLatin1Char('-'));
-        m_codice.replace(QLatin1Char('?'), QLatin1Char('_'));
-        m_codice.replace(QLatin1Char('\''), QLatin1Char('_'));
-    }
-    for (const SostituzioneBarcode& s : gSostituzioniBarcode)
-        if (!s.Cerca.isEmpty()) m_codice.replace(s.Cerca, s.Sostituisci, Qt::CaseSensitive);
+    m_codice = unaVolta ? codice : sostituito();
     m_chiave = trimBlanks(m_codice);
 
     // Main barcode.
@@ -138,7 +171,10 @@ bool Ricerca::esegui() {
     if (e == Esito::Errore) return rinuncia();
     if (e == Esito::Trovato) return trovato();
     m_rs.close();
+    return varianti();
+}
 
+bool Ricerca::varianti() {
     switch (modo()) {
     case Modo::UnLivello:
         return unLivello();

@@ -20,20 +20,15 @@ int32_t valoreContatore(const QVariant& v) {
     return v.isNull() ? 0 : static_cast<int32_t>(v.toLongLong());
 }
 
-// Advances the column by one and returns the new value; the row is created
-// when the table is empty.
-int32_t avanzaContatore(db::Connection& conn, const QString& colonna) {
-    const QString c = conn.quoteName(colonna);
-    const QString update =
-        QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(c);
+// The advance inside a transaction (nested in the caller's, if any); the
+// row is created when the table is empty.
+int32_t avanzaInTransazione(db::Connection& conn, const QString& c, const QString& update) {
     db::Transaction tx(conn);
-    QVariant v = conn.scalar(update);
-    if (v.isNull() && conn.engine() == db::Engine::PostgreSQL) {
-        // Two workstations meeting an empty table: the second waits here and
-        // then advances the row the first one created.
+    // On the server two workstations meeting an empty table take turns here;
+    // the second then advances the row the first one created.
+    if (conn.engine() == db::Engine::PostgreSQL)
         conn.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kChiaveRigaNumeratori});
-        v = conn.scalar(update);
-    }
+    const QVariant v = conn.scalar(update);
     int32_t numero;
     if (v.isNull()) {
         conn.execute(QStringLiteral("INSERT INTO NUMERATORI (%1) VALUES (1)").arg(c));
@@ -43,6 +38,25 @@ int32_t avanzaContatore(db::Connection& conn, const QString& colonna) {
     }
     tx.commit();
     return numero;
+}
+
+// Advances the column by one and returns the new value; the row is created
+// when the table is empty.
+int32_t avanzaContatore(db::Connection& conn, const QString& colonna) {
+    const QString c = conn.quoteName(colonna);
+    const QString update =
+        QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(c);
+    // On the server every statement is a round trip, and one statement is
+    // atomic by itself (in the caller's transaction or as a transaction of
+    // its own): where the row exists, that is the whole step. The embedded
+    // engine keeps the transaction: it costs no round trip there, and a lone
+    // statement measured slower.
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        const QVariant v = conn.scalar(update);
+        if (!v.isNull())
+            return valoreContatore(v);
+    }
+    return avanzaInTransazione(conn, c, update);
 }
 
 } // namespace

@@ -36,6 +36,7 @@ protected:
         barcode("1234567890128", "ART1", "04", "V", 2);
         barcode("999999999999", "X100", "EX", "", 1);
         barcode("9999999999995", "ART1", "NC", "", 1);
+        barcode("X200", "ART1", "ZZ", "", 3); // also X100's main barcode
     }
 
     void varianti(Varianti v) {
@@ -84,6 +85,9 @@ TEST_P(CercaArticoloTest, FindsEachKindOfCodeInEachVariantMode) {
         {"code with blanks, other case", Varianti::Nessuna, nullptr, "  art1 ", "ART1", "", "", 1},
         {"main barcode", Varianti::Nessuna, nullptr, "8001234567890", "ART1", "", "", 1},
         {"code wins over another's barcode", Varianti::Nessuna, nullptr, "X100", "X100", "", "", 1},
+        {"code in other case and blanks wins over another's barcode", Varianti::Nessuna, nullptr, " x100",
+         "X100", "", "", 1},
+        {"main barcode wins over a further barcode", Varianti::Nessuna, nullptr, "X200", "X100", "", "", 1},
         {"code holding an apostrophe", Varianti::Nessuna, nullptr, "L'ARTE", "L'ARTE", "", "", 1},
         {"further barcode", Varianti::Nessuna, nullptr, "7000000000011", "ART1", "01", "R", 6},
         {"further barcode with pack 0", Varianti::Nessuna, nullptr, "7000000000035", "ART1", "03", "B", 0},
@@ -94,6 +98,9 @@ TEST_P(CercaArticoloTest, FindsEachKindOfCodeInEachVariantMode) {
         {"unknown", Varianti::Nessuna, nullptr, "NOPE", nullptr, "", "", 0},
         // one-level mode
         {"1: code", Varianti::UnLivello, nullptr, "ART1", "ART1", "", "", 1},
+        {"1: code wins over another's barcode", Varianti::UnLivello, nullptr, "X100", "X100", "", "", 1},
+        {"1: main barcode wins over a further barcode", Varianti::UnLivello, nullptr, "X200", "X100", "", "",
+         1},
         {"1: barcode and variant", Varianti::UnLivello, nullptr, "8001234567890_S1", "ART1", "S1", "", 1},
         {"1: barcode and one-character variant", Varianti::UnLivello, nullptr, "8001234567890_X", "ART1",
          "_X", "", 1},
@@ -114,6 +121,9 @@ TEST_P(CercaArticoloTest, FindsEachKindOfCodeInEachVariantMode) {
          "", 0},
         // two-level mode
         {"2: code and two variants", Varianti::DueLivelli, nullptr, "ART1_S1_R", "ART1", "S1", "R", 1},
+        {"2: code wins over another's barcode", Varianti::DueLivelli, nullptr, "X100", "X100", "", "", 1},
+        {"2: main barcode wins over a further barcode", Varianti::DueLivelli, nullptr, "X200", "X100", "", "",
+         1},
         {"2: barcode and two variants", Varianti::DueLivelli, nullptr, "8001234567890_M_BL", "ART1", "M",
          "BL", 1},
         {"2: article part holding a _", Varianti::DueLivelli, nullptr, "A_B_S1_R", "A_B", "S1", "R", 1},
@@ -205,6 +215,45 @@ TEST_P(CercaArticoloTest, RepairsCharactersTheReaderSentDifferently) {
     r = cerca(QString(QChar(0x00DB)) + "123?4");
     EXPECT_FALSE(r.trovato);
     EXPECT_EQ(r.codice, QString(QChar(0x00DB)) + "123?4");
+}
+
+TEST_P(CercaArticoloTest, ACodeIsSearchedBeforeTheSubstitutionsAndKeepsTheCallersText) {
+    articolo({.codice = "C?1"});
+    articolo({.codice = "ALTRO", .barcode = "C_1"});
+    Risultato r = cerca("C?1");
+    EXPECT_EQ(r.articolo, "C?1");
+    EXPECT_EQ(r.codice, "C?1");
+    r = cerca("D?1");
+    EXPECT_FALSE(r.trovato);
+    EXPECT_EQ(r.codice, "D_1") << "the substitutions stay once the code was not found";
+    r = cerca("c?1 ");
+    EXPECT_EQ(r.articolo, "C?1");
+    EXPECT_EQ(r.codice, "c?1 ");
+    // With the code gone the repaired text is the other article's barcode.
+    exec("DELETE FROM ARTICOLI WHERE AR_CODICE = 'C?1'");
+    r = cerca("C?1");
+    EXPECT_EQ(r.articolo, "ALTRO");
+    EXPECT_EQ(r.codice, "C_1");
+}
+
+TEST_P(CercaArticoloTest, AMainBarcodeSharedByTwoArticlesGivesBothRows) {
+    articolo({.codice = "GEMELLO1", .barcode = "2222"});
+    articolo({.codice = "GEMELLO2", .barcode = "2222"});
+    db::Recordset rs;
+    QString codice = "2222", s1, s2;
+    double q = 0;
+    bool silenzioso = true;
+    ASSERT_TRUE(CercaArticolo(conn(), rs, codice, s1, s2, q, false, silenzioso));
+    QStringList trovati;
+    for (; !rs.eof(); rs.moveNext())
+        trovati << rs.text("AR_CODICE");
+    trovati.sort();
+    EXPECT_EQ(trovati, (QStringList{"GEMELLO1", "GEMELLO2"}));
+    // A code is one row, even when it is also another article's barcode.
+    codice = "X100";
+    ASSERT_TRUE(CercaArticolo(conn(), rs, codice, s1, s2, q, false, silenzioso));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
 }
 
 TEST_P(CercaArticoloTest, TellsTheOperatorOnceWhenNothingMatches) {

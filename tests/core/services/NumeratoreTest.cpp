@@ -20,6 +20,40 @@ protected:
         const QVariant v = scalar("SELECT " + colonna + " FROM NUMERATORI");
         return v.isNull() ? -1 : v.toLongLong();
     }
+    // Two workstations advance the counter at once, each on its own
+    // connection; false when one of them failed to connect.
+    bool gara(int32_t tipo, int perPostazione, std::vector<int32_t> (&numeri)[2]) {
+        // Both wait for each other rather than give up.
+        db::Connection::setLockWaitMs(10000);
+        std::atomic<int> pronte{0};
+        std::atomic<bool> errore{false};
+        auto estrai = [&](std::vector<int32_t>* out) {
+            // A connection belongs to the thread that opens it.
+            try {
+                auto c = tdb().connect();
+                ++pronte;
+                while (pronte < 2)
+                    std::this_thread::yield();
+                for (int i = 0; i < perPostazione; ++i)
+                    out->push_back(Numeratore(*c, tipo, true));
+            } catch (...) {
+                errore = true;
+                ++pronte;
+            }
+        };
+        std::thread a(estrai, &numeri[0]);
+        std::thread b(estrai, &numeri[1]);
+        a.join();
+        b.join();
+        db::Connection::setLockWaitMs(200);
+        return !errore;
+    }
+    static std::vector<int32_t> unoFino(int n) {
+        std::vector<int32_t> v(n);
+        for (int i = 0; i < n; ++i)
+            v[i] = i + 1;
+        return v;
+    }
 };
 
 TEST_P(NumeratoreTest, EachKindCountsInItsOwnColumn) {
@@ -93,42 +127,54 @@ TEST_P(NumeratoreTest, ACounterHeldByAnotherWorkstationIsReportedNotReused) {
 }
 
 TEST_P(NumeratoreTest, TwoWorkstationsDrawingAtOnceGetEveryNumberOnce) {
-    // Both wait for each other rather than give up.
-    db::Connection::setLockWaitMs(10000);
     constexpr int kPerPostazione = 150;
     std::vector<int32_t> numeri[2];
-    std::atomic<int> pronte{0};
-    std::atomic<bool> errore{false};
-    auto estrai = [&](std::vector<int32_t>* out) {
-        // A connection belongs to the thread that opens it.
-        try {
-            auto c = tdb().connect();
-            ++pronte;
-            while (pronte < 2)
-                std::this_thread::yield();
-            for (int i = 0; i < kPerPostazione; ++i)
-                out->push_back(Numeratore(*c, tiponumeratore::RicevuteFiscali, true));
-        } catch (...) {
-            errore = true;
-            ++pronte;
-        }
-    };
-    std::thread a(estrai, &numeri[0]);
-    std::thread b(estrai, &numeri[1]);
-    a.join();
-    b.join();
-    db::Connection::setLockWaitMs(200);
-    ASSERT_FALSE(errore);
+    ASSERT_TRUE(gara(tiponumeratore::RicevuteFiscali, kPerPostazione, numeri));
 
     std::vector<int32_t> tutti = numeri[0];
     tutti.insert(tutti.end(), numeri[1].begin(), numeri[1].end());
     std::sort(tutti.begin(), tutti.end());
-    std::vector<int32_t> attesi(2 * kPerPostazione);
-    for (int i = 0; i < 2 * kPerPostazione; ++i)
-        attesi[i] = i + 1;
-    EXPECT_EQ(tutti, attesi) << "no duplicate, no gap, no failure (0)";
+    EXPECT_EQ(tutti, unoFino(2 * kPerPostazione)) << "no duplicate, no gap, no failure (0)";
     EXPECT_TRUE(std::is_sorted(numeri[0].begin(), numeri[0].end()));
     EXPECT_EQ(contatore("NUMRICFIS"), 2 * kPerPostazione);
+}
+
+TEST_P(NumeratoreTest, TwoWorkstationsMeetingAnEmptyTableCreateOneRow) {
+    for (int giro = 0; giro < 5; ++giro) {
+        SCOPED_TRACE(giro);
+        exec("DELETE FROM NUMERATORI");
+        std::vector<int32_t> numeri[2];
+        ASSERT_TRUE(gara(tiponumeratore::DDT, 3, numeri));
+        std::vector<int32_t> tutti = numeri[0];
+        tutti.insert(tutti.end(), numeri[1].begin(), numeri[1].end());
+        std::sort(tutti.begin(), tutti.end());
+        EXPECT_EQ(tutti, unoFino(6));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM NUMERATORI"), 1);
+    }
+}
+
+TEST_P(NumeratoreTest, AnAdvanceBelongsToTheCallersTransaction) {
+    const int32_t primo = Numeratore(conn(), tiponumeratore::Fatture, true);
+    {
+        db::Transaction salvataggio(conn());
+        EXPECT_EQ(Numeratore(conn(), tiponumeratore::Fatture, true), primo + 1);
+        // The document's save fails: its number goes back with it.
+    }
+    EXPECT_EQ(Numeratore(conn(), tiponumeratore::Fatture, true), primo + 1);
+    {
+        db::Transaction salvataggio(conn());
+        EXPECT_EQ(Numeratore(conn(), tiponumeratore::Fatture, true), primo + 2);
+        salvataggio.commit();
+    }
+    EXPECT_EQ(contatore("NUMFAT"), primo + 2);
+
+    // The same for the row an empty table gets.
+    exec("DELETE FROM NUMERATORI");
+    {
+        db::Transaction salvataggio(conn());
+        EXPECT_EQ(Numeratore(conn(), tiponumeratore::Fatture, true), 1);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NUMERATORI"), 0);
 }
 
 TEST(FormattaNumeroDocumento, WritesEachNumberingFormat) {

@@ -1,0 +1,376 @@
+#include "db/StatementCache.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+namespace bn::db {
+namespace {
+
+sqlite3_stmt* statementHandle(const QSqlQuery& query) {
+    const QVariant h = query.result() ? query.result()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(h.constData());
+}
+
+sqlite3* databaseHandle(const QSqlDatabase& db) {
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
+bool startsWithWord(const QString& sql, const char* word) {
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QLatin1String w(word);
+    const QStringView head = QStringView(sql).mid(i, w.size() + 1);
+    return head.startsWith(w, Qt::CaseInsensitive) &&
+           (head.size() == w.size() || !head.at(w.size()).isLetterOrNumber());
+}
+
+} // namespace
+
+struct CachedStatement::Slot {
+    explicit Slot(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
+    QSqlQuery query;
+    QString sql;
+    bool busy = false;
+    // Set by a successful run; a failed one leaves the statement unfit for
+    // reuse (the engine may hold its error or a half-read cursor).
+    bool reusable = false;
+    // The schema version a read was prepared for; -1 for a write.
+    int schemaVersion = -1;
+};
+
+CachedStatement::CachedStatement(std::shared_ptr<Slot> slot, bool prepared, StatementCache* pinnedBy)
+    : m_slot(std::move(slot)), m_prepared(prepared), m_pinnedBy(pinnedBy) {}
+
+CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept {
+    if (this != &other) {
+        reset();
+        m_slot = std::move(other.m_slot);
+        m_prepared = other.m_prepared;
+        m_pinnedBy = std::exchange(other.m_pinnedBy, nullptr);
+    }
+    return *this;
+}
+
+CachedStatement::CachedStatement(CachedStatement&& other) noexcept
+    : m_slot(std::move(other.m_slot)), m_prepared(other.m_prepared),
+      m_pinnedBy(std::exchange(other.m_pinnedBy, nullptr)) {}
+
+CachedStatement::~CachedStatement() { reset(); }
+
+QSqlQuery& CachedStatement::query() const { return m_slot->query; }
+
+void CachedStatement::unpin() {
+    if (m_pinnedBy)
+        std::exchange(m_pinnedBy, nullptr)->unpinSchema();
+}
+
+void CachedStatement::keep() {
+    unpin();
+    if (!m_slot)
+        return;
+    // A write whose RETURNING names every column could change shape with the
+    // table; only writes that return nothing are kept.
+    sqlite3_stmt* h = statementHandle(m_slot->query);
+    m_slot->reusable = h && (m_slot->schemaVersion >= 0 || sqlite3_column_count(h) == 0);
+}
+
+void CachedStatement::reset() {
+    unpin();
+    if (!m_slot)
+        return;
+    // A read that failed after its first row is not trusted again.
+    if (m_slot->query.lastError().isValid())
+        m_slot->reusable = false;
+    // Ends the read, so the statement holds no snapshot while it waits.
+    m_slot->query.finish();
+    m_slot->busy = false;
+    m_slot.reset();
+}
+
+StatementCache::StatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
+
+StatementCache::~StatementCache() { clear(); }
+
+bool StatementCache::isCacheable(const QString& sql) {
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "REPLACE"})
+        if (startsWithWord(sql, word))
+            return true;
+    return false;
+}
+
+bool StatementCache::pinSchema(const QSqlDatabase& db, int& version) {
+    sqlite3* handle = databaseHandle(db);
+    if (!handle)
+        return false;
+    if (m_schemaVersion && m_handle != handle) {
+        sqlite3_finalize(m_schemaVersion);
+        m_schemaVersion = nullptr;
+        m_knownVersion = -1;
+    }
+    if (!m_schemaVersion) {
+        if (sqlite3_prepare_v2(handle, "PRAGMA schema_version", -1, &m_schemaVersion, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(m_schemaVersion);
+            m_schemaVersion = nullptr;
+            return false;
+        }
+        m_handle = handle;
+    }
+    if (sqlite3_step(m_schemaVersion) != SQLITE_ROW) {
+        sqlite3_reset(m_schemaVersion);
+        return false;
+    }
+    version = sqlite3_column_int(m_schemaVersion, 0);
+    if (version != m_knownVersion) {
+        // The connection still holds the schema it read last, and would
+        // prepare new statements against it: a statement on the schema
+        // table makes it read the current one (within the pinned read).
+        sqlite3_exec(handle, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        m_knownVersion = version;
+    }
+    return true;
+}
+
+void StatementCache::unpinSchema() {
+    if (m_schemaVersion)
+        sqlite3_reset(m_schemaVersion);
+}
+
+CachedStatement StatementCache::acquire(const QSqlDatabase& db, const QString& sql) {
+    int version = -1;
+    const bool read = startsWithWord(sql, "SELECT");
+    if (read && !pinSchema(db, version))
+        return single(db);
+    StatementCache* pinned = read ? this : nullptr;
+    const auto found = m_index.find(sql);
+    if (found != m_index.end()) {
+        const Order::iterator at = found.value();
+        const std::shared_ptr<Slot> slot = *at;
+        if (slot->busy) {
+            auto own = std::make_shared<Slot>(db);
+            own->busy = true;
+            return CachedStatement(own, false, pinned);
+        }
+        if (slot->reusable && slot->schemaVersion == version) {
+            m_order.splice(m_order.begin(), m_order, at);
+            slot->busy = true;
+            slot->reusable = false;
+            return CachedStatement(slot, true, pinned);
+        }
+        m_order.erase(at);
+        m_index.erase(found);
+    }
+    auto slot = std::make_shared<Slot>(db);
+    slot->sql = sql;
+    slot->busy = true;
+    slot->schemaVersion = version;
+    m_order.push_front(slot);
+    m_index.insert(sql, m_order.begin());
+    evict();
+    return CachedStatement(slot, false, pinned);
+}
+
+CachedStatement StatementCache::single(const QSqlDatabase& db) {
+    auto slot = std::make_shared<Slot>(db);
+    slot->busy = true;
+    return CachedStatement(slot, false);
+}
+
+void StatementCache::evict() {
+    // The least recently used free statements go first; one that is lent out
+    // stays until it comes back.
+    auto at = m_order.end();
+    while (static_cast<int>(m_order.size()) > m_capacity && at != m_order.begin()) {
+        --at;
+        if ((*at)->busy)
+            continue;
+        m_index.remove((*at)->sql);
+        at = m_order.erase(at);
+    }
+}
+
+void StatementCache::clear() {
+    m_index.clear();
+    m_order.clear();
+    if (m_schemaVersion) {
+        sqlite3_finalize(m_schemaVersion);
+        m_schemaVersion = nullptr;
+        m_handle = nullptr;
+    }
+    m_knownVersion = -1;
+}
+
+} // namespace bn::db
+
+namespace bn::db {
+namespace {
+
+// The type the server gives a literal written in a statement; empty for a
+// form this cache does not know (the read then runs as a text).
+QString literalType(const QString& literal) {
+    if (literal.startsWith(QLatin1Char('\'')) || literal.startsWith(QLatin1String("E'")) ||
+        literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("unknown");
+    static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][-+]?[0-9]+)?$"));
+    if (integer.match(literal).hasMatch()) {
+        bool ok = false;
+        const qlonglong n = literal.toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("numeric");
+        return n >= INT32_MIN && n <= INT32_MAX ? QStringLiteral("integer") : QStringLiteral("bigint");
+    }
+    if (decimal.match(literal).hasMatch())
+        return QStringLiteral("numeric");
+    return QString();
+}
+
+// The text with its "?" marks numbered as the server's parameters; quoted
+// texts, quoted names and comments are left alone.
+QString numberedMarks(const QString& sql) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    int mark = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += QStringView(sql).mid(i, std::min(j, n - 1) - i + 1);
+            i = j;
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? n : end;
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop - 1;
+        } else if (c == u'?') {
+            out += QLatin1Char('$') + QString::number(++mark);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QStringList literals(const QSqlDatabase& db, const QVariantList& values) {
+    QStringList out;
+    QSqlDriver* driver = db.driver();
+    for (const QVariant& v : values) {
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        out << driver->formatValue(field);
+    }
+    return out;
+}
+
+QString keyOf(const QString& sql, const QStringList& types) {
+    return sql + QLatin1Char('\x1f') + types.join(QLatin1Char(','));
+}
+
+} // namespace
+
+ServerStatementCache::ServerStatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
+
+bool ServerStatementCache::isCacheable(const QString& sql) { return startsWithWord(sql, "SELECT"); }
+
+bool ServerStatementCache::deallocate(const QSqlDatabase& db, const QString& name) {
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("DEALLOCATE ") + name);
+}
+
+QString ServerStatementCache::execute(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                      bool& aborted) {
+    aborted = false;
+    const QStringList lits = literals(db, values);
+    QStringList types;
+    for (const QString& l : lits) {
+        const QString t = literalType(l);
+        if (t.isEmpty())
+            return QString();
+        types << t;
+    }
+    const QString key = keyOf(sql, types);
+    auto found = m_index.find(key);
+    if (found != m_index.end()) {
+        m_order.splice(m_order.begin(), m_order, found.value());
+    } else {
+        // Room first: the least recently used plan goes.
+        while (static_cast<int>(m_order.size()) >= m_capacity) {
+            const Entry& last = m_order.back();
+            if (!last.name.isEmpty() && !deallocate(db, last.name)) {
+                aborted = true;
+                return QString();
+            }
+            m_index.remove(last.key);
+            m_order.pop_back();
+        }
+        Entry e{key, QStringLiteral("bn_s%1").arg(++m_next)};
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PREPARE %1 (%2) AS %3").arg(e.name, types.join(QLatin1Char(',')),
+                                                               numberedMarks(sql)))) {
+            // Remembered, so the server is not asked again.
+            e.name.clear();
+            aborted = true;
+        }
+        m_order.push_front(e);
+        m_index.insert(key, m_order.begin());
+    }
+    const QString& name = m_order.front().name;
+    if (name.isEmpty())
+        return QString();
+    return QStringLiteral("EXECUTE %1(%2)").arg(name, lits.join(QLatin1Char(',')));
+}
+
+void ServerStatementCache::forget(const QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    const QStringList lits = literals(db, values);
+    QStringList types;
+    for (const QString& l : lits)
+        types << literalType(l);
+    const auto found = m_index.find(keyOf(sql, types));
+    if (found == m_index.end())
+        return;
+    if (!found.value()->name.isEmpty())
+        deallocate(db, found.value()->name);
+    m_order.erase(found.value());
+    m_index.erase(found);
+}
+
+void ServerStatementCache::clear(const QSqlDatabase& db) {
+    if (m_order.empty())
+        return;
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("DEALLOCATE ALL"));
+    reset();
+}
+
+void ServerStatementCache::reset() {
+    m_index.clear();
+    m_order.clear();
+}
+
+} // namespace bn::db

@@ -1,0 +1,287 @@
+// The prepared statements a connection keeps: lent once at a time, bounded,
+// and never left stale by a schema change, a failure or a reopening.
+#include "db/StatementCache.h"
+
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
+#include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace bn::db {
+namespace {
+
+// The cache's own rules, on a database file.
+class StatementCacheRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        conn = tdb.connect();
+        conn->execute("CREATE TABLE T (K INTEGER PRIMARY KEY, V VARCHAR(10))");
+        conn->execute("INSERT INTO T VALUES (1, 'uno'), (2, 'due'), (3, 'tre')");
+    }
+    // Runs a statement lent by the cache, as the connection does.
+    static void runOn(CachedStatement& st, const QString& sql) {
+        ASSERT_TRUE(st.prepared() || st->prepare(sql)) << sql.toStdString();
+        ASSERT_TRUE(st->exec());
+        st.keep();
+    }
+    static QString text(int n) { return QStringLiteral("SELECT V FROM T WHERE K = %1").arg(n); }
+
+    test::TestDatabase tdb{test::Engine::SQLite};
+    std::unique_ptr<Connection> conn;
+};
+
+TEST_F(StatementCacheRules, LendsAFreeStatementAgainAndAnotherOneWhileItIsBusy) {
+    StatementCache cache;
+    QSqlQuery* first = nullptr;
+    {
+        CachedStatement st = cache.acquire(conn->database(), text(1));
+        EXPECT_FALSE(st.prepared());
+        runOn(st, text(1));
+        first = &st.query();
+    }
+    CachedStatement again = cache.acquire(conn->database(), text(1));
+    EXPECT_TRUE(again.prepared());
+    EXPECT_EQ(&again.query(), first);
+    runOn(again, text(1));
+    ASSERT_TRUE(again->next());
+
+    // Lent out and half read: a second user gets one of its own.
+    CachedStatement other = cache.acquire(conn->database(), text(1));
+    EXPECT_FALSE(other.prepared());
+    EXPECT_NE(&other.query(), first);
+    runOn(other, text(1));
+    ASSERT_TRUE(other->next());
+    EXPECT_EQ(other->value(0).toString(), "uno");
+    EXPECT_EQ(again->value(0).toString(), "uno");
+    EXPECT_EQ(cache.size(), 1);
+}
+
+TEST_F(StatementCacheRules, AStatementWhoseRunFailedIsNotLentAgain) {
+    StatementCache cache;
+    const QString sql = "INSERT INTO T VALUES (?, 'x')";
+    {
+        CachedStatement st = cache.acquire(conn->database(), sql);
+        ASSERT_TRUE(st->prepare(sql));
+        st->bindValue(0, 1);
+        EXPECT_FALSE(st->exec()); // duplicate key: not kept
+    }
+    CachedStatement st = cache.acquire(conn->database(), sql);
+    EXPECT_FALSE(st.prepared());
+    ASSERT_TRUE(st->prepare(sql));
+    st->bindValue(0, 4);
+    EXPECT_TRUE(st->exec());
+}
+
+TEST_F(StatementCacheRules, KeepsTheMostRecentlyUsedWithinItsBound) {
+    StatementCache cache(3);
+    for (int n : {1, 2, 3, 1, 4}) { // 2 is the least recently used when 4 comes
+        CachedStatement st = cache.acquire(conn->database(), text(n));
+        runOn(st, text(n));
+    }
+    EXPECT_EQ(cache.size(), 3);
+    const struct {
+        int n;
+        bool kept;
+    } cases[] = {{1, true}, {3, true}, {4, true}, {2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        CachedStatement st = cache.acquire(conn->database(), text(c.n));
+        EXPECT_EQ(st.prepared(), c.kept);
+        runOn(st, text(c.n));
+    }
+}
+
+TEST_F(StatementCacheRules, AStatementLentOutIsNeitherEvictedNorForgottenUnderItsReader) {
+    StatementCache cache(1);
+    CachedStatement reader = cache.acquire(conn->database(), "SELECT K FROM T ORDER BY K");
+    runOn(reader, "SELECT K FROM T ORDER BY K");
+    ASSERT_TRUE(reader->next());
+    for (int n = 1; n <= 3; ++n) {
+        CachedStatement st = cache.acquire(conn->database(), text(n));
+        runOn(st, text(n));
+    }
+    cache.clear();
+    // The reader goes on where it was.
+    ASSERT_TRUE(reader->next());
+    EXPECT_EQ(reader->value(0).toInt(), 2);
+    reader.reset();
+    EXPECT_FALSE(cache.acquire(conn->database(), "SELECT K FROM T ORDER BY K").prepared());
+}
+
+// The connection's use of its cache, on both engines.
+class StatementReuse : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        conn().execute("CREATE TABLE T (K INTEGER PRIMARY KEY, V VARCHAR(10))");
+        for (int k = 1; k <= 5; ++k)
+            conn().execute("INSERT INTO T VALUES (?, ?)", {k, QStringLiteral("v%1").arg(k)});
+    }
+    void TearDown() override {
+        setLockRetryPause(5);
+        gAdoSilenzioso = false;
+        test::DbTest::TearDown();
+    }
+    QStringList columns(Connection& c, int key) {
+        Recordset rs;
+        rs.open("SELECT * FROM T WHERE K = ?", c, cursortype::ForwardOnly, locktype::ReadOnly, {key});
+        QStringList out;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            out << rs.fieldName(i).toUpper() + "=" + (rs.eof() ? QString("-") : rs.value(i).toString());
+        return out;
+    }
+};
+
+TEST_P(StatementReuse, EachUseReadsItsOwnValuesWhileAnotherReaderIsOpen) {
+    Recordset outer;
+    outer.open("SELECT K, V FROM T WHERE K >= ? ORDER BY K", conn(), cursortype::ForwardOnly, locktype::ReadOnly,
+               {2});
+    ASSERT_FALSE(outer.eof());
+    EXPECT_EQ(outer.integer("K"), 2);
+    // The same text again, with other values, while the first is mid-way.
+    for (int from : {4, 1, 5, 6}) {
+        SCOPED_TRACE(from);
+        Recordset inner;
+        inner.open("SELECT K, V FROM T WHERE K >= ? ORDER BY K", conn(), cursortype::ForwardOnly,
+                   locktype::ReadOnly, {from});
+        EXPECT_EQ(inner.eof(), from > 5);
+        if (!inner.eof()) {
+            EXPECT_EQ(inner.integer("K"), from);
+        }
+        EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K >= ? ORDER BY K", {from}).toString(),
+                  from > 5 ? QString() : QStringLiteral("v%1").arg(from));
+    }
+    QList<int64_t> rest;
+    for (; !outer.eof(); outer.moveNext())
+        rest << outer.integer("K");
+    EXPECT_EQ(rest, (QList<int64_t>{2, 3, 4, 5}));
+}
+
+TEST_P(StatementReuse, ReadsOfEveryKindGiveTheSameAnswerEachTimeInsideATransaction) {
+    const struct {
+        const char* sql;
+        QVariantList params;
+        QString answer; // the first column of each row, joined by ","
+    } cases[] = {
+        {"SELECT COUNT(*) FROM T WHERE ? IS NULL", {QVariant()}, "5"},
+        {"SELECT COUNT(*) FROM T WHERE ? IS NULL", {"x"}, "0"},
+        {"SELECT ? || V FROM T WHERE K = ?", {"x", 1}, "xv1"},
+        {"SELECT K FROM T WHERE K = ?", {1.0}, "1"},
+        {"SELECT K FROM T WHERE K = ?", {2.5}, ""},
+        {"SELECT K FROM T WHERE K < ? ORDER BY K", {qlonglong(5000000000)}, "1,2,3,4,5"},
+        {"SELECT K FROM T ORDER BY K LIMIT ?", {2}, "1,2"},
+        {"SELECT SUBSTR(V, ?, ?) FROM T WHERE K = ?", {2, 1, 3}, "3"},
+        {"SELECT K FROM T WHERE V LIKE ? ORDER BY K", {"v_"}, "1,2,3,4,5"},
+        {"SELECT K FROM T WHERE V = ? OR K = ?", {"v2", -1}, "2"},
+    };
+    Transaction tx(conn());
+    for (int round = 0; round < 2; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.sql) + " round " + std::to_string(round));
+            QStringList got;
+            try {
+                Recordset rs;
+                rs.open(c.sql, conn(), cursortype::ForwardOnly, locktype::ReadOnly, c.params);
+                for (; !rs.eof(); rs.moveNext())
+                    got << rs.value(0).toString();
+            } catch (const DbError& e) {
+                ADD_FAILURE() << e.description().toStdString();
+            }
+            EXPECT_EQ(got.join(","), c.answer);
+        }
+    // The transaction is still good for a write.
+    EXPECT_EQ(conn().execute("INSERT INTO T (K, V) VALUES (?, ?)", {6, "sei"}), 1);
+    tx.commit();
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {6}).toString(), "sei");
+}
+
+TEST_P(StatementReuse, AStatementUsedBeforeSeesTheTableAsAChangedSchemaLeftIt) {
+    EXPECT_EQ(columns(conn(), 1), (QStringList{"K=1", "V=v1"}));
+    auto other = tdb().connect();
+    EXPECT_EQ(columns(*other, 2), (QStringList{"K=2", "V=v2"}));
+
+    // Changed here, and by another workstation that had used it as well.
+    conn().execute("ALTER TABLE T ADD COLUMN W INTEGER");
+    conn().execute("UPDATE T SET W = K * 10");
+    EXPECT_EQ(columns(conn(), 1), (QStringList{"K=1", "V=v1", "W=10"}));
+    EXPECT_EQ(columns(*other, 2), (QStringList{"K=2", "V=v2", "W=20"}));
+
+    other->execute("DROP TABLE T");
+    other->execute("CREATE TABLE T (K INTEGER PRIMARY KEY, Z VARCHAR(10))");
+    other->execute("INSERT INTO T VALUES (1, 'nuovo')");
+    EXPECT_EQ(columns(conn(), 1), (QStringList{"K=1", "Z=nuovo"}));
+    EXPECT_EQ(columns(*other, 1), (QStringList{"K=1", "Z=nuovo"}));
+
+    // A table gone fails as it always did, and works again once back.
+    other->execute("DROP TABLE T");
+    EXPECT_THROW(columns(conn(), 1), DbError);
+    other->execute("CREATE TABLE T (K INTEGER PRIMARY KEY, V VARCHAR(10))");
+    EXPECT_EQ(columns(conn(), 1), (QStringList{"K=-", "V=-"}));
+}
+
+TEST_P(StatementReuse, AFailedRunLeavesTheStatementUsableInAndOutOfATransaction) {
+    const QString insert = "INSERT INTO T (K, V) VALUES (?, ?)";
+    EXPECT_THROW(conn().execute(insert, {1, "dup"}), DbError);
+    EXPECT_EQ(conn().execute(insert, {6, "sei"}), 1);
+    {
+        Transaction tx(conn());
+        try {
+            conn().execute(insert, {2, "dup"});
+            ADD_FAILURE() << "a duplicate key was written";
+        } catch (const DbError&) {
+            EXPECT_EQ(conn().errors().last().sqlState, sqlstate::DuplicateKey);
+        }
+        EXPECT_EQ(conn().execute(insert, {7, "sette"}), 1);
+        tx.commit();
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T WHERE K > ?", {5}).toInt(), 2);
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {2}).toString(), "v2");
+}
+
+TEST_P(StatementReuse, ALockedRowIsRetriedOnAStatementUsedBefore) {
+    setLockRetryPause(0.01);
+    test::ScriptedMessages boxes;
+    const QString update = "UPDATE T SET V = ? WHERE K = ?";
+    ASSERT_TRUE(EseguiSQL(conn(), update, false, {"prima", 1}));
+    auto other = tdb().connect();
+    other->begin();
+    other->execute("UPDATE T SET V = 'altro' WHERE K = 1");
+
+    int32_t err = 0;
+    EXPECT_FALSE(EseguiSQL(conn(), update, err, true, {"persa", 1}));
+    EXPECT_EQ(err, adoerr::ProviderFailure);
+    boxes.expect("Record bloccato da un'altro utente.", mb::Retry, [&] { other->commit(); });
+    EXPECT_TRUE(EseguiSQL(conn(), update, false, {"dopo", 1}));
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {1}).toString(), "dopo");
+}
+
+TEST_P(StatementReuse, AReopenedConnectionStartsAfresh) {
+    const QString read = "SELECT V FROM T WHERE K = ?";
+    EXPECT_EQ(conn().scalar(read, {1}).toString(), "v1");
+
+    test::TestDatabase second(GetParam());
+    ASSERT_TRUE(second.problem().isEmpty()) << second.problem().toStdString();
+    {
+        auto setup = second.connect();
+        setup->execute("CREATE TABLE T (K INTEGER PRIMARY KEY, V VARCHAR(10))");
+        setup->execute("INSERT INTO T VALUES (1, 'altrove')");
+    }
+    conn().close();
+    EXPECT_THROW(conn().scalar(read, {1}), DbError);
+    conn().open(second.connectionString());
+    EXPECT_EQ(conn().scalar(read, {1}).toString(), "altrove");
+    conn().open(tdb().connectionString());
+    EXPECT_EQ(conn().scalar(read, {1}).toString(), "v1");
+}
+
+BN_ON_BOTH_ENGINES(StatementReuse);
+
+} // namespace
+} // namespace bn::db
