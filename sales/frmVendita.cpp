@@ -170,6 +170,13 @@ void frmVendita::creaControlli() {
         f.setBold(true);
         l->setFont(f);
     }
+    // Each total's caption, in the corner of its box.
+    for (QLabel* l : {lbTotale, lbDaPagare, lbSconto, lbPagato, lbResto, lbPuntiVen, lbNumSco, lbNumFatt}) {
+        auto* d = crea<QLabel>(l, QStringLiteral("et") + l->objectName().mid(2));
+        d->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        d->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_didascalieTotali.push_back(d);
+    }
     lbGuida = crea<QLabel>(picReg, QStringLiteral("lbGuida"));
     lbGuida->setWordWrap(true);
     lvSco = lista(picReg, QStringLiteral("lvSco"), 13);
@@ -258,14 +265,9 @@ void frmVendita::impostaDidascalie() {
     cmdAzzera->setCaption(t("ANNULLA VENDITA"));
     stTot[6]->setCaption(t("BUONI PASTO"));
     lbPuntiCli->setToolTip(t("punti cliente"));
-    lbPuntiVen->setToolTip(t("punti di questa vendita"));
-    lbTotale->setToolTip(t("totale"));
-    lbDaPagare->setToolTip(t("da pagare"));
-    lbPagato->setToolTip(t("pagato"));
-    lbResto->setToolTip(t("resto"));
-    lbSconto->setToolTip(t("sconto"));
-    lbNumSco->setToolTip(t("scontrino n."));
-    lbNumFatt->setToolTip(t("fattura n."));
+    const char* const didascalie[] = {"totale", "da pagare", "sconto", "pagato", "resto", "punti di questa vendita",
+                                      "scontrino n.", "fattura n."};
+    for (size_t i = 0; i < m_didascalieTotali.size(); ++i) m_didascalieTotali[i]->setText(t(didascalie[i]));
     LV->setHeaderLabels({t("codice"), t("descrizione"), gNomeSpec1, gNomeSpec2, t("q.tà"), t("prezzo"), t("sc.%"),
                          t("totale"), t("reparto"), QString(), QString(), t("IVA")});
     lvSco->setHeaderLabels({QString(), QString(), t("q.tà"), t("descrizione"), QString(), QString(), t("totale")});
@@ -546,11 +548,24 @@ void frmVendita::applicaScala() {
     QFont f = font();
     f.setPixelSize(std::max(9, qRound(12 * std::min(sx, sy))));
     setFont(f);
+    const double s = std::min(sx, sy);
     for (QLabel* l : {lbTotale, lbDaPagare}) {
         QFont g = l->font();
-        g.setPixelSize(std::max(12, qRound(26 * std::min(sx, sy))));
+        g.setPixelSize(std::max(12, qRound(26 * s)));
         l->setFont(g);
     }
+    for (QLabel* d : m_didascalieTotali) {
+        QFont g = font();
+        g.setPixelSize(std::max(8, qRound(9 * s)));
+        g.setBold(false);
+        d->setFont(g);
+        d->setGeometry(3, 1, d->parentWidget()->width() - 6, qRound(12 * s));
+    }
+    static const int kColonneLV[] = {60, 140, 60, 60, 36, 54, 50, 58, 90};
+    for (int c = 0; c < 9; ++c) LV->setColumnWidth(c, qRound(kColonneLV[c] * sx));
+    lvSco->setColumnWidth(2, qRound(40 * sx));
+    lvSco->setColumnWidth(3, qRound(230 * sx));
+    lvSco->setColumnWidth(6, qRound(90 * sx));
 }
 
 void frmVendita::resizeEvent(QResizeEvent* event) {

@@ -226,6 +226,7 @@ private:
     int m_tastiPerPagina = 15;
     QSize m_disegno{800, 544};
     QHash<QWidget*, QRect> m_posizioni;
+    std::vector<QLabel*> m_didascalieTotali;
 };
 
 } // namespace bn

@@ -48,6 +48,7 @@ protected:
         gFormatoValuta = QStringLiteral("#,##0.00");
         gMessaggioInCorso.clear();
         gRistorazione = false;
+        gNumeroRDC = 1;
         exec("DELETE FROM RDC_REPARTI");
         exec("DELETE FROM RDC_TOTALI");
         exec("DELETE FROM IVA");
@@ -312,6 +313,7 @@ TEST_P(frmVenditaTest, FastKeyPagesSwitchAndAKeyAddsItsRow) {
 
 // What loading sets from the database and the settings, in two set-ups.
 TEST_P(frmVenditaTest, LoadingSetsTheKeysFromTheDatabaseAndTheSettings) {
+    exec("UPDATE NUMERATORI SET NUMSCO1=41, NUMFAT=7");
     exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?,?,?,?,?)",
          {kNegozio, "C1", "Rossi", "Anna", true});
     struct Caso {
@@ -376,8 +378,8 @@ TEST_P(frmVenditaTest, LoadingSetsTheKeysFromTheDatabaseAndTheSettings) {
         EXPECT_EQ(w.cbCliente->itemText(0), "Rossi Anna");
         EXPECT_EQ(w.cbCodCli->itemText(0), kNegozio + "|C1");
         EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
-        EXPECT_EQ(w.lbNumSco->text(), "1");
-        EXPECT_EQ(w.lbNumFatt->text(), "1");
+        EXPECT_EQ(w.lbNumSco->text(), "42");
+        EXPECT_EQ(w.lbNumFatt->text(), "8");
     }
 }
 
