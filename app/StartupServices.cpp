@@ -1,6 +1,8 @@
 #include "app/StartupServices.h"
 
 #include "app/frmConfigDatabase.h"
+#include "sales/frmVendita.h"
+#include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
 #include "base/RuntimeError.h"
 #include "core/services/Numeratore.h"
@@ -61,10 +63,10 @@ void ripristinaServiziAvvio() {
 }
 
 void registraAreeDelProgramma() {
-    // None of the area subsystems (sales, takings, articles, customers,
-    // loyalty, warehouse, orders, lists, statistics, configuration) is in the
-    // program yet; each adds its line here when it lands, for example
-    // registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
+    // The other areas (takings, articles, customers, loyalty, warehouse,
+    // orders, lists, statistics, configuration) add their line here when
+    // they land.
+    registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
 }
 
 bool InitDisplaySeriale() {

@@ -414,6 +414,35 @@ void Vendita::cmdDes_Click() {
     Totalizza(false);
 }
 
+bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
+    if (tasto.codice == kCommento) {
+        const QString testo = tasto.descrizione.isEmpty() ? tasto.descBreve : tasto.descrizione;
+        RigaVendita r;
+        r.tipo = TipoRiga::Commento;
+        r.descrizione = testo;
+        r.desBreve = testo;
+        m_righe.push_back(std::move(r));
+        Totalizza(false);
+        return true;
+    }
+    editor = EditorRiga{};
+    if (!tasto.codice.isEmpty()) {
+        editor.codice = tasto.codice;
+        if (!txCodice_LostFocus()) return false;
+    } else {
+        editor.descrizione = tasto.descrizione.isEmpty() ? tasto.descBreve : tasto.descrizione;
+        editor.desBreve = tasto.descBreve.isEmpty() ? editor.descrizione : tasto.descBreve;
+        editor.prezzoListino = importo(tasto.prezzo);
+    }
+    // The key was set up with its own price and department.
+    if (!tasto.prezzo.isZero()) editor.prezzo = importo(tasto.prezzo);
+    if (tasto.reparto >= 0 && tasto.reparto <= 7) editor.reparto = tasto.reparto;
+    editor.quantita = CStr(quantita);
+    if (!UpdateRow(-1)) return false;
+    editor.codice.clear();
+    return true;
+}
+
 bool Vendita::omaggio() {
     if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo || rigaVoucher(m_righe.back())) return false;
     const RigaVendita& prec = m_righe.back();

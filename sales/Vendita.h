@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/RigaVendita.h"
+#include "sales/TastiRapidi.h"
 
 #include "base/Currency.h"
 
@@ -128,6 +129,10 @@ public:
     void cmdKeyNum_Click(int indice); // 14 amount, 15 quantity
     void cmdDes_Click();
     bool cmdEnter_Click();
+    // A fast key sells its article with the key's price (when it has one)
+    // and department, in `quantita` pieces or kilograms; a comment key writes
+    // a comment row, a key without a code a row of its own description.
+    bool tastoRapido(const TastoRapido& tasto, double quantita = 1);
     // The gift key: the row before is given away.
     bool omaggio();
     void cmdMerceResa_Click();

@@ -176,6 +176,51 @@ TEST_P(VenditaTest, AnUnknownCodeShowsTheNoticeAndAddsNoRow) {
     EXPECT_EQ(vendita->input, "");
 }
 
+// A fast key sells its article at the key's own price and department (the
+// rest comes from the article), in the pieces or kilograms it is given.
+TEST_P(VenditaTest, FastKeysAddTheirRows) {
+    auto tasto = [](const char* codice, const char* prezzo, int reparto, const char* descrizione = "") {
+        TastoRapido t;
+        t.codice = codice;
+        t.prezzo = euro(prezzo);
+        t.reparto = reparto;
+        t.descrizione = descrizione;
+        t.descBreve = descrizione;
+        return t;
+    };
+    struct Caso {
+        const char* nome;
+        TastoRapido tasto;
+        double quantita;
+        QStringList lv; // LV text | 1 | 4 | 5 | 7 | 8 | 11
+        const char* totale;
+    } casi[] = {
+        {"article at the key's price and department", tasto("A1", "1.8", 2), 1,
+         {"A1", "Pasta di semola", "1", "1,80", "1,80", "SERVIZI", "2"}, "1.8"},
+        {"no key price: the article's", tasto("A2", "0", 0), 2, {"A2", "Olio", "2", "3,50", "7,00", "ALIMENTARI", "2"},
+         "7"},
+        {"weighed, in kilograms", tasto("12345", "18", 0), 0.355,
+         {"12345", "Formaggio a peso", "0,355", "18,00", "6,39", "ALIMENTARI", "2"}, "6.39"},
+        {"no code: the key's own row, the department's VAT", tasto("", "2.5", 1, "Buste"), 1,
+         {"", "Buste", "1", "2,50", "2,50", "TABACCHI", "3"}, "2.5"},
+        {"comment key", tasto("*COMMENTO*", "0", 0, "Auguri"), 1, {"*COMMENTO*", "Auguri", "", "", "", "", ""}, "0"},
+    };
+    for (const Caso& c : casi) {
+        vendita->azzera();
+        ASSERT_TRUE(vendita->tastoRapido(c.tasto, c.quantita)) << c.nome;
+        ASSERT_EQ(vendita->numeroRighe(), 1) << c.nome;
+        const QStringList l = lv(1);
+        EXPECT_EQ((QStringList{l[0], l[1], l[4], l[5], l[7], l[8], l[11]}), c.lv) << c.nome;
+        EXPECT_EQ(vendita->totale(), euro(c.totale)) << c.nome;
+        EXPECT_EQ(vendita->editor.codice, "") << c.nome;
+    }
+    // A key whose article is gone: the lookup's notice, no row.
+    vendita->azzera();
+    msgs.expect("Codice o barcode inesistenti", 1);
+    EXPECT_FALSE(vendita->tastoRapido(tasto("GONE", "1", 0)));
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+}
+
 TEST_P(VenditaTest, QuantityAndAmountKeys) {
     struct Caso {
         const char* nome;

@@ -1,0 +1,7 @@
+#include "sales/TavoloCorrente.h"
+
+namespace bn {
+
+TavoliRistorante frmKeys;
+
+} // namespace bn

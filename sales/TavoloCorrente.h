@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+namespace bn {
+
+// What the sales screen and the save need of the restaurant's tables window
+// before that window exists: the table being paid (-1 none). The restaurant
+// screen takes its place.
+struct TavoliRistorante {
+    int32_t CurTable = -1;
+};
+extern TavoliRistorante frmKeys;
+
+} // namespace bn

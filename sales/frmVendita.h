@@ -1,0 +1,232 @@
+#pragma once
+
+#include "sales/MappaTasti.h"
+#include "sales/TastiRapidi.h"
+#include "sales/Vendita.h"
+
+#include "base/Currency.h"
+#include "db/Connection.h"
+
+#include <QHash>
+#include <QKeyCombination>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableWidget;
+class QTreeWidget;
+
+namespace bn {
+
+class stMultiButton;
+
+// A meal-voucher type (BUONIPASTO row).
+struct TipoBuonoPasto {
+    int32_t Codice = 0;
+    QString Descrizione;
+    Currency Importo;
+};
+
+// The sales screen: the controls of the till over the sale model. The window
+// shows what the model holds (rows in both lists, the editor, the totals,
+// the modes as key colours) and forwards every key to it; the rules live in
+// the model. Keys whose work belongs to the closing of a sale and to the
+// customer stages call `azioneRinviata` with their handler's name until those
+// stages are in place.
+class frmVendita : public QWidget, private AzioniVendita {
+    Q_OBJECT
+public:
+    explicit frmVendita(QWidget* parent = nullptr);
+    ~frmVendita() override;
+
+    Vendita& vendita() { return *m_vendita; }
+    db::Connection& connessione() { return m_conn; }
+
+    // The layouts: 4:3 (800 x 600 main window) and wide (16:9). Chosen at
+    // load from the main window's width / height.
+    enum class Layout { Normale, Largo };
+    static Layout layoutPerRapporto(double larghezzaSuAltezza);
+    Layout layout() const { return m_layout; }
+    void impostaLayout(Layout layout);
+
+    // The weight for a weighed fast key, in kilograms; nullopt with the
+    // reason in *errore when there is none. By default no scale is
+    // configured.
+    std::function<std::optional<double>(QString* errore)> letturaPeso;
+    // Called with the handler name ("stTot_Click(2)", "cmdFattura_Click" ...)
+    // by the keys whose work later stages do. Does nothing by default.
+    std::function<void(const QString& gestore)> azioneRinviata;
+
+    // --- what the keys do ---
+    void cmdEnter_Click();
+    void cmdKeyNum_Click(int Index);
+    void cmdPag_Click(int Index);
+    void tastoRapido_Click(int Index);
+    void stSubt_Click();
+    void cmdDes_Click();
+    void cmdOmaggio_Click();
+    void cmdStorno_Click();
+    void cmdMerceResa_Click();
+    void cmdAzzera_Click();
+    void txCodice_LostFocus();
+    // Writes the editor's fields into a new row.
+    void confermaRiga();
+    void stTot_Click(int Index);
+    void stRep_Click(int Index);
+    void cmdFattura_Click();
+    void cmdReso_Click();
+    void cmdVNF_Click();
+    void cmdComanda_Click();
+    void cmdPacchetti_Click();
+    void cmdEmettiBuono_Click();
+    void cmdNotaCred_Click();
+    void cmdSospendi_Click();
+    void cmdCaricaSospese_Click();
+    void cmdCaricaOrdine_Click();
+    void cmdTavoli_Click();
+    void cmdReprint_Click();
+    void cmdVisuVen_Click();
+    void cmdPLister_Click();
+    void cmdCercaCli_Click();
+    void cmdNuovoCliente_Click();
+    void cmdUsaPunti_Click();
+    void cmdVediPacchetti_Click();
+    // The key map: true when the key had a function (and was used).
+    bool Form_KeyDown(QKeyCombination tasto);
+    void setMappaTasti(MappaTasti mappa) { m_mappa = std::move(mappa); }
+
+    // Shows the model's state on the controls.
+    void aggiorna();
+    int paginaCorrente() const { return m_pagina; }
+
+    // --- form variables ---
+    bool mFocusCliente = false;
+    std::array<TipoBuonoPasto, 23> mTipiBuonoPasto{};
+    bool mNessunTipoBuono = true;
+
+    // --- controls ---
+    QWidget* picReg = nullptr;
+    QTreeWidget* LV = nullptr;
+    QTreeWidget* lvSco = nullptr;
+    QLineEdit* txInput = nullptr;
+    std::array<stMultiButton*, 16> cmdKeyNum{};
+    stMultiButton* cmdEnter = nullptr;
+    QLineEdit* txCodice = nullptr;
+    QLineEdit* txDescrizione = nullptr;
+    QLineEdit* txDesBreve = nullptr;
+    QLineEdit* txQuantità = nullptr;
+    QLineEdit* txPrezzo = nullptr;
+    QLineEdit* txSconto = nullptr;
+    std::array<QComboBox*, 2> cbSpec{};
+    QComboBox* cbIVA = nullptr;
+    QLabel* lbPreLis = nullptr;
+    QLabel* lbTotRiga = nullptr;
+    QLabel* lbCodPromo = nullptr;
+    QLabel* lbPuntiRiga = nullptr;
+    QLabel* lbServizio = nullptr;
+    std::array<QRadioButton*, 8> opRep{};
+    std::array<stMultiButton*, 8> stRep{};
+    std::array<stMultiButton*, 7> stTot{};
+    std::array<stMultiButton*, 8> cmdPag{};
+    std::array<stMultiButton*, 24> cmdTasto{}; // the fast keys of the page shown
+    stMultiButton* stSubt = nullptr;
+    stMultiButton* cmdDes = nullptr;
+    stMultiButton* cmdOmaggio = nullptr;
+    stMultiButton* cmdAzzera = nullptr;
+    stMultiButton* cmdFattura = nullptr;
+    stMultiButton* cmdReso = nullptr;
+    stMultiButton* cmdVNF = nullptr;
+    stMultiButton* cmdStorno = nullptr;
+    stMultiButton* cmdComanda = nullptr;
+    stMultiButton* cmdPacchetti = nullptr;
+    stMultiButton* cmdMerceResa = nullptr;
+    stMultiButton* cmdEmettiBuono = nullptr;
+    stMultiButton* cmdNotaCred = nullptr;
+    stMultiButton* cmdSospendi = nullptr;
+    stMultiButton* cmdCaricaSospese = nullptr;
+    stMultiButton* cmdCaricaOrdine = nullptr;
+    stMultiButton* cmdTavoli = nullptr;
+    stMultiButton* cmdReprint = nullptr;
+    stMultiButton* cmdVisuVen = nullptr;
+    stMultiButton* cmdPLister = nullptr;
+    QLabel* lbTotale = nullptr;
+    QLabel* lbDaPagare = nullptr;
+    QLabel* lbPagato = nullptr;
+    QLabel* lbResto = nullptr;
+    QLabel* lbSconto = nullptr;
+    QLabel* lbPuntiCli = nullptr;
+    QLabel* lbPuntiVen = nullptr;
+    QLabel* lbNumSco = nullptr;
+    QLabel* lbNumFatt = nullptr;
+    QLabel* lbGuida = nullptr;
+    QComboBox* cbCliente = nullptr;
+    QComboBox* cbCodCli = nullptr;
+    stMultiButton* cmdCercaCli = nullptr;
+    stMultiButton* cmdNuovoCliente = nullptr;
+    stMultiButton* cmdUsaPunti = nullptr;
+    stMultiButton* cmdVediPacchetti = nullptr;
+    QGroupBox* frPacchetti = nullptr;
+    std::array<QRadioButton*, 2> opPacchetti{};
+    QTableWidget* iGridPacchetti = nullptr;
+    stMultiButton* cmdScarica = nullptr;
+    stMultiButton* cmdPacchettiAnnulla = nullptr;
+    QGroupBox* frTipoBuono = nullptr;
+    std::array<stMultiButton*, 22> cmdBuonoPasto{};
+    stMultiButton* cmdAnnulla = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // AzioniVendita: what the model asks of the screen.
+    void cercaCliente(const QString& testo) override;
+    void selezionaClienteCard(const QString& codice) override;
+    void pagamento(int indice) override;
+    void salvaVendita(const QString& tipoDoc) override;
+    void emettiBuono() override;
+
+    void creaControlli();
+    void Form_Load();
+    void caricaTotali();
+    void caricaReparti();
+    void caricaBuoniPasto();
+    void caricaIva();
+    void impostaDidascalie();
+    void collega();
+    void disponi();
+    void posiziona(QWidget* w, int x, int y, int larghezza, int altezza);
+    void applicaScala();
+    void rinvia(const QString& gestore);
+    void controlliDaEditor();
+    void editorDaControlli();
+    void mostraTasti();
+    void inputDaControllo();
+    bool testoModificabile(QObject* o) const;
+    bool ricevutoPerPrimo(QObject* watched) const;
+
+    db::Connection m_conn;
+    std::unique_ptr<Vendita> m_vendita;
+    TastiRapidi m_tasti;
+    MappaTasti m_mappa;
+    Layout m_layout = Layout::Normale;
+    int m_pagina = 0; // index of the page shown (0 to 7)
+    std::vector<const TastoRapido*> m_tastiMostrati;
+    int m_tastiPerPagina = 15;
+    QSize m_disegno{800, 544};
+    QHash<QWidget*, QRect> m_posizioni;
+    std::vector<QLabel*> m_didascalieTotali;
+};
+
+} // namespace bn

@@ -1,0 +1,415 @@
+// The sales screen offscreen, on both engines: opened from the main window,
+// codes typed, keyed and scanned into both lists, the work-in-progress guard,
+// the key map, the fast-key pages and what the window's loading sets.
+#include "sales/frmVendita.h"
+#include "sales/TavoloCorrente.h"
+
+#include "app/StartupServices.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/SettingsStore.h"
+#include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
+#include "shell/frmMain.h"
+#include "shell/frmOccupato.h"
+#include "widgets/stMultiButton.h"
+#include "tests/core/services/ServicesFixture.h"
+#include "tests/register/RegisterFakes.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+const QString kInCorso = QStringLiteral("Vendita in corso. Terminare o annullare la vendita");
+
+QStringList celle(const QTreeWidget* l, int riga) {
+    QStringList out;
+    const QTreeWidgetItem* it = l->topLevelItem(riga);
+    for (int c = 0; it && c < l->columnCount(); ++c) out << it->text(c);
+    return out;
+}
+
+class frmVenditaTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gMessaggioInCorso.clear();
+        gRistorazione = false;
+        gNumeroRDC = 1;
+        exec("DELETE FROM RDC_REPARTI");
+        exec("DELETE FROM RDC_TOTALI");
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22), (2, 'Iva 10', 10)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(0, 'ALIMENTARI', 2, 10, 4), (2, 'CASALINGHI', 1, 22, 7)");
+        exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI'), (2, 'BANCOMAT'), "
+             "(950, 'INTERNO')");
+        art("A1", "8000000000017", "Pasta di semola", "2", 0, 2);
+        art("A2", "", "Pentola", "12.5", 2, 1);
+        art("PESO", "", "Prosciutto", "24", 0, 2);
+    }
+    void TearDown() override {
+        finestra.reset();
+        gConnectionString = m_connessione;
+        gMessaggioInCorso.clear();
+        gRistorazione = false;
+        ServicesTest::TearDown();
+    }
+
+    void art(const char* codice, const char* barcode, const char* descrizione, const char* prezzo, int reparto,
+             int iva) {
+        exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+             "AR_CODIVA, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,'pz')",
+             {codice, barcode, descrizione, QString(descrizione).left(8),
+              QVariant::fromValue(Currency::fromDecimalText(prezzo)), reparto, iva});
+    }
+
+    frmVendita& apri() {
+        finestra = std::make_unique<frmVendita>();
+        finestra->resize(800, 544);
+        finestra->show();
+        finestra->azioneRinviata = [this](const QString& g) { rinviate << g; };
+        return *finestra;
+    }
+
+    std::unique_ptr<frmVendita> finestra;
+    QStringList rinviate;
+
+private:
+    QString m_connessione;
+};
+
+// The rows a code makes, however it comes in: typed and Enter, keyed on the
+// keypad, or scanned while the focus is on a key (the reader types like a
+// keyboard). Both lists show the model's cells, and the totals follow.
+TEST_P(frmVenditaTest, ACodeTypedKeyedOrScannedAddsItsRowToBothLists) {
+    struct Caso {
+        const char* nome;
+        std::function<void(frmVendita&)> immetti;
+        QStringList lv;
+        QStringList sco;
+        const char* totale;
+    } casi[] = {
+        {"typed, Enter",
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "A2");
+             QTest::keyClick(w.txInput, Qt::Key_Return);
+         },
+         {"A2", "Pentola", "", "", "1", "12,50", "0", "12,50", "CASALINGHI", "", "", "1"},
+         {"2", "A2", "1", "Pentola", "12,50", "0", "12,50", "CASALINGHI", "0", "0", "12,50", "0", "0"}, "12,50"},
+        {"keypad and ENTER",
+         [](frmVendita& w) {
+             for (QChar c : QStringLiteral("8000000000017")) w.cmdKeyNum[c.digitValue()]->click();
+             w.cmdEnter->click();
+         },
+         {"A1", "Pasta di semola", "", "", "1", "2,00", "0", "2,00", "ALIMENTARI", "", "", "2"},
+         {"0", "A1", "1", "Pasta di", "2,00", "0", "2,00", "ALIMENTARI", "0", "0", "2,00", "0", "0"}, "2,00"},
+        {"scanned with the focus on a key",
+         [](frmVendita& w) {
+             QTest::keyClicks(w.cmdFattura, "8000000000017");
+             QTest::keyClick(w.cmdFattura, Qt::Key_Return);
+         },
+         {"A1", "Pasta di semola", "", "", "1", "2,00", "0", "2,00", "ALIMENTARI", "", "", "2"},
+         {"0", "A1", "1", "Pasta di", "2,00", "0", "2,00", "ALIMENTARI", "0", "0", "2,00", "0", "0"}, "2,00"},
+    };
+    for (const Caso& c : casi) {
+        frmVendita& w = apri();
+        c.immetti(w);
+        ASSERT_EQ(w.LV->topLevelItemCount(), 1) << c.nome << ": " << msgs.texts().join("; ");
+        ASSERT_EQ(w.lvSco->topLevelItemCount(), 1) << c.nome;
+        EXPECT_EQ(celle(w.LV, 0), c.lv) << c.nome;
+        EXPECT_EQ(celle(w.lvSco, 0), c.sco) << c.nome;
+        EXPECT_EQ(w.lbTotale->text(), c.totale) << c.nome;
+        EXPECT_EQ(w.lbDaPagare->text(), c.totale) << c.nome;
+        EXPECT_EQ(w.txInput->text(), "") << c.nome;
+        EXPECT_EQ(rinviate, QStringList()) << c.nome; // the key under the scan was not pressed
+    }
+
+    // A second row and the amount key: both lists grow together, totals follow.
+    frmVendita& w = apri();
+    QTest::keyClicks(w.txInput, "A1");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "10,5");
+    w.cmdKeyNum[14]->click();
+    ASSERT_EQ(w.LV->topLevelItemCount(), 2);
+    ASSERT_EQ(w.lvSco->topLevelItemCount(), 2);
+    EXPECT_EQ(celle(w.LV, 1)[7], "10,50");
+    EXPECT_EQ(w.lbTotale->text(), "12,50");
+
+    // An unknown code: the lookup's notice, no row, the input emptied.
+    msgs.expect("Codice o barcode inesistenti", 1);
+    QTest::keyClicks(w.txInput, "NONCE");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w.txInput->text(), "");
+}
+
+// From the main window's key, through the area registry; while the sale has
+// rows the main window keeps the sales area, and clearing the sale lets it go.
+TEST_P(frmVenditaTest, OpensFromTheMainWindowWhichKeepsItWhileASaleIsInProgress) {
+    QTemporaryDir programma;
+    impostaCartellaProgramma(programma.path());
+    CreaOggettiGlobali();
+    InstallaFinestraOccupato();
+    gOpAdmin = true;
+    registraAreeDelProgramma();
+    auto principale = std::make_unique<frmMain>(std::make_unique<FakeSerialControl>());
+    principale->setAzioneChiusura([] {});
+    auto premi = [&](const char* chiave) { principale->tasto(chiave)->trigger(); };
+
+    premi("vendite");
+    auto* w = qobject_cast<frmVendita*>(principale->areaAperta());
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "frmVendita");
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+
+    QTest::keyClicks(w->txInput, "A1");
+    QTest::keyClick(w->txInput, Qt::Key_Return);
+    ASSERT_EQ(w->LV->topLevelItemCount(), 1);
+    EXPECT_EQ(gMessaggioInCorso, kInCorso);
+
+    msgs.expect(kInCorso, 1);
+    premi("clienti");
+    EXPECT_EQ(principale->areaAperta(), w);
+
+    // Clearing asks first; No keeps the sale.
+    msgs.expect("Azzerare la vendita?", 7);
+    w->cmdAzzera->click();
+    EXPECT_EQ(w->LV->topLevelItemCount(), 1);
+    EXPECT_EQ(gMessaggioInCorso, kInCorso);
+    msgs.expect("Azzerare la vendita?", 6);
+    w->cmdAzzera->click();
+    EXPECT_EQ(w->LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lvSco->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lbTotale->text(), "0,00");
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+
+    premi("clienti");
+    ASSERT_NE(principale->areaAperta(), nullptr);
+    EXPECT_EQ(principale->areaAperta()->objectName(), "frmClienti");
+
+    principale.reset();
+    for (const DescrizioneArea& a : descrizioniAree()) registraArea(a.chiave, {});
+    setBusyWindowHook({});
+    gOpAdmin = false;
+    impostaCartellaProgramma(QString());
+}
+
+TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
+    const char* const mappa[][2] = {{"TOT0", "F1"}, {"TOT5", "Shift+F1"}, {"FAT", "F2"}, {"RES", "F3"},
+                                    {"SNF", "F4"},  {"SOS", "F5"},        {"RIS", "F6"}, {"NUC", "F7"},
+                                    {"SAL", "Ctrl+F8"}};
+    for (const auto& [funzione, tasto] : mappa)
+        ASSERT_TRUE(writeProfileString("TASTI", funzione, tasto, gDataPath + "keyboard.ini"));
+    frmVendita& w = apri();
+    const struct {
+        Qt::Key tasto;
+        Qt::KeyboardModifiers modificatori;
+        const char* gestore;
+    } casi[] = {
+        {Qt::Key_F1, Qt::NoModifier, "stTot_Click(0)"},
+        {Qt::Key_F1, Qt::ShiftModifier, "stTot_Click(5)"},
+        {Qt::Key_F2, Qt::NoModifier, "cmdFattura_Click"},
+        {Qt::Key_F3, Qt::NoModifier, "cmdReso_Click"},
+        {Qt::Key_F4, Qt::NoModifier, "cmdVNF_Click"},
+        {Qt::Key_F5, Qt::NoModifier, "cmdSospendi_Click"},
+        {Qt::Key_F6, Qt::NoModifier, "cmdCaricaSospese_Click"},
+        {Qt::Key_F7, Qt::NoModifier, "cmdNuovoCliente_Click"},
+        {Qt::Key_F8, Qt::ControlModifier, "cmdUsaPunti_Click"},
+        {Qt::Key_F8, Qt::NoModifier, nullptr},
+        {Qt::Key_F12, Qt::NoModifier, nullptr},
+    };
+    for (const auto& c : casi) {
+        rinviate.clear();
+        QTest::keyClick(w.txInput, c.tasto, c.modificatori);
+        EXPECT_EQ(rinviate, c.gestore ? QStringList{c.gestore} : QStringList()) << c.gestore;
+    }
+    // Also from a key that holds the focus, not only from the input field.
+    rinviate.clear();
+    QTest::keyClick(w.stSubt, Qt::Key_F2);
+    EXPECT_EQ(rinviate, QStringList{"cmdFattura_Click"});
+
+    // Ignored while the customer box has the focus or the panel is hidden.
+    rinviate.clear();
+    w.mFocusCliente = true;
+    QTest::keyClick(w.txInput, Qt::Key_F2);
+    w.mFocusCliente = false;
+    w.picReg->hide();
+    QTest::keyClick(w.txCodice, Qt::Key_F2);
+    EXPECT_EQ(rinviate, QStringList());
+}
+
+TEST_P(frmVenditaTest, FastKeyPagesSwitchAndAKeyAddsItsRow) {
+    exec("INSERT INTO PAGINETASTIRAPIDI (PTR_ID, PTR_DESCRIZIONE, PTR_IMGPATH) VALUES (0, 'Pane', ''), "
+         "(1, 'Salumi', '')");
+    exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+         "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (?,?,?,?,?,?,?,?,?)",
+         {1, "A1", "Pasta", "Pasta di semola", 0, QVariant::fromValue(Currency::fromDecimalText("1.9")), "", false, 1});
+    exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+         "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (?,?,?,?,?,?,?,?,?)",
+         {2, "PESO", "Crudo", "Prosciutto", 0, QVariant::fromValue(Currency::fromDecimalText("24")), "", true, 2});
+    exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+         "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (?,?,?,?,?,?,?,?,?)",
+         {3, "A2", "Pentola", "Pentola", 2, QVariant::fromValue(Currency()), "", false, 2});
+    frmVendita& w = apri();
+
+    auto colori = [&w] {
+        QList<int32_t> out;
+        for (auto* b : w.cmdPag) out << b->BackColor();
+        return out;
+    };
+    auto tastiVisibili = [&w] {
+        QStringList out;
+        for (auto* b : w.cmdTasto)
+            if (!b->isHidden()) out << b->Caption();
+        return out;
+    };
+    const int32_t g = gColButtons;
+    EXPECT_EQ(w.cmdPag[0]->Caption(), "Pane");
+    EXPECT_EQ(w.cmdPag[2]->Caption(), "3");
+    EXPECT_EQ(colori(), (QList<int32_t>{14630976, g, g, g, g, g, g, g}));
+    EXPECT_EQ(tastiVisibili(), QStringList{"Pasta"});
+
+    w.cmdPag[1]->click();
+    EXPECT_EQ(w.paginaCorrente(), 1);
+    EXPECT_EQ(colori(), (QList<int32_t>{g, 14630976, g, g, g, g, g, g}));
+    EXPECT_EQ(tastiVisibili(), (QStringList{"Crudo", "Pentola"}));
+
+    // The weighed key while the scale's port cannot be opened: the notice, no row.
+    QTemporaryDir nessuna;
+    SaveSetting(kAppBanconova, "PorteSeriali", "COM2", nessuna.filePath("bilancia"));
+    msgs.expect("Impossibile aprire la porta della bilancia (COM2)", 1);
+    w.cmdTasto[0]->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    // With a scale: its weight is the quantity.
+    w.letturaPeso = [](QString*) { return std::optional<double>(0.25); };
+    w.cmdTasto[0]->click();
+    w.cmdTasto[1]->click();
+    ASSERT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(celle(w.LV, 0).mid(0, 8),
+              (QStringList{"PESO", "Prosciutto", "", "", "0,25", "24,00", "0", "6,00"}));
+    EXPECT_EQ(celle(w.lvSco, 1).mid(0, 7),
+              (QStringList{"2", "A2", "1", "Pentola", "12,50", "0", "12,50"}));
+    EXPECT_EQ(w.lbTotale->text(), "18,50");
+
+    w.cmdPag[0]->click();
+    EXPECT_EQ(tastiVisibili(), QStringList{"Pasta"});
+    w.cmdTasto[0]->click();
+    EXPECT_EQ(celle(w.LV, 2)[5], "1,90");
+}
+
+// What loading sets from the database and the settings, in two set-ups.
+TEST_P(frmVenditaTest, LoadingSetsTheKeysFromTheDatabaseAndTheSettings) {
+    exec("UPDATE NUMERATORI SET NUMSCO1=41, NUMFAT=7");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?,?,?,?,?)",
+         {kNegozio, "C1", "Rossi", "Anna", true});
+    struct Caso {
+        const char* nome;
+        bool ristorazione;
+        const char* ristampa;
+        const char* regalo;
+        int buoni;
+    } casi[] = {
+        {"restaurant, reprint, gift receipt, two meal vouchers", true, "1", "1", 2},
+        {"shop, none of them", false, "0", "0", 0},
+    };
+    for (const Caso& c : casi) {
+        exec("DELETE FROM BUONIPASTO");
+        for (int i = 0; i < c.buoni; ++i)
+            exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_ORDINE) VALUES (?,?,?,?)",
+                 {10 + i, QStringLiteral("Buono %1").arg(i), QVariant::fromValue(Currency::fromDecimalText("5")),
+                  2 - i});
+        gRistorazione = c.ristorazione;
+        ini("CONFIG", "RISTAMPASCONTRINO", c.ristampa);
+        ini("CONFIG", "SCONTRINOREGALO", c.regalo);
+        frmKeys.CurTable = 5;
+        frmVendita& w = apri();
+
+        EXPECT_EQ(frmKeys.CurTable, -1) << c.nome;
+        EXPECT_EQ(w.cmdTavoli->isHidden(), !c.ristorazione) << c.nome;
+        EXPECT_EQ(w.cmdReprint->isHidden(), !c.ristorazione) << c.nome;
+        EXPECT_EQ(w.cmdComanda->Caption(), c.ristorazione ? "REG." : "COM.") << c.nome;
+        EXPECT_TRUE(w.cmdPLister->isHidden()) << c.nome;
+        EXPECT_EQ(w.mNessunTipoBuono, c.buoni == 0) << c.nome;
+        if (c.buoni == 2) {
+            // BP_ORDINE first: the second inserted comes first.
+            EXPECT_EQ(w.mTipiBuonoPasto[1].Codice, 11) << c.nome;
+            EXPECT_EQ(w.mTipiBuonoPasto[2].Descrizione, "Buono 0") << c.nome;
+            EXPECT_EQ(w.cmdBuonoPasto[0]->Caption(), "Buono 1") << c.nome;
+        }
+        EXPECT_EQ(w.cmdBuonoPasto[1]->isHidden(), c.buoni < 2) << c.nome;
+        EXPECT_TRUE(w.cmdBuonoPasto[2]->isHidden()) << c.nome;
+
+        QStringList tot;
+        for (auto* b : w.stTot) tot << b->Caption() + (b->isEnabled() ? "" : "/off");
+        EXPECT_EQ(tot, (QStringList{"CONTANTI", "libero/off", "BANCOMAT", "libero/off", "libero/off", "libero/off",
+                                    "BUONI PASTO"}))
+            << c.nome;
+        EXPECT_EQ(w.stRep[0]->Caption(), "ALIMENTARI");
+        EXPECT_EQ(w.stRep[0]->property("Tag").toInt(), 2);
+        EXPECT_EQ(w.stRep[1]->Caption(), "(libero)");
+        EXPECT_FALSE(w.stRep[1]->isEnabled());
+        EXPECT_EQ(w.opRep[2]->text(), "CASALINGHI");
+        EXPECT_EQ(w.opRep[2]->property("Tag").toInt(), 7);
+
+        QList<int32_t> modi;
+        for (auto* b : {w.cmdFattura, w.cmdReso, w.cmdVNF, w.cmdStorno, w.cmdComanda, w.cmdPacchetti, w.cmdMerceResa})
+            modi << b->BackColor();
+        const int32_t g = gColButtons;
+        EXPECT_EQ(modi, (QList<int32_t>{g, g, g, g, g, g, 16384})) << c.nome;
+        EXPECT_TRUE(w.cmdEmettiBuono->isHidden());
+        EXPECT_TRUE(w.cmdNotaCred->isHidden());
+        EXPECT_TRUE(w.frPacchetti->isHidden());
+        EXPECT_TRUE(w.frTipoBuono->isHidden());
+        ASSERT_EQ(w.cbCliente->count(), 1);
+        EXPECT_EQ(w.cbCliente->itemText(0), "Rossi Anna");
+        EXPECT_EQ(w.cbCodCli->itemText(0), kNegozio + "|C1");
+        EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+        EXPECT_EQ(w.lbNumSco->text(), "42");
+        EXPECT_EQ(w.lbNumFatt->text(), "8");
+    }
+}
+
+// The return mode shows as the colours of its two keys, and the returned-goods
+// key switches both.
+TEST_P(frmVenditaTest, TheModeKeysShowTheirModeAsColour) {
+    frmVendita& w = apri();
+    const int32_t g = gColButtons;
+    w.cmdMerceResa->click();
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    EXPECT_EQ(w.cmdMerceResa->BackColor(), 255);
+    QTest::keyClicks(w.txInput, "A1");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    EXPECT_EQ(celle(w.LV, 0)[4], "-1");
+    // The row ended the return mode.
+    EXPECT_EQ(w.cmdReso->BackColor(), g);
+    EXPECT_EQ(w.cmdMerceResa->BackColor(), 16384);
+    // A negative total shows the return-voucher key.
+    EXPECT_FALSE(w.cmdEmettiBuono->isHidden());
+    w.cmdStorno->click();
+    EXPECT_EQ(w.cmdStorno->BackColor(), 255);
+    w.cmdStorno->click();
+    EXPECT_EQ(w.cmdStorno->BackColor(), g);
+}
+
+BN_ON_BOTH_ENGINES(frmVenditaTest);
+
+} // namespace
+} // namespace bn::test
