@@ -10,11 +10,12 @@ namespace {
 const QString kBadCharacter = QStringLiteral("22021");
 const QString kNotText = QStringLiteral("42804");
 
-// A name as a statement writes it: plain or in double quotes.
-const QString kName = QStringLiteral(R"((?:"[^"]+"|[A-Za-z_][A-Za-z0-9_]*))");
+// A name as a statement writes it: plain, in double quotes or in brackets.
+const QString kName = QStringLiteral(R"((?:"[^"]+"|\[[^\]]+\]|[A-Za-z_][A-Za-z0-9_]*))");
 
 QString unquoted(const QString& name) {
-    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+    if (name.size() >= 2 && ((name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) ||
+                             (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))))
         return name.mid(1, name.size() - 2);
     return name;
 }

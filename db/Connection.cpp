@@ -355,7 +355,10 @@ QString Connection::quoteName(const QString& name) const {
     // table is created that way; quoting must keep to it.
     if (m_engine == Engine::PostgreSQL)
         return QLatin1Char('"') + name.toLower() + QLatin1Char('"');
-    return QLatin1Char('"') + name + QLatin1Char('"');
+    // Brackets, not double quotes: the embedded engine takes a double-quoted
+    // name it cannot find for a text, so a missing column would read as its
+    // own name instead of failing.
+    return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
 bool Connection::tableExists(const QString& table) {

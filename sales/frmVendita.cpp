@@ -340,8 +340,13 @@ void frmVendita::Form_Load() {
         m_vendita->caricaOfferte();
         caricaIva();
         m_tasti = caricaTastiRapidi(m_conn);
-        lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(
-            m_conn, gRicevutaFiscale ? tiponumeratore::RicevuteFiscali : tiponumeratore::Scontrini, false))));
+        // A till not yet given its register number has no receipt counter:
+        // the label stays empty rather than the screen failing to open.
+        if (gRicevutaFiscale || gNumeroRDC >= 1)
+            lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(
+                m_conn, gRicevutaFiscale ? tiponumeratore::RicevuteFiscali : tiponumeratore::Scontrini, false))));
+        else
+            lbNumSco->clear();
         lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Fatture, false))));
     } else {
         mNessunTipoBuono = true;

@@ -111,9 +111,11 @@ TEST_P(NumeratoreTest, RefusesAnUnknownKindAndReportsAFailure) {
 
     // A register whose column the database lacks.
     gNumeroRDC = 25;
-    msgs.expect(") nella procedura Numeratore", mb::OK);
-    EXPECT_EQ(Numeratore(conn(), tiponumeratore::Scontrini, true), 0);
-    EXPECT_TRUE(msgs.shown().back().text.startsWith("Errore "));
+    for (bool avanza : {true, false}) {
+        msgs.expect(") nella procedura Numeratore", mb::OK);
+        EXPECT_EQ(Numeratore(conn(), tiponumeratore::Scontrini, avanza), 0) << avanza;
+        EXPECT_TRUE(msgs.shown().back().text.startsWith("Errore ")) << avanza;
+    }
 }
 
 TEST_P(NumeratoreTest, ACounterHeldByAnotherWorkstationIsReportedNotReused) {
