@@ -11,22 +11,18 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_services
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_services
-#include "core/IniFile.h"
+#include "bench/Catalogo.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "base/Clock.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/Numeratore.h"
 #include "db/DbAccess.h"
-#include "db/schema/NewDatabase.h"
-#include "tests/support/TestDatabase.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -40,117 +36,17 @@ using namespace bn;
 
 namespace {
 
-const int kArticoli = [] {
-    const int n = qEnvironmentVariableIntValue("BN_BENCH_ARTICLES");
-    return n > 0 ? n : 1000000;
-}();
-const int kBarcode = 2 * kArticoli;
+using bench::Catalogo;
+using bench::codiceArticolo;
+using bench::barcodePrincipale;
+using bench::barcodeUlteriore;
 
-QString codiceArticolo(int i) {
-    return QStringLiteral("A%1").arg(i, 7, 10, QLatin1Char('0'));
-}
-QString barcodePrincipale(int i) {
-    return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
-}
-QString barcodeUlteriore(int j) {
-    return QStringLiteral("70%1").arg(j, 11, 10, QLatin1Char('0'));
-}
-
-void esegui(db::Connection& conn, const QString& sql) {
-    conn.execute(sql);
-}
-
-// One prepared insert run once per row, all in one transaction.
-template <typename Fill> void inserisci(db::Connection& conn, const QString& sql, int righe, Fill fill) {
-    QSqlQuery q(conn.database());
-    if (!q.prepare(sql)) throw std::runtime_error(sql.toStdString());
-    for (int i = 0; i < righe; ++i) {
-        fill(q, i);
-        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
-    }
-}
-
-void riempiSqlite(db::Connection& conn) {
-    db::Transaction tx(conn);
-    inserisci(
-        conn,
-        "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) VALUES (?,?,?,?)", 20,
-        [](QSqlQuery& q, int i) {
-            q.bindValue(0, QStringLiteral("C%1").arg(i));
-            q.bindValue(1, QStringLiteral("Categoria %1").arg(i));
-            q.bindValue(2, i % 5);
-            q.bindValue(3, i % 3);
-        });
-    inserisci(
-        conn,
-        "INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_CATMER1, AR_REPARTO, "
-        "AR_CODIVA, AR_PREZZO, AR_COSTO, AR_UDM_VEN, AR_UDM_ACQ, AR_UDM_REL, AR_ISSERVICE, AR_HASDB) "
-        "VALUES (?,?,?,?,?,1,22,?,?,'pz','pz',1,0,0)",
-        kArticoli, [](QSqlQuery& q, int i) {
-            q.bindValue(0, codiceArticolo(i));
-            q.bindValue(1, barcodePrincipale(i));
-            q.bindValue(2, QStringLiteral("Articolo di prova numero %1").arg(i));
-            q.bindValue(3, QStringLiteral("Articolo %1").arg(i));
-            q.bindValue(4, QStringLiteral("C%1").arg(i % 20));
-            q.bindValue(5, 1.0 + (i % 1000) / 100.0);
-            q.bindValue(6, 0.5 + (i % 1000) / 200.0);
-        });
-    inserisci(conn, "INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES (?,5,1)", kArticoli / 10,
-              [](QSqlQuery& q, int i) { q.bindValue(0, codiceArticolo(i * 10)); });
-    inserisci(
-        conn,
-        "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) VALUES (?,?,'','',1)",
-        kBarcode, [](QSqlQuery& q, int j) {
-            q.bindValue(0, barcodeUlteriore(j));
-            q.bindValue(1, codiceArticolo(j / 2));
-        });
-    tx.commit();
-    esegui(conn, "CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
-    esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
-}
-
-void riempiPostgres(db::Connection& conn) {
-    db::Transaction tx(conn);
-    esegui(conn,
-           "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_FIDSCONTO, CM1_FIDPUNTI) SELECT 'C' || i, "
-           "'Categoria ' || i, i % 5, i % 3 FROM generate_series(0, 19) i");
-    esegui(conn, QStringLiteral(
-                     "INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_CATMER1, "
-                     "AR_REPARTO, AR_CODIVA, AR_PREZZO, AR_COSTO, AR_UDM_VEN, AR_UDM_ACQ, AR_UDM_REL, "
-                     "AR_ISSERVICE, AR_HASDB) SELECT 'A' || lpad(i::text, 7, '0'), '80' || lpad(i::text, "
-                     "11, '0'), 'Articolo di prova numero ' || i, 'Articolo ' || i, 'C' || (i % 20), 1, 22, "
-                     "1 + (i % 1000) / 100.0, 0.5 + (i % 1000) / 200.0, 'pz', 'pz', 1, 0, 0 FROM "
-                     "generate_series(0, %1) i")
-                     .arg(kArticoli - 1));
-    esegui(conn, QStringLiteral("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) SELECT 'A' || "
-                                "lpad((i * 10)::text, 7, '0'), 5, 1 FROM generate_series(0, %1) i")
-                     .arg(kArticoli / 10 - 1));
-    esegui(conn, QStringLiteral(
-                     "INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) "
-                     "SELECT '70' || lpad(j::text, 11, '0'), 'A' || lpad((j / 2)::text, 7, '0'), '', '', "
-                     "1 FROM generate_series(0, %1) j")
-                     .arg(kBarcode - 1));
-    tx.commit();
-    esegui(conn, "CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
-    esegui(conn, "INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
-    // What the server's own background analysis does after a bulk load.
-    esegui(conn, "ANALYZE");
-}
-
-struct Catalogo {
-    explicit Catalogo(test::Engine engine) : tdb(engine) {}
-    test::TestDatabase tdb;
-    std::unique_ptr<db::Connection> conn;
-};
+const int kArticoli = bench::articoliCatalogo();
+const int kBarcode = bench::barcodeUlterioriCatalogo();
 
 std::map<int, std::unique_ptr<Catalogo>>& cataloghi() {
     static std::map<int, std::unique_ptr<Catalogo>> c;
     return c;
-}
-
-QTemporaryDir& cartellaDati() {
-    static QTemporaryDir dir;
-    return dir;
 }
 
 // The server cannot prepare an EXPLAIN, so the key is written into the text
@@ -170,21 +66,8 @@ void stampaPiano(db::Connection& conn, const QString& sql, const QString& chiave
 Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
     auto& c = cataloghi()[static_cast<int>(engine)];
     if (!c) {
-        c = std::make_unique<Catalogo>(engine);
-        if (!c->tdb.problem().isEmpty()) return c.get();
-        c->conn = c->tdb.connect();
-        db::UpgradeContext ctx;
-        ctx.codPV = gCodPV;
-        const db::UpgradeResult r = db::schema::prepareDatabase(*c->conn, ctx);
-        if (!r.ok) throw std::runtime_error(r.errorText.toStdString());
-        QElapsedTimer t;
-        t.start();
-        if (engine == test::Engine::SQLite)
-            riempiSqlite(*c->conn);
-        else
-            riempiPostgres(*c->conn);
-        std::fprintf(stderr, "%s: catalogue of %d articles and %d barcodes built in %.1f s\n",
-                     test::engineName(engine).c_str(), kArticoli, kBarcode, t.elapsed() / 1000.0);
+        c = bench::costruisciCatalogo(engine);
+        if (!c->conn) return c.get();
         std::fprintf(stderr, "  plan of the search by code:\n");
         stampaPiano(
             *c->conn,
@@ -214,10 +97,7 @@ std::map<std::string, std::map<std::string, double>>& mediane() {
 
 void riportaPercentili(benchmark::State& state, test::Engine engine, const char* nome, std::vector<double>& us) {
     if (us.empty()) return;
-    std::sort(us.begin(), us.end());
-    state.counters["p50_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    mediane()[test::engineName(engine)][nome] = us[us.size() / 2];
+    mediane()[test::engineName(engine)][nome] = bench::riportaPercentili(state, us);
 }
 
 const char* nomeTipo(Tipo tipo) {
@@ -387,13 +267,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // A main INI file as a shop has one: the lookup reads its substitution key
     // at every scan.
-    gDataPath = cartellaDati().path() + QLatin1Char('/');
-    gIniFile = gDataPath + QStringLiteral("banconova.ini");
-    writeProfileString("CONFIG", "SOSTITUZIONIBARCODE", QString::fromUtf8("219§-,?§_"), gIniFile);
-    for (int i = 0; i < 30; ++i)
-        writeProfileString("CONFIG", QStringLiteral("CHIAVE%1").arg(i), QStringLiteral("valore %1").arg(i),
-                           gIniFile);
-    gCodPV = QStringLiteral("NEG1");
+    bench::preparaNegozio();
     registra();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -6,7 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/CarteScalari.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 #include "base/VbFormat.h"
 

@@ -15,8 +15,8 @@
 #include "shell/frmMain.h"
 #include "shell/frmOccupato.h"
 #include "widgets/stMultiButton.h"
-#include "tests/core/services/ServicesFixture.h"
 #include "tests/register/RegisterFakes.h"
+#include "tests/support/ServicesFixture.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "base/SystemMessageBox.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/Iva.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 
 namespace bn::test {
 namespace {

@@ -3,7 +3,7 @@
 #include "core/services/CarteScalari.h"
 
 #include "base/SystemMessageBox.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
 namespace bn::test {

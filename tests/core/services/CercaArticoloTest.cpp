@@ -6,7 +6,7 @@
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
 namespace bn::test {

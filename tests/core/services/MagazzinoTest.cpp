@@ -4,7 +4,7 @@
 #include "core/services/AggiornaMagazzino.h"
 #include "core/services/CostiGiacenze.h"
 #include "db/DbAccess.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
 #include <QTimer>

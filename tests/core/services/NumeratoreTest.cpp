@@ -4,7 +4,7 @@
 
 #include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "widgets/stMultiButton.h"
-#include "tests/core/services/ServicesFixture.h"
+#include "tests/support/ServicesFixture.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,0 +1,56 @@
+#pragma once
+
+// The catalogue the till's benchmarks run on: one million articles (twenty
+// categories, a loyalty value on every tenth) with two million further
+// barcodes, in a database with the whole schema, on either engine.
+// BN_BENCH_ARTICLES makes it smaller for quick runs (the figures to report
+// are those of the default million).
+#include "db/Connection.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace bn::bench {
+
+int articoliCatalogo();         // articles: A0000000 ... with main barcode 80...
+int barcodeUlterioriCatalogo(); // further barcodes, two an article: 70...
+
+QString codiceArticolo(int i);
+QString barcodePrincipale(int i);
+QString barcodeUlteriore(int j); // belongs to article j / 2
+
+struct Catalogo {
+    explicit Catalogo(test::Engine engine) : tdb(engine) {}
+    test::TestDatabase tdb;
+    std::unique_ptr<db::Connection> conn; // null when the engine is not there (tdb.problem())
+};
+
+// The schema for the store gCodPV and the catalogue, its build time printed.
+// Beside it, BENCH_COMMIT (ID 1) for the yardstick of a bare commit.
+std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine);
+
+// A data folder of the run with a main INI file as a shop has one (the
+// lookup reads its barcode substitutions at every scan), and the store NEG1.
+void preparaNegozio();
+
+// One prepared statement run once per row, each row bound by fill(q, i).
+template <typename Fill> void inserisci(db::Connection& conn, const QString& sql, int righe, Fill fill) {
+    QSqlQuery q(conn.database());
+    if (!q.prepare(sql)) throw std::runtime_error(sql.toStdString());
+    for (int i = 0; i < righe; ++i) {
+        fill(q, i);
+        if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+    }
+}
+
+// Sets the median and the 99th percentile of one call in microseconds
+// (counters p50_us and p99_us) and returns the median; 0 without samples.
+double riportaPercentili(benchmark::State& state, std::vector<double>& us);
+
+} // namespace bn::bench
