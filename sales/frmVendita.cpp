@@ -25,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -118,6 +119,14 @@ void frmVendita::creaControlli() {
     cbCliente->setInsertPolicy(QComboBox::NoInsert);
     cbCodCli = crea<QComboBox>(this, QStringLiteral("cbCodCli"));
     cbCodCli->hide();
+    // The lists hold every customer and their places are fixed: measuring
+    // thousands of names for a size nobody uses would slow the opening.
+    // Their drop-down lines are all alike, so one line is measured, not all.
+    for (QComboBox* cb : {cbCliente, cbCodCli}) {
+        cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        cb->setMinimumContentsLength(10);
+        if (auto* elenco = qobject_cast<QListView*>(cb->view())) elenco->setUniformItemSizes(true);
+    }
     cmdCercaCli = tasto(this, QStringLiteral("cmdCercaCli"), QStringLiteral("?"));
     cmdNuovoCliente = tasto(this, QStringLiteral("cmdNuovoCliente"));
     cmdUsaPunti = tasto(this, QStringLiteral("cmdUsaPunti"));

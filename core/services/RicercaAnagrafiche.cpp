@@ -115,10 +115,17 @@ void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, c
     const QSignalBlocker bloccoChiavi(chiavi);
     nomi.clear();
     chiavi.clear();
+    // One insertion each: item by item, a shop's thousands of customers
+    // cost the list a model update apiece.
+    QStringList testiNomi, testiChiavi;
+    testiNomi.reserve(voci.size());
+    testiChiavi.reserve(voci.size());
     for (const VoceAnagrafica& v : voci) {
-        nomi.addItem(v.nome);
-        chiavi.addItem(v.chiave);
+        testiNomi << v.nome;
+        testiChiavi << v.chiave;
     }
+    nomi.insertItems(0, testiNomi);
+    chiavi.insertItems(0, testiChiavi);
     nomi.setCurrentIndex(-1);
     chiavi.setCurrentIndex(-1);
     nomi.setEditText(QString());
