@@ -262,6 +262,36 @@ CachedStatement Connection::runCached(const QString& sql, const QVariantList& pa
     return st;
 }
 
+CachedStatement Connection::runRead(const QString& sql, const QVariantList& params) {
+    if (!isOpen())
+        throw closedError();
+    if (m_engine != Engine::SQLite)
+        return runCached(sql, params);
+    if (!params.isEmpty())
+        checkBoundValues(*this, sql, params);
+    QVariantList values;
+    values.reserve(params.size());
+    for (const QVariant& p : params)
+        values << toEngineValue(p);
+    bool ok = true;
+    bool preparing = false;
+    int code = 0;
+    QString message;
+    CachedStatement st = m_statements->runDirect(database(), sql, values, ok, code, message, preparing);
+    if (!st)
+        return runCached(sql, params);
+    if (!ok) {
+        st.reset();
+        // The words the driver gives the same failures.
+        fail(sql, QSqlError(preparing ? QStringLiteral("Unable to execute statement")
+                                      : QStringLiteral("Unable to fetch row"),
+                            message, preparing ? QSqlError::StatementError : QSqlError::ConnectionError,
+                            QString::number(code)));
+    }
+    st.keep();
+    return st;
+}
+
 void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared,
                      bool cached) {
     if (!isOpen())

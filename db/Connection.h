@@ -100,6 +100,10 @@ public:
     // (SQLite reads and writes; on the server, reads with values), or on a
     // new one; the statement stays lent to the caller until the handle goes.
     CachedStatement runCached(const QString& sql, const QVariantList& params);
+    // A read run on the embedded engine's own statement, kept prepared with
+    // what its columns are (see CachedStatement::direct()); through the
+    // driver, as runCached, where it cannot run that way.
+    CachedStatement runRead(const QString& sql, const QVariantList& params);
 
     // Converts a value for binding on this engine (dates as text on SQLite,
     // amounts to four decimals, Booleans as integers).

@@ -93,7 +93,7 @@ void Recordset::close() {
 void Recordset::open(const QString& sql, Connection& conn, int cursorType, int lockType,
                      const QVariantList& params) {
     close();
-    CachedStatement query = conn.runCached(sql, params);
+    CachedStatement query = conn.runRead(sql, params);
 
     m_sql = sql;
     m_params = params;
@@ -104,6 +104,15 @@ void Recordset::open(const QString& sql, Connection& conn, int cursorType, int l
     m_pos = 0;
     m_base = 0;
     m_open = true;
+    if (query.direct()) {
+        m_columns = query.columnNames();
+        m_dateColumns = query.dateColumns();
+        m_query = std::move(query);
+        m_exhausted = false;
+        if (!m_forwardOnly || !m_readOnly)
+            fetchTo(std::numeric_limits<int64_t>::max());
+        return;
+    }
     if (!query->isSelect()) {
         // A statement that returns no rows leaves an empty recordset.
         m_exhausted = true;
@@ -149,11 +158,12 @@ bool Recordset::fetchTo(int64_t index) const {
     if (index < m_base)
         return false;
     while (m_base + static_cast<int64_t>(m_rows.size()) <= index && !m_exhausted) {
-        if (m_query && m_query->next()) {
+        const bool direct = m_query.direct();
+        if (m_query && (direct ? m_query.nextRow() : m_query->next())) {
             QVariantList row;
             row.reserve(m_columns.size());
             for (int i = 0; i < m_columns.size(); ++i)
-                row << fromEngine(i, m_query->value(i));
+                row << fromEngine(i, direct ? m_query.column(i) : m_query->value(i));
             m_rows.push_back(std::move(row));
             m_deleted.push_back(false);
         } else {

@@ -30,6 +30,13 @@ sqlite3* databaseHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(h.constData());
 }
 
+bool isDateTypeName(const char* decl) {
+    if (!decl)
+        return false;
+    const QByteArray t = QByteArray(decl).toUpper();
+    return t.startsWith("DATE") || t.startsWith("TIMESTAMP") || t == "TIME";
+}
+
 bool startsWithWord(const QString& sql, const char* word) {
     qsizetype i = 0;
     while (i < sql.size() && sql.at(i).isSpace())
@@ -44,8 +51,22 @@ bool startsWithWord(const QString& sql, const char* word) {
 
 struct CachedStatement::Slot {
     explicit Slot(const QSqlDatabase& db) : query(db) { query.setForwardOnly(true); }
+    ~Slot() {
+        if (direct)
+            sqlite3_finalize(direct);
+    }
+    Slot(const Slot&) = delete;
+    Slot& operator=(const Slot&) = delete;
     QSqlQuery query;
+    // The engine's own statement of a direct read, with what its columns are.
+    sqlite3_stmt* direct = nullptr;
+    sqlite3* handle = nullptr;
+    QStringList columns;
+    std::vector<bool> dateColumns;
+    bool rowPending = false; // the first row, read by the run, not yet taken
+    bool failed = false;
     QString sql;
+    QString key; // its key in the cache
     bool busy = false;
     // Set by a successful run; a failed one leaves the statement unfit for
     // reuse (the engine may hold its error or a half-read cursor).
@@ -62,6 +83,7 @@ CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept {
         reset();
         m_slot = std::move(other.m_slot);
         m_prepared = other.m_prepared;
+        m_done = other.m_done;
         m_pinnedBy = std::exchange(other.m_pinnedBy, nullptr);
     }
     return *this;
@@ -69,7 +91,7 @@ CachedStatement& CachedStatement::operator=(CachedStatement&& other) noexcept {
 
 CachedStatement::CachedStatement(CachedStatement&& other) noexcept
     : m_slot(std::move(other.m_slot)), m_prepared(other.m_prepared),
-      m_pinnedBy(std::exchange(other.m_pinnedBy, nullptr)) {}
+      m_pinnedBy(std::exchange(other.m_pinnedBy, nullptr)), m_done(other.m_done) {}
 
 CachedStatement::~CachedStatement() { reset(); }
 
@@ -84,6 +106,10 @@ void CachedStatement::keep() {
     unpin();
     if (!m_slot)
         return;
+    if (m_slot->direct) {
+        m_slot->reusable = !m_slot->failed;
+        return;
+    }
     // A write whose RETURNING names every column could change shape with the
     // table; only writes that return nothing are kept.
     sqlite3_stmt* h = statementHandle(m_slot->query);
@@ -95,12 +121,134 @@ void CachedStatement::reset() {
     if (!m_slot)
         return;
     // A read that failed after its first row is not trusted again.
-    if (m_slot->query.lastError().isValid())
+    if (m_slot->direct) {
+        if (m_slot->failed)
+            m_slot->reusable = false;
+        m_slot->rowPending = false;
+        sqlite3_reset(m_slot->direct);
+        sqlite3_clear_bindings(m_slot->direct);
+    } else if (m_slot->query.lastError().isValid()) {
         m_slot->reusable = false;
+    }
     // Ends the read, so the statement holds no snapshot while it waits.
-    m_slot->query.finish();
+    if (!m_slot->direct)
+        m_slot->query.finish();
     m_slot->busy = false;
     m_slot.reset();
+}
+
+bool CachedStatement::direct() const { return m_slot && m_slot->direct; }
+
+bool CachedStatement::failed() const { return m_slot && m_slot->failed; }
+
+const QStringList& CachedStatement::columnNames() const { return m_slot->columns; }
+
+const std::vector<bool>& CachedStatement::dateColumns() const { return m_slot->dateColumns; }
+
+CachedStatement::Start CachedStatement::start(const QVariantList& values, int& code, QString& message,
+                                              bool& preparing) {
+    Slot& s = *m_slot;
+    auto failure = [&](int rc) {
+        code = rc;
+        message = QString::fromUtf8(sqlite3_errmsg(s.handle));
+        s.failed = true;
+        return Start::Failed;
+    };
+    preparing = !s.direct;
+    if (!s.direct) {
+        const void* text = s.sql.utf16();
+        const int rc = sqlite3_prepare16_v2(s.handle, text, static_cast<int>(s.sql.size() * 2), &s.direct, nullptr);
+        if (rc != SQLITE_OK)
+            return failure(rc);
+        const int n = sqlite3_column_count(s.direct);
+        s.columns.clear();
+        s.dateColumns.clear();
+        for (int i = 0; i < n; ++i) {
+            // Named as the driver names them.
+            s.columns << QString::fromUtf8(sqlite3_column_name(s.direct, i)).remove(QLatin1Char('"'));
+            s.dateColumns.push_back(isDateTypeName(sqlite3_column_decltype(s.direct, i)));
+        }
+    }
+    preparing = false;
+    s.failed = false;
+    // Not a read after all, or its values do not fit: the driver says so.
+    if (!s.direct || sqlite3_column_count(s.direct) == 0 ||
+        sqlite3_bind_parameter_count(s.direct) != values.size()) {
+        s.failed = true;
+        return Start::Unfit;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        int rc = SQLITE_OK;
+        const int at = i + 1;
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Bool: rc = sqlite3_bind_int(s.direct, at, v.toInt()); break;
+        case QMetaType::UInt:
+        case QMetaType::LongLong: rc = sqlite3_bind_int64(s.direct, at, v.toLongLong()); break;
+        case QMetaType::Double: rc = sqlite3_bind_double(s.direct, at, v.toDouble()); break;
+        case QMetaType::QString: {
+            const QString* t = static_cast<const QString*>(v.constData());
+            rc = t->isNull() ? sqlite3_bind_null(s.direct, at)
+                             : sqlite3_bind_text16(s.direct, at, t->utf16(), static_cast<int>(t->size() * 2),
+                                                   SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+            rc = b->isNull() ? sqlite3_bind_null(s.direct, at)
+                             : sqlite3_bind_blob(s.direct, at, b->constData(), static_cast<int>(b->size()),
+                                                 SQLITE_TRANSIENT);
+            break;
+        }
+        default: rc = sqlite3_bind_null(s.direct, at); break; // only nulls get here
+        }
+        if (rc != SQLITE_OK)
+            return failure(rc);
+    }
+    const int rc = sqlite3_step(s.direct);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        sqlite3_reset(s.direct);
+        return failure(rc);
+    }
+    s.rowPending = rc == SQLITE_ROW;
+    m_done = rc == SQLITE_DONE;
+    return Start::Ran;
+}
+
+bool CachedStatement::nextRow() {
+    Slot& s = *m_slot;
+    if (s.rowPending) {
+        s.rowPending = false;
+        return true;
+    }
+    if (m_done || s.failed)
+        return false;
+    const int rc = sqlite3_step(s.direct);
+    if (rc == SQLITE_ROW)
+        return true;
+    m_done = true;
+    // As the driver does, a failure after the first row ends the rows.
+    if (rc != SQLITE_DONE)
+        s.failed = true;
+    return false;
+}
+
+QVariant CachedStatement::column(int index) const {
+    sqlite3_stmt* st = m_slot->direct;
+    switch (sqlite3_column_type(st, index)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(st, index)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, index));
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_BLOB: {
+        const char* data = static_cast<const char*>(sqlite3_column_blob(st, index));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(st, index)));
+    }
+    default: {
+        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, index));
+        return QVariant(QString(text, sqlite3_column_bytes16(st, index) / 2));
+    }
+    }
 }
 
 StatementCache::StatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
@@ -177,12 +325,78 @@ CachedStatement StatementCache::acquire(const QSqlDatabase& db, const QString& s
     }
     auto slot = std::make_shared<Slot>(db);
     slot->sql = sql;
+    slot->key = sql;
     slot->busy = true;
     slot->schemaVersion = version;
     m_order.push_front(slot);
     m_index.insert(sql, m_order.begin());
     evict();
     return CachedStatement(slot, false, pinned);
+}
+
+CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                                          bool& ok, int& code, QString& message, bool& preparing) {
+    ok = true;
+    for (const QVariant& v : values) {
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+        case QMetaType::QByteArray: break;
+        default:
+            // Other kinds are bound by the driver's own rules.
+            if (!v.isNull())
+                return {};
+        }
+    }
+    if (!startsWithWord(sql, "SELECT"))
+        return {};
+    sqlite3* handle = databaseHandle(db);
+    int version = -1;
+    if (!handle || !pinSchema(db, version))
+        return {};
+    // Kept apart from the driver's statements of the same text.
+    const QString key = QLatin1Char('\x01') + sql;
+    std::shared_ptr<Slot> slot;
+    bool shared = true;
+    const auto found = m_index.find(key);
+    if (found != m_index.end()) {
+        const Order::iterator at = found.value();
+        if ((*at)->busy) {
+            shared = false;
+        } else if ((*at)->reusable && (*at)->schemaVersion == version && (*at)->handle == handle) {
+            m_order.splice(m_order.begin(), m_order, at);
+            slot = *at;
+        } else {
+            m_order.erase(at);
+            m_index.erase(found);
+        }
+    }
+    if (!slot) {
+        slot = std::make_shared<Slot>(db);
+        slot->sql = sql;
+        slot->key = key;
+        slot->handle = handle;
+        slot->schemaVersion = version;
+        if (shared) {
+            m_order.push_front(slot);
+            m_index.insert(key, m_order.begin());
+        }
+    }
+    slot->busy = true;
+    slot->reusable = false;
+    if (shared)
+        evict();
+    CachedStatement st(slot, false, this);
+    switch (st.start(values, code, message, preparing)) {
+    case CachedStatement::Start::Ran: break;
+    case CachedStatement::Start::Failed: ok = false; break;
+    case CachedStatement::Start::Unfit: return {};
+    }
+    return st;
 }
 
 CachedStatement StatementCache::single(const QSqlDatabase& db) {
@@ -199,7 +413,7 @@ void StatementCache::evict() {
         --at;
         if ((*at)->busy)
             continue;
-        m_index.remove((*at)->sql);
+        m_index.remove((*at)->key);
         at = m_order.erase(at);
     }
 }

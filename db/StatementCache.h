@@ -3,9 +3,12 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 #include <list>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 struct sqlite3_stmt;
@@ -39,15 +42,33 @@ public:
     // Gives the statement back before the handle goes.
     void reset();
 
+    // A read run on the engine's own statement rather than the driver's,
+    // which would describe every column again at each run: the names and
+    // kinds of its columns are read once, when it is prepared.
+    bool direct() const;
+    // The next row; false at the end, or after a failure (failed()).
+    bool nextRow();
+    bool failed() const;
+    // A value of the current row, typed as the driver types it.
+    QVariant column(int index) const;
+    const QStringList& columnNames() const;
+    // Whether each column is declared as a date or a time.
+    const std::vector<bool>& dateColumns() const;
+
 private:
     friend class StatementCache;
     struct Slot;
     CachedStatement(std::shared_ptr<Slot> slot, bool prepared, StatementCache* pinnedBy = nullptr);
     void unpin();
+    // Binds the values and steps to the first row; the engine's result code
+    // and message on failure.
+    enum class Start { Ran, Failed, Unfit };
+    Start start(const QVariantList& values, int& code, QString& message, bool& preparing);
 
     std::shared_ptr<Slot> m_slot;
     bool m_prepared = false;
     StatementCache* m_pinnedBy = nullptr;
+    bool m_done = false; // a direct read has no rows left
 };
 
 // The prepared statements of one connection (SQLite), keyed by their final
@@ -76,6 +97,14 @@ public:
     CachedStatement acquire(const QSqlDatabase& db, const QString& sql);
     // A forward-only statement that is never cached.
     static CachedStatement single(const QSqlDatabase& db);
+    // A read run directly on the engine (see CachedStatement::direct()),
+    // with its values (already in the engine's form) bound and its first
+    // row read. Empty when the read cannot run that way (values of a kind
+    // only the driver binds, no schema version): the caller then runs it
+    // through the driver. False with the engine's code and message when it
+    // failed.
+    CachedStatement runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
+                              bool& ok, int& code, QString& message, bool& preparing);
     // Whether a text is worth keeping: reads and writes of rows, not the
     // statements that change the schema, the settings or the transaction.
     static bool isCacheable(const QString& sql);

@@ -4,7 +4,10 @@
 #include "tests/support/SettingsFixture.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace bn::test {
 namespace {
@@ -184,6 +187,56 @@ TEST_F(IniFileTest, MarkerFilesAreFoundWithoutRegardToCase) {
     QString line;
     ASSERT_TRUE(leggiPrimaRiga(trovaFile(programFolder(), "Reparto10"), line));
     EXPECT_EQ(line, "4");
+}
+
+// A parsed file is kept between reads; every kind of change made to it
+// afterwards, by this program or by another one, shows on the next read.
+// The file's time is set well in the past so the kept copy is trusted.
+TEST_F(IniFileTest, AChangeToTheFileShowsOnTheNextRead) {
+    const QString file = path("kept.ini");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    auto age = [&](const QDateTime& when) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"written here", [&] { ASSERT_TRUE(writeProfileString("CONFIG", "KEY", "new", file)); }, "new"},
+        {"rewritten in place, same size, another time",
+         [&] {
+             writeBytes(file, "[CONFIG]\r\nKEY=two\r\n");
+             age(old.addSecs(60));
+         },
+         "two"},
+        {"replaced, same size and time",
+         [&] {
+             QFile::remove(file);
+             writeBytes(file, "[CONFIG]\r\nKEY=two\r\n");
+             age(old);
+         },
+         "two"},
+        {"grown, same time",
+         [&] {
+             writeBytes(file, "[CONFIG]\r\nKEY=longer\r\n");
+             age(old);
+         },
+         "longer"},
+        {"deleted", [&] { QFile::remove(file); }, "<default>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, "[CONFIG]\r\nKEY=one\r\n");
+        age(old);
+        ASSERT_EQ(profileString("CONFIG", "KEY", "<default>", file), "one");
+        ASSERT_EQ(profileString("CONFIG", "KEY", "<default>", file), "one");
+        c.change();
+        EXPECT_EQ(profileString("CONFIG", "KEY", "<default>", file), c.expected);
+    }
 }
 
 } // namespace

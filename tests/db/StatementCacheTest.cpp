@@ -9,6 +9,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,57 @@ TEST_F(StatementCacheRules, AStatementLentOutIsNeitherEvictedNorForgottenUnderIt
     EXPECT_EQ(reader->value(0).toInt(), 2);
     reader.reset();
     EXPECT_FALSE(cache.acquire(conn->database(), "SELECT K FROM T ORDER BY K").prepared());
+}
+
+// A read on the engine's own statement hands out each column under the name
+// and with the type the driver gives, as the rows of a recordset; what a
+// column is declared as follows the table when another connection remakes
+// it with the same names.
+TEST_F(StatementCacheRules, AKeptReadTypesItsColumnsAsTheDriverDoes) {
+    conn->execute("CREATE TABLE X (N INTEGER, R REAL, S VARCHAR(10), D DATETIME, B BLOB, E VARCHAR(10))");
+    conn->execute("INSERT INTO X (N, R, S, D, B, E) VALUES (?, 2.5, 'due', '2024-02-29 08:05:00', ?, NULL)",
+                  {qlonglong(5000000000), QByteArray("\x00\xff", 2)});
+    const QString sql = "SELECT N, R, S, \"D\", B, E, N + R AS \"n+r\", NULL AS Z FROM X WHERE S = ?";
+    QSqlQuery driver(conn->database());
+    ASSERT_TRUE(driver.prepare(sql));
+    driver.bindValue(0, "due");
+    ASSERT_TRUE(driver.exec() && driver.next());
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Recordset rs;
+        rs.open(sql, *conn, cursortype::ForwardOnly, locktype::ReadOnly, {"due"});
+        ASSERT_FALSE(rs.eof());
+        ASSERT_EQ(rs.fieldCount(), driver.record().count());
+        for (int i = 0; i < rs.fieldCount(); ++i) {
+            SCOPED_TRACE(driver.record().fieldName(i).toStdString());
+            EXPECT_EQ(rs.fieldName(i), driver.record().fieldName(i));
+            const QVariant want = driver.value(i);
+            const QVariant got = rs.value(i);
+            if (rs.fieldName(i) == "D") {
+                EXPECT_EQ(got.toDateTime(), QDateTime(QDate(2024, 2, 29), QTime(8, 5)));
+            } else if (want.isNull()) {
+                EXPECT_TRUE(got.isNull());
+            } else {
+                EXPECT_EQ(got.metaType(), want.metaType());
+                EXPECT_EQ(got, want);
+            }
+        }
+    }
+
+    driver.finish();
+
+    const QString byKey = "SELECT * FROM T WHERE K = ?";
+    auto second = [&] {
+        Recordset rs;
+        rs.open(byKey, *conn, cursortype::ForwardOnly, locktype::ReadOnly, {1});
+        return rs.value("V");
+    };
+    EXPECT_EQ(second().metaType().id(), QMetaType::QString);
+    auto other = tdb.connect();
+    other->execute("DROP TABLE T");
+    other->execute("CREATE TABLE T (K INTEGER PRIMARY KEY, V DATETIME)");
+    other->execute("INSERT INTO T VALUES (1, '2024-01-31 23:59:58')");
+    EXPECT_EQ(second(), QVariant(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))));
 }
 
 // The connection's use of its cache, on both engines.
