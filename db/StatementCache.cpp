@@ -1,5 +1,7 @@
 #include "db/StatementCache.h"
 
+#include "db/BoundValues.h"
+
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -454,40 +456,20 @@ QString literalType(const QString& literal) {
     return QString();
 }
 
-// The text with its "?" marks numbered as the server's parameters; quoted
-// texts, quoted names and comments are left alone.
+// The text with its "?" marks numbered as the server's parameters; the marks
+// are those the values are put in for, so quoted texts, quoted names and
+// comments are left alone alike.
 QString numberedMarks(const QString& sql) {
+    const QList<qsizetype> marks = markPositions(sql);
     QString out;
-    out.reserve(sql.size() + 16);
-    int mark = 0;
-    const qsizetype n = sql.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql.at(i);
-        if (c == u'\'' || c == u'"') {
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            out += QStringView(sql).mid(i, std::min(j, n - 1) - i + 1);
-            i = j;
-        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
-            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
-            const qsizetype stop = end < 0 ? n : end;
-            out += QStringView(sql).mid(i, stop - i);
-            i = stop - 1;
-        } else if (c == u'?') {
-            out += QLatin1Char('$') + QString::number(++mark);
-        } else {
-            out += c;
-        }
+    out.reserve(sql.size() + 2 * marks.size());
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        out += QStringView(sql).mid(from, marks.at(k) - from);
+        out += QLatin1Char('$') + QString::number(k + 1);
+        from = marks.at(k) + 1;
     }
+    out += QStringView(sql).mid(from);
     return out;
 }
 

@@ -232,6 +232,9 @@ TEST_P(StatementReuse, ReadsOfEveryKindGiveTheSameAnswerEachTimeInsideATransacti
         {"SELECT SUBSTR(V, ?, ?) FROM T WHERE K = ?", {2, 1, 3}, "3"},
         {"SELECT K FROM T WHERE V LIKE ? ORDER BY K", {"v_"}, "1,2,3,4,5"},
         {"SELECT K FROM T WHERE V = ? OR K = ?", {"v2", -1}, "2"},
+        // a "?" in a comment is no mark, on the server's prepared form too
+        {"SELECT K FROM T /* K = ? */ WHERE K = ?", {4}, "4"},
+        {"SELECT K FROM T WHERE K = ? -- or ?\n ORDER BY K", {5}, "5"},
     };
     Transaction tx(conn());
     for (int round = 0; round < 2; ++round)
