@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include <map>
+
 #include "base/Currency.h"
 #include "db/BoundValues.h"
 #include "db/ConnectionString.h"
@@ -43,10 +45,17 @@ struct Connection::KeyCache {
     QHash<QString, QStringList> keys;
 };
 
+// The embedded engine's transaction statements, prepared once per connection:
+// a till's numbering and save open and close many short transactions.
+struct Connection::ControlStatements {
+    std::map<QString, QSqlQuery> queries;
+};
+
 Connection::Connection()
     : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
       m_statements(std::make_unique<StatementCache>()),
-      m_serverStatements(std::make_unique<ServerStatementCache>()) {}
+      m_serverStatements(std::make_unique<ServerStatementCache>()),
+      m_control(std::make_unique<ControlStatements>()) {}
 
 Connection::~Connection() {
     close();
@@ -80,6 +89,7 @@ void Connection::close() {
     m_recordsets.clear();
     m_statements->clear();
     m_serverStatements->reset();
+    m_control->queries.clear();
     if (m_engine == Engine::None)
         return;
     {
@@ -443,6 +453,25 @@ void Connection::control(const QString& sql) {
         throw closedError();
     // Transaction statements go straight to the engine: the savepoint that
     // guards ordinary statements would swallow the savepoints made here.
+    if (m_engine == Engine::SQLite && !sql.startsWith(QLatin1String("SAVEPOINT")) &&
+        !sql.startsWith(QLatin1String("RELEASE")) && !sql.startsWith(QLatin1String("ROLLBACK TO"))) {
+        auto it = m_control->queries.find(sql);
+        if (it == m_control->queries.end()) {
+            QSqlQuery q(database());
+            if (!q.prepare(sql))
+                fail(sql, q.lastError());
+            it = m_control->queries.emplace(sql, std::move(q)).first;
+        }
+        QSqlQuery& q = it->second;
+        const bool ok = q.exec();
+        const QSqlError err = q.lastError();
+        q.finish();
+        if (!ok) {
+            m_control->queries.erase(it);
+            fail(sql, err);
+        }
+        return;
+    }
     QSqlQuery q(database());
     if (!q.exec(sql))
         fail(sql, q.lastError());

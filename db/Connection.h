@@ -130,6 +130,8 @@ private:
     std::unique_ptr<KeyCache> m_keys;
     std::unique_ptr<StatementCache> m_statements;
     std::unique_ptr<ServerStatementCache> m_serverStatements;
+    struct ControlStatements;
+    std::unique_ptr<ControlStatements> m_control;
 };
 
 // Rolls back unless committed; nested guards use savepoints.
