@@ -611,7 +611,9 @@ void frmVendita::aggiorna() {
         {cmdComanda, ModoVendita::Comanda},     {cmdPacchetti, ModoVendita::Pacchetti},
         {cmdMerceResa, ModoVendita::MerceResa},
     };
-    for (const auto& [b, m] : modi) b->setBackColor(v.coloreTasto(m));
+    // A key repaints whenever its colour is set: only a changed mode is set.
+    for (const auto& [b, m] : modi)
+        if (b->BackColor() != v.coloreTasto(m)) b->setBackColor(v.coloreTasto(m));
     if (txInput->text() != v.input) txInput->setText(v.input);
     lbGuida->setText(v.guida);
     controlliDaEditor();
