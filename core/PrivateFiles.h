@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace bn {
@@ -16,5 +17,9 @@ bool creaCartellaPrivata(const QString& path);
 // Creates a new, empty file with mode 0600. False when the file exists
 // already (it is left untouched) or cannot be created.
 bool creaFilePrivato(const QString& path);
+
+// Replaces the file with `bytes` in one step, readable and writable by the
+// user alone at every moment (as the database password is kept).
+bool writePrivateFile(const QString& path, const QByteArray& bytes);
 
 } // namespace bn

@@ -46,8 +46,4 @@ QString settingsFolder();
 QString settingsFile(const QString& app);
 QString passwordFile(const QString& app);
 
-// Replaces the file with `bytes` in one step, readable and writable by the
-// user alone at every moment (as the database password is kept).
-bool writePrivateFile(const QString& path, const QByteArray& bytes);
-
 } // namespace bn

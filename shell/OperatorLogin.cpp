@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Globals.h"
+#include "core/PrivateFiles.h"
 #include "core/SettingsStore.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
