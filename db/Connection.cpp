@@ -45,7 +45,7 @@ struct Connection::KeyCache {
     QHash<QString, QStringList> keys;
 };
 
-// The embedded engine's transaction statements, prepared once per connection:
+// The embedded engine's BEGIN and COMMIT, prepared once per connection:
 // a till's numbering and save open and close many short transactions.
 struct Connection::ControlStatements {
     std::map<QString, QSqlQuery> queries;
@@ -453,8 +453,10 @@ void Connection::control(const QString& sql) {
         throw closedError();
     // Transaction statements go straight to the engine: the savepoint that
     // guards ordinary statements would swallow the savepoints made here.
-    if (m_engine == Engine::SQLite && !sql.startsWith(QLatin1String("SAVEPOINT")) &&
-        !sql.startsWith(QLatin1String("RELEASE")) && !sql.startsWith(QLatin1String("ROLLBACK TO"))) {
+    // The embedded engine's outer transaction statements are fixed texts, kept
+    // prepared; savepoints are named by depth and run as they come.
+    const bool fisso = sql == QLatin1String("BEGIN IMMEDIATE") || sql == QLatin1String("COMMIT");
+    if (m_engine == Engine::SQLite && fisso) {
         auto it = m_control->queries.find(sql);
         if (it == m_control->queries.end()) {
             QSqlQuery q(database());
