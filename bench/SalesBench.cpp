@@ -5,6 +5,8 @@
 //                         (lookup, promotion read, row, totals, both lists
 //                         refilled, pending events processed), the sale
 //                         holding 50 rows before;
+//   ScanModelInto50RowSale the same scan on the sale model alone, without
+//                         the window;
 //   Totalizza200Rows      the totalling of 200 article rows, a fifth of them
 //                         in two special offers, with a discounted subtotal
 //                         and a card-holding customer's points;
@@ -197,6 +199,38 @@ void ScanInto50RowSale(benchmark::State& state, test::Engine engine) {
     bench::riportaPercentili(state, us);
 }
 
+// The same scan on the model alone (lookup, pricing, row, totals), without
+// the window: the rest of the scan above is the screen's own work.
+void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
+    bench::Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    Vendita v(*c->conn);
+    v.caricaReparti();
+    v.caricaOfferte();
+    std::mt19937 rng(24680);
+    std::uniform_int_distribution<int> art(primoFuoriOfferta(), bench::articoliCatalogo() - 1);
+    std::vector<double> us;
+    for (auto _ : state) {
+        v.azzera();
+        if (!riempi(v, kRigheScansione, rng)) {
+            state.SkipWithError("filling the sale failed");
+            break;
+        }
+        v.input = bench::barcodePrincipale(art(rng));
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = v.cmdEnter_Click();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok || v.numeroRighe() != kRigheScansione + 1) {
+            state.SkipWithError("the scanned row is missing");
+            break;
+        }
+        if (!senzaMessaggi(state)) break;
+        state.SetIterationTime(microsecondi(t0, t1) / 1e6);
+        us.push_back(microsecondi(t0, t1));
+    }
+    bench::riportaPercentili(state, us);
+}
+
 void Totalizza200Rows(benchmark::State& state, test::Engine engine) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
@@ -274,6 +308,10 @@ void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
         benchmark::RegisterBenchmark((motore + "/ScanInto50RowSale").c_str(), ScanInto50RowSale, e)
+            ->Iterations(500)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/ScanModelInto50RowSale").c_str(), ScanModelInto50RowSale, e)
             ->Iterations(500)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);

@@ -401,6 +401,13 @@ QString Connection::quoteName(const QString& name) const {
     return QLatin1Char('[') + name + QLatin1Char(']');
 }
 
+QString Connection::caseBlindOrder(const QString& column) const {
+    if (!isIdentifier(column))
+        throw DbError(adoerr::ProviderFailure, QStringLiteral("Nome non valido: ") + column);
+    if (m_engine == Engine::PostgreSQL) return QStringLiteral("lower(%1::text)").arg(column);
+    return column;
+}
+
 bool Connection::tableExists(const QString& table) {
     if (m_engine == Engine::SQLite)
         return scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table','view') AND "

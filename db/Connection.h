@@ -71,6 +71,11 @@ public:
 
     // A name quoted as this engine wants it (reserved words such as USER).
     QString quoteName(const QString& name) const;
+    // An ORDER BY term for a case-blind text column, in the column's own
+    // order. The server's case-blind type folds both sides at every
+    // comparison, which makes sorting thousands of names slow; folding each
+    // value once gives the same order.
+    QString caseBlindOrder(const QString& column) const;
     // Whether a table exists.
     bool tableExists(const QString& table);
     // The columns of a table, as the engine names them.

@@ -29,6 +29,8 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QScrollBar>
+#include <QStyleFactory>
 
 namespace bn {
 
@@ -60,6 +62,11 @@ QTreeWidget* lista(QWidget* genitore, const QString& nome, int colonne) {
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(Qt::NoFocus);
     l->header()->setStretchLastSection(false);
+    static QStyle* semplice = QStyleFactory::create(QStringLiteral("Windows"));
+    if (semplice) {
+        l->verticalScrollBar()->setStyle(semplice);
+        l->horizontalScrollBar()->setStyle(semplice);
+    }
     return l;
 }
 

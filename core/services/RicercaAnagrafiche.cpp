@@ -6,6 +6,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QStringListModel>
+
+#include <utility>
 
 namespace bn {
 namespace {
@@ -77,8 +80,9 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
     else if (tipo == QLatin1String("F"))
         condizione = QStringLiteral(" WHERE CF_ISFOR<>0 ");
     else if (tipo == QLatin1String("S"))
-        condizione = QStringLiteral(" INNER JOIN CARDASSOC ON CLIFOR.CF_CODPV=CARDASSOC.CRA_CODPV AND "
-                                    "CLIFOR.CF_CODICE=CARDASSOC.CRA_CODCLI WHERE CF_ISCLI<>0 ");
+        // A customer with several cards is listed once.
+        condizione = QStringLiteral(" WHERE CF_ISCLI<>0 AND EXISTS (SELECT 1 FROM CARDASSOC WHERE "
+                                    "CARDASSOC.CRA_CODPV=CLIFOR.CF_CODPV AND CARDASSOC.CRA_CODCLI=CLIFOR.CF_CODICE) ");
     QVariantList params;
     if (!filtro.isEmpty()) {
         condizione += condizione.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
@@ -93,16 +97,17 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
     db::Recordset rs;
     const bool aperto = db::ApriRecordset(
         rs,
-        QStringLiteral("SELECT DISTINCT CF_CODPV,CF_CODICE,CF_COGNOME,CF_NOME FROM CLIFOR") + condizione +
-            QStringLiteral(" ORDER BY CF_COGNOME NULLS FIRST,CF_NOME NULLS FIRST"),
+        // Store and code are the key: every row is one person already.
+        QStringLiteral("SELECT CF_CODPV,CF_CODICE,CF_COGNOME,CF_NOME FROM CLIFOR") + condizione +
+            QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
+                .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")), conn.caseBlindOrder(QStringLiteral("CF_NOME"))),
         conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, services::valori(params));
     if (ok) *ok = aperto;
     if (!aperto) return voci;
+    // Columns by position: the names are looked up once, not per customer.
     for (; !rs.eof(); rs.moveNext()) {
-        voci << VoceAnagrafica{
-            (rs.text(QStringLiteral("CF_COGNOME")) + QLatin1Char(' ') + rs.text(QStringLiteral("CF_NOME")))
-                .trimmed(),
-            rs.text(QStringLiteral("CF_CODPV")) + QLatin1Char('|') + rs.text(QStringLiteral("CF_CODICE"))};
+        voci << VoceAnagrafica{(rs.value(2).toString() + QLatin1Char(' ') + rs.value(3).toString()).trimmed(),
+                               rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString()};
     }
     return voci;
 }
@@ -113,10 +118,6 @@ void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, c
     // Filling a list chooses nothing and raises no choice event.
     const QSignalBlocker bloccoNomi(nomi);
     const QSignalBlocker bloccoChiavi(chiavi);
-    nomi.clear();
-    chiavi.clear();
-    // One insertion each: item by item, a shop's thousands of customers
-    // cost the list a model update apiece.
     QStringList testiNomi, testiChiavi;
     testiNomi.reserve(voci.size());
     testiChiavi.reserve(voci.size());
@@ -124,8 +125,15 @@ void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, c
         testiNomi << v.nome;
         testiChiavi << v.chiave;
     }
-    nomi.insertItems(0, testiNomi);
-    chiavi.insertItems(0, testiChiavi);
+    // A shop's thousands of customers go in as one list of texts: an item
+    // object apiece, made here and freed at the next search, cost more
+    // than reading them.
+    for (auto [lista, testi] : {std::pair{&nomi, &testiNomi}, std::pair{&chiavi, &testiChiavi}}) {
+        if (auto* m = qobject_cast<QStringListModel*>(lista->model()))
+            m->setStringList(*testi);
+        else
+            lista->setModel(new QStringListModel(*testi, lista));
+    }
     nomi.setCurrentIndex(-1);
     chiavi.setCurrentIndex(-1);
     nomi.setEditText(QString());

@@ -28,6 +28,7 @@ protected:
             {"NEG1", "F2", nullptr, "Verdura Srl", nullptr, "0", "1"},
             {"NEG1", "C4", nullptr, nullptr, "Solonome", "1", "0"},
             {"NEG1", "C5", "2000000000035", "D'Amico", "Lia", "1", "0"},
+            {"NEG1", "C6", nullptr, "amato", "rita", "1", "0"}, // sorts by letter, not by case
         };
         for (const auto& r : righe)
             exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_CARD, CF_COGNOME, CF_NOME, CF_ISCLI, CF_ISFOR) "
@@ -58,8 +59,8 @@ TEST_P(RicercaAnagraficheTest, FindsByEachFieldAndKind) {
     } casi[] = {
         {"C",
          "",
-         {"Solonome = NEG1|C4", "Bianchi = NEG2|C3", "D'Amico Lia = NEG1|C5", "Rossi Mario = NEG1|C1",
-          "Rossini Anna = NEG1|C2"}},
+         {"Solonome = NEG1|C4", "amato rita = NEG1|C6", "Bianchi = NEG2|C3", "D'Amico Lia = NEG1|C5",
+          "Rossi Mario = NEG1|C1", "Rossini Anna = NEG1|C2"}},
         {"C", "ross", {"Rossi Mario = NEG1|C1", "Rossini Anna = NEG1|C2"}}, // surname prefix, any case
         {"C", "Rossi M", {"Rossi Mario = NEG1|C1"}},                        // surname, blank, first name
         {"C", "Bianchi", {"Bianchi = NEG2|C3"}},                            // no first name
@@ -142,7 +143,7 @@ TEST_P(RicercaAnagraficheTest, TypingIntoACustomerListCompletesTheName) {
 
     // An empty text lists everybody and chooses nobody.
     c.nomi->setEditText("");
-    EXPECT_EQ(c.nomi->count(), 5);
+    EXPECT_EQ(c.nomi->count(), 6);
     EXPECT_EQ(c.nomi->currentIndex(), -1);
 }
 
