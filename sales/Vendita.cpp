@@ -443,6 +443,30 @@ bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
     return true;
 }
 
+bool Vendita::venditaReparto(int n) {
+    if (n < 0 || n > 7 || m_reparti.at(static_cast<size_t>(n)).libero) return false;
+    const QString testo = services::trimBlanks(input);
+    const Currency prezzo = alCentesimo(Currency::fromDouble(LeggiNumero(testo)));
+    if (prezzo <= Currency()) {
+        guida = Traduci(QStringLiteral("Inserire il prezzo e premere il reparto"));
+        input.clear();
+        return false;
+    }
+    const RepartoVendita& rep = m_reparti.at(static_cast<size_t>(n));
+    editor = EditorRiga{};
+    editor.descrizione = rep.nome;
+    editor.desBreve = rep.nome;
+    editor.quantita = QStringLiteral("1");
+    editor.prezzo = importo(prezzo);
+    editor.prezzoListino = editor.prezzo;
+    editor.sconto = QStringLiteral("0");
+    editor.reparto = n;
+    editor.codIva = rep.codIva;
+    guida.clear();
+    input.clear();
+    return UpdateRow(-1);
+}
+
 bool Vendita::omaggio() {
     if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo || rigaVoucher(m_righe.back())) return false;
     const RigaVendita& prec = m_righe.back();

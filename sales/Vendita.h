@@ -135,6 +135,9 @@ public:
     bool tastoRapido(const TastoRapido& tasto, double quantita = 1);
     // The gift key: the row before is given away.
     bool omaggio();
+    // A department key: the amount typed in the input field sold as one
+    // piece of department n, under the department's name and VAT.
+    bool venditaReparto(int n);
     void cmdMerceResa_Click();
     // The clearing of the sale after "Azzerare la vendita?".
     void azzera();

@@ -5,6 +5,7 @@
 #include "sales/TavoloCorrente.h"
 
 #include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
 #include "core/FormStyle.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
@@ -30,6 +31,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 
 namespace bn {
@@ -165,7 +167,10 @@ void frmVendita::creaControlli() {
     LV = lista(this, QStringLiteral("LV"), 12);
 
     for (int i = 0; i < 8; ++i) cmdPag[i] = tasto(this, indicato("cmdPag", i));
-    for (int i = 0; i < 24; ++i) cmdTasto[i] = tasto(this, indicato("cmdTasto", i));
+    for (int i = 0; i < 24; ++i) {
+        cmdTasto[i] = tasto(this, indicato("cmdTasto", i));
+        cmdTasto[i]->setPictureResize(true);
+    }
 
     // The panel of keys, totals and receipt list.
     picReg = crea<QWidget>(this, QStringLiteral("picReg"));
@@ -380,6 +385,8 @@ void frmVendita::Form_Load() {
     for (int i = 0; i < 8; ++i) {
         const QString didascalia = m_tasti.pagine[static_cast<size_t>(i)];
         cmdPag[i]->setCaption(didascalia.isEmpty() ? QString::number(i + 1) : didascalia);
+        cmdPag[i]->setPictureResize(true);
+        cmdPag[i]->setInsidePicture(immagineTasto(m_tasti.immaginiPagine[static_cast<size_t>(i)]));
     }
     m_mappa = leggiMappaTasti(fileMappaTasti());
 
@@ -497,8 +504,9 @@ void frmVendita::disponi() {
     posiziona(cbSpec[0], 2, 106, 130, 22);
     posiziona(cbSpec[1], 134, 106, 130, 22);
     posiziona(cbIVA, 266, 106, 132, 22);
-    for (int i = 0; i < 8; ++i) posiziona(opRep[i], 2 + i * 50, 130, 49, 20);
-    posiziona(LV, 2, 152, 396, largo ? 390 : 178);
+    // Two rows of four: department names are words, not initials.
+    for (int i = 0; i < 8; ++i) posiziona(opRep[i], 2 + (i % 4) * 99, 130 + (i / 4) * 18, 98, 18);
+    posiziona(LV, 2, 168, 396, largo ? 374 : 162);
 
     // Fast keys: below the rows (4:3: 3 x 5 on a page), or in a column
     // between the rows and the panel (wide: 8 x 3).
@@ -561,6 +569,70 @@ void frmVendita::impostaLayout(Layout layout) {
     mostraTasti();
 }
 
+namespace {
+
+// Shrinks a key's font, from the window's, until its caption fits inside
+// it, wrapped at blanks as the key draws it: a caption meant for a wider
+// key shrinks instead of spilling over the next one.
+void adattaDidascalia(stMultiButton* b, const QFont& base) {
+    QFont f = base;
+    const int larghezza = b->width() - 8;
+    const int altezza = b->height() - 4;
+    for (int px = base.pixelSize(); px > 7; --px) {
+        f.setPixelSize(px);
+        const QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, std::max(1, larghezza), 1 << 20),
+                                                     Qt::AlignCenter | Qt::TextWordWrap, b->Caption());
+        if (r.width() <= larghezza && r.height() <= altezza) break;
+    }
+    if (f != b->font()) b->setFont(f);
+}
+
+} // namespace
+
+// A key's picture from the pictures folder of the data folder, read once
+// per name. Only the file name counts: a stored name with a drive or a
+// folder (written on another computer) names the file of the pictures
+// folder all the same, and never one outside it.
+QPixmap frmVendita::immagineTasto(const QString& nome) {
+    QString file = nome.trimmed();
+    if (file.size() > 1 && file.at(1) == QLatin1Char(':')) file = file.mid(3);
+    file = file.mid(std::max(file.lastIndexOf(QLatin1Char('/')), file.lastIndexOf(QLatin1Char('\\'))) + 1);
+    if (file.isEmpty() || file == QLatin1String("..") || file == QLatin1String(".")) return {};
+    const auto trovata = m_immagini.constFind(file);
+    if (trovata != m_immagini.cend()) return *trovata;
+    QPixmap p;
+    // A missing or unreadable file leaves the key without a picture.
+    p.load(unisciPercorso(unisciPercorso(gDataPath, QStringLiteral("immagini")), file));
+    m_immagini.insert(file, p);
+    return p;
+}
+
+namespace {
+
+// The same for a department's choice, on one line beside its mark; a name
+// too long even at the smallest size is cut and shown whole as a tip.
+void adattaScelta(QRadioButton* o, const QFont& base) {
+    const int spazio = o->width() - o->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, o) -
+                       o->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, o);
+    QFont f = base;
+    int px = base.pixelSize();
+    for (; px > 8; --px) {
+        f.setPixelSize(px);
+        if (QFontMetrics(f).horizontalAdvance(o->text()) <= spazio) break;
+    }
+    f.setPixelSize(px);
+    if (f != o->font()) o->setFont(f);
+    o->setToolTip(QFontMetrics(f).horizontalAdvance(o->text()) > spazio ? o->text() : QString());
+}
+
+} // namespace
+
+void frmVendita::adattaDidascalie() {
+    for (stMultiButton* b : findChildren<stMultiButton*>())
+        if (!b->Caption().isEmpty()) adattaDidascalia(b, font());
+    for (QRadioButton* o : opRep) adattaScelta(o, font());
+}
+
 void frmVendita::applicaScala() {
     if (width() <= 0 || height() <= 0) return;
     const double sx = static_cast<double>(width()) / m_disegno.width();
@@ -591,6 +663,7 @@ void frmVendita::applicaScala() {
     lvSco->setColumnWidth(2, qRound(40 * sx));
     lvSco->setColumnWidth(3, qRound(230 * sx));
     lvSco->setColumnWidth(6, qRound(90 * sx));
+    adattaDidascalie();
 }
 
 void frmVendita::resizeEvent(QResizeEvent* event) {
@@ -673,7 +746,12 @@ void frmVendita::mostraTasti() {
     m_tastiMostrati = m_tasti.tastiPagina(m_pagina + 1);
     for (int i = 0; i < 24; ++i) {
         const bool c = i < m_tastiPerPagina && i < static_cast<int>(m_tastiMostrati.size());
-        if (c) cmdTasto[i]->setCaption(m_tastiMostrati[static_cast<size_t>(i)]->descBreve);
+        if (c) {
+            const TastoRapido& t = *m_tastiMostrati[static_cast<size_t>(i)];
+            cmdTasto[i]->setCaption(t.descBreve);
+            cmdTasto[i]->setInsidePicture(immagineTasto(t.immagine));
+            adattaDidascalia(cmdTasto[i], font());
+        }
         cmdTasto[i]->setVisible(c);
     }
 }
@@ -795,7 +873,12 @@ void frmVendita::rinvia(const QString& gestore) {
 }
 
 void frmVendita::stTot_Click(int Index) { rinvia(QStringLiteral("stTot_Click(%1)").arg(Index)); }
-void frmVendita::stRep_Click(int Index) { rinvia(QStringLiteral("stRep_Click(%1)").arg(Index)); }
+void frmVendita::stRep_Click(int Index) {
+    inputDaControllo();
+    m_vendita->venditaReparto(Index);
+    aggiorna();
+    txInput->setFocus();
+}
 void frmVendita::cmdFattura_Click() { rinvia(QStringLiteral("cmdFattura_Click")); }
 void frmVendita::cmdReso_Click() { rinvia(QStringLiteral("cmdReso_Click")); }
 void frmVendita::cmdVNF_Click() { rinvia(QStringLiteral("cmdVNF_Click")); }

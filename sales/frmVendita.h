@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QKeyCombination>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -208,6 +209,8 @@ private:
     void disponi();
     void posiziona(QWidget* w, int x, int y, int larghezza, int altezza);
     void applicaScala();
+    void adattaDidascalie();
+    QPixmap immagineTasto(const QString& nome);
     void rinvia(const QString& gestore);
     void controlliDaEditor();
     void editorDaControlli();
@@ -219,6 +222,7 @@ private:
     db::Connection m_conn;
     std::unique_ptr<Vendita> m_vendita;
     TastiRapidi m_tasti;
+    QHash<QString, QPixmap> m_immagini; // pictures of the keys, by file name
     MappaTasti m_mappa;
     Layout m_layout = Layout::Normale;
     int m_pagina = 0; // index of the page shown (0 to 7)

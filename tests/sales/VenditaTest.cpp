@@ -260,6 +260,50 @@ TEST_P(VenditaTest, QuantityAndAmountKeys) {
     EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
+// A department key sells the typed amount as one piece of the department,
+// under its name and VAT; the totals of the department and the sale follow.
+TEST_P(VenditaTest, ADepartmentKeySellsTheTypedAmount) {
+    struct Caso {
+        const char* nome;
+        const char* input;
+        int reparto;
+        bool reso;
+        QStringList righe;
+        const char* totale;
+    } casi[] = {
+        {"amount with a comma", "3,50", 0, false, {"|1|3,50|0|3,50"}, "3.5"},
+        {"whole euros", "12", 2, false, {"|1|12,00|0|12,00"}, "12"},
+        {"cents beyond the second are rounded", "1,004", 0, false, {"|1|1,00|0|1,00"}, "1"},
+        {"in return mode the piece comes back", "4", 0, true, {"|-1|4,00|0|-4,00"}, "-4"},
+        {"no amount: nothing sold", "", 0, false, {}, "0"},
+        {"zero: nothing sold", "0", 0, false, {}, "0"},
+        {"a department without a key: nothing sold", "5", 5, false, {}, "0"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        if (c.reso) vendita->setModo(ModoVendita::Reso, true);
+        vendita->input = c.input;
+        EXPECT_EQ(vendita->venditaReparto(c.reparto), !c.righe.isEmpty());
+        EXPECT_EQ(righe(), c.righe);
+        EXPECT_EQ(vendita->totale(), euro(c.totale));
+        // A key without a department is disabled; the amount waits for another.
+        EXPECT_EQ(vendita->input.isEmpty(), c.reparto != 5);
+        if (c.righe.isEmpty()) continue;
+        const RigaVendita& r = vendita->riga(1);
+        const RepartoVendita& rep = c.reparto == 0 ? RepartoVendita{false, "ALIMENTARI", 2, 10, 1}
+                                                   : RepartoVendita{false, "SERVIZI", 1, 22, 3};
+        EXPECT_EQ(r.descrizione, rep.nome);
+        EXPECT_EQ(r.nomeReparto, rep.nome);
+        EXPECT_EQ(r.codIva, rep.codIva);
+        EXPECT_EQ(vendita->totaliReparto()[static_cast<size_t>(c.reparto)], euro(c.totale));
+        partiCoerenti();
+    }
+    vendita->azzera();
+    vendita->venditaReparto(0);
+    EXPECT_EQ(vendita->guida, "Inserire il prezzo e premere il reparto");
+}
+
 TEST_P(VenditaTest, SubtotalDiscountsAreSharedOverDepartmentsToTheCent) {
     digita("A1");  // 2.00 food
     digita("TAB"); // 5.00 tobacco (monopoly)

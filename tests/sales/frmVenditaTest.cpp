@@ -19,7 +19,11 @@
 #include "tests/support/ServicesFixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QImage>
+#include <QStyle>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -407,6 +411,58 @@ TEST_P(frmVenditaTest, TheModeKeysShowTheirModeAsColour) {
     EXPECT_EQ(w.cmdStorno->BackColor(), 255);
     w.cmdStorno->click();
     EXPECT_EQ(w.cmdStorno->BackColor(), g);
+}
+
+// Fast keys and pages show the picture named in their row, read from the
+// pictures folder of the data folder by file name only.
+TEST_P(frmVenditaTest, KeysShowTheirPicturesFromThePicturesFolder) {
+    QDir(gDataPath).mkpath("immagini");
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(gDataPath + "immagini/pane.png"));
+    ASSERT_TRUE(img.save(gDataPath + "fuori.png")); // beside the folder, not in it
+    exec("INSERT INTO PAGINETASTIRAPIDI (PTR_ID, PTR_DESCRIZIONE, PTR_IMGPATH) VALUES (0, 'Pane', 'pane.png'), "
+         "(1, 'Altro', 'manca.png')");
+    const char* immagini[] = {"pane.png", "C:\\foto\\pane.png", "../fuori.png", "manca.png", ""};
+    for (int i = 0; i < 5; ++i)
+        exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+             "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (?,'A1',?,'Pasta',0,0,?,0,1)",
+             {i + 1, QString("T%1").arg(i), immagini[i]});
+    frmVendita& w = apri();
+    EXPECT_FALSE(w.cmdPag[0]->InsidePicture().isNull());
+    EXPECT_TRUE(w.cmdPag[1]->InsidePicture().isNull());
+    const bool attese[] = {true, true, false, false, false};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(!w.cmdTasto[i]->InsidePicture().isNull(), attese[i]) << immagini[i];
+    w.cmdTasto[1]->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+}
+
+// No caption spills over its key, nor a department's name over its
+// choice, in the 4:3 and the wide layout.
+TEST_P(frmVenditaTest, CaptionsFitTheirKeysInBothLayouts) {
+    exec("UPDATE RDC_REPARTI SET RP_DESCRIZIONE='ORTOFRUTTA BIO' WHERE RP_ID=0");
+    exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+         "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (1,'A1','Parmigiano reggiano stagionato','P',0,0,'',0,1)");
+    for (const QSize dimensione : {QSize(800, 544), QSize(1280, 664)}) {
+        frmVendita& w = apri();
+        w.resize(dimensione);
+        QApplication::processEvents();
+        for (const stMultiButton* b : w.findChildren<stMultiButton*>()) {
+            if (b->Caption().isEmpty() || b->width() <= 0) continue;
+            const QRect r = QFontMetrics(b->font()).boundingRect(b->rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                                                                 b->Caption());
+            EXPECT_TRUE(b->rect().contains(r)) << b->objectName().toStdString() << " \"" << b->Caption().toStdString()
+                                               << "\" at " << dimensione.width();
+        }
+        for (const QRadioButton* o : w.opRep) {
+            if (o->text().isEmpty()) continue;
+            const int indicatore = o->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, o) +
+                                   o->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, o);
+            EXPECT_LE(indicatore + o->fontMetrics().horizontalAdvance(o->text()), o->width())
+                << o->text().toStdString() << " at " << dimensione.width();
+        }
+    }
 }
 
 BN_ON_BOTH_ENGINES(frmVenditaTest);
