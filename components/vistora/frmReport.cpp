@@ -302,6 +302,7 @@ bool frmReport::printSheets(int32_t first, int32_t last) {
 }
 
 void frmReport::paintPreview(QPrinter* printer) {
+    m_surface.preparePrinter(*printer);
     QPainter painter(printer);
     for (int32_t s = 0; s < m_surface.sheetCount(); ++s) {
         if (s > 0) printer->newPage();
@@ -319,10 +320,18 @@ void frmReport::colour(int32_t buttons, int32_t textBack, int32_t textFore, int3
         w->setPalette(p);
         w->setAutoFillBackground(true);
     };
+    // Labels with a border keep the colours they have: they are pinned before
+    // the window's colours would reach them.
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (label->frameShape() == QFrame::NoFrame) continue;
+        QPalette p = label->palette();
+        p.setColor(QPalette::WindowText, p.color(QPalette::WindowText));
+        p.setColor(QPalette::Window, p.color(QPalette::Window));
+        label->setPalette(p);
+    }
     paint(this, QPalette::Window, window, QPalette::WindowText, textOnWindow);
     paint(Frame1, QPalette::Window, windowEvid, QPalette::WindowText, textOnWindow);
     for (QLabel* label : findChildren<QLabel*>()) {
-        // Labels with a border keep their own colours.
         if (label->frameShape() != QFrame::NoFrame) continue;
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, vbColor(textOnWindow));
