@@ -120,6 +120,17 @@ TEST_F(PrintRunTest, ALineCutAtTheBodyEndGoesOnWithoutAnEvent) {
     EXPECT_NEAR(find(1, "dopo")->y, 36 * k, 0.01);
 }
 
+TEST_F(PrintRunTest, AFieldThatCannotStartInsideTheBodyIsNotCarriedForEver) {
+    // Its top lies 30 mm into a line, below the body's end even on a fresh
+    // page: it is cut once, then dropped at the top of the next page.
+    QStringList def = definition();
+    def.replace(def.indexOf("FIELD, 10, 0, 30, 0, Desc"), "FIELD, 10, 30, 30, 0, Desc");
+    run(def, {"mai stampata"});
+    EXPECT_EQ(events.log, (QStringList{"start", "header", "line", "tail", "header", "lasttail"}));
+    EXPECT_EQ(surface.sheetCount(), 2);
+    EXPECT_FALSE(find(0, "mai stampata") || find(1, "mai stampata"));
+}
+
 TEST_F(PrintRunTest, ModulesShareASheetAndANewSheetStartsAfterTheLast) {
     run(definition({"MOD, 0, 0", "MOD, 0, 148"}), numbered(7));
     ASSERT_EQ(surface.sheetCount(), 2);
