@@ -56,7 +56,7 @@ QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h
 // The navigation pictures: a bar and one or two triangles, pointing left or
 // right.
 QPixmap arrowPicture(bool right, bool toEnd) {
-    QPixmap pixmap(16, 16);
+    QPixmap pixmap(12, 12);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
@@ -64,17 +64,17 @@ QPixmap arrowPicture(bool right, bool toEnd) {
     p.setPen(Qt::NoPen);
     QPainterPath path;
     if (right) {
-        path.moveTo(4, 3);
-        path.lineTo(11, 8);
-        path.lineTo(4, 13);
+        path.moveTo(3, 1);
+        path.lineTo(9, 6);
+        path.lineTo(3, 11);
     } else {
-        path.moveTo(12, 3);
-        path.lineTo(5, 8);
-        path.lineTo(12, 13);
+        path.moveTo(9, 1);
+        path.lineTo(3, 6);
+        path.lineTo(9, 11);
     }
     path.closeSubpath();
     p.drawPath(path);
-    if (toEnd) p.drawRect(right ? QRectF(11, 3, 2, 10) : QRectF(3, 3, 2, 10));
+    if (toEnd) p.drawRect(right ? QRectF(9, 1, 2, 10) : QRectF(1, 1, 2, 10));
     return pixmap;
 }
 
@@ -122,6 +122,8 @@ frmReport* frmReport::reload() {
 frmReport::frmReport(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmReport"));
     setWindowTitle(QStringLiteral("Report"));
+    // The design sizes are for a small dialog font.
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     resize(9615 / 15, 6630 / 15);
 
     ViewPro1 = new QPrintPreviewWidget(this);
@@ -136,10 +138,17 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
     cmdRew = makeButton(Frame1, "cmdRew", twips(2070, 270, 315, 315));
     cmdFwd = makeButton(Frame1, "cmdFwd", twips(2400, 270, 315, 315));
     cmdLast = makeButton(Frame1, "cmdLast", twips(2730, 270, 315, 315));
-    cmdFirst->setInsidePicture(arrowPicture(false, true));
-    cmdRew->setInsidePicture(arrowPicture(false, false));
-    cmdFwd->setInsidePicture(arrowPicture(true, false));
-    cmdLast->setInsidePicture(arrowPicture(true, true));
+    // The button places its picture while it lays out a caption; without a
+    // caption the picture stays where it was placed.
+    const std::array<std::pair<stMultiButton*, QPixmap>, 4> pictures = {{{cmdFirst, arrowPicture(false, true)},
+                                                                         {cmdRew, arrowPicture(false, false)},
+                                                                         {cmdFwd, arrowPicture(true, false)},
+                                                                         {cmdLast, arrowPicture(true, true)}}};
+    for (const auto& [button, picture] : pictures) {
+        button->setCaption(QStringLiteral(" "));
+        button->setInsidePicture(picture);
+        button->setCaption(QString());
+    }
     cbZoom = new QComboBox(Frame1);
     cbZoom->setObjectName(QStringLiteral("cbZoom"));
     cbZoom->setEditable(true);

@@ -181,6 +181,10 @@ TEST_F(PreviewWindowTest, TheNavigationKeysMoveTheSheetCounter) {
         EXPECT_EQ(w->lbPag->text(), QString::number(s.sheet));
         EXPECT_EQ(w->ViewPro1->currentPage(), s.sheet);
     }
+    if (qEnvironmentVariableIsSet("BN_VISTORA_PNG")) {
+        w->resize(900, 700);
+        w->grab().save(qEnvironmentVariable("BN_VISTORA_PNG") + QStringLiteral("-preview.png"));
+    }
 }
 
 TEST_F(PreviewWindowTest, AOneSheetDocumentStaysOnSheetOne) {
