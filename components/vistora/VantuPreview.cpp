@@ -36,6 +36,16 @@ private:
     bool m_on = true;
 };
 
+// The surface the drawing methods work on outside a run: the preview
+// window's, or one that only measures and keeps what is drawn until the next
+// run.
+PageSurface& standingSurface() {
+    if (frmReport* w = frmReport::current()) return w->surface();
+    static PrinterSurface spare;
+    if (spare.sheetCount() == 0) spare.startDocument();
+    return spare;
+}
+
 } // namespace
 
 class VantuPreview::Events : public ReportEvents {
@@ -170,20 +180,23 @@ void VantuPreview::WriteProperties(QVariantMap& bag) const {
 
 void VantuPreview::sRect(float StartX, float StartY, float EndX, float EndY, int16_t Width, int16_t Style,
                          int32_t Color) {
+    m_engine.setSurface(&standingSurface());
     m_engine.sRect(StartX, StartY, EndX, EndY, Width, Style, Color);
 }
 
 void VantuPreview::sImage(const QImage* sPicture, float StartX, float StartY, float Width, float Height,
                           int32_t Alignment) {
+    m_engine.setSurface(&standingSurface());
     m_engine.sImage(sPicture, StartX, StartY, Width, Height, Alignment);
 }
 
 void VantuPreview::sLogo(const QString& Filename, float StartX, float StartY, float Width, float Height) {
+    m_engine.setSurface(&standingSurface());
     m_engine.sLogo(Filename, StartX, StartY, Width, Height);
 }
 
 QString VantuPreview::EstraiRiga(QString& Testo, float X, float EndX) {
-    if (frmReport* w = frmReport::current()) m_engine.setSurface(&w->surface());
+    m_engine.setSurface(&standingSurface());
     return m_engine.EstraiRiga(Testo, X, EndX);
 }
 

@@ -305,6 +305,17 @@ TEST_F(ControlTest, ShowPreviewInTheDefinitionOpensThePreviewForLaterRunsToo) {
     EXPECT_TRUE(printedOn.isEmpty());
 }
 
+TEST_F(ControlTest, TheDrawingMethodsWorkBeforeAnyRun) {
+    delete frmReport::current();
+    QString text = QStringLiteral("abc def");
+    EXPECT_EQ(control.EstraiRiga(text, 10, 10), "");
+    EXPECT_EQ(text, "abc def");
+    EXPECT_EQ(control.EstraiRiga(text, 0, 200), "abc def");
+    EXPECT_EQ(text, "");
+    control.sRect(1, 1, 5, 5, 1, 0, 0);
+    control.sLogo(QStringLiteral("assente.png"), 1, 1, 5, 5);
+}
+
 TEST_F(ControlTest, PropertiesAreStoredUnderTheirKeysWithoutDefaults) {
     QVariantMap empty;
     control.ReadProperties(empty);
