@@ -52,6 +52,20 @@ TEST_F(PageDrawingTest, ASingleLineIsPlacedByItsAlignment) {
     }
 }
 
+TEST_F(PageDrawingTest, TheLineStepIsTheSampleHeightAndATenthInWholeMillimetres) {
+    // Sample heights of 23 twips a point; 57 twips make a step millimetre.
+    struct Case {
+        int16_t points;
+        float step;
+    };
+    for (const Case& c : {Case{10, 4}, Case{20, 8}, Case{5, 2}, Case{2, 0}}) {
+        SCOPED_TRACE(c.points);
+        m_rest = QStringLiteral("x");
+        float endY = -1;
+        EXPECT_FLOAT_EQ(engine.sField(m_rest, 10, 10, -1, endY, 0, "Arial", c.points, 0, 0, 0, false), c.step);
+    }
+}
+
 TEST_F(PageDrawingTest, FontsByNumberOrByNameAndTheStyleBits) {
     struct Case {
         QString font;
