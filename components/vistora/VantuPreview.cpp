@@ -237,8 +237,8 @@ bool VantuPreview::PrintReport(const QString& PrinterDeviceName) {
         frmReport* window = frmReport::reload();
         Events events(*this);
         m_engine.layOut(window->surface(), events);
-        window->documentComplete();
         if (m_engine.ShowPreview) {
+            window->documentComplete();
             busy.release();
             window->showDocument();
             window->colour(m_buttonsColor, m_textBackColor, m_textForeColor, m_textOnWindowColor, m_windowColor,

@@ -53,7 +53,8 @@ public:
     // Selects the entry of the printer list that is exactly PrinterDeviceName;
     // disables the print key when there is no printer.
     void SetPrinter();
-    // After the sheets are drawn: the preview takes them in.
+    // After the sheets are drawn: the preview takes them in (printing
+    // without a preview does not need it).
     void documentComplete();
     // Prints sheets first to last on the chosen printer; false when printing
     // could not start.
