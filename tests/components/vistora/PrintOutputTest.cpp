@@ -144,6 +144,40 @@ TEST_F(PrintOutputTest, AnInvoiceOfNinetyRowsPrintsOnThreePages) {
     }
 }
 
+// The paper of the PDF in points, as pdfinfo gives it.
+QSizeF pdfPageSize(const QString& pdf) {
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
+    const auto m = size.match(QString::fromUtf8(p.readAllStandardOutput()));
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
+TEST_F(PrintOutputTest, ThePaperAndItsOrientationReachThePrinter) {
+    struct Case {
+        QStringList lines;
+        QSizeF points; // width x height, 72 a inch
+    };
+    const std::vector<Case> cases = {
+        {{"PAPERSIZE, A4"}, {595.3, 841.9}},
+        {{"PAPERSIZE, A4", "ORIENTATION, LANDSCAPE"}, {841.9, 595.3}},
+        {{"PAPERSIZE, A5"}, {419.5, 595.3}},
+        {{"PAPERSIZE, CUSTOM, 100, 150"}, {283.5, 425.2}},
+        {{"PAPERSIZE, CUSTOM, 100, 150", "ORIENTATION, LANDSCAPE"}, {425.2, 283.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.join(" / ").toStdString());
+        VantuPreview one;
+        one.setFile(writeDefinition(c.lines + QStringList{"TESTO, 10, 10, carta"}));
+        ASSERT_TRUE(one.PrintReport());
+        const QSizeF size = pdfPageSize(pdf);
+        EXPECT_NEAR(size.width(), c.points.width(), 1.0);
+        EXPECT_NEAR(size.height(), c.points.height(), 1.0);
+        EXPECT_TRUE(pdfPages(pdf).value(0).contains("carta"));
+    }
+}
+
 class PreviewWindowTest : public PrintOutputTest {
 protected:
     void SetUp() override {
