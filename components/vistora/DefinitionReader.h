@@ -7,7 +7,7 @@ namespace bn::vistora {
 
 // Report definitions (*.mod): one instruction a line, tokens separated by
 // commas, the first token the keyword. ReportEngine::ReadDefinitionFile reads
-// them; these are its pieces.
+// them with the helpers below.
 
 // Removes the next token from the rest of a line and returns it without the
 // spaces at its ends; "ERR" once the rest is empty.
