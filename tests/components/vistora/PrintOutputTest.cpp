@@ -196,6 +196,12 @@ protected:
 TEST_F(PreviewWindowTest, TheNavigationKeysMoveTheSheetCounter) {
     frmReport* w = preview();
     ASSERT_TRUE(w && w->isVisible());
+    // The controls carry their names.
+    for (const char* name : {"ViewPro1", "Frame1", "cmdFirst", "cmdRew", "cmdFwd", "cmdLast", "cbZoom", "lbPag",
+                             "lbPagNum", "opSta_0", "opSta_1", "cmdPrint", "cbPrinters", "Label3_0", "Label3_1"})
+        EXPECT_TRUE(w->findChild<QWidget*>(QLatin1String(name))) << name;
+    EXPECT_EQ(w->findChild<stMultiButton*>("cmdFwd"), w->cmdFwd);
+    EXPECT_EQ(w->windowTitle(), "Report");
     const int n = w->surface().sheetCount();
     ASSERT_GE(n, 4);
     EXPECT_EQ(w->lbPag->text(), "1");
