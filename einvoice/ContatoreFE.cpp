@@ -147,8 +147,10 @@ std::optional<QString> ContatoreFE::prendi() {
     }
     blocco.registra();
     MarcaPresa marca;
-    const QString successivo =
-        IncrementaProgressivo(LeggiIniApp(QStringLiteral("LASTNUMERATORE"), QStringLiteral("E0000"), kSezione));
+    QString ultimo = LeggiIniApp(QStringLiteral("LASTNUMERATORE"), QStringLiteral("E0000"), kSezione);
+    if (ultimo.isEmpty())
+        ultimo = QStringLiteral("E0000");
+    const QString successivo = IncrementaProgressivo(ultimo);
     ScriviIniApp(QStringLiteral("LASTNUMERATORE"), successivo, kSezione);
     if (LeggiIniApp(QStringLiteral("LASTNUMERATORE"), QString(), kSezione) != successivo)
         throw RuntimeError(err::PermissionDenied, QStringLiteral("Impossibile scrivere ") + gIniApp);

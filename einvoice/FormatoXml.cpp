@@ -120,13 +120,17 @@ QString FormatDenaro(double Value, int32_t Decimals) {
 
 QString IncrementaProgressivo(const QString& valore) {
     QString s = valore.toUpper();
+    // Only digits and capitals may reach a file name.
+    for (QChar& c : s) {
+        const ushort u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z')))
+            c = QLatin1Char('0');
+    }
     bool riporto = false;
     for (qsizetype i = s.size() - 1; i >= 0; --i) {
         if (i != s.size() - 1 && !riporto)
             continue;
         ushort c = s[i].unicode();
-        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z')))
-            c = '0';
         riporto = false;
         if (c >= '0' && c <= '8')
             ++c;

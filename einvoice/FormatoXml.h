@@ -20,7 +20,7 @@ QString FormatDenaro(double Value, int32_t Decimals);
 
 // The progressive after the given one: 36 symbols a position, digits before
 // letters, the carry dropped past the first character (ZZZZZ -> 00000).
-// Upper-cased first; a character other than a digit or letter counts as 0.
+// Upper-cased first; a character other than a digit or letter becomes 0.
 QString IncrementaProgressivo(const QString& valore);
 
 // What every written value goes through first: C0 control characters are
