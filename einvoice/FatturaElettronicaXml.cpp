@@ -93,7 +93,7 @@ bool FatturaElettronicaXml::CreateXML() {
         // checked before a progressive is spent.
         const IdTrasmittenteType& idt = rif(rif(rif(FatturaElettronicaHeader).DatiTrasmissione).IdTrasmittente);
         const QString prefisso = (idt.IdPaese + idt.IdCodice).toUpper();
-        if (!soloLettereCifre(prefisso)) {
+        if (idt.IdPaese.isEmpty() || idt.IdCodice.isEmpty() || !soloLettereCifre(prefisso)) {
             rigaErrore(kCreaXml, QStringLiteral("IdPaese e IdCodice del trasmittente devono contenere solo "
                                                 "lettere e cifre: ") +
                                      prefisso);
