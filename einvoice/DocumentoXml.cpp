@@ -516,7 +516,8 @@ void scriviBeniServiziPagamenti(TestoXml& out, const FatturaElettronicaBody& bod
 void costruisciDocumento(TestoXml& out, const FatturaElettronicaHeader& header, const FatturaElettronicaBody& body) {
     out.linea(0, L("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     out.testo() += QLatin1String(" <p:FatturaElettronica versione=\"") +
-                   valoreRaw(rif(header.DatiTrasmissione).FormatoTrasmissione) +
+                   valoreRaw(rif(header.DatiTrasmissione).FormatoTrasmissione)
+                       .replace(QLatin1Char('"'), QLatin1String("&quot;")) +
                    QLatin1String("\" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"\r\n");
     out.linea(0, L("xmlns:p=\"http://ivaservizi.agenziaentrate.gov.it/docs/xsd/fatture/v1.2\""));
     out.linea(0, L("xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""));
