@@ -37,11 +37,12 @@ private:
 ServiziAvvio serviziDelProgramma() {
     ServiziAvvio s;
     s.creaEditorTabelle = [] { return std::make_unique<EditorTabelleProvvisorio>(); };
+    s.caricaTabelleFE = &fe::CaricaTabelleFE;
     // The country and province files come with the program; a shop's own
     // copies in the data folder are kept.
-    s.caricaTabelleFE = [] {
-        fe::InstallaTabelleFE(gDataPath);
-        fe::CaricaTabelleFE();
+    s.installaTabelleFE = [] {
+        if (fe::InstallaTabelleFE(gDataPath))
+            fe::CaricaTabelleFE();
     };
     s.initDisplay = &InitDisplaySeriale;
     // No update service is configured for this installation.

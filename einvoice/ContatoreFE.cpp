@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bn::fe {
@@ -28,7 +29,13 @@ const QString kSezione = QStringLiteral("FATTURAELETTRONICA");
 class BloccoFile {
 public:
     explicit BloccoFile(const QString& path) {
-        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Shared as the INI file is: a workstation of another user in the
+        // shop's group must be able to take it too.
+        struct stat ini = {};
+        const mode_t modo = ::stat(gIniApp.toLocal8Bit().constData(), &ini) == 0 ? (ini.st_mode & 0660) | 0600 : 0600;
+        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, modo);
+        if (m_fd >= 0)
+            ::fchmod(m_fd, modo);
         if (m_fd < 0)
             throw RuntimeError(err::PermissionDenied, QStringLiteral("Impossibile aprire ") + path);
     }

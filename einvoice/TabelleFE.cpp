@@ -1,6 +1,5 @@
 #include "einvoice/TabelleFE.h"
 
-#include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "base/Cp1252.h"
 
@@ -383,14 +382,18 @@ void CaricaTabelleFE() {
     leggiOpzionale(gDataPath + QStringLiteral("province.csv"), colProvince, true);
 }
 
-void InstallaTabelleFE(const QString& dataPath) {
+bool InstallaTabelleFE(const QString& dataPath) {
+    bool copiato = false;
     for (const char* nome : {"paesi.csv", "province.csv"}) {
         const QString destinazione = QDir(dataPath).filePath(QString::fromLatin1(nome));
         if (QFileInfo::exists(destinazione))
             continue;
-        QFile::copy(QStringLiteral(":/einvoice/data/") + QString::fromLatin1(nome), destinazione);
-        QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (QFile::copy(QStringLiteral(":/einvoice/data/") + QString::fromLatin1(nome), destinazione)) {
+            QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            copiato = true;
+        }
     }
+    return copiato;
 }
 
 } // namespace bn::fe

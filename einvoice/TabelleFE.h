@@ -48,6 +48,7 @@ bool leggiListaCsv(const QString& path, StringEnumCollection& lista, bool keyFir
 
 // Copies the shipped paesi.csv and province.csv into the data folder when
 // a file of that name is missing there; existing files are left alone.
-void InstallaTabelleFE(const QString& dataPath);
+// True when a file was copied.
+bool InstallaTabelleFE(const QString& dataPath);
 
 } // namespace bn::fe

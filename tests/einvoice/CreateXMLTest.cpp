@@ -407,9 +407,15 @@ TEST_F(Contatore, AKilledHoldersMarkIsClearedAfterTheWaitAndLogged) {
 }
 
 TEST_F(Contatore, AFreeCounterIsTakenWithoutWaiting) {
+    // An INI file the shop shares with its group: the lock file is shared alike.
+    scriviIni("LASTNUMERATORE", "E0000");
+    QFile::setPermissions(gIniApp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                       QFileDevice::WriteGroup);
     passi();
     ASSERT_TRUE(fe().CreateXML());
     EXPECT_EQ(numeroPassi, 0);
+    EXPECT_EQ(QFile::permissions(ContatoreFE::fileBlocco()) & (QFileDevice::WriteGroup | QFileDevice::ReadOther),
+              QFileDevice::WriteGroup);
     // The lock file records who took the counter last.
     EXPECT_TRUE(readBytes(ContatoreFE::fileBlocco()).contains(QByteArray::number(QCoreApplication::applicationPid())));
 }
