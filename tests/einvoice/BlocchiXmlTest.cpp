@@ -460,9 +460,9 @@ TEST(BlocchiXml, LinesSummariesAndPayments) {
     });
 }
 
-// A null part where the writer reads through it fails with the run-time's
+// A null object where the writer reads through it fails with the run-time's
 // "object not set", the marker naming the section.
-TEST(BlocchiXml, ANullPartFailsWithTheMarkerOfItsSection) {
+TEST(BlocchiXml, ANullObjectFailsWithTheMarkerOfItsSection) {
     struct Nullo {
         const char* cosa;
         Riempi riempi;

@@ -312,7 +312,7 @@ TEST_F(CreateXML, FolderAndFailurePaths) {
     EXPECT_EQ(ini("NUMLOCKED"), QStringLiteral("N"));
 }
 
-TEST_F(CreateXML, ANullPartOfTheModelEndsInTheErrorBox) {
+TEST_F(CreateXML, ANullObjectOfTheModelEndsInTheErrorBox) {
     test::fatturaPrivato(fe());
     fe().FatturaElettronicaBody->DatiGenerali->DatiTrasporto->CausaleTrasporto = "VENDITA";
     fe().FatturaElettronicaBody->DatiGenerali->DatiTrasporto->DatiAnagraficiVettore =

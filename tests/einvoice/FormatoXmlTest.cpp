@@ -7,7 +7,7 @@
 namespace bn::fe {
 namespace {
 
-TEST(FormatoXml, CleanForXMLKeepsThePartsOutputs) {
+TEST(FormatoXml, CleanForXMLEscapesForTheFile) {
     const std::vector<std::pair<QString, QString>> casi = {
         {"A & B", "A &amp; B"},
         {QStringLiteral("l’acqua"), "l&apos;acqua"},

@@ -16,7 +16,7 @@ int errore(const std::function<void()>& f) {
     return 0;
 }
 
-TEST(ModelloFE, MadeWithParentAndMadeOnReadHoldAsThePartSays) {
+TEST(ModelloFE, ChildrenAreMadeWithTheParentOrOnRead) {
     FatturaElettronicaBody body;
     EXPECT_EQ(body.DatiBeniServizi->DettaglioLinee->Count(), 0);
     EXPECT_EQ(body.DatiBeniServizi->DettaglioLinee.get(), body.DatiBeniServizi->DettaglioLinee.get());
