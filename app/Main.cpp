@@ -187,6 +187,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         // Asked once: a database file that goes missing later is reported.
         if (creaSeManca) write(cfg::DBConfig::CreaDatabase, QStringLiteral("0"));
 
+        servizi.installaTabelleFE();
+
         passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
         gTblManager->setConnectionString(gConnectionString);
 

@@ -1,6 +1,8 @@
 #include "app/StartupServices.h"
 
 #include "app/frmConfigDatabase.h"
+#include "einvoice/TabelleFE.h"
+#include "core/ProgramState.h"
 #include "sales/frmVendita.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
@@ -35,9 +37,13 @@ private:
 ServiziAvvio serviziDelProgramma() {
     ServiziAvvio s;
     s.creaEditorTabelle = [] { return std::make_unique<EditorTabelleProvvisorio>(); };
-    // The e-invoice code lists have no reader yet: the e-invoice subsystem
-    // brings them with it.
-    s.caricaTabelleFE = [] {};
+    s.caricaTabelleFE = &fe::CaricaTabelleFE;
+    // The country and province files come with the program; a shop's own
+    // copies in the data folder are kept.
+    s.installaTabelleFE = [] {
+        if (fe::InstallaTabelleFE(gDataPath))
+            fe::CaricaTabelleFE();
+    };
     s.initDisplay = &InitDisplaySeriale;
     // No update service is configured for this installation.
     s.aggiornamentoDisponibile = [](const RichiestaAggiornamento&) { return false; };

@@ -66,6 +66,11 @@ struct ServiziAvvio {
     std::function<std::unique_ptr<EditorTabelle>()> creaEditorTabelle;
     // Builds the e-invoice code lists (after gDataPath is set).
     std::function<void()> caricaTabelleFE;
+    // Once the database opened: puts the e-invoice list files the program
+    // ships into the data folder where they are missing (and builds the
+    // lists again when it did), so a start that fails leaves the folder as
+    // it found it.
+    std::function<void()> installaTabelleFE;
     // Resets the serial customer display; false on any failure.
     std::function<bool()> initDisplay;
     // Whether a newer program version exists; then the update window.

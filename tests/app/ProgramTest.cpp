@@ -186,6 +186,8 @@ TEST_F(BanconovaProgram, ARemovedDatabaseFileIsReportedNotReplaced) {
     ASSERT_TRUE(QFile::exists(dbFile));
 
     ASSERT_TRUE(QFile::remove(dbFile));
+    // What the first start left beside the database (the e-invoice lists).
+    const QStringList rimasti = QDir(data.path()).entryList(QDir::Files);
     script({QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
             QStringLiteral("premi cmdAnnulla")});
     start(programFolder.path());
@@ -200,7 +202,7 @@ TEST_F(BanconovaProgram, ARemovedDatabaseFileIsReportedNotReplaced) {
         << out.seen.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(out.seen.contains(QStringLiteral("automazione: finestra fatto")));
     EXPECT_FALSE(QFile::exists(dbFile));
-    EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(data.path()).entryList(QDir::Files), rimasti);
 }
 
 // The database server (DBType 2): the empty database exists beforehand.

@@ -3,6 +3,7 @@
 // settings, the login's outcomes and the step texts of failures.
 #include "app/Main.h"
 #include "app/StartupServices.h"
+#include "einvoice/TabelleFE.h"
 #include "app/StartupSteps.h"
 #include "app/frmConfigDatabase.h"
 #include "base/Globals.h"
@@ -211,6 +212,12 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
     conn.open(gConnectionString);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM NEGOZI").toInt(), 1);
     EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM VERSIONE").toInt() > 0, true);
+    // The e-invoice lists are built, the shipped country and province files
+    // put in the data folder first.
+    EXPECT_TRUE(QFile::exists(data.filePath("paesi.csv")));
+    ASSERT_NE(fe::colProvince, nullptr);
+    EXPECT_EQ(fe::colProvince->Item(QStringLiteral("RM"))->Description, "Roma");
+    EXPECT_EQ(fe::colTipoDocumento->Count(), 17);
 }
 
 TEST_F(StartupTest, ACancelledLoginEndsBeforeTheStoreRecord) {
