@@ -6,6 +6,7 @@
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/bnvListSelect.h"
 #include "db/Connection.h"
+#include "db/Recordset.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -195,6 +196,11 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
     const EditorSettings& s = editorSettings();
     const QFontMetrics fm(font());
     auto larghezza = [&](const QString& t) { return twips(fm.horizontalAdvance(t)); };
+    QFont piccolo = font();
+    piccolo.setPointSizeF(8.25);
+    for (QWidget* w : std::initializer_list<QWidget*>{Text.at(0), NumericText.at(0), CurrencyText.at(0), DateText.at(0),
+                                                      Check.at(0), Combo.at(0), Label.at(0), lbDesc.at(0)})
+        w->setFont(piccolo);
     const int altezzaLabel = twips(Label.at(0)->sizeHint().height());
     int x = listWidth;
     int y = listTop + listHeight - 500 + 50;
@@ -218,6 +224,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
         }
         if (f->FieldType == tipocampo::SiNo) {
             auto* c = new QCheckBox(f->Description, this);
+            c->setFont(piccolo);
             const int n = static_cast<int>(Check.size());
             c->setObjectName(QStringLiteral("Check_") + QString::number(n));
             c->setProperty("Tag", f->Key);
@@ -232,6 +239,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
             x += w;
         } else {
             auto* l = new QLabel(f->Description, this);
+            l->setFont(piccolo);
             const int m = static_cast<int>(Label.size());
             l->setObjectName(QStringLiteral("Label_") + QString::number(m));
             l->adjustSize();
@@ -247,6 +255,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
             if (f->FieldType == tipocampo::Combo) {
                 tipo = Tipo::Combo;
                 auto* cb = new QComboBox(this);
+                cb->setFont(piccolo);
                 n = static_cast<int>(Combo.size());
                 cb->setObjectName(QStringLiteral("Combo_") + QString::number(n));
                 auto* keys = new QComboBox(this);
@@ -294,6 +303,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
                 }
                 QLineEdit* e = nuovaCasella(*array, tipo, nomeTipo(tipo));
                 n = e->property("Index").toInt();
+                e->setFont(piccolo);
                 if (f->FieldSize > 0)
                     e->setMaxLength(qMin(f->FieldSize, 32767));
                 e->setText(iniziale);
@@ -315,6 +325,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
             const int k = conteggioDesc + 1;
             ++conteggioDesc;
             auto* d = new QLabel(this);
+            d->setFont(piccolo);
             d->setObjectName(QStringLiteral("lbDesc_") + QString::number(k));
             d->setFrameShape(QFrame::Box);
             d->setAutoFillBackground(true);
@@ -601,7 +612,9 @@ QVariant EditorCampi::valoreColonna(const Controllo& c) const {
     }
     QLineEdit* box = casella(nomeTipo(c.tipo), c.indice);
     const QString t = box->text();
-    if (c.tipo == Tipo::DateText && !box->isEnabled())
+    // A date box the host disabled takes the time of the save; the two-key
+    // window's first-key box is disabled too but keeps its key.
+    if (c.tipo == Tipo::DateText && !box->isEnabled() && !box->property("PrimaChiave").toBool())
         return QDateTime::currentDateTime();
     if (nullable && t.isEmpty())
         return QVariant();
@@ -698,6 +711,66 @@ void EditorCampi::mostraRecord(const std::function<QVariant(const QString&)>& co
     for (Controllo& c : m_controlli)
         c.caricato = statoControllo(c);
     m_caricando = false;
+}
+
+bool EditorCampi::controllaObbligatori() {
+    for (const Controllo& c : m_controlli) {
+        const ScreenField* f = campoDi(c.key);
+        if (!f)
+            continue;
+        if (c.tipo == Tipo::Combo) {
+            if (f->CannotBeEmpty && Combo.at(c.indice)->currentIndex() < 0) {
+                messaggio(QStringLiteral("E' necessario selezionare un dato valido"));
+                Combo.at(c.indice)->setFocus();
+                return false;
+            }
+        } else if (c.tipo != Tipo::Check) {
+            QLineEdit* box = casella(nomeTipo(c.tipo), c.indice);
+            if (f->CannotBeEmpty && !f->Nullable && box->text().isEmpty()) {
+                messaggio(QStringLiteral("E' necessario immettere un dato valido"));
+                box->setFocus();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void EditorCampi::scriviCampi(db::Recordset& rs, bool nuovo) {
+    // A column another workstation changed since the record was shown is
+    // reported, not written over.
+    auto controllaOriginale = [&](const QString& col) {
+        if (nuovo || !m_originali.contains(col.toLower()))
+            return;
+        const QVariant ora = rs.value(col), prima = m_originali.value(col.toLower());
+        if (ora.isNull() != prima.isNull() || EvitaNull(ora).toString() != EvitaNull(prima).toString())
+            throw db::DbError(db::adoerr::RecordChanged, QStringLiteral("Un altro utente ha modificato i dati del record."),
+                              db::sqlstate::ChangedByOther);
+    };
+    for (const Controllo& c : m_controlli) {
+        if (rs.fieldIndex(c.key) < 0)
+            continue;
+        const bool dataDisabilitata = c.tipo == Tipo::DateText && !DateText.at(c.indice)->isEnabled() &&
+                                      !DateText.at(c.indice)->property("PrimaChiave").toBool();
+        if (!nuovo && !dataDisabilitata && statoControllo(c) == c.caricato)
+            continue;
+        controllaOriginale(c.key);
+        rs.setValue(c.key, valoreColonna(c));
+    }
+    for (ScreenField* f : screenFields().items()) {
+        if (f->Visible || rs.fieldIndex(f->Key) < 0)
+            continue;
+        if (f->FieldType != tipocampo::Numero && f->FieldType != tipocampo::Testo && f->FieldType != tipocampo::SiNo &&
+            f->FieldType != tipocampo::Valuta && f->FieldType != tipocampo::Data)
+            continue;
+        if (!nuovo) {
+            const QVariant prima = m_originali.value(f->Key.toLower());
+            if (f->Value.isNull() == prima.isNull() && EvitaNull(f->Value).toString() == EvitaNull(prima).toString())
+                continue;
+            controllaOriginale(f->Key);
+        }
+        rs.setValue(f->Key, f->Value);
+    }
 }
 
 bool EditorCampi::passo(Operazione op, const std::function<void()>& step) {

@@ -25,6 +25,7 @@ class stMultiButton;
 
 namespace bn::db {
 class Connection;
+class Recordset;
 }
 
 namespace bn::tabulix {
@@ -105,6 +106,13 @@ protected:
     bool passo(Operazione op, const std::function<void()>& step);
     void mostraErrore(Operazione op, int32_t numero, const QString& descrizione, bool& riprova);
 
+    // The required fields: false (reported, focus on the field) when one is empty.
+    bool controllaObbligatori();
+    // Sets the columns of the row: on a new row every field, on a stored one
+    // only those whose controls show something else than the record loaded,
+    // each checked against what was read then (error 3197 when another
+    // workstation changed it meanwhile).
+    void scriviCampi(db::Recordset& rs, bool nuovo);
     // The column value a control's content stands for when written.
     QVariant valoreColonna(const Controllo& c) const;
     // The text (or state) a control shows, as compared at load and save.

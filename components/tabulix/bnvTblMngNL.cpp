@@ -6,6 +6,7 @@
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/TabulixHelpers.h"
 #include "components/tabulix/frmTable.h"
+#include "components/tabulix/frmTable2.h"
 #include "db/Connection.h"
 
 #include <QEventLoop>
@@ -125,17 +126,30 @@ bool bnvTblMngNL::ReadTableFields() {
     }
 }
 
+void bnvTblMngNL::collega(EditorCampi* finestra) {
+    connect(finestra, &EditorCampi::StartLock, this, &bnvTblMngNL::QueryLockTable);
+    connect(finestra, &EditorCampi::EndLock, this, &bnvTblMngNL::QueryUnLockTable);
+    connect(finestra, &EditorCampi::BeforeDelete, this, &bnvTblMngNL::BeforeDelete);
+    connect(finestra, &EditorCampi::BeforeUpdate, this, &bnvTblMngNL::BeforeUpdate);
+    finestra->setWindowIcon(FormIcon);
+    finestra->setProperty("HelpContextID", HelpContextID);
+}
+
 std::unique_ptr<frmTable> bnvTblMngNL::nuovaFinestra() {
     auto finestra = std::make_unique<frmTable>();
     m_frm = finestra.get();
-    connect(finestra.get(), &EditorCampi::StartLock, this, &bnvTblMngNL::QueryLockTable);
-    connect(finestra.get(), &EditorCampi::EndLock, this, &bnvTblMngNL::QueryUnLockTable);
-    connect(finestra.get(), &EditorCampi::BeforeDelete, this, &bnvTblMngNL::BeforeDelete);
-    connect(finestra.get(), &EditorCampi::BeforeUpdate, this, &bnvTblMngNL::BeforeUpdate);
-    finestra->setWindowIcon(FormIcon);
-    finestra->setProperty("HelpContextID", HelpContextID);
+    collega(finestra.get());
     return finestra;
 }
+
+std::unique_ptr<frmTable2> bnvTblMngNL::nuovaFinestra2() {
+    auto finestra = std::make_unique<frmTable2>();
+    m_frm2 = finestra.get();
+    collega(finestra.get());
+    return finestra;
+}
+
+frmTable2* bnvTblMngNL::Frm2() const { return qobject_cast<frmTable2*>(m_frm2.data()); }
 
 bool bnvTblMngNL::ShowTable(int32_t Mode) {
     EditorSettings& s = editorSettings();
@@ -148,10 +162,18 @@ bool bnvTblMngNL::ShowTable(int32_t Mode) {
         if (!s.FirstTableName.isEmpty() && s.FirstKeyFieldName.isEmpty())
             throw RuntimeError(10001, QStringLiteral("Nome del campo chiave secondario non impostato"));
         s.EditorOpen = true;
-        if (!s.FirstTableName.isEmpty())
-            throw RuntimeError(10001, QStringLiteral("Editor a due chiavi non disponibile"));
-        auto finestra = nuovaFinestra();
-        if (finestra->Form_Load()) {
+        std::unique_ptr<EditorCampi> finestra;
+        bool costruita = false;
+        if (s.FirstTableName.isEmpty()) {
+            auto f = nuovaFinestra();
+            costruita = f->Form_Load();
+            finestra = std::move(f);
+        } else {
+            auto f = nuovaFinestra2();
+            costruita = f->Form_Load();
+            finestra = std::move(f);
+        }
+        if (costruita) {
             emit finestraAperta(finestra.get());
             if (Mode != 0) {
                 finestra->exec();

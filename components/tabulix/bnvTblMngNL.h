@@ -18,6 +18,8 @@ class Connection;
 namespace bn::tabulix {
 
 class frmTable;
+class frmTable2;
+class EditorCampi;
 
 // The error of the last failed ReadTableFields or ShowTable.
 struct ErroreTabulix {
@@ -61,6 +63,9 @@ public:
     // A new single-key editor window with its events bound to this object
     // and its icon set, not yet built.
     std::unique_ptr<frmTable> nuovaFinestra();
+    // The same for the two-key editor.
+    std::unique_ptr<frmTable2> nuovaFinestra2();
+    frmTable2* Frm2() const;
 
 #define BN_TABULIX_TESTO(Nome) \
     QString Nome() const;      \
@@ -110,7 +115,9 @@ signals:
 
 private:
     void fallito(const class RuntimeError& e);
+    void collega(EditorCampi* finestra);
     QPointer<QWidget> m_frm;
+    QPointer<QWidget> m_frm2;
 };
 
 } // namespace bn::tabulix

@@ -255,29 +255,6 @@ void frmTable::cmdNuovo_Click() {
     cmdElimina->setEnabled(false);
 }
 
-bool frmTable::controllaObbligatori() {
-    for (const Controllo& c : m_controlli) {
-        const ScreenField* f = campoDi(c.key);
-        if (!f)
-            continue;
-        if (c.tipo == Tipo::Combo) {
-            if (f->CannotBeEmpty && Combo.at(c.indice)->currentIndex() < 0) {
-                messaggio(QStringLiteral("E' necessario selezionare un dato valido"));
-                Combo.at(c.indice)->setFocus();
-                return false;
-            }
-        } else if (c.tipo != Tipo::Check) {
-            QLineEdit* box = casella(nomeTipo(c.tipo), c.indice);
-            if (f->CannotBeEmpty && !f->Nullable && box->text().isEmpty()) {
-                messaggio(QStringLiteral("E' necessario immettere un dato valido"));
-                box->setFocus();
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 void frmTable::scrivi(bool nuovo) {
     const EditorSettings& s = editorSettings();
     db::Connection& conn = connessione();
@@ -295,39 +272,7 @@ void frmTable::scrivi(bool nuovo) {
         if (rs.eof())
             throw db::DbError(db::adoerr::NoCurrentRecord, QStringLiteral("Nessun record corrente."));
     }
-    // A column another workstation changed since the record was shown is
-    // reported, not written over.
-    auto controllaOriginale = [&](const QString& col) {
-        if (nuovo || !m_originali.contains(col.toLower()))
-            return;
-        const QVariant ora = rs.value(col), prima = m_originali.value(col.toLower());
-        if (ora.isNull() != prima.isNull() || EvitaNull(ora).toString() != EvitaNull(prima).toString())
-            throw db::DbError(db::adoerr::RecordChanged, QStringLiteral("Un altro utente ha modificato i dati del record."),
-                              db::sqlstate::ChangedByOther);
-    };
-    for (const Controllo& c : m_controlli) {
-        if (rs.fieldIndex(c.key) < 0)
-            continue;
-        const bool dataDisabilitata = c.tipo == Tipo::DateText && !DateText.at(c.indice)->isEnabled();
-        if (!nuovo && !dataDisabilitata && statoControllo(c) == c.caricato)
-            continue;
-        controllaOriginale(c.key);
-        rs.setValue(c.key, valoreColonna(c));
-    }
-    for (ScreenField* f : screenFields().items()) {
-        if (f->Visible || rs.fieldIndex(f->Key) < 0)
-            continue;
-        if (f->FieldType != tipocampo::Numero && f->FieldType != tipocampo::Testo && f->FieldType != tipocampo::SiNo &&
-            f->FieldType != tipocampo::Valuta && f->FieldType != tipocampo::Data)
-            continue;
-        if (!nuovo) {
-            const QVariant prima = m_originali.value(f->Key.toLower());
-            if (f->Value.isNull() == prima.isNull() && EvitaNull(f->Value).toString() == EvitaNull(prima).toString())
-                continue;
-            controllaOriginale(f->Key);
-        }
-        rs.setValue(f->Key, f->Value);
-    }
+    scriviCampi(rs, nuovo);
     rs.update();
     rs.close();
     tx.commit();

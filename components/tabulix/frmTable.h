@@ -38,7 +38,6 @@ public:
 private:
     void riempiLista();
     QVariant valoreChiave() const;
-    bool controllaObbligatori();
     void scrivi(bool nuovo);
     int m_currentRow = 0;
 };
