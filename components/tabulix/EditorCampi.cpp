@@ -568,9 +568,12 @@ bool EditorCampi::eventFilter(QObject* obj, QEvent* event) {
             if (tipo == Tipo::NumericText) {
                 auto* k = static_cast<QKeyEvent*>(event);
                 const QString t = k->text();
-                const bool passa = k->key() == Qt::Key_Backspace ||
-                                   (t.size() == 1 && (t.at(0).isDigit() || t == QLatin1String(",") ||
-                                                      t == QLatin1String(".") || t == QLatin1String("-")));
+                // Only typed characters are filtered: moving keys are no typing.
+                const bool passa = k->key() == Qt::Key_Backspace || t.isEmpty() || k->key() == Qt::Key_Tab ||
+                                   k->key() == Qt::Key_Backtab ||
+                                   (t.size() == 1 && ((t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9')) ||
+                                                      t == QLatin1String(",") || t == QLatin1String(".") ||
+                                                      t == QLatin1String("-")));
                 if (!passa)
                     return true;
             }

@@ -47,6 +47,7 @@ frmTable::frmTable(QWidget* parent) : EditorCampi(parent) {
     connect(iGrid, &QTableWidget::currentCellChanged, this,
             [this](int row, int, int, int) { iGrid_CurCellChange(row + 1); });
     // A click on the row made current by the window itself loads it too.
+    iGrid->verticalHeader()->setDefaultSectionSize(iGrid->fontMetrics().height() + 4);
     connect(iGrid, &QTableWidget::cellClicked, this, [this](int row, int) { iGrid_CurCellChange(row + 1); });
 }
 
@@ -164,6 +165,15 @@ QVariant frmTable::valoreChiave() const {
 }
 
 void frmTable::cmdNuovo_Click() {
+    // A default a control cannot take is reported; the window stays usable.
+    try {
+        nuovo();
+    } catch (const RuntimeError& e) {
+        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    }
+}
+
+void frmTable::nuovo() {
     const EditorSettings& s = editorSettings();
     if (RecordChanged() &&
         messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,
@@ -199,6 +209,7 @@ void frmTable::cmdNuovo_Click() {
         case Tipo::DateText:
             DateText.at(c.indice)->setText(
                 f->DefaultVal.metaType().id() == QMetaType::QDateTime ? Format(f->DefaultVal.toDateTime(), s.DateFormat)
+                : def.isEmpty()                                       ? QString()
                                                                       : Format(CDate(def), s.DateFormat));
             break;
         case Tipo::Combo:

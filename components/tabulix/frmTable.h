@@ -36,6 +36,7 @@ public:
     void selezionaRiga(int row);
 
 private:
+    void nuovo();
     void riempiLista();
     QVariant valoreChiave() const;
     void scrivi(bool nuovo);

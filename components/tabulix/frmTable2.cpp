@@ -213,6 +213,15 @@ QVariant frmTable2::secondaChiave() const {
 }
 
 void frmTable2::cmdNuovo_Click() {
+    // A default a control cannot take is reported; the window stays usable.
+    try {
+        nuovo();
+    } catch (const RuntimeError& e) {
+        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    }
+}
+
+void frmTable2::nuovo() {
     const EditorSettings& s = editorSettings();
     if (RecordChanged() &&
         messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,

@@ -40,6 +40,7 @@ public:
     void scegli(QListWidget* lista, int riga);
 
 private:
+    void nuovo();
     QVariant chiaveScelta(QListWidget* lista) const;
     QVariant secondaChiave() const;
     void scrivi();

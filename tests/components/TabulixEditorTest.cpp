@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -509,6 +510,28 @@ TEST_P(TabulixEditor, ClosingWithUnsavedChangesAsks) {
     finestra->cmdFine_Click();
     EXPECT_FALSE(finestra->isVisible());
     EXPECT_EQ(editorSettings().EditorConnection, nullptr); // its own connection closed
+}
+
+TEST_P(TabulixEditor, ANumberBoxTakesOnlyDigitsAndSeparators) {
+    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE");
+    finestra->cmdNuovo_Click();
+    QLineEdit* b = box("IV_ALIQUOTA");
+    b->clear();
+    QTest::keyClicks(b, "1a2 ,5x\r");
+    EXPECT_EQ(b->text(), "12,5");
+    QTest::keyClick(b, Qt::Key_Backspace);
+    QTest::keyClick(b, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(b->text(), "12,");
+}
+
+TEST_P(TabulixEditor, ADefaultTheBoxCannotTakeIsReported) {
+    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE");
+    editor->getScreenFields().Item("IV_UMOD").DefaultVal = "mai";
+    ScriptedMessages msgs;
+    msgs.expect("Errore: 13 - ", mb::OK);
+    finestra->cmdNuovo_Click();
+    finestra->selezionaRiga(1); // still usable
+    EXPECT_EQ(box("IV_CODICE")->text(), "10");
 }
 
 TEST_P(TabulixEditor, ShowTableWaitsForTheWindowAndRefusesASecondOne) {
