@@ -3,10 +3,19 @@
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 
+#include <QCoreApplication>
+
 namespace bn::tabulix {
 
 EditorSettings& editorSettings() {
     static EditorSettings s;
+    static const bool chiusuraRegistrata = [] {
+        // The library's own connection goes before the application does, not
+        // among the statics at exit, when the database drivers are gone.
+        qAddPostRoutine(&chiudiConnessioneLibreria);
+        return true;
+    }();
+    (void)chiusuraRegistrata;
     return s;
 }
 
