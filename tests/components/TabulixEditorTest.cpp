@@ -4,6 +4,7 @@
 // on every way out, and two workstations on one record.
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
+#include "components/tabulix/frmListVals.h"
 #include "components/tabulix/frmTable.h"
 
 #include "base/VbColor.h"
@@ -19,6 +20,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -532,6 +534,56 @@ TEST_P(TabulixEditor, ADefaultTheBoxCannotTakeIsReported) {
     finestra->cmdNuovo_Click();
     finestra->selezionaRiga(1); // still usable
     EXPECT_EQ(box("IV_CODICE")->text(), "10");
+}
+
+TEST_P(TabulixEditor, ARowLockedElsewhereCanBeRetried) {
+    const int attesa = db::Connection::lockWaitMs();
+    db::Connection::setLockWaitMs(200);
+    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE");
+    finestra->selezionaRiga(rigaDi("4"));
+    scrivi("IV_DESCRIZIONE", "Minima");
+    auto altra = tdb().connect();
+    altra->begin();
+    altra->execute("UPDATE IVA SET IV_ALIQUOTA=5 WHERE IV_CODICE=4");
+    ScriptedMessages msgs;
+    msgs.expect("Record bloccato da un'altro utente. Attendere e ritentare oppure annullare le modifiche ed uscire.",
+                mb::Retry, [&] { altra->commit(); });
+    finestra->cmdOK_Click();
+    db::Connection::setLockWaitMs(attesa);
+    EXPECT_EQ(iva("IV_DESCRIZIONE", 4).toString(), "Minima");
+    EXPECT_DOUBLE_EQ(iva("IV_ALIQUOTA", 4).toDouble(), 5.0);
+    EXPECT_EQ(eventi, (QStringList{"BeforeUpdate", "QueryLockTable IVA", "QueryUnLockTable IVA"}));
+}
+
+TEST_P(TabulixEditor, AListLookupPicksTheKeyAndShowsItsDescription) {
+    apri("PROVA", "P_ID", "P_TESTO", [](ScreenFields& f) {
+        for (const char* k : {"P_CAT", "P_TESTO"}) {
+            f.Item(k).ConnectType = ctList;
+            f.Item(k).ConnectTable = "CATMER1";
+            f.Item(k).ConnectKeyFieldName = "CM1_CODICE";
+            f.Item(k).ConnectDescriptionFieldName = "CM1_DESCRIZIONE";
+            f.Item(k).ShowSeparatedDescription = true;
+        }
+    });
+    ScreenField& cat = editor->getScreenFields().Item("P_CAT");
+    EXPECT_EQ(editor->getScreenFields().Item("P_TESTO").DescriptionFieldIndex, 2);
+    EXPECT_EQ(cat.DescriptionFieldIndex, 3);
+    QLabel* descrizione = finestra->lbDesc.at(3);
+    finestra->cmdNuovo_Click();
+    QTimer::singleShot(0, [] {
+        frmListVals* d = frmListVals::corrente();
+        ASSERT_NE(d, nullptr);
+        d->Lista->setCurrentRow(1); // Alimentari, Bevande, Casa
+        d->Command1_Click();
+    });
+    finestra->DblClick(EditorCampi::Tipo::Text, cat.ScreenIndex);
+    EXPECT_EQ(finestra->Text.at(cat.ScreenIndex)->text(), "B2");
+    EXPECT_EQ(descrizione->text(), "Bevande");
+    EXPECT_EQ(cat.Value.toString(), "B2");
+    // A key the table does not have empties the description and is kept.
+    scrivi("P_CAT", "Q7");
+    EXPECT_EQ(descrizione->text(), "");
+    EXPECT_EQ(cat.Value.toString(), "Q7");
 }
 
 TEST_P(TabulixEditor, ShowTableWaitsForTheWindowAndRefusesASecondOne) {

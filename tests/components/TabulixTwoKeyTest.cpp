@@ -202,6 +202,15 @@ TEST_P(TabulixTwoKey, TwoWorkstationsAndTwoNewRecordsWithOneKey) {
     }
     EXPECT_EQ(des("A", 41), "Altrove");
     EXPECT_EQ(eventi.last(), "QueryUnLockTable SOTTO");
+    rifiutaBlocco = true;
+    eventi.clear();
+    {
+        ScriptedMessages msgs;
+        msgs.expect("Errore: 10100 - Blocco tabella non riuscito", mb::OK);
+        finestra->cmdOK_Click();
+    }
+    EXPECT_EQ(eventi, (QStringList{"BeforeUpdate", "QueryLockTable SOTTO", "QueryUnLockTable SOTTO"}));
+    rifiutaBlocco = false;
 
     scegli(finestra->List1, "Zaini");
     finestra->cmdNuovo_Click();
