@@ -586,6 +586,54 @@ TEST_P(TabulixEditor, AListLookupPicksTheKeyAndShowsItsDescription) {
     EXPECT_EQ(cat.Value.toString(), "Q7");
 }
 
+TEST_P(TabulixEditor, FieldsArePlacedRowByRowBelowTheList) {
+    struct Case {
+        bool sameRow; // for the first field
+        int left;     // of the first caption (pixels: twips / 15)
+    };
+    for (const Case& c : {Case{false, 4}, Case{true, 521}}) {
+        apri("IVA", "IV_CODICE", "IV_DESCRIZIONE", [&](ScreenFields& f) { f.Item(1).SameRow = c.sameRow; });
+        EXPECT_EQ(finestra->Label.at(1)->x(), c.left);
+        // The first row is 50 twips under the list's bottom less 500, plus a row of 500.
+        EXPECT_EQ(finestra->Label.at(1)->y(), c.sameRow ? 95 : 128);
+        EXPECT_EQ(box("IV_CODICE")->y(), finestra->Label.at(1)->y() + finestra->Label.at(1)->height());
+    }
+    // Four rows: the window grows to the last row's top + 1000 twips, and only the exit button follows.
+    EXPECT_EQ(finestra->Label.at(2)->y(), 128);
+    EXPECT_EQ(finestra->Label.at(4)->y(), 195);
+    apri("IVA", "IV_CODICE", "IV_DESCRIZIONE");
+    EXPECT_EQ(finestra->Label.at(4)->y(), 228);
+    EXPECT_EQ(finestra->height(), 295);
+    EXPECT_EQ(finestra->cmdFine->y(), 262 - finestra->cmdFine->height());
+    EXPECT_EQ(finestra->cmdElimina->y(), 180);
+}
+
+TEST_P(TabulixEditor, ACheckAndAComboAreSavedAsTheyShow) {
+    conn().execute("INSERT INTO PROVA (P_ID, P_TESTO, P_PREZZO, P_DATA, P_FLAG, P_CAT, P_NOTE) "
+                   "VALUES (1, 'uno', 2.5, ?, 0, 'B2', 'nota')", {kUmod});
+    apri("PROVA", "P_ID", "P_TESTO", [](ScreenFields& f) {
+        f.Item("P_CAT").ConnectType = ctCombo;
+        f.Item("P_CAT").ConnectTable = "CATMER1";
+        f.Item("P_CAT").ConnectKeyFieldName = "CM1_CODICE";
+        f.Item("P_CAT").ConnectDescriptionFieldName = "CM1_DESCRIZIONE";
+        f.Item("P_CAT").CannotBeEmpty = false;
+    });
+    finestra->selezionaRiga(1);
+    QComboBox* combo = finestra->Combo.at(1);
+    EXPECT_EQ(combo->currentText(), "Bevande");
+    EXPECT_EQ(box("P_PREZZO")->text(), "2,50");
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_TRUE(editor->getScreenFields().Item("P_CAT").Value.isNull());
+    finestra->Check.at(1)->setChecked(true);
+    EXPECT_TRUE(finestra->cmdOK->isEnabled());
+    finestra->cmdOK_Click();
+    EXPECT_TRUE(conn().scalar("SELECT P_CAT FROM PROVA WHERE P_ID=1").isNull());
+    EXPECT_NE(conn().scalar("SELECT P_FLAG FROM PROVA WHERE P_ID=1").toInt(), 0);
+    EXPECT_DOUBLE_EQ(conn().scalar("SELECT P_PREZZO FROM PROVA WHERE P_ID=1").toDouble(), 2.5);
+    EXPECT_EQ(conn().scalar("SELECT P_DATA FROM PROVA WHERE P_ID=1").toDateTime(), kUmod);
+}
+
 TEST_P(TabulixEditor, ShowTableWaitsForTheWindowAndRefusesASecondOne) {
     editor->setTableName("IVA");
     editor->setKeyFieldName("IV_CODICE");

@@ -1,12 +1,16 @@
 // The table-editor library's logic without a database: reading typed
 // amounts, field descriptions from column types, the collection of fields,
 // the colour of a button by its name and the messages of failed writes.
+#include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/ScreenField.h"
+#include "components/tabulix/bnvListSelect.h"
+#include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/TabulixHelpers.h"
 
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
+#include "db/Connection.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -171,6 +175,33 @@ TEST(TabulixMessages, FailedWritesAreReportedByNumberAndSqlState) {
             EXPECT_EQ(m.pulsanti & 7, mb::RetryCancel);
         }
     }
+}
+
+TEST(TabulixSettings, EveryObjectSharesTheLibrarysSettings) {
+    editorSettings() = EditorSettings{};
+    auto primo = std::make_unique<bnvTblMngNL>();
+    primo->setTableName("IVA");
+    primo->setWindowColor(123);
+    primo->setCurrencyFormat("#.0000");
+    primo->getScreenFields().Add("IV_CODICE", "iv_codice", true, false, 0, 0, "", 1, 10);
+    {
+        bnvTblMngNL secondo;
+        // A new object empties the table names and resets the formats for all.
+        EXPECT_EQ(primo->TableName(), "");
+        EXPECT_EQ(primo->CurrencyFormat(), "#,###.00");
+        EXPECT_EQ(primo->DateFormat(), "dd/mm/yyyy");
+        EXPECT_EQ(secondo.WindowColor(), 123);
+        secondo.setTableName("NATURA");
+        EXPECT_EQ(primo->TableName(), "NATURA");
+        bnvListSelect lista;
+        lista.setWindowColor(456);
+        EXPECT_EQ(primo->WindowColor(), 456);
+        EXPECT_EQ(secondo.getScreenFields().Count(), 1);
+    }
+    // Destroying any object drops the fields of every one.
+    EXPECT_EQ(primo->getScreenFields().Count(), 0);
+    primo.reset();
+    editorSettings() = EditorSettings{};
 }
 
 } // namespace
