@@ -173,7 +173,7 @@ bool EditorCampi::trovaControllo(const QString& colonna, Tipo& tipo, int& indice
     return false;
 }
 
-QLineEdit* EditorCampi::nuovaCasella(QList<QLineEdit*>& array, Tipo tipo, const QString& nome) {
+QLineEdit* EditorCampi::nuovaCasella(QList<QLineEdit*>& array, const QString& nome) {
     auto* e = new QLineEdit(this);
     const int indice = static_cast<int>(array.size());
     e->setObjectName(nome + QLatin1Char('_') + QString::number(indice));
@@ -188,7 +188,6 @@ QLineEdit* EditorCampi::nuovaCasella(QList<QLineEdit*>& array, Tipo tipo, const 
             f->Value = t;
         Modifica();
     });
-    (void)tipo;
     return e;
 }
 
@@ -301,7 +300,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
                                            : larghezza(QStringLiteral("MW")) * f->FieldSize / 2 + 50;
                     w = qMin(w, listWidth);
                 }
-                QLineEdit* e = nuovaCasella(*array, tipo, nomeTipo(tipo));
+                QLineEdit* e = nuovaCasella(*array, nomeTipo(tipo));
                 n = e->property("Index").toInt();
                 e->setFont(piccolo);
                 if (f->FieldSize > 0)

@@ -141,7 +141,7 @@ protected:
     QHash<QString, QVariant> m_originali;
 
 private:
-    QLineEdit* nuovaCasella(QList<QLineEdit*>& array, Tipo tipo, const QString& nome);
+    QLineEdit* nuovaCasella(QList<QLineEdit*>& array, const QString& nome);
     void cercaDescrizione(ScreenField& f, QLineEdit* box, bool numerico);
     void controllaLimiti(ScreenField& f, QLineEdit* box, Tipo tipo);
     bool m_recordChanged = false;

@@ -290,7 +290,6 @@ void frmTable::scrivi(bool nuovo) {
 }
 
 void frmTable::cmdOK_Click() {
-    const EditorSettings& s = editorSettings();
     if (!controllaObbligatori())
         return;
     bool cancel = false;
@@ -322,7 +321,6 @@ void frmTable::cmdOK_Click() {
         m_currentRow = 0;
         setRecordChanged(false);
     }
-    (void)s;
     emit EndLock(editorSettings().TableName);
 }
 
