@@ -1,6 +1,7 @@
 #include "app/StartupServices.h"
 
 #include "app/frmConfigDatabase.h"
+#include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
 #include "sales/frmVendita.h"
@@ -13,30 +14,47 @@
 namespace bn {
 namespace {
 
-// Stand-in of the table-editor library (Tabulix): it keeps what start-up
-// gives it, once for the whole library, until the library's own class
-// takes its place.
-class EditorTabelleProvvisorio : public EditorTabelle {
+// The table-editor library's object as start-up sees it: the colours and
+// the connection string it writes are the library's shared settings, which
+// every editor window reads.
+class EditorTabelleTabulix : public EditorTabelle {
 public:
-    void impostaColori(const ColoriEditorTabelle& colori) override { condivisi().colori = colori; }
-    ColoriEditorTabelle colori() const override { return condivisi().colori; }
-    void setConnectionString(const QString& cs) override { condivisi().connectionString = cs; }
-    QString connectionString() const override { return condivisi().connectionString; }
-
-private:
-    struct Condivisi {
-        ColoriEditorTabelle colori;
-        QString connectionString;
-    };
-    static Condivisi& condivisi() {
-        static Condivisi c;
+    void impostaColori(const ColoriEditorTabelle& c) override {
+        m_editor.setButtonsColor(c.buttons);
+        m_editor.setCancelButtonColor(c.cancelButton);
+        m_editor.setDelButtonColor(c.delButton);
+        m_editor.setNewButtonColor(c.newButton);
+        m_editor.setOKButtonColor(c.okButton);
+        m_editor.setTextBackColor(c.textBack);
+        m_editor.setTextForeColor(c.textFore);
+        m_editor.setTextOnWindowColor(c.textOnWindow);
+        m_editor.setWindowColor(c.window);
+        m_editor.setWindowEvidColor(c.windowEvid);
+    }
+    ColoriEditorTabelle colori() const override {
+        ColoriEditorTabelle c;
+        c.buttons = m_editor.ButtonsColor();
+        c.cancelButton = m_editor.CancelButtonColor();
+        c.delButton = m_editor.DelButtonColor();
+        c.newButton = m_editor.NewButtonColor();
+        c.okButton = m_editor.OKButtonColor();
+        c.textBack = m_editor.TextBackColor();
+        c.textFore = m_editor.TextForeColor();
+        c.textOnWindow = m_editor.TextOnWindowColor();
+        c.window = m_editor.WindowColor();
+        c.windowEvid = m_editor.WindowEvidColor();
         return c;
     }
+    void setConnectionString(const QString& cs) override { m_editor.setConnectionString(cs); }
+    QString connectionString() const override { return m_editor.ConnectionString(); }
+
+private:
+    tabulix::bnvTblMngNL m_editor;
 };
 
 ServiziAvvio serviziDelProgramma() {
     ServiziAvvio s;
-    s.creaEditorTabelle = [] { return std::make_unique<EditorTabelleProvvisorio>(); };
+    s.creaEditorTabelle = [] { return std::make_unique<EditorTabelleTabulix>(); };
     s.caricaTabelleFE = &fe::CaricaTabelleFE;
     // The country and province files come with the program; a shop's own
     // copies in the data folder are kept.

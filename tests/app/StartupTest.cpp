@@ -6,6 +6,10 @@
 #include "einvoice/TabelleFE.h"
 #include "app/StartupSteps.h"
 #include "app/frmConfigDatabase.h"
+#include "base/VbColor.h"
+#include "components/tabulix/EditorSettings.h"
+#include "components/tabulix/bnvTblMngNL.h"
+#include "components/tabulix/frmTable.h"
 #include "base/Globals.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -218,6 +223,20 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
     ASSERT_NE(fe::colProvince, nullptr);
     EXPECT_EQ(fe::colProvince->Item(QStringLiteral("RM"))->Description, "Roma");
     EXPECT_EQ(fe::colTipoDocumento->Count(), 17);
+    // An editor a window creates later works on what start-up gave the library.
+    conn.execute("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE) VALUES (22, 'Ordinaria')");
+    tabulix::bnvTblMngNL editor;
+    editor.setTableName("IVA");
+    editor.setKeyFieldName("IV_CODICE");
+    editor.setListField("IV_DESCRIZIONE");
+    ASSERT_TRUE(editor.ReadTableFields());
+    auto finestra = editor.nuovaFinestra();
+    ASSERT_TRUE(finestra->Form_Load());
+    EXPECT_EQ(tabulix::editorSettings().EditorConnection->connectionString(), gConnectionString);
+    EXPECT_EQ(finestra->palette().color(QPalette::Window), vbColor(12490090));
+    EXPECT_EQ(finestra->cmdOK->BackColor(), gTblManager->colori().okButton);
+    ASSERT_EQ(finestra->iGrid->rowCount(), 1);
+    EXPECT_EQ(finestra->iGrid->item(0, 1)->text(), "Ordinaria");
 }
 
 TEST_F(StartupTest, ACancelledLoginEndsBeforeTheStoreRecord) {

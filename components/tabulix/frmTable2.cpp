@@ -1,0 +1,401 @@
+#include "components/tabulix/frmTable2.h"
+
+#include "base/RuntimeError.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
+#include "components/tabulix/ApplicaColori.h"
+#include "components/tabulix/EditorSettings.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "widgets/stMultiButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSqlQuery>
+
+namespace bn::tabulix {
+namespace {
+
+int px(int twips) { return qRound(twips / 15.0); }
+
+constexpr int kListLeft = 60, kList2Top = 1740, kListWidth = 5835, kListHeight = 1230;
+
+QString comeTesto(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Double:
+        return CStr(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return CStr(static_cast<int64_t>(v.toLongLong()));
+    default:
+        return EvitaNull(v).toString();
+    }
+}
+
+void errore(const RuntimeError& e) {
+    messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+}
+
+} // namespace
+
+frmTable2::frmTable2(QWidget* parent) : EditorCampi(parent) {
+    setObjectName(QStringLiteral("frmTable2"));
+    setWindowTitle(QStringLiteral("Form1"));
+    setFixedSize(px(7740), px(4110));
+    Label1 = new QLabel(QStringLiteral("prima chiave"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->move(px(60), 0);
+    List1 = new QListWidget(this);
+    List1->setObjectName(QStringLiteral("List1"));
+    List1->setGeometry(px(kListLeft), px(240), px(kListWidth), px(kListHeight));
+    List1->setSortingEnabled(true);
+    Label2 = new QLabel(QStringLiteral("seconda chiave"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->move(px(60), px(1500));
+    List2 = new QListWidget(this);
+    List2->setObjectName(QStringLiteral("List2"));
+    List2->setGeometry(px(kListLeft), px(kList2Top), px(kListWidth), px(kListHeight));
+    creaPulsanti(6000);
+    connect(cmdNuovo, &bn::stMultiButton::Click, this, &frmTable2::cmdNuovo_Click);
+    connect(cmdOK, &bn::stMultiButton::Click, this, &frmTable2::cmdOK_Click);
+    connect(cmdElimina, &bn::stMultiButton::Click, this, &frmTable2::cmdElimina_Click);
+    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    connect(List2, &QListWidget::itemClicked, this, [this] { List2_Click(); });
+}
+
+frmTable2::~frmTable2() = default;
+
+void frmTable2::scegli(QListWidget* lista, int riga) {
+    {
+        const QSignalBlocker blocco(lista);
+        lista->setCurrentRow(riga);
+        if (riga < 0)
+            lista->clearSelection();
+    }
+    if (lista == List1)
+        List1_Click();
+    else
+        List2_Click();
+}
+
+QVariant frmTable2::chiaveScelta(QListWidget* lista) const {
+    QListWidgetItem* item = lista->currentItem();
+    if (!item || !item->isSelected())
+        return QVariant();
+    return item->data(Qt::UserRole);
+}
+
+bool frmTable2::Form_Load() {
+    const EditorSettings& s = editorSettings();
+    bool ok = true;
+    {
+        Clessidra clessidra;
+        setWindowTitle(s.DialogTitle);
+        if (!s.FirstKeyDescription.isEmpty())
+            Label1->setText(s.FirstKeyDescription);
+        if (!s.SecondKeyDescription.isEmpty())
+            Label2->setText(s.SecondKeyDescription);
+        Label1->adjustSize();
+        Label2->adjustSize();
+        try {
+            apriConnessioneLibreria();
+            QString sql = QStringLiteral("Select ") + s.KeyForFirstListRecord + QLatin1Char(',') + s.FirstListField +
+                          QStringLiteral(" from ") + s.FirstTableName;
+            if (!s.FirstTableFilter.isEmpty())
+                sql += QStringLiteral(" WHERE ") + s.FirstTableFilter;
+            sql += QStringLiteral(" order by ") + s.FirstListField;
+            QSqlQuery q(connessione().database());
+            connessione().run(q, sql, {});
+            while (q.next()) {
+                auto* item = new QListWidgetItem(EvitaNull(q.value(1)).toString());
+                item->setData(Qt::UserRole, q.value(0));
+                List1->addItem(item);
+            }
+            const int y = creaCampi(kListLeft, kList2Top, kListWidth, kListHeight, true);
+            for (const Controllo& c : m_controlli) {
+                if (c.key.compare(s.FirstKeyFieldName, Qt::CaseInsensitive) != 0 || c.tipo == Tipo::Check)
+                    continue;
+                m_firstKeyControlName = nomeTipo(c.tipo);
+                m_firstKeyControlIndex = c.indice;
+                if (c.tipo != Tipo::Combo) {
+                    m_firstKeyBoxKind = nomeTipo(c.tipo);
+                    m_firstKeyBoxIndex = c.indice;
+                    QLineEdit* box = casella(m_firstKeyBoxKind, c.indice);
+                    box->setEnabled(false);
+                    box->setProperty("PrimaChiave", true);
+                }
+            }
+            if (m_keyControlName.isEmpty() || m_keyControlIndex == 0)
+                throw RuntimeError(10010, QStringLiteral("Non è stato trovato il campo chiave definito tra i campi "
+                                                         "caricati"));
+            adattaAltezza(y);
+            ApplicaColori(this);
+        } catch (const RuntimeError& e) {
+            ok = false;
+            errore(e);
+        }
+    }
+    if (!ok) {
+        m_caricamentoFallito = true;
+        hide();
+    }
+    return ok;
+}
+
+void frmTable2::List1_Click() {
+    const EditorSettings& s = editorSettings();
+    const QVariant prima = chiaveScelta(List1);
+    // Browsing leaves any new record behind: a later save edits what is shown.
+    m_newRecord = false;
+    List2->clear();
+    if (!List1->currentItem() || !List1->currentItem()->isSelected()) {
+        cmdNuovo->setEnabled(false);
+        return;
+    }
+    {
+        cmdNuovo->setEnabled(true);
+        m_currentFirstKey = prima;
+        try {
+            QString sql = QStringLiteral("Select ") + s.KeyFieldName + QLatin1Char(',') + s.ListField +
+                          QStringLiteral(" FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.FirstKeyFieldName +
+                          QStringLiteral("=?");
+            if (!s.TableFilter.isEmpty())
+                sql += QStringLiteral(" AND ") + s.TableFilter;
+            sql += QStringLiteral(" order by ") + s.ListField;
+            QSqlQuery q(connessione().database());
+            connessione().run(q, sql, {prima});
+            while (q.next()) {
+                auto* item = new QListWidgetItem(EvitaNull(q.value(1)).toString());
+                item->setData(Qt::UserRole, q.value(0));
+                List2->addItem(item);
+            }
+        } catch (const RuntimeError& e) {
+            errore(e);
+        }
+    }
+    cmdElimina->setEnabled(false);
+    cmdOK->setEnabled(false);
+    NascondiCampi();
+    setRecordChanged(false);
+}
+
+void frmTable2::List2_Click() {
+    const EditorSettings& s = editorSettings();
+    const QVariant prima = chiaveScelta(List1);
+    const QVariant seconda = chiaveScelta(List2);
+    if (prima.isNull() || !List2->currentItem())
+        return;
+    m_newRecord = false;
+    try {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
+                    QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
+                connessione(), db::cursortype::Static, db::locktype::ReadOnly, {seconda, prima});
+        if (!rs.eof())
+            mostraRecord([&rs](const QString& col) { return rs.fieldIndex(col) < 0 ? QVariant() : rs.value(col); });
+        rs.close();
+    } catch (const RuntimeError& e) {
+        errore(e);
+    }
+    setRecordChanged(false);
+    cmdOK->setEnabled(false);
+    cmdElimina->setEnabled(true);
+}
+
+QVariant frmTable2::secondaChiave() const {
+    for (const Controllo& c : m_controlli)
+        if (nomeTipo(c.tipo) == m_keyControlName && c.indice == m_keyControlIndex)
+            return c.tipo == Tipo::Text ? QVariant(casella(m_keyControlName, c.indice)->text()) : valoreColonna(c);
+    return QVariant();
+}
+
+void frmTable2::cmdNuovo_Click() {
+    // A default a control cannot take is reported; the window stays usable.
+    try {
+        nuovo();
+    } catch (const RuntimeError& e) {
+        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+    }
+}
+
+void frmTable2::nuovo() {
+    const EditorSettings& s = editorSettings();
+    if (RecordChanged() &&
+        messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,
+                  s.DialogTitle) == mb::No)
+        return;
+    if (chiaveScelta(List1).isNull()) {
+        messaggio(QStringLiteral("Selezionare una riga nella prima lista"));
+        return;
+    }
+    m_newRecord = true;
+    for (QLabel* l : Label.mid(1)) l->show();
+    for (QLabel* l : lbDesc.mid(1))
+        if (l)
+            l->show();
+    for (Controllo& c : m_controlli) {
+        ScreenField* f = campoDi(c.key);
+        if (!f)
+            continue;
+        const QString def = EvitaNull(f->DefaultVal).toString();
+        switch (c.tipo) {
+        case Tipo::Text: Text.at(c.indice)->setText(def); break;
+        case Tipo::NumericText:
+            NumericText.at(c.indice)->setText(f->Nullable ? QString() : CStr(Val(def)));
+            break;
+        case Tipo::CurrencyText:
+            CurrencyText.at(c.indice)->setText(Format(Currency::fromDouble(Val(def)), s.CurrencyFormat));
+            break;
+        case Tipo::DateText:
+            DateText.at(c.indice)->setText(def.isEmpty() ? QString() : Format(CDate(def), s.DateFormat));
+            break;
+        case Tipo::Combo: Combo.at(c.indice)->setCurrentIndex(-1); break;
+        case Tipo::Check:
+            if (Val(def) == 1)
+                Check.at(c.indice)->setChecked(true);
+            else if (Val(def) == 0)
+                Check.at(c.indice)->setChecked(false);
+            break;
+        }
+        QWidget* w = widgetDi(c.tipo, c.indice);
+        w->show();
+        if (auto* box = qobject_cast<QLineEdit*>(w)) {
+            box->setReadOnly(false);
+            f->Value = box->text();
+        } else if (c.tipo == Tipo::Check) {
+            f->Value = Check.at(c.indice)->isChecked();
+        } else {
+            f->Value = QVariant();
+        }
+        c.caricato.clear();
+    }
+    m_originali.clear();
+    ScreenField* chiave = campoDi(s.KeyFieldName);
+    QLineEdit* box = casella(m_keyControlName, m_keyControlIndex);
+    if (chiave && chiave->FieldType == tipocampo::Numero && box) {
+        try {
+            const QVariant massimo = connessione().scalar(QStringLiteral("SELECT MAX(") + s.KeyFieldName +
+                                                              QStringLiteral(") FROM ") + s.TableName +
+                                                              QStringLiteral(" WHERE ") + s.FirstKeyFieldName +
+                                                              QStringLiteral("=?"),
+                                                          {m_currentFirstKey});
+            box->setText(CStr(static_cast<int64_t>(massimo.isNull() ? 0 : massimo.toLongLong()) + 1));
+            chiave->Value = box->text();
+        } catch (const RuntimeError& e) {
+            errore(e);
+        }
+    }
+    if (QLineEdit* primo = casella(m_firstKeyBoxKind, m_firstKeyBoxIndex)) {
+        primo->setText(m_firstKeyBoxKind == QLatin1String("DateText")
+                           ? Format(m_currentFirstKey.toDateTime(), s.DateFormat)
+                           : comeTesto(m_currentFirstKey));
+        if (ScreenField* f = campoDi(s.FirstKeyFieldName))
+            f->Value = primo->text();
+    }
+    if (Text.size() > 1 && Text.at(1)->isEnabled())
+        Text.at(1)->setFocus();
+    setRecordChanged(false);
+    cmdOK->setEnabled(false);
+    cmdElimina->setEnabled(false);
+}
+
+void frmTable2::scrivi() {
+    const EditorSettings& s = editorSettings();
+    db::Connection& conn = connessione();
+    db::Transaction tx(conn);
+    db::Recordset rs;
+    if (m_newRecord) {
+        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE 1=0"), conn,
+                db::cursortype::Keyset, db::locktype::Optimistic);
+        rs.addNew();
+    } else {
+        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
+                    QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
+                conn, db::cursortype::Keyset, db::locktype::Optimistic, {secondaChiave(), chiaveScelta(List1)});
+        if (rs.eof())
+            throw db::DbError(db::adoerr::NoCurrentRecord, QStringLiteral("Nessun record corrente."));
+    }
+    scriviCampi(rs, m_newRecord);
+    // The first key of a new row is the one chosen, whether or not a control shows it.
+    if (m_newRecord && rs.fieldIndex(s.FirstKeyFieldName) >= 0 && m_firstKeyBoxKind.isEmpty() &&
+        m_firstKeyControlName.isEmpty())
+        rs.setValue(s.FirstKeyFieldName, m_currentFirstKey);
+    rs.update();
+    rs.close();
+    tx.commit();
+}
+
+void frmTable2::cmdOK_Click() {
+    if (!controllaObbligatori())
+        return;
+    bool cancel = false;
+    emit BeforeUpdate(cancel);
+    if (cancel)
+        return;
+    Clessidra clessidra;
+    bool ok = passo(Operazione::SalvataggioDueChiavi, [&] {
+        for (const Controllo& c : m_controlli)
+            mostraDaValore(c);
+    });
+    if (ok) {
+        bool rifiuto = false;
+        emit StartLock(editorSettings().TableName, rifiuto);
+        if (rifiuto) {
+            bool riprova = false;
+            mostraErrore(Operazione::SalvataggioDueChiavi, 10100, QStringLiteral("Blocco tabella non riuscito"),
+                         riprova);
+            ok = false;
+        }
+    }
+    ok = ok && passo(Operazione::SalvataggioDueChiavi, [&] { scrivi(); });
+    if (ok) {
+        NascondiCampi();
+        cmdOK->setEnabled(false);
+        scegli(List1, -1);
+        setRecordChanged(false);
+        m_newRecord = false;
+    }
+    emit EndLock(editorSettings().TableName);
+}
+
+void frmTable2::cmdElimina_Click() {
+    const EditorSettings& s = editorSettings();
+    if (messaggio(QStringLiteral("Si è certi di voler eliminare il record selezionato?"), mb::YesNo, windowTitle()) ==
+        mb::No)
+        return;
+    Clessidra clessidra;
+    bool cancel = false;
+    emit StartLock(editorSettings().TableName, cancel);
+    if (cancel) {
+        bool riprova = false;
+        mostraErrore(Operazione::Eliminazione, 10100,
+                     QStringLiteral("Eliminazione impossibile: non è stato possibile bloccare la tabella"), riprova);
+    } else {
+        emit BeforeDelete(cancel);
+        if (!cancel) {
+            const bool ok = passo(Operazione::Eliminazione, [&] {
+                db::Connection& conn = connessione();
+                db::Transaction tx(conn);
+                conn.execute(QStringLiteral("DELETE FROM ") + s.TableName + QStringLiteral(" WHERE ") +
+                                 s.KeyFieldName + QStringLiteral("=? AND ") + s.FirstKeyFieldName +
+                                 QStringLiteral("=?"),
+                             {secondaChiave(), chiaveScelta(List1)});
+                tx.commit();
+            });
+            if (ok) {
+                delete List2->currentItem();
+                NascondiCampi();
+                cmdElimina->setEnabled(false);
+                cmdOK->setEnabled(false);
+                scegli(List1, -1);
+                setRecordChanged(false);
+            }
+        }
+    }
+    emit EndLock(editorSettings().TableName);
+}
+
+} // namespace bn::tabulix
