@@ -578,10 +578,17 @@ void adattaDidascalia(stMultiButton* b, const QFont& base) {
     QFont f = base;
     const int larghezza = b->width() - 8;
     const int altezza = b->height() - 4;
+    // Beside a picture the key keeps one line for its caption.
+    const bool conImmagine = !b->InsidePicture().isNull();
     for (int px = base.pixelSize(); px > 7; --px) {
         f.setPixelSize(px);
-        const QRect r = QFontMetrics(f).boundingRect(QRect(0, 0, std::max(1, larghezza), 1 << 20),
-                                                     Qt::AlignCenter | Qt::TextWordWrap, b->Caption());
+        const QFontMetrics m(f);
+        if (conImmagine) {
+            if (m.horizontalAdvance(b->Caption()) <= larghezza) break;
+            continue;
+        }
+        const QRect r = m.boundingRect(QRect(0, 0, std::max(1, larghezza), 1 << 20),
+                                       Qt::AlignCenter | Qt::TextWordWrap, b->Caption());
         if (r.width() <= larghezza && r.height() <= altezza) break;
     }
     if (f != b->font()) b->setFont(f);
@@ -664,6 +671,13 @@ void frmVendita::applicaScala() {
     lvSco->setColumnWidth(3, qRound(230 * sx));
     lvSco->setColumnWidth(6, qRound(90 * sx));
     adattaDidascalie();
+}
+
+// The till takes codes as soon as it shows: a reader's first code must
+// not land in the customer box.
+void frmVendita::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!picReg->isHidden()) txInput->setFocus();
 }
 
 void frmVendita::resizeEvent(QResizeEvent* event) {

@@ -146,6 +146,9 @@ TEST_P(frmVenditaTest, ACodeTypedKeyedOrScannedAddsItsRowToBothLists) {
 
     // A second row and the amount key: both lists grow together, totals follow.
     frmVendita& w = apri();
+    // The input field has the focus from the start: a first scan is a code,
+    // not a customer's name.
+    EXPECT_EQ(w.focusWidget(), w.txInput);
     QTest::keyClicks(w.txInput, "A1");
     QTest::keyClick(w.txInput, Qt::Key_Return);
     QTest::keyClicks(w.txInput, "A2");
