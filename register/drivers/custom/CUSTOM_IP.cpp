@@ -84,7 +84,7 @@ int32_t CUSTOM_IP::scambio(const QByteArray& frame, bool attendiRisposta) {
         m_socket->write(frame);
         m_socket->flush();
         AttesaRegCassa(20);
-        const float inizio = static_cast<float>(Clock::secondsSinceMidnight());
+        const float inizio = inizioAttesa();
         while (!TimeoutScaduto(inizio, m_imp.timout)) {
             if (m_socket->bytesAvailable() > 0) {
                 m_bufferRx += m_socket->readAll();

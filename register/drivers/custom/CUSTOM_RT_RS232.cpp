@@ -57,7 +57,7 @@ int32_t CUSTOM_RT_RS232::scambio(const QByteArray& frame, bool attendiRisposta) 
     m_bufferRx.clear();
 
     // One start time bounds the whole sending phase, repetitions included.
-    const float inizio = static_cast<float>(Clock::secondsSinceMidnight());
+    const float inizio = inizioAttesa();
     bool ack = false;
     for (int n = 0; n <= m_imp.maxretry && !ack; ++n) {
         m_statoLink = 1;
@@ -106,7 +106,7 @@ int32_t CUSTOM_RT_RS232::scambio(const QByteArray& frame, bool attendiRisposta) 
 
     m_statoLink = 5;
     for (int m = 0; m <= m_imp.maxretry; ++m) {
-        const float inizioRisposta = static_cast<float>(Clock::secondsSinceMidnight());
+        const float inizioRisposta = inizioAttesa();
         while (!m_bufferRx.contains(ETX) && m_bufferRx.size() <= kRispostaMassima) {
             if (TimeoutScaduto(inizioRisposta, m_imp.timout)) {
                 log(QStringLiteral("Timeout"));

@@ -136,6 +136,13 @@ void CustomRt::dump(const QByteArray& dati) const {
     if (gLog) DumpCaratteri(dati, *gLog, false);
 }
 
+float CustomRt::inizioAttesa() {
+    const double adesso = Clock::secondsSinceMidnight();
+    float inizio = static_cast<float>(adesso);
+    if (static_cast<double>(inizio) > adesso) inizio = std::nextafter(inizio, 0.0f);
+    return inizio;
+}
+
 QString CustomRt::risposta(int posizione, int lunghezza) const {
     return campo(m_bufferRx, posizione, lunghezza);
 }
@@ -722,7 +729,7 @@ int32_t CustomRt::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t&
     AttesaRegCassa(150);
     // The printer is polled until it is ready; a printer that stays busy,
     // or a link that fails, ends the wait.
-    const float inizio = static_cast<float>(Clock::secondsSinceMidnight());
+    const float inizio = inizioAttesa();
     for (;;) {
         QCoreApplication::processEvents();
         r = VerificaStato();

@@ -138,6 +138,11 @@ protected:
     // A void ('A') or refund ('R') by free reference (network class).
     int32_t documentoSpeciale(QChar tipo, const QDateTime& DataSco, const QString& Valore);
 
+    // The start of a wait in seconds since midnight, as a Single rounded
+    // down: rounded up past the present moment it would read as midnight
+    // passed, and the wait would end at once.
+    static float inizioAttesa();
+
     QString risposta(int posizione, int lunghezza) const;
     void log(const QString& riga) const;
     void dump(const QByteArray& dati) const;

@@ -102,6 +102,7 @@ private:
     QStringList m_corrente;
     QList<QStringList> m_giornale;           // one entry per receipt number (1-based)
     QSet<QPair<int, int>> m_emessi;          // (closure, number) of receipts issued
+    bool m_verificato = false;               // a void was checked and not yet run: busy showing it
 
     const Cue* cerca(const QString& gc, std::initializer_list<Guasto> tipi, bool consuma) {
         for (Cue& c : cues) {
@@ -233,7 +234,7 @@ private:
         if (gc == QLatin1String("1008")) return matricola;
         if (gc == QLatin1String("1510")) return {};
         if (gc == QLatin1String("1011")) {
-            if (occupato > 0) {
+            if (occupato > 0 && m_verificato) {
                 --occupato;
                 return "01";
             }
@@ -387,6 +388,7 @@ private:
                 if (!cifre(m.left(2), 2) || m.mid(2).size() != m.left(2).toInt()) return valore();
             }
             if (!noto) return "0";
+            m_verificato = d.at(0) == 'A' && passo != "1";
             if ((d.at(0) == 'A' && passo == "1") || (d.at(0) == 'R' && passo == "8")) {
                 m_doc = d.at(0) == 'A' ? Documento::Annullo : Documento::Reso;
                 m_totale = m_pagato = 0;

@@ -31,6 +31,8 @@ public:
         RispostaSenzaEtx, // the answer's start character missing and no end either
     };
     struct Cue {
+        Cue(Guasto g, QString c = {}, int v = 1, QString e = {}, int ms = 0)
+            : guasto(g), comando(std::move(c)), volte(v), codice(std::move(e)), ritardoMs(ms) {}
         Guasto guasto;
         QString comando; // group and command, "3101"; empty: any command
         int volte = 1;   // how many frames meet it; -1: all
@@ -51,7 +53,8 @@ public:
     void guasta(const Cue& cue);
     // Paper out: status "01", printing commands answered with error "08".
     void setFineCarta(bool on);
-    // The status query of a void or refund answers "not ready" this many times.
+    // After a void has been checked, the status query answers "not ready"
+    // this many times (the printer is busy with it).
     void setOccupato(int volte);
     void setRt(bool rt);
     void setMatricola(const QString& matricola10);
