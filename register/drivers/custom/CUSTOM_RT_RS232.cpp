@@ -6,8 +6,6 @@
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 
-#include <QEventLoop>
-#include <QTimer>
 
 namespace bn {
 
@@ -28,18 +26,6 @@ SerialControl& CUSTOM_RT_RS232::porta() {
     SerialControl* p = CommObj();
     if (!p) throw RuntimeError::standard(err::ObjectNotSet);
     return *p;
-}
-
-void CUSTOM_RT_RS232::attendiDati(int ms) {
-    SerialControl& p = porta();
-    if (p.InBufferCount() > 0) return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &SerialControl::Ricezione, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
 }
 
 void CUSTOM_RT_RS232::svuota() {
@@ -70,7 +56,7 @@ int32_t CUSTOM_RT_RS232::scambio(const QByteArray& frame, bool attendiRisposta) 
             if (!arrivato.isEmpty()) m_bufferRx = arrivato;
             if (TimeoutScaduto(inizio, m_imp.timout)) return rdc::TimeOut;
             if (arrivato.isEmpty()) {
-                attendiDati(10);
+                p.AttendiDati(10);
                 continue;
             }
             if (m_bufferRx.at(0) == ACK) {
@@ -114,7 +100,7 @@ int32_t CUSTOM_RT_RS232::scambio(const QByteArray& frame, bool attendiRisposta) 
             }
             const QByteArray arrivato = p.Input();
             if (arrivato.isEmpty())
-                attendiDati(10);
+                p.AttendiDati(10);
             else
                 m_bufferRx += arrivato;
         }

@@ -17,9 +17,6 @@ protected:
 
 private:
     SerialControl& porta();
-    // Waits up to `ms` milliseconds for bytes, letting events run; returns
-    // at once when the port reports some.
-    void attendiDati(int ms);
     void svuota();
 };
 
