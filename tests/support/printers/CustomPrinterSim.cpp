@@ -1,13 +1,7 @@
 #include "tests/support/printers/CustomPrinterSim.h"
 
-#include <QHostAddress>
 #include <QMutexLocker>
-#include <QPointer>
-#include <QSerialPort>
 #include <QSet>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
 
 namespace bn::test {
 
@@ -38,10 +32,7 @@ QString euro(qint64 centesimi) {
 
 class CustomPrinterSim::Modello {
 public:
-    struct Uscita {
-        int ritardoMs = 0;
-        QByteArray bytes;
-    };
+    using Uscita = UscitaStampante;
 
     mutable QMutex mutex;
     QList<Cue> cues;
@@ -447,102 +438,21 @@ private:
     }
 };
 
-// --- the line: a serial device or a TCP port, in a thread of its own ---
-
-class CustomPrinterSim::Linea : public QObject {
-public:
-    Linea(std::shared_ptr<Modello> m, QString device) : m_modello(std::move(m)), m_device(std::move(device)) {}
-
-    void avvia() {
-        if (!m_device.isEmpty()) {
-            m_seriale = new QSerialPort(m_device, this);
-            m_seriale->setBaudRate(9600);
-            if (!m_seriale->open(QIODevice::ReadWrite)) return;
-            connect(m_seriale, &QSerialPort::readyRead, this, [this] { rispondi(m_seriale, m_seriale->readAll()); });
-            m_pronto = true;
-            return;
-        }
-        m_server = new QTcpServer(this);
-        if (!m_server->listen(QHostAddress::LocalHost, 0)) return;
-        m_porta = m_server->serverPort();
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server->nextPendingConnection()) {
-                {
-                    QMutexLocker lock(&m_modello->mutex);
-                    ++m_modello->connessioni;
-                }
-                if (m_socket) m_socket->deleteLater();
-                m_socket = s;
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { rispondi(s, s->readAll()); });
-            }
-        });
-        m_pronto = true;
-    }
-
-    void chiudiConnessione() {
-        if (m_socket) m_socket->abort();
-    }
-
-    void ferma() {
-        delete m_seriale;
-        m_seriale = nullptr;
-        if (m_socket) m_socket->abort();
-        delete m_server;
-        m_server = nullptr;
-    }
-
-    bool m_pronto = false;
-    quint16 m_porta = 0;
-
-private:
-    void rispondi(QIODevice* verso, const QByteArray& bytes) {
-        QPointer<QIODevice> dest(verso);
-        for (const Modello::Uscita& u : m_modello->ricevi(bytes)) {
-            if (u.bytes.isEmpty()) continue;
-            if (u.ritardoMs <= 0) {
-                verso->write(u.bytes);
-                continue;
-            }
-            // The acknowledgement at once, the answer late.
-            QByteArray subito, dopo = u.bytes;
-            if (dopo.startsWith(kAck)) {
-                subito = dopo.left(1);
-                dopo.remove(0, 1);
-            }
-            if (!subito.isEmpty()) verso->write(subito);
-            QTimer::singleShot(u.ritardoMs, this, [dest, dopo] {
-                if (dest) dest->write(dopo);
-            });
-        }
-    }
-
-    std::shared_ptr<Modello> m_modello;
-    QString m_device;
-    QSerialPort* m_seriale = nullptr;
-    QTcpServer* m_server = nullptr;
-    QPointer<QTcpSocket> m_socket;
-};
-
 CustomPrinterSim::CustomPrinterSim(const QString& device) : m_modello(std::make_shared<Modello>()) {
-    m_linea = new Linea(m_modello, device);
-    m_linea->moveToThread(&m_thread);
-    m_thread.start();
-    QMetaObject::invokeMethod(m_linea, [this] { m_linea->avvia(); }, Qt::BlockingQueuedConnection);
+    auto modello = m_modello;
+    m_linea = std::make_unique<PrinterLine>(
+        device, [modello](const QByteArray& bytes) { return modello->ricevi(bytes); },
+        [modello] {
+            QMutexLocker lock(&modello->mutex);
+            ++modello->connessioni;
+        });
 }
 
-CustomPrinterSim::~CustomPrinterSim() {
-    QMetaObject::invokeMethod(m_linea, [this] { m_linea->ferma(); }, Qt::BlockingQueuedConnection);
-    QMetaObject::invokeMethod(m_linea, [this] { delete m_linea; }, Qt::BlockingQueuedConnection);
-    m_thread.quit();
-    m_thread.wait();
-}
+CustomPrinterSim::~CustomPrinterSim() = default;
 
-bool CustomPrinterSim::pronto() const { return m_linea->m_pronto; }
-quint16 CustomPrinterSim::porta() const { return m_linea->m_porta; }
-
-void CustomPrinterSim::chiudiConnessione() {
-    QMetaObject::invokeMethod(m_linea, [this] { m_linea->chiudiConnessione(); }, Qt::BlockingQueuedConnection);
-}
+bool CustomPrinterSim::pronto() const { return m_linea->pronto(); }
+quint16 CustomPrinterSim::porta() const { return m_linea->porta(); }
+void CustomPrinterSim::chiudiConnessione() { m_linea->chiudiConnessione(); }
 
 #define BN_SIM_LOCK QMutexLocker lock(&m_modello->mutex)
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/printers/PrinterLine.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
@@ -84,10 +86,8 @@ public:
     class Modello;
 
 private:
-    class Linea;
     std::shared_ptr<Modello> m_modello;
-    QThread m_thread;
-    Linea* m_linea = nullptr;
+    std::unique_ptr<PrinterLine> m_linea;
 };
 
 } // namespace bn::test
