@@ -20,6 +20,7 @@
 #include "db/schema/NewDatabase.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/custom/RegistraCustom.h"
+#include "register/drivers/epson/RegistraEpson.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -107,6 +108,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         InstallaMessageBoxDiSistema();
         registraAreeDelProgramma();
         RegistraDriverCustom();
+        RegistraDriverEpson();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.

@@ -5,6 +5,7 @@
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
+#include "tests/support/printers/EpsonPrinterSim.h"
 
 #include <QTimer>
 #include <memory>
@@ -40,6 +41,7 @@ protected:
     }
     void TearDown() override {
         sim.reset();
+        epson.reset();
         linea.reset();
         pty.reset();
         gRTAbilitato = 0;
@@ -47,17 +49,30 @@ protected:
         RegisterFixture::TearDown();
     }
 
-    // The serial printer on COM7; false (and the test skipped) without socat.
+    // The serial Custom printer on COM7; false (and the test skipped) without socat.
     bool seriale() {
+        if (!cavo(1)) return false;
+        sim = std::make_unique<CustomPrinterSim>(pty->end(1));
+        EXPECT_TRUE(sim->pronto());
+        return true;
+    }
+    // The Epson printer on COM7, the port polled (no receive events).
+    bool serialeEpson() {
+        if (!cavo(0)) return false;
+        epson = std::make_unique<EpsonPrinterSim>(pty->end(1));
+        EXPECT_TRUE(epson->pronto());
+        return true;
+    }
+    // The pseudo-terminal pair, the driver's end opened on COM7 as the
+    // front prepares it.
+    bool cavo(int16_t soglia) {
         pty = std::make_unique<PtyPair>();
         if (!pty->ready()) return false;
         SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
-        sim = std::make_unique<CustomPrinterSim>(pty->end(1));
-        EXPECT_TRUE(sim->pronto());
         linea = std::make_unique<QtSerialControl>();
         linea->setCommPort(7);
         linea->setSettings(QStringLiteral("9600,N,8,1"));
-        linea->setRThreshold(1);
+        linea->setRThreshold(soglia);
         linea->setPortOpen(true);
         return true;
     }
@@ -69,6 +84,7 @@ protected:
 
     std::unique_ptr<PtyPair> pty;
     std::unique_ptr<CustomPrinterSim> sim;
+    std::unique_ptr<EpsonPrinterSim> epson;
     std::unique_ptr<QtSerialControl> linea;
 };
 
