@@ -369,7 +369,7 @@ int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
         }
     }
     if (a != rdc::Fatto && a != rdc::TimeOut) {
-        AvvisoBlocco();
+        if (avvisoBloccoAttivo()) AvvisoBlocco();
         return a;
     }
     m_codiceFiscaleCliente.clear();
@@ -385,7 +385,7 @@ int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
         }
     }
     if (a != rdc::Fatto && a != rdc::TimeOut) {
-        AvvisoBlocco();
+        if (avvisoBloccoAttivo()) AvvisoBlocco();
         return a;
     }
     a = InviaComando(QStringLiteral("3"), QStringLiteral("011"), QString(), true);
@@ -408,7 +408,7 @@ int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
         if (m_imp.apriCassetto == 1) a = InviaAperturaCassetto();
         return a;
     }
-    AvvisoBlocco();
+    if (avvisoBloccoAttivo()) AvvisoBlocco();
     return a;
 }
 
@@ -493,6 +493,10 @@ int32_t CustomRt::rigaNonFiscale(float Qta, Currency Prezzo, const QString& desc
     return rdc::Fatto;
 }
 
+QString CustomRt::rigaGiornale() const {
+    return risposta(9, std::max(0, static_cast<int>(m_bufferRx.size()) - 11));
+}
+
 int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                             Currency& ScontoValore, float& Sconto) {
     Descrizione = testoPulito(Descrizione);
@@ -558,7 +562,7 @@ int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
         }
     }
     ScriviDisplay(riga1, riga2);
-    if (r != rdc::Fatto) AvvisoBlocco();
+    if (r != rdc::Fatto && avvisoBloccoAttivo()) AvvisoBlocco();
     return r;
 }
 
@@ -606,7 +610,7 @@ int32_t CustomRt::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
         r = InviaComando(QStringLiteral("3"), QStringLiteral("001"),
                          tipo + numero2(testo.size()) + testo + importo9(importo), true);
     ScriviDisplay(QStringLiteral("Subtotale"), testo);
-    if (r != rdc::Fatto) AvvisoBlocco();
+    if (r != rdc::Fatto && avvisoBloccoAttivo()) AvvisoBlocco();
     return r;
 }
 
@@ -623,32 +627,12 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
         return rdc::Fatto;
     const std::optional<Pagamento> voce = pagamento(TotType);
     if (m_modoNonFiscale) {
-        if (!m_totaleStampato) {
-            QString riga = rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
-            InviaTesto(riga);
-            QString vuota;
-            InviaTesto(vuota);
-            m_totaleStampato = true;
-        }
-        Currency pagato;
-        if (Importo > Currency()) {
-            pagato = Importo;
-            m_totaleNF -= Importo;
-            if (m_totaleNF < Currency()) {
-                m_restoNF = -m_totaleNF;
-                m_totaleNF = Currency();
-            }
-        } else {
-            pagato = m_totaleNF;
-            m_totaleNF = Currency();
-        }
         QString etichetta;
         if (voce && voce->nomeNF)
             etichetta = QString::fromLatin1(voce->nomeNF);
         else
             etichetta = TotNum != 0 ? QStringLiteral("TOTALE ") + QString::number(TotNum) : QStringLiteral("CONTANTE");
-        QString riga = rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
-        InviaTesto(riga);
+        pagamentoNonFiscale(Importo, etichetta);
         return rdc::Fatto;
     }
     const int16_t ricevuto = TotNum;
@@ -661,7 +645,7 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
     const int32_t r = InviaComando(QStringLiteral("3"), QStringLiteral("007"),
                                    datiPagamento(TotNum, quante, Importo, voce ? voce->nome : ""), true);
     if (r != rdc::Fatto) {
-        AvvisoBlocco();
+        if (avvisoBloccoAttivo()) AvvisoBlocco();
         return r;
     }
     const QString riga1 = QString(20, u' ') + Format(Importo, QStringLiteral("#0.00"));
@@ -673,6 +657,30 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
         riga2 = rigaImporto(QStringLiteral("RESTO: "), Format(-resto, QStringLiteral("#0.00")), 20);
     ScriviDisplay(riga1.right(20), riga2);
     return r;
+}
+
+void CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
+    if (!m_totaleStampato) {
+        QString riga = rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+        InviaTesto(riga);
+        QString vuota;
+        InviaTesto(vuota);
+        m_totaleStampato = true;
+    }
+    Currency pagato;
+    if (Importo > Currency()) {
+        pagato = Importo;
+        m_totaleNF -= Importo;
+        if (m_totaleNF < Currency()) {
+            m_restoNF = -m_totaleNF;
+            m_totaleNF = Currency();
+        }
+    } else {
+        pagato = m_totaleNF;
+        m_totaleNF = Currency();
+    }
+    QString riga = rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
+    InviaTesto(riga);
 }
 
 int32_t CustomRt::ScontoPagare(Currency& Importo) {
@@ -868,7 +876,7 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
         const int ultima = static_cast<int>(ultimaD);
         for (int riga = prima; riga <= ultima; ++riga) {
             if (InviaComando(QStringLiteral("8"), QStringLiteral("004"), zeri(riga, 9), true) == rdc::Fatto)
-                righe << risposta(9, std::max(0, static_cast<int>(m_bufferRx.size()) - 11));
+                righe << rigaGiornale();
         }
         int32_t zero = 0;
         if (InviaAperturaScontrinoNF(zero) != rdc::Fatto) return rdc::Fallito;

@@ -124,6 +124,13 @@ protected:
     virtual int16_t quantiTicket(int16_t totNumRicevuto) const;
     virtual bool ticketPerValore() const { return false; }
     virtual bool attesaPrimaDellaChiusura() const { return false; }
+    // The advice for a blocked printer after a failed row, subtotal, payment or closing.
+    virtual bool avvisoBloccoAttivo() const { return true; }
+    // A journal line of the reprint, from the answer to its request.
+    virtual QString rigaGiornale() const;
+    // The payment line of a non-fiscal document: the TOTALE heading once,
+    // the amount set against what is due, the change kept.
+    void pagamentoNonFiscale(Currency importo, const QString& etichetta);
 
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati,
                          bool attendiRisposta);
@@ -152,17 +159,8 @@ protected:
     QByteArray m_bufferRx;
     int32_t m_statoLink = 0;
 
-private:
-    int32_t valuta(const QString& gruppo, const QString& comando, const QString& dati, bool attendiRisposta,
-                   bool ripetuto);
-    int32_t annullaRiferimento(QChar tipo, QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura,
-                               const QString& LocMatricola);
-    QString campoMatricola(const QString& LocMatricola) const;
-    int32_t rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
-                           float Sconto);
     QString testoPulito(QString testo) const;
 
-    bool m_inDataOra = false;
     Currency m_totaleNF;
     Currency m_restoNF;
     bool m_totaleStampato = false;
@@ -171,6 +169,17 @@ private:
     QString m_matricola;
     QString m_testoCortesia;
     bool m_praticaResoAperta = false;
+
+private:
+    int32_t valuta(const QString& gruppo, const QString& comando, const QString& dati, bool attendiRisposta,
+                   bool ripetuto);
+    int32_t annullaRiferimento(QChar tipo, QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura,
+                               const QString& LocMatricola);
+    QString campoMatricola(const QString& LocMatricola) const;
+    int32_t rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
+                           float Sconto);
+
+    bool m_inDataOra = false;
 };
 
 } // namespace bn

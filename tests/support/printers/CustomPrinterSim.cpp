@@ -326,6 +326,19 @@ private:
             m_corrente << QStringLiteral("PAGAMENTO %1 %2%3").arg(QString::fromLatin1(d.left(2)), nome.isEmpty() ? QString() : nome + QLatin1Char(' '), euro(c));
             return zeri(m_totale - m_pagato, 10);
         }
+        if (gc == QLatin1String("3004") || gc == QLatin1String("3005") || gc == QLatin1String("3006")) {
+            // the printer without RT: name length, name, nine-digit amount
+            if (m_doc == Documento::Nessuno) { errore = "20"; return {}; }
+            if (!cifre(d.left(2), 2)) return valore();
+            const int ll = d.left(2).toInt();
+            const QByteArray importo = d.mid(2 + ll);
+            if (!cifre(importo, 9)) return valore();
+            qint64 c = importo.toLongLong();
+            if (c == 0) c = std::max<qint64>(0, m_totale - m_pagato);
+            m_pagato += c;
+            m_corrente << QStringLiteral("PAGAMENTO %1 %2").arg(QString::fromLatin1(d.mid(2, ll)), euro(c));
+            return zeri(m_totale - m_pagato, 10);
+        }
         if (gc == QLatin1String("3011")) {
             if (m_doc == Documento::Nessuno) { errore = "20"; return {}; }
             if (m_doc == Documento::Vendita && m_pagato < m_totale) { errore = "09"; return {}; }
