@@ -5,6 +5,7 @@
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
+#include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 
 #include <QTimer>
@@ -42,6 +43,7 @@ protected:
     void TearDown() override {
         sim.reset();
         epson.reset();
+        dataProcess.reset();
         linea.reset();
         pty.reset();
         gRTAbilitato = 0;
@@ -61,6 +63,13 @@ protected:
         if (!cavo(0)) return false;
         epson = std::make_unique<EpsonPrinterSim>(pty->end(1));
         EXPECT_TRUE(epson->pronto());
+        return true;
+    }
+    // The Data Process printer on COM7; its driver hears it through receive events.
+    bool serialeDataProcess() {
+        if (!cavo(1)) return false;
+        dataProcess = std::make_unique<DataProcessPrinterSim>(pty->end(1));
+        EXPECT_TRUE(dataProcess->pronto());
         return true;
     }
     // The pseudo-terminal pair, the driver's end opened on COM7 as the
@@ -85,6 +94,7 @@ protected:
     std::unique_ptr<PtyPair> pty;
     std::unique_ptr<CustomPrinterSim> sim;
     std::unique_ptr<EpsonPrinterSim> epson;
+    std::unique_ptr<DataProcessPrinterSim> dataProcess;
     std::unique_ptr<QtSerialControl> linea;
 };
 
