@@ -2,6 +2,7 @@
 #include "register/drivers/custom/CustomProtocol.h"
 #include "register/drivers/custom/RegistraCustom.h"
 
+#include "base/VbFormat.h"
 #include "tests/register/CustomDriverFixture.h"
 
 #include <QTest>
@@ -154,6 +155,25 @@ TEST_F(CustomRtSerialTest, WholeReceiptTravelsFrameByFrame) {
                                "PAGAMENTO 01 20.00", "PAGAMENTO 08 30.00", "*  Codice fiscale  *", "GRAZIE",
                                "SCONTRINO N. 1"})
         EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.join(u'\n').toStdString();
+}
+
+TEST_F(CustomRtSerialTest, CustomerDisplayShowsRowsAndWhatIsStillDueOrTheChange) {
+    tillbox(QStringLiteral("40"), QStringLiteral("DISPLAYON"), QStringLiteral("1"));
+    auto d = pronto();
+    int32_t n = 0;
+    ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+    EXPECT_EQ(sim->display(), QString(40, u' '));
+    ASSERT_EQ(riga(*d, 3, 1.10, 3, QStringLiteral("ACQUA MINERALE NATURALE")), 0);
+    EXPECT_EQ(sim->display(), pad("ACQUA MINERA", 12) + pad("3,3", 8) + pad("3 x 1,10", 20));
+    struct Case {
+        double importo;
+        const char* riga2;
+    } cases[] = {{1.00, "da pagare:      2,30"}, {4.00, "RESTO:          1,70"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(paga(*d, c.importo, "C"), 0);
+        EXPECT_EQ(sim->display().mid(20), QString::fromLatin1(c.riga2)) << c.importo;
+        EXPECT_EQ(sim->display().left(20).trimmed(), Format(Currency::fromDouble(c.importo), QStringLiteral("#0.00")));
+    }
 }
 
 TEST_F(CustomRtSerialTest, ReturnRowsAndAdjustmentsKeepTheirDigitFieldsUnsigned) {
