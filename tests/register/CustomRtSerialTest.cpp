@@ -495,6 +495,28 @@ TEST_F(CustomRtSerialTest, ReprintQueriesAndBarcodesReadThePrinter) {
     }
 }
 
+TEST_F(CustomRtSerialTest, TrafficIsLoggedWhileDebuggingAndInternalErrorsAlways) {
+    const QString file = dataFolder() + QStringLiteral("registratore.log");
+    gLog->setFileName(file);
+    gLog->setActive(true);
+    tillbox(QStringLiteral("40"), QStringLiteral("DEBUG"), QStringLiteral("1"));
+    auto d = driver();
+    EXPECT_EQ(d->InviaRapportoTotali(), 0);
+    QString log = QString::fromUtf8(readBytes(file));
+    EXPECT_TRUE(log.contains(QStringLiteral("invio...")));
+    EXPECT_TRUE(log.contains(QStringLiteral("STX "))); // the frame, dumped
+    EXPECT_TRUE(log.contains(QStringLiteral("Ok")));
+
+    // Without a port the exchange fails inside: said, and logged whatever DEBUG is.
+    tillbox(QStringLiteral("40"), QStringLiteral("DEBUG"), QStringLiteral("0"));
+    CUSTOM_RT_RS232 senzaPorta;
+    EXPECT_EQ(senzaPorta.InviaRapportoTotali(), 1);
+    EXPECT_TRUE(gUltimoErroreRDC.startsWith(QStringLiteral("Errore interno: ")));
+    EXPECT_TRUE(gUltimoErroreRDC.endsWith(QStringLiteral(". Contattare assistenza")));
+    log = QString::fromUtf8(readBytes(file));
+    EXPECT_TRUE(log.contains(QStringLiteral("InviaComando ERRORE: ")));
+}
+
 TEST_F(CustomRtSerialTest, SettingsOutOfRangeKeepTheirFloors) {
     impostazioni(QStringLiteral("40"), {{"TIMOUT", "0"}, {"MAXRETRY", "abc"}, {"GENERAZIONE", "7"},
                                         {"DELAY_FISCLOSE", "2.5"}, {"RESO_ANNULLO_MODE", "4"}, {"DELAY_TEST", "-3"}});
