@@ -19,6 +19,8 @@
 #include "db/TableLocks.h"
 #include "db/schema/NewDatabase.h"
 #include "register/RegisterConfig.h"
+#include "register/drivers/custom/RegistraCustom.h"
+#include "register/drivers/epson/RegistraEpson.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -105,6 +107,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         // Boxes are shown as windows from the first step on.
         InstallaMessageBoxDiSistema();
         registraAreeDelProgramma();
+        RegistraDriverCustom();
+        RegistraDriverEpson();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.

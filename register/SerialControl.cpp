@@ -4,9 +4,12 @@
 #include "core/SettingsStore.h"
 #include "base/RuntimeError.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QTimer>
 
 namespace bn {
 
@@ -133,6 +136,18 @@ void QtSerialControl::Output(const QByteArray& bytes) {
     m_port->flush();
 }
 
+bool SerialControl::AttendiDati(int ms) {
+    if (InBufferCount() > 0) return true;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &SerialControl::Ricezione, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+    return InBufferCount() > 0;
+}
+
 QByteArray QtSerialControl::Input() {
     if (!m_port->isOpen()) fail(8012);
     m_port->waitForReadyRead(0); // take what the device holds even when no events run
@@ -143,6 +158,14 @@ int QtSerialControl::InBufferCount() const {
     if (!m_port->isOpen()) return 0;
     m_port->waitForReadyRead(0);
     return static_cast<int>(m_port->bytesAvailable());
+}
+
+bool QtSerialControl::AttendiDati(int ms) {
+    if (!m_port->isOpen()) fail(8012);
+    QCoreApplication::processEvents();
+    if (m_port->bytesAvailable() > 0) return true;
+    m_port->waitForReadyRead(ms);
+    return m_port->bytesAvailable() > 0;
 }
 
 QString QtSerialControl::device() const {

@@ -57,6 +57,10 @@ public:
     // Every byte received so far, taken out of the buffer.
     virtual QByteArray Input() = 0;
     virtual int InBufferCount() const = 0;
+    // Waits until bytes are there or `ms` milliseconds have passed, letting
+    // window events run first; true when bytes are there. A driver that polls
+    // waits here instead of sleeping, so it wakes as soon as bytes arrive.
+    virtual bool AttendiDati(int ms);
 
     // "9600,N,8,1": speed, parity (N, E, O, M, S), data bits 4-8, stop bits 1, 1.5 or 2.
     static bool settingsValid(const QString& settings);
@@ -93,6 +97,7 @@ public:
     void Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     int InBufferCount() const override;
+    bool AttendiDati(int ms) override;
 
     // The device path in use (empty while closed).
     QString device() const;

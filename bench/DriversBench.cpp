@@ -1,0 +1,186 @@
+// A 20-row receipt with two payments through each fiscal printer driver,
+// against its simulated printer answering at once (on a pseudo-terminal
+// pair, or a loopback port for the network driver). Wall time includes the
+// line and the waits the protocols prescribe (a pause after each frame on
+// the serial Custom, 0.2 s after each frame on the network and event-driven
+// Custom drivers); the driver's own time is the CPU time of the thread the
+// driver runs on, reported per frame. Needs socat.
+#include "base/Clock.h"
+#include "core/FileLookup.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "register/RegisterConfig.h"
+#include "register/SerialControl.h"
+#include "register/drivers/custom/CUSTOM_FISCAL_PRINT_INT.h"
+#include "register/drivers/custom/CUSTOM_IP.h"
+#include "register/drivers/custom/CUSTOM_RT_RS232.h"
+#include "register/drivers/epson/DATAPROCESS_100.h"
+#include "register/drivers/epson/clsEpsonFP.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/printers/CustomPrinterSim.h"
+#include "tests/support/printers/DataProcessPrinterSim.h"
+#include "tests/support/printers/EpsonPrinterSim.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <ctime>
+#include <functional>
+#include <memory>
+
+using namespace bn;
+
+namespace {
+
+enum Driver { Rs232 = 0, Ip = 1, Epson = 2, SenzaRt = 3, DataProcess = 4 };
+
+double cpuThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
+void ini(const char* sezione, const char* chiave, const char* valore) {
+    writeProfileString(QString::fromLatin1(sezione), QString::fromLatin1(chiave), QString::fromLatin1(valore),
+                       fileTillbox2());
+}
+
+// One printer on its line and its driver.
+struct Banco {
+    std::unique_ptr<test::PtyPair> pty;
+    std::unique_ptr<QtSerialControl> porta;
+    std::unique_ptr<test::CustomPrinterSim> custom;
+    std::unique_ptr<test::EpsonPrinterSim> epson;
+    std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
+    std::unique_ptr<Base> driver;
+    std::function<int()> frame; // frames the printer took so far
+    QString problema;
+
+    explicit Banco(Driver tipo) {
+        gModoRT = tipo == Rs232 || tipo == Ip; // the others are no RT printers
+        if (tipo != Ip) {
+            pty = std::make_unique<test::PtyPair>();
+            if (!pty->ready()) {
+                problema = QStringLiteral("socat is not available");
+                return;
+            }
+            SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+            porta = std::make_unique<QtSerialControl>();
+            porta->setCommPort(7);
+            porta->setRThreshold(tipo == Epson ? 0 : 1);
+            porta->setPortOpen(true);
+        }
+        switch (tipo) {
+        case Rs232:
+            custom = std::make_unique<test::CustomPrinterSim>(pty->end(1));
+            driver = std::make_unique<CUSTOM_RT_RS232>();
+            break;
+        case Ip:
+            custom = std::make_unique<test::CustomPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = custom->porta();
+            driver = std::make_unique<CUSTOM_IP>();
+            break;
+        case SenzaRt:
+            custom = std::make_unique<test::CustomPrinterSim>(pty->end(1));
+            driver = std::make_unique<CUSTOM_FISCAL_PRINT_INT>();
+            break;
+        case Epson:
+            epson = std::make_unique<test::EpsonPrinterSim>(pty->end(1));
+            driver = std::make_unique<clsEpsonFP>();
+            break;
+        case DataProcess:
+            dataProcess = std::make_unique<test::DataProcessPrinterSim>(pty->end(1));
+            driver = std::make_unique<DATAPROCESS_100>();
+            break;
+        }
+        if (porta) driver->setCommObj(porta.get());
+        if (custom) frame = [this] { return static_cast<int>(custom->comandi().size()); };
+        if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
+        if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
+    }
+
+    // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
+    int scontrino() {
+        Base& d = *driver;
+        int32_t n = 0;
+        int32_t r = d.InviaAperturaScontrino(n);
+        for (int i = 0; i < 20 && r == 0; ++i) {
+            float q = 1, sconto = 0;
+            Currency prezzo = Currency::fromDouble(1.0 + i / 10.0);
+            Currency valore;
+            int16_t reparto = 1;
+            QString descrizione = QStringLiteral("ARTICOLO %1").arg(i);
+            r = d.InviaRiga(q, prezzo, reparto, descrizione, valore, sconto);
+        }
+        Currency zero;
+        float nessuno = 0;
+        if (r == 0) r = d.InviaSubtotale(zero, nessuno);
+        Currency dieci = Currency::fromInt(10);
+        QString contanti = QStringLiteral("C");
+        int16_t numero = 0;
+        if (r == 0) r = d.InviaTotale(dieci, contanti, numero);
+        Currency resto;
+        QString carta = QStringLiteral("B");
+        numero = 0;
+        if (r == 0) r = d.InviaTotale(resto, carta, numero);
+        if (r == 0) r = d.InviaChiusuraScontrino(n);
+        return r;
+    }
+};
+
+void Scontrino20Righe(benchmark::State& state) {
+    Banco banco(static_cast<Driver>(state.range(0)));
+    if (!banco.problema.isEmpty()) {
+        state.SkipWithError(banco.problema.toUtf8().constData());
+        return;
+    }
+    double cpu = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const int prima = banco.frame();
+        const double inizio = cpuThreadMs();
+        if (banco.scontrino() != 0) {
+            state.SkipWithError("the receipt was not printed");
+            break;
+        }
+        cpu += cpuThreadMs() - inizio;
+        frame += banco.frame() - prima;
+    }
+    if (frame > 0) {
+        state.counters["frames"] = benchmark::Counter(frame, benchmark::Counter::kAvgIterations);
+        state.counters["driver_ms_per_frame"] = cpu / frame;
+    }
+}
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Rs232)
+    ->Arg(Epson)
+    ->Arg(DataProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Ip)->Arg(SenzaRt)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Clock::cacheLocalTimeZone();
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+    QCoreApplication app(argc, argv);
+    QTemporaryDir programma;
+    impostaCartellaProgramma(programma.path());
+    for (const char* s : {"40", "27", "20"}) {
+        ini(s, "TIMOUT", "2");
+        ini(s, "INTERMSGDELAY", "1");
+        ini(s, "DELAY_TEST", "0");
+    }
+    ini("25", "INTERMSGDELAY", "0");
+    ini("20", "INTERMSGDELAY", "0");
+    gRTAbilitato = 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
