@@ -40,6 +40,8 @@ struct OffertaSpeciale {
 // The customer fields that the customer strip sets on the sale.
 struct ClienteVendita {
     bool scelto = false;          // cbCodCli.ListIndex >= 0
+    QString chiave = QString();   // the cbCodCli entry: store code "|" customer code
+    int64_t punti = 0;            // lbPuntiCli, the customer's points balance
     bool conCard = false;         // mClienteConCard
     float sconto = 0;             // mScontoCliente, a negative percentage
     int32_t ivaFissa = 0;         // mIvaFissaCliente
