@@ -40,7 +40,8 @@ void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato)
     db::Connection& conn = vendita.connessione();
     conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=?, TV_CHIUSURA=?, TV_MATRICOLA=? "
                                 "WHERE TV_CODPV=? AND TV_TIPODOC='S' AND TV_ID=?"),
-                 {gNumeroUltimoScontrino, gNumeroChiusura, gMatricolaRDC, gCodPV, stato.idVendita});
+                 {gNumeroUltimoScontrino, gNumeroChiusura,
+                  gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
     conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1=?").arg(colonnaNumeratore(tiponumeratore::Scontrini)),
                  {gNumeroUltimoScontrino});
 }
