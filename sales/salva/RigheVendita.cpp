@@ -30,17 +30,18 @@ const QString kInserisciRiga = QStringLiteral(
     "RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_UMOD) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
+// Texts start empty, not Null: the rows the Parts leave empty hold "".
 struct Riga {
     int32_t numero = 0;
     QString tipo;
     QString db = QStringLiteral(" ");
-    QString codArt;
-    QString spec1;
-    QString spec2;
-    QString descBreve;
-    QString descrizione;
+    QString codArt = QStringLiteral("");
+    QString spec1 = QStringLiteral("");
+    QString spec2 = QStringLiteral("");
+    QString descBreve = QStringLiteral("");
+    QString descrizione = QStringLiteral("");
     double quantita = 0;
-    QString udm;
+    QString udm = QStringLiteral("");
     Currency costo;
     Currency prezzo;
     double sconto = 0;

@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("IN_RT_MODE"), QStringLiteral("0"),
                                        m_programma.path() + QStringLiteral("/TILLBOX2.INI")));
         ASSERT_TRUE(writeProfileString(QStringLiteral("GENERALE"), QStringLiteral("ATTESAFILENUMEROSCONTRINO"),
-                                       QStringLiteral("3"), gDataPath + QStringLiteral("tavoro.ini")));
+                                       QStringLiteral("1"), gDataPath + QStringLiteral("tavoro.ini")));
         // Running, not frozen: the register waits count on it.
         m_orologio = std::make_unique<ClockGuard>();
         Clock::setRunningFrom(QDateTime(QDate(2024, 5, 15), QTime(10, 30, 15)));

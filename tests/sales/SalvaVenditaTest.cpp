@@ -74,6 +74,264 @@ TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
     EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
 }
 
+// Each document kind, without a register: the header's number and series,
+// the cash rows and the rows the Parts give it.
+TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        QStringList testata; // TV_TIPODOC|TV_LETDOC|TV_NUMDOC|TV_SC_ASS|TV_TAVOLO|TV_CLIENTE|TV_COGNOME|TV_TOTALEDOCUMENTO
+        QStringList cassa;
+        QStringList righe; // RV_RIGA|RV_TIPO|RV_CODART|RV_QUANTITA|RV_TOTSCO
+        QStringList magazzino;
+    };
+    const std::vector<Caso> casi = {
+        {"invoice to a customer, with a receipt number beside it", "F",
+         [&] {
+             cliente(false);
+             digita("A1");
+             paga("2");
+         },
+         {"F|A|1|1|-|C0001|Rossi|2"},
+         {"0|V|Fattura 1|2|1|-|C0001"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"tax receipt", "R",
+         [&] {
+             digita("A1");
+             paga("5");
+         },
+         {"R||1|-1|-|-|-|2"},
+         {"0|V|Ricevuta fisc. 1|5|1|-|-", "9999|V|Ricevuta fisc. 1|-3|0|-|-"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"credit note: a line of 40,00 becomes -40,00, with its reference row", "N",
+         [&] {
+             cliente(false);
+             digita("A1");
+             paga("40");
+         },
+         {"N|A|1|-|-|C0001|Rossi|2"},
+         {"0|N|Nota di credito 1|-40|1|-|C0001"},
+         {"0|C||0|0", "100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"return voucher without an RT register", "B",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             paga("-3.5");
+         },
+         {"B||1|-1|-|-|-|-3.5"},
+         {"0|B|Reso merce 1|3.5|1|-|-"},
+         {"100|A|A2|-1|-3.5"},
+         {"A2|1"}},
+        {"suspended sale: a new id, no cash, no stock", "V",
+         [&] {
+             digita("A1");
+             digita("KIT");
+         },
+         {"V||-1|-1|1|-|-|12"},
+         {},
+         {"100|A|A1|1|2", "200|A|KIT|1|10"},
+         {}},
+        {"non-fiscal receipt: number 0, cash rows by sale id", "S",
+         [&] {
+             vendita->setModo(ModoVendita::NonFiscale, true);
+             digita("A1");
+             paga("2");
+         },
+         {"S||0|-1|-|-|-|2"},
+         {"0|V|Scarico n.f. {id}|2|1|-|-"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"kit: its components leave the stock, the kit does not", "S",
+         [&] {
+             digita("KIT");
+             paga("10");
+         },
+         {"S||1|-1|-|-|-|10"},
+         {"0|V|Scontrino 1|10|1|-|-"},
+         {"100|A|KIT|1|10", "101|A|C1|3|0"},
+         {"C1|-3"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO", "NUMERATORI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        c.prepara();
+        ASSERT_EQ(SalvaVendita(*vendita, c.tipo, nullptr, QStringLiteral("Rif. scontrino 5")),
+                  EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_LETDOC, TV_NUMDOC, TV_SC_ASS, TV_TAVOLO, TV_CLIENTE, TV_COGNOME, "
+                        "TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+                  c.testata);
+        QStringList attesa = c.cassa;
+        attesa.replaceInStrings(QStringLiteral("{id}"), scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toString());
+        EXPECT_EQ(cassa(), attesa);
+        EXPECT_EQ(testi("SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_TOTSCO FROM MOVIMENTI_RIGHE "
+                        "ORDER BY RV_RIGA"),
+                  c.righe);
+        EXPECT_EQ(magazzino(), c.magazzino);
+        EXPECT_EQ(blocchi(), 0);
+    }
+}
+
+// ----------------------------------------------------------------- faults
+
+// The register refuses at each point of the receipt: nothing is stored, the
+// operator reads what the register answered, the sale stays, the locks go.
+TEST_P(SalvaVendita_, RegisterRefusingAnywhereLeavesNothingStored) {
+    const struct {
+        const char* operazione;
+        const char* ultimaChiamata;
+    } casi[] = {
+        {"InviaAperturaScontrino", "InviaAperturaScontrino"},
+        {"InviaRiga", "InviaRiga"},
+        {"InviaTotale", "InviaTotale"},
+        {"InviaChiusuraScontrino", "InviaChiusuraScontrino"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.operazione);
+        FakeDriver::Config config;
+        config.risposte[QString::fromLatin1(c.operazione)] = 3;
+        FakeDriver& d = finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendiDueArticoli();
+        msgs.expect(QStringLiteral("ha rifiutato l'operazione (3)"), mb::OK);
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+        ASSERT_FALSE(d.chiamate.isEmpty());
+        EXPECT_TRUE(d.chiamate.last().startsWith(QLatin1String(c.ultimaChiamata))) << d.chiamate.last();
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"0"});
+        EXPECT_EQ(blocchi(), 0);
+        EXPECT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+        EXPECT_FALSE(ScambioAperto());
+    }
+}
+
+// A register that never answers: the operator may go on with a receipt
+// issued by hand, and the sale is stored without register records.
+TEST_P(SalvaVendita_, SilentRegisterLetsTheOperatorGoOnWithAManualReceipt) {
+    FakeDriver::Config config;
+    config.risposte[QStringLiteral("VerificaRegistratoreConnesso")] = 60;
+    FakeDriver& d = finto(config);
+    vendiDueArticoli();
+    msgs.expect(QStringLiteral("la connessione con il registratore di cassa non funziona"), mb::No);
+    msgs.expect(QStringLiteral("dovrà essere emesso manualmente"), mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    for (const QString& chiamata : d.chiamate)
+        EXPECT_TRUE(chiamata.startsWith(QLatin1String("VerificaRegistratoreConnesso")) ||
+                    chiamata.startsWith(QLatin1String("Display")))
+            << chiamata;
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"1"});
+    EXPECT_EQ(cassa().size(), 2);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// The register program takes the receipt and never answers: it may have
+// printed it, so the operator is told which sale to record by hand, and the
+// note stays for the next opening of the sales screen.
+TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
+    auto p = programma({"--answer", "silent"});
+    vendiDueArticoli();
+    msgs.answerAll(mb::Cancel);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    EXPECT_FALSE(preso().isEmpty());
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("potrebbe essere stato emesso")));
+    const QString nota = LeggiScontrinoDaRegistrare();
+    EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+}
+
+// The database refuses a write of one stage: the save rolls back whole,
+// nothing reaches the register, the locks go. A refused points row alone
+// is reported and the sale is stored without it.
+TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
+    const struct {
+        const char* tabella;
+        const char* evento;
+        bool salvata;
+    } casi[] = {
+        {"MOVIMENTI_TESTATE", "INSERT", false}, {"CASSA", "INSERT", false},    {"MOVIMENTI_RIGHE", "INSERT", false},
+        {"MAGAZZINO", "INSERT", false},         {"NUMERATORI", "UPDATE", false}, {"FIDPUNTICLI", "INSERT", true},
+    };
+    if (!isSqlite())
+        exec("CREATE FUNCTION rifiuta() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'rifiutato'; END $$ "
+             "LANGUAGE plpgsql");
+    exec("UPDATE NUMERATORI SET NUMSCO1=7");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tabella);
+        DEMO& d = demo();
+        const QString tabella = QString::fromLatin1(c.tabella);
+        exec(isSqlite() ? QStringLiteral("CREATE TRIGGER rifiuto BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, "
+                                         "'rifiutato'); END")
+                              .arg(QLatin1String(c.evento), tabella)
+                        : QStringLiteral("CREATE TRIGGER rifiuto BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION "
+                                         "rifiuta()")
+                              .arg(QLatin1String(c.evento), tabella));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(true);
+        vendiDueArticoli();
+        msgs.answerAll(mb::OK);
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, "S");
+        exec(isSqlite() ? QStringLiteral("DROP TRIGGER rifiuto") : QStringLiteral("DROP TRIGGER rifiuto ON ") + tabella);
+        EXPECT_EQ(blocchi(), 0);
+        if (c.salvata) {
+            EXPECT_EQ(esito, EsitoSalvataggio::Salvata);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI"), 0);
+            EXPECT_TRUE(d.RicevuteTesto().contains(QStringLiteral("InviaChiusuraScontrino(0)")));
+        } else {
+            EXPECT_EQ(esito, EsitoSalvataggio::NonSalvata);
+            EXPECT_EQ(contaTutto(), 0);
+            EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"7"});
+            // Nothing went out but the check that the register is there.
+            for (const QString& r : d.RicevuteTesto()) EXPECT_EQ(r, "VerificaRegistratoreConnesso()");
+            EXPECT_EQ(vendita->numeroRighe(), 2);
+        }
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO", "FIDPUNTICLI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("UPDATE NUMERATORI SET NUMSCO1=7");
+    }
+}
+
+// The commit fails after the register confirmed the close: the receipt is
+// printed and not stored, and the note tells the operator which one.
+TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
+    demo();
+    exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
+    exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
+    // Every cash row adds a row that breaks a deferred rule: the engine
+    // refuses only the commit.
+    exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                    : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                      "RETURN NEW; END $$ LANGUAGE plpgsql");
+    if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    const QString nota = LeggiScontrinoDaRegistrare();
+    EXPECT_TRUE(nota.contains(QStringLiteral("Scontrino 1, chiusura 1"))) << nota;
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("Scontrino 1, chiusura 1")));
+
+    // The next opening of the sales screen tells it once and keeps it in the log.
+    msgs.expect(QStringLiteral("non risulta registrato"), mb::OK);
+    AvvisaScontrinoDaRegistrare();
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
 } // namespace
 
 BN_ON_BOTH_ENGINES(SalvaVendita_);
