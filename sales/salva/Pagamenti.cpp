@@ -48,7 +48,7 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
                                   {gCodPV, numero})
                           .toInt();
     if (usati > 0)
-        throw RuntimeError(0, Traduci(QStringLiteral("Buono di reso già utilizzato")) + QStringLiteral(" n. ") +
+        throw ErroreAvviso(0, Traduci(QStringLiteral("Buono di reso già utilizzato")) + QStringLiteral(" n. ") +
                                   QString::number(numero));
 }
 

@@ -105,7 +105,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         InviaPagamenti(stato);
         if (stato.invioRecord() && !stato.manuale && ModoRegistratore() != 0) {
             if (!ScriviScontrinoDaRegistrare(vendita, stato))
-                throw RuntimeError(0, Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
+                throw ErroreAvviso(0, Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
                                           fileScontrinoDaRegistrare());
             daRegistrare = true;
         }
@@ -114,7 +114,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
         tx.commit();
-    } catch (const ErroreRegistratore& e) {
+    } catch (const ErroreAvviso& e) {
         esito = EsitoSalvataggio::NonSalvata;
         problema = e.description();
     } catch (const ErroreSegnalato&) {

@@ -54,11 +54,17 @@ struct StatoSalvataggio {
     bool invioRecord() const;
 };
 
+// A failure of the save told to the operator as a notice with its text.
+class ErroreAvviso : public RuntimeError {
+public:
+    ErroreAvviso(int32_t numero, QString testo) : RuntimeError(numero, std::move(testo)) {}
+};
+
 // The register refused a record or did not confirm the document: nothing of
 // the sale may be recorded.
-class ErroreRegistratore : public RuntimeError {
+class ErroreRegistratore : public ErroreAvviso {
 public:
-    ErroreRegistratore(int32_t esito, QString testo) : RuntimeError(esito, std::move(testo)) {}
+    ErroreRegistratore(int32_t esito, QString testo) : ErroreAvviso(esito, std::move(testo)) {}
 };
 
 // A failure that its own service has already shown to the operator.

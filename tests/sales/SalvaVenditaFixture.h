@@ -196,10 +196,10 @@ protected:
         vendita->impostaCliente(c);
     }
 
-    // The rows of a query, numbers written the same on both engines (7.5, not
-    // 7.5000), null as "-".
+    // The rows of a query, decimals written the same on both engines (7.5,
+    // not 7.5000), null as "-".
     QStringList testi(const QString& sql) {
-        static const QRegularExpression numero(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+        static const QRegularExpression numero(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
         QStringList out;
         for (const QString& riga : rows(sql)) {
             QStringList valori = riga.split(QLatin1Char('|'));

@@ -4,6 +4,7 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "sales/salva/ScontrinoDaRegistrare.h"
+#include "core/Translation.h"
 
 namespace bn::test {
 namespace {
@@ -175,6 +176,97 @@ TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
                   c.righe);
         EXPECT_EQ(magazzino(), c.magazzino);
         EXPECT_EQ(blocchi(), 0);
+    }
+}
+
+// A row the editor writes, as the card top-up dialog and the voucher entry do.
+void rigaEditor(Vendita& v, const char* codice, const char* desBreve, const char* quantita, const char* prezzo,
+                const char* listino = "0") {
+    v.editor = EditorRiga{};
+    v.editor.codice = QString::fromUtf8(codice);
+    v.editor.descrizione = QString::fromUtf8(desBreve);
+    v.editor.desBreve = QString::fromUtf8(desBreve);
+    v.editor.quantita = QString::fromLatin1(quantita);
+    v.editor.prezzo = QString::fromLatin1(prezzo);
+    v.editor.prezzoListino = QString::fromLatin1(listino);
+    v.editor.reparto = 2;
+    ASSERT_TRUE(v.UpdateRow(-1));
+}
+
+// Return vouchers are spent once, by a final save: as a payment line or as a
+// row; a suspension books neither them nor the cards.
+TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2), ('NEG1', 'B', 6, -4), ('ALTRO', 'B', 7, -4)");
+    const auto stato = [this](int numero) {
+        return testi(QStringLiteral("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1' AND TV_TIPODOC='B' "
+                                    "AND TV_NUMDOC=%1")
+                         .arg(numero));
+    };
+    const QString uso = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 4,00");
+
+    // A suspended sale holding a voucher row and a card top-up books nothing.
+    cliente(false);
+    rigaEditor(*vendita, "9970000000012", "Ricarica", "1", "50");
+    rigaEditor(*vendita, "998000000006", uso.toUtf8().constData(), "-1", "4", "6");
+    ASSERT_EQ(SalvaVendita(*vendita, "V"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(stato(6), QStringList{"-"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SCALARE_MOVIMENTI"), 0);
+    EXPECT_EQ(testi("SELECT RV_TIPO, RV_CODART, RV_DESCBREVE, RV_PREZZOLIS FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+              (QStringList{"A|CARDSCALARE|CARICOCARD SCALARE|0", "B|998000000006|" + uso + "|6"}));
+
+    // The final save books both, and spends a voucher paid as a line.
+    paga("44");
+    paga("2", 3, 5);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(stato(5), QStringList{"U"});
+    EXPECT_EQ(stato(6), QStringList{"U"});
+    EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV='ALTRO'"), QStringList{"-"});
+    EXPECT_EQ(testi("SELECT SC_CODICE, SC_CLIFOR, SC_SALDO FROM SCALARE_CARTE"),
+              QStringList{"9970000000012|C0001|50"});
+    EXPECT_EQ(testi("SELECT SM_TIPOMOV, SM_VALORE FROM SCALARE_MOVIMENTI"), QStringList{"C|50"});
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+              (QStringList{"0|44|-", "3|2|5"}));
+
+    // A voucher already spent fails the next save that offers it.
+    const int prima = contaTutto();
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    digita("A1");
+    paga("2", 3, 5);
+    msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), prima);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// The loyalty points of a card customer's sale; negated on credit notes and
+// return vouchers; none for a suspended sale or a customer without card.
+TEST_P(SalvaVendita_, PointsRowFollowsTheKindAndTheCard) {
+    exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('A1', 0, 3)");
+    const struct {
+        const char* tipo;
+        bool conCard;
+        QStringList punti;
+    } casi[] = {
+        {"S", true, {"NEG1|C0001|3|0"}},
+        {"N", true, {"NEG1|C0001|-3|0"}},
+        {"V", true, {}},
+        {"S", false, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.tipo)).arg(c.conCard));
+        exec("DELETE FROM FIDPUNTICLI");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(c.conCard);
+        digita("A1");
+        paga("2");
+        ASSERT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT FP_CF_CODPV, FP_CLIENTE, FP_PUNTI, ABS(FP_USED) FROM FIDPUNTICLI"), c.punti);
+        if (!c.punti.isEmpty()) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI f JOIN MOVIMENTI_TESTATE t ON t.TV_ID=f.FP_DOC_ID"), 1);
+        }
     }
 }
 
