@@ -185,6 +185,7 @@ public:
     // --- form variables the later stages read and write ---
     QString mTavolo;
     int32_t mIDOrdine = 0;
+    int32_t mIDSospesa = 0; // TV_ID of the suspended sale taken back into this one (0 none)
     QString mCodiceFiscale;
     QString mCodiceLotteria;
     bool mAttesaLotteria = false;

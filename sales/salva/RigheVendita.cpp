@@ -204,6 +204,14 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         if (sco[11] == QLatin1String("1") && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
     }
 
+    // A suspended sale taken back is replaced by this document, in the same
+    // transaction, so it can never be taken back and booked twice.
+    if (vendita.mIDSospesa > 0) {
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                     {gCodPV, vendita.mIDSospesa});
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
+                     {gCodPV, vendita.mIDSospesa});
+    }
     if (vendita.mIDOrdine > 0)
         conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_CODPV=? AND TV_ID=?"),
                      {gCodPV, vendita.mIDOrdine});

@@ -5,6 +5,7 @@
 
 #include "sales/salva/ScontrinoDaRegistrare.h"
 #include "core/Translation.h"
+#include "base/DateSerial.h"
 
 namespace bn::test {
 namespace {
@@ -61,6 +62,42 @@ TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
     EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
     EXPECT_EQ(blocchi(), 0);
+}
+
+// An invoice on an RT register after a return: the fiscal opening, then the
+// refund opening with that return's receipt; the change coupon of a meal
+// voucher follows the receipt as a document of its own.
+TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
+    DEMO& d = demo();
+    gModoRT = true;
+    cliente(false);
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    vendita->mImportoCouponResto = euro("3.5");
+    digita("A1");
+    paga("2");
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrino(0, )",
+                                     "InviaAperturaPraticaReso(2024-05-02, 12, 7, )",
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaTotale(2, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrinoNF(0)",
+                                     "InviaTesto(--------------------)",
+                                     "InviaTesto(Coupon Resto)",
+                                     "InviaTesto(€ 3,50)",
+                                     "InviaTesto(--------------------)",
+                                     "InviaChiusuraScontrinoNF(0)",
+                                     "Display(, TOTALE          2,00, 3)",
+                                 }));
+    // The invoice keeps its own number; the receipt counter takes the register's.
+    EXPECT_EQ(testi("SELECT TV_LETDOC, TV_NUMDOC, TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE"),
+              QStringList{"A|1|1|-"});
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
 }
 
 TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
@@ -215,7 +252,10 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(testi("SELECT RV_TIPO, RV_CODART, RV_DESCBREVE, RV_PREZZOLIS FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
               (QStringList{"A|CARDSCALARE|CARICOCARD SCALARE|0", "B|998000000006|" + uso + "|6"}));
 
-    // The final save books both, and spends a voucher paid as a line.
+    // The final save of the sale taken back books both, spends a voucher paid
+    // as a line, and replaces the suspended sale.
+    vendita->mIDSospesa = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toInt();
+    vendita->mTavolo = scalar("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toString();
     paga("44");
     paga("2", 3, 5);
     ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
@@ -227,6 +267,8 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(testi("SELECT SM_TIPOMOV, SM_VALORE FROM SCALARE_MOVIMENTI"), QStringList{"C|50"});
     EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
               (QStringList{"0|44|-", "3|2|5"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 2);
 
     // A voucher already spent fails the next save that offers it.
     const int prima = contaTutto();
