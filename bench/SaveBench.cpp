@@ -4,6 +4,8 @@
 // stock moved for every row.
 //   BareCommit            one bound keyed UPDATE committed on its own: the
 //                         yardstick of a durable commit;
+//   Locks                 the five table locks taken and released, as the
+//                         save takes them (their share of SaveDatabase);
 //   SaveDatabase          SalvaVendita without a register: the checks, the
 //                         five table locks, every write of the sale and its
 //                         one commit, the locks released;
@@ -29,6 +31,7 @@
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
+#include "db/TableLocks.h"
 #include "db/schema/NewDatabase.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
@@ -36,6 +39,7 @@
 #include "register/drivers/demo/DEMO.h"
 #include "sales/Vendita.h"
 #include "sales/salva/SalvaVendita.h"
+#include "shell/frmLocked.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/TestDatabase.h"
 
@@ -165,6 +169,25 @@ void BareCommit(benchmark::State& state, test::Engine engine) {
     percentili(state, engine, "BareCommit", us);
 }
 
+void Locks(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = frmLocked::LockTables(
+            *n->conn, QStringLiteral("CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI"));
+        db::SbloccaTabelle(*n->conn);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("locks not taken");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    percentili(state, engine, "Locks", us);
+}
+
 void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
     Negozio* n = negozio(state, engine);
     if (!n) return;
@@ -268,6 +291,9 @@ int main(int argc, char** argv) {
         const std::string motore = test::engineName(e);
         benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
             ->Iterations(1000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/Locks").c_str(), Locks, e)
+            ->Iterations(500)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/SaveDatabase").c_str(), Save, e, 0, "SaveDatabase")
             ->Iterations(500)
