@@ -150,7 +150,9 @@ void modo(int m) {
     SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QString::number(m));
 }
 
-class NessunaPorta : public test::FakeSerialControl {};
+// The register host of the run: made in main, gone before the application.
+test::FakeSerialControl* g_porta = nullptr;
+RegisterHostSemplice* g_host = nullptr;
 
 void BareCommit(benchmark::State& state, test::Engine engine) {
     Negozio* n = negozio(state, engine);
@@ -191,12 +193,9 @@ void Locks(benchmark::State& state, test::Engine engine) {
 void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
     Negozio* n = negozio(state, engine);
     if (!n) return;
-    static NessunaPorta porta;
-    static RegisterHostSemplice host(&porta);
-    impostaRegisterHost(&host);
     modo(registro);
     gRitardoRigaRDC = registro == 2 ? 3 : 0; // hundredths before each record
-    if (registro > 0) host.reg()->setModelloRegistratore(0);
+    if (registro > 0) g_host->reg()->setModelloRegistratore(0);
     if (registro == 2) modo(1);
     std::vector<double> us;
     for (auto _ : state) {
@@ -287,6 +286,12 @@ int main(int argc, char** argv) {
     writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("DISPLAYTOTALEFATTURE"), QStringLiteral("0"),
                        gIniFile);
 
+    auto porta = std::make_unique<test::FakeSerialControl>();
+    auto host = std::make_unique<RegisterHostSemplice>(porta.get());
+    g_porta = porta.get();
+    g_host = host.get();
+    impostaRegisterHost(g_host);
+
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
         benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
@@ -315,5 +320,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     stampaRapporti();
     impostaRegisterHost(nullptr);
+    host.reset();
+    porta.reset();
     return 0;
 }
