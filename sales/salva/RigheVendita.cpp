@@ -69,6 +69,33 @@ void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QStr
                   QDateTime(stato.adesso.date(), QTime(0, 0)), stato.adesso, gOperatore});
 }
 
+// The sales unit and the kit mark of a row's code. An article code is read
+// directly; anything else (a barcode, a code that is no article) goes
+// through the article lookup as UnitaVendita does.
+struct AttributiRiga {
+    QString udm;
+    bool kit = false;
+};
+
+AttributiRiga attributi(db::Connection& conn, const QString& codice) {
+    AttributiRiga a;
+    const QString chiave = codice.trimmed();
+    if (!chiave.isEmpty()) {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE=?"), conn,
+                db::cursortype::ForwardOnly, db::locktype::ReadOnly, {chiave});
+        if (!rs.eof()) {
+            a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
+            a.kit = rs.flag(QStringLiteral("AR_HASDB"));
+            return a;
+        }
+    }
+    QString perUnita = codice;
+    a.udm = UnitaVendita(conn, perUnita);
+    a.kit = ArticoloHasDB(conn, codice);
+    return a;
+}
+
 bool rigaCarta(const QString& codice) {
     return !gPrefissoCardScalare.isEmpty() && codice.size() == 13 && codice.startsWith(gPrefissoCardScalare);
 }
@@ -155,10 +182,10 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             r.tipo = QStringLiteral("S");
         }
         r.punti = Val(sco[9]);
-        QString perUnita = codice;
-        r.udm = UnitaVendita(conn, perUnita);
+        const AttributiRiga attr = attributi(conn, codice);
+        r.udm = attr.udm;
         r.prezzoListino = Currency::fromDouble(LeggiNumero(sco[10]));
-        const bool kit = ArticoloHasDB(conn, codice);
+        const bool kit = attr.kit;
         if (kit) r.db = QStringLiteral("P");
         scrivi(conn, stato, r);
         Riga ultima = r;
