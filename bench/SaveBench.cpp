@@ -104,9 +104,14 @@ void prepara(db::Connection& conn) {
     tx.commit();
 }
 
+// The databases of the run, closed before the application ends.
+std::map<test::Engine, std::unique_ptr<Negozio>>& negozi() {
+    static std::map<test::Engine, std::unique_ptr<Negozio>> m;
+    return m;
+}
+
 Negozio* negozio(benchmark::State& state, test::Engine engine) {
-    static std::map<test::Engine, std::unique_ptr<Negozio>> negozi;
-    auto& n = negozi[engine];
+    auto& n = negozi()[engine];
     if (!n) {
         n = std::make_unique<Negozio>(engine);
         if (n->tdb.problem().isEmpty()) {
@@ -322,5 +327,6 @@ int main(int argc, char** argv) {
     impostaRegisterHost(nullptr);
     host.reset();
     porta.reset();
+    negozi().clear();
     return 0;
 }
