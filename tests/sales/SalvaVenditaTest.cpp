@@ -183,6 +183,17 @@ TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
          {"0|V|Scarico n.f. {id}|2|1|-|-"},
          {"100|A|A1|1|2"},
          {"A1|-1"}},
+        {"receipt of monopoly goods only: saved as non-fiscal", "S",
+         [&] {
+             gMonopoli = true;
+             gMonopoliRep = {false, true, false, false, false, false, false, false};
+             digita("A2");
+             paga("3.5");
+         },
+         {"S||0|-1|-|-|-|3.5"},
+         {"0|V|Scarico n.f. {id}|3.5|1|-|-"},
+         {"100|M|A2|1|3.5"},
+         {"A2|-1"}},
         {"kit: its components leave the stock, the kit does not", "S",
          [&] {
              digita("KIT");
@@ -197,6 +208,7 @@ TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
         SCOPED_TRACE(c.nome);
         for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO", "NUMERATORI"})
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        gMonopoli = false;
         vendita = std::make_unique<Vendita>(conn());
         vendita->caricaReparti();
         c.prepara();
@@ -310,6 +322,100 @@ TEST_P(SalvaVendita_, PointsRowFollowsTheKindAndTheCard) {
             EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI f JOIN MOVIMENTI_TESTATE t ON t.TV_ID=f.FP_DOC_ID"), 1);
         }
     }
+}
+
+// The checks before anything is written: each stops the save with its
+// message, writes nothing and takes no lock.
+TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
+    const Currency maxPrima = gMaxTotale;
+    const Currency taxFreePrima = gImportoTaxFree;
+    gMaxTotale = euro("5");
+    gImportoTaxFree = euro("154.94");
+    exec("UPDATE CLIFOR SET CF_TAXFREE=1");
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        const char* messaggio;
+        int risposta;
+    } casi[] = {
+        {"package sale without a customer", "S", [&] { vendita->setModo(ModoVendita::Pacchetti, true); },
+         "Per registrare un pacchetto occorre selezionare un cliente", mb::OK},
+        {"total above the maximum, answer No", "S", [&] { gCheckMaxTotale = true; },
+         "Attenzione! L'importo totale è superiore a 5,00 €. Proseguo?", mb::No},
+        {"invoice holding a subtotal", "F", [&] { vendita->stSubt_Click(); },
+         "Non è possibile emettere fatture che contengano subtotali", mb::OK},
+        {"tax-free invoice below the minimum", "F", [&] { cliente(false); },
+         "L'importo minimo è: 154,94", mb::OK},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        gCheckMaxTotale = false;
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A1");
+        digita("A2");
+        c.prepara();
+        paga("10");
+        msgs.expect(QString::fromUtf8(c.messaggio), c.risposta);
+        EXPECT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Annullata);
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        EXPECT_GE(vendita->numeroRighe(), 2);
+    }
+    gCheckMaxTotale = false;
+    gMaxTotale = maxPrima;
+    gImportoTaxFree = taxFreePrima;
+}
+
+// The invoice series: public administration when the e-invoice check filled
+// a six-character destination code, the tax-free series for a tax-free
+// customer when it has its own counter, else the ordinary one.
+bool fatturaPA(db::Connection&, const QString&, const QString&, const QString&, bool& fe, QString& codice) {
+    fe = true;
+    codice = QStringLiteral("UFABC1");
+    return true;
+}
+
+TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
+    const Currency taxFreePrima = gImportoTaxFree;
+    const int32_t numeratorePrima = gNumeratoreFattTaxFree;
+    const QString letteralePrima = gLetteraleFattTaxFree;
+    gImportoTaxFree = euro("1");
+    gNumeratoreFattTaxFree = 9;
+    gLetteraleFattTaxFree = QStringLiteral("TF");
+    const struct {
+        const char* nome;
+        bool pa;
+        bool taxFree;
+        QStringList testata; // TV_LETDOC|TV_NUMDOC and the counter columns NUMFAT|NUMFATTF|NUMFATTPA
+    } casi[] = {
+        {"public administration", true, false, {"PA|1", "-|-|1"}},
+        {"tax-free customer", false, true, {"TF|1", "-|1|-"}},
+        {"ordinary", false, false, {"A|1", "1|-|-"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("UPDATE NUMERATORI SET NUMFAT=NULL, NUMFATTF=NULL, NUMFATTPA=NULL");
+        exec("UPDATE CLIFOR SET CF_TAXFREE=?", {c.taxFree ? 1 : 0});
+        setCheckDatiFE(c.pa ? &fatturaPA : nullptr);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(false);
+        digita("A1");
+        paga("2");
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, "F");
+        setCheckDatiFE(nullptr);
+        ASSERT_EQ(esito, EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT TV_LETDOC, TV_NUMDOC FROM MOVIMENTI_TESTATE") +
+                      testi("SELECT NUMFAT, NUMFATTF, NUMFATTPA FROM NUMERATORI"),
+                  c.testata);
+    }
+    gImportoTaxFree = taxFreePrima;
+    gNumeratoreFattTaxFree = numeratorePrima;
+    gLetteraleFattTaxFree = letteralePrima;
 }
 
 // ----------------------------------------------------------------- faults
