@@ -100,6 +100,33 @@ TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
 }
 
+// A return voucher on an RT register: a refund document for the earlier
+// receipt, the returned article with its quantity made positive, and the
+// payment line of the total that the header adds; both counters advance.
+TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
+    DEMO& d = demo();
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A2");
+    gModoRT = true;
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaPraticaReso(2024-05-02, 12, 7, )",
+                                     "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
+                                     "InviaTotale(3.5, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "Display(, TOTALE         -3,50, 3)",
+                                 }));
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"B|1"});
+    EXPECT_EQ(testi("SELECT NUMBUONORESO, NUMSCO1 FROM NUMERATORI"), QStringList{"1|1"});
+    EXPECT_EQ(cassa(), QStringList{"0|B|Reso merce 1|3.5|1|-|-"});
+    EXPECT_EQ(magazzino(), QStringList{"A2|1"});
+    EXPECT_EQ(vendita->mPagImporti.size(), 1u); // the screen's payment lines are left as they were
+}
+
 TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
     auto p = programma({"--closure", "45", "--receipt", "123", "--serial", "99MEX012345"});
     vendiDueArticoli();
