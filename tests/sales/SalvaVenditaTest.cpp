@@ -100,6 +100,50 @@ TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
 }
 
+// The heading lines and the special rows of a receipt reach the register in
+// the order of the rows: the buyer's tax code, the reference line of the
+// kitchen tickets, the points lines, a gift, a subtotal discount, and a
+// return voucher paid as a line, as a discount with its text.
+TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
+    DEMO& d = demo();
+    gXML7 = true;
+    impostazione("Global", "ScontriniComanda", "1");
+    impostazione("RDC", "StampaPunti", "1");
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    ClienteVendita c{.scelto = true, .chiave = QStringLiteral("NEG1|C0001"), .punti = 10};
+    vendita->impostaCliente(c);
+    digita("A1");
+    ASSERT_TRUE(vendita->omaggio());
+    digita("A2");
+    vendita->stSubt_Click();
+    vendita->input = QStringLiteral("0,50");
+    vendita->cmdKeyNum_Click(14);
+    paga("2", 3, 5);
+    paga("1");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    const QString id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'").toString();
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrino(0, )",
+                                     "InviaCodiceFiscale(01234567890)",
+                                     "InviaTesto(---- N.Rif. " + id + "----)",
+                                     "InviaTesto(-- T.Punti: 10 --)",
+                                     "InviaTesto(------------------------------)",
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaRigaOmaggio()",
+                                     "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
+                                     "InviaSubtotale(0.5, 0)",
+                                     "InviaSubtotale(2, 0)",
+                                     "InviaTesto(Utilizzato Buono € 2,00)",
+                                     "InviaTotale(1, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "Display(, TOTALE          3,00, 3)",
+                                 }));
+    EXPECT_EQ(testi("SELECT RV_RIGA, RV_TIPO, RV_PREZZO, RV_SCONTO, RV_TOTSCO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+              (QStringList{"100|A|2|0|2", "200|A|-2|0|-2", "300|A|3.5|0|3.5", "400|S|3.5|-0.5|0"}));
+}
+
 // A return voucher on an RT register: a refund document for the earlier
 // receipt, the returned article with its quantity made positive, and the
 // payment line of the total that the header adds; both counters advance.
