@@ -30,7 +30,7 @@ const QString kInserisciRiga = QStringLiteral(
     "RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_UMOD) "
     "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
 
-// Texts start empty, not Null: the rows the Parts leave empty hold "".
+// Texts start empty, not Null: a column a row leaves empty holds "".
 struct Riga {
     int32_t numero = 0;
     QString tipo;

@@ -184,7 +184,7 @@ TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
 }
 
 // Each document kind, without a register: the header's number and series,
-// the cash rows and the rows the Parts give it.
+// the cash rows and the document rows it is booked with.
 TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
     struct Caso {
         const char* nome;
