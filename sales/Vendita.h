@@ -40,6 +40,8 @@ struct OffertaSpeciale {
 // The customer fields that the customer strip sets on the sale.
 struct ClienteVendita {
     bool scelto = false;          // cbCodCli.ListIndex >= 0
+    QString chiave = QString();   // the cbCodCli entry: store code "|" customer code
+    int64_t punti = 0;            // lbPuntiCli, the customer's points balance
     bool conCard = false;         // mClienteConCard
     float sconto = 0;             // mScontoCliente, a negative percentage
     int32_t ivaFissa = 0;         // mIvaFissaCliente
@@ -186,6 +188,7 @@ public:
     // --- form variables the later stages read and write ---
     QString mTavolo;
     int32_t mIDOrdine = 0;
+    int32_t mIDSospesa = 0; // TV_ID of the suspended sale taken back into this one (0 none)
     QString mCodiceFiscale;
     QString mCodiceLotteria;
     bool mAttesaLotteria = false;

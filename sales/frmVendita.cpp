@@ -3,6 +3,8 @@
 #include "sales/Bilancia.h"
 
 #include "sales/TavoloCorrente.h"
+#include "sales/salva/SalvaVendita.h"
+#include "sales/salva/ScontrinoDaRegistrare.h"
 
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -355,6 +357,7 @@ void frmVendita::Form_Load() {
     if (aperta) {
         CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
         cbCliente->setCurrentIndex(-1);
+        AvvisaScontrinoDaRegistrare();
         caricaBuoniPasto();
         caricaTotali();
         m_vendita->caricaReparti();
@@ -926,7 +929,33 @@ void frmVendita::selezionaClienteCard(const QString& codice) {
 
 void frmVendita::pagamento(int indice) { stTot_Click(indice); }
 
-void frmVendita::salvaVendita(const QString& tipoDoc) { rinvia(QStringLiteral("SalvaVendita(%1)").arg(tipoDoc)); }
+namespace {
+
+// The save disables the window's controls while it waits on the register.
+class SchermoFinestra : public SchermoSalvataggio {
+public:
+    explicit SchermoFinestra(QWidget& finestra) : m_finestra(finestra) {}
+    void blocca() override { BloccaForm(m_finestra); }
+    void sblocca(bool rinfresca) override { SbloccaForm(m_finestra, rinfresca); }
+
+private:
+    QWidget& m_finestra;
+};
+
+} // namespace
+
+void frmVendita::salvaVendita(const QString& tipoDoc) {
+    SchermoFinestra schermo(*this);
+    if (SalvaVendita(*m_vendita, tipoDoc, &schermo) != EsitoSalvataggio::Salvata) {
+        aggiorna();
+        return;
+    }
+    // A stored sale leaves the screen for the next one.
+    m_vendita->azzera();
+    aggiorna();
+    schermo.sblocca(true);
+    NascondiOccupato();
+}
 
 void frmVendita::emettiBuono() { cmdEmettiBuono_Click(); }
 

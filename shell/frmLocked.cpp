@@ -69,6 +69,12 @@ void frmLocked::closeEvent(QCloseEvent* event) {
     Command1_Click();
 }
 
+namespace {
+float g_pausaTentativi = 0.8f;
+}
+
+void frmLocked::setPausaTentativi(float secondi) { g_pausaTentativi = secondi; }
+
 bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle) {
     QString modulo;
     return LockTables(conn, ElencoTabelle, modulo);
@@ -93,7 +99,7 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
             break;
         }
         SempreInPrimoPiano(dlg.get(), true);
-        db::Attendi(0.8f);
+        db::Attendi(g_pausaTentativi);
         if (dlg->Annullato) break;
     }
     if (!risultato) attesa.rilascia();

@@ -30,6 +30,10 @@ public:
     static bool LockTables(db::Connection& conn, const QString& ElencoTabelle, QString& Modulo);
     static bool LockTables(db::Connection& conn, const QString& ElencoTabelle);
 
+    // The pause between two tries, in seconds (0.8); tests that play busy
+    // tills shorten it.
+    static void setPausaTentativi(float secondi);
+
     // The window of the wait under way, or nullptr.
     static frmLocked* attivo();
 

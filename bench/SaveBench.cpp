@@ -1,0 +1,332 @@
+// The save of a sale, both engines (PostgreSQL runs when BN_TEST_PG names a
+// server), offscreen. The sale: 20 article rows of 20 articles, a card
+// customer (a points row), two payment lines (card and cash, with change),
+// stock moved for every row.
+//   BareCommit            one bound keyed UPDATE committed on its own: the
+//                         yardstick of a durable commit;
+//   Locks                 the five table locks taken and released, as the
+//                         save takes them (their share of SaveDatabase);
+//   SaveDatabase          SalvaVendita without a register: the checks, the
+//                         five table locks, every write of the sale and its
+//                         one commit, the locks released;
+//   SaveSimulatedRegister the same with the simulated register in-process;
+//   SaveRegisterAtPace    with the simulated register answering each record
+//                         after 30 ms, as a real register prints: how long
+//                         the sale's transaction stays open;
+//   TenTills (PostgreSQL) ten tills, each a process of its own
+//                         (bn_till_sim), saving 20-row sales at once: sales
+//                         per second.
+// Each reports the median and the 99th percentile of one save (p50_us,
+// p99_us); at the end the medians as ratios to the bare commit.
+//
+//   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_save
+//   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_save
+#include "components/avvisora/clsMSGs.h"
+#include "core/IniFile.h"
+#include "core/LogFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "core/StoreRecord.h"
+#include "base/Globals.h"
+#include "base/SystemMessageBox.h"
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+#include "db/TableLocks.h"
+#include "db/schema/NewDatabase.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
+#include "sales/Vendita.h"
+#include "sales/salva/SalvaVendita.h"
+#include "shell/frmLocked.h"
+#include "tests/register/RegisterFakes.h"
+#include "tests/support/TestDatabase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace bn;
+
+namespace {
+
+constexpr int kRighe = 20;
+constexpr int kCasse = 10;
+constexpr int kVenditeCassa = 200;
+
+struct Negozio {
+    explicit Negozio(test::Engine e) : tdb(e) {}
+    test::TestDatabase tdb;
+    std::unique_ptr<db::Connection> conn;
+};
+
+std::map<std::string, std::map<std::string, double>>& mediane() {
+    static std::map<std::string, std::map<std::string, double>> m;
+    return m;
+}
+
+void prepara(db::Connection& conn) {
+    db::UpgradeContext ctx;
+    ctx.codPV = QStringLiteral("NEG1");
+    const db::UpgradeResult r = db::schema::prepareDatabase(conn, ctx);
+    if (!r.ok) throw std::runtime_error(r.errorText.toStdString());
+    db::Transaction tx(conn);
+    conn.execute("CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
+    conn.execute("INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
+    conn.execute("DELETE FROM IVA");
+    conn.execute("DELETE FROM RDC_REPARTI");
+    conn.execute("DELETE FROM RDC_TOTALI");
+    conn.execute("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22), "
+                 "(2, 'Iva 10', 10)");
+    conn.execute("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+                 "(0, 'ALIMENTARI', 2, 10, 1), (1, 'BEVANDE', 1, 22, 2)");
+    conn.execute("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_GIORNI, TOT_PAGATO) VALUES "
+                 "(0, 'CONTANTI', 'CONTANTE', 0, 1), (1, 'CARTA', 'CARTACREDITO', 0, 1), "
+                 "(2, 'CREDITO', 'CREDITO', 30, 0)");
+    conn.execute("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+                 "('NEG1', 'C0001', 'Rossi', 'Maria', 1)");
+    for (int i = 0; i < 2000; ++i) {
+        const QString codice = i < 2 ? QStringLiteral("A%1").arg(i + 1) : QStringLiteral("B%1").arg(i, 5, 10, QChar('0'));
+        conn.execute("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+                     "AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,'pz')",
+                     {codice, QStringLiteral("Articolo ") + codice, codice, QVariant::fromValue(Currency::fromInt(2)),
+                      i % 2, i % 2 ? 1 : 2, QVariant::fromValue(Currency::fromInt(1))});
+    }
+    tx.commit();
+}
+
+// The databases of the run, closed before the application ends.
+std::map<test::Engine, std::unique_ptr<Negozio>>& negozi() {
+    static std::map<test::Engine, std::unique_ptr<Negozio>> m;
+    return m;
+}
+
+Negozio* negozio(benchmark::State& state, test::Engine engine) {
+    auto& n = negozi()[engine];
+    if (!n) {
+        n = std::make_unique<Negozio>(engine);
+        if (n->tdb.problem().isEmpty()) {
+            n->conn = n->tdb.connect();
+            prepara(*n->conn);
+        }
+    }
+    if (!n->conn) {
+        state.SkipWithError(n->tdb.problem().toStdString().c_str());
+        return nullptr;
+    }
+    return n.get();
+}
+
+double percentili(benchmark::State& state, test::Engine engine, const char* nome, std::vector<double>& us) {
+    if (us.empty()) return 0;
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+    mediane()[test::engineName(engine)][nome] = us[us.size() / 2];
+    return us[us.size() / 2];
+}
+
+// The sale of the benchmark, made before the clock starts.
+std::unique_ptr<Vendita> vendita(db::Connection& conn) {
+    auto v = std::make_unique<Vendita>(conn);
+    v->caricaReparti();
+    ClienteVendita c{.scelto = true, .chiave = QStringLiteral("NEG1|C0001")};
+    c.conCard = true;
+    v->impostaCliente(c);
+    for (int r = 0; r < kRighe; ++r) {
+        v->input = QStringLiteral("B%1").arg(10 + r * 7, 5, 10, QChar('0'));
+        v->cmdEnter_Click();
+    }
+    v->aggiungiPagamento(Currency::fromInt(20), 1, 0, {});
+    v->aggiungiPagamento(v->totale(), 0, 0, {});
+    return v;
+}
+
+void modo(int m) {
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QString::number(m));
+}
+
+// The register host of the run: made in main, gone before the application.
+test::FakeSerialControl* g_porta = nullptr;
+RegisterHostSemplice* g_host = nullptr;
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = db::EseguiSQL(*n->conn, "UPDATE BENCH_COMMIT SET N = N + 1 WHERE ID = ?", true, {1});
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    percentili(state, engine, "BareCommit", us);
+}
+
+void Locks(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    std::vector<double> us;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = frmLocked::LockTables(
+            *n->conn, QStringLiteral("CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI"));
+        db::SbloccaTabelle(*n->conn);
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("locks not taken");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    percentili(state, engine, "Locks", us);
+}
+
+void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    modo(registro);
+    gRitardoRigaRDC = registro == 2 ? 3 : 0; // hundredths before each record
+    if (registro > 0) g_host->reg()->setModelloRegistratore(0);
+    if (registro == 2) modo(1);
+    std::vector<double> us;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto v = vendita(*n->conn);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        const EsitoSalvataggio e = SalvaVendita(*v, QStringLiteral("S"));
+        const auto t1 = std::chrono::steady_clock::now();
+        if (e != EsitoSalvataggio::Salvata) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    gRitardoRigaRDC = 0;
+    modo(0);
+    percentili(state, engine, nome, us);
+}
+
+void TenTills(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<QProcess>> casse;
+        std::vector<std::unique_ptr<QTemporaryDir>> cartelle;
+        QElapsedTimer tempo;
+        tempo.start();
+        for (int i = 0; i < kCasse; ++i) {
+            cartelle.push_back(std::make_unique<QTemporaryDir>());
+            auto p = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), cartelle.back()->path());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral(BN_TILL_SIM),
+                     {"--conn", n->tdb.connectionString(), "--computer", QStringLiteral("CASSA%1").arg(i), "--data",
+                      cartelle.back()->path(), "--sales", QString::number(kVenditeCassa), "--rows",
+                      QString::number(kRighe)});
+            casse.push_back(std::move(p));
+        }
+        int salvate = 0;
+        for (auto& p : casse) {
+            p->waitForFinished(1800000);
+            const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+            salvate += out.section(QLatin1Char(' '), 1, 1).toInt();
+        }
+        const double secondi = tempo.elapsed() / 1000.0;
+        state.counters["sales"] = salvate;
+        state.counters["sales_per_s"] = salvate / secondi;
+        std::fprintf(stderr, "%s: %d tills saved %d sales in %.1f s: %.1f sales/s\n",
+                     test::engineName(engine).c_str(), kCasse, salvate, secondi, salvate / secondi);
+    }
+}
+
+void stampaRapporti() {
+    for (const auto& [motore, m] : mediane()) {
+        const auto commit = m.find("BareCommit");
+        std::fprintf(stderr, "%s: medians and ratios to the bare durable commit\n", motore.c_str());
+        for (const auto& [nome, us] : m) {
+            if (commit == m.end() || commit->second <= 0)
+                std::fprintf(stderr, "  %-24s %10.1f us\n", nome.c_str(), us);
+            else
+                std::fprintf(stderr, "  %-24s %10.1f us  %6.2fx commit\n", nome.c_str(), us, us / commit->second);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir impostazioni;
+    qputenv("XDG_CONFIG_HOME", impostazioni.path().toUtf8());
+    QApplication app(argc, argv);
+    CreaOggettiGlobali();
+    gLog->setActive(false);
+    if (!gMsg) gMsg = new clsMSGs();
+    setSystemMessageHandler([](const SystemMessage&) { return mb::OK; });
+    setLibraryBoxTestHook([](const SystemMessage&) { return mb::OK; });
+    QTemporaryDir dati;
+    gDataPath = dati.path() + QLatin1Char('/');
+    gIniFile = gDataPath + QStringLiteral("banconova.ini");
+    gCodPV = QStringLiteral("NEG1");
+    gOperatore = QStringLiteral("MARIO");
+    gFormatoValuta = QStringLiteral("#,##0.00");
+    gNumeroRDC = 1;
+    writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("DISPLAYTOTALEFATTURE"), QStringLiteral("0"),
+                       gIniFile);
+
+    auto porta = std::make_unique<test::FakeSerialControl>();
+    auto host = std::make_unique<RegisterHostSemplice>(porta.get());
+    g_porta = porta.get();
+    g_host = host.get();
+    impostaRegisterHost(g_host);
+
+    for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
+        const std::string motore = test::engineName(e);
+        benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
+            ->Iterations(1000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/Locks").c_str(), Locks, e)
+            ->Iterations(500)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/SaveDatabase").c_str(), Save, e, 0, "SaveDatabase")
+            ->Iterations(500)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/SaveSimulatedRegister").c_str(), Save, e, 1,
+                                     "SaveSimulatedRegister")
+            ->Iterations(200)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/SaveRegisterAtPace").c_str(), Save, e, 2, "SaveRegisterAtPace")
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+        if (e == test::Engine::PostgreSQL)
+            benchmark::RegisterBenchmark((motore + "/TenTills").c_str(), TenTills, e)
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stampaRapporti();
+    impostaRegisterHost(nullptr);
+    host.reset();
+    porta.reset();
+    negozi().clear();
+    return 0;
+}

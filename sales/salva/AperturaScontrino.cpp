@@ -1,0 +1,132 @@
+// The register receipt of a sale: reaching the register, the opening, the
+// heading lines, the sale rows, the return vouchers and the multi-use card.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/Translation.h"
+#include "core/services/ServiziFinestre.h"
+#include "base/DateSerial.h"
+#include "base/VbFormat.h"
+#include "register/ReceiptDispatcher.h"
+
+#include <QElapsedTimer>
+
+namespace bn {
+
+namespace {
+
+int chiedi(const QString& testo, int pulsanti) { return gMsg ? gMsg->MsgBox(testo, pulsanti) : 0; }
+
+float singolo(double v) { return static_cast<float>(v); }
+
+} // namespace
+
+void RaggiungiRegistratore(StatoSalvataggio& stato) {
+    if (!stato.registratore) return;
+    gNumeroUltimoScontrino = 0;
+    const int16_t modo = ModoRegistratore();
+    for (;;) {
+        QElapsedTimer ciclo;
+        ciclo.start();
+        do {
+            int16_t n = gNumeroRDC;
+            if (ApriScontrino(n)) return;
+            Attesa(modo == 1 ? 5 : 20);
+        } while (ciclo.elapsed() < tempiSalvataggio().cicloApertura);
+        NascondiOccupato();
+        const QString domanda =
+            modo == 1 ? QStringLiteral("Attenzione: la connessione con il registratore di cassa non funziona. "
+                                       "Verificare che non sia stato premuto qualche tasto sul registratore. "
+                                       "Controllare il cavo e il registratore. Ritento?")
+                      : QStringLiteral("Attenzione: presente uno scontrino ancora non emesso. Controllare il "
+                                       "programma Tillbox2 e il registratore. Ritento?");
+        if (chiedi(Traduci(domanda), 4) == 6) {
+            MostraOccupato();
+            continue;
+        }
+        chiedi(Traduci(QStringLiteral("Lo scontrino fiscale per questa vendita dovrà essere emesso manualmente")), 8);
+        MostraOccupato();
+        stato.manuale = true;
+        return;
+    }
+}
+
+void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
+    if (!stato.registratore) return;
+    const QString& tipo = stato.tipoDoc;
+    const bool S = tipo == QLatin1String("S");
+    const bool F = tipo == QLatin1String("F");
+    const bool B = tipo == QLatin1String("B");
+    const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
+    if (!stato.manuale) {
+        if ((S || F) && fiscale) inviaRecord(stato, 1, 0, {}, 0, {}, vendita.mCodiceLotteria);
+        if ((B || F) && fiscale && gModoRT)
+            inviaRecord(stato, 14, static_cast<float>(vendita.rChiusura), Currency::fromInt(vendita.rScontrino), 0,
+                        {}, serialToDate(vendita.rData).date().toString(QStringLiteral("yyyy-MM-dd")));
+        if (S && !fiscale && gStampaSNF) inviaRecord(stato, 1, -1);
+        if (S) {
+            if (!stato.cfScontrino.isEmpty())
+                inviaRecord(stato, 11, 0, {}, 0, {}, stato.cfScontrino);
+            else if (!stato.cfCliente.isEmpty())
+                inviaRecord(stato, 11, 0, {}, 0, {}, stato.cfCliente);
+            if (Val(read(cfg::Global::ScontriniComanda)) > 0)
+                inviaRecord(stato, 7, 0, {}, 0, {},
+                            QStringLiteral("---- N.Rif. ") + QString::number(stato.idVendita) + QStringLiteral("----"));
+            const int64_t punti = vendita.cliente().punti + vendita.puntiVendita();
+            if (Val(read(cfg::RDC::StampaPunti)) != 0 && punti > 0) {
+                inviaRecord(stato, 7, 0, {}, 0, {},
+                            QStringLiteral("-- ") + Traduci(QStringLiteral("T.Punti:")) + QLatin1Char(' ') +
+                                QString::number(punti) + QStringLiteral(" --"));
+                inviaRecord(stato, 7, 0, {}, 0, {}, QString(30, QLatin1Char('-')));
+            }
+        }
+    }
+
+    const bool invio = stato.invioRecord();
+    bool carta = false;
+    Currency cartaMultiuso;
+    for (const RigaVendita& r : vendita.righe()) {
+        if (r.tipo == TipoRiga::Commento) {
+            if (r.desBreve == kUsoCarta) carta = true;
+            if (invio) inviaRecord(stato, 7, 0, {}, 0, {}, r.desBreve);
+        } else if (r.reparto >= 0) {
+            if (gMonopoli && gMonopoliRep.at(r.reparto)) continue;
+            const QString codice = QStringLiteral("R") + QString::number(vendita.reparti().at(r.reparto).repartoRdc);
+            if (!invio) continue;
+            if (r.quantita < 0 && gModoRT)
+                inviaRecord(stato, 4, singolo(-r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+            else if (gXML7 && r.spec1Testo.isEmpty() && r.descrizione == kOmaggio)
+                inviaRecord(stato, 15, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+            else
+                inviaRecord(stato, 4, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+        } else if (carta) {
+            if (gCarteMultiuso)
+                cartaMultiuso = -r.importoSconto;
+            else if (invio)
+                inviaRecord(stato, 16, 1, -r.importoSconto);
+            carta = false;
+        } else if (invio) {
+            inviaRecord(stato, 8, 0, {}, singolo(r.importoSconto.toDouble()));
+        }
+    }
+
+    if (!gModoRT && invio) {
+        const int32_t tipoBuono = tipoPagamentoBuonoReso();
+        for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
+            const PagamentoSalvato& p = stato.pagamenti[i];
+            if (p.tipo != tipoBuono || p.importo <= Currency()) continue;
+            inviaRecord(stato, 8, 0, {}, singolo(-p.importo.toDouble()));
+            inviaRecord(stato, 7, 0, {}, 0, {},
+                        Traduci(QStringLiteral("Utilizzato Buono €")) + QLatin1Char(' ') +
+                            Format(p.importo, gFormatoValuta));
+        }
+    }
+    if (!cartaMultiuso.isZero() && invio) inviaRecord(stato, 18, 0, cartaMultiuso);
+}
+
+} // namespace bn

@@ -1,0 +1,52 @@
+// The records of a sale's register document, and the rule of which kinds
+// reach the register.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/Translation.h"
+#include "base/VbFormat.h"
+#include "register/ReceiptDispatcher.h"
+
+namespace bn {
+
+TempiSalvataggio& tempiSalvataggio() {
+    static TempiSalvataggio tempi;
+    return tempi;
+}
+
+bool StatoSalvataggio::invioRecord() const { return registratore && (!manuale || gStampaSNF); }
+
+bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc) {
+    if (tipoDoc == QLatin1String("F")) return Val(read(cfg::RDC::FatturaSenzaScontrino)) == 0;
+    if (tipoDoc == QLatin1String("S")) return !vendita.modo(ModoVendita::NonFiscale) || gStampaSNF;
+    if (tipoDoc == QLatin1String("B")) return gModoRT;
+    return false;
+}
+
+void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice) {
+    const qsizetype bar = chiave.indexOf(QLatin1Char('|'));
+    codPV = bar < 0 ? chiave : chiave.left(bar);
+    codice = bar < 0 ? QString() : chiave.mid(bar + 1);
+}
+
+void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero, Currency importo, float numero2,
+                 const QString& codice, const QString& testo) {
+    int16_t rdc = gNumeroRDC;
+    QString c = codice;
+    QString t = testo;
+    const int16_t modo = ModoRegistratore();
+    const bool ok = ScriviRigaScontrino(rdc, numero, importo, numero2, c, tipo, t);
+    // Without a register nothing is sent, and in the manual-receipt state the
+    // operator has already chosen to go on without it.
+    if (ok || modo == 0 || stato.manuale) return;
+    if (modo == 1)
+        throw ErroreRegistratore(UltimoEsitoRegistratore(),
+                                 Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'operazione")) +
+                                     QStringLiteral(" (%1)").arg(UltimoEsitoRegistratore()));
+    throw ErroreRegistratore(0, Traduci(QStringLiteral("Impossibile scrivere lo scontrino per Tillbox2")));
+}
+
+} // namespace bn

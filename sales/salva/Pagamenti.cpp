@@ -1,0 +1,168 @@
+// The cash rows of a sale's payment lines and of its change, and the payment
+// records of the receipt, which go out after the sale rows.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+namespace bn {
+
+namespace {
+
+struct TipoPagamento {
+    bool trovato = false;
+    int32_t giorni = 0;
+    bool pagato = false;
+    QString totale; // the register total
+};
+
+TipoPagamento leggiTipo(db::Connection& conn, int32_t id) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID=?"), conn,
+            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {id});
+    TipoPagamento t;
+    if (rs.eof()) return t;
+    t.trovato = true;
+    t.giorni = static_cast<int32_t>(rs.integer(QStringLiteral("TOT_GIORNI")));
+    t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
+    t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
+    return t;
+}
+
+} // namespace
+
+void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso) {
+    const int64_t segnati = conn.execute(
+        QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='U', TV_UMOD=? WHERE TV_CODPV=? AND TV_TIPODOC='B' "
+                       "AND TV_NUMDOC=? AND (TV_STATO IS NULL OR TV_STATO<>'U')"),
+        {adesso, gCodPV, numero});
+    if (segnati > 0) return;
+    const int usati = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                 "TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_STATO='U'"),
+                                  {gCodPV, numero})
+                          .toInt();
+    if (usati > 0)
+        throw ErroreAvviso(0, Traduci(QStringLiteral("Buono di reso già utilizzato")) + QStringLiteral(" n. ") +
+                                  QString::number(numero));
+}
+
+void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
+    const QString& tipo = stato.tipoDoc;
+    if (tipo == QLatin1String("V")) return;
+    db::Connection& conn = vendita.connessione();
+    const bool nonFiscale = vendita.modo(ModoVendita::NonFiscale);
+    const bool negato = tipo == QLatin1String("N") || tipo == QLatin1String("B");
+
+    QString caTipo = QStringLiteral("V");
+    QString docum;
+    QString documResto;
+    const QString numero = QString::number(stato.numeroDoc);
+    const QString id = QString::number(stato.idVendita);
+    if ((tipo == QLatin1String("S") || tipo == QLatin1String("R")) && nonFiscale) {
+        docum = Traduci(QStringLiteral("Scarico n.f.")) + QLatin1Char(' ') + id;
+    } else if (tipo == QLatin1String("S")) {
+        docum = Traduci(QStringLiteral("Scontrino")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("R")) {
+        docum = Traduci(QStringLiteral("Ricevuta fisc.")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("F")) {
+        docum = Traduci(QStringLiteral("Fattura")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("N")) {
+        caTipo = QStringLiteral("N");
+        docum = Traduci(QStringLiteral("Nota di credito")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("B")) {
+        caTipo = QStringLiteral("B");
+        docum = Traduci(QStringLiteral("Reso merce")) + QLatin1Char(' ') + numero;
+        documResto = Traduci(QStringLiteral("Buono di reso")) + QLatin1Char(' ') + numero;
+    }
+    if (documResto.isEmpty()) documResto = docum;
+    const QVariant cfCodPV = stato.clienteScelto ? QVariant(stato.codPVCliente.left(10)) : QVariant();
+    const QVariant cliente = stato.clienteScelto ? QVariant(stato.codCliente.left(8)) : QVariant();
+
+    const QString inserisci = QStringLiteral(
+        "INSERT INTO CASSA (CA_CODPV, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_TIPO, CA_DOCUM, CA_DATA, CA_IMPORTO, "
+        "CA_ID_VEN, CA_SCADENZA, CA_PAGATO, CA_CODBUONOPASTO, CA_U_MOD) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+    Currency monopoli = gMonopoli ? vendita.totaleMonopoli() : Currency();
+    const auto quota = [&monopoli](Currency a) {
+        if (a > monopoli) {
+            const Currency s = a - monopoli;
+            monopoli = Currency();
+            return s;
+        }
+        monopoli = monopoli - a;
+        return Currency();
+    };
+    const bool invio = stato.invioRecord();
+    const int32_t tipoBuono = tipoPagamentoBuonoReso();
+    bool abbinato = false;
+
+    for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
+        const PagamentoSalvato& p = stato.pagamenti[i];
+        if (p.importo.isZero() && i > 1) continue;
+        QVariant scadenza;
+        QVariant pagato;
+        QVariant codBuono;
+        const TipoPagamento t = leggiTipo(conn, p.tipo);
+        if (!t.trovato) {
+            if (p.tipo > 999) {
+                scadenza = stato.adesso;
+                pagato = true;
+                const Currency s = quota(p.importo);
+                if (invio && ((s > Currency() && !stato.manuale) || gStampaSNF))
+                    stato.recordPagamenti.push_back(
+                        {s, gXML7 ? QStringLiteral("TR") : read(cfg::BUONIPASTO::TOTALE_SavingSale).toUpper()});
+            }
+        } else {
+            scadenza = stato.adesso.addDays(t.giorni);
+            pagato = t.pagato;
+            const Currency s = p.importo < Currency() ? -p.importo : quota(p.importo);
+            if (p.tipo == 9990) {
+                if (invio && ((s > Currency() && !stato.manuale) || gStampaSNF))
+                    stato.recordPagamenti.push_back({s, t.totale});
+            } else if (p.tipo == tipoBuono) {
+                codBuono = p.rif;
+                SegnaBuonoUsato(conn, p.rif, stato.adesso);
+            } else if (invio) {
+                if (t.pagato || !gXML7)
+                    stato.recordPagamenti.push_back({s, t.totale});
+                else if (vendita.totaleServizi() > Currency())
+                    stato.recordPagamenti.push_back({vendita.totaleServizi(), QStringLiteral("CS")});
+                else if (!vendita.totaleBeni().isZero())
+                    stato.recordPagamenti.push_back({vendita.totaleBeni(), QStringLiteral("CM")});
+            }
+            abbinato = true;
+        }
+        conn.execute(inserisci, {gCodPV, p.tipo, cfCodPV, cliente, caTipo, docum, stato.adesso,
+                                 QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza,
+                                 pagato, codBuono, stato.adesso});
+    }
+
+    const Currency resto = vendita.resto();
+    if (tipo == QLatin1String("N") || resto <= Currency()) return;
+    QVariant scadenza;
+    QVariant pagato;
+    const TipoPagamento t = leggiTipo(conn, static_cast<int32_t>(stato.pagamenti.size()));
+    if (t.trovato) {
+        scadenza = stato.adesso.addDays(t.giorni);
+        pagato = abbinato && t.pagato;
+    }
+    conn.execute(inserisci, {gCodPV, 9999, cfCodPV, cliente, caTipo, documResto, stato.adesso,
+                             QVariant::fromValue(-resto), stato.idVendita, scadenza, pagato, QVariant(),
+                             stato.adesso});
+}
+
+} // namespace bn
+
+namespace bn {
+
+void InviaPagamenti(const StatoSalvataggio& stato) {
+    for (const RecordPagamento& r : stato.recordPagamenti) inviaRecord(stato, 5, 0, r.importo, 0, r.codice);
+}
+
+} // namespace bn

@@ -1,0 +1,33 @@
+// The loyalty-points row of a sale.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/StoreRecord.h"
+#include "db/Connection.h"
+
+namespace bn {
+
+void ScriviPuntiFedelta(Vendita& vendita, const StatoSalvataggio& stato) {
+    const QString& tipo = stato.tipoDoc;
+    if (tipo == QLatin1String("V") || !stato.clienteScelto || !vendita.cliente().conCard) return;
+    int64_t punti = vendita.puntiVendita();
+    if (tipo == QLatin1String("B") || tipo == QLatin1String("N")) punti = -punti;
+    db::Connection& conn = vendita.connessione();
+    // A points row that cannot be written is reported and the sale goes on
+    // without it; its own savepoint keeps the rest of the sale's transaction
+    // usable.
+    try {
+        db::Transaction t(conn);
+        conn.execute(QStringLiteral("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, "
+                                    "FP_PUNTI, FP_USED, FP_UMOD) VALUES (?,?,?,?,?,?,0,?)"),
+                     {gCodPV, stato.codPVCliente, stato.codCliente, stato.idVendita,
+                      QDateTime(stato.adesso.date(), QTime(0, 0)), static_cast<qlonglong>(punti), stato.adesso});
+        t.commit();
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("EseguiSQL"));
+    }
+}
+
+} // namespace bn

@@ -1,0 +1,247 @@
+// The document rows of a sale, with kit components and stock; the card and
+// voucher movements, package entries and the closing of a loaded order.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/services/AggiornaMagazzino.h"
+#include "core/services/AttributiArticolo.h"
+#include "core/services/CarteScalari.h"
+#include "core/services/CostiGiacenze.h"
+#include "base/Globals.h"
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+namespace bn {
+
+namespace {
+
+// The width of RV_DESCBREVE.
+constexpr int kLarghezzaDescBreve = 255;
+
+const QString kInserisciRiga = QStringLiteral(
+    "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+    "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, "
+    "RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_UMOD) "
+    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+// Texts start empty, not Null: a column a row leaves empty holds "".
+struct Riga {
+    int32_t numero = 0;
+    QString tipo;
+    QString db = QStringLiteral(" ");
+    QString codArt = QStringLiteral("");
+    QString spec1 = QStringLiteral("");
+    QString spec2 = QStringLiteral("");
+    QString descBreve = QStringLiteral("");
+    QString descrizione = QStringLiteral("");
+    double quantita = 0;
+    QString udm = QStringLiteral("");
+    Currency costo;
+    Currency prezzo;
+    double sconto = 0;
+    Currency totale;
+    int32_t reparto = -1;
+    int32_t codIva = -1;
+    int32_t codPromo = 0;
+    double punti = 0;
+    Currency prezzoListino;
+};
+
+void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const Riga& r) {
+    conn.execute(kInserisciRiga,
+                 {gCodPV, stato.idVendita, r.numero, r.tipo, r.db, r.codArt, r.spec1, r.spec2, r.descBreve,
+                  r.descrizione, r.quantita, r.udm, QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo),
+                  r.sconto, true, QVariant::fromValue(r.totale), r.reparto, r.codIva, r.codPromo, r.punti,
+                  QVariant::fromValue(r.prezzoListino), stato.adesso});
+}
+
+void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QString& articolo, double quantita) {
+    conn.execute(QStringLiteral("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, "
+                                "PAC_TIPODOC, PAC_NUMDOC, PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) "
+                                "VALUES (?,?,?,?,?,?,?,?,?)"),
+                 {stato.codPVCliente, stato.codCliente, articolo, quantita, stato.tipoDoc, stato.numeroDoc,
+                  QDateTime(stato.adesso.date(), QTime(0, 0)), stato.adesso, gOperatore});
+}
+
+// The sales unit and the kit mark of a row's code. An article code is read
+// directly; anything else (a barcode, a code that is no article) goes
+// through the article lookup as UnitaVendita does.
+struct AttributiRiga {
+    QString udm;
+    bool kit = false;
+};
+
+AttributiRiga attributi(db::Connection& conn, const QString& codice) {
+    AttributiRiga a;
+    const QString chiave = codice.trimmed();
+    if (!chiave.isEmpty()) {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE=?"), conn,
+                db::cursortype::ForwardOnly, db::locktype::ReadOnly, {chiave});
+        if (!rs.eof()) {
+            a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
+            a.kit = rs.flag(QStringLiteral("AR_HASDB"));
+            return a;
+        }
+    }
+    QString perUnita = codice;
+    a.udm = UnitaVendita(conn, perUnita);
+    a.kit = ArticoloHasDB(conn, codice);
+    return a;
+}
+
+bool rigaCarta(const QString& codice) {
+    return !gPrefissoCardScalare.isEmpty() && codice.size() == 13 && codice.startsWith(gPrefissoCardScalare);
+}
+
+} // namespace
+
+void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    const QString& tipo = stato.tipoDoc;
+    const bool sospesa = tipo == QLatin1String("V");
+    const bool pacchetti = vendita.modo(ModoVendita::Pacchetti);
+
+    if (tipo == QLatin1String("N")) {
+        Riga rif;
+        rif.numero = 0;
+        rif.tipo = QStringLiteral("C");
+        rif.db = QStringLiteral("0");
+        rif.descBreve = stato.riferimentoNotaCredito.trimmed().left(kLarghezzaDescBreve);
+        rif.descrizione = stato.riferimentoNotaCredito.trimmed();
+        scrivi(conn, stato, rif);
+    }
+
+    const QString prefissoBuono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
+    int i = 0;
+    for (const RigaVendita& rv : vendita.righe()) {
+        ++i;
+        const QStringList lv = celleLV(rv);
+        const QStringList sco = celleSco(rv);
+        Riga r;
+        r.numero = i * 100;
+        const QString codice = lv[0];
+        const double q = LeggiNumero(lv[4]);
+        if (rigaCarta(codice)) {
+            const bool cliente = stato.clienteScelto;
+            const QString parola = Traduci(cliente ? QStringLiteral("CARD SCALARE") : QStringLiteral("GIFTCARD"));
+            const QString numerata =
+                Traduci(cliente ? QStringLiteral("CARD SCALARE n.") : QStringLiteral("GIFTCARD n.")) +
+                QLatin1Char(' ');
+            const QString movimento =
+                q > 0 ? QStringLiteral("CARICO") : Traduci(QStringLiteral("Pagamento con")) + QLatin1Char(' ');
+            r.codArt = cliente ? QStringLiteral("CARDSCALARE") : QStringLiteral("GIFTCARD");
+            r.descBreve = movimento + parola;
+            r.descrizione = movimento + numerata + codice;
+            // Cards are booked by the final save only: a suspended sale taken
+            // back would book them twice.
+            if (!sospesa) {
+                const bool carico = q > 0;
+                const Currency importo =
+                    carico ? Currency::fromDouble(LeggiNumero(lv[5])) : -Currency::fromDouble(LeggiNumero(lv[6]));
+                if (!MovimentaCard(conn, codice, importo, stato.clienteScelto ? vendita.cliente().chiave : QString(),
+                                   carico ? QStringLiteral("C") : QStringLiteral("S"), stato.idVendita, QString()))
+                    throw ErroreSegnalato(Traduci(QStringLiteral("Movimento della carta non riuscito")));
+            }
+        } else {
+            r.codArt = codice;
+            r.spec1 = lv[9];
+            r.spec2 = lv[10];
+            r.descBreve = sco[3];
+            r.descrizione = lv[1];
+        }
+        r.quantita = q;
+        r.costo = CostoMedio(conn, codice, lv[9], lv[10], true, 0);
+        r.prezzo = Currency::fromDouble(LeggiNumero(lv[5]));
+        r.sconto = LeggiNumero(lv[6]);
+        r.totale = Currency::fromDouble(LeggiNumero(lv[7]));
+        r.codPromo = static_cast<int32_t>(Val(sco[8]));
+
+        const int32_t reparto = static_cast<int32_t>(Val(sco[0]));
+        if (sco[3].left(12) == prefissoBuono && q < 0) {
+            if (!sospesa) SegnaBuonoUsato(conn, static_cast<int32_t>(LeggiNumero(sco[10])), stato.adesso);
+            r.tipo = QStringLiteral("B");
+            r.reparto = reparto;
+            r.codIva = static_cast<int32_t>(Val(lv[11]));
+        } else if (codice.toUpper() == kCommento) {
+            r.tipo = QStringLiteral("C");
+            r.quantita = 0;
+            r.costo = r.prezzo = r.totale = Currency();
+            r.sconto = 0;
+        } else if (reparto >= 0) {
+            r.tipo = gMonopoli && gMonopoliRep.at(reparto) ? QStringLiteral("M") : QStringLiteral("A");
+            r.reparto = reparto;
+            r.codIva = static_cast<int32_t>(Val(lv[11]));
+        } else {
+            r.tipo = QStringLiteral("S");
+        }
+        r.punti = Val(sco[9]);
+        const AttributiRiga attr = attributi(conn, codice);
+        r.udm = attr.udm;
+        r.prezzoListino = Currency::fromDouble(LeggiNumero(sco[10]));
+        const bool kit = attr.kit;
+        if (kit) r.db = QStringLiteral("P");
+        scrivi(conn, stato, r);
+        Riga ultima = r;
+
+        if (sospesa) continue;
+        if (!kit) {
+            if (pacchetti) voceCliente(conn, stato, r.codArt, r.quantita);
+            AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, lv[9], lv[10], -q);
+        } else {
+            db::Recordset componenti;
+            componenti.open(QStringLiteral("SELECT DB_COMPONENTE, DB_QUANTITA, DB_PREZZO FROM DB WHERE DB_CODICE=?"),
+                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codice});
+            int k = 0;
+            for (; !componenti.eof(); componenti.moveNext()) {
+                ++k;
+                Riga c;
+                c.numero = i * 100 + k;
+                c.tipo = QStringLiteral("A");
+                c.db = QStringLiteral("F");
+                c.codArt = componenti.text(QStringLiteral("DB_COMPONENTE"));
+                c.descBreve = DesBreveArticolo(conn, c.codArt);
+                c.descrizione = DescrizioneArticolo(conn, c.codArt);
+                const double perKit = componenti.number(QStringLiteral("DB_QUANTITA"));
+                c.quantita = q * perKit;
+                c.costo = CostoMedio(conn, c.codArt, lv[9], lv[10], true, 0);
+                c.prezzo = componenti.currency(QStringLiteral("DB_PREZZO"));
+                c.sconto = r.sconto;
+                // The kit row carries the amount: a component row adds
+                // nothing to the sums by department.
+                c.totale = Currency();
+                c.reparto = reparto;
+                c.codIva = r.codIva;
+                c.codPromo = r.codPromo;
+                c.punti = r.punti;
+                c.udm = r.udm;
+                c.prezzoListino = c.prezzo;
+                scrivi(conn, stato, c);
+                ultima = c;
+                if (pacchetti) voceCliente(conn, stato, c.codArt, c.quantita);
+                AggiornaMagazzino(conn, tipomagazzino::Esistenza, c.codArt, lv[9], lv[10], -c.quantita);
+            }
+        }
+        if (sco[11] == QLatin1String("1") && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+    }
+
+    // A suspended sale taken back is replaced by this document, in the same
+    // transaction, so it can never be taken back and booked twice.
+    if (vendita.mIDSospesa > 0) {
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                     {gCodPV, vendita.mIDSospesa});
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
+                     {gCodPV, vendita.mIDSospesa});
+    }
+    if (vendita.mIDOrdine > 0)
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_CODPV=? AND TV_ID=?"),
+                     {gCodPV, vendita.mIDOrdine});
+}
+
+} // namespace bn

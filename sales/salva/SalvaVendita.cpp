@@ -1,0 +1,168 @@
+// The save of a sale: the stages in order, inside the table locks and one
+// transaction whose commit waits for the register's confirmation.
+#include "sales/salva/SalvaVendita.h"
+
+#include "sales/Vendita.h"
+#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/salva/Stadi.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/CommonHelpers.h"
+#include "core/LcdDisplay.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/Translation.h"
+#include "base/Clock.h"
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/TableLocks.h"
+#include "register/ReceiptDispatcher.h"
+#include "register/RegisterCommands.h"
+#include "shell/frmLocked.h"
+
+#include <QFile>
+
+namespace bn {
+
+namespace {
+
+const QString kTabelle = QStringLiteral("CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI");
+
+void avvisa(const QString& testo) {
+    if (gMsg) gMsg->MsgBox(testo, 8);
+}
+
+QString nonRegistrata() {
+    return Traduci(QStringLiteral("La vendita non è stata registrata e resta sullo schermo."));
+}
+
+void sbloccaTabelle(db::Connection& conn) {
+    try {
+        db::SbloccaTabelle(conn);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+    }
+}
+
+} // namespace
+
+EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoSalvataggio* schermo,
+                              const QString& riferimento) {
+    SchermoSalvataggio nessuno;
+    SchermoSalvataggio& scr = schermo ? *schermo : nessuno;
+    db::Connection& conn = vendita.connessione();
+
+    StatoSalvataggio stato;
+    stato.tipoDoc = tipoDoc;
+    stato.riferimentoNotaCredito = riferimento;
+    for (size_t i = 0; i < vendita.mPagImporti.size(); ++i)
+        stato.pagamenti.push_back({vendita.mPagImporti[i], i < vendita.mPagTipi.size() ? vendita.mPagTipi[i] : 0,
+                                   i < vendita.mPagRif.size() ? vendita.mPagRif[i] : 0});
+    if (stato.pagamenti.empty()) stato.pagamenti.push_back({});
+
+    if (!ControlliSalvataggio(vendita, stato)) {
+        NascondiOccupato();
+        return EsitoSalvataggio::Annullata;
+    }
+    scr.blocca();
+    if (tipoDoc != QLatin1String("B") && tipoDoc != QLatin1String("V") && tipoDoc != QLatin1String("N") &&
+        Val(read(cfg::RDC::ApriCassettoPrima)) != 0) {
+        int16_t n = gNumeroRDC;
+        ApriCassetto(n);
+    }
+    // The locks are rows of LOCKS that other workstations must see: they are
+    // taken before the transaction and released after it.
+    if (!frmLocked::LockTables(conn, kTabelle)) {
+        scr.sblocca(false);
+        NascondiOccupato();
+        return EsitoSalvataggio::Annullata;
+    }
+    MostraOccupato();
+    if (gLCD) {
+        ScriviLCD(QStringLiteral("TOTALE").leftJustified(20), 1, 1);
+        ScriviLCD(Format(vendita.totale(), gFormatoValuta).rightJustified(20).right(20), 1, 2);
+    }
+
+    const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
+    stato.adesso = Clock::now();
+    stato.registratore = cancelloRegistratore(vendita, tipoDoc);
+    bool daRegistrare = false; // the note of the receipt being closed is on the disk
+    bool chiuso = false;       // the register confirmed the close
+    QString problema;
+    EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
+    try {
+        db::Transaction tx(conn);
+        ScriviTestata(vendita, stato);
+        // Reaching the register comes first; then everything that does not
+        // depend on it is written, so that no record goes out for a sale
+        // the database would refuse.
+        RaggiungiRegistratore(stato);
+        ScriviPuntiFedelta(vendita, stato);
+        ScriviPagamenti(vendita, stato);
+        ScriviRigheVendita(vendita, stato);
+
+        ApriScontrinoVendita(vendita, stato);
+        InviaPagamenti(stato);
+        if (stato.invioRecord() && !stato.manuale && ModoRegistratore() != 0) {
+            if (!ScriviScontrinoDaRegistrare(vendita, stato))
+                throw ErroreAvviso(0, Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
+                                          fileScontrinoDaRegistrare());
+            daRegistrare = true;
+        }
+        ChiudiScontrinoVendita(stato);
+        chiuso = true;
+        if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
+        ScriviRispostaRegistratore(vendita, stato);
+        tx.commit();
+    } catch (const ErroreAvviso& e) {
+        esito = EsitoSalvataggio::NonSalvata;
+        problema = e.description();
+    } catch (const ErroreSegnalato&) {
+        esito = EsitoSalvataggio::NonSalvata;
+    } catch (const RuntimeError& e) {
+        esito = EsitoSalvataggio::NonSalvata;
+        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+    }
+
+    if (esito != EsitoSalvataggio::Salvata) {
+        AbbandonaScontrino();
+        bool stampato = chiuso;
+        if (daRegistrare && !chiuso && ModoRegistratore() >= 2) {
+            // A document the register program has not taken is withdrawn;
+            // one it took may have been printed.
+            const QString scambio = fileScambio(gNumeroRDC);
+            stampato = !QFile::exists(scambio) || !QFile::remove(scambio);
+        }
+        if (stampato) {
+            esito = EsitoSalvataggio::NonRegistrata;
+        } else if (daRegistrare) {
+            RimuoviScontrinoDaRegistrare();
+        }
+        vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
+    }
+    sbloccaTabelle(conn);
+
+    if (esito == EsitoSalvataggio::NonRegistrata) {
+        avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "
+                                      "vendita non è stata registrata. Registrarla a mano:")) +
+               QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
+    } else if (esito == EsitoSalvataggio::NonSalvata && !problema.isEmpty()) {
+        avvisa(problema + QStringLiteral("\n") + nonRegistrata());
+    }
+    if (esito != EsitoSalvataggio::Salvata) {
+        scr.sblocca(false);
+        NascondiOccupato();
+        return esito;
+    }
+
+    if (daRegistrare) RimuoviScontrinoDaRegistrare();
+    try {
+        CouponResto(vendita, stato);
+        MostraTotaleDisplay(vendita);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+    }
+    return EsitoSalvataggio::Salvata;
+}
+
+} // namespace bn

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "sales/salva/StatoSalvataggio.h"
+
+#include <QString>
+#include <optional>
+
+namespace bn {
+
+class Vendita;
+namespace db {
+class Connection;
+}
+
+// The pauses of the save's register waits, in milliseconds. The defaults are
+// the program's; tests shorten them.
+struct TempiSalvataggio {
+    int cicloApertura = 5000; // one attempt cycle at the opening of the receipt
+    int cicloCoupon = 10000;  // the tries for the change coupon
+    int ritardoCoupon = -1;   // -1: CONFIG/RITARDOSCONTRINIREPARTO
+};
+TempiSalvataggio& tempiSalvataggio();
+
+// One record of the sale's register document. In the manual-receipt state
+// what the register answers is not looked at; otherwise a record the register
+// refuses, or an exchange file that cannot be written, throws
+// ErroreRegistratore.
+void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero = 0, Currency importo = {},
+                 float numero2 = 0, const QString& codice = {}, const QString& testo = {});
+
+// The checks before anything is written (the package customer, the totals,
+// the maximum total, subtotals on an invoice, the tax-free minimum, the
+// e-invoice data). False: the save stops, the operator was told why.
+bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato);
+
+// The e-invoice check of an invoice or credit note; replaceable. The stand-in
+// answers as a store without e-invoicing: go on, no electronic invoice.
+using FunzioneCheckDatiFE = bool (*)(db::Connection& conn, const QString& codPV, const QString& codCliente,
+                                     const QString& titolo, bool& fatturaElettronica,
+                                     QString& codiceDestinatario);
+void setCheckDatiFE(FunzioneCheckDatiFE funzione);
+bool CheckDatiFE(db::Connection& conn, const QString& codPV, const QString& codCliente, const QString& titolo,
+                 bool& fatturaElettronica, QString& codiceDestinatario);
+
+// The id of a newly suspended sale: the last four digits of one more than the
+// highest document id of today; nothing when the read fails.
+std::optional<QString> NewIDSospesa(db::Connection& conn);
+
+// The document header, with its number and VAT summary.
+void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato);
+
+// The loyalty-points row of a card customer's sale.
+void ScriviPuntiFedelta(Vendita& vendita, const StatoSalvataggio& stato);
+
+// Reaches the register for a new document, the operator deciding after each
+// attempt cycle; giving up sets the manual-receipt state.
+void RaggiungiRegistratore(StatoSalvataggio& stato);
+// Opens the register document and sends the heading lines, the sale rows,
+// the return vouchers and the multi-use card.
+void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato);
+
+// The cash rows of the payment lines and of the change; the payment records
+// they call for are kept in the state and sent by InviaPagamenti.
+void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato);
+void InviaPagamenti(const StatoSalvataggio& stato);
+
+// The document rows, kit components and stock; card and voucher movements,
+// package entries and the closing of a loaded order.
+void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+
+// Sends the closing record and waits for the register's confirmation; throws
+// ErroreRegistratore when the register did not confirm the document.
+void ChiudiScontrinoVendita(StatoSalvataggio& stato);
+// Writes the receipt number, closure and serial the register reported.
+void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato);
+// The change coupon as a non-fiscal document, and the total on the display.
+void CouponResto(Vendita& vendita, StatoSalvataggio& stato);
+void MostraTotaleDisplay(Vendita& vendita);
+
+} // namespace bn
+
+namespace bn {
+// Marks the return voucher of that number used. A voucher already used fails
+// the save; a number that matches no voucher of the store changes nothing.
+void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso);
+} // namespace bn

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "base/Currency.h"
+#include "base/RuntimeError.h"
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace bn {
+
+class Vendita;
+
+// One payment line of the sale being saved (mPagImporti, mPagTipi, mPagRif).
+struct PagamentoSalvato {
+    Currency importo;
+    int32_t tipo = 0;
+    int32_t rif = 0;
+};
+
+// A payment record of the receipt (kind 5): the amount and the register total.
+struct RecordPagamento {
+    Currency importo;
+    QString codice;
+};
+
+// What the stages of one save hand on to each other.
+struct StatoSalvataggio {
+    QString tipoDoc;            // S F R N B V
+    QDateTime adesso;           // the save's own "now", one for every row it writes
+    int32_t idVendita = 0;      // TV_ID of the header
+    int32_t numeroDoc = 0;      // TV_NUMDOC as the header was written
+    bool fatturaElettronica = false;
+    QString codiceDestinatario; // of the e-invoice model CheckDatiFE filled
+    bool taxFree = false;
+    QString cfScontrino; // the tax code the receipt carries
+    QString cfCliente;   // the customer's own tax code
+    bool manuale = false; // the receipt is to be issued by hand
+    bool registratore = false; // the sale goes to the register at all
+    bool clienteScelto = false;
+    QString codPVCliente;
+    QString codCliente;
+    QString riferimentoNotaCredito; // the reference text of a credit note
+    // The payment lines, from 1; element 0 is the placeholder. A copy: the
+    // screen's lines stay as they were when the save fails.
+    std::vector<PagamentoSalvato> pagamenti;
+    // The payment records, prepared with the cash rows and sent after the
+    // sale rows.
+    std::vector<RecordPagamento> recordPagamenti;
+
+    // Records go to the register: the gate is open and the receipt is not
+    // a manual one (unless non-fiscal prints are asked for).
+    bool invioRecord() const;
+};
+
+// A failure of the save told to the operator as a notice with its text.
+class ErroreAvviso : public RuntimeError {
+public:
+    ErroreAvviso(int32_t numero, QString testo) : RuntimeError(numero, std::move(testo)) {}
+};
+
+// The register refused a record or did not confirm the document: nothing of
+// the sale may be recorded.
+class ErroreRegistratore : public ErroreAvviso {
+public:
+    ErroreRegistratore(int32_t esito, QString testo) : ErroreAvviso(esito, std::move(testo)) {}
+};
+
+// A failure that its own service has already shown to the operator.
+class ErroreSegnalato : public RuntimeError {
+public:
+    explicit ErroreSegnalato(QString testo) : RuntimeError(0, std::move(testo)) {}
+};
+
+// The document kinds go to the register: an invoice unless invoices are
+// issued without a receipt, a receipt when fiscal or when non-fiscal prints
+// are on, a return voucher on an RT register.
+bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc);
+
+// The two parts of the customer key "store|code".
+void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice);
+
+} // namespace bn

@@ -1,0 +1,215 @@
+// The document header of a sale: its number by kind, the customer copy and
+// the VAT summary; and the id of a newly suspended sale.
+#include "sales/salva/Stadi.h"
+
+#include "sales/TavoloCorrente.h"
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/services/Iva.h"
+#include "core/services/Numeratore.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+#include <array>
+
+namespace bn {
+
+namespace {
+
+// A counter that answered 0 has shown its message: the save stops, so no
+// document is ever numbered 0 by a failure.
+int32_t prossimo(db::Connection& conn, int32_t tipo) {
+    const int32_t n = Numeratore(conn, tipo, true);
+    if (n == 0) throw ErroreSegnalato(Traduci(QStringLiteral("Numerazione del documento non riuscita")));
+    return n;
+}
+
+struct Colonne {
+    QStringList nomi;
+    QVariantList valori;
+    void set(const QString& nome, const QVariant& valore) {
+        const qsizetype i = nomi.indexOf(nome);
+        if (i >= 0) {
+            valori[i] = valore;
+        } else {
+            nomi << nome;
+            valori << valore;
+        }
+    }
+};
+
+QVariant soldi(Currency c) { return QVariant::fromValue(c); }
+
+} // namespace
+
+std::optional<QString> NewIDSospesa(db::Connection& conn) {
+    try {
+        const QDateTime mezzanotte(Clock::today(), QTime(0, 0));
+        const QVariant massimo =
+            conn.scalar(QStringLiteral("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_DATORA>?"), {mezzanotte});
+        const QString testo = QString::number(massimo.toLongLong() + 1);
+        return testo.right(4);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral(" in frmVendita.NewIDSospesa"));
+        return std::nullopt;
+    }
+}
+
+void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    const QString& tipo = stato.tipoDoc;
+    Colonne c;
+    c.set(QStringLiteral("TV_CODPV"), gCodPV);
+    c.set(QStringLiteral("TV_DATORA"), stato.adesso);
+    c.set(QStringLiteral("TV_TIPODOC"), tipo);
+    c.set(QStringLiteral("TV_LETDOC"), QString(QLatin1String("")));
+
+    int32_t numero = 0;
+    if (tipo == QLatin1String("B")) {
+        numero = prossimo(conn, tiponumeratore::BuoniReso);
+        if (gModoRT) {
+            numero = prossimo(conn, tiponumeratore::Scontrini);
+            stato.pagamenti.push_back({vendita.totale(), 0, 0});
+        }
+        c.set(QStringLiteral("TV_SC_ASS"), -1);
+    } else if (tipo == QLatin1String("S")) {
+        if (gMonopoli) {
+            bool soloMonopoli = true;
+            for (const RigaVendita& r : vendita.righe()) {
+                if (r.reparto >= 0 && r.tipo != TipoRiga::Commento && !gMonopoliRep.at(r.reparto)) {
+                    soloMonopoli = false;
+                    break;
+                }
+            }
+            if (soloMonopoli) {
+                vendita.setModo(ModoVendita::NonFiscale, true);
+                stato.registratore = cancelloRegistratore(vendita, tipo);
+            }
+        }
+        const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
+        if (gRistorazione) {
+            c.set(QStringLiteral("TV_TAVOLO"), QString::number(frmKeys.CurTable));
+            if (frmKeys.CurTable >= 0)
+                c.set(QStringLiteral("TV_STATO"), fiscale ? QStringLiteral("C") : QStringLiteral("P"));
+        }
+        numero = fiscale ? prossimo(conn, tiponumeratore::Scontrini) : 0;
+        c.set(QStringLiteral("TV_SC_ASS"), -1);
+    } else if (tipo == QLatin1String("R")) {
+        numero = vendita.modo(ModoVendita::NonFiscale) ? 0 : prossimo(conn, tiponumeratore::RicevuteFiscali);
+        c.set(QStringLiteral("TV_SC_ASS"), -1);
+    } else if (tipo == QLatin1String("F")) {
+        if (stato.fatturaElettronica && stato.codiceDestinatario.size() == 6) {
+            c.set(QStringLiteral("TV_LETDOC"), QStringLiteral("PA"));
+            numero = prossimo(conn, tiponumeratore::FatturePA);
+        } else if (stato.taxFree && gNumeratoreFattTaxFree != 0) {
+            c.set(QStringLiteral("TV_LETDOC"), gLetteraleFattTaxFree);
+            numero = prossimo(conn, gNumeratoreFattTaxFree);
+        } else {
+            c.set(QStringLiteral("TV_LETDOC"), gLetteraleFatture);
+            numero = prossimo(conn, tiponumeratore::Fatture);
+        }
+        c.set(QStringLiteral("TV_SC_ASS"), Val(read(cfg::RDC::FatturaSenzaScontrino)) == 0
+                                               ? prossimo(conn, tiponumeratore::Scontrini)
+                                               : 0);
+    } else if (tipo == QLatin1String("V")) {
+        numero = -1;
+        c.set(QStringLiteral("TV_SC_ASS"), -1);
+        QString tavolo = vendita.mTavolo;
+        if (tavolo.isEmpty()) {
+            const std::optional<QString> id = NewIDSospesa(conn);
+            if (!id) throw ErroreSegnalato(Traduci(QStringLiteral("Numero della vendita sospesa non disponibile")));
+            tavolo = *id;
+        }
+        c.set(QStringLiteral("TV_TAVOLO"), tavolo);
+    } else if (tipo == QLatin1String("N")) {
+        c.set(QStringLiteral("TV_LETDOC"), gLetteraleFatture);
+        numero = prossimo(conn, tiponumeratore::Fatture);
+    }
+    c.set(QStringLiteral("TV_NUMDOC"), numero);
+
+    c.set(QStringLiteral("TV_DATDOC"), QDateTime(stato.adesso.date(), QTime(0, 0)));
+    c.set(QStringLiteral("TV_CAUSALE"), QStringLiteral("VE"));
+    c.set(QStringLiteral("TV_DESCAU"), Traduci(QStringLiteral("Vendita")));
+    if (stato.clienteScelto) {
+        c.set(QStringLiteral("TV_CF_CODPV"), stato.codPVCliente);
+        c.set(QStringLiteral("TV_CLIENTE"), stato.codCliente);
+        db::Recordset rs;
+        if (LeggiCliente(conn, rs, stato.codCliente, stato.codPVCliente, false)) {
+            static const char* const copia[][2] = {
+                {"TV_COGNOME", "CF_COGNOME"},     {"TV_NOME", "CF_NOME"},     {"TV_INDIRIZZO", "CF_INDIRIZZO"},
+                {"TV_CAP", "CF_CAP"},             {"TV_CITTA", "CF_CITTA"},   {"TV_PROVINCIA", "CF_PROVINCIA"},
+                {"TV_NAZIONE", "CF_NAZIONE"},     {"TV_CF_PIVA", "CF_CF_PIVA"},
+            };
+            for (const auto& p : copia)
+                c.set(QString::fromLatin1(p[0]), rs.text(QString::fromLatin1(p[1])));
+            stato.cfScontrino = rs.text(QStringLiteral("CF_CF_PIVA")).trimmed();
+            stato.cfCliente = rs.text(QStringLiteral("CF_CODFISC")).trimmed();
+        }
+    }
+    if (!vendita.mCodiceFiscale.isEmpty()) stato.cfScontrino = vendita.mCodiceFiscale;
+
+    c.set(QStringLiteral("TV_PAGAMENTO"), QString(QLatin1String("")));
+    c.set(QStringLiteral("TV_SPEDIZIONE"), QString(QLatin1String("")));
+    c.set(QStringLiteral("TV_ASPETTO"), QString(QLatin1String("")));
+    c.set(QStringLiteral("TV_COLLI"), 0);
+    c.set(QStringLiteral("TV_OPERATORE"), gOperatore);
+    c.set(QStringLiteral("TV_TOTMERCE"), soldi(vendita.totale() - vendita.sconto()));
+    c.set(QStringLiteral("TV_SPESETRASPORTO"), soldi(Currency()));
+    c.set(QStringLiteral("TV_SCONTOCASSA"), soldi(-vendita.sconto()));
+    c.set(QStringLiteral("TV_TOTALEDOCUMENTO"), soldi(vendita.totale()));
+
+    // One slot per VAT code, in the order of the departments.
+    struct Slot {
+        int32_t codice = 0;
+        Currency totale;
+        Currency iva;
+    };
+    std::array<Slot, 8> slot{};
+    for (int j = 0; j < 8; ++j) {
+        const Currency tot = vendita.totaliReparto()[j];
+        if (tot.isZero()) continue;
+        const int32_t codice = vendita.reparti()[j].codIva;
+        const double aliquota = AliquotaIva(conn, codice);
+        const Currency iva = tot - ScorporaIva(tot, aliquota, true);
+        for (Slot& s : slot) {
+            if (s.codice == codice && s.codice != 0) {
+                s.totale += tot;
+                s.iva += iva;
+                break;
+            }
+            if (s.codice == 0) {
+                s = {codice, tot, iva};
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < 8; ++i) {
+        if (slot[i].codice == 0 && slot[i].totale.isZero()) continue;
+        c.set(QStringLiteral("TV_CODIVA%1").arg(i), slot[i].codice);
+        c.set(QStringLiteral("TV_DESIVA%1").arg(i), DescrizioneIva(conn, slot[i].codice));
+        c.set(QStringLiteral("TV_ALIVA%1").arg(i), static_cast<float>(AliquotaIva(conn, slot[i].codice)));
+        c.set(QStringLiteral("TV_TOTAL%1").arg(i), soldi(slot[i].totale));
+        c.set(QStringLiteral("TV_TOTIVA%1").arg(i), soldi(slot[i].iva));
+    }
+    c.set(QStringLiteral("TV_UMOD"), stato.adesso);
+    c.set(QStringLiteral("TV_ESIGIVA"), vendita.cliente().esigibilitaIva);
+
+    QStringList marche;
+    for (qsizetype i = 0; i < c.nomi.size(); ++i) marche << QStringLiteral("?");
+    const int64_t id = conn.insertReturningId(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
+                                                  .arg(c.nomi.join(QLatin1Char(',')), marche.join(QLatin1Char(','))),
+                                              QStringLiteral("TV_ID"), c.valori);
+    stato.idVendita = static_cast<int32_t>(id);
+    stato.numeroDoc = numero;
+}
+
+} // namespace bn

@@ -1,0 +1,650 @@
+// The save of a sale on both engines: what each document kind leaves in the
+// database and sends to the register in each register mode, and what a
+// failure of the register or of the database leaves behind.
+#include "tests/sales/SalvaVenditaFixture.h"
+
+#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "core/Translation.h"
+#include "base/DateSerial.h"
+
+namespace bn::test {
+namespace {
+
+QByteArray golden(const QString& nome) {
+    QFile f(QStringLiteral(BN_SALES_GOLDEN "/") + nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<golden file missing>");
+}
+
+
+// A sale of two articles of two departments, 5,50 paid with 10,00 cash.
+class SalvaVendita_ : public SalvaVenditaTest {
+public:
+    void vendiDueArticoli() {
+        digita("A1");
+        digita("A2");
+        paga("10");
+    }
+    using SalvaVenditaTest::cliente;
+    using SalvaVenditaTest::digita;
+    using SalvaVenditaTest::paga;
+};
+
+// ----------------------------------------------------------------- scenarios
+
+TEST_P(SalvaVendita_, ReceiptWithoutRegisterStoresHeaderCashRowsAndStock) {
+    modo(0);
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(testate(), QStringList{"S||1|-1|-|-|-|-|-|-|5.5|2|2|0.1818|1|3.5|0.6312"});
+    EXPECT_EQ(cassa(), (QStringList{"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}));
+    EXPECT_EQ(righe(), (QStringList{"100|A| |A1|1|2|0|2|0|2|Pasta di sem", "200|A| |A2|1|3.5|0|3.5|1|1|Vino rosso"}));
+    EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
+    EXPECT_EQ(blocchi(), 0);
+}
+
+TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
+    DEMO& d = demo();
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrino(0, )",
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
+                                     "InviaTotale(10, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "Display(, TOTALE          5,50, 3)",
+                                 }));
+    // The simulated register numbers its first receipt 1 in closure 1, and
+    // reports no serial number.
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA, TV_MATRICOLA FROM MOVIMENTI_TESTATE"), QStringList{"1|1|"});
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// An invoice on an RT register after a return: the fiscal opening, then the
+// refund opening with that return's receipt; the change coupon of a meal
+// voucher follows the receipt as a document of its own.
+TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
+    DEMO& d = demo();
+    gModoRT = true;
+    cliente(false);
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    vendita->mImportoCouponResto = euro("3.5");
+    digita("A1");
+    paga("2");
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrino(0, )",
+                                     "InviaAperturaPraticaReso(2024-05-02, 12, 7, )",
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaTotale(2, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrinoNF(0)",
+                                     "InviaTesto(--------------------)",
+                                     "InviaTesto(Coupon Resto)",
+                                     "InviaTesto(€ 3,50)",
+                                     "InviaTesto(--------------------)",
+                                     "InviaChiusuraScontrinoNF(0)",
+                                     "Display(, TOTALE          2,00, 3)",
+                                 }));
+    // The invoice keeps its own number; the receipt counter takes the register's.
+    EXPECT_EQ(testi("SELECT TV_LETDOC, TV_NUMDOC, TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE"),
+              QStringList{"A|1|1|-"});
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
+}
+
+// The heading lines and the special rows of a receipt reach the register in
+// the order of the rows: the buyer's tax code, the reference line of the
+// kitchen tickets, the points lines, a gift, a subtotal discount, and a
+// return voucher paid as a line, as a discount with its text.
+TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
+    DEMO& d = demo();
+    gXML7 = true;
+    impostazione("Global", "ScontriniComanda", "1");
+    impostazione("RDC", "StampaPunti", "1");
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    ClienteVendita c{.scelto = true, .chiave = QStringLiteral("NEG1|C0001"), .punti = 10};
+    vendita->impostaCliente(c);
+    digita("A1");
+    ASSERT_TRUE(vendita->omaggio());
+    digita("A2");
+    vendita->stSubt_Click();
+    vendita->input = QStringLiteral("0,50");
+    vendita->cmdKeyNum_Click(14);
+    paga("2", 3, 5);
+    paga("1");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    const QString id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'").toString();
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaScontrino(0, )",
+                                     "InviaCodiceFiscale(01234567890)",
+                                     "InviaTesto(---- N.Rif. " + id + "----)",
+                                     "InviaTesto(-- T.Punti: 10 --)",
+                                     "InviaTesto(------------------------------)",
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaRigaOmaggio()",
+                                     "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
+                                     "InviaSubtotale(0.5, 0)",
+                                     "InviaSubtotale(2, 0)",
+                                     "InviaTesto(Utilizzato Buono € 2,00)",
+                                     "InviaTotale(1, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "Display(, TOTALE          3,00, 3)",
+                                 }));
+    EXPECT_EQ(testi("SELECT RV_RIGA, RV_TIPO, RV_PREZZO, RV_SCONTO, RV_TOTSCO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+              (QStringList{"100|A|2|0|2", "200|A|-2|0|-2", "300|A|3.5|0|3.5", "400|S|3.5|-0.5|0"}));
+}
+
+// A return voucher on an RT register: a refund document for the earlier
+// receipt, the returned article with its quantity made positive, and the
+// payment line of the total that the header adds; both counters advance.
+TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
+    DEMO& d = demo();
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    vendita->setModo(ModoVendita::Reso, true);
+    digita("A2");
+    gModoRT = true;
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto(), (QStringList{
+                                     "VerificaRegistratoreConnesso()",
+                                     "InviaAperturaPraticaReso(2024-05-02, 12, 7, )",
+                                     "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
+                                     "InviaTotale(3.5, C, 0)",
+                                     "InviaChiusuraScontrino(0)",
+                                     "Display(, TOTALE         -3,50, 3)",
+                                 }));
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"B|1"});
+    EXPECT_EQ(testi("SELECT NUMBUONORESO, NUMSCO1 FROM NUMERATORI"), QStringList{"1|1"});
+    EXPECT_EQ(cassa(), QStringList{"0|B|Reso merce 1|3.5|1|-|-"});
+    EXPECT_EQ(magazzino(), QStringList{"A2|1"});
+    EXPECT_EQ(vendita->mPagImporti.size(), 1u); // the screen's payment lines are left as they were
+}
+
+TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
+    auto p = programma({"--closure", "45", "--receipt", "123", "--serial", "99MEX012345"});
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(preso(), golden("scontrino_due_articoli.txt"));
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA, TV_MATRICOLA FROM MOVIMENTI_TESTATE"),
+              QStringList{"123|45|99MEX012345"});
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"123"});
+    EXPECT_EQ(cassa().size(), 2);
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+}
+
+// Each document kind, without a register: the header's number and series,
+// the cash rows and the document rows it is booked with.
+TEST_P(SalvaVendita_, EachDocumentKindIsNumberedAndBookedByItsRule) {
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        QStringList testata; // TV_TIPODOC|TV_LETDOC|TV_NUMDOC|TV_SC_ASS|TV_TAVOLO|TV_CLIENTE|TV_COGNOME|TV_TOTALEDOCUMENTO
+        QStringList cassa;
+        QStringList righe; // RV_RIGA|RV_TIPO|RV_CODART|RV_QUANTITA|RV_TOTSCO
+        QStringList magazzino;
+    };
+    const std::vector<Caso> casi = {
+        {"invoice to a customer, with a receipt number beside it", "F",
+         [&] {
+             cliente(false);
+             digita("A1");
+             paga("2");
+         },
+         {"F|A|1|1|-|C0001|Rossi|2"},
+         {"0|V|Fattura 1|2|1|-|C0001"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"tax receipt", "R",
+         [&] {
+             digita("A1");
+             paga("5");
+         },
+         {"R||1|-1|-|-|-|2"},
+         {"0|V|Ricevuta fisc. 1|5|1|-|-", "9999|V|Ricevuta fisc. 1|-3|0|-|-"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"credit note: a line of 40,00 becomes -40,00, with its reference row", "N",
+         [&] {
+             cliente(false);
+             digita("A1");
+             paga("40");
+         },
+         {"N|A|1|-|-|C0001|Rossi|2"},
+         {"0|N|Nota di credito 1|-40|1|-|C0001"},
+         {"0|C||0|0", "100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"return voucher without an RT register", "B",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             paga("-3.5");
+         },
+         {"B||1|-1|-|-|-|-3.5"},
+         {"0|B|Reso merce 1|3.5|1|-|-"},
+         {"100|A|A2|-1|-3.5"},
+         {"A2|1"}},
+        {"suspended sale: a new id, no cash, no stock", "V",
+         [&] {
+             digita("A1");
+             digita("KIT");
+         },
+         {"V||-1|-1|1|-|-|12"},
+         {},
+         {"100|A|A1|1|2", "200|A|KIT|1|10"},
+         {}},
+        {"non-fiscal receipt: number 0, cash rows by sale id", "S",
+         [&] {
+             vendita->setModo(ModoVendita::NonFiscale, true);
+             digita("A1");
+             paga("2");
+         },
+         {"S||0|-1|-|-|-|2"},
+         {"0|V|Scarico n.f. {id}|2|1|-|-"},
+         {"100|A|A1|1|2"},
+         {"A1|-1"}},
+        {"receipt of monopoly goods only: saved as non-fiscal", "S",
+         [&] {
+             gMonopoli = true;
+             gMonopoliRep = {false, true, false, false, false, false, false, false};
+             digita("A2");
+             paga("3.5");
+         },
+         {"S||0|-1|-|-|-|3.5"},
+         {"0|V|Scarico n.f. {id}|3.5|1|-|-"},
+         {"100|M|A2|1|3.5"},
+         {"A2|-1"}},
+        {"kit: its components leave the stock, the kit does not", "S",
+         [&] {
+             digita("KIT");
+             paga("10");
+         },
+         {"S||1|-1|-|-|-|10"},
+         {"0|V|Scontrino 1|10|1|-|-"},
+         {"100|A|KIT|1|10", "101|A|C1|3|0"},
+         {"C1|-3"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO", "NUMERATORI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        gMonopoli = false;
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        c.prepara();
+        ASSERT_EQ(SalvaVendita(*vendita, c.tipo, nullptr, QStringLiteral("Rif. scontrino 5")),
+                  EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_LETDOC, TV_NUMDOC, TV_SC_ASS, TV_TAVOLO, TV_CLIENTE, TV_COGNOME, "
+                        "TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+                  c.testata);
+        QStringList attesa = c.cassa;
+        attesa.replaceInStrings(QStringLiteral("{id}"), scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toString());
+        EXPECT_EQ(cassa(), attesa);
+        EXPECT_EQ(testi("SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_TOTSCO FROM MOVIMENTI_RIGHE "
+                        "ORDER BY RV_RIGA"),
+                  c.righe);
+        EXPECT_EQ(magazzino(), c.magazzino);
+        EXPECT_EQ(blocchi(), 0);
+    }
+}
+
+// A row the editor writes, as the card top-up dialog and the voucher entry do.
+void rigaEditor(Vendita& v, const char* codice, const char* desBreve, const char* quantita, const char* prezzo,
+                const char* listino = "0") {
+    v.editor = EditorRiga{};
+    v.editor.codice = QString::fromUtf8(codice);
+    v.editor.descrizione = QString::fromUtf8(desBreve);
+    v.editor.desBreve = QString::fromUtf8(desBreve);
+    v.editor.quantita = QString::fromLatin1(quantita);
+    v.editor.prezzo = QString::fromLatin1(prezzo);
+    v.editor.prezzoListino = QString::fromLatin1(listino);
+    v.editor.reparto = 2;
+    ASSERT_TRUE(v.UpdateRow(-1));
+}
+
+// Return vouchers are spent once, by a final save: as a payment line or as a
+// row; a suspension books neither them nor the cards.
+TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2), ('NEG1', 'B', 6, -4), ('ALTRO', 'B', 7, -4)");
+    const auto stato = [this](int numero) {
+        return testi(QStringLiteral("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1' AND TV_TIPODOC='B' "
+                                    "AND TV_NUMDOC=%1")
+                         .arg(numero));
+    };
+    const QString uso = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 4,00");
+
+    // A suspended sale holding a voucher row and a card top-up books nothing.
+    cliente(false);
+    rigaEditor(*vendita, "9970000000012", "Ricarica", "1", "50");
+    rigaEditor(*vendita, "998000000006", uso.toUtf8().constData(), "-1", "4", "6");
+    ASSERT_EQ(SalvaVendita(*vendita, "V"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(stato(6), QStringList{"-"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SCALARE_MOVIMENTI"), 0);
+    EXPECT_EQ(testi("SELECT RV_TIPO, RV_CODART, RV_DESCBREVE, RV_PREZZOLIS FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+              (QStringList{"A|CARDSCALARE|CARICOCARD SCALARE|0", "B|998000000006|" + uso + "|6"}));
+
+    // The final save of the sale taken back books both, spends a voucher paid
+    // as a line, and replaces the suspended sale.
+    vendita->mIDSospesa = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toInt();
+    vendita->mTavolo = scalar("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toString();
+    paga("44");
+    paga("2", 3, 5);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(stato(5), QStringList{"U"});
+    EXPECT_EQ(stato(6), QStringList{"U"});
+    EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV='ALTRO'"), QStringList{"-"});
+    EXPECT_EQ(testi("SELECT SC_CODICE, SC_CLIFOR, SC_SALDO FROM SCALARE_CARTE"),
+              QStringList{"9970000000012|C0001|50"});
+    EXPECT_EQ(testi("SELECT SM_TIPOMOV, SM_VALORE FROM SCALARE_MOVIMENTI"), QStringList{"C|50"});
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+              (QStringList{"0|44|-", "3|2|5"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 2);
+
+    // A voucher already spent fails the next save that offers it.
+    const int prima = contaTutto();
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    digita("A1");
+    paga("2", 3, 5);
+    msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), prima);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// The loyalty points of a card customer's sale; negated on credit notes and
+// return vouchers; none for a suspended sale or a customer without card.
+TEST_P(SalvaVendita_, PointsRowFollowsTheKindAndTheCard) {
+    exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('A1', 0, 3)");
+    const struct {
+        const char* tipo;
+        bool conCard;
+        QStringList punti;
+    } casi[] = {
+        {"S", true, {"NEG1|C0001|3|0"}},
+        {"N", true, {"NEG1|C0001|-3|0"}},
+        {"V", true, {}},
+        {"S", false, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.tipo)).arg(c.conCard));
+        exec("DELETE FROM FIDPUNTICLI");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(c.conCard);
+        digita("A1");
+        paga("2");
+        ASSERT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT FP_CF_CODPV, FP_CLIENTE, FP_PUNTI, ABS(FP_USED) FROM FIDPUNTICLI"), c.punti);
+        if (!c.punti.isEmpty()) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI f JOIN MOVIMENTI_TESTATE t ON t.TV_ID=f.FP_DOC_ID"), 1);
+        }
+    }
+}
+
+// The checks before anything is written: each stops the save with its
+// message, writes nothing and takes no lock.
+TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
+    const Currency maxPrima = gMaxTotale;
+    const Currency taxFreePrima = gImportoTaxFree;
+    gMaxTotale = euro("5");
+    gImportoTaxFree = euro("154.94");
+    exec("UPDATE CLIFOR SET CF_TAXFREE=1");
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        const char* messaggio;
+        int risposta;
+    } casi[] = {
+        {"package sale without a customer", "S", [&] { vendita->setModo(ModoVendita::Pacchetti, true); },
+         "Per registrare un pacchetto occorre selezionare un cliente", mb::OK},
+        {"total above the maximum, answer No", "S", [&] { gCheckMaxTotale = true; },
+         "Attenzione! L'importo totale è superiore a 5,00 €. Proseguo?", mb::No},
+        {"invoice holding a subtotal", "F", [&] { vendita->stSubt_Click(); },
+         "Non è possibile emettere fatture che contengano subtotali", mb::OK},
+        {"tax-free invoice below the minimum", "F", [&] { cliente(false); },
+         "L'importo minimo è: 154,94", mb::OK},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        gCheckMaxTotale = false;
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A1");
+        digita("A2");
+        c.prepara();
+        paga("10");
+        msgs.expect(QString::fromUtf8(c.messaggio), c.risposta);
+        EXPECT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Annullata);
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        EXPECT_GE(vendita->numeroRighe(), 2);
+    }
+    gCheckMaxTotale = false;
+    gMaxTotale = maxPrima;
+    gImportoTaxFree = taxFreePrima;
+}
+
+// The invoice series: public administration when the e-invoice check filled
+// a six-character destination code, the tax-free series for a tax-free
+// customer when it has its own counter, else the ordinary one.
+bool fatturaPA(db::Connection&, const QString&, const QString&, const QString&, bool& fe, QString& codice) {
+    fe = true;
+    codice = QStringLiteral("UFABC1");
+    return true;
+}
+
+TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
+    const Currency taxFreePrima = gImportoTaxFree;
+    const int32_t numeratorePrima = gNumeratoreFattTaxFree;
+    const QString letteralePrima = gLetteraleFattTaxFree;
+    gImportoTaxFree = euro("1");
+    gNumeratoreFattTaxFree = 9;
+    gLetteraleFattTaxFree = QStringLiteral("TF");
+    const struct {
+        const char* nome;
+        bool pa;
+        bool taxFree;
+        QStringList testata; // TV_LETDOC|TV_NUMDOC and the counter columns NUMFAT|NUMFATTF|NUMFATTPA
+    } casi[] = {
+        {"public administration", true, false, {"PA|1", "-|-|1"}},
+        {"tax-free customer", false, true, {"TF|1", "-|1|-"}},
+        {"ordinary", false, false, {"A|1", "1|-|-"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("UPDATE NUMERATORI SET NUMFAT=NULL, NUMFATTF=NULL, NUMFATTPA=NULL");
+        exec("UPDATE CLIFOR SET CF_TAXFREE=?", {c.taxFree ? 1 : 0});
+        setCheckDatiFE(c.pa ? &fatturaPA : nullptr);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(false);
+        digita("A1");
+        paga("2");
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, "F");
+        setCheckDatiFE(nullptr);
+        ASSERT_EQ(esito, EsitoSalvataggio::Salvata);
+        EXPECT_EQ(testi("SELECT TV_LETDOC, TV_NUMDOC FROM MOVIMENTI_TESTATE") +
+                      testi("SELECT NUMFAT, NUMFATTF, NUMFATTPA FROM NUMERATORI"),
+                  c.testata);
+    }
+    gImportoTaxFree = taxFreePrima;
+    gNumeratoreFattTaxFree = numeratorePrima;
+    gLetteraleFattTaxFree = letteralePrima;
+}
+
+// ----------------------------------------------------------------- faults
+
+// The register refuses at each point of the receipt: nothing is stored, the
+// operator reads what the register answered, the sale stays, the locks go.
+TEST_P(SalvaVendita_, RegisterRefusingAnywhereLeavesNothingStored) {
+    const struct {
+        const char* operazione;
+        const char* ultimaChiamata;
+    } casi[] = {
+        {"InviaAperturaScontrino", "InviaAperturaScontrino"},
+        {"InviaRiga", "InviaRiga"},
+        {"InviaTotale", "InviaTotale"},
+        {"InviaChiusuraScontrino", "InviaChiusuraScontrino"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.operazione);
+        FakeDriver::Config config;
+        config.risposte[QString::fromLatin1(c.operazione)] = 3;
+        FakeDriver& d = finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendiDueArticoli();
+        msgs.expect(QStringLiteral("ha rifiutato l'operazione (3)"), mb::OK);
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+        ASSERT_FALSE(d.chiamate.isEmpty());
+        EXPECT_TRUE(d.chiamate.last().startsWith(QLatin1String(c.ultimaChiamata))) << d.chiamate.last();
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"0"});
+        EXPECT_EQ(blocchi(), 0);
+        EXPECT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+        EXPECT_FALSE(ScambioAperto());
+    }
+}
+
+// A register that never answers: the operator may go on with a receipt
+// issued by hand, and the sale is stored without register records.
+TEST_P(SalvaVendita_, SilentRegisterLetsTheOperatorGoOnWithAManualReceipt) {
+    FakeDriver::Config config;
+    config.risposte[QStringLiteral("VerificaRegistratoreConnesso")] = 60;
+    FakeDriver& d = finto(config);
+    vendiDueArticoli();
+    msgs.expect(QStringLiteral("la connessione con il registratore di cassa non funziona"), mb::No);
+    msgs.expect(QStringLiteral("dovrà essere emesso manualmente"), mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    for (const QString& chiamata : d.chiamate)
+        EXPECT_TRUE(chiamata.startsWith(QLatin1String("VerificaRegistratoreConnesso")) ||
+                    chiamata.startsWith(QLatin1String("Display")))
+            << chiamata;
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"1"});
+    EXPECT_EQ(cassa().size(), 2);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// The register program takes the receipt and never answers: it may have
+// printed it, so the operator is told which sale to record by hand, and the
+// note stays for the next opening of the sales screen.
+TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
+    auto p = programma({"--answer", "silent"});
+    vendiDueArticoli();
+    msgs.answerAll(mb::Cancel);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    EXPECT_FALSE(preso().isEmpty());
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("potrebbe essere stato emesso")));
+    const QString nota = LeggiScontrinoDaRegistrare();
+    EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+}
+
+// The database refuses a write of one stage: the save rolls back whole,
+// nothing reaches the register, the locks go. A refused points row alone
+// is reported and the sale is stored without it.
+TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
+    const struct {
+        const char* tabella;
+        const char* evento;
+        bool salvata;
+    } casi[] = {
+        {"MOVIMENTI_TESTATE", "INSERT", false}, {"CASSA", "INSERT", false},    {"MOVIMENTI_RIGHE", "INSERT", false},
+        {"MAGAZZINO", "INSERT", false},         {"NUMERATORI", "UPDATE", false}, {"FIDPUNTICLI", "INSERT", true},
+    };
+    if (!isSqlite())
+        exec("CREATE FUNCTION rifiuta() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'rifiutato'; END $$ "
+             "LANGUAGE plpgsql");
+    exec("UPDATE NUMERATORI SET NUMSCO1=7");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tabella);
+        DEMO& d = demo();
+        const QString tabella = QString::fromLatin1(c.tabella);
+        exec(isSqlite() ? QStringLiteral("CREATE TRIGGER rifiuto BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, "
+                                         "'rifiutato'); END")
+                              .arg(QLatin1String(c.evento), tabella)
+                        : QStringLiteral("CREATE TRIGGER rifiuto BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION "
+                                         "rifiuta()")
+                              .arg(QLatin1String(c.evento), tabella));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(true);
+        vendiDueArticoli();
+        msgs.answerAll(mb::OK);
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, "S");
+        exec(isSqlite() ? QStringLiteral("DROP TRIGGER rifiuto") : QStringLiteral("DROP TRIGGER rifiuto ON ") + tabella);
+        EXPECT_EQ(blocchi(), 0);
+        if (c.salvata) {
+            EXPECT_EQ(esito, EsitoSalvataggio::Salvata);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI"), 0);
+            EXPECT_TRUE(d.RicevuteTesto().contains(QStringLiteral("InviaChiusuraScontrino(0)")));
+        } else {
+            EXPECT_EQ(esito, EsitoSalvataggio::NonSalvata);
+            EXPECT_EQ(contaTutto(), 0);
+            EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"7"});
+            // Nothing went out but the check that the register is there.
+            for (const QString& r : d.RicevuteTesto()) EXPECT_EQ(r, "VerificaRegistratoreConnesso()");
+            EXPECT_EQ(vendita->numeroRighe(), 2);
+        }
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO", "FIDPUNTICLI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("UPDATE NUMERATORI SET NUMSCO1=7");
+    }
+}
+
+// The commit fails after the register confirmed the close: the receipt is
+// printed and not stored, and the note tells the operator which one.
+TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
+    demo();
+    exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
+    exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
+    // Every cash row adds a row that breaks a deferred rule: the engine
+    // refuses only the commit.
+    exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                    : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                      "RETURN NEW; END $$ LANGUAGE plpgsql");
+    if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    const QString nota = LeggiScontrinoDaRegistrare();
+    EXPECT_TRUE(nota.contains(QStringLiteral("Scontrino 1, chiusura 1"))) << nota;
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("Scontrino 1, chiusura 1")));
+
+    // The next opening of the sales screen tells it once and keeps it in the log.
+    msgs.expect(QStringLiteral("non risulta registrato"), mb::OK);
+    AvvisaScontrinoDaRegistrare();
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(SalvaVendita_);
+
+} // namespace bn::test
