@@ -144,6 +144,39 @@ bool BloccaTabella(Connection& conn, const QString& tabella) {
     return false;
 }
 
+bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
+    if (tabelle.isEmpty())
+        return true;
+    const QString computer = NomeComputer();
+    QStringList marche, righe;
+    QVariantList altri{computer}, nuove;
+    for (const QString& t : tabelle) {
+        marche << QStringLiteral("?");
+        righe << QStringLiteral("(?,?,?)");
+        altri << t;
+        nuove << computer << gOperatore << t;
+    }
+    const QString presiDaAltri = QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
+                                     .arg(marche.join(QLatin1Char(',')));
+    {
+        Transaction tx(conn);
+        if (conn.scalar(presiDaAltri, altri).toLongLong() > 0)
+            return false;
+        conn.execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) VALUES %2")
+                         .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(','))),
+                     nuove);
+        tx.commit();
+    }
+    if (conn.scalar(presiDaAltri, altri).toLongLong() == 0)
+        return true;
+    // Another computer inserted at the same moment: both back off.
+    QVariantList proprie{computer};
+    proprie.append(QVariantList(altri.begin() + 1, altri.end()));
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)").arg(marche.join(QLatin1Char(','))),
+                 proprie);
+    return false;
+}
+
 void SbloccaTabella(Connection& conn, const QString& tabella) {
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"), {NomeComputer(), tabella});
 }

@@ -27,6 +27,12 @@ void setExecutableNameOverride(const QString& name);
 // computer holds it, both inserted at once (this one backed off), the insert
 // was refused, or the user gave up after an error.
 bool BloccaTabella(Connection& conn, const QString& tabella);
+// The locks of several tables taken together, all or none, with one commit:
+// true when this computer now holds every one. False when another computer
+// holds one of them or inserted one at the same moment (this call then
+// holds none of them). A database failure raises DbError with nothing held;
+// callers fall back to BloccaTabella, which asks the user what to do.
+bool BloccaTabelle(Connection& conn, const QStringList& tabelle);
 // True when LOCKS holds a row for the table from another computer (or from
 // any computer, own rows counted).
 bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri);

@@ -81,6 +81,12 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle) {
 }
 
 bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, QString& Modulo) {
+    TableLockWait attesa(conn, ElencoTabelle);
+    if (Modulo.isEmpty()) Modulo = db::NomeEseguibile();
+    // Free tables are taken at once: the window shows only when there is
+    // something to wait for, not as a flash at every save.
+    if (attesa.tentativo()) return true;
+
     auto dlg = std::make_unique<frmLocked>();
     QPointer<frmLocked> precedente = g_attivo;
     g_attivo = dlg.get();
@@ -88,19 +94,17 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
     SempreInPrimoPiano(dlg.get(), true);
     QCoreApplication::processEvents();
 
-    TableLockWait attesa(conn, ElencoTabelle);
-    if (Modulo.isEmpty()) Modulo = db::NomeEseguibile();
     bool risultato = false;
     dlg->Annullato = false;
 
     while (true) {
+        SempreInPrimoPiano(dlg.get(), true);
+        db::Attendi(g_pausaTentativi);
+        if (dlg->Annullato) break;
         if (attesa.tentativo()) {
             risultato = true;
             break;
         }
-        SempreInPrimoPiano(dlg.get(), true);
-        db::Attendi(g_pausaTentativi);
-        if (dlg->Annullato) break;
     }
     if (!risultato) attesa.rilascia();
 

@@ -100,6 +100,53 @@ TEST_P(TableLocksOnEngine, BothBackOffWhenTheyInsertAtTheSameMoment) {
     EXPECT_EQ(rows(), (QStringList{"PC2:CASSA"}));
 }
 
+// Several tables together: all or none, whatever stops them.
+TEST_P(TableLocksOnEngine, SeveralTablesAreTakenAllOrNone) {
+    ScriptedMessages none;
+    const QStringList tre{"CASSA", "MAGAZZINO", "NUMERATORI"};
+    EXPECT_TRUE(BloccaTabelle(conn(), tre));
+    EXPECT_EQ(rows(), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO", "PC1:NUMERATORI"}));
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS WHERE " + conn().quoteName("USER") + "='MARIO'").toInt(), 3);
+    EXPECT_TRUE(BloccaTabelle(conn(), {}));
+    SbloccaTabelle(conn());
+
+    // Another computer holds one of them.
+    other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'MAGAZZINO')");
+    EXPECT_FALSE(BloccaTabelle(conn(), tre));
+    EXPECT_EQ(rows(), (QStringList{"PC2:MAGAZZINO"}));
+    other->execute("DELETE FROM LOCKS");
+
+    // Another computer inserts one at the same moment: this one backs off
+    // from all of them.
+    if (isSqlite())
+        conn().execute("CREATE TRIGGER RACE AFTER INSERT ON LOCKS WHEN NEW.COMPUTER = 'PC1' AND NEW.TABELLA = "
+                       "'NUMERATORI' BEGIN INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', NEW.TABELLA); END");
+    else {
+        conn().execute("CREATE FUNCTION race() RETURNS trigger AS $$ BEGIN "
+                       "INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', NEW.TABELLA); RETURN NULL; END $$ "
+                       "LANGUAGE plpgsql");
+        conn().execute("CREATE TRIGGER RACE AFTER INSERT ON LOCKS FOR EACH ROW WHEN (NEW.COMPUTER = 'PC1' AND "
+                       "NEW.TABELLA = 'NUMERATORI') EXECUTE FUNCTION race()");
+    }
+    EXPECT_FALSE(BloccaTabelle(conn(), tre));
+    EXPECT_EQ(rows(), (QStringList{"PC2:NUMERATORI"}));
+    conn().execute("DROP TRIGGER RACE" + QString(isSqlite() ? "" : " ON LOCKS"));
+    other->execute("DELETE FROM LOCKS");
+
+    // A refused insert raises, with nothing held.
+    if (isSqlite())
+        conn().execute("CREATE TRIGGER REFUSE BEFORE INSERT ON LOCKS WHEN NEW.TABELLA = 'NUMERATORI' BEGIN "
+                       "SELECT RAISE(ABORT, 'refused'); END");
+    else {
+        conn().execute("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                       "LANGUAGE plpgsql");
+        conn().execute("CREATE TRIGGER REFUSE BEFORE INSERT ON LOCKS FOR EACH ROW WHEN (NEW.TABELLA = "
+                       "'NUMERATORI') EXECUTE FUNCTION refuse()");
+    }
+    EXPECT_THROW(BloccaTabelle(conn(), tre), DbError);
+    EXPECT_TRUE(rows().isEmpty());
+}
+
 TEST_P(TableLocksOnEngine, ARefusedInsertIsNoLock) {
     if (isSqlite())
         conn().execute("CREATE TRIGGER REFUSE BEFORE INSERT ON LOCKS BEGIN SELECT RAISE(ABORT, 'refused'); END");

@@ -116,14 +116,37 @@ TEST_P(LockTablesTest, CancelReleasesOnlyWhatThisWaitTook) {
 }
 
 TEST_P(LockTablesTest, ASuccessfulAttemptWinsOverACancelPressedDuringIt) {
-    // PC2 keeps the LOCKS table itself busy, so the attempt stops on the
-    // locked-record question; the operator presses cancel meanwhile.
-    other->begin();
-    if (isSqlite())
-        other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
-    else
-        other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
+    // PC2 keeps the LOCKS table itself busy.
+    auto occupa = [this] {
+        other->begin();
+        if (isSqlite())
+            other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
+        else
+            other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
+    };
+    // At the first attempt there is no window yet: the locked-record
+    // question alone, and its retry takes the tables.
+    occupa();
+    {
+        ScriptedMessages boxes;
+        boxes.expect("Record bloccato, premere ok per ritentare", 1, [&] {
+            EXPECT_EQ(frmLocked::attivo(), nullptr);
+            other->rollback();
+        });
+        EXPECT_TRUE(frmLocked::LockTables(conn(), "CASSA|MAGAZZINO"));
+        EXPECT_EQ(rows(), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO"}));
+    }
+    db::SbloccaTabelle(conn());
+
+    // The first attempt meets PC2's lock and the window shows; PC2 lets go
+    // but keeps LOCKS busy, so the next attempt stops on the question; the
+    // operator presses cancel meanwhile.
     ScriptedMessages boxes;
+    pc2Holds("MAGAZZINO");
+    duringTheWait(300, [&] {
+        pc2Releases("MAGAZZINO");
+        occupa();
+    });
     boxes.expect("Record bloccato, premere ok per ritentare", 1, [&] {
         pressCancel();
         other->rollback();
