@@ -4,21 +4,17 @@
 #include "tests/einvoice/FattureDiProva.h"
 #include "tests/einvoice/SupportoFE.h"
 
+#include "core/IniFile.h"
+#include "base/RuntimeError.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/SettingsFixture.h"
 
+#include <QDir>
 #include <QStringList>
 
 #include <functional>
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << "{\n";
-    for (const QString& s : l)
-        *os << "  " << s.toStdString() << "\n";
-    *os << "}";
-}
 
 namespace bn::fe {
 namespace {
@@ -145,7 +141,7 @@ TEST_F(Controllo, CheckValueByKind) {
             EXPECT_TRUE(errori.isEmpty()) << c.nome << ": " << errori.join(QLatin1Char('/')).toStdString();
         } else {
             EXPECT_FALSE(esito) << c.nome;
-            EXPECT_EQ(errori, QStringList{QStringLiteral("X.Campo | ") + atteso}) << c.nome;
+            EXPECT_EQ(errori.join(QLatin1Char('/')), QStringLiteral("X.Campo | ") + atteso) << c.nome;
         }
     }
 }
@@ -159,6 +155,492 @@ TEST_F(Controllo, CheckValueFailureIsARefusalWithItsBox) {
     ASSERT_EQ(controllo.errori()->Count(), 1);
     EXPECT_EQ(controllo.errori()->Item(1)->Field, QStringLiteral("X.Nazione"));
     EXPECT_TRUE(box.texts().value(0).startsWith(QStringLiteral("Errore 91: ")));
+}
+
+
+// ---- the sections, on a valid invoice changed one way ----
+
+// The smallest invoice the shop issues, with the company register entry the
+// seller's checks ask for.
+void fatturaValida(FatturaElettronicaXml& fe) {
+    test::fatturaPrivato(fe);
+    fe.FatturaElettronicaHeader->CedentePrestatore->IscrizioneRea->Ufficio = "BO";
+    fe.FatturaElettronicaHeader->CedentePrestatore->IscrizioneRea->NumeroREA = "123456";
+}
+
+using Modifica = std::function<void(FatturaElettronicaXml&)>;
+
+struct CasoSezione {
+    const char* nome;
+    Modifica modifica;
+    QStringList attesi; // "Field | Description", in order
+    Modifica verifica = {};
+};
+
+QString rip(char c, int n) { return QString(n, QLatin1Char(c)); }
+
+// Shorthands for the model's blocks.
+DatiTrasmissioneType& dt(FatturaElettronicaXml& f) { return *f.FatturaElettronicaHeader->DatiTrasmissione; }
+CedentePrestatoreType& cp(FatturaElettronicaXml& f) { return *f.FatturaElettronicaHeader->CedentePrestatore; }
+CessionarioCommittenteType& cc(FatturaElettronicaXml& f) { return *f.FatturaElettronicaHeader->CessionarioCommittente; }
+DatiGeneraliType& dgen(FatturaElettronicaXml& f) { return *f.FatturaElettronicaBody->DatiGenerali; }
+DatiGeneraliDocumentoType& doc(FatturaElettronicaXml& f) { return *dgen(f).DatiGeneraliDocumento; }
+DatiTrasportoType& tr(FatturaElettronicaXml& f) { return *dgen(f).DatiTrasporto; }
+DatiBeniServiziType& bs(FatturaElettronicaXml& f) { return *f.FatturaElettronicaBody->DatiBeniServizi; }
+DettaglioLineeType& linea1(FatturaElettronicaXml& f) { return *bs(f).DettaglioLinee->Item(1); }
+
+const QString kVuoto = QStringLiteral(" | Il campo non può essere vuoto");
+const QString kLung = QStringLiteral(" | lunghezza campo errata");
+const QString kNonValido = QStringLiteral(" | Valore non valido");
+const QString kMancaNome = QStringLiteral("Cognome | Se manca Denominazione devono essere presenti Cognome e Nome");
+const QString kDenEnome = QStringLiteral(
+    "Denominazione | Se presente Denominazione non devono essere presenti Cognome e Nome");
+const QString kSoloUno = QStringLiteral("Cognome | Se presente Cognome vìdeve essere presente Nome e viceversa");
+
+const QString T = QStringLiteral("FatturaElettronicaHeader.DatiTrasmissione.");
+const QString CA = QStringLiteral("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.");
+const QString CS = QStringLiteral("FatturaElettronicaHeader.CedentePrestatore.Sede.");
+const QString CR = QStringLiteral("FatturaElettronicaHeader.CedentePrestatore.IscrizioneREA.");
+const QString P1 = QStringLiteral("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.IdFiscaleIva");
+const QString P2 = QStringLiteral("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.");
+const QString P3 = QStringLiteral("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.Anagrafica.");
+const QString P4 = QStringLiteral("FatturaElettronicaHeader.CessionarioCommittente.Sede.");
+const QString G = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.");
+const QString C = QStringLiteral("DatiGeneraliDocumento.DatiCassaPrevidenziale");
+const QString S = QStringLiteral("DatiGeneraliDocumento.ScontoMaggiorazione");
+const QString TP = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiTrasporto");
+const QString VI = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.IdFiscaleIva");
+const QString VA = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.Anagrafica.");
+const QString VL = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.");
+const QString RESA = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.IndirizzoResa");
+const QString L1 = QStringLiteral("FatturaElettronicaBody.DatiBeniServizi.DettaglioLinee.");
+const QString L2 = QStringLiteral("FatturaElettronicaBody.DettaglioLinee.");
+const QString LS = QStringLiteral("FatturaElettronicaBody.DettaglioLinee.ScontoMaggiorazioneDettaglio.");
+const QString LA = QStringLiteral("FatturaElettronicaBody.DettaglioLinee.AltriDatiGestionali");
+const QString RP = QStringLiteral("FatturaElettronicaBody.DatiRiepilogo.");
+const QString PG = QStringLiteral("FatturaElettronicaBody.DatiPagamento.");
+
+// A carrier with both parts set, named by its company name.
+void vettore(FatturaElettronicaXml& f, const char* idPaese = "IT", const char* idCodice = "24681012141") {
+    auto v = std::make_shared<AnagraficaVettoreType>();
+    v->IdFiscaleIVA = std::make_shared<IdFiscaleType>(IdFiscaleType{idPaese, idCodice});
+    v->Anagrafica = std::make_shared<AnagraficaType>();
+    v->Anagrafica->Denominazione = "Trasporti S.p.A.";
+    tr(f).CausaleTrasporto = "VENDITA";
+    tr(f).DatiAnagraficiVettore = v;
+}
+
+void nomi(AnagraficaType& a, const char* den, const char* cognome, const char* nome) {
+    a.Denominazione = den;
+    a.Cognome = cognome;
+    a.Nome = nome;
+}
+
+class Sezioni : public Controllo {
+protected:
+    void esegui(const std::vector<CasoSezione>& casi) {
+        for (const CasoSezione& c : casi) {
+            FatturaElettronicaXml f;
+            fatturaValida(f);
+            c.modifica(f);
+            ControlloFE controllo;
+            const bool esito = controllo.CheckErrors(f);
+            const QStringList errori = elenco(*f.Errors);
+            EXPECT_EQ(errori.join(QLatin1Char('\n')), c.attesi.join(QLatin1Char('\n'))) << c.nome;
+            EXPECT_EQ(esito, !c.attesi.isEmpty()) << c.nome;
+            if (c.verifica)
+                c.verifica(f);
+        }
+    }
+};
+
+TEST_F(Sezioni, TheValidInvoicePasses) {
+    esegui({{"untouched", [](FatturaElettronicaXml&) {}, {}}});
+}
+
+TEST_F(Sezioni, TransmissionAndSeller) {
+    esegui({
+        {"transmitter country in lower case", [](auto& f) { dt(f).IdTrasmittente->IdPaese = "it"; },
+         {T + "IdTrasmittente.IdPaese | Il valore del paese del trasmittente deve essere IT"}},
+        {"foreign seller", [](auto& f) { cp(f).DatiAnagrafici->IdFiscaleIVA->IdPaese = "FR"; },
+         {CA + "IdFiscaleIvaIdPaese | Il valore del paese del cedente/prestatore deve essere IT"}},
+        {"format with a trailing blank", [](auto& f) { dt(f).FormatoTrasmissione = "FPR12 "; },
+         {T + "FormatoTrasmissione | valore non valido"}},
+        {"FPA12 passes", [](auto& f) { dt(f).FormatoTrasmissione = "FPA12"; }, {}},
+        {"empty progressive", [](auto& f) { dt(f).ProgressivoInvio = ""; }, {"ProgressivoInvio | valore non valido"}},
+        {"progressive of 11", [](auto& f) { dt(f).ProgressivoInvio = rip('1', 11); },
+         {"ProgressivoInvio | valore non valido"}},
+        {"progressive of 10", [](auto& f) { dt(f).ProgressivoInvio = rip('1', 10); }, {}},
+        {"destination code of 6", [](auto& f) { dt(f).CodiceDestinatario = "ABC123"; }, {}},
+        {"destination code of 5", [](auto& f) { dt(f).CodiceDestinatario = "ABC12"; },
+         {T + "CodiceDestinatario" + kLung, T + "CodiceDestinatario | formato non ammesso"}},
+        {"destination code of 8", [](auto& f) { dt(f).CodiceDestinatario = "ABC12345"; },
+         {T + "CodiceDestinatario" + kLung, T + "CodiceDestinatario | formato non ammesso"}},
+        {"empty destination code", [](auto& f) { dt(f).CodiceDestinatario = ""; }, {T + "CodiceDestinatario" + kVuoto}},
+        {"certified mail with a destination code",
+         [](auto& f) {
+             dt(f).CodiceDestinatario = "ABC1234";
+             dt(f).PECDestinatario = "a@pec.it";
+         },
+         {"CodiceDestinatario | Se è indicata la PEC del destinatario il CodiceDestinatario deve essere 0000000"}},
+        {"certified mail of 6", [](auto& f) { dt(f).PECDestinatario = "a@b.it"; },
+         {T + "PecDestinatario" + kLung}},
+        {"transmitter contacts", [](auto& f) { dt(f).ContattiTrasmittente->Telefono = "1234"; },
+         {T + "ContattiTrasmittenteTelefono" + kLung}},
+        {"seller code without check digit", [](auto& f) { cp(f).DatiAnagrafici->IdFiscaleIVA->IdCodice = rip('9', 16); },
+         {}},
+        {"seller code of 10", [](auto& f) { cp(f).DatiAnagrafici->IdFiscaleIVA->IdCodice = rip('9', 10); },
+         {CA + "IdFiscaleIvaIdCodice" + kLung}},
+        {"company name of 100", [](auto& f) { cp(f).DatiAnagrafici->Anagrafica->Denominazione = rip('A', 100); }, {}},
+        {"no name at all", [](auto& f) { nomi(*cp(f).DatiAnagrafici->Anagrafica, "", "", ""); }, {kMancaNome}},
+        {"company name and surname",
+         [](auto& f) { nomi(*cp(f).DatiAnagrafici->Anagrafica, "Rossi S.r.l.", "Rossi", ""); },
+         {kDenEnome, kSoloUno}},
+        {"surname and first name", [](auto& f) { nomi(*cp(f).DatiAnagrafici->Anagrafica, "", "Rossi", "Mario"); }, {}},
+        {"registration date with dots", [](auto& f) { cp(f).DatiAnagrafici->DataIscrizioneAlbo = "03.02.2001"; },
+         {CA + "DataIscrizioneAlbo | formato data non corretto"},
+         [](auto& f) { EXPECT_EQ(cp(f).DatiAnagrafici->DataIscrizioneAlbo, QStringLiteral("03:02:2001")); }},
+        {"register province not in the list", [](auto& f) { cp(f).DatiAnagrafici->ProvinciaAlbo = "XX"; },
+         {CA + "ProvinciaAlbo" + kNonValido}},
+        {"office province is only measured", [](auto& f) { cp(f).Sede->Provincia = "XX"; }, {}},
+        {"empty register entry",
+         [](auto& f) {
+             cp(f).IscrizioneRea->Ufficio = "";
+             cp(f).IscrizioneRea->NumeroREA = "";
+         },
+         {CR + "Ufficio" + kVuoto, CR + "NumeroREA" + kVuoto}},
+        {"register office not in the list", [](auto& f) { cp(f).IscrizioneRea->Ufficio = "XX"; },
+         {CR + "Ufficio" + kNonValido}},
+        {"capital 0", [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = Currency(); }, {}},
+        {"capital of 13 digits and cents", [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = eur("1234567890123.45"); },
+         {CR + "CapitaleSociale" + kLung, CR + "CapitaleSociale | valore fuori intervallo"}},
+        {"capital of 11 digits, 4 decimals",
+         [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = eur("12345678901.2345"); }, {}},
+        {"seller country missing", [](auto& f) { cp(f).Sede->Nazione = ""; }, {CS + "Nazione" + kVuoto}},
+        {"seller country unknown", [](auto& f) { cp(f).Sede->Nazione = "ZZ"; }, {CS + "Nazione" + kNonValido}},
+    });
+}
+
+TEST_F(Sezioni, Buyer) {
+    esegui({
+        {"every field empty",
+         [](auto& f) {
+             *cc(f).DatiAnagrafici->IdFiscaleIVA = IdFiscaleType{};
+             cc(f).DatiAnagrafici->CodiceFiscale = "";
+             nomi(*cc(f).DatiAnagrafici->Anagrafica, "", "", "");
+             *cc(f).Sede = IndirizzoType{};
+         },
+         {kMancaNome, P4 + "Indirizzo" + kVuoto, P4 + "Comune" + kVuoto, P4 + "Nazione" + kVuoto,
+          P2 + "CodiceFiscale | indicare IdFiscaleIVA o CodiceFiscale", P4 + "Cap" + kVuoto}},
+        {"company name and first name",
+         [](auto& f) { nomi(*cc(f).DatiAnagrafici->Anagrafica, "Beta S.n.c.", "", "Mario"); },
+         {kDenEnome, kSoloUno}},
+        {"company name only", [](auto& f) { nomi(*cc(f).DatiAnagrafici->Anagrafica, "Beta S.n.c.", "", ""); }, {}},
+        {"EORI of 12", [](auto& f) { cc(f).DatiAnagrafici->Anagrafica->CodEORI = rip('E', 12); },
+         {P3 + "CodEORI" + kLung}},
+        {"registration date with dots", [](auto& f) { cc(f).DatiAnagrafici->DataIscrizioneAlbo = "2001.02.03"; },
+         {P2 + "DataIscrizioneAlbo | formato data non corretto"},
+         [](auto& f) { EXPECT_EQ(cc(f).DatiAnagrafici->DataIscrizioneAlbo, QStringLiteral("2001:02:03")); }},
+        {"any two characters as VAT country",
+         [](auto& f) { *cc(f).DatiAnagrafici->IdFiscaleIVA = IdFiscaleType{"ZZ", "12345"}; }, {}},
+        {"country not in the list", [](auto& f) { cc(f).Sede->Nazione = "ZZ"; }, {P4 + "Nazione" + kNonValido}},
+        {"unknown province passes", [](auto& f) { cc(f).Sede->Provincia = "ZZ"; }, {}},
+        {"postcode of 4", [](auto& f) { cc(f).Sede->CAP = "1234"; },
+         {P4 + "Cap" + kLung, P4 + "Cap | formato non ammesso"}},
+        {"empty postcode", [](auto& f) { cc(f).Sede->CAP = ""; }, {P4 + "Cap" + kVuoto}},
+    });
+}
+
+TEST_F(Sezioni, GeneralDocumentData) {
+    esegui({
+        {"all general fields empty",
+         [](auto& f) {
+             doc(f).TipoDocumento = "";
+             doc(f).Divisa = "";
+             doc(f).Data = "";
+             doc(f).Numero = "";
+             doc(f).ImportoTotaleDocumento = Currency();
+         },
+         {G + "TipoDocumento" + kVuoto, G + "Divisa | La divisa deve esser EUR", G + "Data" + kVuoto,
+          G + "Numero" + kVuoto}},
+        {"currency in lower case", [](auto& f) { doc(f).Divisa = "eur"; }, {G + "Divisa | La divisa deve esser EUR"}},
+        {"currency with a blank", [](auto& f) { doc(f).Divisa = "EUR "; }, {G + "Divisa | La divisa deve esser EUR"}},
+        {"date with dots", [](auto& f) { doc(f).Data = "2026.12.13"; }, {G + "Data | formato data non corretto"},
+         [](auto& f) { EXPECT_EQ(doc(f).Data, QStringLiteral("2026:12:13")); }},
+        {"no withholding amount", [](auto& f) { doc(f).DatiRitenuta->TipoRitenuta = "XX"; }, {}},
+        {"negative withholding",
+         [](auto& f) {
+             *doc(f).DatiRitenuta = DatiRitenutaType{"XX", eur("-5"), 20, "A"};
+         },
+         {G + "DatiRitenuta.TipoRitenuta" + kNonValido}},
+        {"stamp duty of 2", [](auto& f) { doc(f).DatiBollo->ImportoBollo = eur("2"); }, {}},
+        {"fund with a rate and no nature",
+         [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 22, {}, {}, {}); }, {}},
+        {"fund at rate 0 without nature",
+         [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 0, {}, {}, {}); },
+         {C + "Natura" + kVuoto, C + "Natura | natura obbligatoria con aliquota 0"}},
+        {"two funds of an unknown kind",
+         [](auto& f) {
+             doc(f).DatiCassaPrevidenziale->Add("TC99", 4, eur("4"), {}, 22, {}, {}, {});
+             doc(f).DatiCassaPrevidenziale->Add("TC99", 4, eur("4"), {}, 22, {}, {}, {});
+         },
+         {C + "TipoCassa" + kNonValido, C + "TipoCassa" + kNonValido}},
+        {"discount of nothing", [](auto& f) { doc(f).ScontoMaggiorazione->Add("SC", 0, Currency()); },
+         {S + "Importo | I campi percentuale ed importo non possono essere entrambi a 0"}},
+        {"discount of 10 and 100 per cent",
+         [](auto& f) {
+             doc(f).ScontoMaggiorazione->Add("SC", 10, Currency());
+             doc(f).ScontoMaggiorazione->Add("MG", 100, Currency());
+         },
+         {}},
+        {"number with letters", [](auto& f) { doc(f).Numero = "FT-ABC"; }, {}},
+        {"Art73 other than SI", [](auto& f) { doc(f).Art73 = "NO"; }, {G + "Art73 | valore campo non ammesso"}},
+    });
+}
+
+TEST_F(Sezioni, RelatedDocumentsProgressAndDeliveryNotes) {
+    const QString OA = QStringLiteral("DatiGenerali.DatiOrdineAcquisto.");
+    const QString DDT = QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiDDT");
+    esegui({
+        {"order with its number only", [](auto& f) { dgen(f).DatiOrdineAcquisto->Add("4501", {}, {}, {}, {}, {}); }, {}},
+        {"contract without number", [](auto& f) { dgen(f).DatiContratto->Add({}, {}, {}, {}, {}, {}); },
+         {QStringLiteral("DatiGenerali.DatiContratto.IdDocumento") + kVuoto}},
+        {"linked invoice", [](auto& f) { dgen(f).DatiFattureCollegate->Add(0, "FT2019/15", {}, {}, {}, {}, {}); }, {}},
+        {"linked invoice number of 21",
+         [](auto& f) { dgen(f).DatiFattureCollegate->Add(0, rip('1', 21), {}, {}, {}, {}, {}); },
+         {QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiFattureCollegate.IdDocumento") + kLung}},
+        {"reception dated with dots",
+         [](auto& f) { dgen(f).DatiRicezione->Add(0, "R1", "31.01.2019", {}, {}, {}, {}); },
+         {QStringLiteral("DatiGenerali.DatiRicezione.Data | formato data non corretto")},
+         [](auto& f) { EXPECT_EQ(dgen(f).DatiRicezione->Item(1)->Data, QStringLiteral("31:01:2019")); }},
+        {"two orders without number",
+         [](auto& f) {
+             dgen(f).DatiOrdineAcquisto->Add({}, {}, {}, {}, {}, {});
+             dgen(f).DatiOrdineAcquisto->Add({}, {}, {}, {}, {}, {});
+         },
+         {OA + "IdDocumento" + kVuoto, OA + "IdDocumento" + kVuoto}},
+        {"order lines 1, 2 and 12345",
+         [](auto& f) {
+             auto o = dgen(f).DatiOrdineAcquisto->Add("4501", {}, {}, {}, {}, {});
+             o->RiferimentoNumeroLinea->Add(1);
+             o->RiferimentoNumeroLinea->Add(2);
+             o->RiferimentoNumeroLinea->Add(12345);
+         },
+         {OA + "RiferimentoNumeroLinea" + kLung, OA + "RiferimentoNumeroLinea | valore fuori intervallo"}},
+        {"delivery note", [](auto& f) { dgen(f).DatiDDT->Add("15", "2026-12-10"); }, {}},
+        {"delivery note without number", [](auto& f) { dgen(f).DatiDDT->Add({}, "2026-12-10"); },
+         {DDT + "NumeroDDT" + kVuoto}},
+        {"delivery note line 0", [](auto& f) { dgen(f).DatiDDT->Add("15", "2026-12-10")->RiferimentoNumeroLinea->Add(0); },
+         {DDT + "RiferimentoNumeroLinea | valore fuori intervallo"}},
+        {"progress phase 1000", [](auto& f) { dgen(f).DatiSAL->Add(1000); },
+         {QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiSAL.RiferimentoFase") + kLung,
+          QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiSAL.RiferimentoFase | valore fuori intervallo")}},
+        {"progress phase 999", [](auto& f) { dgen(f).DatiSAL->Add(999); }, {}},
+    });
+}
+
+TEST_F(Sezioni, Transport) {
+    esegui({
+        {"no reason: only the delivery time counts",
+         [](auto& f) {
+             tr(f).MezzoTrasporto = rip('M', 120);
+             tr(f).TipoResa = "XXX";
+         },
+         {}},
+        {"a reason of one blank", [](auto& f) { tr(f).CausaleTrasporto = " "; }, {}},
+        {"carrier without any name", [](auto& f) {
+             vettore(f);
+             nomi(*tr(f).DatiAnagraficiVettore->Anagrafica, "", "", "");
+         },
+         {kMancaNome}},
+        {"carrier with surname only", [](auto& f) {
+             vettore(f);
+             nomi(*tr(f).DatiAnagraficiVettore->Anagrafica, "", "Rossi", "");
+         },
+         {kSoloUno}},
+        {"carrier with company and first name", [](auto& f) {
+             vettore(f);
+             nomi(*tr(f).DatiAnagraficiVettore->Anagrafica, "Trasporti", "", "Mario");
+         },
+         {kDenEnome, kSoloUno}},
+        {"carrier code of 10", [](auto& f) { vettore(f, "IT", "1234567890"); }, {VI + "IdCodice" + kLung}},
+        {"carrier without country", [](auto& f) { vettore(f, "", "12345678901"); }, {VI + "IdPaese" + kVuoto}},
+        {"licence of 20", [](auto& f) {
+             vettore(f);
+             tr(f).DatiAnagraficiVettore->NumeroLicenzaGuida = rip('L', 20);
+         },
+         {}},
+        {"licence of 21", [](auto& f) {
+             vettore(f);
+             tr(f).DatiAnagraficiVettore->NumeroLicenzaGuida = rip('L', 21);
+         },
+         {VL + "NumeroLicenzaGuida" + kLung}},
+        {"means of 81", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).MezzoTrasporto = rip('M', 81);
+         },
+         {TP + "MezzoTrasporto" + kLung}},
+        {"10000 parcels", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).NumeroColli = 10000;
+         },
+         {TP + "NumeroColli" + kLung}},
+        {"pick-up time with dots", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).DataOraRitiro = "2026-12-10T09.00.00";
+         },
+         {}, [](auto& f) { EXPECT_EQ(tr(f).DataOraRitiro, QStringLiteral("2026-12-10T09:00:00")); }},
+        {"start date with slashes", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).DataInizioTrasporto = "10/12/2026";
+         },
+         {TP + "DataInizioTrasporto | formato data non corretto"}},
+        {"unknown terms", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).TipoResa = "XYZ";
+         },
+         {TP + "TipoResa" + kNonValido}},
+        {"empty delivery address", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).IndirizzoResa = std::make_shared<IndirizzoType>();
+         },
+         {RESA + "Indirizzo" + kVuoto, RESA + "Cap" + kVuoto, RESA + "Comune" + kVuoto, RESA + "Nazione" + kVuoto}},
+        {"delivery time of 16 without reason", [](auto& f) { tr(f).DataOraConsegna = "2026-12-11T16:46"; },
+         {TP + "DataOraConsegna | formato data/ora non corretto"}},
+        {"delivery time with dots without reason", [](auto& f) { tr(f).DataOraConsegna = "2026-12-11T16.46.12"; }, {},
+         [](auto& f) { EXPECT_EQ(tr(f).DataOraConsegna, QStringLiteral("2026-12-11T16:46:12")); }},
+    });
+}
+
+TEST_F(Sezioni, LinesSummariesAndPayments) {
+    esegui({
+        {"no lines",
+         [](auto& f) { bs(f).DettaglioLinee = std::make_shared<DettaglioLinee>(); },
+         {QStringLiteral("FatturaElettronicaBody.DatiBeniServizi.DettaglioLinee | Deve esserci almeno una riga di "
+                         "dettaglio")}},
+        {"no summaries and an unknown payment term",
+         [](auto& f) {
+             bs(f).DatiRiepilogo = std::make_shared<DatiRiepilogo>();
+             f.FatturaElettronicaBody->DatiPagamento->Item(1)->CondizioniPagamento = "TP09";
+         },
+         {RP + " | Deve esserci almeno una riga di dati riepilogo", PG + "CondizioniPagamento" + kNonValido}},
+        {"no payments", [](auto& f) { f.FatturaElettronicaBody->DatiPagamento = std::make_shared<DatiPagamento>(); }, {}},
+        {"two discounts on a line, one of nothing",
+         [](auto& f) {
+             auto s = std::make_shared<ScontoMaggiorazioneDettaglio>();
+             s->Add("XX", 5, Currency());
+             s->Add("SC", 0, Currency());
+             linea1(f).ScontoMaggiorazioneDettaglio = s;
+         },
+         {LS + "Tipo" + kNonValido,
+          LS + "Importo | I campi percentuale ed importo non possono essere entrambi a 0"}},
+        {"other data without kind", [](auto& f) {
+             linea1(f).AltriDatiGestionali->RiferimentoTesto = rip('T', 70);
+             linea1(f).AltriDatiGestionali->RiferimentoData = "xx";
+         },
+         {}},
+        {"other data checked", [](auto& f) {
+             linea1(f).AltriDatiGestionali->TipoDato = "LOTTO";
+             linea1(f).AltriDatiGestionali->RiferimentoData = "2026.01.31";
+         },
+         {LA + "RiferimentoData | formato data non corretto"}},
+        {"second line's number", [](auto& f) {
+             bs(f).DettaglioLinee->Add(10000, {}, nullptr, "Due", 1, {}, {}, {}, 1, nullptr, eur("1"), 22, {}, {}, {},
+                                       nullptr);
+         },
+         {L1 + "NumeroLinea" + kLung, L1 + "NumeroLinea | valore fuori intervallo"}},
+        {"period start with dots", [](auto& f) { linea1(f).DataInizioPeriodo = "2024.01.31"; },
+         {L2 + "DataInizioPeriodo | formato data non corretto"},
+         [](auto& f) { EXPECT_EQ(linea1(f).DataInizioPeriodo, QStringLiteral("2024:01:31")); }},
+        {"three lines without description", [](auto& f) {
+             linea1(f).Descrizione = "";
+             for (int n = 2; n <= 3; ++n)
+                 bs(f).DettaglioLinee->Add(n, {}, nullptr, {}, 1, {}, {}, {}, 1, nullptr, eur("1"), 22, {}, {}, {},
+                                           nullptr);
+         },
+         {L2 + "Descrizione" + kVuoto, L2 + "Descrizione" + kVuoto, L2 + "Descrizione" + kVuoto}},
+        {"article code and payment details", [](auto& f) {
+             auto codici = std::make_shared<CodiceArticolo>();
+             codici->Add("", "123");
+             linea1(f).CodiceArticolo = codici;
+             auto d = f.FatturaElettronicaBody->DatiPagamento->Item(1)->DettaglioPagamento->Item(1);
+             d->ABI = "1234a";
+             d->DataScadenzaPagamento = "2027.01.31";
+         },
+         {L1 + "CodiceArticolo.CodiceTipo" + kVuoto, PG + "DettaglioPagamento.DataScadenzaPagamento | formato data "
+                                                          "non corretto",
+          PG + "DettaglioPagamento.ABI | formato non ammesso"}},
+    });
+}
+
+// ---- the frame ----
+
+TEST_F(Sezioni, ASecondRunStartsFromAnEmptyListAndGrid) {
+    PaginaFinta pagina;
+    ControlloFE controllo(&pagina);
+    FatturaElettronicaXml f;
+    fatturaValida(f);
+    doc(f).Numero = "";
+    EXPECT_TRUE(controllo.CheckErrors(f));
+    EXPECT_EQ(pagina.righe, QStringList{G + "Numero" + kVuoto});
+    EXPECT_EQ(f.Errors, controllo.errori());
+    doc(f).Numero = "1";
+    EXPECT_FALSE(controllo.CheckErrors(f));
+    EXPECT_EQ(f.Errors->Count(), 0);
+    EXPECT_TRUE(pagina.righe.isEmpty());
+}
+
+TEST_F(Sezioni, RulesThatLeaveTheFlagStillFailTheRun) {
+    FatturaElettronicaXml f;
+    fatturaValida(f);
+    nomi(*cc(f).DatiAnagrafici->Anagrafica, "", "", "");
+    nomi(*cp(f).DatiAnagrafici->Anagrafica, "Rossi S.r.l.", "Rossi", "Mario");
+    ControlloFE controllo;
+    EXPECT_TRUE(controllo.CheckErrors(f));
+    EXPECT_EQ(elenco(*f.Errors), (QStringList{kDenEnome, kMancaNome}));
+}
+
+// A part of the model that cannot be read stops the run with the box naming
+// the prefix in force; what was found stays, and the run is a refusal with
+// a row of its own, so no file is written.
+TEST_F(Sezioni, AnUnreadableModelIsRefusedWithItsBox) {
+    struct Caso {
+        const char* nome;
+        Modifica modifica;
+        QString prefisso;
+    };
+    const Caso casi[] = {
+        {"carrier without its name", [](auto& f) {
+             vettore(f);
+             tr(f).DatiAnagraficiVettore->Anagrafica = nullptr;
+         },
+         VA},
+        {"line without other data", [](auto& f) { linea1(f).AltriDatiGestionali = nullptr; }, LA},
+        {"no body", [](auto& f) { f.FatturaElettronicaBody = nullptr; }, QString()},
+    };
+    ImpostaIniApp();
+    for (const Caso& c : casi) {
+        bn::test::ScriptedMessages box;
+        box.expect(QStringLiteral(") nella procedura CheckErrors - ") + c.prefisso, mb::OK);
+        PaginaFinta pagina;
+        ControlloFE controllo(&pagina);
+        FatturaElettronicaXml f;
+        fatturaValida(f);
+        f.setXMLPath(dataFolder());
+        f.setValidazione(&controllo);
+        doc(f).Numero = "";
+        c.modifica(f);
+        EXPECT_FALSE(f.CreateXML()) << c.nome;
+        EXPECT_TRUE(f.LastXMLFileName().isEmpty());
+        const QString errore = c.prefisso + QStringLiteral(" | Errore 91: ") +
+                               RuntimeError::standardDescription(err::ObjectNotSet);
+        const QStringList attesi = f.FatturaElettronicaBody ? QStringList{G + "Numero" + kVuoto, errore}
+                                                            : QStringList{errore};
+        EXPECT_EQ(elenco(*f.Errors).join(QLatin1Char('\n')), attesi.join(QLatin1Char('\n'))) << c.nome;
+        EXPECT_EQ(pagina.righe, attesi) << c.nome;
+        EXPECT_TRUE(box.texts().value(0).endsWith(QStringLiteral("CheckErrors - ") + c.prefisso)) << c.nome;
+        EXPECT_TRUE(QDir(dataFolder()).entryList({QStringLiteral("*.xml")}).isEmpty()) << c.nome;
+    }
 }
 
 } // namespace
