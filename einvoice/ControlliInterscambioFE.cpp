@@ -51,6 +51,10 @@ const QRegularExpression& reIban() {
     static const QRegularExpression r = intero("[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}");
     return r;
 }
+const QRegularExpression& reEmail() {
+    static const QRegularExpression r = intero(".+@.+[.]+.+");
+    return r;
+}
 // The schema's address form: a local part and a domain (or an address
 // literal), each of the characters it allows.
 const QRegularExpression& rePec() {
@@ -94,10 +98,31 @@ public:
             }
         }
     }
-    // A code of a list, spelled as the list spells it (the file keeps case).
+    // Fields of the schema's Latin text types: Latin-1 at most.
+    void latino1(const QString& elemento, const QString& valore) {
+        for (const QChar ch : testoLatino(valore)) {
+            if (ch.unicode() > 0xFF) {
+                errore(elemento, kCaratteri);
+                return;
+            }
+        }
+    }
+    // The title is measured with its blanks collapsed, as the schema does.
+    void titolo(const QString& elemento, const QString& valore) {
+        latino(elemento, valore);
+        const qsizetype n = valore.simplified().size();
+        if (!valore.isEmpty() && (n < 2 || n > 10))
+            errore(elemento, QStringLiteral("lunghezza campo errata"));
+    }
+    // A code of a list, spelled as the list spells it (the file keeps case);
+    // a code of blanks is written as it is and refused.
     void codice(const QString& elemento, const QString& valore, const std::shared_ptr<StringEnumCollection>& lista) {
         if (valore.isEmpty() || !lista)
             return;
+        if (valore.trimmed().isEmpty()) {
+            errore(elemento, kNonValido);
+            return;
+        }
         for (const auto& e : *lista) {
             if (e->Key == valore)
                 return;
@@ -140,7 +165,16 @@ private:
 
 QString L(const char* s) { return QString::fromLatin1(s); }
 
+void nomi(Interscambio& x, const AnagraficaType& a) {
+    x.latino1(L("Denominazione"), a.Denominazione);
+    x.latino1(L("Cognome"), a.Cognome);
+    x.latino1(L("Nome"), a.Nome);
+    x.titolo(L("Titolo"), a.Titolo);
+}
+
 void indirizzo(Interscambio& x, const IndirizzoType& s) {
+    x.latino1(L("Indirizzo"), s.Indirizzo);
+    x.latino1(L("Comune"), s.Comune);
     x.schema(L("Cap"), s.CAP, reCap());
     x.schema(L("Provincia"), s.Provincia, reDueLettere(), true);
     x.schema(L("Nazione"), s.Nazione, reDueLettere(), true);
@@ -154,11 +188,16 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
     x.schema(L("CodiceDestinatario"), dt.CodiceDestinatario, reCodiceDestinatario(), true);
     if (!dt.PECDestinatario.isEmpty() && dt.PECDestinatario.size() <= 256)
         x.schema(L("PecDestinatario"), dt.PECDestinatario, rePec());
+    x.prefisso("FatturaElettronicaHeader.DatiTrasmissione.ContattiTrasmittente");
+    x.latino(L("Telefono"), rif(dt.ContattiTrasmittente).Telefono);
+    x.schema(L("Email"), rif(dt.ContattiTrasmittente).Email, reEmail());
 
     CedentePrestatoreType& cp = rif(h.CedentePrestatore);
     DatiAnagraficiType& da = rif(cp.DatiAnagrafici);
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.");
     x.schema(L("CodiceFiscale"), da.CodiceFiscale, reCodiceFiscale(), true);
+    x.latino1(L("AlboProfessionale"), da.AlboProfessionale);
+    x.schema(L("ProvinciaAlbo"), da.ProvinciaAlbo, reDueLettere(), true);
     x.latino(L("NumeroIscrizioneAlbo"), da.NumeroIscrizioneAlbo);
     x.data(L("DataIscrizioneAlbo"), da.DataIscrizioneAlbo);
     x.richiesto(L("RegimeFiscale"), da.RegimeFiscale);
@@ -170,7 +209,7 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
             x.errore(L("RegimeFiscale"), kNonValido);
     }
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.Anagrafica.");
-    x.latino(L("Titolo"), rif(da.Anagrafica).Titolo);
+    nomi(x, rif(da.Anagrafica));
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Sede.");
     indirizzo(x, rif(cp.Sede));
     IscrizioneREAType& rea = rif(cp.IscrizioneRea);
@@ -182,6 +221,7 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
     x.codice(L("StatoLiquidazione"), rea.StatoLiquidazione, colStatoLiquidazione);
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Contatti.");
     x.latino(L("Telefono"), rif(cp.Contatti).Telefono);
+    x.schema(L("Email"), rif(cp.Contatti).Email, reEmail());
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.");
     x.latino(L("RiferimentoAmministrazione"), cp.RiferimentoAmministrazione);
 
@@ -196,10 +236,12 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
     x.schema(L("CodiceFiscale"), db.CodiceFiscale, reCodiceFiscale(), true);
     if (idb.IdCodice.trimmed().isEmpty() && db.CodiceFiscale.trimmed().isEmpty())
         x.errore(L("CodiceFiscale"), kIdentificativo);
+    x.latino1(L("AlboProfessionale"), db.AlboProfessionale);
+    x.schema(L("ProvinciaAlbo"), db.ProvinciaAlbo, reDueLettere(), true);
     x.latino(L("NumeroIscrizioneAlbo"), db.NumeroIscrizioneAlbo);
     x.data(L("DataIscrizioneAlbo"), db.DataIscrizioneAlbo);
     x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.Anagrafica.");
-    x.latino(L("Titolo"), rif(db.Anagrafica).Titolo);
+    nomi(x, rif(db.Anagrafica));
     x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Sede.");
     x.richiesto(L("Cap"), rif(cc.Sede).CAP);
     indirizzo(x, rif(cc.Sede));
@@ -214,6 +256,8 @@ void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
     if (dg.Data.size() == 10 && dg.Data < QLatin1String("1970-01-01") && dg.Data[4] == QLatin1Char('-'))
         x.errore(L("Data"), kDataFattura);
     x.latino(L("Numero"), dg.Numero);
+    x.latino1(L("Causale"), dg.Causale);
+    x.latino1(L("Causale"), dg.Causale2);
     x.importo(L("ImportoTotaleDocumento"), dg.ImportoTotaleDocumento.toDouble());
     x.importo(L("Arrotondamento"), dg.Arrotondamento.toDouble());
     DatiRitenutaType& rit = rif(dg.DatiRitenuta);
@@ -270,6 +314,7 @@ void riferimenti(Interscambio& x, DatiGeneraliType& g) {
                 x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
             x.latino(L("IdDocumento"), o.IdDocumento);
             x.latino(L("NumItem"), o.NumItem);
+            x.latino1(L("CodiceCommessaConvenzione"), o.CodiceCommessaConvenzione);
             x.latino(L("CodiceCUP"), o.CodiceCUP);
             x.latino(L("CodiceCIG"), o.CodiceCIG);
         }
@@ -295,10 +340,15 @@ void trasporto(Interscambio& x, DatiTrasportoType& t) {
         x.schema(L("IdPaese"), rif(v.IdFiscaleIVA).IdPaese, reDueLettere(), true);
         x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore");
         x.schema(L("CodiceFiscale"), v.CodiceFiscale, reCodiceFiscale(), true);
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.Anagrafica.");
+        nomi(x, rif(v.Anagrafica));
         x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.");
         x.latino(L("NumeroLicenzaGuida"), v.NumeroLicenzaGuida);
     }
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto");
+    x.latino1(L("MezzoTrasporto"), t.MezzoTrasporto);
+    x.latino1(L("CausaleTrasporto"), t.CausaleTrasporto);
+    x.latino1(L("Descrizione"), t.Descrizione);
     x.latino(L("UnitaMisuraPeso"), t.UnitaMisuraPeso);
     x.intervallo(L("PesoLordo"), centesimi(t.PesoLordo), -1e300, 9999.99);
     x.intervallo(L("PesoNetto"), centesimi(t.PesoNetto), -1e300, 9999.99);
@@ -315,9 +365,12 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.prefisso("FatturaElettronicaBody.DatiBeniServizi.DettaglioLinee.");
         x.intervallo(L("NumeroLinea"), l.NumeroLinea, 1, 9999);
         x.codice(L("TipoCessionePrestazione"), l.TipoCessionePrestazione, colTipoCessionePrestazione);
-        for (const auto& a : *l.CodiceArticolo)
+        for (const auto& a : *l.CodiceArticolo) {
             x.latino(L("CodiceArticolo.CodiceTipo"), rif(a).CodiceTipo);
+            x.latino1(L("CodiceArticolo.CodiceValore"), rif(a).CodiceValore);
+        }
         x.prefisso("FatturaElettronicaBody.DettaglioLinee.");
+        x.latino1(L("Descrizione"), l.Descrizione);
         x.importo(L("Quantita"), l.Quantita);
         x.latino(L("UnitaMisura"), l.UnitaMisura);
         x.importo(L("PrezzoUnitario"), l.PrezzoUnitario);
@@ -337,6 +390,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         if (!a.TipoDato.isEmpty()) {
             x.prefisso("FatturaElettronicaBody.DettaglioLinee.AltriDatiGestionali");
             x.latino(L("TipoDato"), a.TipoDato);
+            x.latino1(L("RiferimentoTesto"), a.RiferimentoTesto);
             x.importo(L("RiferimentoNumero"), a.RiferimentoNumero);
         }
     }
@@ -351,6 +405,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.importo(L("ImponibileImporto"), r.ImponibileImporto.toDouble());
         x.importo(L("Imposta"), r.Imposta.toDouble());
         x.codice(L("EsigibilitaIva"), r.EsigibilitaIva, colEsigibilitaIVA);
+        x.latino1(L("RiferimentoNormativo"), r.RiferimentoNormativo);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "einvoice/ControlloFE.h"
 
+#include "einvoice/DocumentoXml.h"
 #include "einvoice/TabelleFE.h"
+#include "einvoice/ValidazioneSchema.h"
 #include "tests/einvoice/FattureDiProva.h"
 #include "tests/einvoice/SupportoFE.h"
 
@@ -571,6 +573,268 @@ TEST_F(Sezioni, LinesSummariesAndPayments) {
                                                           "non corretto",
           PG + "DettaglioPagamento.ABI | formato non ammesso"}},
     });
+}
+
+// ---- what the exchange system refuses ----
+
+TEST_F(Sezioni, ExchangeSystemRefusals) {
+    const QString FUORI = QStringLiteral(" | valore fuori intervallo");
+    const QString FORMATO = QStringLiteral(" | formato non ammesso");
+    esegui({
+        {"no tax regime", [](auto& f) { cp(f).DatiAnagrafici->RegimeFiscale = ""; }, {CA + "RegimeFiscale" + kVuoto}},
+        {"tax regime not in the list", [](auto& f) { cp(f).DatiAnagrafici->RegimeFiscale = "RF03"; },
+         {CA + "RegimeFiscale" + kNonValido}},
+        {"tax regime in lower case", [](auto& f) { cp(f).DatiAnagrafici->RegimeFiscale = "rf01"; },
+         {CA + "RegimeFiscale" + kNonValido}},
+        {"buyer VAT code without country",
+         [](auto& f) { cc(f).DatiAnagrafici->IdFiscaleIVA->IdCodice = "09876543210"; }, {P1 + "IdPaese" + kVuoto}},
+        {"buyer with neither VAT code nor tax code", [](auto& f) { cc(f).DatiAnagrafici->CodiceFiscale = ""; },
+         {P2 + "CodiceFiscale | indicare IdFiscaleIVA o CodiceFiscale"}},
+        {"destination code in lower case is written in capitals",
+         [](auto& f) { dt(f).CodiceDestinatario = "abc1234"; }, {}},
+        {"destination code with a dash", [](auto& f) { dt(f).CodiceDestinatario = "ABC-123"; },
+         {T + "CodiceDestinatario" + FORMATO}},
+        {"certified mail with a blank", [](auto& f) { dt(f).PECDestinatario = "fatture @pec.it"; },
+         {T + "PecDestinatario" + FORMATO}},
+        {"seller postcode with a letter", [](auto& f) { cp(f).Sede->CAP = "4012A"; }, {CS + "Cap" + FORMATO}},
+        {"province with a digit", [](auto& f) { cp(f).Sede->Provincia = "B0"; }, {CS + "Provincia" + FORMATO}},
+        {"province in lower case", [](auto& f) { cp(f).Sede->Provincia = "bo"; }, {}},
+        {"buyer tax code with a dash", [](auto& f) { cc(f).DatiAnagrafici->CodiceFiscale = "RSS-MRA80A01"; },
+         {P2 + "CodiceFiscale" + FORMATO}},
+        {"IBAN with a letter for its check digits",
+         [](auto& f) {
+             f.FatturaElettronicaBody->DatiPagamento->Item(1)->DettaglioPagamento->Item(1)->IBAN =
+                 "IT6OX0542811101000000123456";
+         },
+         {PG + "DettaglioPagamento.IBAN" + FORMATO}},
+        {"register date not in the calendar",
+         [](auto& f) { cp(f).DatiAnagrafici->DataIscrizioneAlbo = "2001-02-30"; },
+         {CA + "DataIscrizioneAlbo | campo data non valido"}},
+        {"number with an accented letter", [](auto& f) { doc(f).Numero = QStringLiteral("FT-è1"); },
+         {G + "Numero | caratteri non ammessi"}},
+        {"number with a euro sign, written EUR", [](auto& f) { doc(f).Numero = QStringLiteral("€12"); }, {}},
+        {"line rate above 100", [](auto& f) { linea1(f).AliquotaIva = 101; }, {L2 + "AliquotaIva" + FUORI}},
+        {"line number 0", [](auto& f) { linea1(f).NumeroLinea = 0; }, {L1 + "NumeroLinea" + FUORI}},
+        {"gross weight of 10000", [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).PesoLordo = 10000;
+         },
+         {TP + "PesoLordo" + FUORI}},
+        {"amount of 12 integer digits", [](auto& f) { linea1(f).PrezzoTotale = eur("123456789012"); },
+         {L2 + "PrezzoTotale" + FUORI}},
+        {"simplified invoice kind", [](auto& f) { doc(f).TipoDocumento = "TD07"; },
+         {G + "TipoDocumento | tipo documento non ammesso nel formato ordinario"}},
+        {"line rate 0 without nature", [](auto& f) { linea1(f).AliquotaIva = 0; },
+         {L2 + "Natura | natura obbligatoria con aliquota 0"}},
+        {"line nature with a rate", [](auto& f) { linea1(f).Natura = "N1"; },
+         {L2 + "Natura | natura non ammessa con aliquota maggiore di 0"}},
+        {"generic nature on a summary", [](auto& f) {
+             bs(f).DatiRiepilogo->Add(0, "N2", Currency(), Currency(), eur("1"), Currency(), {}, "Art. 15");
+         },
+         {RP + "Natura | natura generica non più ammessa"}},
+        {"payment terms in lower case",
+         [](auto& f) { f.FatturaElettronicaBody->DatiPagamento->Item(1)->CondizioniPagamento = "tp02"; },
+         {PG + "CondizioniPagamento" + kNonValido}},
+    });
+}
+
+// ---- what passes is what the exchange system takes ----
+
+using Testo = std::function<void(FatturaElettronicaXml&, const QString&)>;
+using Numero = std::function<void(FatturaElettronicaXml&, double)>;
+
+DettaglioPagamentoType& pag1(FatturaElettronicaXml& f) {
+    return *f.FatturaElettronicaBody->DatiPagamento->Item(1)->DettaglioPagamento->Item(1);
+}
+DatiOrdineAcquistoType& ordine1(FatturaElettronicaXml& f) {
+    if (dgen(f).DatiOrdineAcquisto->Count() == 0)
+        dgen(f).DatiOrdineAcquisto->Add("4501", {}, {}, {}, {}, {});
+    return *dgen(f).DatiOrdineAcquisto->Item(1);
+}
+DatiDDTType& ddt1(FatturaElettronicaXml& f) {
+    if (dgen(f).DatiDDT->Count() == 0)
+        dgen(f).DatiDDT->Add("15", "2026-12-10");
+    return *dgen(f).DatiDDT->Item(1);
+}
+DatiTrasportoType& trasporto(FatturaElettronicaXml& f) {
+    if (tr(f).CausaleTrasporto.isEmpty())
+        vettore(f);
+    return tr(f);
+}
+
+const std::vector<std::pair<const char*, Testo>>& campiTesto() {
+#define T_(nome, espr) {nome, [](FatturaElettronicaXml& f, const QString& v) { espr = v; }}
+    static const std::vector<std::pair<const char*, Testo>> c{
+        T_("IdTrasmittente.IdCodice", dt(f).IdTrasmittente->IdCodice),
+        T_("ProgressivoInvio", dt(f).ProgressivoInvio),
+        T_("CodiceDestinatario", dt(f).CodiceDestinatario),
+        T_("PECDestinatario", dt(f).PECDestinatario),
+        T_("ContattiTrasmittente.Telefono", dt(f).ContattiTrasmittente->Telefono),
+        T_("ContattiTrasmittente.Email", dt(f).ContattiTrasmittente->Email),
+        T_("Cedente.IdCodice", cp(f).DatiAnagrafici->IdFiscaleIVA->IdCodice),
+        T_("Cedente.CodiceFiscale", cp(f).DatiAnagrafici->CodiceFiscale),
+        T_("Cedente.Denominazione", cp(f).DatiAnagrafici->Anagrafica->Denominazione),
+        T_("Cedente.Titolo", cp(f).DatiAnagrafici->Anagrafica->Titolo),
+        T_("Cedente.CodEORI", cp(f).DatiAnagrafici->Anagrafica->CodEORI),
+        T_("Cedente.AlboProfessionale", cp(f).DatiAnagrafici->AlboProfessionale),
+        T_("Cedente.ProvinciaAlbo", cp(f).DatiAnagrafici->ProvinciaAlbo),
+        T_("Cedente.NumeroIscrizioneAlbo", cp(f).DatiAnagrafici->NumeroIscrizioneAlbo),
+        T_("Cedente.DataIscrizioneAlbo", cp(f).DatiAnagrafici->DataIscrizioneAlbo),
+        T_("Cedente.RegimeFiscale", cp(f).DatiAnagrafici->RegimeFiscale),
+        T_("Cedente.Indirizzo", cp(f).Sede->Indirizzo),
+        T_("Cedente.NumeroCivico", cp(f).Sede->NumeroCivico),
+        T_("Cedente.CAP", cp(f).Sede->CAP),
+        T_("Cedente.Comune", cp(f).Sede->Comune),
+        T_("Cedente.Provincia", cp(f).Sede->Provincia),
+        T_("Cedente.Nazione", cp(f).Sede->Nazione),
+        T_("REA.Ufficio", cp(f).IscrizioneRea->Ufficio),
+        T_("REA.NumeroREA", cp(f).IscrizioneRea->NumeroREA),
+        T_("REA.SocioUnico", cp(f).IscrizioneRea->SocioUnico),
+        T_("REA.StatoLiquidazione", cp(f).IscrizioneRea->StatoLiquidazione),
+        T_("Cedente.Telefono", cp(f).Contatti->Telefono),
+        T_("Cedente.Email", cp(f).Contatti->Email),
+        T_("Cedente.RiferimentoAmministrazione", cp(f).RiferimentoAmministrazione),
+        T_("Cessionario.IdPaese", cc(f).DatiAnagrafici->IdFiscaleIVA->IdPaese),
+        T_("Cessionario.IdCodice", cc(f).DatiAnagrafici->IdFiscaleIVA->IdCodice),
+        T_("Cessionario.CodiceFiscale", cc(f).DatiAnagrafici->CodiceFiscale),
+        T_("Cessionario.Nome", cc(f).DatiAnagrafici->Anagrafica->Nome),
+        T_("Cessionario.Titolo", cc(f).DatiAnagrafici->Anagrafica->Titolo),
+        T_("Cessionario.Indirizzo", cc(f).Sede->Indirizzo),
+        T_("Cessionario.NumeroCivico", cc(f).Sede->NumeroCivico),
+        T_("Cessionario.CAP", cc(f).Sede->CAP),
+        T_("Cessionario.Provincia", cc(f).Sede->Provincia),
+        T_("Cessionario.Nazione", cc(f).Sede->Nazione),
+        T_("TipoDocumento", doc(f).TipoDocumento),
+        T_("Divisa", doc(f).Divisa),
+        T_("Data", doc(f).Data),
+        T_("Numero", doc(f).Numero),
+        T_("Causale", doc(f).Causale),
+        T_("Art73", doc(f).Art73),
+        T_("Ordine.IdDocumento", ordine1(f).IdDocumento),
+        T_("Ordine.Data", ordine1(f).Data),
+        T_("Ordine.NumItem", ordine1(f).NumItem),
+        T_("Ordine.CodiceCUP", ordine1(f).CodiceCUP),
+        T_("Ordine.CodiceCIG", ordine1(f).CodiceCIG),
+        T_("DDT.NumeroDDT", ddt1(f).NumeroDDT),
+        T_("DDT.DataDDT", ddt1(f).DataDDT),
+        T_("Trasporto.CausaleTrasporto", tr(f).CausaleTrasporto),
+        T_("Trasporto.MezzoTrasporto", trasporto(f).MezzoTrasporto),
+        T_("Trasporto.UnitaMisuraPeso", trasporto(f).UnitaMisuraPeso),
+        T_("Trasporto.DataOraRitiro", trasporto(f).DataOraRitiro),
+        T_("Trasporto.TipoResa", trasporto(f).TipoResa),
+        T_("Vettore.CodiceFiscale", trasporto(f).DatiAnagraficiVettore->CodiceFiscale),
+        T_("Vettore.IdPaese", trasporto(f).DatiAnagraficiVettore->IdFiscaleIVA->IdPaese),
+        T_("Vettore.NumeroLicenzaGuida", trasporto(f).DatiAnagraficiVettore->NumeroLicenzaGuida),
+        T_("Linea.TipoCessionePrestazione", linea1(f).TipoCessionePrestazione),
+        T_("Linea.Descrizione", linea1(f).Descrizione),
+        T_("Linea.UnitaMisura", linea1(f).UnitaMisura),
+        T_("Linea.DataInizioPeriodo", linea1(f).DataInizioPeriodo),
+        T_("Linea.Ritenuta", linea1(f).Ritenuta),
+        T_("Linea.Natura", linea1(f).Natura),
+        T_("Linea.RiferimentoAmministrazione", linea1(f).RiferimentoAmministrazione),
+        T_("Linea.TipoDato", linea1(f).AltriDatiGestionali->TipoDato),
+        T_("Riepilogo.Natura", bs(f).DatiRiepilogo->Item(1)->Natura),
+        T_("Riepilogo.EsigibilitaIva", bs(f).DatiRiepilogo->Item(1)->EsigibilitaIva),
+        T_("Riepilogo.RiferimentoNormativo", bs(f).DatiRiepilogo->Item(1)->RiferimentoNormativo),
+        T_("Pagamento.CondizioniPagamento", f.FatturaElettronicaBody->DatiPagamento->Item(1)->CondizioniPagamento),
+        T_("Pagamento.ModalitaPagamento", pag1(f).ModalitaPagamento),
+        T_("Pagamento.DataScadenzaPagamento", pag1(f).DataScadenzaPagamento),
+        T_("Pagamento.IBAN", pag1(f).IBAN),
+        T_("Pagamento.ABI", pag1(f).ABI),
+        T_("Pagamento.CAB", pag1(f).CAB),
+        T_("Pagamento.CodicePagamento", pag1(f).CodicePagamento),
+    };
+#undef T_
+    return c;
+}
+
+const QStringList& valoriOstili() {
+    static const QStringList v{
+        QString(), QStringLiteral(" "), QStringLiteral("  x  "), QStringLiteral("x"), QStringLiteral("è"),
+        QStringLiteral("€"), QStringLiteral("中文"), QStringLiteral("a\tb"), QStringLiteral("<&>"),
+        QStringLiteral("'\""), rip('A', 11), rip('A', 16), rip('A', 21), rip('A', 61), rip('A', 81), rip('A', 101),
+        rip('A', 201), rip('A', 1001), QStringLiteral("it"), QStringLiteral("zz"), QStringLiteral("12"),
+        QStringLiteral("1234"), QStringLiteral("12345"), QStringLiteral("abc1234"), QStringLiteral("0000000"),
+        QStringLiteral("a@b.it"), QStringLiteral("abc1234@"), QStringLiteral("fatture@pec.example.it"),
+        QStringLiteral("2024-02-30"), QStringLiteral("1969-12-31"), QStringLiteral("2024-01-31"),
+        QStringLiteral("31.01.2024"), QStringLiteral("2024-01-31T10:00:00"), QStringLiteral("2024-01-31T10.00.00"),
+        QStringLiteral("SI"), QStringLiteral("si"), QStringLiteral("TD07"), QStringLiteral("td01"),
+        QStringLiteral("tp02"), QStringLiteral("N2"), QStringLiteral("n2.1"), QStringLiteral("N3.1"),
+        QStringLiteral("MP01"), QStringLiteral("rf01"), QStringLiteral("RF19"), QStringLiteral("SU"),
+        QStringLiteral("exw"), QStringLiteral("EXW"), QStringLiteral("AC"), QStringLiteral("-5"),
+        QStringLiteral("1,5"), QStringLiteral("99999999999999999"), QStringLiteral("IT60X0542811101000000123456"),
+        QStringLiteral("RSSMRA80A01H501U"), QStringLiteral("rssmra80a01h501u"),
+    };
+    return v;
+}
+
+const std::vector<std::pair<const char*, Numero>>& campiNumero() {
+#define N_(nome, corpo) {nome, [](FatturaElettronicaXml& f, double v) { corpo; }}
+    static const std::vector<std::pair<const char*, Numero>> c{
+        N_("CapitaleSociale", cp(f).IscrizioneRea->CapitaleSociale = Currency::fromDouble(v)),
+        N_("ImportoTotaleDocumento", doc(f).ImportoTotaleDocumento = Currency::fromDouble(v)),
+        N_("Arrotondamento", doc(f).Arrotondamento = Currency::fromDouble(v)),
+        N_("ImportoBollo", doc(f).DatiBollo->ImportoBollo = Currency::fromDouble(v)),
+        N_("AliquotaRitenuta", *doc(f).DatiRitenuta = (DatiRitenutaType{"RT01", eur("1"), float(v), "A"})),
+        N_("Cassa.AlCassa",
+           doc(f).DatiCassaPrevidenziale->Add("TC22", float(v), eur("4"), Currency(), 22, {}, {}, {})),
+        N_("Cassa.AliquotaIva",
+           doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), Currency(), float(v), {}, "N1", {})),
+        N_("Sconto.Percentuale", doc(f).ScontoMaggiorazione->Add("SC", float(v), Currency())),
+        N_("Sconto.Importo", doc(f).ScontoMaggiorazione->Add("SC", 0, Currency::fromDouble(v))),
+        N_("Ordine.RiferimentoNumeroLinea", ordine1(f).RiferimentoNumeroLinea->Add(int32_t(v))),
+        N_("SAL.RiferimentoFase", dgen(f).DatiSAL->Add(int32_t(v))),
+        N_("Trasporto.NumeroColli", trasporto(f).NumeroColli = int32_t(v)),
+        N_("Trasporto.PesoLordo", trasporto(f).PesoLordo = float(v)),
+        N_("Linea.NumeroLinea", linea1(f).NumeroLinea = int32_t(v)),
+        N_("Linea.Quantita", linea1(f).Quantita = float(v)),
+        N_("Linea.PrezzoUnitario", linea1(f).PrezzoUnitario = v),
+        N_("Linea.PrezzoTotale", linea1(f).PrezzoTotale = Currency::fromDouble(v)),
+        N_("Linea.AliquotaIva", linea1(f).AliquotaIva = float(v)),
+        N_("Riepilogo.AliquotaIva", bs(f).DatiRiepilogo->Item(1)->AliquotaIva = float(v)),
+        N_("Riepilogo.Imposta", bs(f).DatiRiepilogo->Item(1)->Imposta = Currency::fromDouble(v)),
+        N_("Pagamento.ImportoPagamento", pag1(f).ImportoPagamento = Currency::fromDouble(v)),
+    };
+#undef N_
+    return c;
+}
+
+// Every model that passes the validation gives a file that the official
+// schema takes.
+TEST_F(Sezioni, WhatPassesTheChecksIsAcceptedByTheSchema) {
+    const double numeri[] = {-1, 0, 0.001, 0.5, 22, 100, 100.004, 100.006, 101, 999, 1000, 9999, 9999.996, 10000,
+                             99999999999.99, 99999999999.996, 123456789012.5, -123456789012.5};
+    ControlloFE controllo;
+    FatturaElettronicaXml f;
+    int scritte = 0;
+    auto prova = [&](const QString& descrizione, const std::function<void(FatturaElettronicaXml&)>& modifica) {
+        f.FatturaElettronicaHeader = std::make_shared<FatturaElettronicaHeader>();
+        f.FatturaElettronicaBody = std::make_shared<FatturaElettronicaBody>();
+        fatturaValida(f);
+        modifica(f);
+        if (controllo.CheckErrors(f))
+            return;
+        ++scritte;
+        TestoXml testo;
+        costruisciDocumento(testo, *f.FatturaElettronicaHeader, *f.FatturaElettronicaBody);
+        QStringList rifiuti;
+        for (const ErroreSchema& e : validaSchemaFE(testo.testo().toUtf8()))
+            rifiuti << e.elemento + QStringLiteral(": ") + e.messaggio;
+        EXPECT_TRUE(rifiuti.isEmpty()) << descrizione.toStdString() << "\n"
+                                       << rifiuti.join(QLatin1Char('\n')).toStdString();
+    };
+    for (const auto& [nome, imposta] : campiTesto()) {
+        for (const QString& v : valoriOstili())
+            prova(QString::fromLatin1(nome) + QStringLiteral(" = [") + v + QLatin1Char(']'),
+                  [&](FatturaElettronicaXml& f) { imposta(f, v); });
+    }
+    for (const auto& [nome, imposta] : campiNumero()) {
+        for (const double v : numeri)
+            prova(QString::fromLatin1(nome) + QStringLiteral(" = ") + QString::number(v, 'f', 4),
+                  [&](FatturaElettronicaXml& f) { imposta(f, v); });
+    }
+    // Enough of them pass for the comparison to mean something.
+    EXPECT_GT(scritte, 100);
 }
 
 // ---- the frame ----
