@@ -61,6 +61,7 @@ QLabel* valore(const char* nome, const QString& testo, bool grassetto = false, b
     p.setColor(QPalette::Window, Qt::white);
     l->setPalette(p);
     l->setMinimumWidth(80);
+    l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (grassetto) {
         QFont f = l->font();
         f.setBold(true);
@@ -78,7 +79,7 @@ stMultiButton* pulsante(const char* nome, const QString& testo, bool abilitato) 
     b->setColorScheme(1);
     b->setShowFocusRect(true);
     b->setEnabled(abilitato);
-    b->setMinimumSize(90, 28);
+    b->setFixedSize(90, 30);
     return b;
 }
 
@@ -401,6 +402,7 @@ void bnvFatturaElettronica::creaPagine() {
     g4->addWidget(lbTotalePagamento, 3, 1);
     g4->addWidget(new QLabel(QStringLiteral("differenza")), 3, 2);
     g4->addWidget(lbDifferenzaPagamento, 3, 3);
+    g4->setRowStretch(2, 1);
     tabPagine->addTab(p4, QStringLiteral("DATI PAGAMENTO"));
 
     // ---- page 5: the errors ----
