@@ -29,6 +29,8 @@ public:
     virtual ~PaginaErroriFE() = default;
     virtual void aggiungiRigaErrore(const QString& campo, const QString& descrizione) = 0;
     virtual void mostraPaginaErrori() = 0;
+    // Every row gone, the columns kept (a new validation starts).
+    virtual void svuotaRigheErrori() {}
 };
 
 // The writer half of the e-invoice control: the model's roots, the output

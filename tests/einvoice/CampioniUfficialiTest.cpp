@@ -1,5 +1,8 @@
 #include "einvoice/FatturaElettronicaXml.h"
 
+#include "einvoice/ControlloFE.h"
+#include "tests/einvoice/FattureDiProva.h"
+
 #include "tests/einvoice/SupportoFE.h"
 
 #include "core/IniFile.h"
@@ -201,6 +204,27 @@ TEST_F(CampioniUfficiali, EachSampleIsWrittenBackElementByElement) {
                 << c.file << " " << attese[i].percorso.toStdString() << ": " << scritte[i].testo.toStdString()
                 << " / " << attese[i].testo.toStdString();
         }
+    }
+}
+
+// What the exchange system refuses beyond the field checks refuses none of
+// the official samples' data nor the golden documents (the field checks
+// themselves may: a seller without a company register entry, say).
+TEST_F(CampioniUfficiali, TheExchangeChecksRefuseNoSampleNorGoldenDocument) {
+    std::vector<std::pair<QString, std::function<void(FatturaElettronicaXml&)>>> modelli;
+    for (const Campione& c : campioni())
+        modelli.emplace_back(QString::fromLatin1(c.file), [&c](FatturaElettronicaXml& fe) { riempi(fe, c); });
+    modelli.emplace_back(QStringLiteral("privato.xml"), test::fatturaPrivato);
+    modelli.emplace_back(QStringLiteral("completa.xml"), test::fatturaCompleta);
+    for (const auto& [nome, riempiModello] : modelli) {
+        FatturaElettronicaXml fe;
+        riempiModello(fe);
+        ControlloFE controllo;
+        controllaSistemaInterscambio(controllo, *fe.FatturaElettronicaHeader, *fe.FatturaElettronicaBody);
+        QStringList errori;
+        for (const auto& e : *controllo.errori())
+            errori << e->Field + QStringLiteral(" | ") + e->Description;
+        EXPECT_TRUE(errori.isEmpty()) << nome.toStdString() << "\n" << errori.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -1,0 +1,443 @@
+// What the exchange system refuses that the field checks let through: the
+// schema's patterns and ranges, the codes of the ordinary format and the rules
+// on natures. Each entry names its field the way the field checks do.
+#include "einvoice/ControlloFE.h"
+
+#include "einvoice/FormatoXml.h"
+#include "einvoice/RigheControllo.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace bn::fe {
+
+using namespace righe;
+
+namespace {
+
+const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
+const QString kNonValido = QStringLiteral("Valore non valido");
+const QString kFormato = QStringLiteral("formato non ammesso");
+const QString kCaratteri = QStringLiteral("caratteri non ammessi");
+const QString kIntervallo = QStringLiteral("valore fuori intervallo");
+const QString kTipoDocumento = QStringLiteral("tipo documento non ammesso nel formato ordinario");
+const QString kNaturaMancante = QStringLiteral("natura obbligatoria con aliquota 0");
+const QString kNaturaInutile = QStringLiteral("natura non ammessa con aliquota maggiore di 0");
+const QString kNaturaGenerica = QStringLiteral("natura generica non più ammessa");
+const QString kIdentificativo = QStringLiteral("indicare IdFiscaleIVA o CodiceFiscale");
+const QString kDataFattura = QStringLiteral("data anteriore al 1970");
+
+QRegularExpression intero(const char* schema) {
+    return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromLatin1(schema)));
+}
+const QRegularExpression& reCodiceDestinatario() {
+    static const QRegularExpression r = intero("[A-Z0-9]{6,7}");
+    return r;
+}
+const QRegularExpression& reCap() {
+    static const QRegularExpression r = intero("[0-9]{5}");
+    return r;
+}
+const QRegularExpression& reDueLettere() {
+    static const QRegularExpression r = intero("[A-Z]{2}");
+    return r;
+}
+const QRegularExpression& reCodiceFiscale() {
+    static const QRegularExpression r = intero("[A-Z0-9]{11,16}");
+    return r;
+}
+const QRegularExpression& reIban() {
+    static const QRegularExpression r = intero("[a-zA-Z]{2}[0-9]{2}[a-zA-Z0-9]{11,30}");
+    return r;
+}
+const QRegularExpression& reEmail() {
+    static const QRegularExpression r = intero(".+@.+[.]+.+");
+    return r;
+}
+// The schema's address form: a local part and a domain (or an address
+// literal), each of the characters it allows.
+const QRegularExpression& rePec() {
+    static const QRegularExpression r =
+        intero("([!#-'*+/-9=?A-Z^-~-]+(\\.[!#-'*+/-9=?A-Z^-~-]+)*|\"(\\[\\]!#-[^-~ \\t]|(\\\\[\\t -~]))+\")"
+               "@([!#-'*+/-9=?A-Z^-~-]+(\\.[!#-'*+/-9=?A-Z^-~-]+)*|\\[[\\t -Z^-~]*\\])");
+    return r;
+}
+
+// Two decimals, as the writer rounds amounts, rates and weights.
+double centesimi(double v) { return std::round(v * 100.0) / 100.0; }
+
+class Interscambio {
+public:
+    explicit Interscambio(ControlloFE& c) : m_c(c) {}
+
+    void prefisso(const char* p) { m_c.setPrefisso(QString::fromLatin1(p)); }
+
+    void errore(const QString& elemento, const QString& messaggio) {
+        m_c.aggiungi(m_c.prefisso() + elemento, messaggio);
+        m_c.segnala();
+    }
+    void richiesto(const QString& elemento, const QString& valore) {
+        if (valore.trimmed().isEmpty())
+            errore(elemento, kVuoto);
+    }
+    // A value the writer upper-cases is matched in capitals.
+    void schema(const QString& elemento, const QString& valore, const QRegularExpression& re, bool maiuscolo = false) {
+        if (valore.isEmpty())
+            return;
+        const QString scritto = testoLatino(maiuscolo ? valore.toUpper() : valore);
+        if (!re.match(scritto).hasMatch())
+            errore(elemento, kFormato);
+    }
+    // Fields of the schema's plain (Basic Latin) string types.
+    void latino(const QString& elemento, const QString& valore) {
+        for (const QChar ch : testoLatino(valore)) {
+            if (ch.unicode() > 127) {
+                errore(elemento, kCaratteri);
+                return;
+            }
+        }
+    }
+    // Fields of the schema's Latin text types: Latin-1 at most.
+    void latino1(const QString& elemento, const QString& valore) {
+        for (const QChar ch : testoLatino(valore)) {
+            if (ch.unicode() > 0xFF) {
+                errore(elemento, kCaratteri);
+                return;
+            }
+        }
+    }
+    // The title is measured with its blanks collapsed, as the schema does.
+    void titolo(const QString& elemento, const QString& valore) {
+        latino(elemento, valore);
+        const qsizetype n = valore.simplified().size();
+        if (!valore.isEmpty() && (n < 2 || n > 10))
+            errore(elemento, QStringLiteral("lunghezza campo errata"));
+    }
+    // A code of a list, spelled as the list spells it (the file keeps case);
+    // a code of blanks is written as it is and refused.
+    void codice(const QString& elemento, const QString& valore, const std::shared_ptr<StringEnumCollection>& lista) {
+        if (valore.isEmpty() || !lista)
+            return;
+        if (valore.trimmed().isEmpty()) {
+            errore(elemento, kNonValido);
+            return;
+        }
+        for (const auto& e : *lista) {
+            if (e->Key == valore)
+                return;
+        }
+        for (const auto& e : *lista) {
+            if (e->Key.compare(valore, Qt::CaseInsensitive) == 0) {
+                errore(elemento, kNonValido);
+                return;
+            }
+        }
+    }
+    void intervallo(const QString& elemento, double valore, double minimo, double massimo) {
+        if (valore < minimo || valore > massimo)
+            errore(elemento, kIntervallo);
+    }
+    void aliquota(const QString& elemento, double valore) { intervallo(elemento, centesimi(valore), 0, 100); }
+    void importo(const QString& elemento, double valore) {
+        if (std::fabs(centesimi(valore)) >= 1e11)
+            errore(elemento, kIntervallo);
+    }
+    void data(const QString& elemento, const QString& valore) {
+        if (!m_c.CheckValue(m_c.prefisso() + elemento, valore, false, 10, 10, QStringLiteral("D")))
+            m_c.segnala();
+    }
+    // Natura against the rate, and the generic natures.
+    void natura(double aliquotaIva, const QString& valore) {
+        const QString l = QStringLiteral("Natura");
+        if (centesimi(aliquotaIva) == 0 && valore.trimmed().isEmpty())
+            errore(l, kNaturaMancante);
+        if (centesimi(aliquotaIva) > 0 && !valore.trimmed().isEmpty())
+            errore(l, kNaturaInutile);
+        const QString n = valore.trimmed().toUpper();
+        if (n == QLatin1String("N2") || n == QLatin1String("N3") || n == QLatin1String("N6"))
+            errore(l, kNaturaGenerica);
+    }
+
+private:
+    ControlloFE& m_c;
+};
+
+QString L(const char* s) { return QString::fromLatin1(s); }
+
+void nomi(Interscambio& x, const AnagraficaType& a) {
+    x.latino1(L("Denominazione"), a.Denominazione);
+    x.latino1(L("Cognome"), a.Cognome);
+    x.latino1(L("Nome"), a.Nome);
+    x.titolo(L("Titolo"), a.Titolo);
+}
+
+void indirizzo(Interscambio& x, const IndirizzoType& s) {
+    x.latino1(L("Indirizzo"), s.Indirizzo);
+    x.latino1(L("Comune"), s.Comune);
+    x.schema(L("Cap"), s.CAP, reCap());
+    x.schema(L("Provincia"), s.Provincia, reDueLettere(), true);
+    x.schema(L("Nazione"), s.Nazione, reDueLettere(), true);
+    x.latino(L("NumeroCivico"), s.NumeroCivico);
+}
+
+void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
+    DatiTrasmissioneType& dt = rif(h.DatiTrasmissione);
+    x.prefisso("FatturaElettronicaHeader.DatiTrasmissione.");
+    x.latino(L("ProgressivoInvio"), dt.ProgressivoInvio);
+    x.schema(L("CodiceDestinatario"), dt.CodiceDestinatario, reCodiceDestinatario(), true);
+    if (!dt.PECDestinatario.isEmpty() && dt.PECDestinatario.size() <= 256)
+        x.schema(L("PecDestinatario"), dt.PECDestinatario, rePec());
+    x.prefisso("FatturaElettronicaHeader.DatiTrasmissione.ContattiTrasmittente");
+    x.latino(L("Telefono"), rif(dt.ContattiTrasmittente).Telefono);
+    x.schema(L("Email"), rif(dt.ContattiTrasmittente).Email, reEmail());
+
+    CedentePrestatoreType& cp = rif(h.CedentePrestatore);
+    DatiAnagraficiType& da = rif(cp.DatiAnagrafici);
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.");
+    x.schema(L("CodiceFiscale"), da.CodiceFiscale, reCodiceFiscale(), true);
+    x.latino1(L("AlboProfessionale"), da.AlboProfessionale);
+    x.schema(L("ProvinciaAlbo"), da.ProvinciaAlbo, reDueLettere(), true);
+    x.latino(L("NumeroIscrizioneAlbo"), da.NumeroIscrizioneAlbo);
+    x.data(L("DataIscrizioneAlbo"), da.DataIscrizioneAlbo);
+    x.richiesto(L("RegimeFiscale"), da.RegimeFiscale);
+    if (!da.RegimeFiscale.trimmed().isEmpty()) {
+        bool trovato = false;
+        for (const auto& e : *colRegimeFiscale)
+            trovato = trovato || e->Key == da.RegimeFiscale;
+        if (!trovato)
+            x.errore(L("RegimeFiscale"), kNonValido);
+    }
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.Anagrafica.");
+    nomi(x, rif(da.Anagrafica));
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Sede.");
+    indirizzo(x, rif(cp.Sede));
+    IscrizioneREAType& rea = rif(cp.IscrizioneRea);
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.IscrizioneREA.");
+    x.schema(L("Ufficio"), rea.Ufficio, reDueLettere(), true);
+    x.latino(L("NumeroREA"), rea.NumeroREA);
+    x.importo(L("CapitaleSociale"), rea.CapitaleSociale.toDouble());
+    x.codice(L("SocioUnico"), rea.SocioUnico, colSocioUnico);
+    x.codice(L("StatoLiquidazione"), rea.StatoLiquidazione, colStatoLiquidazione);
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Contatti.");
+    x.latino(L("Telefono"), rif(cp.Contatti).Telefono);
+    x.schema(L("Email"), rif(cp.Contatti).Email, reEmail());
+    x.prefisso("FatturaElettronicaHeader.CedentePrestatore.");
+    x.latino(L("RiferimentoAmministrazione"), cp.RiferimentoAmministrazione);
+
+    CessionarioCommittenteType& cc = rif(h.CessionarioCommittente);
+    DatiAnagraficiType& db = rif(cc.DatiAnagrafici);
+    IdFiscaleType& idb = rif(db.IdFiscaleIVA);
+    x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.IdFiscaleIva");
+    if (!idb.IdCodice.trimmed().isEmpty())
+        x.richiesto(L("IdPaese"), idb.IdPaese);
+    x.schema(L("IdPaese"), idb.IdPaese, reDueLettere(), true);
+    x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.");
+    x.schema(L("CodiceFiscale"), db.CodiceFiscale, reCodiceFiscale(), true);
+    if (idb.IdCodice.trimmed().isEmpty() && db.CodiceFiscale.trimmed().isEmpty())
+        x.errore(L("CodiceFiscale"), kIdentificativo);
+    x.latino1(L("AlboProfessionale"), db.AlboProfessionale);
+    x.schema(L("ProvinciaAlbo"), db.ProvinciaAlbo, reDueLettere(), true);
+    x.latino(L("NumeroIscrizioneAlbo"), db.NumeroIscrizioneAlbo);
+    x.data(L("DataIscrizioneAlbo"), db.DataIscrizioneAlbo);
+    x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.Anagrafica.");
+    nomi(x, rif(db.Anagrafica));
+    x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Sede.");
+    x.richiesto(L("Cap"), rif(cc.Sede).CAP);
+    indirizzo(x, rif(cc.Sede));
+}
+
+void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
+    x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.");
+    const QString tipo = dg.TipoDocumento.trimmed().toUpper();
+    if (tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08"))
+        x.errore(L("TipoDocumento"), kTipoDocumento);
+    x.codice(L("TipoDocumento"), dg.TipoDocumento, colTipoDocumento);
+    if (dg.Data.size() == 10 && dg.Data < QLatin1String("1970-01-01") && dg.Data[4] == QLatin1Char('-'))
+        x.errore(L("Data"), kDataFattura);
+    x.latino(L("Numero"), dg.Numero);
+    x.latino1(L("Causale"), dg.Causale);
+    x.latino1(L("Causale"), dg.Causale2);
+    x.importo(L("ImportoTotaleDocumento"), dg.ImportoTotaleDocumento.toDouble());
+    x.importo(L("Arrotondamento"), dg.Arrotondamento.toDouble());
+    DatiRitenutaType& rit = rif(dg.DatiRitenuta);
+    if (!rit.ImportoRitenuta.isZero()) {
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.DatiRitenuta.");
+        x.codice(L("TipoRitenuta"), rit.TipoRitenuta, colTipoRitenuta);
+        x.importo(L("ImportoRitenuta"), rit.ImportoRitenuta.toDouble());
+        x.aliquota(L("AliquotaRitenuta"), rit.AliquotaRitenuta);
+        x.codice(L("CausalePagamento"), rit.CausalePagamento, colCausalePagamento);
+    }
+    DatiBolloType& bollo = rif(dg.DatiBollo);
+    if (!bollo.ImportoBollo.isZero()) {
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.DatiBollo.");
+        x.importo(L("ImportoBollo"), bollo.ImportoBollo.toDouble());
+    }
+    x.prefisso("DatiGeneraliDocumento.DatiCassaPrevidenziale");
+    for (const auto& e : *dg.DatiCassaPrevidenziale) {
+        DatiCassaPrevidenzialeType& c = rif(e);
+        x.codice(L("TipoCassa"), c.TipoCassa, colTipoCassa);
+        x.aliquota(L("AlCassa"), c.AlCassa);
+        x.importo(L("ImportoContributoCassa"), c.ImportoContributoCassa.toDouble());
+        x.importo(L("ImponibileCassa"), c.ImponibileCassa.toDouble());
+        x.aliquota(L("AliquotaIva"), c.AliquotaIva);
+        x.codice(L("Natura"), c.Natura, colNatura);
+        x.natura(c.AliquotaIva, c.Natura);
+        x.latino(L("RiferimentoAmministrazione"), c.RiferimentoAmministrazione);
+    }
+    x.prefisso("DatiGeneraliDocumento.ScontoMaggiorazione");
+    for (const auto& e : *dg.ScontoMaggiorazione) {
+        ScontoMaggiorazioneType& s = rif(e);
+        x.codice(L("Tipo"), s.Tipo, colTipoScontoMaggiorazione);
+        x.aliquota(L("Percentuale"), s.Percentuale);
+        x.importo(L("Importo"), s.Importo.toDouble());
+    }
+}
+
+void riferimenti(Interscambio& x, DatiGeneraliType& g) {
+    struct Blocco {
+        const Collezione<DatiOrdineAcquistoType>& lista;
+        const char* percorso;
+    };
+    const Blocco blocchi[] = {
+        {*g.DatiOrdineAcquisto, "DatiGenerali.DatiOrdineAcquisto."},
+        {*g.DatiContratto, "DatiGenerali.DatiContratto."},
+        {*g.DatiConvenzione, "DatiGenerali.DatiConvenzione."},
+        {*g.DatiRicezione, "DatiGenerali.DatiRicezione."},
+        {*g.DatiFattureCollegate, "FatturaElettronicaBody.DatiGenerali.DatiFattureCollegate."},
+    };
+    for (const Blocco& b : blocchi) {
+        x.prefisso(b.percorso);
+        for (const auto& e : b.lista) {
+            DatiOrdineAcquistoType& o = rif(e);
+            for (const auto& l : *o.RiferimentoNumeroLinea)
+                x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+            x.latino(L("IdDocumento"), o.IdDocumento);
+            x.latino(L("NumItem"), o.NumItem);
+            x.latino1(L("CodiceCommessaConvenzione"), o.CodiceCommessaConvenzione);
+            x.latino(L("CodiceCUP"), o.CodiceCUP);
+            x.latino(L("CodiceCIG"), o.CodiceCIG);
+        }
+    }
+    x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiSAL.");
+    for (const auto& e : *g.DatiSAL)
+        x.intervallo(L("RiferimentoFase"), rif(e).RiferimentoFase, 1, 999);
+    x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiDDT");
+    for (const auto& e : *g.DatiDDT) {
+        DatiDDTType& d = rif(e);
+        x.latino(L("NumeroDDT"), d.NumeroDDT);
+        for (const auto& l : *d.RiferimentoNumeroLinea)
+            x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+    }
+}
+
+void trasporto(Interscambio& x, DatiTrasportoType& t) {
+    if (t.CausaleTrasporto.isEmpty())
+        return;
+    if (t.DatiAnagraficiVettore) {
+        AnagraficaVettoreType& v = *t.DatiAnagraficiVettore;
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.IdFiscaleIva");
+        x.schema(L("IdPaese"), rif(v.IdFiscaleIVA).IdPaese, reDueLettere(), true);
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore");
+        x.schema(L("CodiceFiscale"), v.CodiceFiscale, reCodiceFiscale(), true);
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.Anagrafica.");
+        nomi(x, rif(v.Anagrafica));
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.DatiAnagraficiVettore.");
+        x.latino(L("NumeroLicenzaGuida"), v.NumeroLicenzaGuida);
+    }
+    x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto");
+    x.latino1(L("MezzoTrasporto"), t.MezzoTrasporto);
+    x.latino1(L("CausaleTrasporto"), t.CausaleTrasporto);
+    x.latino1(L("Descrizione"), t.Descrizione);
+    x.latino(L("UnitaMisuraPeso"), t.UnitaMisuraPeso);
+    x.intervallo(L("PesoLordo"), centesimi(t.PesoLordo), -1e300, 9999.99);
+    x.intervallo(L("PesoNetto"), centesimi(t.PesoNetto), -1e300, 9999.99);
+    x.codice(L("TipoResa"), t.TipoResa, colTipoResa);
+    if (t.IndirizzoResa) {
+        x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.IndirizzoResa");
+        indirizzo(x, *t.IndirizzoResa);
+    }
+}
+
+void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
+    for (const auto& e : *bs.DettaglioLinee) {
+        DettaglioLineeType& l = rif(e);
+        x.prefisso("FatturaElettronicaBody.DatiBeniServizi.DettaglioLinee.");
+        x.intervallo(L("NumeroLinea"), l.NumeroLinea, 1, 9999);
+        x.codice(L("TipoCessionePrestazione"), l.TipoCessionePrestazione, colTipoCessionePrestazione);
+        for (const auto& a : *l.CodiceArticolo) {
+            x.latino(L("CodiceArticolo.CodiceTipo"), rif(a).CodiceTipo);
+            x.latino1(L("CodiceArticolo.CodiceValore"), rif(a).CodiceValore);
+        }
+        x.prefisso("FatturaElettronicaBody.DettaglioLinee.");
+        x.latino1(L("Descrizione"), l.Descrizione);
+        x.importo(L("Quantita"), l.Quantita);
+        x.latino(L("UnitaMisura"), l.UnitaMisura);
+        x.importo(L("PrezzoUnitario"), l.PrezzoUnitario);
+        x.prefisso("FatturaElettronicaBody.DettaglioLinee.ScontoMaggiorazioneDettaglio.");
+        for (const auto& s : *l.ScontoMaggiorazioneDettaglio) {
+            x.codice(L("Tipo"), rif(s).Tipo, colTipoScontoMaggiorazione);
+            x.aliquota(L("Percentuale"), rif(s).Percentuale);
+            x.importo(L("Importo"), rif(s).Importo.toDouble());
+        }
+        x.prefisso("FatturaElettronicaBody.DettaglioLinee.");
+        x.importo(L("PrezzoTotale"), l.PrezzoTotale.toDouble());
+        x.aliquota(L("AliquotaIva"), l.AliquotaIva);
+        x.codice(L("Natura"), l.Natura, colNatura);
+        x.natura(l.AliquotaIva, l.Natura);
+        x.latino(L("RiferimentoAmministrazione"), l.RiferimentoAmministrazione);
+        AltriDatiGestionaliType& a = rif(l.AltriDatiGestionali);
+        if (!a.TipoDato.isEmpty()) {
+            x.prefisso("FatturaElettronicaBody.DettaglioLinee.AltriDatiGestionali");
+            x.latino(L("TipoDato"), a.TipoDato);
+            x.latino1(L("RiferimentoTesto"), a.RiferimentoTesto);
+            x.importo(L("RiferimentoNumero"), a.RiferimentoNumero);
+        }
+    }
+    x.prefisso("FatturaElettronicaBody.DatiRiepilogo.");
+    for (const auto& e : *bs.DatiRiepilogo) {
+        DatiRiepilogoType& r = rif(e);
+        x.aliquota(L("AliquotaIva"), r.AliquotaIva);
+        x.codice(L("Natura"), r.Natura, colNatura);
+        x.natura(r.AliquotaIva, r.Natura);
+        x.importo(L("SpeseAccessorie"), r.SpeseAccessorie.toDouble());
+        x.importo(L("Arrotondamento"), r.Arrotondamento.toDouble());
+        x.importo(L("ImponibileImporto"), r.ImponibileImporto.toDouble());
+        x.importo(L("Imposta"), r.Imposta.toDouble());
+        x.codice(L("EsigibilitaIva"), r.EsigibilitaIva, colEsigibilitaIVA);
+        x.latino1(L("RiferimentoNormativo"), r.RiferimentoNormativo);
+    }
+}
+
+void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
+    for (const auto& e : *b.DatiPagamento) {
+        DatiPagamentoType& p = rif(e);
+        x.prefisso("FatturaElettronicaBody.DatiPagamento.");
+        x.codice(L("CondizioniPagamento"), p.CondizioniPagamento, colCondizioniPagamento);
+        x.prefisso("FatturaElettronicaBody.DatiPagamento.DettaglioPagamento.");
+        for (const auto& d : *p.DettaglioPagamento) {
+            DettaglioPagamentoType& dp = rif(d);
+            x.codice(L("ModalitaPagamento"), dp.ModalitaPagamento, colModalitaPagamento);
+            x.importo(L("ImportoPagamento"), dp.ImportoPagamento.toDouble());
+            x.schema(L("IBAN"), dp.IBAN, reIban());
+            x.schema(L("ABI"), dp.ABI, reCap());
+            x.schema(L("CAB"), dp.CAB, reCap());
+            x.latino(L("CodicePagamento"), dp.CodicePagamento);
+        }
+    }
+}
+
+} // namespace
+
+void controllaSistemaInterscambio(ControlloFE& c, FatturaElettronicaHeader& h, FatturaElettronicaBody& b) {
+    Interscambio x(c);
+    intestazione(x, h);
+    DatiGeneraliType& g = rif(b.DatiGenerali);
+    documento(x, rif(g.DatiGeneraliDocumento));
+    riferimenti(x, g);
+    trasporto(x, rif(g.DatiTrasporto));
+    beniServizi(x, rif(b.DatiBeniServizi));
+    pagamenti(x, b);
+}
+
+} // namespace bn::fe
