@@ -1,0 +1,163 @@
+// A sale saved through each real fiscal printer driver, against its
+// simulated printer on a pseudo-terminal (or a loopback port), on both
+// engines: what the database keeps of the receipt is what the printer
+// printed, number and serial included.
+#include "tests/sales/SalvaVenditaFixture.h"
+
+#include "register/drivers/custom/RegistraCustom.h"
+#include "register/drivers/epson/RegistraEpson.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/printers/CustomPrinterSim.h"
+#include "tests/support/printers/EpsonPrinterSim.h"
+
+#include <QTest>
+
+namespace bn::test {
+namespace {
+
+class SalvaSuStampante : public SalvaVenditaTest {
+protected:
+    void SetUp() override {
+        SalvaVenditaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        RegistraDriverCustom();
+        RegistraDriverEpson();
+        gRTAbilitato = 1;
+        for (const char* sezione : {"40", "27", "25"}) {
+            tillbox(sezione, "TIMOUT", "1");
+            tillbox(sezione, "DELAY_FISCLOSE", "0.01");
+            tillbox(sezione, "INTERMSGDELAY", "0");
+        }
+    }
+    void TearDown() override {
+        // The front and its driver go before the line and the printer.
+        impostaRegisterHost(nullptr);
+        host.reset();
+        linea.reset();
+        custom.reset();
+        epson.reset();
+        pty.reset();
+        gIPRDC.clear();
+        gPortIPRDC = 9100;
+        gRTAbilitato = 0;
+        SalvaVenditaTest::TearDown();
+    }
+
+    void tillbox(const char* sezione, const char* chiave, const char* valore) {
+        ASSERT_TRUE(writeProfileString(QString::fromLatin1(sezione), QString::fromLatin1(chiave),
+                                       QString::fromLatin1(valore), cartellaProgramma() + QStringLiteral("/TILLBOX2.INI")));
+    }
+
+    // The line to the printer: the far end of a pseudo-terminal pair on COM7;
+    // false when socat is missing.
+    bool cavo() {
+        pty = std::make_unique<PtyPair>();
+        if (!pty->ready()) return false;
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+        return true;
+    }
+    // The till's register front on a real serial port, with the model set
+    // as the configuration sets it.
+    void modello(int32_t numero) {
+        modo(1);
+        linea = std::make_unique<QtSerialControl>();
+        impostaRegisterHost(nullptr);
+        host = std::make_unique<RegisterHostSemplice>(linea.get());
+        impostaRegisterHost(host.get());
+        host->reg()->setComPort(7);
+        host->reg()->setModelloRegistratore(numero);
+        ASSERT_NE(host->reg()->driver(), nullptr) << numero;
+    }
+
+    std::unique_ptr<PtyPair> pty;
+    std::unique_ptr<QtSerialControl> linea;
+    std::unique_ptr<CustomPrinterSim> custom;
+    std::unique_ptr<EpsonPrinterSim> epson;
+};
+
+QStringList ripulite(const QStringList& righe) {
+    QStringList out;
+    for (const QString& r : righe) out << r.simplified();
+    return out;
+}
+
+// Two articles, 5,50 paid with 10,00 cash, through the Custom RT printer on
+// the serial line (model 40) and over the network (model 27).
+TEST_P(SalvaSuStampante, ACustomRtPrinterPrintsWhatTheDatabaseKeeps) {
+    for (const int32_t numero : {40, 27}) {
+        SCOPED_TRACE(numero);
+        if (numero == 40) {
+            if (!cavo()) GTEST_SKIP() << "socat is not available";
+            custom = std::make_unique<CustomPrinterSim>(pty->end(1));
+        } else {
+            custom = std::make_unique<CustomPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = custom->porta();
+        }
+        ASSERT_TRUE(custom->pronto());
+        custom->setMatricola(QStringLiteral("STMTE54321"));
+        modello(numero);
+
+        vendita->azzera();
+        digita("A1");
+        digita("A2");
+        paga("10");
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+
+        EXPECT_EQ(custom->ricevute(), 1);
+        const QStringList carta = ripulite(custom->stampato());
+        for (const char* attesa : {"Pasta di sem 2.00", "Vino rosso 3.50", "SCONTRINO N. 1"})
+            EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n"
+                                                                     << carta.join(u'\n').toStdString();
+        // Cash, 10,00 (the network model prints the tender's name too).
+        EXPECT_EQ(carta.filter(QRegularExpression(QStringLiteral("^PAGAMENTO 01 .*10\\.00$"))).size(), 1)
+            << carta.join(u'\n').toStdString();
+        EXPECT_EQ(custom->dati(QStringLiteral("3101")).size(), 2) << custom->comandi().join(u'\n').toStdString();
+        EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
+                        "ORDER BY TV_ID DESC LIMIT 1"),
+                  (QStringList{QStringLiteral("%1|STMTE54321|5.5").arg(custom->numeroScontrino())}));
+        EXPECT_EQ(blocchi(), 0);
+
+        impostaRegisterHost(nullptr);
+        host.reset();
+        linea.reset();
+        custom.reset();
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 2);
+}
+
+// The same sale through the Epson printer (model 25); a printer out of
+// paper refuses the receipt and nothing is stored.
+TEST_P(SalvaSuStampante, AnEpsonPrinterPrintsWhatTheDatabaseKeepsAndPaperOutStoresNothing) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    epson = std::make_unique<EpsonPrinterSim>(pty->end(1));
+    ASSERT_TRUE(epson->pronto());
+    modello(25);
+
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    const QStringList carta = ripulite(epson->stampato());
+    EXPECT_EQ(carta, (QStringList{"Pasta di sem 2.00", "Vino rosso 3.50", "PAGAMENTO 1036 10.00", "TOTALE 5.50"}));
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"5.5"});
+    EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
+
+    const int prima = contaTutto();
+    const int stampatePrima = static_cast<int>(epson->stampato().size());
+    epson->setFineCarta(true);
+    vendita->azzera();
+    digita("A1");
+    paga("2");
+    msgs.answerAll(mb::OK);
+    EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(contaTutto(), prima) << "a receipt the printer refused is not stored";
+    EXPECT_EQ(vendita->numeroRighe(), 1) << "the sale stays on screen";
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_LE(static_cast<int>(epson->stampato().size()), stampatePrima + 1);
+}
+
+BN_ON_BOTH_ENGINES(SalvaSuStampante);
+
+} // namespace
+} // namespace bn::test
