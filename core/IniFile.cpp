@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 
+#include "core/FileCache.h"
 #include "core/FileLookup.h"
 #include "core/IniDocument.h"
 #include "core/ProgramState.h"
@@ -9,11 +10,7 @@
 #include <QHash>
 #include <QSaveFile>
 
-#include <sys/stat.h>
-#include <time.h>
-
 #include <memory>
-#include <mutex>
 
 namespace bn {
 
@@ -24,73 +21,16 @@ namespace {
 // Larger files are no INI files of ours; reading them would only cost time.
 constexpr qint64 kMaxIniBytes = 16 * 1024 * 1024;
 
-// What tells one version of a file from the next: a save replaces the file
-// (a new inode) or changes its times or size.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    struct timespec modified {};
-    struct timespec changed {};
-    bool operator==(const FileStamp& o) const {
-        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
-               modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
 using Document = std::shared_ptr<const IniDocument>;
 
-struct ParsedFile {
-    FileStamp stamp;
-    QByteArray bytes;
-    Document doc;
-};
-
 // The till reads some keys at every scan: a file is parsed again only when
-// it changed, so a change made meanwhile is still seen at once. File times
-// are coarse, so a file changed in the last moments could change again under
-// the same stamp: until it is older, its bytes are read and compared.
-std::mutex g_parsedMutex;
-QHash<QString, ParsedFile> g_parsed;
-
-bool settled(const FileStamp& stamp) {
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    return now.tv_sec - stamp.modified.tv_sec >= 2 && now.tv_sec - stamp.changed.tv_sec >= 2;
+// it changed.
+FileCache<IniDocument>& cache() {
+    static FileCache<IniDocument> c(kMaxIniBytes, [](const QByteArray& bytes) { return IniDocument(fromCp1252(bytes)); });
+    return c;
 }
 
-Document load(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return nullptr;
-    FileStamp stamp;
-    stamp.device = st.st_dev;
-    stamp.inode = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.modified = st.st_mtim;
-    stamp.changed = st.st_ctim;
-    const bool trusted = settled(stamp);
-    if (trusted) {
-        const std::lock_guard<std::mutex> lock(g_parsedMutex);
-        const auto found = g_parsed.constFind(path);
-        if (found != g_parsed.constEnd() && found->stamp == stamp) return found->doc;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() > kMaxIniBytes) return nullptr;
-    const QByteArray bytes = f.readAll();
-    const std::lock_guard<std::mutex> lock(g_parsedMutex);
-    auto found = g_parsed.find(path);
-    if (found != g_parsed.end() && found->bytes == bytes) {
-        if (trusted) found->stamp = stamp;
-        return found->doc;
-    }
-    ParsedFile parsed{trusted ? stamp : FileStamp(), bytes, std::make_shared<const IniDocument>(fromCp1252(bytes))};
-    // A handful of files at most (the main, the application and the device
-    // INI files); the table is emptied rather than grown without end.
-    if (g_parsed.size() >= 32) g_parsed.clear();
-    g_parsed.insert(path, parsed);
-    return parsed.doc;
-}
+Document load(const QString& path) { return cache().load(path); }
 
 QString trimBlanks(const QString& s) {
     qsizetype b = 0, e = s.size();

@@ -1,5 +1,7 @@
 #include "core/SettingsStore.h"
 
+#include "core/FileCache.h"
+
 #include "base/Cp1252.h"
 #include "core/IniDocument.h"
 #include "core/PrivateFiles.h"
@@ -225,10 +227,13 @@ QString passwordFile(const QString& app) {
 
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& def) {
     if (isPasswordKey(section, key)) return readPassword(passwordFile(app), def);
-    QByteArray bytes;
-    if (!readFile(settingsFile(app), bytes)) return def;
-    const IniDocument doc(decodeStore(bytes), decodeName, true);
-    const auto raw = doc.rawValue(section.trimmed(), key.trimmed());
+    // Read at every key press of the till: parsed again only when changed.
+    static FileCache<IniDocument> cache(kMaxStoreBytes, [](const QByteArray& bytes) {
+        return IniDocument(decodeStore(bytes), decodeName, true);
+    });
+    const auto doc = cache.load(settingsFile(app));
+    if (!doc) return def;
+    const auto raw = doc->rawValue(section.trimmed(), key.trimmed());
     return raw ? decodeValue(*raw) : def;
 }
 

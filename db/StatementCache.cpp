@@ -18,6 +18,14 @@
 namespace bn::db {
 namespace {
 
+// Whether a statement ends with RETURNING * (every column of the table).
+bool returnsEveryColumn(const QString& sql) {
+    static const QRegularExpression every(QStringLiteral("\\bRETURNING\\s+\\*"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return every.match(sql).hasMatch();
+}
+
+
 sqlite3_stmt* statementHandle(const QSqlQuery& query) {
     const QVariant h = query.result() ? query.result()->handle() : QVariant();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
@@ -113,9 +121,12 @@ void CachedStatement::keep() {
         return;
     }
     // A write whose RETURNING names every column could change shape with the
-    // table; only writes that return nothing are kept.
+    // table; writes that return nothing or name their columns are kept (the
+    // header insert and the numbering step of every sale are among them,
+    // and preparing the insert of a wide table costs more than running it).
     sqlite3_stmt* h = statementHandle(m_slot->query);
-    m_slot->reusable = h && (m_slot->schemaVersion >= 0 || sqlite3_column_count(h) == 0);
+    m_slot->reusable =
+        h && (m_slot->schemaVersion >= 0 || sqlite3_column_count(h) == 0 || !returnsEveryColumn(m_slot->sql));
 }
 
 void CachedStatement::reset() {

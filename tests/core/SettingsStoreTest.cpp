@@ -3,7 +3,9 @@
 #include "core/StartupSettings.h"
 #include "tests/support/SettingsFixture.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
 
@@ -44,6 +46,31 @@ TEST_F(SettingsStoreTest, AbsentKeysAndStoresGiveTheDefaultAndAnEmptyValueDoesNo
     EXPECT_EQ(GetSetting("Banconova", "RDC", "NumeroRDC", "7"), "7");
     EXPECT_EQ(GetSetting("Banconova", "Other", "Stato", "x"), "x");
     EXPECT_EQ(GetSetting("Compattore", "RDC", "Stato", "y"), "y");
+}
+
+// The store is read at every key press and kept parsed between reads; a
+// change made by another program shows on the next read all the same.
+TEST_F(SettingsStoreTest, AChangeMadeByAnotherProgramShowsOnTheNextRead) {
+    ASSERT_TRUE(SaveSetting("Banconova", "RDC", "Stato", "1"));
+    const QString file = settingsFile("Banconova");
+    auto age = [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    };
+    age();
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "1");
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "1");
+    {
+        // Rewritten in place, same size, its time set back again.
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[RDC]\nStato=2\n");
+    }
+    age();
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "2");
+    QFile::remove(file);
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "0");
 }
 
 TEST_F(SettingsStoreTest, EveryTextComesBackExactly) {
