@@ -1,0 +1,91 @@
+#pragma once
+
+#include "documents/CampiDocumento.h"
+
+#include "components/vistora/VantuPreview.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QFrame;
+class QLabel;
+
+namespace bn {
+
+class stMultiButton;
+
+namespace db {
+class Connection;
+}
+
+// The print window of a saved invoice or credit note: prints it as
+// non-fiscal text on the register or through its report definition, then
+// stays open, above other windows, asking "Stampa nuova copia ?".
+class frmStampaDocumento : public QWidget {
+    Q_OBJECT
+public:
+    // Set by the caller before every print.
+    db::Connection* Conn = nullptr;
+
+    vistora::VantuPreview Preview;
+    QFrame* frStampa = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    stMultiButton* cmdConferma = nullptr;
+    stMultiButton* cmdAnnulla = nullptr;
+
+    CampiDocumento& campi() { return *m_campi; }
+    // The definition's file name in the data folder.
+    QString modulo() const { return m_modulo; }
+
+protected:
+    frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, const QString& titolo, const QString& inCorso,
+                       const QString& modulo, QWidget* parent);
+    // Reads the header; false when the document is not there.
+    virtual bool leggiTestata() = 0;
+    virtual QStringList testoRegistratore() = 0;
+    virtual QString impossibile() const = 0;
+    // The whole print after the header was found.
+    void stampa();
+    void stampaReport();
+    void dopoLaCopia();
+    virtual void nuovaCopia() = 0;
+
+    int32_t m_numVen = 0;
+    bool m_suRegistratore = false;
+
+private:
+    std::unique_ptr<CampiDocumento> m_campi;
+    QString m_modulo;
+};
+
+class frmStampaFattura : public frmStampaDocumento {
+    Q_OBJECT
+public:
+    explicit frmStampaFattura(QWidget* parent = nullptr);
+    void StampaFattura(int32_t NumVen, bool SuRegistratore);
+    CampiFattura& campiFattura() { return static_cast<CampiFattura&>(campi()); }
+
+protected:
+    bool leggiTestata() override;
+    QStringList testoRegistratore() override;
+    QString impossibile() const override { return QStringLiteral("Impossibile stampare la fattura"); }
+    void nuovaCopia() override { StampaFattura(m_numVen, m_suRegistratore); }
+};
+
+class frmStampaNotaCredito : public frmStampaDocumento {
+    Q_OBJECT
+public:
+    explicit frmStampaNotaCredito(QWidget* parent = nullptr);
+    void StampaNotaCredito(int32_t NumVen, bool SuRegistratore);
+
+protected:
+    bool leggiTestata() override;
+    QStringList testoRegistratore() override;
+    QString impossibile() const override { return QStringLiteral("Impossibile stampare la nota di credito"); }
+    void nuovaCopia() override { StampaNotaCredito(m_numVen, m_suRegistratore); }
+};
+
+} // namespace bn
