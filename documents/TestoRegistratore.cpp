@@ -129,7 +129,7 @@ QStringList TestoNotaCreditoRegistratore(db::Connection& conn, const RecordDocum
     return out;
 }
 
-bool AttendiRegistratore(const QString& impossibile) {
+bool AttendiRegistratore(const QString& impossibile, const QString& domanda) {
     for (;;) {
         QElapsedTimer t;
         t.start();
@@ -138,8 +138,9 @@ bool AttendiRegistratore(const QString& impossibile) {
         if (ApriScontrino(gNumeroRDC)) return true;
         NascondiOccupato();
         const int risposta = gMsg->MsgBox(
-            Traduci(QStringLiteral("Attenzione: presente uno scontrino ancora non emesso. Controllare il programma "
-                                   "Tillbox2 e il registratore. Ritento?")),
+            Traduci(!domanda.isEmpty() ? domanda
+                                       : QStringLiteral("Attenzione: presente uno scontrino ancora non emesso. "
+                                                        "Controllare il programma Tillbox2 e il registratore. Ritento?")),
             4, QString(), 0, false);
         if (risposta != 6) {
             gMsg->MsgBox(Traduci(impossibile), 8, QString(), 0, false);
@@ -165,18 +166,32 @@ void scrivi(int32_t codice, QString testo, float quantita = 0) {
 
 } // namespace
 
-void InviaDocumentoNonFiscale(const QStringList& righe, const QString& barcode) {
+int32_t InviaDocumentoNonFiscale(const QStringList& righe, const QString& barcode, const QStringList& dopo) {
+    int32_t esitoCodice = 0;
     try {
         scrivi(1, QString(), -1);
         for (const QString& r : righe)
             scrivi(7, r);
-        if (!barcode.isEmpty()) scrivi(12, barcode);
+        if (!barcode.isEmpty()) {
+            Currency prezzo;
+            float quantita = 0, sconto = 0;
+            QString reparto, testo = barcode;
+            int32_t codice = 12;
+            if (!ScriviRigaScontrino(gNumeroRDC, quantita, prezzo, sconto, reparto, codice, testo)) {
+                esitoCodice = UltimoEsitoRegistratore();
+                if (esitoCodice == 0) esitoCodice = 5;
+                scrivi(7, Traduci(QStringLiteral("codice buono: ")) + barcode);
+            }
+        }
+        for (const QString& r : dopo)
+            scrivi(7, r);
         scrivi(0, QString());
     } catch (...) {
         AbbandonaScontrino();
         throw;
     }
     ChiudiScontrino(gNumeroRDC);
+    return esitoCodice;
 }
 
 } // namespace bn

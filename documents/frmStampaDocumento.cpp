@@ -29,19 +29,17 @@ stMultiButton* pulsante(QWidget* parent, const char* nome, const QString& testo,
 
 } // namespace
 
-frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, const QString& titolo,
-                                       const QString& inCorso, const QString& modulo, QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_campi(std::move(campi)),
-      m_modulo(modulo) {
-    setFixedSize(260, 88);
-    setWindowTitle(Traduci(titolo));
-    Label1 = new QLabel(QStringLiteral("Stampa nuova copia ?"), this);
+void ComponiFinestraStampa(QWidget& w, const QString& titolo, const QString& inCorso, QFrame*& frStampa,
+                           QLabel*& Label2, QLabel*& Label1, stMultiButton*& cmdConferma, stMultiButton*& cmdAnnulla) {
+    w.setFixedSize(260, 88);
+    w.setWindowTitle(Traduci(titolo));
+    Label1 = new QLabel(QStringLiteral("Stampa nuova copia ?"), &w);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setGeometry(10, 8, 240, 30);
     Label1->setAlignment(Qt::AlignCenter);
-    cmdConferma = pulsante(this, "cmdConferma", QStringLiteral("si"), 30);
-    cmdAnnulla = pulsante(this, "cmdAnnulla", QStringLiteral("no"), 140);
-    frStampa = new QFrame(this);
+    cmdConferma = pulsante(&w, "cmdConferma", QStringLiteral("si"), 30);
+    cmdAnnulla = pulsante(&w, "cmdAnnulla", QStringLiteral("no"), 140);
+    frStampa = new QFrame(&w);
     frStampa->setObjectName(QStringLiteral("frStampa"));
     frStampa->setGeometry(0, 0, 260, 88);
     frStampa->setAutoFillBackground(true);
@@ -53,7 +51,14 @@ frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, co
     f.setBold(true);
     Label1->setFont(f);
     Label2->setFont(f);
-    ImpostaStileForm(*this);
+    ImpostaStileForm(w);
+}
+
+frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, const QString& titolo,
+                                       const QString& inCorso, const QString& modulo, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_campi(std::move(campi)),
+      m_modulo(modulo) {
+    ComponiFinestraStampa(*this, titolo, inCorso, frStampa, Label2, Label1, cmdConferma, cmdAnnulla);
 
     m_campi->imposta = [this](const QString& v, const QString& c, vistora::Section* s) {
         Preview.SetModuloStampa(v, c, s);

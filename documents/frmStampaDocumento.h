@@ -20,6 +20,11 @@ namespace db {
 class Connection;
 }
 
+// The controls every print window has: the progress frame with its text,
+// and under it the question "Stampa nuova copia ?" with "si" and "no".
+void ComponiFinestraStampa(QWidget& w, const QString& titolo, const QString& inCorso, QFrame*& frStampa,
+                           QLabel*& Label2, QLabel*& Label1, stMultiButton*& cmdConferma, stMultiButton*& cmdAnnulla);
+
 // The print window of a saved invoice or credit note: prints it as
 // non-fiscal text on the register or through its report definition, then
 // stays open, above other windows, asking "Stampa nuova copia ?".

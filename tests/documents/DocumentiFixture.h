@@ -85,6 +85,10 @@ protected:
         notaCredito = documento("N", 3, "", 57, -1);
         righeNotaCredito(notaCredito);
         cassa(fattura);
+        buono = documento("B", 123, "", 0, 1);
+        exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_DATDOC=? WHERE TV_ID=?"),
+             {QDateTime(QDate(2026, 12, 12), QTime(0, 0)), buono});
+        righeBuono(buono);
     }
     void TearDown() override {
         modoRegistratore(0);
@@ -159,6 +163,24 @@ protected:
         riga(id, 2, "A", "CHIODI", "Chiodi sfusi", QVariant(), QVariant(), -1.25, "kg", 8.0, -10, -9.0, 10);
         riga(id, 3, "S", "SCONTO", "Sconto", QVariant(), QVariant(), 1, QVariant(), -1.0, 0, 1.0, 22);
     }
+    void righeBuono(int32_t id) {
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_ALIVA) VALUES (?,?,?)"),
+             {1, "Ferramenta", 22});
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_ALIVA) VALUES (?,?,?)"),
+             {2, "Edilizia", 10});
+        const auto r = [&](int n, const char* tipo, const char* codice, const char* descrizione, const QVariant& s1,
+                           double q, const char* udm, double prezzo, double totale, const QVariant& reparto) {
+            riga(id, n, tipo, codice, QString::fromUtf8(descrizione), s1, QVariant(), q, udm, prezzo, 0, totale,
+                 22);
+            exec(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_REPARTO=? WHERE RV_ID=? AND RV_RIGA=?"),
+                 {reparto, id, n});
+        };
+        r(1, "A", "VITE8", "Viti 8 mm", "ROS", -4, "pz", 1.5, -6.0, 1);
+        r(2, "C", "*COMMENTO*", "Difettose", QVariant(), 0, "", 0, 0, QVariant());
+        r(3, "A", "CHIODI", "Chiodi sfusi in scatola", QVariant(), -1.5, "kg", 8.0, -12.0, 2);
+        r(4, "S", "SUBT", "Subtotale", QVariant(), -1, "", -18.0, -18.0, QVariant());
+        r(5, "A", "VITE8", "Viti 8 mm", QVariant(), 2, "pz", 1.5, 3.0, 1);
+    }
     void cassa(int32_t id) {
         const QString ins = QStringLiteral(
             "INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_SCADENZA, CA_PAGATO, "
@@ -200,6 +222,7 @@ protected:
 
     int32_t fattura = 0;
     int32_t notaCredito = 0;
+    int32_t buono = 0;
     int pagine = 0;
 };
 
