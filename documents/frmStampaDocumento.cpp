@@ -1,12 +1,16 @@
 #include "documents/frmStampaDocumento.h"
 
+#include "documents/StampaSeriale.h"
 #include "documents/TestoRegistratore.h"
 
 #include "core/CommonHelpers.h"
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
 #include "base/RuntimeError.h"
+#include "base/VbFormat.h"
+#include "register/SerialControl.h"
 #include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
 
@@ -57,7 +61,7 @@ void ComponiFinestraStampa(QWidget& w, const QString& titolo, const QString& inC
 frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, const QString& titolo,
                                        const QString& inCorso, const QString& modulo, QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_campi(std::move(campi)),
-      m_modulo(modulo) {
+      m_modulo(modulo), m_comm(std::make_unique<QtSerialControl>()) {
     ComponiFinestraStampa(*this, titolo, inCorso, frStampa, Label2, Label1, cmdConferma, cmdAnnulla);
 
     m_campi->imposta = [this](const QString& v, const QString& c, vistora::Section* s) {
@@ -86,6 +90,60 @@ frmStampaDocumento::frmStampaDocumento(std::unique_ptr<CampiDocumento> campi, co
             MostraErrore(e, QStringLiteral("in cmdConferma_Click di ") + objectName());
         }
     });
+}
+
+void frmStampaDocumento::setMSComm(std::unique_ptr<SerialControl> comm) { m_comm = std::move(comm); }
+
+namespace {
+
+double altezzaRicevuta() { return Val(read(cfg::RDC::AltezzaRicevutaFiscale)); }
+
+} // namespace
+
+void frmStampaFattura::StampaFatturaFiscale(int32_t NumVen, int32_t Copie, bool Taglia) {
+    RecordDocumento& d = campi().record;
+    if (LeggiRecordDocumento(*Conn, QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_ID=?"), {NumVen}, d) &&
+        !d.trovato())
+        return;
+    m_numVen = NumVen;
+    show();
+    SempreInPrimoPiano(this, true);
+    RigheStampa righe;
+    CaricaRigheSeriale(*Conn, d.testo(QStringLiteral("TV_CODPV")), NumVen, false, righe);
+    const QByteArray copia = CopiaSeriale(*Conn, DocumentoSeriale::Fattura, d, righe, altezzaRicevuta(), Taglia);
+    InviaCopieSeriali(MSComm(), CommPort, CommSettings, copia, Copie);
+    frStampa->hide();
+    close();
+}
+
+frmStampaRicevutaFiscale::frmStampaRicevutaFiscale(QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_comm(std::make_unique<QtSerialControl>()) {
+    setObjectName(QStringLiteral("frmStampaRicevutaFiscale"));
+    ComponiFinestraStampa(*this, QStringLiteral("Stampa ricevuta"), QStringLiteral("Stampa in corso"), frStampa,
+                          Label2, Label1, cmdConferma, cmdAnnulla);
+    // Its texts stay as they are, untranslated.
+    setWindowTitle(QStringLiteral("Stampa ricevuta"));
+    Label2->setText(QStringLiteral("Stampa in corso"));
+}
+
+frmStampaRicevutaFiscale::~frmStampaRicevutaFiscale() = default;
+
+void frmStampaRicevutaFiscale::setMSComm(std::unique_ptr<SerialControl> comm) { m_comm = std::move(comm); }
+
+void frmStampaRicevutaFiscale::StampaRicevuta(int32_t NumVen, int32_t Copie, bool Taglia) {
+    const bool perReparto = Val(read(cfg::RDC::OrdinaRicevuta)) == 1;
+    RecordDocumento d;
+    if (LeggiRecordDocumento(*Conn, QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_ID=?"), {NumVen}, d) &&
+        !d.trovato())
+        return;
+    show();
+    SempreInPrimoPiano(this, true);
+    RigheStampa righe;
+    CaricaRigheSeriale(*Conn, d.testo(QStringLiteral("TV_CODPV")), NumVen, perReparto, righe);
+    const QByteArray copia = CopiaSeriale(*Conn, DocumentoSeriale::Ricevuta, d, righe, altezzaRicevuta(), Taglia);
+    InviaCopieSeriali(MSComm(), CommPort, CommSettings, copia, Copie);
+    frStampa->hide();
+    close();
 }
 
 void frmStampaDocumento::stampa() {

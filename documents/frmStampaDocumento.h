@@ -3,6 +3,7 @@
 #include "documents/CampiDocumento.h"
 
 #include "components/vistora/VantuPreview.h"
+#include "register/SerialControl.h"
 
 #include <QWidget>
 
@@ -15,6 +16,7 @@ class QLabel;
 namespace bn {
 
 class stMultiButton;
+class SerialControl;
 
 namespace db {
 class Connection;
@@ -33,6 +35,12 @@ class frmStampaDocumento : public QWidget {
 public:
     // Set by the caller before every print.
     db::Connection* Conn = nullptr;
+    // The serial receipt printer: its port number and settings.
+    int16_t CommPort = 0;
+    QString CommSettings;
+    // The window's serial-port control (tests lend another).
+    SerialControl& MSComm() { return *m_comm; }
+    void setMSComm(std::unique_ptr<SerialControl> comm);
 
     vistora::VantuPreview Preview;
     QFrame* frStampa = nullptr;
@@ -64,6 +72,7 @@ protected:
 private:
     std::unique_ptr<CampiDocumento> m_campi;
     QString m_modulo;
+    std::unique_ptr<SerialControl> m_comm;
 };
 
 class frmStampaFattura : public frmStampaDocumento {
@@ -71,6 +80,9 @@ class frmStampaFattura : public frmStampaDocumento {
 public:
     explicit frmStampaFattura(QWidget* parent = nullptr);
     void StampaFattura(int32_t NumVen, bool SuRegistratore);
+    // The invoice as text on the serial printer of fiscal receipts at
+    // CommPort; the window closes afterwards.
+    void StampaFatturaFiscale(int32_t NumVen, int32_t Copie, bool Taglia);
     CampiFattura& campiFattura() { return static_cast<CampiFattura&>(campi()); }
 
 protected:
@@ -91,6 +103,30 @@ protected:
     QStringList testoRegistratore() override;
     QString impossibile() const override { return QStringLiteral("Impossibile stampare la nota di credito"); }
     void nuovaCopia() override { StampaNotaCredito(m_numVen, m_suRegistratore); }
+};
+
+// The tax receipt of a sale as text on a serial receipt printer.
+class frmStampaRicevutaFiscale : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmStampaRicevutaFiscale(QWidget* parent = nullptr);
+    ~frmStampaRicevutaFiscale() override;
+
+    db::Connection* Conn = nullptr;
+    int16_t CommPort = 0;
+    QString CommSettings;
+    QFrame* frStampa = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label1 = nullptr;
+    stMultiButton* cmdConferma = nullptr;
+    stMultiButton* cmdAnnulla = nullptr;
+    SerialControl& MSComm() { return *m_comm; }
+    void setMSComm(std::unique_ptr<SerialControl> comm);
+
+    void StampaRicevuta(int32_t NumVen, int32_t Copie, bool Taglia);
+
+private:
+    std::unique_ptr<SerialControl> m_comm;
 };
 
 } // namespace bn
