@@ -6,6 +6,7 @@
 #include "core/StoreRecord.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/Iva.h"
+#include "base/Currency.h"
 #include "base/VbFormat.h"
 #include "db/DbAccess.h"
 
@@ -222,6 +223,52 @@ void CampiNotaCredito::piedeUltimaPagina(vistora::Tail& tail) {
                 &tail);
     }
     campo(soldi(-record.numero(QStringLiteral("TV_TOTALEDOCUMENTO"))), "TOTFAT", &tail);
+}
+
+void CampiDDT::inizio(vistora::Head& head) {
+    paginaCorrente = 1;
+    CampiAzienda(*conn, imposta, &head);
+    campiCliente(head);
+    campo(record.testo(QStringLiteral("TV_CF_PIVA")), "PARTIVA", &head);
+    QString numero = record.testo(QStringLiteral("TV_NUMDOC"));
+    if (!record.testo(QStringLiteral("TV_LETDOC")).isEmpty())
+        numero += QLatin1Char('/') + record.testo(QStringLiteral("TV_LETDOC"));
+    campo(numero, "NUMDDT", &head);
+    campo(record.testo(QStringLiteral("TV_DATDOC")), "DATDDT", &head);
+    campo(record.testo(QStringLiteral("TV_DESCAU")), "DESCAU", &head);
+}
+
+void CampiDDT::campiRiga(const RigaStampa& r, vistora::Body& body) {
+    const auto s = [&](int k) { return r.S(k); };
+    campo(s(RigaStampa::CODART), "CODART", &body);
+    campo(descrizioneRiga(r), "DESART", &body);
+    if (s(RigaStampa::TIPO) != QLatin1String("A")) {
+        for (const char* nome : {"QUAART", "PREARTIVATO", "PREARTIMPON", "SCONTO", "TOTRIGIVATO", "TOTRIGIMPON",
+                                 "CODIVA", "UDM"})
+            campo(QString(), nome, &body);
+        return;
+    }
+    const bool fornitore = record.testo(QStringLiteral("CA_CLIFOR")) == QLatin1String("F");
+    const double totale = LeggiNumero(s(RigaStampa::TOTALE));
+    campo(s(RigaStampa::QUANTITA), "QUAART", &body);
+    campo(s(RigaStampa::PREZZO), "PREARTIVATO", &body);
+    campo(s(RigaStampa::PREZZOIMPON), "PREARTIMPON", &body);
+    campo(s(RigaStampa::SCONTO), "SCONTO", &body);
+    campo(s(RigaStampa::TOTALE), "TOTRIGIVATO", &body);
+    campo(soldi(fornitore ? totale : totale / (1 + LeggiNumero(s(RigaStampa::REPARTO)) / 100)), "TOTRIGIMPON", &body);
+    campo(s(RigaStampa::REPARTO), "CODIVA", &body);
+    campo(s(RigaStampa::UDM), "UDM", &body);
+}
+
+void CampiDDT::piedeUltimaPagina(vistora::Tail& tail) {
+    Currency iva;
+    for (int n = 0; n < 8; ++n)
+        iva += Currency::fromDouble(record.numero(QStringLiteral("TV_TOTIVA") + QString::number(n)));
+    const Currency totale = Currency::fromDouble(record.numero(QStringLiteral("TV_TOTALEDOCUMENTO")));
+    campo(Format(totale, gFormatoValuta), "TOTDDT", &tail);
+    campo(Format(iva, gFormatoValuta), "TOTIVA", &tail);
+    campo(Format(totale - iva, gFormatoValuta), "TOTIMP", &tail);
+    campo(record.testo(QStringLiteral("TV_DESCAU")), "DESCAU", &tail);
 }
 
 } // namespace bn

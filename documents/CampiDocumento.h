@@ -79,4 +79,15 @@ protected:
     void campiRiga(const RigaStampa& r, vistora::Body& body) override;
 };
 
+// The delivery note ("DDT.mod"): amounts with and without VAT by the
+// reason's counterpart (CA_CLIFOR), the reason's text, the totals.
+class CampiDDT : public CampiDocumento {
+public:
+    void inizio(vistora::Head& head) override;
+    void piedeUltimaPagina(vistora::Tail& tail) override;
+
+protected:
+    void campiRiga(const RigaStampa& r, vistora::Body& body) override;
+};
+
 } // namespace bn

@@ -52,6 +52,47 @@ bool CaricaRigheDocumento(db::Connection& conn, const QString& codPV, int32_t nu
     return true;
 }
 
+bool CaricaRigheDDT(db::Connection& conn, const QString& codPV, int32_t numVen, bool cliente, RigheStampa& righe) {
+    righe.clear();
+    db::Recordset rs;
+    const QString sql = QStringLiteral(
+        "SELECT MOVIMENTI_RIGHE.*, SPEC1.SP1_DESCRIZIONE AS DESPEC1, SPEC2.SP2_DESCRIZIONE AS DESPEC2,"
+        "IVA.IV_ALIQUOTA AS ALIVA FROM ((MOVIMENTI_RIGHE LEFT JOIN IVA ON IVA.IV_CODICE=MOVIMENTI_RIGHE.RV_CODIVA) "
+        "LEFT JOIN SPEC1 ON MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID) LEFT JOIN SPEC2 ON "
+        "MOVIMENTI_RIGHE.RV_SPECIF2=SPEC2.SP2_ID WHERE RV_TIPO<>'S' AND RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA;");
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                           {codPV, numVen}))
+        return false;
+    while (!rs.eof()) {
+        RigaStampa r;
+        r.colonne[RigaStampa::CODART] = testo(rs.value(QStringLiteral("RV_CODART")));
+        r.colonne[RigaStampa::DESCRIZIONE] = testo(rs.value(QStringLiteral("RV_DESCRIZIONE")));
+        r.colonne[RigaStampa::SPEC1] = testo(rs.value(QStringLiteral("DESPEC1")));
+        r.colonne[RigaStampa::SPEC2] = testo(rs.value(QStringLiteral("DESPEC2")));
+        r.colonne[RigaStampa::QUANTITA] = NzStr(Nz(rs.value(QStringLiteral("RV_QUANTITA"))), QString());
+        r.colonne[RigaStampa::PREZZO] = Format(rs.value(QStringLiteral("RV_PREZZO")), gFormatoValuta);
+        r.colonne[RigaStampa::SCONTO] = NzStr(Nz(rs.value(QStringLiteral("RV_SCONTO"))), QString());
+        r.colonne[RigaStampa::TOTALE] = Format(rs.value(QStringLiteral("RV_TOTSCO")), gFormatoValuta);
+        r.colonne[RigaStampa::REPARTO] = testo(rs.value(QStringLiteral("ALIVA")));
+        r.colonne[RigaStampa::TIPO] = testo(rs.value(QStringLiteral("RV_TIPO")));
+        r.colonne[RigaStampa::UDM] = testo(rs.value(QStringLiteral("RV_UDM")));
+        // A row without price or rate prints an empty net price.
+        const QVariant prezzo = rs.value(QStringLiteral("RV_PREZZO"));
+        const QVariant aliquota = rs.value(QStringLiteral("ALIVA"));
+        if (!cliente)
+            r.colonne[RigaStampa::PREZZOIMPON] = Format(prezzo, gFormatoValuta);
+        else if (!prezzo.isNull() && !aliquota.isNull())
+            r.colonne[RigaStampa::PREZZOIMPON] =
+                Format(rs.number(QStringLiteral("RV_PREZZO")) / (1 + rs.number(QStringLiteral("ALIVA")) / 100),
+                       gFormatoValuta);
+        righe.push_back(r);
+        rs.moveNext();
+        QCoreApplication::processEvents();
+    }
+    rs.close();
+    return true;
+}
+
 TipoRigaStampa tipoRigaStampa(const RigaStampa& r, int colonnaImporto) {
     const QString& tipo = r.S(RigaStampa::TIPO);
     if (tipo == QLatin1String("A")) return TipoRigaStampa::Articolo;

@@ -16,7 +16,8 @@ class Connection;
 // One row of a document as the print windows keep it: texts in the Italian
 // regional form, amounts in gFormatoValuta, read back with LeggiNumero.
 struct RigaStampa {
-    enum Colonna { CODART, DESCRIZIONE, SPEC1, SPEC2, QUANTITA, PREZZO, SCONTO, TOTALE, REPARTO, TIPO, UDM, NumColonne };
+    enum Colonna { CODART, DESCRIZIONE, SPEC1, SPEC2, QUANTITA, PREZZO, SCONTO, TOTALE, REPARTO, TIPO, UDM, PREZZOIMPON,
+                   NumColonne };
     QString colonne[NumColonne];
     const QString& S(int k) const { return colonne[k]; }
 };
@@ -28,6 +29,10 @@ using RigheStampa = std::vector<RigaStampa>;
 // first, so a query that fails (ApriRecordset has reported it) leaves no
 // other document's rows behind; the result says whether it opened.
 bool CaricaRigheDocumento(db::Connection& conn, const QString& codPV, int32_t numVen, RigheStampa& righe);
+
+// The rows of a delivery note (subtotals left out); PREZZOIMPON holds the
+// unit price without VAT when the reason's counterpart is a customer.
+bool CaricaRigheDDT(db::Connection& conn, const QString& codPV, int32_t numVen, bool cliente, RigheStampa& righe);
 
 // The row kinds the documents print: an article row, a discount on the
 // subtotal (kind "S" with an amount), or a row printing only its code and

@@ -116,6 +116,32 @@ void frmStampaFattura::StampaFatturaFiscale(int32_t NumVen, int32_t Copie, bool 
     close();
 }
 
+frmStampaDDT::frmStampaDDT(QWidget* parent)
+    : frmStampaDocumento(std::make_unique<CampiDDT>(), QStringLiteral("Stampa DDT"),
+                         QStringLiteral("Stampa documento in corso"), QStringLiteral("DDT.mod"), parent) {
+    setObjectName(QStringLiteral("frmStampaDDT"));
+}
+
+bool frmStampaDDT::leggiTestata() {
+    return LeggiRecordDocumento(*Conn,
+                                QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE LEFT JOIN CAUSALIMAGAZZINO ON "
+                                               "CAUSALIMAGAZZINO.CA_CODICE=MOVIMENTI_TESTATE.TV_CAUSALE WHERE TV_ID=?"),
+                                {m_numVen}, campi().record) &&
+           campi().record.trovato();
+}
+
+void frmStampaDDT::caricaRighe() {
+    CaricaRigheDDT(*Conn, campi().record.testo(QStringLiteral("TV_CODPV")), m_numVen,
+                   campi().record.testo(QStringLiteral("CA_CLIFOR")) == QLatin1String("C"), campi().righe);
+}
+
+void frmStampaDDT::StampaDDT(int32_t NumVen) {
+    m_numVen = NumVen;
+    m_suRegistratore = false;
+    if (!leggiTestata()) return;
+    stampa();
+}
+
 frmStampaRicevutaFiscale::frmStampaRicevutaFiscale(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), m_comm(std::make_unique<QtSerialControl>()) {
     setObjectName(QStringLiteral("frmStampaRicevutaFiscale"));
@@ -150,9 +176,7 @@ void frmStampaDocumento::stampa() {
     show();
     SempreInPrimoPiano(this, true);
     m_campi->conn = Conn;
-    // The rows belong to the header's store: another store's document of the
-    // same number never lends its rows.
-    CaricaRigheDocumento(*Conn, m_campi->record.testo(QStringLiteral("TV_CODPV")), m_numVen, m_campi->righe);
+    caricaRighe();
     if (m_suRegistratore) {
         if (!AttendiRegistratore(impossibile())) {
             frStampa->hide();
@@ -164,6 +188,12 @@ void frmStampaDocumento::stampa() {
         stampaReport();
     }
     dopoLaCopia();
+}
+
+void frmStampaDocumento::caricaRighe() {
+    // The rows belong to the header's store: another store's document of the
+    // same number never lends its rows.
+    CaricaRigheDocumento(*Conn, m_campi->record.testo(QStringLiteral("TV_CODPV")), m_numVen, m_campi->righe);
 }
 
 void frmStampaDocumento::stampaReport() {

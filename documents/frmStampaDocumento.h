@@ -60,6 +60,7 @@ protected:
     virtual bool leggiTestata() = 0;
     virtual QStringList testoRegistratore() = 0;
     virtual QString impossibile() const = 0;
+    virtual void caricaRighe();
     // The whole print after the header was found.
     void stampa();
     void stampaReport();
@@ -103,6 +104,21 @@ protected:
     QStringList testoRegistratore() override;
     QString impossibile() const override { return QStringLiteral("Impossibile stampare la nota di credito"); }
     void nuovaCopia() override { StampaNotaCredito(m_numVen, m_suRegistratore); }
+};
+
+// The delivery note of a warehouse movement, through "DDT.mod".
+class frmStampaDDT : public frmStampaDocumento {
+    Q_OBJECT
+public:
+    explicit frmStampaDDT(QWidget* parent = nullptr);
+    void StampaDDT(int32_t NumVen);
+
+protected:
+    bool leggiTestata() override;
+    void caricaRighe() override;
+    QStringList testoRegistratore() override { return {}; }
+    QString impossibile() const override { return QString(); }
+    void nuovaCopia() override { stampaReport(); }
 };
 
 // The tax receipt of a sale as text on a serial receipt printer.
