@@ -6,6 +6,7 @@
 #include "documents/StampaBuono.h"
 #include "documents/TestoRegistratore.h"
 #include "documents/frmStampaBuono.h"
+#include "documents/frmStampaDocumento.h"
 
 #include "components/vistora/frmReport.h"
 #include "register/ModelTable.h"
@@ -15,6 +16,7 @@
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
+#include "base/RuntimeError.h"
 #include "widgets/stMultiButton.h"
 #include "tests/register/RegisterFakes.h"
 
@@ -176,7 +178,7 @@ TEST_P(StampaBuonoTest, AVoucherGoesToTheRegisterAsItsGoldenExchangeFile) {
 
 // The in-process register: a driver bound to a model number, or the
 // simulated register DEMO.
-class BuonoSuDriverTest : public StampaBuonoTest {
+class SuDriverTest : public StampaBuonoTest {
 protected:
     void SetUp() override {
         StampaBuonoTest::SetUp();
@@ -199,7 +201,7 @@ protected:
     std::unique_ptr<RegisterHostSemplice> host;
 };
 
-TEST_P(BuonoSuDriverTest, ADriverThatPrintsBarcodesGetsTheVoucherCode) {
+TEST_P(SuDriverTest, ADriverThatPrintsBarcodesGetsTheVoucherCode) {
     for (int32_t modello : {27, 40}) {
         SCOPED_TRACE(modello);
         RegistraDriver(modello, [] { return std::make_unique<FakeDriver>(); });
@@ -217,7 +219,28 @@ TEST_P(BuonoSuDriverTest, ADriverThatPrintsBarcodesGetsTheVoucherCode) {
     }
 }
 
-TEST_P(BuonoSuDriverTest, OnTheSimulatedRegisterThePrintSaysTheBarcodeIsMissing) {
+TEST_P(SuDriverTest, ARefusedLineEndsTheInvoiceWithTheRegistersAnswer) {
+    FakeDriver::Config config;
+    config.risposte[QStringLiteral("InviaTesto")] = 7;
+    RegistraDriver(27, [config] { return std::make_unique<FakeDriver>(config); });
+    host->reg()->setModelloRegistratore(27);
+    auto* driver = dynamic_cast<FakeDriver*>(host->reg()->driver());
+    ASSERT_NE(driver, nullptr);
+    frmStampaFattura w;
+    w.Conn = &conn();
+    try {
+        w.StampaFattura(fattura, true);
+        ADD_FAILURE() << "the refusal did not reach the caller";
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.number(), 7);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("esito 7")));
+    }
+    // Nothing after the refused line was sent.
+    EXPECT_EQ(driver->chiamate.filter(QStringLiteral("InviaTesto")).size(), 1);
+    EXPECT_FALSE(ScambioAperto());
+}
+
+TEST_P(SuDriverTest, OnTheSimulatedRegisterThePrintSaysTheBarcodeIsMissing) {
     msgs.expect(QStringLiteral("modalità RT"), mb::OK);
     host->reg()->setModelloRegistratore(0);
     msgs.expect(QStringLiteral("esito 300"), 1);
@@ -270,7 +293,7 @@ TEST_P(StampaBuonoTest, AVoucherPrintsToPdfThroughItsDefinition) {
 }
 
 BN_ON_BOTH_ENGINES(StampaBuonoTest);
-BN_ON_BOTH_ENGINES(BuonoSuDriverTest);
+BN_ON_BOTH_ENGINES(SuDriverTest);
 
 } // namespace
 } // namespace bn::test

@@ -17,9 +17,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         modoRegistratore(2);
         AbbandonaScontrino();
+        tempiScambio().pausaApertura = 10;
     }
     void TearDown() override {
         AbbandonaScontrino();
+        tempiScambio() = TempiScambio{};
         DocumentiTest::TearDown();
     }
     QByteArray scambio() {
@@ -55,6 +57,22 @@ TEST_P(StampaRegistratoreTest, AnUnknownDocumentPrintsNothing) {
     w.StampaFattura(999999, true);
     EXPECT_FALSE(QFile::exists(gDataPath + QStringLiteral("SCONTR1.TXT")));
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(StampaRegistratoreTest, APendingReceiptAnsweredNoSendsNothing) {
+    // The register program has not taken the previous document.
+    QFile vecchio(gDataPath + QStringLiteral("SCONTR1.TXT"));
+    ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
+    vecchio.write("N,1\r\n");
+    vecchio.close();
+    msgs.expect(QStringLiteral("presente uno scontrino ancora non emesso"), 7);
+    msgs.expect(QStringLiteral("Impossibile stampare la fattura"), 1);
+    frmStampaFattura w;
+    w.Conn = &conn();
+    w.StampaFattura(fattura, true);
+    EXPECT_EQ(scambio(), "N,1\r\n");
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(ScambioAperto());
 }
 
 TEST(TestoRegistratoreTest, TitlesAreCentredAfterADotWithHalvesToEven) {
