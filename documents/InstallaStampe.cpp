@@ -18,13 +18,11 @@ namespace bn {
 
 namespace {
 
-// One window of each kind for the process, made again after it closed.
+// One window of each kind for the process: closing it hides it, and the
+// next print reuses it.
 template <class W> W& finestra() {
     static QPointer<W> w;
-    if (!w) {
-        w = new W();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-    }
+    if (!w) w = new W();
     return *w;
 }
 

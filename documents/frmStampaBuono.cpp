@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFrame>
+#include <QPointer>
 
 namespace bn {
 
@@ -66,10 +67,12 @@ void frmStampaBuono::attendiChiusura() {
     if (m_inAttesa) return; // a copy asked from the window that already waits
     m_inAttesa = true;
     emit attendeRisposta();
+    // The window may go while it waits; then there is nothing more to do.
+    QPointer<frmStampaBuono> io(this);
     QEventLoop attesa;
-    while (m_inAttesa && isVisible())
+    while (io && m_inAttesa && isVisible())
         attesa.processEvents(QEventLoop::WaitForMoreEvents);
-    m_inAttesa = false;
+    if (io) m_inAttesa = false;
 }
 
 void frmStampaBuono::StampaBuono(int32_t NumVen) {

@@ -176,16 +176,22 @@ void frmStampaDocumento::stampa() {
     show();
     SempreInPrimoPiano(this, true);
     m_campi->conn = Conn;
-    caricaRighe();
-    if (m_suRegistratore) {
-        if (!AttendiRegistratore(impossibile())) {
-            frStampa->hide();
-            hide();
-            return;
+    try {
+        caricaRighe();
+        if (m_suRegistratore) {
+            if (!AttendiRegistratore(impossibile())) {
+                frStampa->hide();
+                hide();
+                return;
+            }
+            InviaDocumentoNonFiscale(testoRegistratore());
+        } else {
+            stampaReport();
         }
-        InviaDocumentoNonFiscale(testoRegistratore());
-    } else {
-        stampaReport();
+    } catch (...) {
+        // The caller reports the error; the busy window does not outlive it.
+        NascondiOccupato();
+        throw;
     }
     dopoLaCopia();
 }
