@@ -108,6 +108,22 @@ TEST_P(CampiReportTest, DocumentsWithoutRowsOrWithOneRowEndTheBodyAtOnce) {
     }
 }
 
+TEST_P(CampiReportTest, ALongInvoiceNumbersItsPagesAndTotalsOnce) {
+    CampiFattura campi;
+    prepara(campi, fattura, true);
+    const RigheStampa sei = campi.righe;
+    while (campi.righe.size() < 60)
+        campi.righe.insert(campi.righe.end(), sei.begin(), sei.end());
+    const QStringList r = campiStampati(campi, QStringLiteral("fattsco.mod"));
+    ASSERT_GE(pagine, 2);
+    QStringList numeri;
+    for (int p = 1; p <= pagine; ++p)
+        numeri << QStringLiteral("header PAGINA=%1").arg(p);
+    EXPECT_EQ(r.filter(QStringLiteral("header ")), numeri);
+    EXPECT_EQ(r.filter(QStringLiteral("line CODART=")).size(), 60);
+    EXPECT_EQ(r.filter(QStringLiteral("lasttail TOTFAT=")).size(), 1);
+}
+
 TEST_P(CampiReportTest, TheCreditNoteVatSlotZeroShowsEachFigureThatIsThere) {
     // A VAT-exempt slot: gross total, no VAT amount, rate 0; in slot 0 and
     // in slot 1.
