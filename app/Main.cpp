@@ -2,6 +2,7 @@
 
 #include "app/StartupServices.h"
 #include "app/StartupSteps.h"
+#include "documents/InstallaStampe.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -192,6 +193,10 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         if (creaSeManca) write(cfg::DBConfig::CreaDatabase, QStringLiteral("0"));
 
         servizi.installaTabelleFE();
+        // The sample report definitions come with the program; a shop's own
+        // are kept.
+        InstallaModelliStampa(gDataPath);
+        InstallaStampeDocumenti();
 
         passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
         gTblManager->setConnectionString(gConnectionString);

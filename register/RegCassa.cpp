@@ -302,14 +302,19 @@ int32_t RegCassa::BuonoMonouso(Currency& Importo) {
 }
 
 int32_t RegCassa::InviaBarcode(QString& Barcode) {
-    if (m_modello == 20 || m_modello == 27) return d().InviaBarcode(Barcode);
     if (m_modello == 30 || m_modello == 32) {
         QString tipo = QStringLiteral("EAN13");
         int16_t altezza = 60;
         bool inChiaro = true;
         return d().InviaBarcodeEx(tipo, altezza, inChiaro, Barcode);
     }
-    return rdc::NonSupportato;
+    // Every driver that prints barcodes its own way gets them; the others
+    // answer that they cannot.
+    try {
+        return d().InviaBarcode(Barcode);
+    } catch (const NonOfferta&) {
+        return rdc::NonSupportato;
+    }
 }
 
 void RegCassa::GeneraErrore(int32_t& Numero, QString& Descrizione) {

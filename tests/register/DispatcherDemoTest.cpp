@@ -115,7 +115,8 @@ TEST_F(DispatcherDemoTest, EachOperationCodeCallsItsRegisterOperation) {
         {{10, 0, 0, 0, {}, QStringLiteral("BAR SPORT|VIA ROMA 1")},
          "InviaIntestazione(BAR SPORT|VIA ROMA 1)",
          true},
-        {{12, 0, 0, 0, {}, QStringLiteral("0012345678905")}, nullptr, false}, // model 1 prints no barcodes
+        // The driver offers barcodes, whatever its model number.
+        {{12, 0, 0, 0, {}, QStringLiteral("0012345678905")}, "InviaBarcode(0012345678905)", true},
         {{13, 7, 12, 0, {}, QStringLiteral("2021-03-05")}, "AnnullaDocumento(2021-03-05, 12, 7, 0, )", true},
         {{14, 7, 12, 0, {}, QStringLiteral("2021-03-05")},
          "InviaAperturaPraticaReso(2021-03-05, 12, 7, )",

@@ -152,9 +152,17 @@ TEST_F(RegCassaForwardingTest, OptionalOperationsThatAreOfferedAnswerAsTheDriver
 TEST_F(RegCassaForwardingTest, BarcodeGoesOnlyToTheModelsThatPrintThem) {
     QString code = QStringLiteral("0012345678905");
     {
-        FakeDriver& driver = usa(25);
+        FakeDriver::Config config;
+        config.nonOfferte << QStringLiteral("InviaBarcode");
+        FakeDriver& driver = usa(25, config);
         EXPECT_EQ(reg().InviaBarcode(code), rdc::NonSupportato);
         EXPECT_TRUE(driver.chiamate.isEmpty());
+    }
+    for (int32_t modello : {25, 34, 40}) {
+        SCOPED_TRACE(modello);
+        FakeDriver& driver = usa(modello);
+        EXPECT_EQ(reg().InviaBarcode(code), 0);
+        EXPECT_EQ(driver.chiamate, QStringList{QStringLiteral("InviaBarcode(0012345678905)")});
     }
     {
         FakeDriver& driver = usa(30);

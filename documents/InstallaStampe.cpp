@@ -1,0 +1,91 @@
+#include "documents/InstallaStampe.h"
+
+#include "documents/frmStampaBuono.h"
+#include "documents/frmStampaDocumento.h"
+#include "documents/frmStampaMemoriaFiscale.h"
+
+#include "core/CommonHelpers.h"
+#include "core/StampeDocumenti.h"
+#include "base/RuntimeError.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+
+namespace bn {
+
+namespace {
+
+// One window of each kind for the process: closing it hides it, and the
+// next print reuses it.
+template <class W> W& finestra() {
+    static QPointer<W> w;
+    if (!w) w = new W();
+    return *w;
+}
+
+} // namespace
+
+void InstallaStampeDocumenti() {
+    StampeDocumenti& s = stampeDocumenti();
+    s.fattura = [](db::Connection& conn, int32_t numVen, bool suRegistratore) {
+        auto& w = finestra<frmStampaFattura>();
+        w.Conn = &conn;
+        w.StampaFattura(numVen, suRegistratore);
+    };
+    s.fatturaFiscale = [](db::Connection& conn, int32_t numVen, int16_t commPort, int32_t copie, bool taglia) {
+        auto& w = finestra<frmStampaFattura>();
+        w.Conn = &conn;
+        w.CommPort = commPort;
+        w.StampaFatturaFiscale(numVen, copie, taglia);
+    };
+    s.ricevuta = [](db::Connection& conn, int32_t numVen, int16_t commPort, int32_t copie, bool taglia) {
+        auto& w = finestra<frmStampaRicevutaFiscale>();
+        w.Conn = &conn;
+        w.CommPort = commPort;
+        w.StampaRicevuta(numVen, copie, taglia);
+    };
+    s.notaCredito = [](db::Connection& conn, int32_t numVen, bool suRegistratore) {
+        auto& w = finestra<frmStampaNotaCredito>();
+        w.Conn = &conn;
+        w.StampaNotaCredito(numVen, suRegistratore);
+    };
+    s.buono = [](db::Connection& conn, int32_t numVen) {
+        auto& w = finestra<frmStampaBuono>();
+        w.Conn = &conn;
+        w.StampaBuono(numVen);
+    };
+    s.ddt = [](db::Connection& conn, int32_t numVen) {
+        auto& w = finestra<frmStampaDDT>();
+        w.Conn = &conn;
+        w.StampaDDT(numVen);
+    };
+    s.memoriaFiscale = [] {
+        frmStampaMemoriaFiscale w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.setWindowModality(Qt::ApplicationModal);
+        w.show();
+        while (w.isVisible())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+}
+
+bool InstallaModelliStampa(const QString& dataPath) {
+    const QDir cartella(dataPath);
+    const QStringList presenti = cartella.entryList(QDir::Files);
+    bool copiato = false;
+    for (const char* nome : {"fattsco.mod", "notacredito.mod", "DDT.mod", "buonoreso.mod"}) {
+        const QString file = QString::fromLatin1(nome);
+        if (presenti.contains(file, Qt::CaseInsensitive)) continue;
+        const QString destinazione = cartella.filePath(file);
+        if (QFile::copy(QStringLiteral(":/documents/modelli/") + file, destinazione)) {
+            QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            copiato = true;
+        }
+    }
+    return copiato;
+}
+
+} // namespace bn

@@ -1,0 +1,93 @@
+// Invoices and credit notes printed through the report control into a PDF,
+// read back with pdftotext.
+#include "tests/documents/DocumentiFixture.h"
+
+#include "documents/frmStampaDocumento.h"
+
+#include "components/vistora/frmReport.h"
+#include "widgets/stMultiButton.h"
+
+#include <QPrinter>
+#include <QProcess>
+
+namespace bn::test {
+namespace {
+
+class StampaPdfTest : public DocumentiTest {
+protected:
+    void SetUp() override {
+        DocumentiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        for (const char* modulo : {"fattsco.mod", "notacredito.mod"})
+            QFile::copy(QStringLiteral(BN_DOCUMENTS_MODELLI "/") + QLatin1String(modulo),
+                        gDataPath + QLatin1String(modulo));
+        pdf = gDataPath + QStringLiteral("stampa.pdf");
+        vistora::setPrinterHooks({[] { return QStringList{QStringLiteral("Ufficio")}; },
+                                  [] { return QStringLiteral("Ufficio"); },
+                                  [this](QPrinter& p, const QString&) {
+                                      QFile::remove(pdf);
+                                      ++stampe;
+                                      p.setOutputFormat(QPrinter::PdfFormat);
+                                      p.setOutputFileName(pdf);
+                                  }});
+    }
+    void TearDown() override {
+        vistora::setPrinterHooks({});
+        delete vistora::frmReport::current();
+        DocumentiTest::TearDown();
+    }
+    QString testoPdf() {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // Pictures of the page, for a person to look at.
+    void immagine(const QString& nome) {
+        if (!qEnvironmentVariableIsSet("BN_DOCUMENTS_PNG")) return;
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
+                           qEnvironmentVariable("BN_DOCUMENTS_PNG") + QLatin1Char('/') + nome});
+    }
+    QString pdf;
+    int stampe = 0;
+};
+
+TEST_P(StampaPdfTest, AnInvoicePrintsItsDocumentAndAnotherCopyOnYes) {
+    frmStampaFattura w;
+    w.Conn = &conn();
+    w.StampaFattura(fattura, false);
+    ASSERT_EQ(stampe, 1);
+    const QString testo = testoPdf();
+    immagine(QStringLiteral("fattura-") + QString::fromStdString(engineName(GetParam())));
+    for (const char* atteso :
+         {"Bottega Rossi s.n.c.", "FATTURA N.", "12/2026/B", "13/12/2026", "Verdi Costruzioni s.r.l.",
+          "Viti 8 mm rosso taglia XL", "SCONTO SU SUBTOTALE", "Posa in opera serramenti", "riepilogativa",
+          "Aliquota ordinaria", "€ 42,78", "bonifico", "12/01/2027", "142,78"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
+    EXPECT_FALSE(testo.contains(QStringLiteral("Altro negozio")));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.frStampa->isVisible());
+    w.cmdConferma->click();
+    EXPECT_EQ(stampe, 2);
+    EXPECT_EQ(testoPdf(), testo);
+    w.cmdAnnulla->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(StampaPdfTest, ACreditNotePrintsItsAmountsWithTheSignReversed) {
+    frmStampaNotaCredito w;
+    w.Conn = &conn();
+    w.StampaNotaCredito(notaCredito, false);
+    ASSERT_EQ(stampe, 1);
+    const QString testo = testoPdf();
+    immagine(QStringLiteral("notacredito-") + QString::fromStdString(engineName(GetParam())));
+    for (const char* atteso : {"NOTA DI CREDITO N.", "3/2026", "1,250", "142,78", "99,00"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
+    EXPECT_FALSE(testo.contains(QStringLiteral("-142,78")));
+}
+
+BN_ON_BOTH_ENGINES(StampaPdfTest);
+
+} // namespace
+} // namespace bn::test
