@@ -1,5 +1,7 @@
 #include "db/Connection.h"
 
+#include <utility>
+
 #include <map>
 
 #include "base/Currency.h"
@@ -311,7 +313,7 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
     // On the server a failed statement spoils the whole transaction; a
     // savepoint around each statement keeps the failure to the statement, so
     // the caller can retry it or go on.
-    const bool guard = m_engine == Engine::PostgreSQL && m_txDepth > 0;
+    const bool guard = m_engine == Engine::PostgreSQL && m_txDepth > 0 && m_unguarded == 0;
     QSqlDatabase db = database();
     // The server driver streams a forward-only result row by row, and the
     // next statement on the connection would cut it short (a caller reading
@@ -333,7 +335,10 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
         // The driver's server-side prepare costs three round trips per
         // statement (prepare, execute, deallocate); the values are put in as
         // literals escaped by the driver itself, which takes one.
-        ok = cached ? runOnServer(query, sql, params, literalSql, guard) : query.exec(literalSql);
+        // Unguarded, a refused server-side prepare would spoil the
+        // transaction: the statement goes as text.
+        ok = cached && m_unguarded == 0 ? runOnServer(query, sql, params, literalSql, guard)
+                                         : query.exec(literalSql);
     } else {
         // A statement kept from an earlier run only needs its values again.
         ok = prepared || query.prepare(sql);
@@ -567,6 +572,21 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     m_done = true;
     m_conn.commit();
+}
+
+AtomicTransaction::AtomicTransaction(Connection& conn) : m_conn(conn), m_tx(conn) { ++m_conn.m_unguarded; }
+
+AtomicTransaction::~AtomicTransaction() {
+    if (m_unguarded)
+        --m_conn.m_unguarded;
+}
+
+void AtomicTransaction::commit() {
+    // The commit itself may fail and roll back: the guard count is right
+    // either way.
+    if (std::exchange(m_unguarded, false))
+        --m_conn.m_unguarded;
+    m_tx.commit();
 }
 
 } // namespace bn::db

@@ -89,6 +89,8 @@ public:
     void commit();
     void rollback();
     int transactionDepth() const { return m_txDepth; }
+    // Inside an atomic transaction (see AtomicTransaction).
+    bool unguarded() const { return m_unguarded > 0; }
 
     // How long the engine waits for a row or database locked by another
     // connection before it reports the lock (milliseconds); applies to
@@ -116,6 +118,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class AtomicTransaction;
     void fail(const QString& sql, const class QSqlError& error);
     void control(const QString& sql);
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
@@ -129,6 +132,7 @@ private:
     int32_t m_tipoSql = 0;
     int m_mode = 0;
     int m_txDepth = 0;
+    int m_unguarded = 0;
     QList<ProviderError> m_errors;
     std::vector<class Recordset*> m_recordsets;
     struct KeyCache;
@@ -151,6 +155,25 @@ public:
 private:
     Connection& m_conn;
     bool m_done = false;
+};
+
+// A transaction whose statements run without a savepoint each. On the
+// server a failed statement then spoils the whole transaction instead of
+// just itself, so it suits work that is rolled back whole on any failure
+// (the save of a sale), and it saves two round trips a statement. Nested
+// transactions inside keep their savepoints. Rolls back unless committed.
+class AtomicTransaction {
+public:
+    explicit AtomicTransaction(Connection& conn);
+    ~AtomicTransaction();
+    AtomicTransaction(const AtomicTransaction&) = delete;
+    AtomicTransaction& operator=(const AtomicTransaction&) = delete;
+    void commit();
+
+private:
+    Connection& m_conn;
+    Transaction m_tx;
+    bool m_unguarded = true;
 };
 
 } // namespace bn::db

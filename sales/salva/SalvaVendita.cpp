@@ -91,7 +91,8 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
-        db::Transaction tx(conn);
+        // Any failure rolls the whole sale back: no savepoint a statement.
+        db::AtomicTransaction tx(conn);
         ScriviTestata(vendita, stato);
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale

@@ -223,6 +223,51 @@ TEST_P(ConnectionOnEngine, AFailedStatementInsideATransactionLeavesTheRestUsable
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T").toInt(), 2);
 }
 
+// An atomic transaction is all or nothing: a nested transaction inside
+// still gets over its own failure, and once it ends, statements of an outer
+// transaction are guarded again.
+TEST_P(ConnectionOnEngine, AnAtomicTransactionIsRolledBackWholeAndEndsItsMode) {
+    conn().execute("CREATE TABLE T (N INTEGER PRIMARY KEY)");
+    {
+        AtomicTransaction tx(conn());
+        EXPECT_TRUE(conn().unguarded());
+        conn().execute("INSERT INTO T VALUES (1)");
+        {
+            Transaction inner(conn());
+            EXPECT_THROW(conn().execute("INSERT INTO T VALUES (1)"), DbError);
+        } // rolled back to its savepoint: the outer one goes on
+        conn().execute("INSERT INTO T VALUES (2)");
+        tx.commit();
+    }
+    EXPECT_FALSE(conn().unguarded());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+
+    {
+        AtomicTransaction tx(conn());
+        conn().execute("INSERT INTO T VALUES (3)");
+        EXPECT_THROW(conn().execute("INSERT INTO T VALUES (1)"), DbError);
+        // The server refuses everything after a failure until the end; the
+        // embedded engine goes on. Either way nothing is kept.
+        if (!isSqlite()) {
+            EXPECT_THROW(conn().execute("INSERT INTO T VALUES (4)"), DbError);
+        }
+    }
+    EXPECT_FALSE(conn().unguarded());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T").toInt(), 2);
+
+    // Nested in an ordinary transaction, it ends its mode with itself.
+    Transaction outer(conn());
+    {
+        AtomicTransaction tx(conn());
+        conn().execute("INSERT INTO T VALUES (5)");
+        tx.commit();
+    }
+    EXPECT_THROW(conn().execute("INSERT INTO T VALUES (5)"), DbError);
+    conn().execute("INSERT INTO T VALUES (6)");
+    outer.commit();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T").toInt(), 4);
+}
+
 TEST_P(ConnectionOnEngine, EngineErrorsMapOntoTheLayersCodes) {
     conn().execute("CREATE TABLE P (ID INTEGER PRIMARY KEY)");
     conn().execute("CREATE TABLE C (ID INTEGER PRIMARY KEY, P_ID INTEGER REFERENCES P(ID))");
