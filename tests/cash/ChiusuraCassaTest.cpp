@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -349,6 +350,46 @@ TEST_P(ChiusuraCassaTest, ASecondWorkstationWaitsForTheLocksThenCloses) {
     EXPECT_EQ(chiudi(), Esito::Registrata);
     EXPECT_TRUE(attesa);
     EXPECT_EQ(ricevute(d), QStringList{QStringLiteral("InviaChiusuraFiscale()")});
+    EXPECT_EQ(stato(), registrata);
+    EXPECT_EQ(locks(), 0);
+}
+
+TEST_P(ChiusuraCassaTest, ThroughExchangeFilesWithTheRegisterProgram) {
+    modo(2);
+    gMonopoli = true;
+    reparto(1, QStringLiteral("TABACCHI"));
+    riga(kNegozio, 1, QStringLiteral("2026-03-09 09:00:00"), QStringLiteral("M"), 20.05, 1);
+    // A document the register program has not taken yet: the operator is
+    // asked, and the program starts taking files before the answer.
+    {
+        QFile pendente(gDataPath + QStringLiteral("SCONTR1.TXT"));
+        ASSERT_TRUE(pendente.open(QIODevice::WriteOnly));
+        pendente.write("X\r\n");
+    }
+    tempiScambio().pausaApertura = 200;
+    QTemporaryDir archivio;
+    QProcess programma;
+    msgs.expect(QStringLiteral("presente uno scontrino ancora non emesso"), mb::Yes, [&] {
+        programma.start(QStringLiteral(BN_REGISTER_SIM),
+                        {QStringLiteral("--data"), gDataPath, QStringLiteral("--archive"), archivio.path(),
+                         QStringLiteral("--documents"), QStringLiteral("3")});
+        ASSERT_TRUE(programma.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(gDataPath + QStringLiteral("SCONTR1.TXT")); },
+                                    10000));
+    });
+    conferma();
+    msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
+
+    EXPECT_EQ(chiudi(), Esito::Registrata);
+    ASSERT_TRUE(programma.waitForFinished(20000));
+    const auto preso = [&](int k) {
+        QFile f(archivio.path() + QStringLiteral("/SCONTR1-%1.TXT").arg(k));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray regola = "D,\"" + QByteArray(28, '-') + "\"\r\n";
+    EXPECT_EQ(preso(2), "N,-1\r\n" + regola + "D,\"---- GESTIONE MONOPOLIO ----\"\r\n" + regola +
+                            "D,\"TABACCHI               20,05\"\r\n" + regola + "-\r\n");
+    EXPECT_EQ(preso(3), QByteArray("C\r\n"));
     EXPECT_EQ(stato(), registrata);
     EXPECT_EQ(locks(), 0);
 }
