@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -68,6 +69,13 @@ QRadioButton* opzione(QWidget* parent, const QString& nome, const QString& testo
     auto* o = crea<QRadioButton>(parent, nome);
     o->setText(testo);
     return o;
+}
+
+// An option array chooses one of its members, whether shown or not.
+template <size_t N> void esclusivi(QWidget* parent, const std::array<QRadioButton*, N>& opzioni) {
+    auto* g = new QButtonGroup(parent);
+    g->setExclusive(true);
+    for (QRadioButton* o : opzioni) g->addButton(o);
 }
 
 QDateTimeEdit* dataOra(QWidget* parent, const QString& nome, const QString& formato = QStringLiteral("dd/MM/yyyy")) {
@@ -191,6 +199,7 @@ void frmIncassi::creaControlli() {
             hm->addWidget(opMonopoli[i]);
             connect(opMonopoli[i], &QRadioButton::clicked, this, [this, i] { opMonopoli_Click(i); });
         }
+        esclusivi(PicMonopoli, opMonopoli);
         opMonopoli[0]->setChecked(true);
         PicMonopoli->hide();
         cmdVerifica = pulsante(p, QStringLiteral("cmdVerifica"), QStringLiteral("verifica coerenza incassi"));
@@ -242,6 +251,7 @@ void frmIncassi::creaControlli() {
             b->addWidget(opShow[i]);
             connect(opShow[i], &QRadioButton::clicked, this, [this, i] { opShow_Click(i); });
         }
+        esclusivi(p, opShow);
         b->addStretch();
         cmdChiusura = pulsante(p, QStringLiteral("cmdChiusura"), QStringLiteral("effettua chiusura fiscale"));
         cmdStampaListaIncassi =
@@ -265,6 +275,7 @@ void frmIncassi::creaControlli() {
         auto* h = riga(v);
         opCliente[0] = opzione(p, QStringLiteral("opCliente_0"), QStringLiteral("tutti i clienti"));
         opCliente[1] = opzione(p, QStringLiteral("opCliente_1"), QStringLiteral("cliente"));
+        esclusivi(p, opCliente);
         opCliente[0]->setChecked(true);
         Picture1 = crea<QFrame>(p, QStringLiteral("Picture1"));
         auto* hp = new QHBoxLayout(Picture1);
@@ -442,6 +453,7 @@ void frmIncassi::creaControlli() {
             f1a->addWidget(opTipo[i]);
             connect(opTipo[i], &QRadioButton::clicked, this, [this, i] { pagineIncassi().opTipo_Click(*this, i); });
         }
+        esclusivi(Frame[1], opTipo);
         opTipo[4]->setChecked(true);
         const char* pagati[] = {"tutti i movimenti", "solo pagati", "solo non pagati"};
         for (int i = 0; i < 3; ++i) {
@@ -457,6 +469,7 @@ void frmIncassi::creaControlli() {
         auto* f3 = new QHBoxLayout(Frame[0]);
         opTipoSel[0] = opzione(Frame[0], QStringLiteral("opTipoSel_0"), QStringLiteral("cli/for"));
         opTipoSel[1] = opzione(Frame[0], QStringLiteral("opTipoSel_1"), QStringLiteral("mezzo"));
+        esclusivi(Frame[0], opTipoSel);
         opTipoSel[0]->setChecked(true);
         for (int i = 0; i < 2; ++i)
             connect(opTipoSel[i], &QRadioButton::clicked, this, [this, i] { pagineIncassi().opTipoSel_Click(*this, i); });
