@@ -62,6 +62,7 @@ QLabel* etichetta(QWidget* parent, const QString& nome, const QString& testo) {
 stMultiButton* pulsante(QWidget* parent, const QString& nome, const QString& testo) {
     auto* b = crea<stMultiButton>(parent, nome);
     b->setCaption(testo);
+    b->setMinimumSize(120, 30);
     return b;
 }
 
@@ -233,16 +234,12 @@ void frmIncassi::creaControlli() {
         v->addWidget(LVSaldiIniziali);
         v->addWidget(LVIncassi, 3);
         v->addWidget(LVSaldiFinali);
-        auto* sommari = new QHBoxLayout();
-        v->addLayout(sommari, 2);
-        sommari->addWidget(LVTotali);
-        auto* destra = new QVBoxLayout();
-        sommari->addLayout(destra);
+        // The four summaries share one place under the totals by payment type.
+        v->addWidget(LVTotali, 1);
         for (QTreeWidget* l : {LVTipiDoc, LVAli, LVRep, LVCli}) {
-            destra->addWidget(l);
-            if (l != LVTipiDoc) l->hide();
+            v->addWidget(l, 1);
+            l->hide();
         }
-        LVTipiDoc->hide();
         auto* b = riga(v);
         const char* show[] = {"riepilogo per tipo", "riepilogo aliquote", "riepilogo reparti",
                               "riepilogo con e senza cliente"};

@@ -103,10 +103,10 @@ protected:
     }
     // A document of one row.
     void riga(const QString& negozio, int id, const QString& quando, const QString& tipo, double totale,
-              const QVariant& rep) {
+              const QVariant& rep, const QString& tipoDoc = QStringLiteral("S")) {
         exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_TIPODOC) "
-                            "VALUES (?, ?, ?, 'S')"),
-             {negozio, id, QDateTime::fromString(quando, QStringLiteral("yyyy-MM-dd hh:mm:ss"))});
+                            "VALUES (?, ?, ?, ?)"),
+             {negozio, id, QDateTime::fromString(quando, QStringLiteral("yyyy-MM-dd hh:mm:ss")), tipoDoc});
         exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_TOTSCO, "
                             "RV_REPARTO) VALUES (?, ?, 1, ?, ?, ?)"),
              {negozio, id, tipo, totale, rep});
@@ -163,7 +163,9 @@ TEST_P(ChiusuraCassaTest, MonopolyTotalsOfThisStoreThenZThenTheNumbersAreRecorde
     reparto(1, QStringLiteral("TABACCHI"));
     reparto(2, QStringLiteral("VALORI BOLLATI E MARCHE DA BOLLO"));
     riga(kNegozio, 1, QStringLiteral("2026-03-09 07:00:00"), QStringLiteral("M"), 12.5, 1); // at the start: in
-    riga(kNegozio, 2, QStringLiteral("2026-03-09 18:30:00"), QStringLiteral("M"), 7.25, 1);
+    // Every kind of document counts: an invoice and a suspended sale.
+    riga(kNegozio, 2, QStringLiteral("2026-03-09 18:30:00"), QStringLiteral("M"), 7.0, 1, QStringLiteral("F"));
+    riga(kNegozio, 10, QStringLiteral("2026-03-09 18:40:00"), QStringLiteral("M"), 0.25, 1, QStringLiteral("V"));
     riga(kNegozio, 3, QStringLiteral("2026-03-09 19:00:00"), QStringLiteral("M"), 123456.78, 2);
     riga(kNegozio, 4, QStringLiteral("2026-03-09 19:10:00"), QStringLiteral("M"), 3, QVariant());
     riga(kNegozio, 5, QStringLiteral("2026-03-09 19:20:00"), QStringLiteral("A"), 50, 1);    // not monopoly

@@ -110,6 +110,7 @@ protected:
         gOraChiusura = dt("1899-12-31 07:00");
         gFormatoValuta = QStringLiteral("#,##0.00");
         Clock::setFixed(dt("2026-03-09 10:00"));
+        ImpostaPalette();
         impostaPagineIncassi(std::make_unique<PagineRegistrate>(log));
         exec(QStringLiteral("DELETE FROM RDC_TOTALI"));
         for (const auto& [id, nome] : QList<std::pair<int, const char*>>{{0, "CONTANTI"}, {1, "CARTA"}})
@@ -243,6 +244,11 @@ TEST_P(frmIncassiTest, MonopolyFilterShowsTheDocumentTotalColumn) {
         EXPECT_EQ(w.opzioneMonopoli(), p.opzione);
         EXPECT_EQ(px(w.LVSaldiFinali, 2), p.col3) << p.opzione;
         EXPECT_EQ(px(w.LVSaldiFinali, 3), p.col4) << p.opzione;
+    }
+    // A picture of the panel, to be looked at by a person.
+    if (qEnvironmentVariableIsSet("BN_CASH_PNG")) {
+        w.opMonopoli[1]->click();
+        w.grab().save(qEnvironmentVariable("BN_CASH_PNG") + QStringLiteral("-finestra.png"));
     }
 }
 
