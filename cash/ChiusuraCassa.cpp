@@ -216,7 +216,8 @@ bool ChiusuraCassa::registratoreDisponibile() {
     }
 }
 
-void ChiusuraCassa::stampaMonopoli(const QDateTime& dal, const QDateTime& al) {
+bool ChiusuraCassa::totaliMonopoli(const QDateTime& dal, const QDateTime& al,
+                                   QList<std::pair<QString, QString>>& reparti) {
     // This store's documents only; each amount is rounded to four decimals
     // before the sum, as the embedded engine keeps binary fractions.
     const QString sql = QStringLiteral(
@@ -224,18 +225,22 @@ void ChiusuraCassa::stampaMonopoli(const QDateTime& dal, const QDateTime& al) {
         "MOVIMENTI_TESTATE TV ON RV.RV_CODPV=TV.TV_CODPV AND RV.RV_ID=TV.TV_ID) LEFT JOIN RDC_REPARTI ON "
         "RV.RV_REPARTO=RDC_REPARTI.RP_ID WHERE RV_TIPO='M' AND TV.TV_CODPV=? AND TV_DATORA>=? AND "
         "TV_DATORA<? GROUP BY RP_DESCRIZIONE ORDER BY (RP_DESCRIZIONE IS NULL), RP_DESCRIZIONE");
-    QList<std::pair<QString, QString>> reparti;
-    {
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs, sql, m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                               {gCodPV, dal, al}))
-            return;
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString descrizione =
-                NzDefault(rs.value(QStringLiteral("RP_DESCRIZIONE")), QStringLiteral("SENZA REPARTO")).toString();
-            reparti.append({descrizione, Format(rs.currency(QStringLiteral("TOT")), gFormatoValuta)});
-        }
+    reparti.clear();
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           {gCodPV, dal, al}))
+        return false;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString descrizione =
+            NzDefault(rs.value(QStringLiteral("RP_DESCRIZIONE")), QStringLiteral("SENZA REPARTO")).toString();
+        reparti.append({descrizione, Format(rs.currency(QStringLiteral("TOT")), gFormatoValuta)});
     }
+    return true;
+}
+
+void ChiusuraCassa::stampaMonopoli(const QDateTime& dal, const QDateTime& al) {
+    QList<std::pair<QString, QString>> reparti;
+    if (!totaliMonopoli(dal, al, reparti)) return;
     invia(1, -1);
     for (const QString& riga : righeMonopoli(reparti))
         invia(7, 0, riga);

@@ -52,6 +52,14 @@ public:
     // The lines of the monopoly document (without the open and close).
     static QStringList righeMonopoli(const QList<std::pair<QString, QString>>& reparti);
 
+    // The monopoly departments' totals of this store over [dal, al), each
+    // description (or "SENZA REPARTO") with its formatted total; false when
+    // the query could not be read (the data layer has said why).
+    bool totaliMonopoli(const QDateTime& dal, const QDateTime& al, QList<std::pair<QString, QString>>& reparti);
+    // The bookkeeping after a confirmed Z: this store's closure number and
+    // this till's receipt counter, in one transaction tried a few times.
+    bool registraChiusura(QString& errore);
+
     // Tunable for tests: how long the register may stay unavailable before
     // the operator is asked, the pause between tries, and how many times the
     // bookkeeping is tried.
@@ -63,7 +71,6 @@ private:
     bool backupEPulizia();
     void stampaMonopoli(const QDateTime& dal, const QDateTime& al);
     bool registratoreDisponibile();
-    bool registraChiusura(QString& errore);
     void sblocca();
 
     db::Connection& m_conn;
