@@ -63,7 +63,7 @@ void riempi(db::Connection& conn, test::Engine engine) {
                      .arg(quando(QStringLiteral("i * 210")), serie.arg(kScontrini - 1)));
     conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_TOTSCO, "
                                 "RV_REPARTO) SELECT 'NEG1', i % %1 + 1, i / %1 + 1, CASE WHEN i % 10 = 0 THEN 'M' "
-                                "ELSE 'A' END, 9 + i % 3, i % 5 FROM %2")
+                                "ELSE 'A' END, 9 + i % 3, (i / 10) % 5 FROM %2")
                      .arg(kScontrini)
                      .arg(serie.arg(kRighe - 1)));
     conn.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, "
@@ -84,7 +84,7 @@ void riempi(db::Connection& conn, test::Engine engine) {
     conn.execute(QStringLiteral("ANALYZE"));
 }
 
-const QStringList kIndici{QStringLiteral("CASSA_CA_CODPV_CA_DATA"), QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA"),
+const QStringList kIndici{QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_DATA"), QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA"),
                           QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA")};
 
 Anno* anno(benchmark::State& state, test::Engine engine) {
@@ -126,7 +126,8 @@ void prepara(Anno& a, bool saldo, bool indici) {
         for (const QString& i : kIndici)
             c.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(i));
     }
-    c.execute(QStringLiteral("ANALYZE"));
+    // What the server's background work does after a bulk load.
+    c.execute(a.tdb.engine() == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
 void BM_Vista(benchmark::State& state, const QDateTime& dal, const QDateTime& al) {
