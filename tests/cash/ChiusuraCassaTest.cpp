@@ -396,6 +396,32 @@ TEST_P(ChiusuraCassaTest, ThroughExchangeFilesWithTheRegisterProgram) {
     EXPECT_EQ(locks(), 0);
 }
 
+TEST_P(ChiusuraCassaTest, OnTheSimulatedRegister) {
+    modo(1);
+    msgs.expect(QStringLiteral("modalità RT"), mb::OK);
+    reg().setModelloRegistratore(0);
+    auto* demo = dynamic_cast<DEMO*>(reg().driver());
+    ASSERT_NE(demo, nullptr);
+    demo->AzzeraRicevute();
+    gMonopoli = true;
+    reparto(1, QStringLiteral("TABACCHI"));
+    riga(kNegozio, 1, QStringLiteral("2026-03-09 09:00:00"), QStringLiteral("M"), 12345678.9, 1); // wider than 9
+    conferma();
+    msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
+
+    EXPECT_EQ(chiudi(), Esito::Registrata);
+    QStringList ricevute;
+    for (const QString& r : demo->RicevuteTesto())
+        if (!r.startsWith(QStringLiteral("VerificaRegistratoreConnesso"))) ricevute << r;
+    const auto testo = [](const QString& t) { return QStringLiteral("InviaTesto(%1)").arg(t); };
+    EXPECT_EQ(ricevute, (QStringList{QStringLiteral("InviaAperturaScontrinoNF(0)"), testo(kRegola), testo(kTitolo),
+                                     testo(kRegola), testo(QStringLiteral("TABACCHI           45.678,90")),
+                                     testo(kRegola), QStringLiteral("InviaChiusuraScontrinoNF(0)"),
+                                     QStringLiteral("InviaChiusuraFiscale()")}));
+    EXPECT_EQ(stato(), registrata);
+    EXPECT_EQ(locks(), 0);
+}
+
 BN_ON_BOTH_ENGINES(ChiusuraCassaTest);
 
 } // namespace
