@@ -803,7 +803,7 @@ void frmIncassi::opShow_Click(int) {
 }
 
 void frmIncassi::cmdChiusura_Click() {
-    if (!m_conn) return;
+    if (!m_connessa) return;
     ChiusuraCassa chiusura(*m_conn, this);
     chiusura.esegui(dpData->dateTime(), dpADataCh->dateTime());
 }

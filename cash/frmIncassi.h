@@ -14,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTabBar;
-class QSerialPort;
 class QTableWidget;
 class QTreeWidget;
 
@@ -91,8 +90,9 @@ public:
     std::array<QRadioButton*, 4> opShow{};
     stMultiButton* cmdChiusura = nullptr;
     stMultiButton* cmdStampaListaIncassi = nullptr;
+    // The report control of the takings list; the receipt printer's port is
+    // opened by each text print.
     vistora::VantuPreview* Preview = nullptr;
-    QSerialPort* MSComm = nullptr;
 
     // Receivables.
     std::array<QRadioButton*, 2> opCliente{};
