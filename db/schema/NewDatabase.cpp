@@ -40,6 +40,15 @@ void ensureLookupIndexes(Connection& conn) {
     const char* const statements[] = {
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_BARCODE ON ARTICOLI (AR_BARCODE)",
         "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART ON MAGAZZINO (MG_CODART)",
+        // The takings of a period read a store's cash rows and documents by
+        // date, its latest balance row, and the cash rows of a document; the
+        // opening balance sums every movement since that balance, from the
+        // index alone.
+        "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_TIPO_CA_DATA ON CASSA (CA_CODPV, CA_TIPO, CA_DATA, CA_PAGATO, "
+        "CA_TOTALE, CA_IMPORTO)",
+        "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA ON CASSA (CA_CODPV, CA_TIPO, CA_SCADENZA)",
+        "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_ID_VEN ON CASSA (CA_CODPV, CA_ID_VEN)",
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA)",
     };
     for (const char* sql : statements) {
         try {

@@ -53,7 +53,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
             "TV_ESIGIVA:ch1 TV_DATAFATELE:dt TV_NOMEFATELE:vc255 TV_ORDNUMPA:vc20 TV_DATORDPA:dt "
             "TV_NUMITEMPA:vc20 "
             "TV_COMMESSA:vc100 TV_CUP:vc15 TV_CIG:vc15 TV_TIPORIF:vc30 TV_CHIUSURA:int TV_MATRICOLA:vc11",
-        "TV_CODPV,TV_ID", ""};
+        "TV_CODPV,TV_ID", "MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA(TV_CODPV,TV_DATORA)"};
     s["MOVIMENTI_RIGHE"] = {
         "RV_CODPV:vc10! RV_ID:int! RV_RIGA:int! RV_TIPO:vc1 RV_DB:vc1 RV_CODART:vc20 RV_SPECIF1:vc5 "
         "RV_SPECIF2:vc5 "
@@ -65,7 +65,10 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "CA_ID:id CA_DATA:dt CA_TIPO:vc1 CA_TOTALE:int CA_IMPORTO:money CA_DOCUM:vc255 CA_SCADENZA:dt "
         "CA_PAGATO:bit=0 CA_CLIENTE:vc8 CA_U_MOD:dt CA_ID_VEN:int CA_CODBUONOPASTO:int CA_CF_CODPV:vc10 "
         "CA_CODPV:vc10!",
-        "CA_CODPV,CA_ID", ""};
+        "CA_CODPV,CA_ID",
+        "CASSA_CA_CODPV_CA_ID_VEN(CA_CODPV,CA_ID_VEN) "
+        "CASSA_CA_CODPV_CA_TIPO_CA_DATA(CA_CODPV,CA_TIPO,CA_DATA,CA_PAGATO,CA_TOTALE,CA_IMPORTO) "
+        "CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA(CA_CODPV,CA_TIPO,CA_SCADENZA)"};
     s["NUMERATORI"] = {"NUMFAT:int NUMNOTCRE:int NUMBUONORESO:int NUMORDFOR:int " +
                            repeated("NUMSCO%1:int", 1, 20) +
                            " NUMDDT:int NUMRICFIS:int NUMFATDIF:int NUMORDCLI:int NUMFATTF:int NUMFATTPA:int",

@@ -1,0 +1,372 @@
+#include "cash/AggiornaChiusure.h"
+
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "db/DbAccess.h"
+
+namespace bn {
+
+namespace {
+
+// Change given back: summed into the line of payment type 0.
+constexpr int64_t kResto = 9999;
+
+QString importo(Currency c) { return Format(c, gFormatoValuta); }
+
+// A cell read back as a number and the amount added: the sums of the lists
+// are rounded to the shown decimals at every addition.
+void aggiungi(QString& cella, Currency c) {
+    cella = importo(Currency::fromDouble(LeggiNumero(cella)) + c);
+}
+
+QStringList riga(int colonne, const QString& testo = QString()) {
+    QStringList r;
+    r.reserve(colonne);
+    r << testo;
+    while (r.size() < colonne) r << QString();
+    return r;
+}
+
+QDateTime mezzanotte(const QDateTime& d) { return QDateTime(d.date(), QTime(0, 0)); }
+
+QDateTime comeData(const QVariant& v) {
+    if (v.isNull()) return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    const QString t = v.toString().replace(QLatin1Char('T'), QLatin1Char(' '));
+    QDateTime d = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!d.isValid()) d = QDateTime(QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return d;
+}
+
+// The first field of the one row of a statement; null when it cannot be
+// opened (the data layer has said why).
+QVariant primoCampo(db::Connection& conn, const QString& sql, const QVariantList& valori) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return QVariant();
+    return rs.eof() ? QVariant() : rs.value(0);
+}
+
+QString didascaliaDocumento(const QString& codice) {
+    if (codice == QLatin1String("SCO")) return QStringLiteral("Scontrini");
+    if (codice == QLatin1String("SCA")) return QStringLiteral("Scarichi n.f.");
+    if (codice == QLatin1String("RIC")) return QStringLiteral("Ricevute fiscali");
+    if (codice == QLatin1String("FAT")) return QStringLiteral("Fatture");
+    if (codice == QLatin1String("RES")) return QStringLiteral("Resi merce");
+    return codice;
+}
+
+} // namespace
+
+bool AggiornaChiusure::esegui(db::Connection& conn, const QDateTime& dal, const QDateTime& al, int opMonopoli) {
+    MostraOccupato();
+    LVSaldiIniziali.clear();
+    LVAli.clear();
+    LVCli.clear();
+    LVIncassi.clear();
+    LVSaldiFinali.clear();
+    LVTotali.clear();
+    LVTipiDoc.clear();
+    LVRep.clear();
+    SaldoCassa = IncassoPeriodo = TotaleDocumenti = Currency();
+    m_ultimoIdVendita = 0;
+    m_tipi.clear();
+    bool riuscito = true;
+    try {
+        m_filtroScaricoNF = read(cfg::Global::IgnoraSNF) != QStringLiteral("0")
+                                ? QStringLiteral(" AND CA_DOCUM NOT LIKE 'Scarico n.f.%' ")
+                                : QString();
+        m_totaleBuoni = static_cast<int64_t>(numericValue(read(cfg::Config::TOTALEBUONI)));
+        LVCli << QStringList{QStringLiteral("Vendite senza indicazione cliente"), QStringLiteral("0,00")}
+              << QStringList{QStringLiteral("Vendite con indicazione cliente"), QStringLiteral("0,00")};
+        saldoIniziale(conn, dal);
+        QStringList iniziale = riga(5, QStringLiteral(" "));
+        iniziale[2] = Traduci(QStringLiteral("Saldo iniziale"));
+        iniziale[4] = importo(SaldoCassa);
+        LVSaldiIniziali << iniziale;
+
+        caricaTotali(conn);
+        if (opMonopoli == Tutti)
+            movimentiTutti(conn, dal, al);
+        else if (opMonopoli == EscludiMonopoli || opMonopoli == SoloMonopoli)
+            movimentiMonopoli(conn, dal, al, opMonopoli == SoloMonopoli);
+
+        QStringList finale = riga(6);
+        finale[2] = Traduci(QStringLiteral("Saldo finale"));
+        finale[3] = importo(TotaleDocumenti);
+        finale[4] = importo(IncassoPeriodo);
+        finale[5] = importo(SaldoCassa);
+        LVSaldiFinali << finale;
+
+        riepilogoAliquote(conn, dal, al);
+        riepilogoReparti(conn, dal, al, opMonopoli);
+    } catch (const RuntimeError& e) {
+        conn.clearErrors();
+        MostraErrore(e, QStringLiteral("calcolo incassi del giorno"));
+        riuscito = false;
+    }
+    NascondiOccupato();
+    return riuscito;
+}
+
+void AggiornaChiusure::caricaTotali(db::Connection& conn) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, QStringLiteral("SELECT TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA FROM RDC_TOTALI"), conn,
+                           db::cursortype::ForwardOnly, db::locktype::ReadOnly))
+        return;
+    for (; !rs.eof(); rs.moveNext())
+        m_tipi.insert(rs.integer(QStringLiteral("TOT_ID")),
+                      {NzStr(rs.value(QStringLiteral("TOT_DESCRIZIONE")), QString()),
+                       Nz(rs.value(QStringLiteral("TOT_IN_CASSA"))).toInt() != 0});
+}
+
+void AggiornaChiusure::saldoIniziale(db::Connection& conn, const QDateTime& dal) {
+    const QString& filtro = m_filtroScaricoNF;
+    const QDateTime giorno = mezzanotte(dal);
+    const QDateTime ultimoSaldo = comeData(primoCampo(
+        conn,
+        QStringLiteral("SELECT MAX(CA_SCADENZA) FROM CASSA WHERE CA_CODPV=? AND CA_TIPO='S' %1 AND CA_SCADENZA<=?")
+            .arg(filtro),
+        {gCodPV, giorno}));
+    SaldoCassa = Currency::fromVariant(Nz(primoCampo(
+        conn,
+        QStringLiteral("SELECT SUM(ROUND(CA_IMPORTO, 4)) FROM CASSA WHERE CA_CODPV=? AND CA_PAGATO<>0 %1 AND "
+                       "CA_TIPO='S' AND CA_SCADENZA=?")
+            .arg(filtro),
+        {gCodPV, mezzanotte(ultimoSaldo)})));
+    const QString movimenti = QStringLiteral(
+        "SELECT SUM(ROUND(CA_IMPORTO, 4)) FROM CASSA LEFT JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE "
+        "WHERE CA_CODPV=? AND RDC_TOTALI.TOT_IN_CASSA<>0 %1 AND CA_PAGATO<>0 AND CA_TIPO IN (%2) AND CA_DATA>? "
+        "AND CA_DATA<?");
+    SaldoCassa += Currency::fromVariant(
+        Nz(primoCampo(conn, movimenti.arg(filtro, QStringLiteral("'V'")), {gCodPV, ultimoSaldo, giorno})));
+    SaldoCassa -= Currency::fromVariant(Nz(
+        primoCampo(conn, movimenti.arg(filtro, QStringLiteral("'A','P','B'")), {gCodPV, ultimoSaldo, giorno})));
+}
+
+void AggiornaChiusure::contaMovimento(QStringList& r, int64_t tipoPagamento, const QString& docum,
+                                      const QString& cliente, bool pagato, Currency importoMov) {
+    const auto tipo = m_tipi.constFind(tipoPagamento);
+    if (tipo != m_tipi.constEnd()) {
+        r[1] = tipo->descrizione;
+        const bool inCassa = pagato && tipo->inCassa;
+        if (inCassa) {
+            r[5] = importo(importoMov);
+            SaldoCassa += importoMov;
+        }
+        // By payment type; change joins the line of type 0.
+        const int64_t chiave = tipoPagamento == kResto ? 0 : tipoPagamento;
+        bool trovata = false;
+        for (QStringList& t : LVTotali) {
+            if (static_cast<int64_t>(numericValue(t[5])) == chiave && !t[5].isEmpty()) {
+                aggiungi(t[3], importoMov);
+                if (inCassa) aggiungi(t[4], importoMov);
+                trovata = true;
+                break;
+            }
+        }
+        if (!trovata) {
+            QStringList t = riga(6);
+            const auto zero = m_tipi.constFind(chiave);
+            t[1] = zero != m_tipi.constEnd() ? zero->descrizione : tipo->descrizione;
+            t[3] = importo(importoMov);
+            if (inCassa) t[4] = importo(importoMov);
+            t[5] = QString::number(chiave);
+            LVTotali << t;
+        }
+        // By kind of document.
+        const QString codice = docum.left(3).toUpper();
+        trovata = false;
+        for (QStringList& t : LVTipiDoc) {
+            if (t[0] == codice) {
+                aggiungi(t[3], importoMov);
+                if (inCassa) aggiungi(t[4], importoMov);
+                trovata = true;
+                break;
+            }
+        }
+        if (!trovata) {
+            QStringList t = riga(6, codice);
+            t[1] = didascaliaDocumento(codice);
+            t[3] = importo(importoMov);
+            if (inCassa) t[4] = importo(importoMov);
+            LVTipiDoc << t;
+        }
+    }
+    r[2] = docum;
+    if (tipoPagamento != m_totaleBuoni) {
+        r[4] = importo(importoMov);
+        IncassoPeriodo += importoMov;
+    }
+    aggiungi(LVCli[cliente.trimmed().isEmpty() ? 0 : 1][1], importoMov);
+}
+
+void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal, const QDateTime& al) {
+    IncassoPeriodo = Currency();
+    db::Recordset rs;
+    if (!db::ApriRecordset(
+            rs,
+            QStringLiteral("SELECT CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_DOCUM, CA_CLIENTE, CA_ID_VEN, "
+                           "TV_TOTALEDOCUMENTO FROM CASSA LEFT JOIN MOVIMENTI_TESTATE ON "
+                           "MOVIMENTI_TESTATE.TV_CODPV=CASSA.CA_CODPV AND MOVIMENTI_TESTATE.TV_ID=CASSA.CA_ID_VEN "
+                           "WHERE CA_CODPV=? AND CA_TIPO IN ('A','V','P','B') %1 AND CA_DATA>=? AND CA_DATA<? "
+                           "ORDER BY CA_DATA, CA_TOTALE, CA_ID")
+                .arg(m_filtroScaricoNF),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, dal, al}))
+        return;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString tipo = NzStr(rs.value(QStringLiteral("CA_TIPO")), QString());
+        const int segno = (tipo == QLatin1String("P") || tipo == QLatin1String("A") || tipo == QLatin1String("B"))
+                              ? -1
+                              : 1;
+        const Currency importoRiga = Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO"))));
+        const Currency importoMov = segno < 0 ? -importoRiga : importoRiga;
+        QString didascalia = QStringLiteral("Prelievo");
+        if (tipo == QLatin1String("V"))
+            didascalia = QStringLiteral("Vendita");
+        else if (tipo == QLatin1String("A"))
+            didascalia = QStringLiteral("Acquisto");
+        else if (tipo == QLatin1String("B"))
+            didascalia = QStringLiteral("Reso");
+        QStringList r = riga(6, didascalia);
+
+        const int64_t idVendita = Nz(rs.value(QStringLiteral("CA_ID_VEN"))).toLongLong();
+        const QVariant totDoc = rs.value(QStringLiteral("TV_TOTALEDOCUMENTO"));
+        const Currency totale = Currency::fromVariant(Nz(totDoc));
+        if (idVendita != m_ultimoIdVendita &&
+            (totale > Currency() || (tipo == QLatin1String("B") && !totDoc.isNull() && totale < Currency()))) {
+            m_ultimoIdVendita = idVendita;
+            const bool uscita = tipo == QLatin1String("P") || tipo == QLatin1String("A");
+            r[3] = importo(uscita ? -totale : totale);
+        }
+        contaMovimento(r, Nz(rs.value(QStringLiteral("CA_TOTALE"))).toLongLong(),
+                       NzStr(rs.value(QStringLiteral("CA_DOCUM")), QString()),
+                       NzStr(rs.value(QStringLiteral("CA_CLIENTE")), QString()),
+                       Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0, importoMov);
+        LVIncassi << r;
+    }
+}
+
+void AggiornaChiusure::movimentiMonopoli(db::Connection& conn, const QDateTime& dal, const QDateTime& al,
+                                         bool soloMonopoli) {
+    IncassoPeriodo = Currency();
+    TotaleDocumenti = Currency();
+    db::Recordset rs;
+    // Payment rows join their document on store and id.
+    const QString sql = QStringLiteral(
+        "SELECT RV_ID, CA_DOCUM, CA_ID, CA_TOTALE, CA_PAGATO, CA_IMPORTO, TV_CLIENTE, SUM(ROUND(RV_TOTSCO, 4)) AS TOT "
+        "FROM (MOVIMENTI_RIGHE RV INNER JOIN MOVIMENTI_TESTATE TV ON RV.RV_CODPV=TV.TV_CODPV AND RV.RV_ID=TV.TV_ID) "
+        "%1 JOIN CASSA ON CASSA.CA_CODPV=RV.RV_CODPV AND CASSA.CA_ID_VEN=RV.RV_ID "
+        "WHERE RV.RV_CODPV=? AND RV_TIPO=? AND TV_DATORA>=? AND TV_DATORA<? "
+        "GROUP BY RV_ID, RV_TIPO, CA_ID, CA_TOTALE, CA_DOCUM, CA_PAGATO, CA_IMPORTO, TV_CLIENTE "
+        "ORDER BY RV_ID, CA_TOTALE, CA_ID")
+                            .arg(soloMonopoli ? QStringLiteral("LEFT") : QStringLiteral("INNER"));
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           {gCodPV, soloMonopoli ? QStringLiteral("M") : QStringLiteral("A"), dal, al}))
+        return;
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList r = riga(6, QStringLiteral("Vendita"));
+        const int64_t id = Nz(rs.value(QStringLiteral("RV_ID"))).toLongLong();
+        const Currency tot = Currency::fromVariant(Nz(rs.value(QStringLiteral("TOT"))));
+        if (id != m_ultimoIdVendita && tot > Currency()) {
+            m_ultimoIdVendita = id;
+            r[3] = importo(tot);
+            TotaleDocumenti += tot;
+        }
+        contaMovimento(r, Nz(rs.value(QStringLiteral("CA_TOTALE"))).toLongLong(),
+                       NzStr(rs.value(QStringLiteral("CA_DOCUM")), QString()),
+                       NzStr(rs.value(QStringLiteral("TV_CLIENTE")), QString()),
+                       Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0,
+                       Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO")))));
+        LVIncassi << r;
+    }
+}
+
+void AggiornaChiusure::riepilogoAliquote(db::Connection& conn, const QDateTime& dal, const QDateTime& al) {
+    const bool separati = numericValue(read(cfg::RDC::FatturaSenzaScontrino)) != 0;
+    QStringList colonne{QStringLiteral("TV_TIPODOC")};
+    for (int i = 0; i < 8; ++i)
+        colonne << QStringLiteral("TV_CODIVA%1").arg(i) << QStringLiteral("TV_DESIVA%1").arg(i)
+                << QStringLiteral("TV_TOTAL%1").arg(i) << QStringLiteral("TV_TOTIVA%1").arg(i);
+    db::Recordset rs;
+    if (!db::ApriRecordset(
+            rs,
+            QStringLiteral("SELECT %1 FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_DATORA>=? AND TV_DATORA<? AND "
+                           "TV_TIPODOC IN ('B','S','R','F','N') AND TV_CAUSALE='VE' AND TV_NUMDOC>0 ORDER BY %2TV_ID")
+                .arg(colonne.join(QLatin1Char(',')), separati ? QStringLiteral("TV_TIPODOC, ") : QString()),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, dal, al}))
+        return;
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString tipoDoc = NzStr(rs.value(QStringLiteral("TV_TIPODOC")), QString());
+        for (int i = 0; i < 8; ++i) {
+            const Currency totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTAL%1").arg(i))));
+            if (!(totale > Currency())) continue;
+            const Currency iva = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTIVA%1").arg(i))));
+            const int64_t codice = Nz(rs.value(QStringLiteral("TV_CODIVA%1").arg(i))).toLongLong();
+            const QString chiave =
+                separati ? ((tipoDoc == QLatin1String("S") || tipoDoc == QLatin1String("B")) ? QStringLiteral("S")
+                                                                                              : QStringLiteral("F")) +
+                               QString::number(codice)
+                         : QString::number(codice);
+            bool trovata = false;
+            for (QStringList& a : LVAli) {
+                const bool uguale = separati ? a[0] == chiave : numericValue(a[0]) == static_cast<double>(codice);
+                if (uguale) {
+                    aggiungi(a[3], totale);
+                    aggiungi(a[4], iva);
+                    trovata = true;
+                    break;
+                }
+            }
+            if (!trovata) {
+                QStringList a = riga(6, chiave);
+                const QString descrizione = NzStr(rs.value(QStringLiteral("TV_DESIVA%1").arg(i)), QString());
+                a[1] = separati ? (chiave.startsWith(QLatin1Char('S')) ? QStringLiteral("Corrispettivi ")
+                                                                       : QStringLiteral("Documenti ")) +
+                                      descrizione
+                                : descrizione;
+                a[3] = importo(totale);
+                a[4] = importo(iva);
+                LVAli << a;
+            }
+        }
+    }
+}
+
+void AggiornaChiusure::riepilogoReparti(db::Connection& conn, const QDateTime& dal, const QDateTime& al,
+                                        int opMonopoli) {
+    QString coda;
+    if (opMonopoli == Tutti)
+        coda = QStringLiteral("AND RV_TIPO IN ('A','M')");
+    else if (opMonopoli == EscludiMonopoli)
+        coda = QStringLiteral("AND RV_TIPO IN ('A') AND TV_NUMDOC>0");
+    else if (opMonopoli == SoloMonopoli)
+        coda = QStringLiteral("AND RV_TIPO='M'");
+    else
+        return;
+    // Rows without a department first, as the original engine sorts a null.
+    db::Recordset rs;
+    if (!db::ApriRecordset(
+            rs,
+            QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, SUM(ROUND(RV_TOTSCO, 4)) AS TOT FROM (MOVIMENTI_RIGHE LEFT "
+                           "JOIN RDC_REPARTI ON MOVIMENTI_RIGHE.RV_REPARTO=RDC_REPARTI.RP_ID) INNER JOIN "
+                           "MOVIMENTI_TESTATE ON MOVIMENTI_RIGHE.RV_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND "
+                           "MOVIMENTI_RIGHE.RV_ID=MOVIMENTI_TESTATE.TV_ID WHERE TV_CODPV=? AND TV_DATORA>=? AND "
+                           "TV_DATORA<? AND TV_CAUSALE='VE' AND TV_TIPODOC IN ('B','S','R','F') %1 GROUP BY RP_ID, "
+                           "RP_DESCRIZIONE ORDER BY (RP_DESCRIZIONE IS NOT NULL), RP_DESCRIZIONE, RP_ID")
+                .arg(coda),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, dal, al}))
+        return;
+    for (; !rs.eof(); rs.moveNext()) {
+        const Currency totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("TOT"))));
+        if (totale > Currency())
+            LVRep << QStringList{NzStr(rs.value(QStringLiteral("RP_DESCRIZIONE")), QString()), importo(totale)};
+    }
+}
+
+} // namespace bn

@@ -1,0 +1,42 @@
+#include "cash/PeriodoIncassi.h"
+
+#include "base/DateSerial.h"
+#include "base/RuntimeError.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+
+namespace bn {
+
+namespace {
+
+QDateTime piuChiusura(const QDate& giorno, const QDateTime& oraChiusura) {
+    return serialToDate(dateToSerialDay(giorno) + dateToSerial(oraChiusura));
+}
+
+} // namespace
+
+QDateTime inizioPeriodoIncassi(const QDateTime& adesso, const QDateTime& oraChiusura) {
+    return piuChiusura(adesso.date().addDays(-1), oraChiusura);
+}
+
+QDateTime finePeriodoIncassi(const QDateTime& inizio, const QDateTime& oraChiusura) {
+    return piuChiusura(inizio.date(), oraChiusura);
+}
+
+bool rileggiOraChiusura() {
+    const QString cartella = cartellaProgramma();
+    if (!fileEsiste(cartella, cfg::marker::orachiusura)) return false;
+    QString riga;
+    if (!leggiPrimaRiga(trovaFile(cartella, cfg::marker::orachiusura), riga)) return false;
+    try {
+        const QDateTime valore = ruleDateTime(riga.trimmed());
+        if (!valore.isValid()) return false;
+        gOraChiusura = valore;
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+} // namespace bn

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace bn {
+
+// The business day of the takings runs from the closure hour of one day to
+// that of the next. The closure value gOraChiusura is a date-time serial:
+// its whole days count too (the default 31/12/1899 07:00 is one day and
+// seven hours).
+
+// The default start of the takings period at `adesso`: yesterday at
+// midnight plus the closure value.
+QDateTime inizioPeriodoIncassi(const QDateTime& adesso, const QDateTime& oraChiusura);
+// The end that a chosen start gives: its day at midnight plus the closure value.
+QDateTime finePeriodoIncassi(const QDateTime& inizio, const QDateTime& oraChiusura);
+// Reads the closure value again from the first line of orachiusura.txt in
+// the program folder, when the file is there; a line that is no date or
+// time keeps the previous value. True when the value was replaced.
+bool rileggiOraChiusura();
+
+} // namespace bn
