@@ -5,6 +5,7 @@
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
 #include "sales/frmVendita.h"
+#include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
 #include "base/RuntimeError.h"
@@ -91,6 +92,7 @@ void registraAreeDelProgramma() {
     // orders, lists, statistics, configuration) add their line here when
     // they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
+    registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
 }
 
 bool InitDisplaySeriale() {
