@@ -56,8 +56,11 @@ int64_t scriviDocumento(db::Connection& conn, const ArticoloRettifica& a, const 
     const QString udm = UnitaVendita(conn, codice);
     int riga = 0;
     for (size_t i = 0; i < celle.size(); ++i) {
-        const CellaRettifica& c = celle[i];
+        CellaRettifica c = celle[i];
         if (!appartiene(c, d.aumento)) continue;
+        // Stock rows keep empty codes, never nulls.
+        if (c.spec1.isNull()) c.spec1 = QStringLiteral("");
+        if (c.spec2.isNull()) c.spec2 = QStringLiteral("");
         const double quantita = quantitaRiga(c, d.aumento);
         const Currency costo = costi[i];
         const Currency prezzo = costo + costo * (a.aliquota / 100.0);
