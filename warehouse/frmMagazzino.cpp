@@ -24,6 +24,9 @@
 #include "shell/frmPrintLV.h"
 #include "widgets/WindowHelpers.h"
 #include "warehouse/ModelloGiacenze.h"
+#include "warehouse/StoricoMovimenti.h"
+#include "core/services/CercaArticolo.h"
+#include "shell/PrintSources.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -667,6 +670,36 @@ void frmMagazzino::collegaEventi() {
         });
     connect(cmdStampa, &QPushButton::clicked, this, &frmMagazzino::cmdStampa_Click);
     connect(cmdNuovoArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoArrivo_Click);
+    connect(cmdAggiorna, &QPushButton::clicked, this, &frmMagazzino::cmdAggiorna_Click);
+    connect(cmdStampaLista, &QPushButton::clicked, this, &frmMagazzino::cmdStampaLista_Click);
+    for (int i = 0; i < 2; ++i)
+        connect(opTipoQua[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) opTipoQua_Click(i);
+        });
+    connect(ckSelArticolo, &QCheckBox::clicked, this, [this](bool on) {
+        txArticolo->setEnabled(on);
+        cmdCercaArt->setEnabled(on);
+        dipingiInterruttore(*ckSelArticolo, on);
+    });
+    connect(ckSelTipoMov, &QCheckBox::clicked, this, [this](bool on) {
+        cbTipoMov->setEnabled(on);
+        dipingiInterruttore(*ckSelTipoMov, on);
+    });
+    connect(ckNascondiDB, &QCheckBox::clicked, this, [this](bool on) { dipingiInterruttore(*ckNascondiDB, on); });
+    connect(ckSelCliFor, &QCheckBox::clicked, this, [this](bool on) { cbLCliFor->setEnabled(on); });
+    connect(ckDocumento, &QCheckBox::clicked, this, [this](bool on) {
+        cbLTipoDoc->setEnabled(on);
+        txLNumDoc->setEnabled(on);
+        dpLDataDoc->setEnabled(on);
+    });
+    connect(cbLCliFor, &QComboBox::activated, this, [this](int i) { cbLCodCliFor->setCurrentIndex(i); });
+    connect(txArticolo, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (t != t.trimmed()) txArticolo->setText(t.trimmed());
+    });
+    txArticolo->installEventFilter(this);
+    connect(LVMov, &QTreeWidget::itemClicked, this, [this] { LVMov_Click(); });
+    LVMov->header()->setSectionsClickable(true);
+    connect(LVMov->header(), &QHeaderView::sectionClicked, this, &frmMagazzino::LVMov_ColumnClick);
     // A name chosen in a supplier list chooses its code at the same index.
     for (size_t i = 0; i < 2; ++i)
         connect(cbFornitore[i], &QComboBox::activated, this, [this, i](int indice) {
@@ -1021,7 +1054,11 @@ void frmMagazzino::TabStrip_Click() {
     } else if (chiave == QLatin1String("movimenti")) {
         mostraPagina(picMovimenti);
         dipingiInterruttore(*ckNascondiDB, true);
-        opTipoQua[0]->setChecked(true);
+        // Choosing the unit again refreshes a list already filled.
+        if (opTipoQua[0]->isChecked())
+            opTipoQua_Click(0);
+        else
+            opTipoQua[0]->setChecked(true);
     } else if (chiave == QLatin1String("documenti")) {
         mostraPagina(picDocumenti);
         dpDatDocMov->setDate(Clock::today());
@@ -1125,6 +1162,125 @@ void frmMagazzino::AggiornaListaGiacenze() {
         MostraErrore(e, QStringLiteral("Procedura AggiornaListaGiacenze di Form frmMagazzino"));
     }
     NascondiOccupato();
+}
+
+// ---------------------------------------------------------------- movement page
+
+bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
+    return QWidget::eventFilter(obj, event);
+}
+
+void frmMagazzino::opTipoQua_Click(int index) {
+    for (int i = 0; i < 2; ++i) dipingiInterruttore(*opTipoQua[static_cast<size_t>(i)], i == index);
+    if (LVMov->topLevelItemCount() > 0) cmdAggiorna_Click();
+}
+
+void frmMagazzino::cmdAggiorna_Click() {
+    FiltriMovimenti f;
+    f.daData = dpDaData->date();
+    f.aData = dpAData->date();
+    f.perArticolo = ckSelArticolo->isChecked();
+    f.articolo = txArticolo->text();
+    f.perCausale = ckSelTipoMov->isChecked();
+    f.causale = cbTipoMov->currentText().right(3).trimmed();
+    f.nascondiComposti = ckNascondiDB->isChecked();
+    if (cbSpecMov1->currentIndex() >= 0) f.spec1 = cbSpecMov1->currentText().right(10).trimmed();
+    if (cbSpecMov2->currentIndex() >= 0) f.spec2 = cbSpecMov2->currentText().right(10).trimmed();
+    if (ckSelCliFor->isChecked() && cbLCodCliFor->currentIndex() >= 0) f.cliFor = cbLCodCliFor->currentText();
+    f.perDocumento = ckDocumento->isChecked();
+    f.tipoDoc = cbLTipoDoc->currentText();
+    f.numDoc = txLNumDoc->text();
+    f.dataDoc = dpLDataDoc->date();
+    f.udmVendita = opTipoQua[1]->isChecked();
+    MostraOccupato();
+    LVMov->setSortingEnabled(false);
+    LVMov->clear();
+    try {
+        const ElencoMovimenti e = leggiMovimenti(m_stato.mConn, f, gFormatoValuta);
+        QList<QTreeWidgetItem*> voci;
+        voci.reserve(static_cast<qsizetype>(e.righe.size()));
+        for (const LineaMovimento& l : e.righe) {
+            auto* it = new QTreeWidgetItem(l.colonne);
+            for (int c : {7, 9, 11}) it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            it->setTextAlignment(6, Qt::AlignHCenter | Qt::AlignVCenter);
+            voci << it;
+        }
+        LVMov->addTopLevelItems(voci);
+        const TotaliMovimenti& t = e.totali;
+        lbQCar->setText(CStr(t.qCaricata));
+        lbQSca->setText(CStr(t.qScaricata));
+        lbDiffQua->setText(CStr(t.qCaricata - t.qScaricata));
+        lbDiffCos->setText(Format(t.costoCaricato - t.costoScaricato, gFormatoValuta));
+        lbDiffPre->setText(Format(t.prezzoCaricato - t.prezzoScaricato, gFormatoValuta));
+    } catch (const RuntimeError& e) {
+        NascondiOccupato();
+        MostraErrore(e, QStringLiteral("Procedura cmdAggiorna_Click di Form frmMagazzino"));
+        return;
+    }
+    NascondiOccupato();
+}
+
+void frmMagazzino::txArticolo_LostFocus() {
+    if (txArticolo->text().isEmpty()) return;
+    try {
+        db::Recordset rs;
+        QString codice = txArticolo->text(), s1, s2;
+        double quantita = 0;
+        bool silenzioso = false;
+        if (!CercaArticolo(m_stato.mConn, rs, codice, s1, s2, quantita, false, silenzioso)) {
+            lbDescrizione->clear();
+            return;
+        }
+        const QString art = rs.text(QStringLiteral("AR_CODICE"));
+        txArticolo->setText(art);
+        lbDescrizione->setText(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
+                                   const QString& scelta) {
+            cb.clear();
+            db::Recordset v;
+            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                                  {art}))
+                for (; !v.eof(); v.moveNext())
+                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
+                               v.text(QString::fromLatin1(cod)));
+            cb.setCurrentIndex(-1);
+            cb.setEnabled(true);
+            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
+        };
+        riempi(*cbSpecMov1,
+               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
+                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
+               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
+        riempi(*cbSpecMov2,
+               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
+                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
+               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura txArticolo_LostFocus di Form frmMagazzino"));
+    }
+}
+
+void frmMagazzino::LVMov_Click() {
+    QTreeWidgetItem* it = LVMov->currentItem();
+    if (!it) return;
+    txCodArt[1]->setText(it->text(0));
+    txDescrizione->setText(it->text(1));
+}
+
+void frmMagazzino::LVMov_ColumnClick(int colonna) {
+    if (colonna == m_ordinaMov)
+        m_versoMov = m_versoMov == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    else {
+        m_ordinaMov = colonna;
+        m_versoMov = Qt::AscendingOrder;
+    }
+    LVMov->sortItems(m_ordinaMov, m_versoMov);
+}
+
+void frmMagazzino::cmdStampaLista_Click() {
+    frmPrintLV::ShowPrint(*LVMov, QStringLiteral("Movimenti di magazzino"));
+    RinfrescaForm(*this);
 }
 
 void frmMagazzino::cmdStampa_Click() {

@@ -200,6 +200,12 @@ public:
     void opCosto_Click(int index);
     void opTipoUDM_Click(int index);
     void cmdStampa_Click();
+    void cmdAggiorna_Click();
+    void opTipoQua_Click(int index);
+    void txArticolo_LostFocus();
+    void cmdStampaLista_Click();
+    void LVMov_Click();
+    void LVMov_ColumnClick(int colonna);
     void cmdNuovoArrivo_Click();
     void AggiornaInventario();
     void CompilaComboTipiMov();
@@ -208,6 +214,7 @@ public:
     void dopoRidimensionamento();
 
 protected:
+    bool eventFilter(QObject* obj, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -235,6 +242,8 @@ private:
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;
     bool m_caricata = false;
+    int m_ordinaMov = -1;
+    Qt::SortOrder m_versoMov = Qt::AscendingOrder;
 };
 
 } // namespace bn
