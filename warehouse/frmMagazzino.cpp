@@ -23,6 +23,7 @@
 #include "shell/AreaRights.h"
 #include "shell/frmPrintLV.h"
 #include "widgets/WindowHelpers.h"
+#include "warehouse/EsportaGiacenze.h"
 #include "warehouse/ModelloGiacenze.h"
 #include "warehouse/StoricoMovimenti.h"
 #include "core/services/CercaArticolo.h"
@@ -31,6 +32,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,6 +52,11 @@ namespace bn {
 namespace {
 
 const QString kFinestra = QStringLiteral("frmMagazzino");
+
+frmMagazzino::SceltaFile& sceltaFile() {
+    static frmMagazzino::SceltaFile hook;
+    return hook;
+}
 
 template <typename T>
 T* crea(QWidget* parent, const QString& nome) {
@@ -669,6 +677,7 @@ void frmMagazzino::collegaEventi() {
             if (on) opTipoUDM_Click(i);
         });
     connect(cmdStampa, &QPushButton::clicked, this, &frmMagazzino::cmdStampa_Click);
+    connect(cmdEsporta, &QPushButton::clicked, this, &frmMagazzino::cmdEsporta_Click);
     connect(cmdNuovoArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoArrivo_Click);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmMagazzino::cmdAggiorna_Click);
     connect(cmdStampaLista, &QPushButton::clicked, this, &frmMagazzino::cmdStampaLista_Click);
@@ -1285,7 +1294,39 @@ void frmMagazzino::cmdStampaLista_Click() {
 
 void frmMagazzino::cmdStampa_Click() {
     TreeViewList lista(*LVMag);
-    frmPrintLV::ShowPrint(lista, Traduci(QStringLiteral("Situazione magazzino")));
+    frmPrintLV::ShowPrint(lista, QStringLiteral("Stampa giacenze al ") +
+                                     Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh\\:nn")));
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::setSceltaFileHook(SceltaFile hook) {
+    sceltaFile() = std::move(hook);
+}
+
+void frmMagazzino::cmdEsporta_Click() {
+    const QString titolo = QStringLiteral("Seleziona nome e destinazione file");
+    const QString proposto = cartellaProgramma() + QStringLiteral("/senzanome.txt");
+    QString percorso = sceltaFile() ? sceltaFile()(titolo, proposto)
+                                    : QFileDialog::getSaveFileName(this, titolo, proposto,
+                                                                   QStringLiteral("File di testo (*.txt)"));
+    if (percorso.isEmpty()) return;
+    if (QFileInfo(percorso).suffix().isEmpty()) percorso += QStringLiteral(".txt");
+    if (QFile::exists(percorso) &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Il file è già esistente. Sovrascriverlo?")), 260) != 6)
+        return;
+    MostraOccupato();
+    TreeViewList lista(*LVMag);
+    QString errore;
+    const bool ok = scriviEsportazione(testoEsportazione(lista), percorso, errore);
+    NascondiOccupato();
+    if (!ok) {
+        MostraErrore(75, errore, QStringLiteral(" cmdEsporta_Click - Form frmMagazzino"));
+        return;
+    }
+    gMsg->MsgBox(Traduci(QStringLiteral("Giacenze esportate su")) + QLatin1Char(' ') +
+                     QFileInfo(percorso).absoluteFilePath(),
+                 8);
+    RinfrescaForm(*this);
 }
 
 } // namespace bn

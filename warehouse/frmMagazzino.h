@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -200,6 +201,11 @@ public:
     void opCosto_Click(int index);
     void opTipoUDM_Click(int index);
     void cmdStampa_Click();
+    void cmdEsporta_Click();
+    // Tests answer the file choice of the export: (title, proposed path) ->
+    // the path, empty for cancel. Without a hook the system's dialog asks.
+    using SceltaFile = std::function<QString(const QString& titolo, const QString& proposto)>;
+    static void setSceltaFileHook(SceltaFile hook);
     void cmdAggiorna_Click();
     void opTipoQua_Click(int index);
     void txArticolo_LostFocus();

@@ -11,6 +11,7 @@
 #include "db/TableLocks.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
+#include <QFile>
 #include "tests/warehouse/MagazzinoFixture.h"
 
 #include <QCheckBox>
@@ -28,6 +29,11 @@
 
 namespace bn::test {
 namespace {
+
+QByteArray leggi(const QString& percorso) {
+    QFile f(percorso);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class frmMagazzinoTest : public MagazzinoTest {
 protected:
@@ -298,6 +304,43 @@ TEST_P(frmMagazzinoTest, RefreshFillsTheStockListFromTheFilters) {
     QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(0).center());
     EXPECT_TRUE(f.opTipoUDM[0]->isChecked());
     EXPECT_EQ(f.modelloGiacenze().testo(1, 4), "12");
+}
+
+TEST_P(frmMagazzinoTest, ExportWritesTheShownColumnsByteForByte) {
+    udm(QStringLiteral("pz"), 0);
+    art({.codice = "C1", .descrizione = "Caffè", .costo = 2});
+    stock(kNegozio, "C1", "", "", 1500, 3);
+    gHideCosti = true;
+    gOpAdmin = false;
+    gUtenteFaMagazzino = true;
+    frmMagazzino& f = apri();
+    QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
+    const QString percorso = tdb().folder() + "giacenze.txt";
+    frmMagazzino::setSceltaFileHook([&](const QString& titolo, const QString&) {
+        EXPECT_EQ(titolo, "Seleziona nome e destinazione file");
+        return percorso;
+    });
+    // Costs hidden, "q.ord." at its laid-out width 0: each written cell ends with a tab.
+    msgs.expect("Giacenze esportate su " + percorso, 0);
+    QTest::mouseClick(f.cmdEsporta, Qt::LeftButton);
+    EXPECT_EQ(leggi(percorso),
+              QByteArray("codice\tdescrizione\tq.esist.\t\r\nC1\tCaff\xe8\t1.500\t\r\n"));
+    // Widened, the last column ends its lines without a tab.
+    f.LVMag->header()->resizeSection(6, 60);
+    msgs.expect("Il file è già esistente. Sovrascriverlo?", 6);
+    msgs.expect("Giacenze esportate su", 0);
+    QTest::mouseClick(f.cmdEsporta, Qt::LeftButton);
+    EXPECT_EQ(leggi(percorso),
+              QByteArray("codice\tdescrizione\tq.esist.\tq.ord.\r\nC1\tCaff\xe8\t1.500\t3\r\n"));
+    // No keeps the file as it was; a folder that does not exist is reported.
+    msgs.expect("Il file è già esistente. Sovrascriverlo?", 7);
+    f.LVMag->header()->resizeSection(6, 0);
+    QTest::mouseClick(f.cmdEsporta, Qt::LeftButton);
+    EXPECT_TRUE(leggi(percorso).contains("q.ord."));
+    frmMagazzino::setSceltaFileHook([&](const QString&, const QString&) { return tdb().folder() + "no/x.txt"; });
+    msgs.expect("cmdEsporta_Click - Form frmMagazzino", 0);
+    QTest::mouseClick(f.cmdEsporta, Qt::LeftButton);
+    frmMagazzino::setSceltaFileHook({});
 }
 
 BN_ON_BOTH_ENGINES(frmMagazzinoTest);
