@@ -24,6 +24,8 @@
 #include "shell/frmPrintLV.h"
 #include "widgets/WindowHelpers.h"
 #include "warehouse/EsportaGiacenze.h"
+#include "warehouse/StampaGriglia.h"
+#include "shell/PrintDocument.h"
 #include "warehouse/ModelloGiacenze.h"
 #include "warehouse/StoricoMovimenti.h"
 #include "core/services/CercaArticolo.h"
@@ -678,6 +680,7 @@ void frmMagazzino::collegaEventi() {
         });
     connect(cmdStampa, &QPushButton::clicked, this, &frmMagazzino::cmdStampa_Click);
     connect(cmdEsporta, &QPushButton::clicked, this, &frmMagazzino::cmdEsporta_Click);
+    connect(cmdStampaGriglia, &QPushButton::clicked, this, &frmMagazzino::cmdStampaGriglia_Click);
     connect(cmdNuovoArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoArrivo_Click);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmMagazzino::cmdAggiorna_Click);
     connect(cmdStampaLista, &QPushButton::clicked, this, &frmMagazzino::cmdStampaLista_Click);
@@ -1297,6 +1300,40 @@ void frmMagazzino::cmdStampa_Click() {
     frmPrintLV::ShowPrint(lista, QStringLiteral("Stampa giacenze al ") +
                                      Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh\\:nn")));
     RinfrescaForm(*this);
+}
+
+void frmMagazzino::cmdStampaGriglia_Click() {
+    if (m_modelloGiacenze->rowCount() == 0) return;
+    const bool perDescrizione = opOrdinaTaglie[0]->isChecked();
+    const QString app = db::NomeEseguibile();
+    SaveSetting(app, QStringLiteral("STAMPEBARCODE"), QStringLiteral("ORDINATAGLIECODICE"),
+                opOrdinaTaglie[1]->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveSetting(app, QStringLiteral("STAMPEBARCODE"), QStringLiteral("ORDINATAGLIEDESCRIZIONE"),
+                perDescrizione ? QStringLiteral("1") : QStringLiteral("0"));
+    MostraOccupato();
+    const TaglieArticolo taglie = [this, perDescrizione](const QString& codice) -> std::optional<QStringList> {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs,
+                               QStringLiteral("SELECT DISTINCT MG_CODART, SP2_ID, SP2_DESCRIZIONE AS DESPEC2 FROM "
+                                              "(ARTSPEC2 LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTSPEC2.AS2_CODART) "
+                                              "LEFT JOIN SPEC2 ON ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID  WHERE "
+                                              "ARTSPEC2.AS2_CODART=? ORDER BY ") +
+                                   (perDescrizione ? QStringLiteral("SPEC2.SP2_DESCRIZIONE") : QStringLiteral("SPEC2.SP2_ID")),
+                               m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, {codice}))
+            return std::nullopt;
+        QStringList out;
+        for (; !rs.eof(); rs.moveNext()) out << rs.text(QStringLiteral("DESPEC2"));
+        return out;
+    };
+    QString errore;
+    bool ok = false;
+    try {
+        ok = stampaGriglia(currentPrinter(), impaginaGriglia(m_modelloGiacenze->righe(), taglie, gNomeSpec1), errore);
+    } catch (const RuntimeError& e) {
+        errore = e.description();
+    }
+    NascondiOccupato();
+    if (!ok) MostraErrore(482, errore, QStringLiteral("Procedura cmdStampaGriglia_Click di Form frmMagazzino"));
 }
 
 void frmMagazzino::setSceltaFileHook(SceltaFile hook) {

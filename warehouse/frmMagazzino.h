@@ -202,6 +202,7 @@ public:
     void opTipoUDM_Click(int index);
     void cmdStampa_Click();
     void cmdEsporta_Click();
+    void cmdStampaGriglia_Click();
     // Tests answer the file choice of the export: (title, proposed path) ->
     // the path, empty for cancel. Without a hook the system's dialog asks.
     using SceltaFile = std::function<QString(const QString& titolo, const QString& proposto)>;
