@@ -24,6 +24,7 @@
 #include "shell/frmPrintLV.h"
 #include "widgets/WindowHelpers.h"
 #include "warehouse/EsportaGiacenze.h"
+#include "warehouse/SelettoreArticoli.h"
 #include "warehouse/StampaGriglia.h"
 #include "shell/PrintDocument.h"
 #include "warehouse/ModelloGiacenze.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <QTreeView>
@@ -709,6 +711,26 @@ void frmMagazzino::collegaEventi() {
         if (t != t.trimmed()) txArticolo->setText(t.trimmed());
     });
     txArticolo->installEventFilter(this);
+    for (int i = 0; i < 3; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        txCodArt[k]->installEventFilter(this);
+        txQuantità[k]->installEventFilter(this);
+        connect(txCodArt[k], &QLineEdit::textChanged, this, [this, i] { abilitaConferma(i); });
+        connect(txQuantità[k], &QLineEdit::textChanged, this, [this, i] { abilitaConferma(i); });
+        connect(cbSpec1[k], &QComboBox::activated, this, [this, i] { abilitaConferma(i); });
+        connect(cbSpec2[k], &QComboBox::activated, this, [this, i] { abilitaConferma(i); });
+    }
+    for (int i = 0; i < 2; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        txPrezzo[k]->installEventFilter(this);
+        connect(txPrezzo[k], &QLineEdit::textChanged, this, [this, i] { abilitaConferma(i); });
+    }
+    connect(cmdConfermaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRiga_Click);
+    connect(cmdConfermaRigaMov, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaMov_Click);
+    connect(cmdConfermaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaInv_Click);
+    connect(cbFornitore[0], &QComboBox::editTextChanged, this, [this] {
+        if (m_aperta) CercaFornitoreCombo(m_stato.mConn, *cbFornitore[0], *cbCodFor[0]);
+    });
     connect(LVMov, &QTreeWidget::itemClicked, this, [this] { LVMov_Click(); });
     LVMov->header()->setSectionsClickable(true);
     connect(LVMov->header(), &QHeaderView::sectionClicked, this, &frmMagazzino::LVMov_ColumnClick);
@@ -718,7 +740,13 @@ void frmMagazzino::collegaEventi() {
             cbCodFor[i]->setCurrentIndex(indice);
         });
     connect(cbFornitore[1], &QComboBox::editTextChanged, this, [this](const QString& testo) {
-        if (testo.isEmpty()) cbCodFor[1]->setCurrentIndex(-1);
+        // An emptied filter box removes the supplier filter without a search.
+        if (testo.trimmed().isEmpty()) {
+            if (!testo.isEmpty()) cbFornitore[1]->setEditText(QString());
+            cbCodFor[1]->setCurrentIndex(-1);
+            return;
+        }
+        if (m_aperta) CercaFornitoreCombo(m_stato.mConn, *cbFornitore[1], *cbCodFor[1]);
     });
 }
 
@@ -1180,7 +1208,173 @@ void frmMagazzino::AggiornaListaGiacenze() {
 
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
     if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
+    for (int i = 0; i < 3; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const bool invio = event->type() == QEvent::KeyPress &&
+                           (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+        if (obj == txCodArt[k]) {
+            if (event->type() == QEvent::FocusOut) txCodArt_LostFocus(i);
+            if (event->type() == QEvent::MouseButtonDblClick) {
+                txCodArt_DblClick(i);
+                return true;
+            }
+            // Enter is swallowed before it is acted on.
+            if (invio) {
+                txCodArt_Invio(i);
+                return true;
+            }
+        }
+        if (obj == txQuantità[k]) {
+            if (event->type() == QEvent::FocusIn) QTimer::singleShot(0, txQuantità[k], &QLineEdit::selectAll);
+            if (invio) {
+                txQuantita_Invio(i);
+                return true;
+            }
+        }
+        if (i < 2 && obj == txPrezzo[k] && invio) {
+            confermaRiga(i);
+            return true;
+        }
+    }
     return QWidget::eventFilter(obj, event);
+}
+
+// ---------------------------------------------------------------- row entry
+
+void frmMagazzino::abilitaConferma(int index) {
+    (index == 0 ? cmdConfermaRiga : index == 1 ? cmdConfermaRigaMov : cmdConfermaRigaInv)->setEnabled(true);
+}
+
+void frmMagazzino::txCodArt_LostFocus(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QLineEdit* codice = txCodArt[k];
+    if (codice->text().trimmed().isEmpty()) return;
+    codice->setText(codice->text().trimmed());
+    try {
+        db::Recordset rs;
+        QString cod = codice->text(), s1, s2;
+        double quantita = 1;
+        bool silenzioso = false;
+        if (!CercaArticolo(m_stato.mConn, rs, cod, s1, s2, quantita, gAssociaBarcode, silenzioso)) {
+            codice->clear();
+            if (index == 1)
+                txDescrizione->clear();
+            else
+                lbDesArt[k]->clear();
+            cbSpec1[k]->clear();
+            cbSpec2[k]->clear();
+            if (index < 2) txPrezzo[k]->clear();
+            txQuantità[k]->clear();
+            codice->setFocus();
+            return;
+        }
+        const QString art = rs.text(QStringLiteral("AR_CODICE"));
+        codice->setText(art);
+        if (index == 1)
+            txDescrizione->setText(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        else
+            lbDesArt[k]->setText(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        txQuantità[k]->setText(CStr(quantita));
+        if (index < 2) {
+            const bool prezzo = index == 1 && m_stato.mCliForCausale == QLatin1String("C");
+            txPrezzo[k]->setText(CStr(rs.currency(prezzo ? QStringLiteral("AR_PREZZO") : QStringLiteral("AR_COSTO"))));
+        }
+        rs.close();
+        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
+                                   const QString& scelta) {
+            cb.clear();
+            db::Recordset v;
+            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                                  {art}))
+                for (; !v.eof(); v.moveNext())
+                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
+                               v.text(QString::fromLatin1(cod)));
+            cb.setCurrentIndex(-1);
+            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
+        };
+        riempi(*cbSpec1[k],
+               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
+                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
+               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
+        riempi(*cbSpec2[k],
+               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
+                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
+               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+        // The confirmation sound plays on while the operator goes on typing.
+        Suona(cartellaProgramma() + QStringLiteral("/rowok.wav"), true);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura txCodArt_LostFocus di Form frmMagazzino"));
+    }
+}
+
+void frmMagazzino::txCodArt_Invio(int index) {
+    const size_t k = static_cast<size_t>(index);
+    if (txCodArt[k]->text().isEmpty()) return;
+    txQuantità[k]->setText(QStringLiteral("1"));
+    // The lookup runs as the code box is left, whether or not the focus
+    // change is delivered (an inactive window gets none).
+    txQuantità[k]->setFocus();
+    txCodArt_LostFocus(index);
+    if (txCodArt[k]->text().trimmed().isEmpty()) txCodArt[k]->setFocus();
+}
+
+void frmMagazzino::txQuantita_Invio(int index) {
+    const size_t k = static_cast<size_t>(index);
+    const QString testo = txQuantità[k]->text();
+    // A text with a decimal separator is a quantity; six or more characters
+    // without one are a code scanned into the wrong box.
+    const bool codice = index > 0 && testo.size() >= 6 && !testo.contains(QLatin1Char(',')) &&
+                        !testo.contains(QLatin1Char('.'));
+    if (!codice) {
+        confermaRiga(index);
+        return;
+    }
+    txQuantità[k]->setText(QStringLiteral("1"));
+    confermaRiga(index);
+    txCodArt[k]->setText(testo);
+    txCodArt[k]->setFocus();
+    txCodArt_Invio(index);
+}
+
+void frmMagazzino::txCodArt_DblClick(int index) {
+    const QString codice = scegliArticolo(m_stato.mConn, this);
+    if (codice.isEmpty()) return;
+    const size_t k = static_cast<size_t>(index);
+    txCodArt[k]->setText(codice);
+    txQuantità[k]->setFocus();
+    txCodArt_LostFocus(index);
+    if (gDisplayRefresh) RinfrescaForm(*this);
+}
+
+void frmMagazzino::confermaRiga(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QTreeWidget* lista = index == 0 ? LVArrivi : index == 1 ? LVDocumenti : LVInventario;
+    if (txCodArt[k]->text().trimmed().isEmpty()) return;
+    const QString desc = index == 1 ? txDescrizione->text() : lbDesArt[k]->text();
+    auto descr = [](const QComboBox* cb) {
+        if (cb->currentIndex() < 0) return QString();
+        const QString t = cb->currentText();
+        return t.left(t.size() - 100 - t.right(10).trimmed().size()).trimmed();
+    };
+    const double quantita = LeggiNumero(txQuantità[k]->text());
+    QStringList c = {txCodArt[k]->text(), desc, descr(cbSpec1[k]), descr(cbSpec2[k]), CStr(quantita),
+                     index < 2 ? Format(LeggiNumero(txPrezzo[k]->text()), gFormatoValuta) : QString(),
+                     CodiceCombo(*cbSpec1[k], false).toString(), CodiceCombo(*cbSpec2[k], false).toString()};
+    if (index == 2) c = {c[0], c[1], c[2], c[3], QString(), c[4], c[6], c[7], QString()};
+    auto* it = new QTreeWidgetItem(lista, c);
+    // The number stays with the cell, whatever its text shows.
+    it->setData(index == 2 ? 5 : 4, Qt::UserRole, quantita);
+    QWidget* pannello = index == 0 ? picDati : index == 1 ? picDati1 : picDatiInv;
+    (index == 0 ? cmdConfermaRiga : index == 1 ? cmdConfermaRigaMov : cmdConfermaRigaInv)->setEnabled(false);
+    for (QLineEdit* t : {txCodArt[k], txQuantità[k]}) t->clear();
+    if (index < 2) txPrezzo[k]->clear();
+    if (index == 1) txDescrizione->clear();
+    else lbDesArt[k]->clear();
+    cbSpec1[k]->clear();
+    cbSpec2[k]->clear();
+    pannello->show();
+    txCodArt[k]->setFocus();
 }
 
 void frmMagazzino::opTipoQua_Click(int index) {

@@ -216,6 +216,19 @@ public:
     void cmdNuovoArrivo_Click();
     void AggiornaInventario();
     void CompilaComboTipiMov();
+
+    // Row entry shared by the arrival (0), document (1) and inventory (2) strips.
+    void txCodArt_LostFocus(int index);
+    void txCodArt_Invio(int index);
+    void txQuantita_Invio(int index);
+    void txCodArt_DblClick(int index);
+    void abilitaConferma(int index);
+    // The tab's confirm key: stores the strip as a row of the tab's list and
+    // opens an empty strip with the focus in the code box.
+    void confermaRiga(int index);
+    void cmdConfermaRiga_Click() { confermaRiga(0); }
+    void cmdConfermaRigaMov_Click() { confermaRiga(1); }
+    void cmdConfermaRigaInv_Click() { confermaRiga(2); }
     // What follows each rescale: column proportions, the unit note's font,
     // and the cost columns back at width 0 for those who may not see costs.
     void dopoRidimensionamento();
