@@ -34,12 +34,15 @@ UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx) {
 }
 
 void ensureLookupIndexes(Connection& conn) {
-    // A scan that is not an article code is looked up by AR_BARCODE, and the
-    // stock queries join on MG_CODART: without these every such read walks
-    // the whole table. Only speed depends on them, so a failure is no error.
+    // A scan that is not an article code is looked up by AR_BARCODE, the
+    // stock queries join on MG_CODART and an article's movement history
+    // reads its document rows by RV_CODART: without these every such read
+    // walks the whole table. Only speed depends on them, so a failure is no
+    // error.
     const char* const statements[] = {
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_BARCODE ON ARTICOLI (AR_BARCODE)",
         "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART ON MAGAZZINO (MG_CODART)",
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
     };
     for (const char* sql : statements) {
         try {
