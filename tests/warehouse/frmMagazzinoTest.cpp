@@ -343,6 +343,15 @@ TEST_P(frmMagazzinoTest, ExportWritesTheShownColumnsByteForByte) {
     frmMagazzino::setSceltaFileHook({});
 }
 
+TEST_P(frmMagazzinoTest, AWindowWhoseConnectionFailedOpensDisabledAndCloses) {
+    gConnectionString = "Provider=QSQLITE;Data Source=" + tdb().folder() + "manca/nessuno.db";
+    msgs.answerAll(1);
+    frmMagazzino& f = apri();
+    EXPECT_FALSE(f.cmdAggiornaListaGiacenze->isEnabled());
+    EXPECT_FALSE(f.txCodArt[0]->isEnabled());
+    finestra.reset();
+}
+
 BN_ON_BOTH_ENGINES(frmMagazzinoTest);
 
 } // namespace
