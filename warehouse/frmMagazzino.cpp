@@ -686,6 +686,7 @@ void frmMagazzino::collegaEventi() {
     connect(cmdNuovoArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoArrivo_Click);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmMagazzino::cmdAggiorna_Click);
     connect(cmdStampaLista, &QPushButton::clicked, this, &frmMagazzino::cmdStampaLista_Click);
+    connect(cmdCercaArt, &QPushButton::clicked, this, &frmMagazzino::cercaArticoloMovimenti);
     for (int i = 0; i < 2; ++i)
         connect(opTipoQua[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) opTipoQua_Click(i);
@@ -897,7 +898,16 @@ void frmMagazzino::impostaCombo() {
     db::Connection& c = m_stato.mConn;
     CercaAnagrafica(c, *cbLCliFor, *cbLCodCliFor, QStringLiteral("A"), QString());
     CercaAnagrafica(c, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-    CercaAnagrafica(c, *cbFornitore[1], *cbCodFor[1], QStringLiteral("F"), QString());
+    // The filter's supplier lists hold the same entries: copied, not read again.
+    auto copia = [](const QComboBox& da, QComboBox& a) {
+        QStringList voci;
+        voci.reserve(da.count());
+        for (int i = 0; i < da.count(); ++i) voci << da.itemText(i);
+        a.clear();
+        a.addItems(voci);
+    };
+    copia(*cbFornitore[0], *cbFornitore[1]);
+    copia(*cbCodFor[0], *cbCodFor[1]);
     for (QComboBox* cb : {cbLCliFor, cbFornitore[0], cbFornitore[1]}) cb->setCurrentIndex(-1);
     for (QComboBox* cb : {cbLCodCliFor, cbCodFor[0], cbCodFor[1]}) cb->setCurrentIndex(-1);
     CompilaComboTipiMov();
@@ -1208,6 +1218,10 @@ void frmMagazzino::AggiornaListaGiacenze() {
 
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
     if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
+    if (obj == txArticolo && event->type() == QEvent::MouseButtonDblClick) {
+        cercaArticoloMovimenti();
+        return true;
+    }
     for (int i = 0; i < 3; ++i) {
         const size_t k = static_cast<size_t>(i);
         const bool invio = event->type() == QEvent::KeyPress &&
@@ -1465,6 +1479,13 @@ void frmMagazzino::txArticolo_LostFocus() {
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura txArticolo_LostFocus di Form frmMagazzino"));
     }
+}
+
+void frmMagazzino::cercaArticoloMovimenti() {
+    const QString codice = scegliArticolo(m_stato.mConn, this);
+    if (codice.isEmpty()) return;
+    txArticolo->setText(codice);
+    txArticolo_LostFocus();
 }
 
 void frmMagazzino::LVMov_Click() {

@@ -210,6 +210,8 @@ public:
     void cmdAggiorna_Click();
     void opTipoQua_Click(int index);
     void txArticolo_LostFocus();
+    // The article picker for the movement filter (double click or "cerca").
+    void cercaArticoloMovimenti();
     void cmdStampaLista_Click();
     void LVMov_Click();
     void LVMov_ColumnClick(int colonna);
