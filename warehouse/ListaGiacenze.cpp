@@ -7,7 +7,8 @@
 
 namespace bn {
 
-QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV) {
+QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV, const QString& ordineDescrizione,
+                            const QString& ordineCodice) {
     QueryGiacenze q;
     q.sql = QStringLiteral(
         "select MAGAZZINO.*, ARTICOLI.AR_CODICE, ARTICOLI.AR_DESCRIZIONE, ARTICOLI.AR_COSTO, "
@@ -50,7 +51,8 @@ QueryGiacenze queryGiacenze(const FiltriGiacenze& f, const QString& codPV) {
     }
     // A null flag counts as hidden, as the comparison leaves it unknown.
     if (!f.nascosti) q.sql += QStringLiteral(" AND NOT AR_NASCOSTO<>0 ");
-    q.sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, AR_CODICE, MG_SPECIF1, MG_SPECIF2");
+    q.sql += QStringLiteral(" ORDER BY ") + ordineDescrizione + QStringLiteral(", ") + ordineCodice +
+             QStringLiteral(", MG_SPECIF1, MG_SPECIF2");
     return q;
 }
 
@@ -87,7 +89,10 @@ LineaGiacenza lineaGiacenza(const RigaGiacenza& r, bool udmVendita, CostoValore 
 
 ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri, CostoValore costo,
                              const QString& codPV, const QString& formatoValuta) {
-    const QueryGiacenze q = queryGiacenze(filtri, codPV);
+    // The server's case-blind type would fold both sides at every comparison
+    // of the sort; folding each value once gives the same order, faster.
+    const QueryGiacenze q = queryGiacenze(filtri, codPV, conn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE")),
+                                          conn.caseBlindOrder(QStringLiteral("AR_CODICE")));
     db::Recordset rs;
     rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.params);
     const int iCod = rs.fieldIndex(QStringLiteral("AR_CODICE"));

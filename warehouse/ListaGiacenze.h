@@ -34,7 +34,11 @@ struct QueryGiacenze {
 // The stock query: one line per stock row of the store's warehouse 0 whose
 // article is neither a kit nor a service. Every typed value is bound; the
 // description and code fragments stay LIKE patterns.
-QueryGiacenze queryGiacenze(const FiltriGiacenze& filtri, const QString& codPV);
+// The order terms are the engine's case-blind forms of AR_DESCRIZIONE and
+// AR_CODICE (db::Connection::caseBlindOrder).
+QueryGiacenze queryGiacenze(const FiltriGiacenze& filtri, const QString& codPV,
+                            const QString& ordineDescrizione = QStringLiteral("AR_DESCRIZIONE"),
+                            const QString& ordineCodice = QStringLiteral("AR_CODICE"));
 
 // One stock row as read (nulls already 0 or empty).
 struct RigaGiacenza {
