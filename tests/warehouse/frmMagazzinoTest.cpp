@@ -5,6 +5,7 @@
 #include "warehouse/ModelloGiacenze.h"
 
 #include "app/StartupServices.h"
+#include "base/Clock.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
@@ -341,6 +342,54 @@ TEST_P(frmMagazzinoTest, ExportWritesTheShownColumnsByteForByte) {
     msgs.expect("cmdEsporta_Click - Form frmMagazzino", 0);
     QTest::mouseClick(f.cmdEsporta, Qt::LeftButton);
     frmMagazzino::setSceltaFileHook({});
+}
+
+TEST_P(frmMagazzinoTest, TheMovementTabRefreshesOnAUnitSortsAndCopiesARow) {
+    exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_CLIFOR) VALUES "
+         "('V1', 'Vendita prova', -1, 'C'), ('A1', 'Arrivo prova', 1, 'F')");
+    art({.codice = "B1", .descrizione = "Birra", .rel = 6});
+    art({.codice = "A2", .descrizione = "Acqua", .rel = 6});
+    int id = 0;
+    for (const auto& [causale, articolo, ore] :
+         std::vector<std::tuple<const char*, const char*, int>>{{"V1", "B1", 9}, {"A1", "A2", 10}}) {
+        ++id;
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA) VALUES (?, ?, ?, ?)",
+             {kNegozio, id, causale, QDateTime(Clock::today(), QTime(ore, 0))});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA) "
+             "VALUES (?, ?, 1, ?, ?, 3)",
+             {kNegozio, id, articolo, articolo});
+    }
+    frmMagazzino& f = apri();
+    QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(2).center());
+    // Choosing a unit with an empty list runs nothing.
+    f.opTipoQua[1]->setChecked(true);
+    EXPECT_EQ(f.LVMov->topLevelItemCount(), 0);
+    QTest::mouseClick(f.cmdAggiorna, Qt::LeftButton);
+    ASSERT_EQ(f.LVMov->topLevelItemCount(), 2);
+    EXPECT_EQ(f.LVMov->topLevelItem(0)->text(9), "    -3");
+    EXPECT_EQ(f.LVMov->topLevelItem(1)->text(9), "    18");
+    // With lines, the unit runs the query again.
+    f.opTipoQua[0]->setChecked(true);
+    EXPECT_EQ(f.LVMov->topLevelItem(0)->text(9), "  -0,5");
+    EXPECT_EQ(f.lbQCar->text(), "3");
+    EXPECT_EQ(f.lbQSca->text(), "0,5");
+    EXPECT_EQ(f.lbDiffQua->text(), "2,5");
+    // Header clicks: ascending, then descending.
+    f.LVMov_ColumnClick(0);
+    EXPECT_EQ(f.LVMov->topLevelItem(0)->text(0), "A2");
+    f.LVMov_ColumnClick(0);
+    EXPECT_EQ(f.LVMov->topLevelItem(0)->text(0), "B1");
+    // A row click copies its article into the document strip.
+    f.LVMov->setCurrentItem(f.LVMov->topLevelItem(1));
+    f.LVMov_Click();
+    EXPECT_EQ(f.txCodArt[1]->text(), "A2");
+    EXPECT_EQ(f.txDescrizione->text(), "A2");
+    // Ticking the article filter enables its box; the code typed then filters.
+    QTest::mouseClick(f.ckSelArticolo, Qt::LeftButton);
+    EXPECT_TRUE(f.txArticolo->isEnabled());
+    f.txArticolo->setText("B1");
+    QTest::mouseClick(f.cmdAggiorna, Qt::LeftButton);
+    EXPECT_EQ(f.LVMov->topLevelItemCount(), 1);
 }
 
 TEST_P(frmMagazzinoTest, AWindowWhoseConnectionFailedOpensDisabledAndCloses) {
