@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "sales/frmVendita.h"
+#include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
 #include "base/RuntimeError.h"
@@ -93,6 +94,7 @@ void registraAreeDelProgramma() {
     // they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
+    registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
 }
 
 bool InitDisplaySeriale() {

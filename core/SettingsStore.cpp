@@ -255,9 +255,12 @@ bool SaveSetting(const QString& app, const QString& section, const QString& key,
     const QString keyName = key.trimmed();
     doc.setValue(sectionName, keyName, encodeName(sectionName), encodeName(keyName), encodeValue(value));
 
+    const QByteArray data = doc.text(QStringLiteral("\n")).toUtf8();
+    // A value written again unchanged leaves the file as it is: windows that
+    // store their layout at every opening write many such keys.
+    if (data == bytes) return true;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray data = doc.text(QStringLiteral("\n")).toUtf8();
     if (out.write(data) != data.size()) {
         out.cancelWriting();
         return false;

@@ -34,9 +34,11 @@ UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx) {
 }
 
 void ensureLookupIndexes(Connection& conn) {
-    // A scan that is not an article code is looked up by AR_BARCODE, and the
-    // stock queries join on MG_CODART: without these every such read walks
-    // the whole table. Only speed depends on them, so a failure is no error.
+    // A scan that is not an article code is looked up by AR_BARCODE, the
+    // stock queries join on MG_CODART and an article's movement history
+    // reads its document rows by RV_CODART: without these every such read
+    // walks the whole table. Only speed depends on them, so a failure is no
+    // error.
     const char* const statements[] = {
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_BARCODE ON ARTICOLI (AR_BARCODE)",
         "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART ON MAGAZZINO (MG_CODART)",
@@ -49,6 +51,7 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA ON CASSA (CA_CODPV, CA_TIPO, CA_SCADENZA)",
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_ID_VEN ON CASSA (CA_CODPV, CA_ID_VEN)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA)",
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
     };
     for (const char* sql : statements) {
         try {

@@ -60,7 +60,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "RV_DESCBREVE:vc255 RV_DESCRIZIONE:vc255 RV_QUANTITA:real RV_UDM:vc5 RV_COSTO:money RV_PREZZO:money "
         "RV_SCONTO:money RV_SCPERC:bit=0 RV_TOTSCO:money RV_REPARTO:int RV_CODIVA:int RV_CODPROMO:int "
         "RV_PUNTIRIGA:real RV_UMOD:dt RV_PREZZOLIS:money RV_STATO:ch1",
-        "RV_CODPV,RV_ID,RV_RIGA", ""};
+        "RV_CODPV,RV_ID,RV_RIGA", "MOVIMENTI_RIGHE_RV_CODART(RV_CODART)"};
     s["CASSA"] = {
         "CA_ID:id CA_DATA:dt CA_TIPO:vc1 CA_TOTALE:int CA_IMPORTO:money CA_DOCUM:vc255 CA_SCADENZA:dt "
         "CA_PAGATO:bit=0 CA_CLIENTE:vc8 CA_U_MOD:dt CA_ID_VEN:int CA_CODBUONOPASTO:int CA_CF_CODPV:vc10 "

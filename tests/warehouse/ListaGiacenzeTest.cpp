@@ -1,0 +1,154 @@
+// The stock list: filters, units and valuations on both engines, and the
+// model the window shows and prints.
+#include "warehouse/ListaGiacenze.h"
+#include "warehouse/ModelloGiacenze.h"
+
+#include "tests/warehouse/MagazzinoFixture.h"
+
+#include "base/VbFormat.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace bn::test {
+namespace {
+
+class ListaGiacenzeTest : public MagazzinoTest {
+protected:
+    void SetUp() override {
+        MagazzinoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        udm(QStringLiteral("pz"), 0);
+        udm(QStringLiteral("cf"), 0);
+        udm(QStringLiteral("lt"), 3);
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME) VALUES ('NEG1', 'F1', 'Molino')");
+        art({.codice = "A1", .descrizione = "Pasta dell'anno", .rel = 6, .costo = 2, .udmAcq = "cf",
+             .catMer1 = "C1", .fornitore = "F1"});
+        art({.codice = "A2", .descrizione = "Bottiglia", .nascosto = 1});
+        art({.codice = "A3", .descrizione = "Cesto", .hasDb = 1});
+        art({.codice = "A4", .descrizione = "Consegna", .servizio = 1});
+        art({.codice = "A5", .descrizione = "Caffè", .costo = 1, .nascosto = QVariant()});
+        art({.codice = "A6", .descrizione = "Zucchero", .costo = 1});
+        art({.codice = "A7", .descrizione = "Olio", .costo = 4, .udmAcq = "lt"});
+        art({.codice = "A8", .descrizione = "Farina", .costo = 1});
+        art({.codice = "A9", .descrizione = "Sale"});
+        spec1("S", "Small");
+        stock(kNegozio, "A1", "", "", 2, 1, 0, 3);
+        stock(kNegozio, "A1", "", "", 7, 0, 0, 0, 1); // another warehouse
+        stock(kNegozio, "A2", "", "", 5);
+        stock(kNegozio, "A3", "", "", 1);
+        stock(kNegozio, "A4", "", "", 1);
+        stock(kNegozio, "A5", "S", "", 3);
+        stock(kNegozio, "A6", "", "", 0, QVariant());
+        stock(kNegozio, "A7", "", "", -1.5, 0, 5, 0);
+        stock("NEG2", "A8", "", "", 10);
+    }
+
+    QStringList codici(const FiltriGiacenze& f) {
+        QStringList out;
+        for (const LineaGiacenza& l : leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").righe)
+            out << l.codice;
+        return out;
+    }
+};
+
+TEST_P(ListaGiacenzeTest, FiltersChooseTheLines) {
+    using S = FiltriGiacenze::Segno;
+    struct Caso {
+        const char* nome;
+        FiltriGiacenze filtri;
+        QStringList attesi;
+    };
+    const std::vector<Caso> casi = {
+        {"start state: <> 0, no hidden, no kits or services", {}, {"A7", "A1"}},
+        {"no stock condition", {.segno = S::Tutte}, {"A7", "A1", "A6"}},
+        {"hidden and null-hidden listed when asked", {.segno = S::Tutte, .nascosti = true},
+         {"A2", "A5", "A7", "A1", "A6"}},
+        {"above zero", {.segno = S::Positive, .nascosti = true}, {"A2", "A5", "A1"}},
+        {"below zero", {.segno = S::Negative}, {"A7"}},
+        {"description with an apostrophe", {.descrizione = "  dell'anno "}, {"A1"}},
+        {"description matches without regard to case", {.descrizione = "OLI"}, {"A7"}},
+        {"part of the code", {.parteCodice = "7"}, {"A7"}},
+        {"first category", {.catMer1 = "C1"}, {"A1"}},
+        {"supplier", {.fornitore = "NEG1|F1"}, {"A1"}},
+        {"a quote in a filter is a value, not SQL", {.descrizione = "x' OR '1'='1"}, {}},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(codici(c.filtri), c.attesi) << c.nome;
+}
+
+TEST_P(ListaGiacenzeTest, UnitsValuesAndTotal) {
+    struct Caso {
+        const char* nome;
+        bool udmVendita;
+        CostoValore costo;
+        QStringList righe; // code|q.esist.|value|q.ord. for A7 and A1
+        const char* totale;
+    };
+    const std::vector<Caso> casi = {
+        {"purchase unit, average cost (A1 has none: list cost)", false, CostoValore::Medio,
+         {"A7|-1,500|-7,50|0,000", "A1|2|4,00|1"}, "-3,50"},
+        {"sale unit multiplies by AR_UDM_REL and takes its decimals, value unchanged", true,
+         CostoValore::Medio, {"A7|-2|-7,50|0", "A1|12|4,00|6"}, "-3,50"},
+        {"list cost", false, CostoValore::Listino, {"A7|-1,500|-6,00|0,000", "A1|2|4,00|1"}, "-2,00"},
+        {"last load cost (A7 has none: list cost)", false, CostoValore::UltimoCarico,
+         {"A7|-1,500|-6,00|0,000", "A1|2|6,00|1"}, "0,00"},
+    };
+    for (const Caso& c : casi) {
+        FiltriGiacenze f;
+        f.udmVendita = c.udmVendita;
+        const ElencoGiacenze e = leggiGiacenze(conn(), f, c.costo, kNegozio, "#,##0.00");
+        QStringList righe;
+        for (const LineaGiacenza& l : e.righe) righe << QStringList{l.codice, l.qEsi, l.valore, l.qOrd}.join('|');
+        EXPECT_EQ(righe, c.righe) << c.nome;
+        EXPECT_EQ(Format(e.totale, "#,##0.00"), QString::fromUtf8(c.totale)) << c.nome;
+    }
+}
+
+TEST_P(ListaGiacenzeTest, NullQuantitiesShowZeroAndAnEmptyListTotalsZero) {
+    FiltriGiacenze f;
+    f.segno = FiltriGiacenze::Segno::Tutte;
+    f.descrizione = "Zucchero";
+    const ElencoGiacenze e = leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00");
+    ASSERT_EQ(e.righe.size(), 1u);
+    EXPECT_EQ(e.righe[0].qOrd, "0");
+    f.descrizione = "nessuno";
+    EXPECT_TRUE(leggiGiacenze(conn(), f, CostoValore::Medio, kNegozio, "#,##0.00").righe.empty());
+}
+
+BN_ON_BOTH_ENGINES(ListaGiacenzeTest);
+
+// The total adds each value as shown, rounded by the format, not the exact
+// products.
+TEST(ValoreGiacenza, TotalAddsTheRoundedValues) {
+    RigaGiacenza r;
+    r.qEsi = 1;
+    r.costo = Currency::fromDouble(0.005);
+    const LineaGiacenza l = lineaGiacenza(r, false, CostoValore::Listino, "#,##0.00");
+    EXPECT_EQ(l.valore, "0,01");
+    EXPECT_EQ(l.numValore, Currency::fromDouble(0.01));
+}
+
+TEST(ModelloGiacenze, PrintsThroughTheViewWithHiddenColumnsLeftOut) {
+    ModelloGiacenze m;
+    m.setIntestazioni({"codice", "descrizione", "", "", "q.esist.", "valore esist.", "q.ord."});
+    LineaGiacenza l;
+    l.codice = "A1";
+    l.qEsi = "1.500";
+    l.numEsi = 1500;
+    m.setRighe({l});
+    QTreeView v;
+    v.setModel(&m);
+    v.header()->setMinimumSectionSize(0);
+    v.header()->resizeSection(5, 0);
+    TreeViewList lista(v);
+    EXPECT_EQ(lista.itemCount(), 1);
+    EXPECT_EQ(lista.itemText(1), "A1");
+    EXPECT_EQ(lista.subItemText(1, 4), "1.500");
+    EXPECT_EQ(lista.columnWidthTwips(6), 0);
+    EXPECT_EQ(lista.columnAlignment(5), 1);
+    // A grouped quantity keeps its number with the cell.
+    EXPECT_EQ(m.index(0, 4).data(Qt::UserRole).toDouble(), 1500.0);
+}
+
+} // namespace
+} // namespace bn::test

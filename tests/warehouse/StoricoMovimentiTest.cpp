@@ -1,0 +1,138 @@
+// The movement history: units and values by reason kind as plain functions,
+// then the query on both engines with its period bounds, filters and totals.
+#include "warehouse/StoricoMovimenti.h"
+
+#include "base/VbFormat.h"
+#include "tests/warehouse/MagazzinoFixture.h"
+
+namespace bn::test {
+namespace {
+
+TEST(ValoriMovimento, UnitsAndValuesByReasonKind) {
+    const Currency costo = Currency::fromInt(6), prezzo = Currency::fromInt(2);
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        bool vendita;
+        double q, r;
+        float quantita;
+        double valoreCosto, valorePrezzo;
+    };
+    const std::vector<Caso> casi = {
+        {"sale of 3 pieces, purchase unit", "C", false, 3, 6, 0.5f, 3, 6},
+        {"sale of 3 pieces, sale unit", "C", true, 3, 6, 3, 3, 6},
+        {"arrival of 2 boxes, purchase unit", "F", false, 2, 6, 2, 12, 24},
+        {"arrival of 2 boxes, sale unit", "F", true, 2, 6, 12, 12, 24},
+        {"no ratio: no conversion", "C", false, 3, 0, 3, 18, 6},
+        {"no ratio, other kind", "", true, 2, 0, 2, 12, 4},
+    };
+    for (const Caso& c : casi) {
+        const ValoriMovimento v = valoriMovimento(c.tipo, c.vendita, c.q, c.r, costo, prezzo);
+        EXPECT_FLOAT_EQ(v.quantita, c.quantita) << c.nome;
+        EXPECT_EQ(v.costo, Currency::fromDouble(c.valoreCosto)) << c.nome;
+        EXPECT_EQ(v.prezzo, Currency::fromDouble(c.valorePrezzo)) << c.nome;
+    }
+}
+
+TEST(ValoriMovimento, PaddingNeverCutsALongerText) {
+    EXPECT_EQ(allineaDestra("-3", 6), "    -3");
+    EXPECT_EQ(allineaDestra("-1234,5", 6), "-1234,5");
+    EXPECT_EQ(allineaDestra("1.234.567,00", 10), "1.234.567,00");
+}
+
+class StoricoMovimentiTest : public MagazzinoTest {
+protected:
+    void SetUp() override {
+        MagazzinoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_CLIFOR) VALUES "
+             "('V1', 'Vendita prova', -1, 'C'), ('A1', 'Arrivo prova', 1, 'F'), ('O1', 'Ordine prova', 0, 'F')");
+        art({.codice = "T1", .descrizione = "Acqua", .rel = 6});
+        art({.codice = "K1", .descrizione = "Cesto", .hasDb = 1});
+        // A sale of 3 pieces and an arrival of 2 boxes of six.
+        doc(kNegozio, 1, "V1", "D", 12, QDateTime(QDate(2026, 3, 10), QTime(23, 59, 59)), "T1", 3, 6, 2);
+        doc("NEG2", 5, "A1", "F", 7, QDateTime(QDate(2026, 3, 9), QTime(8, 0)), "T1", 2, 6, 2);
+        doc(kNegozio, 2, "A1", "A", 8, QDateTime(QDate(2026, 3, 11), QTime(0, 0)), "T1", 1, 6, 2);
+        doc(kNegozio, 3, "O1", "D", 9, QDateTime(QDate(2026, 3, 10), QTime(9, 0)), "T1", 5, 6, 2);
+        doc(kNegozio, 4, "A1", "D", 0, QDateTime(QDate(2026, 3, 10), QTime(10, 0)), "K1", 1, 1, 1);
+    }
+    void doc(const QString& pv, int id, const QString& causale, const QString& tipo, int numero, const QDateTime& quando,
+             const QString& art, double q, double costo, double prezzo) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, TV_DATORA, TV_DATDOC, "
+             "TV_COGNOME, TV_NOME) VALUES (?,?,?,?,?,?,?,'Rossi','Anna')",
+             {pv, id, causale, tipo, numero, quando, QDateTime(quando.date(), QTime(0, 0))});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, "
+             "RV_PREZZO, RV_SPECIF1, RV_SPECIF2) VALUES (?,?,1,?,?,?,?,?,'','')",
+             {pv, id, art, art, q, costo, prezzo});
+    }
+    FiltriMovimenti periodo(QDate da = QDate(2026, 3, 9), QDate a = QDate(2026, 3, 10)) {
+        FiltriMovimenti f;
+        f.daData = da;
+        f.aData = a;
+        return f;
+    }
+    QStringList quantita(const FiltriMovimenti& f) {
+        QStringList out;
+        for (const LineaMovimento& l : leggiMovimenti(conn(), f, "#,##0.00").righe)
+            out << l.colonne[5] + "|" + l.colonne[9];
+        return out;
+    }
+};
+
+TEST_P(StoricoMovimentiTest, PeriodUnitsAndTotalsAcrossStores) {
+    FiltriMovimenti f = periodo();
+    ElencoMovimenti e = leggiMovimenti(conn(), f, "#,##0.00");
+    // Oldest first, every store, the order (multiplier 0) and the kit left out.
+    ASSERT_EQ(e.righe.size(), 2u);
+    EXPECT_EQ(e.righe[0].colonne, (QStringList{"T1", "T1", "", "", "09/03/2026 08:00:00", "Arrivo prova", "F", "7",
+                                               "09/03/2026", "     2", "     12,00", "     24,00", "Rossi Anna"}));
+    EXPECT_EQ(e.righe[1].colonne[9], "  -0,5");
+    EXPECT_EQ(e.righe[1].colonne[10], "      3,00");
+    EXPECT_FLOAT_EQ(e.totali.qCaricata, 2);
+    EXPECT_FLOAT_EQ(e.totali.qScaricata, 0.5f);
+    f.udmVendita = true;
+    e = leggiMovimenti(conn(), f, "#,##0.00");
+    EXPECT_EQ(e.righe[0].colonne[9], "    12");
+    EXPECT_EQ(e.righe[1].colonne[9], "    -3");
+    EXPECT_EQ(e.righe[1].colonne[10], "      3,00");
+    EXPECT_EQ(e.totali.prezzoScaricato, Currency::fromInt(6));
+    f.nascondiComposti = false;
+    EXPECT_EQ(leggiMovimenti(conn(), f, "#,##0.00").righe.size(), 3u);
+}
+
+TEST_P(StoricoMovimentiTest, PeriodBoundsAndFilters) {
+    struct Caso {
+        const char* nome;
+        FiltriMovimenti f;
+        QStringList righe;
+    };
+    auto con = [this](auto cambia) {
+        FiltriMovimenti f = periodo();
+        cambia(f);
+        return f;
+    };
+    const std::vector<Caso> casi = {
+        {"23:59:59 of the last day in, 00:00 of the next out", periodo(QDate(2026, 3, 10), QDate(2026, 3, 10)),
+         {"Vendita prova|  -0,5"}},
+        {"from after to: nothing", periodo(QDate(2026, 3, 11), QDate(2026, 3, 10)), {}},
+        {"article box ticked and empty", con([](FiltriMovimenti& f) { f.perArticolo = true; }), {}},
+        {"reason", con([](FiltriMovimenti& f) { f.perCausale = true, f.causale = "A1"; }), {"Arrivo prova|     2"}},
+        {"document number read from its leading digits",
+         con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = " ", f.numDoc = "12ab"; }),
+         {"Vendita prova|  -0,5"}},
+        {"letters only read as 0", con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = " ", f.numDoc = "ab"; }),
+         {}},
+        {"typed kind is bound", con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = "F' OR 'x'='x"; }), {}},
+        {"kind", con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = "F"; }), {"Arrivo prova|     2"}},
+        {"document box ticked with nothing set", con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = " "; }),
+         {"Arrivo prova|     2", "Vendita prova|  -0,5"}},
+        {"document date", con([](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = " ", f.dataDoc = QDate(2026, 3, 9); }),
+         {"Arrivo prova|     2"}},
+    };
+    for (const Caso& c : casi) EXPECT_EQ(quantita(c.f), c.righe) << c.nome;
+}
+
+BN_ON_BOTH_ENGINES(StoricoMovimentiTest);
+
+} // namespace
+} // namespace bn::test

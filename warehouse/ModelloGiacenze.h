@@ -1,0 +1,59 @@
+#pragma once
+
+#include "shell/PrintSources.h"
+#include "warehouse/ListaGiacenze.h"
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+class QTreeView;
+
+namespace bn {
+
+// The stock lines as a table model: seven columns, the display texts of the
+// list and, under Qt::UserRole, the numbers behind the quantity and value
+// texts. Filling is one reset, so a large list costs one pass.
+class ModelloGiacenze : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ModelloGiacenze(QObject* parent = nullptr);
+
+    void setIntestazioni(const QStringList& intestazioni);
+    const QStringList& intestazioni() const { return m_intestazioni; }
+    void setRighe(std::vector<LineaGiacenza> righe);
+    const std::vector<LineaGiacenza>& righe() const { return m_righe; }
+    void svuota() { setRighe({}); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // The text of a line's column (0-based, as the model's).
+    QString testo(int riga, int colonna) const;
+
+private:
+    QStringList m_intestazioni;
+    std::vector<LineaGiacenza> m_righe;
+};
+
+// A QTreeView over any table model as a printable list: headers from the
+// model, widths and order from the view, a hidden column as no width.
+class TreeViewList : public PrintableList {
+public:
+    explicit TreeViewList(QTreeView& view) : m_view(view) {}
+    int columnCount() const override;
+    int columnAtPosition(int position) const override;
+    int columnByKey(const QString& key) const override;
+    int columnWidthTwips(int column) const override;
+    QString columnHeader(int column) const override;
+    int columnAlignment(int column) const override;
+    int itemCount() const override;
+    QString itemText(int item) const override;
+    QString subItemText(int item, int subItem) const override;
+
+private:
+    QTreeView& m_view;
+};
+
+} // namespace bn

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace bn {
+namespace db {
+class Connection;
+}
+
+// The article picker of the articles area, reached through this function so
+// the warehouse does not depend on that area: it shows the picker modally
+// and gives the chosen article code, empty when nothing was chosen. The
+// program's start-up installs the real picker; until then the stand-in says
+// the picker is not available yet.
+using SelettoreArticoli = std::function<QString(db::Connection& conn, QWidget* parent)>;
+
+void impostaSelettoreArticoli(SelettoreArticoli selettore);
+QString scegliArticolo(db::Connection& conn, QWidget* parent);
+
+} // namespace bn

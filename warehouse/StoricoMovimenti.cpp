@@ -1,0 +1,133 @@
+#include "warehouse/StoricoMovimenti.h"
+
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+#include <QDateTime>
+
+namespace bn {
+
+QueryMovimenti queryMovimenti(const FiltriMovimenti& f) {
+    QueryMovimenti q;
+    QString w = QStringLiteral(" WHERE RV_CODART>'' AND CA_M_Q_ESI<>0 ");
+    auto e = [&](const QString& condizione) { w += QStringLiteral(" AND ") + condizione; };
+    if (f.daData.isValid()) {
+        e(QStringLiteral("TV_DATORA>=?"));
+        q.params << QDateTime(f.daData, QTime(0, 0));
+    }
+    if (f.aData.isValid()) {
+        // The whole last day is included.
+        e(QStringLiteral("TV_DATORA<?"));
+        q.params << QDateTime(f.aData.addDays(1), QTime(0, 0));
+    }
+    if (f.perArticolo) {
+        e(QStringLiteral("RV_CODART=?"));
+        q.params << f.articolo;
+    }
+    if (f.perCausale) {
+        e(QStringLiteral("TV_CAUSALE=?"));
+        q.params << f.causale;
+    }
+    if (f.nascondiComposti) e(QStringLiteral("(AR_HASDB=0 OR AR_HASDB IS NULL)"));
+    if (!f.spec1.isEmpty()) {
+        e(QStringLiteral("RV_SPECIF1=? "));
+        q.params << f.spec1;
+    }
+    if (!f.spec2.isEmpty()) {
+        e(QStringLiteral("RV_SPECIF2=? "));
+        q.params << f.spec2;
+    }
+    if (!f.cliFor.isEmpty()) {
+        const qsizetype bar = f.cliFor.indexOf(QLatin1Char('|'));
+        e(QStringLiteral("TV_CF_CODPV=? AND TV_CLIENTE=? "));
+        q.params << (bar < 0 ? f.cliFor : f.cliFor.left(bar)) << (bar < 0 ? QString() : f.cliFor.mid(bar + 1));
+    }
+    if (f.perDocumento) {
+        if (f.tipoDoc != QLatin1String(" ")) {
+            e(QStringLiteral("TV_TIPODOC=? "));
+            q.params << f.tipoDoc;
+        }
+        if (!f.numDoc.trimmed().isEmpty()) {
+            e(QStringLiteral("TV_NUMDOC=? "));
+            q.params << static_cast<qlonglong>(Val(f.numDoc));
+        }
+        if (f.dataDoc.isValid()) {
+            e(QStringLiteral("TV_DATDOC=? "));
+            q.params << QDateTime(f.dataDoc, QTime(0, 0));
+        }
+    }
+    q.sql = QStringLiteral(
+                "SELECT * FROM ((((MOVIMENTI_TESTATE LEFT JOIN CAUSALIMAGAZZINO ON "
+                "CAUSALIMAGAZZINO.CA_CODICE=MOVIMENTI_TESTATE.TV_CAUSALE) INNER JOIN MOVIMENTI_RIGHE ON "
+                "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND MOVIMENTI_TESTATE.TV_ID=MOVIMENTI_RIGHE.RV_ID) "
+                "LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART) LEFT JOIN SPEC1 ON "
+                "MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID) LEFT JOIN SPEC2 ON MOVIMENTI_RIGHE.RV_SPECIF2=SPEC2.SP2_ID  ") +
+            w + QStringLiteral(" ORDER BY TV_DATORA");
+    return q;
+}
+
+ValoriMovimento valoriMovimento(const QString& tipoCliFor, bool udmVendita, double q, double r, Currency c,
+                                Currency p) {
+    ValoriMovimento v;
+    const bool converti = r > 0;
+    if (tipoCliFor == QLatin1String("C")) {
+        v.quantita = static_cast<float>(udmVendita || !converti ? q : q / r);
+        v.costo = converti ? Currency::fromDouble(c.toDouble() / r * q) : c * q;
+        v.prezzo = p * q;
+    } else {
+        v.quantita = static_cast<float>(udmVendita && converti ? q * r : q);
+        v.costo = c * q;
+        v.prezzo = converti ? Currency::fromDouble(r * p.toDouble() * q) : p * q;
+    }
+    return v;
+}
+
+QString allineaDestra(const QString& testo, int larghezza) {
+    return testo.size() >= larghezza ? testo : QString(larghezza - testo.size(), QLatin1Char(' ')) + testo;
+}
+
+ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, const QString& formatoValuta) {
+    const QueryMovimenti q = queryMovimenti(f);
+    db::Recordset rs;
+    rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.params);
+    ElencoMovimenti out;
+    auto testo = [&](const char* n) { return rs.text(QString::fromLatin1(n)); };
+    auto numero = [&](const char* n) { return rs.number(QString::fromLatin1(n)); };
+    for (; !rs.eof(); rs.moveNext()) {
+        const double moltiplicatore = numero("CA_M_Q_ESI");
+        const ValoriMovimento v = valoriMovimento(testo("CA_CLIFOR"), f.udmVendita, numero("RV_QUANTITA"),
+                                                  numero("AR_UDM_REL"), rs.currency(QStringLiteral("RV_COSTO")),
+                                                  rs.currency(QStringLiteral("RV_PREZZO")));
+        LineaMovimento l;
+        const QDateTime datOra = rs.dateTime(QStringLiteral("TV_DATORA"));
+        const QDateTime datDoc = rs.dateTime(QStringLiteral("TV_DATDOC"));
+        l.colonne = {testo("RV_CODART"),
+                     testo("RV_DESCRIZIONE"),
+                     testo("SP1_DESCRIZIONE"),
+                     testo("SP2_DESCRIZIONE"),
+                     datOra.isValid() ? datOra.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(),
+                     testo("CA_DESCRIZIONE"),
+                     testo("TV_TIPODOC"),
+                     rs.isNull(QStringLiteral("TV_NUMDOC")) ? QStringLiteral("0") : CStr(numero("TV_NUMDOC")),
+                     datDoc.isValid() ? CStr(datDoc) : QString(),
+                     allineaDestra(CStr(static_cast<float>(v.quantita * static_cast<float>(moltiplicatore))), 6),
+                     allineaDestra(Format(v.costo, formatoValuta), 10),
+                     allineaDestra(Format(v.prezzo, formatoValuta), 10),
+                     testo("TV_COGNOME") + QLatin1Char(' ') + testo("TV_NOME")};
+        out.righe.push_back(std::move(l));
+        TotaliMovimenti& t = out.totali;
+        if (moltiplicatore > 0) {
+            t.qCaricata += v.quantita;
+            t.costoCaricato += v.costo;
+            t.prezzoCaricato += v.prezzo;
+        } else {
+            t.qScaricata += v.quantita;
+            t.costoScaricato += v.costo;
+            t.prezzoScaricato += v.prezzo;
+        }
+    }
+    return out;
+}
+
+} // namespace bn

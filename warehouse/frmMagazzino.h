@@ -1,0 +1,271 @@
+#pragma once
+
+#include "warehouse/StatoMagazzino.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTabBar;
+class QTreeView;
+class QTreeWidget;
+
+namespace bn {
+
+class ModelloGiacenze;
+
+// The warehouse window: five pages under one tab strip (stock, goods
+// arrival, movement history, load/unload documents, inventory). Every
+// control carries its name as objectName ("txCodArt_0" for arrays). The
+// pages share one StatoMagazzino; the window never sets a work-in-progress
+// text, so leaving it never asks.
+class frmMagazzino : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMagazzino(QWidget* parent = nullptr);
+    ~frmMagazzino() override;
+
+    StatoMagazzino& stato() { return m_stato; }
+    db::Connection& mConn() { return m_stato.mConn; }
+    ModelloGiacenze& modelloGiacenze() { return *m_modelloGiacenze; }
+    // Whether the cost captions, totals and columns are kept from the operator.
+    bool costiNascosti() const;
+
+    // Window-level controls.
+    QTabBar* TabStrip = nullptr;
+    QWidget* picGiacenze = nullptr;
+    QWidget* picArrivi = nullptr;
+    QWidget* picMovimenti = nullptr;
+    QWidget* picDocumenti = nullptr;
+    QWidget* picInventario = nullptr;
+    QTimer Timer;
+
+    // Shared by several pages.
+    std::array<QLabel*, 3> Label1{};
+    std::array<QLabel*, 6> Label2{};
+    std::array<QLabel*, 9> Label3{};
+    std::array<QLabel*, 12> Label4{};
+    std::array<QLabel*, 2> Label6{};
+    std::array<QLabel*, 3> Label7{};
+    std::array<QComboBox*, 2> cbFornitore{};
+    std::array<QComboBox*, 2> cbCodFor{};
+    std::array<QLineEdit*, 3> txCodArt{};
+    std::array<QLabel*, 3> lbDesArt{};
+    std::array<QComboBox*, 3> cbSpec1{};
+    std::array<QComboBox*, 3> cbSpec2{};
+    std::array<QLabel*, 3> lbSpec1{};
+    std::array<QLabel*, 3> lbSpec2{};
+    std::array<QLineEdit*, 3> txQuantità{};
+    std::array<QLineEdit*, 2> txPrezzo{};
+
+    // Stock page.
+    QLineEdit* txPartCodArt = nullptr;
+    QLineEdit* txDesArt = nullptr;
+    std::array<QComboBox*, 2> cbCategoria{};
+    std::array<QLabel*, 2> lbCategoria{};
+    QCheckBox* ckSoloGiacenzeNonZero = nullptr;
+    QCheckBox* ckSoloMaggioriZero = nullptr;
+    QCheckBox* ckSoloMnZero = nullptr;
+    QCheckBox* ckNascondi = nullptr;
+    QLabel* label = nullptr;
+    QWidget* pic = nullptr;
+    std::array<QRadioButton*, 3> opCosto{};
+    std::array<QRadioButton*, 2> opTipoUDM{};
+    QLabel* lbDesSpec2 = nullptr;
+    QWidget* Picture = nullptr;
+    std::array<QRadioButton*, 2> opOrdinaTaglie{};
+    QTreeView* LVMag = nullptr;
+    QLabel* lbValMag = nullptr;
+    QPushButton* cmdAggiornaListaGiacenze = nullptr;
+    QPushButton* cmdStampa = nullptr;
+    QPushButton* cmdStampaGriglia = nullptr;
+    QPushButton* cmdEsporta = nullptr;
+
+    // Arrival page.
+    QComboBox* cbTipoDoc = nullptr;
+    QLineEdit* txNumDoc = nullptr;
+    QDateEdit* dpDataDoc = nullptr;
+    QTreeWidget* LVArrivi = nullptr;
+    QWidget* picDati = nullptr;
+    QLineEdit* txSconti = nullptr;
+    QPushButton* cmdNuovaRiga = nullptr;
+    QPushButton* cmdConfermaRiga = nullptr;
+    QPushButton* cmdEliminaRiga = nullptr;
+    QPushButton* cmdAssortimento = nullptr;
+    QPushButton* cmdNuovoArrivo = nullptr;
+    QPushButton* cmdCercaArrivi = nullptr;
+    QPushButton* cmdCercaOrdine = nullptr;
+    QPushButton* cmdCercaOrdineEsterno = nullptr;
+    QPushButton* cmdImportaArrivo = nullptr;
+    QPushButton* cmdCaricaDocumento = nullptr;
+    QPushButton* cmdListaDaPN = nullptr;
+    QPushButton* cmdRegistraArrivo = nullptr;
+    QPushButton* cmdSalvaRigheArrivo = nullptr;
+    QPushButton* cmdCaricaRigheArrivo = nullptr;
+    QCheckBox* ckStampaArrivo = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* lbTotArr = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* lbTotQua = nullptr;
+    QLabel* lbNArrivo = nullptr;
+    QLabel* lbModifica = nullptr;
+
+    // Movement page.
+    QCheckBox* ckSelArticolo = nullptr;
+    QLineEdit* txArticolo = nullptr;
+    QLabel* lbDescrizione = nullptr;
+    QComboBox* cbSpecMov1 = nullptr;
+    QComboBox* cbSpecMov2 = nullptr;
+    QPushButton* cmdCercaArt = nullptr;
+    QCheckBox* ckSelTipoMov = nullptr;
+    QComboBox* cbTipoMov = nullptr;
+    QCheckBox* ckSelCliFor = nullptr;
+    QComboBox* cbLCliFor = nullptr;
+    QComboBox* cbLCodCliFor = nullptr;
+    QCheckBox* ckDocumento = nullptr;
+    QComboBox* cbLTipoDoc = nullptr;
+    QLineEdit* txLNumDoc = nullptr;
+    QDateEdit* dpLDataDoc = nullptr;
+    QDateEdit* dpDaData = nullptr;
+    QDateEdit* dpAData = nullptr;
+    std::array<QRadioButton*, 2> opTipoQua{};
+    QCheckBox* ckNascondiDB = nullptr;
+    QTreeWidget* LVMov = nullptr;
+    QLabel* lbQCar = nullptr;
+    QLabel* lbQSca = nullptr;
+    QLabel* lbDiffQua = nullptr;
+    QLabel* lbDiffCos = nullptr;
+    QLabel* lbDiffPre = nullptr;
+    QPushButton* cmdAggiorna = nullptr;
+    QPushButton* cmdStampaLista = nullptr;
+
+    // Load/unload document page.
+    QComboBox* cbTipoMovimento = nullptr;
+    QWidget* picDocumento = nullptr;
+    QComboBox* cbCliFor = nullptr;
+    QComboBox* cbCodCliFor = nullptr;
+    QComboBox* cbTipoDocMov = nullptr;
+    QLineEdit* txNumDocMov = nullptr;
+    QDateEdit* dpDatDocMov = nullptr;
+    QLabel* lbNMov = nullptr;
+    QWidget* picDati1 = nullptr;
+    QLineEdit* txDescrizione = nullptr;
+    QTreeWidget* LVDocumenti = nullptr;
+    QPushButton* cmdNuovaRigaMov = nullptr;
+    QPushButton* cmdConfermaRigaMov = nullptr;
+    QPushButton* cmdEliminaRigaMov = nullptr;
+    QPushButton* cmdAssortimentoDocumenti = nullptr;
+    QPushButton* cmdTabellMovimenti = nullptr;
+    QPushButton* cmdRegistraMovimento = nullptr;
+    QPushButton* cmdRistampa = nullptr;
+    QPushButton* cmdSalvaRighe = nullptr;
+    QPushButton* cmdCaricaRighe = nullptr;
+    QPushButton* cmdCaricaTrasferimento = nullptr;
+    QLabel* lbModificaDocumento = nullptr;
+    QLabel* lbDsQua = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* lbTotDoc = nullptr;
+
+    // Inventory page.
+    std::array<QRadioButton*, 3> opFiltro{};
+    QLineEdit* txFiltro = nullptr;
+    QCheckBox* ckEsistenze = nullptr;
+    QWidget* picDatiInv = nullptr;
+    QTreeWidget* LVInventario = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* cmdNuovaRigaInv = nullptr;
+    QPushButton* cmdConfermaRigaInv = nullptr;
+    QPushButton* cmdEliminaRigaInv = nullptr;
+    QPushButton* cmdNuovoInventario = nullptr;
+    QPushButton* cmdSostituisciInventario = nullptr;
+    QPushButton* cmdPalmoScan = nullptr;
+
+    // Handlers.
+    void TabStrip_Click();
+    void Timer_Timer();
+    void AggiornaListaGiacenze();
+    void cmdAggiornaListaGiacenze_Click() { AggiornaListaGiacenze(); }
+    void ckSoloGiacenzeNonZero_Click();
+    void ckSoloMaggioriZero_Click();
+    void ckSoloMnZero_Click();
+    void opCosto_Click(int index);
+    void opTipoUDM_Click(int index);
+    void cmdStampa_Click();
+    void cmdEsporta_Click();
+    void cmdStampaGriglia_Click();
+    // Tests answer the file choice of the export: (title, proposed path) ->
+    // the path, empty for cancel. Without a hook the system's dialog asks.
+    using SceltaFile = std::function<QString(const QString& titolo, const QString& proposto)>;
+    static void setSceltaFileHook(SceltaFile hook);
+    void cmdAggiorna_Click();
+    void opTipoQua_Click(int index);
+    void txArticolo_LostFocus();
+    // The article picker for the movement filter (double click or "cerca").
+    void cercaArticoloMovimenti();
+    void cmdStampaLista_Click();
+    void LVMov_Click();
+    void LVMov_ColumnClick(int colonna);
+    void cmdNuovoArrivo_Click();
+    void AggiornaInventario();
+    void CompilaComboTipiMov();
+
+    // Row entry shared by the arrival (0), document (1) and inventory (2) strips.
+    void txCodArt_LostFocus(int index);
+    void txCodArt_Invio(int index);
+    void txQuantita_Invio(int index);
+    void txCodArt_DblClick(int index);
+    void abilitaConferma(int index);
+    // The tab's confirm key: stores the strip as a row of the tab's list and
+    // opens an empty strip with the focus in the code box.
+    void confermaRiga(int index);
+    void cmdConfermaRiga_Click() { confermaRiga(0); }
+    void cmdConfermaRigaMov_Click() { confermaRiga(1); }
+    void cmdConfermaRigaInv_Click() { confermaRiga(2); }
+    // What follows each rescale: column proportions, the unit note's font,
+    // and the cost columns back at width 0 for those who may not see costs.
+    void dopoRidimensionamento();
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void creaPagine();
+    void creaPaginaGiacenze();
+    void creaPaginaArrivi();
+    void creaPaginaMovimenti();
+    void creaPaginaDocumenti();
+    void creaPaginaInventario();
+    void creaColonne();
+    void collegaEventi();
+    void Form_Load();
+    void impostaDidascalie();
+    void impostaCombo();
+    void impostaOpzioniArrivo();
+    void impostaVarianti();
+    void salvaColonne();
+    void impostaTerminale();
+    void nascondiCosti();
+    void dipingiInterruttore(QWidget& w, bool acceso);
+    void mostraPagina(QWidget* pagina);
+
+    StatoMagazzino m_stato;
+    ModelloGiacenze* m_modelloGiacenze = nullptr;
+    bool m_aperta = false;
+    bool m_caricata = false;
+    int m_ordinaMov = -1;
+    Qt::SortOrder m_versoMov = Qt::AscendingOrder;
+};
+
+} // namespace bn
