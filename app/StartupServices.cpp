@@ -4,6 +4,7 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
+#include "masterdata/articles/frmArticoli.h"
 #include "sales/frmVendita.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
@@ -87,10 +88,11 @@ void ripristinaServiziAvvio() {
 }
 
 void registraAreeDelProgramma() {
-    // The other areas (takings, articles, customers, loyalty, warehouse,
+    // The other areas (takings, customers, loyalty, warehouse,
     // orders, lists, statistics, configuration) add their line here when
     // they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
+    registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
 }
 
 bool InitDisplaySeriale() {

@@ -51,9 +51,14 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
                                       ModoRicerca modo, bool nascondi) {
     const QString testo = testoGrezzo.trimmed();
     Interrogazione q;
-    q.sql = QStringLiteral("SELECT DISTINCT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
+    // Only the join with the further barcodes can repeat an article; without
+    // it the rows come in description order straight from the index, so the
+    // first screenful of the whole catalogue needs no sort.
     if (modo == ModoRicerca::CodiceBarcode)
-        q.sql += QStringLiteral(" LEFT JOIN BARCODE ON BARCODE.BC_ARTICOLO=ARTICOLI.AR_CODICE ");
+        q.sql = QStringLiteral("SELECT DISTINCT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI "
+                               " LEFT JOIN BARCODE ON BARCODE.BC_ARTICOLO=ARTICOLI.AR_CODICE ");
+    else
+        q.sql = QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
     QStringList condizioni;
     if (chiave != QLatin1String("*")) {
         if (tipo == TipoCategoria::Reparto) {
