@@ -12,6 +12,7 @@
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
 #include "masterdata/articles/BarcodeInterni.h"
+#include "masterdata/articles/PrezziPromo.h"
 #include "shell/frmLocked.h"
 
 #include <QSet>
@@ -114,14 +115,7 @@ EsitoLettura SchedaArticolo::carica(const QString& codice, DatiArticolo& d) {
     }
     // A failed read of the promotional prices leaves their list empty only.
     try {
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT PP_ID,PP_DATAINIZIO,PP_DATAFINE,PP_PREZZO FROM PREZZIPROMO WHERE PP_ARTICOLO=? "
-                               "ORDER BY PP_ID"),
-                m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {d.codice});
-        for (; !rs.eof(); rs.moveNext())
-            d.promo << PrezzoPromo{rs.integer(QStringLiteral("PP_ID")), rs.dateTime(QStringLiteral("PP_DATAINIZIO")),
-                                   rs.dateTime(QStringLiteral("PP_DATAFINE")),
-                                   rs.currency(QStringLiteral("PP_PREZZO"))};
+        d.promo = leggiPrezziPromo(m_conn, d.codice);
     } catch (const RuntimeError& e) {
         d.promo.clear();
         MostraErrore(e, QStringLiteral("Lettura articolo"));

@@ -1,5 +1,6 @@
 #include "masterdata/articles/frmArticoli.h"
 
+#include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
@@ -18,6 +19,9 @@
 #include "db/Recordset.h"
 #include "masterdata/articles/BarcodeInterni.h"
 #include "masterdata/articles/PrezziArticolo.h"
+#include "masterdata/articles/PrezziPromo.h"
+#include "db/TableLocks.h"
+#include "shell/frmLocked.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
 #include "widgets/stMultiButton.h"
@@ -435,10 +439,15 @@ void frmArticoli::costruisci() {
         cmdEliminaRiga->setEnabled(false);
         segnaModificato();
     });
-    connect(cmdPrezziPromo, &stMultiButton::Click, this, [this] {
-        frPrezziPromo->show();
-        frPrezziPromo->raise();
-    });
+    connect(cmdPrezziPromo, &stMultiButton::Click, this, &frmArticoli::cmdPrezziPromo_Click);
+    connect(cmdNuovaPromo, &stMultiButton::Click, this, &frmArticoli::cmdNuovaPromo_Click);
+    connect(cmdSalvaPromo, &stMultiButton::Click, this, &frmArticoli::cmdSalvaPromo_Click);
+    connect(cmdEliminaPromo, &stMultiButton::Click, this, &frmArticoli::cmdEliminaPromo_Click);
+    connect(LVPrezzi, &QTreeWidget::itemClicked, this, &frmArticoli::mostraPromo);
+    connect(dpDaData, &QDateEdit::dateChanged, this, [this] { cmdSalvaPromo->setEnabled(true); });
+    connect(dpAData, &QDateEdit::dateChanged, this, [this] { cmdSalvaPromo->setEnabled(true); });
+    connect(txPrezzoPromo, &QLineEdit::textChanged, this, [this] { cmdSalvaPromo->setEnabled(true); });
+    picDati->hide();
     connect(cmdNascondi, &stMultiButton::Click, frPrezziPromo, &QWidget::hide);
 }
 
@@ -664,10 +673,7 @@ void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
     LVDB->clear();
     for (const articoli::ComponenteKit& c : d.componenti)
         new QTreeWidgetItem(LVDB, {c.codice, c.descrizione, QString::number(c.quantita), QString::number(c.prezzo)});
-    LVPrezzi->clear();
-    for (const articoli::PrezzoPromo& p : d.promo)
-        new QTreeWidgetItem(LVPrezzi, {QString::number(p.id), p.inizio.toString(QStringLiteral("dd/MM/yyyy")),
-                                       p.fine.toString(QStringLiteral("dd/MM/yyyy")), Format(p.prezzo, gFormatoValuta)});
+    riempiPromo(d.promo);
     m_caricamento = false;
     mostraPercentuale();
     m_letturaFallita = false;
@@ -960,6 +966,103 @@ bool frmArticoli::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+} // namespace bn
+
+namespace bn {
+
+void frmArticoli::riempiPromo(const QList<articoli::PrezzoPromo>& promo) {
+    LVPrezzi->clear();
+    for (const articoli::PrezzoPromo& p : promo)
+        new QTreeWidgetItem(LVPrezzi, {QString::number(p.id), p.inizio.toString(QStringLiteral("dd/MM/yyyy")),
+                                       p.fine.toString(QStringLiteral("dd/MM/yyyy")), Format(p.prezzo, gFormatoValuta)});
+}
+
+bool frmArticoli::catenaBloccata() const { return gClientCatena && !ckBloccato->isChecked(); }
+
+void frmArticoli::cmdPrezziPromo_Click() {
+    if (!frmLocked::LockTables(m_conn, QStringLiteral("PREZZIPROMO"))) return;
+    try {
+        riempiPromo(articoli::leggiPrezziPromo(m_conn, txCodice->text()));
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("prezzi promo"));
+    }
+    try {
+        db::SbloccaTabelle(m_conn);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("prezzi promo"));
+    }
+    frPrezziPromo->show();
+    frPrezziPromo->raise();
+    RinfrescaForm(*this);
+}
+
+void frmArticoli::mostraPromo(QTreeWidgetItem* voce) {
+    if (!voce) return;
+    dpDaData->setDate(QDate::fromString(voce->text(1), QStringLiteral("dd/MM/yyyy")));
+    dpAData->setDate(QDate::fromString(voce->text(2), QStringLiteral("dd/MM/yyyy")));
+    txPrezzoPromo->setText(voce->text(3));
+    picDati->show();
+    cmdEliminaPromo->setEnabled(true);
+    cmdSalvaPromo->setEnabled(false);
+}
+
+void frmArticoli::cmdNuovaPromo_Click() {
+    LVPrezzi->clearSelection();
+    LVPrezzi->setCurrentItem(nullptr);
+    const QDate oggi = Clock::today();
+    dpDaData->setDate(oggi.addDays(1));
+    dpAData->setDate(oggi.addDays(2));
+    txPrezzoPromo->clear();
+    picDati->show();
+    cmdSalvaPromo->setEnabled(false);
+}
+
+void frmArticoli::cmdSalvaPromo_Click() {
+    const double prezzo = LeggiNumero(txPrezzoPromo->text());
+    const QString rifiuto =
+        articoli::rifiutoPrezzoPromo(catenaBloccata(), dpDaData->date(), dpAData->date(), prezzo);
+    if (!rifiuto.isEmpty()) {
+        if (gMsg) gMsg->MsgBox(rifiuto, 8, catenaBloccata() ? db::NomeEseguibile() : QString());
+        if (rifiuto.startsWith(QStringLiteral("La data"))) dpAData->setFocus();
+        if (rifiuto.startsWith(QStringLiteral("Il prezzo"))) txPrezzoPromo->setFocus();
+        return;
+    }
+    QTreeWidgetItem* voce = LVPrezzi->selectedItems().isEmpty() ? nullptr : LVPrezzi->selectedItems().first();
+    int64_t id = 0;
+    try {
+        id = articoli::salvaPrezzoPromo(m_conn, voce ? voce->text(0).toLongLong() : 0, txCodice->text(),
+                                        dpDaData->date(), dpAData->date(), Currency::fromDouble(prezzo));
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("prezzi promo"));
+        return;
+    }
+    if (!voce) voce = new QTreeWidgetItem(LVPrezzi);
+    voce->setText(0, QString::number(id));
+    voce->setText(1, dpDaData->date().toString(QStringLiteral("dd/MM/yyyy")));
+    voce->setText(2, dpAData->date().toString(QStringLiteral("dd/MM/yyyy")));
+    voce->setText(3, Format(Currency::fromDouble(prezzo), gFormatoValuta));
+    cmdSalvaPromo->setEnabled(false);
+    picDati->hide();
+}
+
+void frmArticoli::cmdEliminaPromo_Click() {
+    if (LVPrezzi->selectedItems().isEmpty()) return;
+    // A chain client keeps its promotional prices as the head office sends them.
+    if (catenaBloccata()) {
+        if (gMsg) gMsg->MsgBox(QStringLiteral("Funzione non abilitata localmente"), 8, db::NomeEseguibile());
+        return;
+    }
+    QTreeWidgetItem* voce = LVPrezzi->selectedItems().first();
+    try {
+        articoli::eliminaPrezzoPromo(m_conn, voce->text(0).toLongLong());
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("prezzi promo"));
+        return;
+    }
+    delete voce;
+    gMessaggioInCorso = kInCorso;
 }
 
 } // namespace bn

@@ -42,6 +42,10 @@ public:
     void cmdElimina_Click();
     void cmdEsci_Click();
     void cmdCerca_Click();
+    void cmdPrezziPromo_Click();
+    void cmdNuovaPromo_Click();
+    void cmdSalvaPromo_Click();
+    void cmdEliminaPromo_Click();
 
     // The picker that opened the window and waits for its exit button.
     // Its exit button shows, in the place of "buoni sconto".
@@ -162,6 +166,9 @@ private:
     void confermaRiga();
     articoli::DatiArticolo datiScheda() const;
     void impostaBloccato(bool valore);
+    void mostraPromo(QTreeWidgetItem* voce);
+    void riempiPromo(const QList<articoli::PrezzoPromo>& promo);
+    bool catenaBloccata() const;
 
     db::Connection m_conn;
     frmCercaArticoli* m_ricerca = nullptr;

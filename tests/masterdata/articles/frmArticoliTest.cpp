@@ -4,11 +4,14 @@
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
+#include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -308,6 +311,123 @@ TEST_P(FinestreArticoliTest, RicercaEAndataERitornoDallaSchedaArticolo) {
 
     msgs.expect(QStringLiteral("non disponibile"), mb::OK);
     p.cmdDisponibilita_Click();
+}
+
+TEST_P(FinestreArticoliTest, PrezziPromozionali) {
+    ClockGuard orologio(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    articolo({QStringLiteral("P'1")});
+    frmArticoli f;
+    f.LeggiArticoloSuForm(QStringLiteral("P'1"));
+    f.cmdPrezziPromo_Click();
+    EXPECT_FALSE(f.frPrezziPromo->isHidden());
+    f.cmdNuovaPromo_Click();
+    EXPECT_EQ(f.dpDaData->date(), QDate(2026, 12, 14));
+    EXPECT_EQ(f.dpAData->date(), QDate(2026, 12, 15));
+    msgs.expect(QStringLiteral("Il prezzo di promozione deve essere superiore a zero"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    f.dpAData->setDate(QDate(2026, 12, 13));
+    f.txPrezzoPromo->setText(QStringLiteral("2,50"));
+    msgs.expect(QStringLiteral("La data di fine promozione non può essere inferiore a quella di inizio"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    f.dpAData->setDate(QDate(2026, 12, 14)); // one day is a period
+    f.cmdSalvaPromo_Click();
+    ASSERT_EQ(f.LVPrezzi->topLevelItemCount(), 1);
+    const QString id = f.LVPrezzi->topLevelItem(0)->text(0);
+    EXPECT_EQ(id, scalar(QStringLiteral("SELECT PP_ID FROM PREZZIPROMO WHERE PP_ARTICOLO=?"), {QStringLiteral("P'1")})
+                      .toString());
+    EXPECT_EQ(f.LVPrezzi->topLevelItem(0)->text(3), QStringLiteral("2,50"));
+    EXPECT_TRUE(f.picDati->isHidden());
+
+    // A refused delete is reported and the list keeps its entry.
+    rifiuta(QStringLiteral("PREZZIPROMO"), QStringLiteral("DELETE"));
+    f.LVPrezzi->topLevelItem(0)->setSelected(true);
+    msgs.expect(QStringLiteral("prezzi promo"), mb::OK);
+    f.cmdEliminaPromo_Click();
+    EXPECT_EQ(f.LVPrezzi->topLevelItemCount(), 1);
+    exec(isSqlite() ? QStringLiteral("DROP TRIGGER RIFIUTA_PREZZIPROMO_DELETE")
+                    : QStringLiteral("DROP TRIGGER RIFIUTA_PREZZIPROMO_DELETE ON PREZZIPROMO"));
+
+    // A chain client without "agg.bloccato" neither saves nor deletes.
+    gClientCatena = true;
+    msgs.expect(QStringLiteral("Funzione non abilitata localmente"), mb::OK);
+    f.cmdEliminaPromo_Click();
+    msgs.expect(QStringLiteral("Funzione non abilitata localmente"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PREZZIPROMO")), 1);
+    gClientCatena = false;
+    f.cmdEliminaPromo_Click();
+    EXPECT_EQ(f.LVPrezzi->topLevelItemCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PREZZIPROMO")), 0);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+TEST_P(FinestreArticoliTest, ComponentiDelKit) {
+    articolo({QStringLiteral("C1"), {}, QStringLiteral("Uno")});
+    articolo({QStringLiteral("C2"), {}, QStringLiteral("Due")});
+    frmArticoli f;
+    compila(f, QStringLiteral("KIT"));
+    f.ckHaDB->setChecked(true);
+    EXPECT_TRUE(f.cmdDB->isEnabled());
+    emit f.cmdDB->Click();
+    auto riga = [&](const char* codice, const char* quantita, const char* prezzo) {
+        emit f.cmdNuovaRiga->Click();
+        f.txCodArtDB->setText(QString::fromLatin1(codice));
+        f.txQuaDB->setText(QString::fromLatin1(quantita));
+        f.txPreComp->setText(QString::fromLatin1(prezzo));
+        f.cmdConfermaRiga->setEnabled(true);
+        emit f.cmdConfermaRiga->Click();
+    };
+    riga("c1", "2", "1,50");
+    riga("C2", "1", "3");
+    // A row chosen from the list takes the code typed over it.
+    f.LVDB->setCurrentItem(f.LVDB->topLevelItem(1));
+    f.txCodArtDB->setText(QStringLiteral("C1"));
+    emit f.cmdConfermaRiga->Click();
+    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(0), QStringLiteral("C1"));
+    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(1), QStringLiteral("Uno"));
+    f.txCodArtDB->setText(QStringLiteral("C2"));
+    emit f.cmdConfermaRiga->Click();
+    EXPECT_EQ(f.LVDB->topLevelItem(0)->text(1), QStringLiteral("Uno"));
+    msgs.expect(QStringLiteral("Confermare i dati dei componenti prima di salvare l'articolo"), mb::OK);
+    f.cmdSalva_Click();
+    emit f.cmdNascondiDB->Click();
+    EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("6,00"));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DB_COMPONENTE,DB_QUANTITA FROM DB ORDER BY DB_COMPONENTE")),
+              (QStringList{QStringLiteral("C1|2"), QStringLiteral("C2|1")}));
+}
+
+TEST_P(FinestreArticoliTest, ListeDelleVarianti) {
+    gNomeSpec1 = QStringLiteral("taglia");
+    for (const char* v : {"S", "M", "L"})
+        exec(QStringLiteral("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES (?,?)"),
+             {QString::fromLatin1(v), QStringLiteral("taglia ") + QString::fromLatin1(v)});
+    articolo({QStringLiteral("MAGLIA")});
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','s')")); // not "S"
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','M')"));
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','XL')")); // value gone
+    frmArticoli f;
+    f.LeggiArticoloSuForm(QStringLiteral("MAGLIA"));
+    QStringList spuntate, visibili;
+    for (int i = 0; i < f.LVSpec[0]->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* v = f.LVSpec[0]->topLevelItem(i);
+        if (v->checkState(0) == Qt::Checked) spuntate << v->text(0);
+        if (!v->isHidden()) visibili << v->text(0);
+    }
+    EXPECT_EQ(spuntate, QStringList{QStringLiteral("M")}); // matched exactly as written
+    EXPECT_EQ(visibili, QStringList{QStringLiteral("M")}); // the load shows only the ticked ones
+    f.ckSel0->setChecked(false);
+    EXPECT_FALSE(f.LVSpec[0]->topLevelItem(0)->isHidden());
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    f.LVSpec[0]->findItems(QStringLiteral("L"), Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    f.cbReparti->setCurrentIndex(f.cbReparti->findText(QStringLiteral("Alimentari")));
+    f.cbUdmAcq->setCurrentIndex(f.cbUdmAcq->findText(QStringLiteral("pz")));
+    f.cbUDMVen->setCurrentIndex(f.cbUDMVen->findText(QStringLiteral("pz")));
+    f.cmdSalva_Click();
+    // Values the list does not tick go with the rewrite.
+    EXPECT_EQ(rows(QStringLiteral("SELECT AS1_SPEC1 FROM ARTSPEC1 ORDER BY AS1_SPEC1")),
+              (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
 }
 
 BN_ON_BOTH_ENGINES(FinestreArticoliTest);
