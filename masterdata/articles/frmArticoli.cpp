@@ -339,6 +339,10 @@ void frmArticoli::costruisci() {
                                                       cmdAssociazioniBarcode, cmdElimina, cmdImportaArticoli,
                                                       cmdModificaPrezzi})
         destra->addWidget(w);
+    // Room for captions of three lines.
+    for (stMultiButton* b : {cmdNuovo, cmdClona, cmdCerca, cmdSalva, cmdAssociazioniBarcode, cmdElimina,
+                             cmdImportaArticoli, cmdModificaPrezzi, cmdBuoniSconto, cmdEsci})
+        b->setMinimumSize(140, 52);
     destra->addStretch(1);
     // The exit button takes the place of "buoni sconto" while it shows.
     destra->addWidget(cmdBuoniSconto);
