@@ -46,27 +46,28 @@ bool codiceGiaUsato(db::Connection& conn, const QString& codice) {
 
 } // namespace
 
-std::optional<QString> prossimoBarcode(db::Connection& conn) {
-    const QString prefisso = LeggiIni(QStringLiteral("PREFISSO"), QStringLiteral("299"), kSezione);
-    if (!prefissoValido(prefisso)) {
-        if (gMsg)
-            gMsg->MsgBox(QStringLiteral("Il prefisso dei barcode interni (") + prefisso +
-                         QStringLiteral(") deve essere di tre cifre"));
-        return std::nullopt;
+std::optional<QString> NumeratoreBarcode::prossimo(db::Connection& conn) {
+    if (!m_letto) {
+        m_prefisso = LeggiIni(QStringLiteral("PREFISSO"), QStringLiteral("299"), kSezione);
+        if (!prefissoValido(m_prefisso)) {
+            if (gMsg)
+                gMsg->MsgBox(QStringLiteral("Il prefisso dei barcode interni (") + m_prefisso +
+                             QStringLiteral(") deve essere di tre cifre"));
+            return std::nullopt;
+        }
+        m_ultimo = m_scritto = leggiContatore();
+        m_letto = true;
     }
-    qint64 n = leggiContatore();
     for (;;) {
-        ++n;
-        if (n > 999999999) {
+        if (m_ultimo >= 999999999) {
             if (gMsg) gMsg->MsgBox(QStringLiteral("Numerazione barcode interni esaurita"));
             return std::nullopt;
         }
-        QString corpo = prefisso + Format(static_cast<int64_t>(n), QStringLiteral("000000000"));
+        ++m_ultimo;
+        QString corpo = m_prefisso + Format(static_cast<int64_t>(m_ultimo), QStringLiteral("000000000"));
         const QString check = CalcolaCheckEan13(corpo);
-        // Every number taken is written at once: a code passed over, or one
-        // whose save is rolled back, is never offered again.
-        ScriviIni(QStringLiteral("LASTPROGRESSIVO"), QString::number(n), kSezione);
         const QString codice = corpo + check;
+        // A number passed over stays taken: it is never offered again.
         try {
             if (!codiceGiaUsato(conn, codice)) return codice;
         } catch (const RuntimeError& e) {
@@ -77,9 +78,17 @@ std::optional<QString> prossimoBarcode(db::Connection& conn) {
     }
 }
 
+void NumeratoreBarcode::conferma() {
+    if (!m_letto || m_ultimo == m_scritto) return;
+    ScriviIni(QStringLiteral("LASTPROGRESSIVO"), QString::number(m_ultimo), kSezione);
+    m_scritto = m_ultimo;
+}
+
 std::optional<QString> NewBarcode(db::Connection& conn) {
     if (!frmLocked::LockTables(conn, kSezione)) return std::nullopt;
-    std::optional<QString> codice = prossimoBarcode(conn);
+    NumeratoreBarcode numeratore;
+    std::optional<QString> codice = numeratore.prossimo(conn);
+    numeratore.conferma();
     try {
         db::SbloccaTabella(conn, kSezione);
     } catch (const RuntimeError&) {
@@ -87,8 +96,8 @@ std::optional<QString> NewBarcode(db::Connection& conn) {
     return codice;
 }
 
-bool SaveNewBarcode(db::Connection& conn, const QString& articolo, const QString& livello1,
-                    const QString& livello2) {
+bool SaveNewBarcode(db::Connection& conn, NumeratoreBarcode& numeratore, const QString& articolo,
+                    const QString& livello1, const QString& livello2) {
     // A level not used is the empty text, never Null.
     const QString spec1 = livello1.isNull() ? QStringLiteral("") : livello1;
     const QString spec2 = livello2.isNull() ? QStringLiteral("") : livello2;
@@ -96,7 +105,7 @@ bool SaveNewBarcode(db::Connection& conn, const QString& articolo, const QString
         QStringLiteral("SELECT 1 FROM BARCODE WHERE BC_ARTICOLO=? AND BC_SPEC1=? AND BC_SPEC2=?"),
         {articolo, spec1, spec2});
     if (!esiste.isNull()) return true;
-    const std::optional<QString> codice = prossimoBarcode(conn);
+    const std::optional<QString> codice = numeratore.prossimo(conn);
     if (!codice) return false;
     conn.execute(QStringLiteral("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_SPEC1,BC_SPEC2,BC_QUANTITA,BC_UMOD) "
                                 "VALUES (?,?,?,?,?,?)"),

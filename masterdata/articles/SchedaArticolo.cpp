@@ -310,19 +310,23 @@ void SchedaArticolo::scrivi(DatiArticolo& d, bool generaBarcode, bool esiste) {
                        {d.codice, c.codice, c.quantita, QVariant::fromValue(Currency::fromDouble(c.prezzo)), adesso});
     if (!generaBarcode) return;
     auto fallito = [] { throw RuntimeError(5, QStringLiteral("Barcode interno non disponibile")); };
+    NumeratoreBarcode numeratore;
     if (d.spec1.isEmpty() && d.spec2.isEmpty()) {
         if (!d.barcode.isEmpty() && d.barcode != d.codice) return;
-        const std::optional<QString> nuovo = prossimoBarcode(m_conn);
+        const std::optional<QString> nuovo = numeratore.prossimo(m_conn);
         if (!nuovo) fallito();
         d.barcode = *nuovo;
         m_conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_BARCODE=? WHERE AR_CODICE=?"), {d.barcode, d.codice});
-        return;
+    } else {
+        const QStringList livello1 = d.spec1.isEmpty() ? QStringList{QString()} : d.spec1;
+        const QStringList livello2 = d.spec2.isEmpty() ? QStringList{QString()} : d.spec2;
+        for (const QString& s1 : livello1)
+            for (const QString& s2 : livello2)
+                if (!SaveNewBarcode(m_conn, numeratore, d.codice, s1, s2)) fallito();
     }
-    const QStringList livello1 = d.spec1.isEmpty() ? QStringList{QString()} : d.spec1;
-    const QStringList livello2 = d.spec2.isEmpty() ? QStringList{QString()} : d.spec2;
-    for (const QString& s1 : livello1)
-        for (const QString& s2 : livello2)
-            if (!SaveNewBarcode(m_conn, d.codice, s1, s2)) fallito();
+    // Stored before the rows are committed: a failed commit wastes numbers,
+    // it never hands one out twice.
+    numeratore.conferma();
 }
 
 bool SchedaArticolo::elimina(const QString& codiceScheda) {
