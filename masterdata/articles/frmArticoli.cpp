@@ -25,8 +25,11 @@
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
 #include "widgets/stMultiButton.h"
+#include "components/tabulix/bnvTblMngNL.h"
+#include "components/tabulix/ScreenField.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -402,8 +405,12 @@ void frmArticoli::costruisci() {
         connect(LVSpec[i], &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int colonna) {
             if (colonna == 0) segnaModificato();
         });
+    ckSel0->setTristate(true);
+    ckSel1->setTristate(true);
     connect(ckSel0, &QCheckBox::stateChanged, this, [this] { filtraVarianti(0); });
     connect(ckSel1, &QCheckBox::stateChanged, this, [this] { filtraVarianti(1); });
+    connect(cmdTabSpec1, &stMultiButton::Click, this, [this] { cmdTabSpec_Click(0); });
+    connect(cmdTabSpec2, &stMultiButton::Click, this, [this] { cmdTabSpec_Click(1); });
 
     connect(cmdNuovo, &stMultiButton::Click, this, &frmArticoli::cmdNuovo_Click);
     connect(cmdSalva, &stMultiButton::Click, this, &frmArticoli::cmdSalva_Click);
@@ -576,41 +583,97 @@ void frmArticoli::FormClear() {
         cbCat2->setCurrentIndex(-1);
     }
     if (cbOfferteSpeciali->count() > 0) cbOfferteSpeciali->setCurrentIndex(0);
-    riempiVarianti(0);
-    riempiVarianti(1);
+    RefreshSpec(0, true);
+    RefreshSpec(1, true);
     spunta(ckSel0, false);
     spunta(ckSel1, false);
     cmdSalva->setEnabled(false);
     gMessaggioInCorso.clear();
 }
 
-void frmArticoli::riempiVarianti(int livello) {
+void frmArticoli::RefreshSpec(int livello, bool azzera) {
     QTreeWidget* lista = LVSpec[livello];
     const QSignalBlocker blocco(lista);
-    lista->clear();
+    if (azzera)
+        for (int i = 0; i < lista->topLevelItemCount(); ++i) lista->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
     if (!m_conn.isOpen()) return;
     const int n = livello + 1;
+    QSet<QTreeWidgetItem*> trovate;
     try {
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT SP%1_ID,SP%1_DESCRIZIONE FROM SPEC%1 ORDER BY SP%1_ID").arg(n), m_conn,
+        rs.open(QStringLiteral("SELECT SP%1_ID,SP%1_DESCRIZIONE FROM SPEC%1 ORDER BY SP%1_DESCRIZIONE").arg(n), m_conn,
                 db::cursortype::ForwardOnly, db::locktype::ReadOnly);
         for (; !rs.eof(); rs.moveNext()) {
-            auto* voce = new QTreeWidgetItem(lista, {rs.text(rs.fieldName(0)), rs.text(rs.fieldName(1))});
-            voce->setFlags(voce->flags() | Qt::ItemIsUserCheckable);
-            voce->setCheckState(0, Qt::Unchecked);
+            const QString codice = rs.text(rs.fieldName(0));
+            QTreeWidgetItem* voce = nullptr;
+            // Codes match exactly, case and blanks included.
+            for (int i = 0; i < lista->topLevelItemCount() && !voce; ++i)
+                if (lista->topLevelItem(i)->text(0) == codice) voce = lista->topLevelItem(i);
+            if (!voce) {
+                voce = new QTreeWidgetItem(lista, {codice, rs.text(rs.fieldName(1))});
+                voce->setFlags(voce->flags() | Qt::ItemIsUserCheckable);
+                voce->setCheckState(0, Qt::Unchecked);
+            }
+            trovate.insert(voce);
         }
     } catch (const RuntimeError& e) {
-        MostraErrore(e, QStringLiteral("frmArticoli"));
+        MostraErrore(e, QStringLiteral("RefreshSpec"));
+        return;
     }
+    for (int i = lista->topLevelItemCount() - 1; i >= 0; --i)
+        if (!trovate.contains(lista->topLevelItem(i))) delete lista->takeTopLevelItem(i);
+    lista->sortItems(1, Qt::AscendingOrder);
 }
 
 void frmArticoli::filtraVarianti(int livello) {
-    const bool soloSpuntati = (livello == 0 ? ckSel0 : ckSel1)->isChecked();
     QTreeWidget* lista = LVSpec[livello];
-    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* voce = lista->topLevelItem(i);
-        voce->setHidden(soloSpuntati && voce->checkState(0) != Qt::Checked);
+    if ((livello == 0 ? ckSel0 : ckSel1)->checkState() != Qt::Checked) {
+        RefreshSpec(livello, false);
+        return;
     }
+    const QSignalBlocker blocco(lista);
+    for (int i = lista->topLevelItemCount() - 1; i >= 0; --i)
+        if (lista->topLevelItem(i)->checkState(0) != Qt::Checked) delete lista->takeTopLevelItem(i);
+}
+
+void frmArticoli::cmdTabSpec_Click(int livello) {
+    if (gClientCatena) {
+        if (gMsg) gMsg->MsgBox(QStringLiteral("Funzione non abilitata localmente"), 8, db::NomeEseguibile());
+        return;
+    }
+    const QString n = QString::number(livello + 1);
+    const QString tabella = QStringLiteral("SPEC") + n;
+    tabulix::bnvTblMngNL editor;
+    editor.setKeyFieldName(QStringLiteral("SP%1_ID").arg(n));
+    editor.setTableName(tabella);
+    editor.FormIcon = windowIcon();
+    editor.setDialogTitle(QStringLiteral("Gestione ") + (livello == 0 ? gNomeSpec1 : gNomeSpec2));
+    editor.setListField(QStringLiteral("SP%1_DESCRIZIONE").arg(n));
+    // The editor's writes hold the value table's lock, as every other
+    // writer of it does.
+    connect(&editor, &tabulix::bnvTblMngNL::QueryLockTable, this, [this](QString& nome, bool& annulla) {
+        annulla = !frmLocked::LockTables(m_conn, nome);
+    });
+    connect(&editor, &tabulix::bnvTblMngNL::QueryUnLockTable, this, [this](QString&) {
+        try {
+            db::SbloccaTabelle(m_conn);
+        } catch (const RuntimeError& e) {
+            MostraErrore(e, QStringLiteral("cmdTabSpec"));
+        }
+    });
+    if (editor.ReadTableFields()) {
+        tabulix::ScreenFields& campi = editor.getScreenFields();
+        if (campi.Count() >= 3) {
+            campi.Item(1).Description = QStringLiteral("codice");
+            campi.Item(2).Description = QStringLiteral("descrizione");
+            campi.Item(3).DefaultVal = Clock::now();
+            campi.Item(3).Visible = false;
+        }
+        editor.ShowTable(1);
+    }
+    m_conn.close();
+    db::ApriConnessione(m_conn, gConnectionString);
+    RefreshSpec(livello, false);
 }
 
 void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
@@ -663,16 +726,20 @@ void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
     const QStringList* scelti[2] = {&d.spec1, &d.spec2};
     QCheckBox* filtri[2] = {ckSel0, ckSel1};
     for (int l = 0; l < 2; ++l) {
-        riempiVarianti(l);
-        const QSignalBlocker blocco(LVSpec[l]);
-        for (const QString& s : *scelti[l])
-            for (int i = 0; i < LVSpec[l]->topLevelItemCount(); ++i)
-                if (LVSpec[l]->topLevelItem(i)->text(0) == s) {
-                    LVSpec[l]->topLevelItem(i)->setCheckState(0, Qt::Checked);
-                    break;
-                }
-        spunta(filtri[l], true);
-        filtraVarianti(l);
+        RefreshSpec(l, true);
+        {
+            const QSignalBlocker blocco(LVSpec[l]);
+            for (const QString& s : *scelti[l])
+                for (int i = 0; i < LVSpec[l]->topLevelItemCount(); ++i)
+                    if (LVSpec[l]->topLevelItem(i)->text(0) == s) {
+                        LVSpec[l]->topLevelItem(i)->setCheckState(0, Qt::Checked);
+                        break;
+                    }
+        }
+        // Through the grey state, so that the filter runs even when the box
+        // was ticked already.
+        filtri[l]->setCheckState(Qt::PartiallyChecked);
+        filtri[l]->setCheckState(Qt::Checked);
     }
     LVDB->clear();
     for (const articoli::ComponenteKit& c : d.componenti)

@@ -150,8 +150,12 @@ private:
     void costruisci();
     void apri();
     void segnaModificato();
-    void riempiVarianti(int livello);
+    // Brings a variant list in line with its value table: new values come
+    // unticked, values gone from the table go, the others keep their mark
+    // (all unticked with azzera).
+    void RefreshSpec(int livello, bool azzera);
     void filtraVarianti(int livello);
+    void cmdTabSpec_Click(int livello);
     void mostraPercentuale();
     void prezzoDaPercentuale();
     void costoDaPrezzo();

@@ -142,6 +142,27 @@ TEST_P(FinestreArticoliTest, UnNuovoArticoloEIlCaricamento) {
     EXPECT_TRUE(gMessaggioInCorso.isEmpty());
 }
 
+TEST_P(FinestreArticoliTest, UnCaricamentoInterrottoNonSiPuoSalvare) {
+    articolo({QStringLiteral("A1"), {}, QStringLiteral("Primo")});
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_REPARTO=1, AR_CODIVA=1, AR_UDM_ACQ='pz', AR_UDM_VEN='pz'"));
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('A1','S')"));
+    frmArticoli f;
+    exec(QStringLiteral("ALTER TABLE ARTSPEC1 RENAME TO ARTSPEC1_VIA"));
+    msgs.expect(QStringLiteral("Lettura articolo"), mb::OK);
+    f.LeggiArticoloSuForm(QStringLiteral("A1"));
+    f.txDescrizione->setText(QStringLiteral("Cambiata"));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_DESCRIZIONE FROM ARTICOLI")), QStringList{QStringLiteral("Primo")});
+    EXPECT_TRUE(f.picBlocca->isHidden());
+    exec(QStringLiteral("ALTER TABLE ARTSPEC1_VIA RENAME TO ARTSPEC1"));
+    // The next load, or "nuovo", makes the card saveable again.
+    f.LeggiArticoloSuForm(QStringLiteral("A1"));
+    f.txDescrizione->setText(QStringLiteral("Cambiata"));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_DESCRIZIONE FROM ARTICOLI")), QStringList{QStringLiteral("Cambiata")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTSPEC1")), 1);
+}
+
 TEST_P(FinestreArticoliTest, PrezzoRicaricoEMargine) {
     frmArticoli f;
     compila(f, QStringLiteral("A1"));
@@ -408,17 +429,27 @@ TEST_P(FinestreArticoliTest, ListeDelleVarianti) {
     exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','XL')")); // value gone
     frmArticoli f;
     f.LeggiArticoloSuForm(QStringLiteral("MAGLIA"));
-    QStringList spuntate, visibili;
-    for (int i = 0; i < f.LVSpec[0]->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* v = f.LVSpec[0]->topLevelItem(i);
-        if (v->checkState(0) == Qt::Checked) spuntate << v->text(0);
-        if (!v->isHidden()) visibili << v->text(0);
-    }
-    EXPECT_EQ(spuntate, QStringList{QStringLiteral("M")}); // matched exactly as written
-    EXPECT_EQ(visibili, QStringList{QStringLiteral("M")}); // the load shows only the ticked ones
+    ASSERT_EQ(f.LVSpec[0]->topLevelItemCount(), 1); // the load shows only the ticked ones
+    EXPECT_EQ(f.LVSpec[0]->topLevelItem(0)->text(0), QStringLiteral("M")); // "s" is not "S"
+    EXPECT_EQ(f.LVSpec[0]->topLevelItem(0)->checkState(0), Qt::Checked);
+    auto codici = [&] {
+        QStringList out;
+        for (int i = 0; i < f.LVSpec[0]->topLevelItemCount(); ++i)
+            out << f.LVSpec[0]->topLevelItem(i)->text(0) +
+                       (f.LVSpec[0]->topLevelItem(i)->checkState(0) == Qt::Checked ? "+" : "");
+        return out;
+    };
+    // Clearing the filter brings the other values back, unticked, in
+    // description order; a value deleted from the table goes at the next
+    // refresh, the ticks of the others stay.
     f.ckSel0->setChecked(false);
-    EXPECT_FALSE(f.LVSpec[0]->topLevelItem(0)->isHidden());
+    EXPECT_EQ(codici(), (QStringList{"L", "M+", "S"}));
     EXPECT_FALSE(f.cmdSalva->isEnabled());
+    exec(QStringLiteral("DELETE FROM SPEC1 WHERE SP1_ID='S'"));
+    f.ckSel0->setChecked(true);
+    EXPECT_EQ(codici(), QStringList{"M+"});
+    f.ckSel0->setChecked(false);
+    EXPECT_EQ(codici(), (QStringList{"L", "M+"}));
     f.LVSpec[0]->findItems(QStringLiteral("L"), Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
     EXPECT_TRUE(f.cmdSalva->isEnabled());
     f.cbReparti->setCurrentIndex(f.cbReparti->findText(QStringLiteral("Alimentari")));
