@@ -12,6 +12,8 @@
 #include "db/TableLocks.h"
 #include "shell/frmLocked.h"
 
+#include <QSet>
+
 namespace bn::articoli {
 
 namespace {
@@ -37,16 +39,15 @@ qint64 leggiContatore() {
     return n;
 }
 
-bool codiceGiaUsato(db::Connection& conn, const QString& codice) {
-    const QVariant v = conn.scalar(
-        QStringLiteral("SELECT 1 FROM ARTICOLI WHERE AR_BARCODE=? UNION ALL SELECT 1 FROM BARCODE WHERE BC_BARCODE=?"),
-        {codice, codice});
-    return !v.isNull();
-}
-
 } // namespace
 
 std::optional<QString> NumeratoreBarcode::prossimo(db::Connection& conn) {
+    const std::optional<QStringList> uno = prossimi(conn, 1);
+    if (!uno) return std::nullopt;
+    return uno->first();
+}
+
+std::optional<QStringList> NumeratoreBarcode::prossimi(db::Connection& conn, int n) {
     if (!m_letto) {
         m_prefisso = LeggiIni(QStringLiteral("PREFISSO"), QStringLiteral("299"), kSezione);
         if (!prefissoValido(m_prefisso)) {
@@ -58,24 +59,41 @@ std::optional<QString> NumeratoreBarcode::prossimo(db::Connection& conn) {
         m_ultimo = m_scritto = leggiContatore();
         m_letto = true;
     }
-    for (;;) {
-        if (m_ultimo >= 999999999) {
+    auto codice = [this](qint64 numero) {
+        QString corpo = m_prefisso + Format(static_cast<int64_t>(numero), QStringLiteral("000000000"));
+        const QString check = CalcolaCheckEan13(corpo);
+        return corpo + check;
+    };
+    QStringList codici;
+    while (codici.size() < n) {
+        const qint64 quanti = n - codici.size();
+        if (m_ultimo + quanti > 999999999) {
             if (gMsg) gMsg->MsgBox(QStringLiteral("Numerazione barcode interni esaurita"));
             return std::nullopt;
         }
-        ++m_ultimo;
-        QString corpo = m_prefisso + Format(static_cast<int64_t>(m_ultimo), QStringLiteral("000000000"));
-        const QString check = CalcolaCheckEan13(corpo);
-        const QString codice = corpo + check;
-        // A number passed over stays taken: it is never offered again.
+        // The codes of one prefix have one length, so their text order is
+        // their numbers' order: one read finds those in use in the range.
+        const QString primo = codice(m_ultimo + 1);
+        const QString ultimo = codice(m_ultimo + quanti);
+        QSet<QString> usati;
         try {
-            if (!codiceGiaUsato(conn, codice)) return codice;
+            db::Recordset rs;
+            rs.open(QStringLiteral("SELECT BC_BARCODE AS CODICE FROM BARCODE WHERE BC_BARCODE BETWEEN ? AND ? "
+                                   "UNION SELECT AR_BARCODE FROM ARTICOLI WHERE AR_BARCODE BETWEEN ? AND ?"),
+                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {primo, ultimo, primo, ultimo});
+            for (; !rs.eof(); rs.moveNext()) usati.insert(rs.value(0).toString());
         } catch (const RuntimeError& e) {
             if (gMsg) gMsg->MsgBox(QStringLiteral("Errore ") + QString::number(e.number()) + QStringLiteral(" - ") +
                                    e.description());
             return std::nullopt;
         }
+        // A number passed over stays taken: it is never offered again.
+        for (qint64 i = 0; i < quanti; ++i) {
+            const QString c = codice(++m_ultimo);
+            if (!usati.contains(c)) codici << c;
+        }
     }
+    return codici;
 }
 
 void NumeratoreBarcode::conferma() {

@@ -27,6 +27,9 @@ public:
     // The next code. Empty after a notice when the prefix is not three
     // digits, the numbers are exhausted or the database cannot be read.
     std::optional<QString> prossimo(db::Connection& conn);
+    // The next n codes, the codes in use passed over, read a batch at a
+    // time; empty as prossimo() is.
+    std::optional<QStringList> prossimi(db::Connection& conn, int n);
     // Stores the last number taken; nothing when none was taken.
     void conferma();
 

@@ -15,7 +15,10 @@
 #include "masterdata/articles/PrezziPromo.h"
 #include "shell/frmLocked.h"
 
+#include <QPair>
 #include <QSet>
+
+#include <algorithm>
 
 namespace bn::articoli {
 
@@ -43,6 +46,27 @@ void sblocca(db::Connection& conn) {
 QString parteFornitore(const QString& chiave, int parte) {
     const QStringList parti = chiave.split(QLatin1Char('|'));
     return parte < parti.size() ? parti.at(parte).trimmed() : QString();
+}
+
+// Rows of one table in few statements: a round trip a row would cost the
+// server more than the writes themselves.
+void inserisciRighe(db::Connection& conn, const QString& tabellaEColonne, const QList<QVariantList>& righe) {
+    constexpr int kPerIstruzione = 100;
+    for (int inizio = 0; inizio < righe.size(); inizio += kPerIstruzione) {
+        const int fine = std::min<int>(inizio + kPerIstruzione, righe.size());
+        const QString segni =
+            QLatin1Char('(') + QStringList(righe[inizio].size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+            QLatin1Char(')');
+        QStringList gruppi;
+        QVariantList valori;
+        for (int i = inizio; i < fine; ++i) {
+            gruppi << segni;
+            valori << righe[i];
+        }
+        conn.execute(QStringLiteral("INSERT INTO ") + tabellaEColonne + QStringLiteral(" VALUES ") +
+                         gruppi.join(QLatin1Char(',')),
+                     valori);
+    }
 }
 
 int contaBarcode(db::Connection& conn, const QString& barcode) {
@@ -293,21 +317,22 @@ void SchedaArticolo::scrivi(DatiArticolo& d, bool generaBarcode, bool esiste) {
     }
     if (!d.listaSpec1Vuota) {
         m_conn.execute(QStringLiteral("DELETE FROM ARTSPEC1 WHERE AS1_CODART=?"), {d.codice});
-        for (const QString& s : d.spec1)
-            m_conn.execute(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1,AS1_UMOD) VALUES (?,?,?)"),
-                           {d.codice, s, adesso});
+        QList<QVariantList> righe;
+        for (const QString& s : d.spec1) righe << QVariantList{d.codice, s, adesso};
+        inserisciRighe(m_conn, QStringLiteral("ARTSPEC1 (AS1_CODART,AS1_SPEC1,AS1_UMOD)"), righe);
     }
     if (!d.listaSpec2Vuota) {
         m_conn.execute(QStringLiteral("DELETE FROM ARTSPEC2 WHERE AS2_CODART=?"), {d.codice});
-        for (const QString& s : d.spec2)
-            m_conn.execute(QStringLiteral("INSERT INTO ARTSPEC2 (AS2_CODART,AS2_SPEC2,AS2_UMOD) VALUES (?,?,?)"),
-                           {d.codice, s, adesso});
+        QList<QVariantList> righe;
+        for (const QString& s : d.spec2) righe << QVariantList{d.codice, s, adesso};
+        inserisciRighe(m_conn, QStringLiteral("ARTSPEC2 (AS2_CODART,AS2_SPEC2,AS2_UMOD)"), righe);
     }
     m_conn.execute(QStringLiteral("DELETE FROM DB WHERE DB_CODICE=?"), {d.codice});
+    QList<QVariantList> componenti;
     for (const ComponenteKit& c : componentiUniti(d.componenti))
-        m_conn.execute(QStringLiteral("INSERT INTO DB (DB_CODICE,DB_COMPONENTE,DB_QUANTITA,DB_PREZZO,DB_U_MOD) "
-                                      "VALUES (?,?,?,?,?)"),
-                       {d.codice, c.codice, c.quantita, QVariant::fromValue(Currency::fromDouble(c.prezzo)), adesso});
+        componenti << QVariantList{d.codice, c.codice, c.quantita,
+                                   QVariant::fromValue(Currency::fromDouble(c.prezzo)), adesso};
+    inserisciRighe(m_conn, QStringLiteral("DB (DB_CODICE,DB_COMPONENTE,DB_QUANTITA,DB_PREZZO,DB_U_MOD)"), componenti);
     if (!generaBarcode) return;
     auto fallito = [] { throw RuntimeError(5, QStringLiteral("Barcode interno non disponibile")); };
     NumeratoreBarcode numeratore;
@@ -318,11 +343,29 @@ void SchedaArticolo::scrivi(DatiArticolo& d, bool generaBarcode, bool esiste) {
         d.barcode = *nuovo;
         m_conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_BARCODE=? WHERE AR_CODICE=?"), {d.barcode, d.codice});
     } else {
-        const QStringList livello1 = d.spec1.isEmpty() ? QStringList{QString()} : d.spec1;
-        const QStringList livello2 = d.spec2.isEmpty() ? QStringList{QString()} : d.spec2;
+        // A level not used is the empty text, never Null.
+        const QStringList livello1 = d.spec1.isEmpty() ? QStringList{QStringLiteral("")} : d.spec1;
+        const QStringList livello2 = d.spec2.isEmpty() ? QStringList{QStringLiteral("")} : d.spec2;
+        QSet<QPair<QString, QString>> presenti;
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT BC_SPEC1,BC_SPEC2 FROM BARCODE WHERE BC_ARTICOLO=?"), m_conn,
+                db::cursortype::ForwardOnly, db::locktype::ReadOnly, {d.codice});
+        for (; !rs.eof(); rs.moveNext())
+            presenti.insert({rs.text(QStringLiteral("BC_SPEC1")), rs.text(QStringLiteral("BC_SPEC2"))});
+        rs.close();
+        QList<QPair<QString, QString>> mancanti;
         for (const QString& s1 : livello1)
             for (const QString& s2 : livello2)
-                if (!SaveNewBarcode(m_conn, numeratore, d.codice, s1, s2)) fallito();
+                if (!presenti.contains({s1, s2})) mancanti << qMakePair(s1, s2);
+        if (!mancanti.isEmpty()) {
+            const std::optional<QStringList> codici = numeratore.prossimi(m_conn, static_cast<int>(mancanti.size()));
+            if (!codici) fallito();
+            QList<QVariantList> righe;
+            for (int i = 0; i < mancanti.size(); ++i)
+                righe << QVariantList{codici->at(i), d.codice, mancanti[i].first, mancanti[i].second, 1.0, adesso};
+            inserisciRighe(m_conn, QStringLiteral("BARCODE (BC_BARCODE,BC_ARTICOLO,BC_SPEC1,BC_SPEC2,BC_QUANTITA,BC_UMOD)"),
+                           righe);
+        }
     }
     // Stored before the rows are committed: a failed commit wastes numbers,
     // it never hands one out twice.
