@@ -43,7 +43,7 @@ void ensureLookupIndexes(Connection& conn) {
         // The article picker lists by description and joins the further
         // barcodes by article; the article card reads and deletes an
         // article's barcodes, promotional prices and fast keys by its code.
-        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_DESCRIZIONE ON ARTICOLI (AR_DESCRIZIONE)",
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_DESCRIZIONE ON ARTICOLI (AR_DESCRIZIONE, AR_CODICE)",
         "CREATE INDEX IF NOT EXISTS BARCODE_BC_ARTICOLO ON BARCODE (BC_ARTICOLO)",
         "CREATE INDEX IF NOT EXISTS PREZZIPROMO_PP_ARTICOLO ON PREZZIPROMO (PP_ARTICOLO)",
         "CREATE INDEX IF NOT EXISTS TASTIRAPIDI_TR_CODICE ON TASTIRAPIDI (TR_CODICE)",

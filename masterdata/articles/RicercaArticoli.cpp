@@ -86,7 +86,9 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
     }
     if (nascondi) condizioni << QStringLiteral("AR_NASCOSTO = 0");
     if (!condizioni.isEmpty()) q.sql += QStringLiteral("WHERE ") + condizioni.join(QStringLiteral(" AND "));
-    q.sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE");
+    // The code settles the order of equal descriptions, so that pages read
+    // one after the other neither repeat nor miss a row.
+    q.sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, AR_CODICE");
     return q;
 }
 
@@ -112,16 +114,22 @@ ModelloRisultati::~ModelloRisultati() = default;
 void ModelloRisultati::svuota() {
     beginResetModel();
     m_righe.clear();
-    m_rs.reset();
+    m_conn = nullptr;
+    m_altre = false;
     endResetModel();
 }
 
 void ModelloRisultati::cerca(db::Connection& conn, const Interrogazione& q) {
     svuota();
-    auto rs = std::make_unique<db::Recordset>();
-    rs->open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.valori);
-    m_rs = std::move(rs);
-    fetchMore({});
+    m_conn = &conn;
+    m_q = q;
+    m_altre = true;
+    try {
+        fetchMore({});
+    } catch (...) {
+        svuota();
+        throw;
+    }
 }
 
 QString ModelloRisultati::codice(int riga) const {
@@ -159,17 +167,22 @@ QVariant ModelloRisultati::headerData(int section, Qt::Orientation orientation, 
 }
 
 bool ModelloRisultati::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_rs && m_rs->isOpen() && !m_rs->eof();
+    return !parent.isValid() && m_conn && m_altre;
 }
 
 void ModelloRisultati::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
+    // One row more than a page tells whether another page follows.
+    db::Recordset rs;
+    rs.open(m_q.sql + QStringLiteral(" LIMIT ? OFFSET ?"), *m_conn, db::cursortype::ForwardOnly,
+            db::locktype::ReadOnly, QVariantList(m_q.valori) << kBlocco + 1 << static_cast<qint64>(m_righe.size()));
     std::vector<Riga> nuove;
     nuove.reserve(kBlocco);
-    for (int i = 0; i < kBlocco && !m_rs->eof(); ++i, m_rs->moveNext())
-        nuove.push_back({m_rs->text(QStringLiteral("AR_CODICE")), m_rs->text(QStringLiteral("AR_DESCRIZIONE")),
-                         Format(m_rs->currency(QStringLiteral("AR_PREZZO")), gFormatoValuta)});
-    if (m_rs->eof()) m_rs.reset();
+    for (; !rs.eof() && static_cast<int>(nuove.size()) < kBlocco; rs.moveNext())
+        nuove.push_back({rs.text(QStringLiteral("AR_CODICE")), rs.text(QStringLiteral("AR_DESCRIZIONE")),
+                         Format(rs.currency(QStringLiteral("AR_PREZZO")), gFormatoValuta)});
+    m_altre = !rs.eof();
+    rs.close();
     if (nuove.empty()) return;
     const int primo = static_cast<int>(m_righe.size());
     beginInsertRows({}, primo, primo + static_cast<int>(nuove.size()) - 1);

@@ -49,8 +49,10 @@ QList<VoceCategoria> leggiCategorie(db::Connection& conn, TipoCategoria tipo, co
                                     ModoRicerca modo);
 
 // The result list: code, description and price, read from the database a
-// screenful at a time as the view asks for more rows, so that a search over
-// the whole catalogue shows its first rows at once.
+// screenful at a time (a LIMIT/OFFSET page of the search, ordered by
+// description and code) as the view asks for more rows, so that a search
+// over the whole catalogue shows its first rows at once and holds no
+// statement open between pages.
 class ModelloRisultati : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -81,7 +83,9 @@ private:
         QString prezzo;
     };
     std::vector<Riga> m_righe;
-    std::unique_ptr<db::Recordset> m_rs;
+    db::Connection* m_conn = nullptr;
+    Interrogazione m_q;
+    bool m_altre = false;
     QStringList m_intestazioni;
 };
 
