@@ -51,14 +51,7 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
                                       ModoRicerca modo, bool nascondi) {
     const QString testo = testoGrezzo.trimmed();
     Interrogazione q;
-    // Only the join with the further barcodes can repeat an article; without
-    // it the rows come in description order straight from the index, so the
-    // first screenful of the whole catalogue needs no sort.
-    if (modo == ModoRicerca::CodiceBarcode)
-        q.sql = QStringLiteral("SELECT DISTINCT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI "
-                               " LEFT JOIN BARCODE ON BARCODE.BC_ARTICOLO=ARTICOLI.AR_CODICE ");
-    else
-        q.sql = QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
+    q.sql = QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
     QStringList condizioni;
     if (chiave != QLatin1String("*")) {
         if (tipo == TipoCategoria::Reparto) {
@@ -77,9 +70,16 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
             q.valori << modello(testo, modo);
             break;
         case ModoRicerca::CodiceBarcode:
+            // A part of the code or the whole main barcode finds an article
+            // that has no further barcode or a non-empty one; a further
+            // barcode finds its article. Written without joining the
+            // further barcodes, so each article comes once and the
+            // barcode is looked up once, not for every article.
             condizioni << QStringLiteral(
-                "((AR_CODICE LIKE ? AND (BC_BARCODE>'' OR BC_BARCODE IS NULL)) OR (AR_BARCODE=? AND "
-                "(BC_BARCODE>'' OR BC_BARCODE IS NULL)) OR BC_BARCODE=?)");
+                "((AR_CODICE IN (SELECT A.AR_CODICE FROM ARTICOLI A WHERE A.AR_CODICE LIKE ?) OR AR_BARCODE=?) "
+                "AND (NOT EXISTS (SELECT 1 FROM BARCODE B WHERE B.BC_ARTICOLO=AR_CODICE) OR EXISTS (SELECT 1 "
+                "FROM BARCODE B WHERE B.BC_ARTICOLO=AR_CODICE AND B.BC_BARCODE>'')) "
+                "OR AR_CODICE IN (SELECT B.BC_ARTICOLO FROM BARCODE B WHERE B.BC_BARCODE=?))");
             q.valori << QStringLiteral("%") + testo + QStringLiteral("%") << testo << testo;
             break;
         }
