@@ -12,6 +12,7 @@
 #include "core/Translation.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/AttributiArticolo.h"
+#include "core/services/CostiGiacenze.h"
 #include "core/services/Iva.h"
 #include "core/services/ServiziFinestre.h"
 #include "core/services/RicercaAnagrafiche.h"
@@ -394,8 +395,8 @@ void frmArticoli::costruisci() {
     connect(ckHaDB, &QCheckBox::toggled, this, [this](bool kit) {
         cmdDB->setEnabled(kit);
         // A kit's cost and price come from its components.
-        txCosto->setReadOnly(kit);
-        txPrezzo->setReadOnly(kit);
+        txCosto->setEnabled(!kit);
+        txPrezzo->setEnabled(!kit);
         segnaModificato();
     });
     connect(ckBarcode, &QCheckBox::toggled, this, [this](bool spuntato) {
@@ -423,12 +424,21 @@ void frmArticoli::costruisci() {
         FrDB->raise();
     });
     connect(cmdNascondiDB, &stMultiButton::Click, this, [this] {
-        double totale = 0;
+        if (gClientCatena) {
+            if (gMsg) gMsg->MsgBox(QStringLiteral("Funzione non abilitata localmente"), 8, db::NomeEseguibile());
+            return;
+        }
+        Currency prezzo;
+        Currency costo;
         for (int i = 0; i < LVDB->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* r = LVDB->topLevelItem(i);
-            totale += LeggiNumero(r->text(2)) * LeggiNumero(r->text(3));
+            const double quantita = LeggiNumero(r->text(2));
+            prezzo = Currency::fromDouble(prezzo.toDouble() + LeggiNumero(r->text(3)) * quantita);
+            const Currency unitario = CostoMedio(m_conn, r->text(0), QString(), QString(), true, 0);
+            costo = Currency::fromDouble(costo.toDouble() + unitario.toDouble() * quantita);
         }
-        txPrezzo->setText(Format(Currency::fromDouble(totale), gFormatoValuta));
+        txPrezzo->setText(Format(prezzo, gFormatoValuta));
+        txCosto->setText(Format(costo, gFormatoValuta));
         FrDB->hide();
     });
     connect(cmdNuovaRiga, &stMultiButton::Click, this, [this] {

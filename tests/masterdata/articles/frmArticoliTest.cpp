@@ -383,8 +383,16 @@ TEST_P(FinestreArticoliTest, PrezziPromozionali) {
 }
 
 TEST_P(FinestreArticoliTest, ComponentiDelKit) {
-    articolo({QStringLiteral("C1"), {}, QStringLiteral("Uno")});
-    articolo({QStringLiteral("C2"), {}, QStringLiteral("Due")});
+    Articolo uno{QStringLiteral("C1"), {}, QStringLiteral("Uno")};
+    uno.costo = 0.8;
+    articolo(uno);
+    Articolo due{QStringLiteral("C2"), {}, QStringLiteral("Due")};
+    due.costo = 10;
+    due.rapporto = 4; // bought by four
+    articolo(due);
+    // The average cost of this store's stock counts over the article's.
+    exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2,MG_C_MED) "
+                        "VALUES ('NEG1',0,'C1','','',1)"));
     frmArticoli f;
     compila(f, QStringLiteral("KIT"));
     f.ckHaDB->setChecked(true);
@@ -413,6 +421,8 @@ TEST_P(FinestreArticoliTest, ComponentiDelKit) {
     f.cmdSalva_Click();
     emit f.cmdNascondiDB->Click();
     EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("6,00"));
+    EXPECT_EQ(f.txCosto->text(), QStringLiteral("4,50")); // 2 × 1,00 + 1 × 10,00 / 4
+    EXPECT_FALSE(f.txCosto->isEnabled());
     f.cmdSalva_Click();
     EXPECT_EQ(rows(QStringLiteral("SELECT DB_COMPONENTE,DB_QUANTITA FROM DB ORDER BY DB_COMPONENTE")),
               (QStringList{QStringLiteral("C1|2"), QStringLiteral("C2|1")}));
