@@ -5,6 +5,7 @@
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
+#include "masterdata/articles/frmArticoli.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
@@ -89,10 +90,10 @@ void ripristinaServiziAvvio() {
 }
 
 void registraAreeDelProgramma() {
-    // The other areas (articles, customers, loyalty, warehouse,
-    // orders, lists, statistics, configuration) add their line here when
-    // they land.
+    // The other areas (customers, loyalty, orders, lists, statistics,
+    // configuration) add their line here when they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
+    registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
     registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
 }

@@ -52,6 +52,13 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_ID_VEN ON CASSA (CA_CODPV, CA_ID_VEN)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
+        // The article picker lists by description and joins the further
+        // barcodes by article; the article card reads and deletes an
+        // article's barcodes, promotional prices and fast keys by its code.
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_DESCRIZIONE ON ARTICOLI (AR_DESCRIZIONE, AR_CODICE)",
+        "CREATE INDEX IF NOT EXISTS BARCODE_BC_ARTICOLO ON BARCODE (BC_ARTICOLO)",
+        "CREATE INDEX IF NOT EXISTS PREZZIPROMO_PP_ARTICOLO ON PREZZIPROMO (PP_ARTICOLO)",
+        "CREATE INDEX IF NOT EXISTS TASTIRAPIDI_TR_CODICE ON TASTIRAPIDI (TR_CODICE)",
     };
     for (const char* sql : statements) {
         try {

@@ -87,9 +87,9 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "AR_CATMER2:vc5 AR_REPARTO:int AR_CODIVA:int AR_COSTO:money AR_PREZZO:money AR_FORNITORE:vc8 "
         "AR_ISSERVICE:bit=0 AR_HASDB:bit=0 AR_CODPROMO:int AR_UDM_ACQ:vc5 AR_UDM_VEN:vc5 AR_UDM_REL:real "
         "AR_UMOD:dt AR_CF_CODPV:vc10 AR_BLOCCATO:bit=0 AR_NASCOSTO:bit=0 AR_ARTABIIVAFISSA:bit",
-        "AR_CODICE", "ARTICOLI_AR_BARCODE(AR_BARCODE)"};
+        "AR_CODICE", "ARTICOLI_AR_BARCODE(AR_BARCODE) ARTICOLI_AR_DESCRIZIONE(AR_DESCRIZIONE,AR_CODICE)"};
     s["BARCODE"] = {"BC_BARCODE:vc20! BC_ARTICOLO:vc20 BC_SPEC1:vc5 BC_SPEC2:vc5 BC_UMOD:dt BC_QUANTITA:real",
-                    "BC_BARCODE", ""};
+                    "BC_BARCODE", "BARCODE_BC_ARTICOLO(BC_ARTICOLO)"};
     s["SPEC1"] = {"SP1_ID:vc5! SP1_DESCRIZIONE:vc255 SP1_U_MOD:dt", "SP1_ID", ""};
     s["SPEC2"] = {"SP2_ID:vc5! SP2_DESCRIZIONE:vc255 SP2_U_MOD:dt", "SP2_ID", ""};
     s["ARTSPEC1"] = {"AS1_CODART:vc20! AS1_SPEC1:vc5! AS1_UMOD:dt", "AS1_CODART,AS1_SPEC1", ""};
@@ -103,7 +103,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
     s["DB"] = {"DB_CODICE:vc20! DB_COMPONENTE:vc20! DB_QUANTITA:real DB_PREZZO:money DB_U_MOD:dt",
                "DB_CODICE,DB_COMPONENTE", ""};
     s["PREZZIPROMO"] = {"PP_ID:id PP_ARTICOLO:vc20 PP_DATAINIZIO:dt PP_DATAFINE:dt PP_PREZZO:money", "PP_ID",
-                        ""};
+                        "PREZZIPROMO_PP_ARTICOLO(PP_ARTICOLO)"};
     s["OFFERTESPECIALI"] = {
         "OS_CODICE:int! OS_DESCRIZIONE:vc25 OS_TIPO:vc1 OS_QUANTITA:int OS_QUANTITA_PAGATA:int "
         "OS_SCONTO:real OS_U_MOD:dt",
@@ -180,7 +180,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
                         ""};
     s["TASTIRAPIDI"] = {"TR_ID:int! TR_CODICE:vc20 TR_DESCBREVE:vc255 TR_DESCRIZIONE:vc255 TR_REPARTO:int "
                         "TR_PREZZO:money TR_IMGPATH:vc255 TR_PESATA:bit=0 TR_PAGINA:int",
-                        "TR_ID", ""};
+                        "TR_ID", "TASTIRAPIDI_TR_CODICE(TR_CODICE)"};
     s["PAGINETASTIRAPIDI"] = {"PTR_ID:id PTR_DESCRIZIONE:vc255 PTR_IMGPATH:vc255", "PTR_ID", ""};
     s["OPERATORI"] = {
         "OP_USERNAME:vc10! OP_PASSWORD:vc30 OP_DESCRIZIONE:vc30 OP_ADMIN:bit=0 OP_SUPERVISOR:bit=0 "

@@ -1,0 +1,125 @@
+#include "masterdata/articles/RicercaArticoli.h"
+
+#include "tests/masterdata/articles/ArticoliFixture.h"
+
+namespace bn::test {
+namespace {
+
+using articoli::ModoRicerca;
+using articoli::TipoCategoria;
+
+class RicercaArticoliTest : public ArticoliTest {
+protected:
+    void SetUp() override {
+        ArticoliTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID,RP_DESCRIZIONE,RP_CODIVA) VALUES (2,'Casa',1)"));
+        exec(QStringLiteral("INSERT INTO CATMER1 (CM1_CODICE,CM1_DESCRIZIONE) VALUES ('PAS','Pasta')"));
+        exec(QStringLiteral("INSERT INTO CATMER1 (CM1_CODICE,CM1_DESCRIZIONE) VALUES ('DET','Detersivi')"));
+        auto art = [&](const char* codice, const char* barcode, const char* descr, int reparto, const char* cat,
+                       bool nascosto) {
+            exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE,AR_BARCODE,AR_DESCRIZIONE,AR_REPARTO,AR_CATMER1,"
+                                "AR_NASCOSTO,AR_PREZZO) VALUES (?,?,?,?,?,?,1.5)"),
+                 {QString::fromLatin1(codice), QString::fromLatin1(barcode), QString::fromUtf8(descr), reparto,
+                  QString::fromLatin1(cat), nascosto});
+        };
+        art("P1", "8001", "Penne rigate", 1, "PAS", false);
+        art("P2", "8002", "Spaghetti", 1, "PAS", false);
+        art("P3", "", "Pasta all'uovo", 1, "PAS", true);
+        art("D1", "9001", "Detersivo piatti", 2, "DET", false);
+        art("D2", "9002", "Detersivo lavatrice", 2, "DET", true);
+        barcode(QStringLiteral("7001"), QStringLiteral("P1"), QString(), QString(), 1);
+        barcode(QStringLiteral("7002"), QStringLiteral("P1"), QString(), QString(), 6);
+        barcode(QStringLiteral("7003"), QStringLiteral("D2"), QString(), QString(), 1);
+    }
+
+    QStringList cerca(TipoCategoria tipo, const QString& chiave, const QString& testo, ModoRicerca modo,
+                      bool nascondi) {
+        articoli::ModelloRisultati m;
+        m.cerca(conn(), articoli::interrogazioneArticoli(tipo, chiave, testo, modo, nascondi));
+        while (m.canFetchMore({})) m.fetchMore({});
+        QStringList out;
+        for (int i = 0; i < m.rowCount(); ++i) out << m.codice(i);
+        return out;
+    }
+    QStringList categorie(TipoCategoria tipo, const QString& testo, ModoRicerca modo) {
+        QStringList out;
+        for (const auto& v : articoli::leggiCategorie(conn(), tipo, testo, modo)) out << v.chiave + "=" + v.descrizione;
+        return out;
+    }
+};
+
+TEST_P(RicercaArticoliTest, RicercaArticoli) {
+    struct Caso {
+        TipoCategoria tipo;
+        const char* chiave;
+        const char* testo;
+        ModoRicerca modo;
+        bool nascondi;
+        QStringList attesi; // in description order
+    };
+    const auto inizio = ModoRicerca::InizioDescrizione;
+    const auto contenuto = ModoRicerca::ContenutoDescrizione;
+    const auto codice = ModoRicerca::CodiceBarcode;
+    const auto reparto = TipoCategoria::Reparto;
+    const auto cat1 = TipoCategoria::Categoria1;
+    const Caso casi[] = {
+        {reparto, "*", "", inizio, false, {"D2", "D1", "P3", "P1", "P2"}},
+        {reparto, "*", "", inizio, true, {"D1", "P1", "P2"}},
+        {reparto, "1", "", inizio, false, {"P3", "P1", "P2"}},
+        {cat1, "DET", "", inizio, false, {"D2", "D1"}},
+        {reparto, "*", "deter", inizio, false, {"D2", "D1"}},
+        {reparto, "*", "piatti", inizio, false, {}},
+        {reparto, "*", "piatti", contenuto, false, {"D1"}},
+        {reparto, "*", "all'uovo", contenuto, false, {"P3"}},
+        {reparto, "*", "'", contenuto, false, {"P3"}},
+        // Code or barcode: once however many further barcodes it has.
+        {reparto, "*", "P1", codice, false, {"P1"}},
+        {reparto, "*", "7002", codice, false, {"P1"}},
+        {reparto, "*", "9001", codice, false, {"D1"}},
+        {reparto, "*", "D", codice, false, {"D2", "D1"}},
+        // Bracketed: the category and the hidden filter hold for every way
+        // of matching, also a further barcode.
+        {reparto, "1", "7003", codice, false, {}},
+        {reparto, "*", "7003", codice, true, {}},
+        {reparto, "*", "9002", codice, true, {}},
+        {reparto, "2", "7003", codice, false, {"D2"}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(cerca(c.tipo, QString::fromLatin1(c.chiave), QString::fromUtf8(c.testo), c.modo, c.nascondi),
+                  c.attesi)
+            << c.chiave << " '" << c.testo << "' " << static_cast<int>(c.modo) << " " << c.nascondi;
+}
+
+TEST_P(RicercaArticoliTest, ListaCategorie) {
+    EXPECT_EQ(categorie(TipoCategoria::Categoria1, {}, ModoRicerca::InizioDescrizione),
+              (QStringList{"*=----- tutto -----", "DET=Detersivi", "PAS=Pasta"}));
+    EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("Spag"), ModoRicerca::InizioDescrizione),
+              (QStringList{"*=----- tutto -----", "1=Alimentari"}));
+    EXPECT_EQ(categorie(TipoCategoria::Categoria1, QStringLiteral("uovo"), ModoRicerca::ContenutoDescrizione),
+              (QStringList{"*=----- tutto -----", "PAS=Pasta"}));
+    // Code/barcode: only articles that have further barcodes count.
+    EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("9001"), ModoRicerca::CodiceBarcode),
+              QStringList{"*=----- tutto -----"});
+    EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("7003"), ModoRicerca::CodiceBarcode),
+              (QStringList{"*=----- tutto -----", "2=Casa"}));
+}
+
+TEST_P(RicercaArticoliTest, IRisultatiArrivanoUnaSchermataAllaVolta) {
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<250) "
+                        "INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE) SELECT 'X' || CAST(i AS VARCHAR(5)), "
+                        "'Zeta' FROM n"));
+    articoli::ModelloRisultati m;
+    m.cerca(conn(), articoli::interrogazioneArticoli(TipoCategoria::Reparto, QStringLiteral("*"), {},
+                                                     ModoRicerca::InizioDescrizione, false));
+    EXPECT_EQ(m.rowCount(), articoli::ModelloRisultati::kBlocco);
+    EXPECT_TRUE(m.canFetchMore({}));
+    while (m.canFetchMore({})) m.fetchMore({});
+    EXPECT_EQ(m.rowCount(), 255);
+    EXPECT_EQ(m.data(m.index(0, 2)).toString(), QStringLiteral("1,50"));
+}
+
+BN_ON_BOTH_ENGINES(RicercaArticoliTest);
+
+} // namespace
+} // namespace bn::test

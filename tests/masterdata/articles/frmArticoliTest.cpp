@@ -1,0 +1,477 @@
+#include "masterdata/articles/frmArticoli.h"
+
+#include "core/StoreRecord.h"
+#include "masterdata/articles/frmCercaArticoli.h"
+#include "shell/AreaRights.h"
+#include "tests/masterdata/articles/ArticoliFixture.h"
+#include "tests/support/TestClock.h"
+#include "widgets/stMultiButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace bn::test {
+namespace {
+
+// The window on the test's database, with the settings it reads put back
+// afterwards.
+class FinestreArticoliTest : public ArticoliTest {
+protected:
+    void SetUp() override {
+        ArticoliTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gConnectionString = tdb().connectionString();
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID,RP_DESCRIZIONE,RP_CODIVA) VALUES (2,'Ridotta',2)"));
+    }
+    void TearDown() override {
+        frmCercaArticoli::scarta();
+        gConnectionString = m_conn;
+        gClientCatena = m_catena;
+        gHideCosti = m_hide;
+        gOpAdmin = m_admin;
+        gOpSupervisor = m_supervisor;
+        gMessaggioInCorso.clear();
+        ArticoliTest::TearDown();
+    }
+
+    template <class T>
+    static T* c(QWidget& w, const char* nome) {
+        T* t = w.findChild<T*>(QString::fromLatin1(nome));
+        EXPECT_TRUE(t) << nome;
+        return t;
+    }
+    static void scegli(QComboBox* cb, const QString& testo) { cb->setCurrentIndex(cb->findText(testo)); }
+
+    // A card filled through its controls.
+    void compila(frmArticoli& f, const QString& codice) {
+        f.txCodice->setText(codice);
+        f.txDescrizione->setText(QStringLiteral("Farina tipo 00"));
+        scegli(f.cbReparti, QStringLiteral("Alimentari"));
+        f.txCosto->setText(QStringLiteral("10"));
+        f.txPrezzo->setText(QStringLiteral("14,64"));
+    }
+
+private:
+    QString m_conn = gConnectionString;
+    bool m_catena = gClientCatena, m_hide = gHideCosti, m_admin = gOpAdmin, m_supervisor = gOpSupervisor;
+};
+
+TEST_P(FinestreArticoliTest, DidascalieDelleVarianti) {
+    struct Caso {
+        const char* spec1;
+        const char* spec2;
+        int barcode;
+        bool pannello, secondo;
+        const char* nota;
+    };
+    const Caso casi[] = {{"", "", 20, false, false, ""},
+                         {"", "colore", 20, false, false, ""},
+                         {"taglia", "", 18, true, false, "(escluso taglia)"},
+                         {"taglia", "colore", 16, true, true, "(escluso taglia/colore)"}};
+    for (const Caso& k : casi) {
+        gNomeSpec1 = QString::fromLatin1(k.spec1);
+        gNomeSpec2 = QString::fromLatin1(k.spec2);
+        frmArticoli f;
+        SCOPED_TRACE(k.nota);
+        EXPECT_EQ(f.txBarcode->maxLength(), k.barcode);
+        EXPECT_EQ(!f.frSpecifiche->isHidden(), k.pannello);
+        EXPECT_EQ(!f.picSpec2->isHidden(), k.secondo);
+        EXPECT_EQ(f.ckHaDB->isHidden(), k.pannello); // no kits where variants are used
+        EXPECT_EQ(f.lbBarcode2->text(), QString::fromLatin1(k.nota));
+    }
+}
+
+TEST_P(FinestreArticoliTest, CostiNascostiPerDiritto) {
+    gHideCosti = true;
+    for (bool admin : {false, true}) {
+        gOpAdmin = admin;
+        frmArticoli f;
+        EXPECT_EQ(f.txCosto->isHidden(), !admin);
+        EXPECT_EQ(c<QRadioButton>(f, "opRicMar_1")->isHidden(), !admin);
+        EXPECT_EQ(f.txRicMar->isHidden(), !admin);
+        EXPECT_FALSE(f.txPrezzo->isHidden());
+    }
+}
+
+TEST_P(FinestreArticoliTest, UnNuovoArticoloEIlCaricamento) {
+    frmArticoli f;
+    // A new card.
+    EXPECT_EQ(f.txCosto->text(), QStringLiteral("0"));
+    EXPECT_EQ(f.txUDM_REL->text(), QStringLiteral("1"));
+    EXPECT_EQ(f.cbUdmAcq->currentText(), QStringLiteral("pz"));
+    EXPECT_EQ(f.cbOfferteSpeciali->currentIndex(), 0);
+    EXPECT_EQ(f.cbReparti->currentIndex(), -1);
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_TRUE(f.txCodice->isEnabled());
+
+    Articolo a{QStringLiteral("L'OLIO"), QStringLiteral("800"), QStringLiteral("Olio d'oliva")};
+    a.costo = 10;
+    a.prezzo = 14.64;
+    articolo(a);
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_UDM_ACQ='KG', AR_UDM_VEN='pz', AR_REPARTO=1, AR_CODIVA=2, "
+                        "AR_UDM_REL=2"));
+    // With the percentage fixed the stored amounts still show as stored.
+    f.ckBloccaRicMar->setChecked(true);
+    msgs.expect(QStringLiteral("Indicare l'aliquota IVA"), mb::OK);
+    f.txCosto->setText(QStringLiteral("3")); // unsaved changes are dropped without a question
+    f.LeggiArticoloSuForm(a.codice);
+    EXPECT_EQ(f.txCodice->text(), a.codice);
+    EXPECT_FALSE(f.txCodice->isEnabled());
+    EXPECT_EQ(f.txCosto->text(), QStringLiteral("10,0000"));
+    EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("14,6400"));
+    EXPECT_EQ(f.cbIVA->currentData().toInt(), 2); // its own VAT, not the department's
+    EXPECT_EQ(f.cbUdmAcq->currentText(), QStringLiteral("kg"));
+    EXPECT_EQ(f.txUDM_REL->text(), QStringLiteral("2"));
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_TRUE(f.cmdClona->isEnabled());
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+}
+
+TEST_P(FinestreArticoliTest, UnCaricamentoInterrottoNonSiPuoSalvare) {
+    articolo({QStringLiteral("A1"), {}, QStringLiteral("Primo")});
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_REPARTO=1, AR_CODIVA=1, AR_UDM_ACQ='pz', AR_UDM_VEN='pz'"));
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('A1','S')"));
+    frmArticoli f;
+    exec(QStringLiteral("ALTER TABLE ARTSPEC1 RENAME TO ARTSPEC1_VIA"));
+    msgs.expect(QStringLiteral("Lettura articolo"), mb::OK);
+    f.LeggiArticoloSuForm(QStringLiteral("A1"));
+    f.txDescrizione->setText(QStringLiteral("Cambiata"));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_DESCRIZIONE FROM ARTICOLI")), QStringList{QStringLiteral("Primo")});
+    EXPECT_TRUE(f.picBlocca->isHidden());
+    exec(QStringLiteral("ALTER TABLE ARTSPEC1_VIA RENAME TO ARTSPEC1"));
+    // The next load, or "nuovo", makes the card saveable again.
+    f.LeggiArticoloSuForm(QStringLiteral("A1"));
+    f.txDescrizione->setText(QStringLiteral("Cambiata"));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_DESCRIZIONE FROM ARTICOLI")), QStringList{QStringLiteral("Cambiata")});
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTSPEC1")), 1);
+}
+
+TEST_P(FinestreArticoliTest, PrezzoRicaricoEMargine) {
+    frmArticoli f;
+    compila(f, QStringLiteral("A1"));
+    EXPECT_EQ(f.cbIVA->currentData().toInt(), 1); // proposed by the department
+    EXPECT_EQ(f.txRicMar->text(), QStringLiteral("20,00"));
+    c<QRadioButton>(f, "opRicMar_1")->setChecked(true);
+    EXPECT_EQ(f.txRicMar->text(), QStringLiteral("16,67"));
+    c<QRadioButton>(f, "opRicMar_0")->setChecked(true);
+    f.txRicMar->setText(QStringLiteral("50"));
+    emit f.txRicMar->returnPressed();
+    EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("18,30"));
+    EXPECT_EQ(f.txRicMar->text(), QStringLiteral("50,00"));
+    // Fixed percentage: a new price gives a new cost.
+    f.ckBloccaRicMar->setChecked(true);
+    f.txPrezzo->setText(QStringLiteral("36,60"));
+    EXPECT_EQ(f.txCosto->text(), QStringLiteral("20,0000"));
+    // Units propose the ratio; an empty ratio goes back to 1.
+    f.ckBloccaRicMar->setChecked(false);
+    scegli(f.cbUdmAcq, QStringLiteral("kg"));
+    scegli(f.cbUDMVen, QStringLiteral("hg"));
+    EXPECT_EQ(f.txUDM_REL->text(), QStringLiteral("10"));
+    f.txUDM_REL->clear();
+    EXPECT_EQ(f.txUDM_REL->text(), QStringLiteral("1"));
+    // A margin of 100 leaves the price alone.
+    c<QRadioButton>(f, "opRicMar_1")->setChecked(true);
+    f.txRicMar->setText(QStringLiteral("100"));
+    emit f.txRicMar->returnPressed();
+    EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("36,60"));
+}
+
+TEST_P(FinestreArticoliTest, SalvaClonaEdElimina) {
+    frmArticoli f;
+    compila(f, QStringLiteral(" far1 "));
+    EXPECT_EQ(gMessaggioInCorso, QStringLiteral("Inserimento/modifica articolo in corso"));
+    f.cmdSalva_Click();
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+    EXPECT_EQ(f.txCodice->text(), QStringLiteral("FAR1"));
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_DESBREVE,AR_REPARTO,AR_CODIVA,AR_UDM_ACQ FROM "
+                                  "ARTICOLI")),
+              QStringList{QStringLiteral("FAR1|Farina tipo 00|Farina tipo 00|1|1|pz")});
+
+    f.LeggiArticoloSuForm(QStringLiteral("FAR1"));
+    f.cmdClona_Click();
+    EXPECT_TRUE(f.txCodice->isEnabled());
+    EXPECT_TRUE(f.txCodice->text().isEmpty());
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    f.cmdSalva_Click();
+    EXPECT_EQ(f.txCodice->text(), QStringLiteral("00001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 2);
+
+    // A stock row of zero quantity keeps the article.
+    exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2,MG_Q_ESI) "
+                        "VALUES ('NEG1',0,'FAR1','','',0)"));
+    f.LeggiArticoloSuForm(QStringLiteral("FAR1"));
+    msgs.expect(QStringLiteral("Confermi eliminazione articolo"), mb::Yes);
+    msgs.expect(QStringLiteral("L'articolo risulta già movimentato"), mb::OK);
+    f.cmdElimina_Click();
+    EXPECT_FALSE(f.txCodice->isEnabled());
+    f.LeggiArticoloSuForm(QStringLiteral("00001"));
+    msgs.expect(QStringLiteral("Confermi eliminazione articolo"), mb::Yes);
+    f.cmdElimina_Click();
+    EXPECT_TRUE(f.txCodice->isEnabled()); // a new card
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE FROM ARTICOLI")), QStringList{QStringLiteral("FAR1")});
+}
+
+TEST_P(FinestreArticoliTest, ClienteDiCatena) {
+    gClientCatena = true;
+    frmArticoli f;
+    EXPECT_FALSE(f.ckBloccato->isHidden());
+    compila(f, QStringLiteral("CAT1"));
+    msgs.expect(QStringLiteral("Funzione non abilitata localmente"), mb::OK);
+    f.cmdSalva_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 0);
+    // Ticking the box stores the card at once.
+    f.ckBloccato->setChecked(true);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_BLOCCATO<>0")), 1);
+    // Loading an article whose flag is set does not save it again.
+    const QString umod = rows(QStringLiteral("SELECT AR_UMOD FROM ARTICOLI")).join(QString());
+    f.LeggiArticoloSuForm(QStringLiteral("CAT1"));
+    EXPECT_TRUE(f.ckBloccato->isChecked());
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_UMOD FROM ARTICOLI")).join(QString()), umod);
+}
+
+TEST_P(FinestreArticoliTest, GenerazioneInterrottaDaK) {
+    for (const char* codice : {"A1", "A2"}) {
+        articolo({QString::fromLatin1(codice), QString::fromLatin1(codice)});
+        exec(QStringLiteral("UPDATE ARTICOLI SET AR_REPARTO=1, AR_CODIVA=1, AR_UDM_ACQ='pz', AR_UDM_VEN='pz'"));
+    }
+    frmArticoli f;
+    msgs.expect(QStringLiteral("Genera barcode mancanti per tutti gli articoli?"), mb::Yes, [&] {
+        // Typed while the first article is being saved.
+        QCoreApplication::postEvent(f.ckBarcode, new QKeyEvent(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, "k"));
+    });
+    QKeyEvent g(QEvent::KeyPress, Qt::Key_G, Qt::ShiftModifier, QStringLiteral("G"));
+    QCoreApplication::sendEvent(f.ckBarcode, &g);
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE,AR_BARCODE FROM ARTICOLI ORDER BY AR_CODICE")),
+              (QStringList{QStringLiteral("A1|2990000000019"), QStringLiteral("A2|A2")}));
+    EXPECT_TRUE(f.ckBarcode->isChecked());
+}
+
+TEST_P(FinestreArticoliTest, RicercaEAndataERitornoDallaSchedaArticolo) {
+    frmArticoli scheda;
+    compila(scheda, QStringLiteral("P1"));
+    scheda.cmdSalva_Click();
+    articolo({QStringLiteral("NASCOSTO"), {}, QStringLiteral("Farina nascosta")});
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_NASCOSTO=1 WHERE AR_CODICE='NASCOSTO'"));
+
+    frmCercaArticoli& p = frmCercaArticoli::istanza();
+    auto seleziona = [&p](int riga) {
+        p.LV->selectionModel()->select(p.risultati().index(riga, 0),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    p.txDesc->setText(QStringLiteral("far"));
+    p.txDesc_LostFocus();
+    EXPECT_EQ(p.lsCat->count(), 2); // "tutto" and the department
+    EXPECT_EQ(p.risultati().rowCount(), 1);
+    p.ckNascondiBloccati->setChecked(false);
+    p.cmdAggiorna_Click();
+    EXPECT_EQ(p.risultati().rowCount(), 2);
+
+    // Nothing selected: "seleziona" keeps the window; "annulla" gives nothing.
+    p.show();
+    p.LV->clearSelection();
+    p.cmdSeleziona_Click();
+    EXPECT_TRUE(p.isVisible());
+    seleziona(0);
+    p.cmdAnnulla_Click();
+    EXPECT_TRUE(p.result().isEmpty());
+    EXPECT_FALSE(p.isVisible());
+
+    // Through the article window: the article cloned there is the one handed back.
+    QTimer::singleShot(0, &p, [&] {
+        p.ckNascondiBloccati->setChecked(true);
+        p.cmdAggiorna_Click();
+        seleziona(0);
+        // Once the picker has put up the article window.
+        std::function<void()> nellaScheda = [&] {
+            frmArticoli* a = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<frmArticoli*>(w); f && f != &scheda && f->isVisible()) a = f;
+            if (!a) {
+                QTimer::singleShot(10, &p, nellaScheda);
+                return;
+            }
+            EXPECT_FALSE(a->cmdEsci->isHidden());
+            a->cmdClona_Click();
+            a->cmdSalva_Click();
+            QTimer::singleShot(0, &p, [&] {
+                p.txDesc->setText(QStringLiteral("00001"));
+                p.scegliModo(2);
+                seleziona(0);
+                p.cmdSeleziona_Click();
+            });
+            a->cmdEsci_Click();
+        };
+        QTimer::singleShot(10, &p, nellaScheda);
+        p.cmdArticoli_Click();
+    });
+    p.exec();
+    EXPECT_EQ(p.result(), QStringLiteral("00001"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_CODICE='00001' AND "
+                                   "AR_DESCRIZIONE='Farina tipo 00'")),
+              1);
+    EXPECT_FALSE(p.KillFrmArticoli);
+
+    msgs.expect(QStringLiteral("non disponibile"), mb::OK);
+    p.cmdDisponibilita_Click();
+}
+
+TEST_P(FinestreArticoliTest, PrezziPromozionali) {
+    ClockGuard orologio(QDateTime(QDate(2026, 12, 13), QTime(10, 0)));
+    articolo({QStringLiteral("P'1")});
+    frmArticoli f;
+    f.LeggiArticoloSuForm(QStringLiteral("P'1"));
+    f.cmdPrezziPromo_Click();
+    EXPECT_FALSE(f.frPrezziPromo->isHidden());
+    f.cmdNuovaPromo_Click();
+    EXPECT_EQ(f.dpDaData->date(), QDate(2026, 12, 14));
+    EXPECT_EQ(f.dpAData->date(), QDate(2026, 12, 15));
+    msgs.expect(QStringLiteral("Il prezzo di promozione deve essere superiore a zero"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    f.dpAData->setDate(QDate(2026, 12, 13));
+    f.txPrezzoPromo->setText(QStringLiteral("2,50"));
+    msgs.expect(QStringLiteral("La data di fine promozione non può essere inferiore a quella di inizio"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    f.dpAData->setDate(QDate(2026, 12, 14)); // one day is a period
+    f.cmdSalvaPromo_Click();
+    ASSERT_EQ(f.LVPrezzi->topLevelItemCount(), 1);
+    const QString id = f.LVPrezzi->topLevelItem(0)->text(0);
+    EXPECT_EQ(id, scalar(QStringLiteral("SELECT PP_ID FROM PREZZIPROMO WHERE PP_ARTICOLO=?"), {QStringLiteral("P'1")})
+                      .toString());
+    EXPECT_EQ(f.LVPrezzi->topLevelItem(0)->text(3), QStringLiteral("2,50"));
+    EXPECT_TRUE(f.picDati->isHidden());
+
+    // A refused delete is reported and the list keeps its entry.
+    rifiuta(QStringLiteral("PREZZIPROMO"), QStringLiteral("DELETE"));
+    f.LVPrezzi->topLevelItem(0)->setSelected(true);
+    msgs.expect(QStringLiteral("prezzi promo"), mb::OK);
+    f.cmdEliminaPromo_Click();
+    EXPECT_EQ(f.LVPrezzi->topLevelItemCount(), 1);
+    exec(isSqlite() ? QStringLiteral("DROP TRIGGER RIFIUTA_PREZZIPROMO_DELETE")
+                    : QStringLiteral("DROP TRIGGER RIFIUTA_PREZZIPROMO_DELETE ON PREZZIPROMO"));
+
+    // A chain client without "agg.bloccato" neither saves nor deletes.
+    gClientCatena = true;
+    msgs.expect(QStringLiteral("Funzione non abilitata localmente"), mb::OK);
+    f.cmdEliminaPromo_Click();
+    msgs.expect(QStringLiteral("Funzione non abilitata localmente"), mb::OK);
+    f.cmdSalvaPromo_Click();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PREZZIPROMO")), 1);
+    gClientCatena = false;
+    f.cmdEliminaPromo_Click();
+    EXPECT_EQ(f.LVPrezzi->topLevelItemCount(), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PREZZIPROMO")), 0);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+TEST_P(FinestreArticoliTest, ComponentiDelKit) {
+    Articolo uno{QStringLiteral("C1"), {}, QStringLiteral("Uno")};
+    uno.costo = 0.8;
+    articolo(uno);
+    Articolo due{QStringLiteral("C2"), {}, QStringLiteral("Due")};
+    due.costo = 10;
+    due.rapporto = 4; // bought by four
+    articolo(due);
+    // The average cost of this store's stock counts over the article's.
+    exec(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2,MG_C_MED) "
+                        "VALUES ('NEG1',0,'C1','','',1)"));
+    frmArticoli f;
+    compila(f, QStringLiteral("KIT"));
+    f.ckHaDB->setChecked(true);
+    EXPECT_TRUE(f.cmdDB->isEnabled());
+    emit f.cmdDB->Click();
+    auto riga = [&](const char* codice, const char* quantita, const char* prezzo) {
+        emit f.cmdNuovaRiga->Click();
+        f.txCodArtDB->setText(QString::fromLatin1(codice));
+        f.txQuaDB->setText(QString::fromLatin1(quantita));
+        f.txPreComp->setText(QString::fromLatin1(prezzo));
+        f.cmdConfermaRiga->setEnabled(true);
+        emit f.cmdConfermaRiga->Click();
+    };
+    riga("c1", "2", "1,50");
+    riga("C2", "1", "3");
+    // A row chosen from the list takes the code typed over it.
+    f.LVDB->setCurrentItem(f.LVDB->topLevelItem(1));
+    f.txCodArtDB->setText(QStringLiteral("C1"));
+    emit f.cmdConfermaRiga->Click();
+    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(0), QStringLiteral("C1"));
+    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(1), QStringLiteral("Uno"));
+    f.txCodArtDB->setText(QStringLiteral("C2"));
+    emit f.cmdConfermaRiga->Click();
+    EXPECT_EQ(f.LVDB->topLevelItem(0)->text(1), QStringLiteral("Uno"));
+    msgs.expect(QStringLiteral("Confermare i dati dei componenti prima di salvare l'articolo"), mb::OK);
+    f.cmdSalva_Click();
+    emit f.cmdNascondiDB->Click();
+    EXPECT_EQ(f.txPrezzo->text(), QStringLiteral("6,00"));
+    EXPECT_EQ(f.txCosto->text(), QStringLiteral("4,50")); // 2 × 1,00 + 1 × 10,00 / 4
+    EXPECT_FALSE(f.txCosto->isEnabled());
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT DB_COMPONENTE,DB_QUANTITA FROM DB ORDER BY DB_COMPONENTE")),
+              (QStringList{QStringLiteral("C1|2"), QStringLiteral("C2|1")}));
+}
+
+TEST_P(FinestreArticoliTest, ListeDelleVarianti) {
+    gNomeSpec1 = QStringLiteral("taglia");
+    for (const char* v : {"S", "M", "L"})
+        exec(QStringLiteral("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES (?,?)"),
+             {QString::fromLatin1(v), QStringLiteral("taglia ") + QString::fromLatin1(v)});
+    articolo({QStringLiteral("MAGLIA")});
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','s')")); // not "S"
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','M')"));
+    exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA','XL')")); // value gone
+    frmArticoli f;
+    f.LeggiArticoloSuForm(QStringLiteral("MAGLIA"));
+    ASSERT_EQ(f.LVSpec[0]->topLevelItemCount(), 1); // the load shows only the ticked ones
+    EXPECT_EQ(f.LVSpec[0]->topLevelItem(0)->text(0), QStringLiteral("M")); // "s" is not "S"
+    EXPECT_EQ(f.LVSpec[0]->topLevelItem(0)->checkState(0), Qt::Checked);
+    auto codici = [&] {
+        QStringList out;
+        for (int i = 0; i < f.LVSpec[0]->topLevelItemCount(); ++i)
+            out << f.LVSpec[0]->topLevelItem(i)->text(0) +
+                       (f.LVSpec[0]->topLevelItem(i)->checkState(0) == Qt::Checked ? "+" : "");
+        return out;
+    };
+    // Clearing the filter brings the other values back, unticked, in
+    // description order; a value deleted from the table goes at the next
+    // refresh, the ticks of the others stay.
+    f.ckSel0->setChecked(false);
+    EXPECT_EQ(codici(), (QStringList{"L", "M+", "S"}));
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    exec(QStringLiteral("DELETE FROM SPEC1 WHERE SP1_ID='S'"));
+    f.ckSel0->setChecked(true);
+    EXPECT_EQ(codici(), QStringList{"M+"});
+    f.ckSel0->setChecked(false);
+    EXPECT_EQ(codici(), (QStringList{"L", "M+"}));
+    f.LVSpec[0]->findItems(QStringLiteral("L"), Qt::MatchExactly).first()->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    f.cbReparti->setCurrentIndex(f.cbReparti->findText(QStringLiteral("Alimentari")));
+    f.cbUdmAcq->setCurrentIndex(f.cbUdmAcq->findText(QStringLiteral("pz")));
+    f.cbUDMVen->setCurrentIndex(f.cbUDMVen->findText(QStringLiteral("pz")));
+    f.cmdSalva_Click();
+    // Values the list does not tick go with the rewrite.
+    EXPECT_EQ(rows(QStringLiteral("SELECT AS1_SPEC1 FROM ARTSPEC1 ORDER BY AS1_SPEC1")),
+              (QStringList{QStringLiteral("L"), QStringLiteral("M")}));
+}
+
+BN_ON_BOTH_ENGINES(FinestreArticoliTest);
+
+} // namespace
+} // namespace bn::test
