@@ -36,6 +36,7 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScrollArea>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -47,6 +48,10 @@
 
 namespace bn {
 namespace {
+
+// The scroll area that holds an area laid out for a larger screen.
+const QString kAreaScorrevole = QStringLiteral("areaScorrevole");
+
 
 const QString kLuogoLoad = QStringLiteral("Procedura MDIForm_Load di Form frmMain");
 const QString kLuogoResize = QStringLiteral("Procedura MDIForm_Resize di Form frmMain");
@@ -358,7 +363,11 @@ QString frmMain::tastoPremuto() const {
 QWidget* frmMain::areaAperta() const {
     const QList<QMdiSubWindow*> figli = MDIClient->subWindowList();
     for (auto it = figli.crbegin(); it != figli.crend(); ++it) {
-        if (!(*it)->isHidden()) return (*it)->widget();
+        if ((*it)->isHidden()) continue;
+        QWidget* w = (*it)->widget();
+        if (auto* scorre = qobject_cast<QScrollArea*>(w); scorre && w->objectName() == kAreaScorrevole)
+            return scorre->widget();
+        return w;
     }
     return nullptr;
 }
@@ -435,7 +444,18 @@ void frmMain::TB_ButtonClick(const QString& chiave) {
 void frmMain::apriArea(const QString& chiave) {
     std::unique_ptr<QWidget> finestra = creaArea(chiave);
     if (!finestra) return;
-    QMdiSubWindow* figlio = MDIClient->addSubWindow(finestra.release(), Qt::FramelessWindowHint);
+    QWidget* contenuto = finestra.release();
+    // An area laid out for a larger screen than the till's scrolls instead
+    // of losing its right-hand keys past the edge.
+    if (contenuto->layout()) {
+        auto* scorre = new QScrollArea;
+        scorre->setObjectName(kAreaScorrevole);
+        scorre->setFrameShape(QFrame::NoFrame);
+        scorre->setWidgetResizable(true);
+        scorre->setWidget(contenuto);
+        contenuto = scorre;
+    }
+    QMdiSubWindow* figlio = MDIClient->addSubWindow(contenuto, Qt::FramelessWindowHint);
     figlio->setObjectName(QStringLiteral("figlio_") + chiave);
     figlio->setAttribute(Qt::WA_DeleteOnClose);
     figlio->showMaximized();

@@ -241,7 +241,10 @@ void Painter::drawCaption(const Box& box) {
     Box r;
     float dx = 0, dy = 0;
     if (m_face.insidePicture.isNull()) {
-        r = Box{box.l, box.t, box.r - 6, box.b};
+        // The same room for the caption wherever the box starts: the
+        // pressed and engraved copies, drawn from an offset box, must break
+        // their lines where the plain one does.
+        r = Box{box.l, box.t, box.l + m_w - 6, box.b};
         measure(r);
         dy = static_cast<float>(m_h - r.b) / 2 + 1;
         dx = static_cast<float>(m_w - r.r) / 2 + 1;

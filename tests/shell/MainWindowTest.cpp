@@ -18,6 +18,12 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -277,6 +283,43 @@ TEST_F(MainWindowTest, AFailedSwitchHidesTheBusyWindow) {
         EXPECT_EQ(finestraOccupato(), nullptr) << c.number;
         window.reset();
     }
+}
+
+// An area laid out for a screen wider than the till's scrolls inside the
+// frame instead of losing its right-hand side; an area that places its
+// controls itself fills the frame as it is.
+TEST_F(MainWindowTest, AnAreaWiderThanTheFrameScrolls) {
+    registraArea("articoli", [] {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName("largo");
+        auto* l = new QHBoxLayout(w.get());
+        auto* tasto = new QPushButton("salva", w.get());
+        tasto->setMinimumWidth(1500);
+        l->addWidget(tasto);
+        return w;
+    });
+    registraArea("incassi", [] {
+        auto w = std::make_unique<QWidget>();
+        w->setObjectName("libero");
+        return w;
+    });
+    load();
+    window->show();
+    press("articoli");
+    QApplication::processEvents();
+    QWidget* largo = window->areaAperta();
+    ASSERT_NE(largo, nullptr);
+    EXPECT_EQ(largo->objectName(), "largo");
+    auto* scorre = qobject_cast<QScrollArea*>(largo->parentWidget() ? largo->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(scorre, nullptr);
+    EXPECT_GT(scorre->horizontalScrollBar()->maximum(), 0) << "the right-hand side is reached by scrolling";
+
+    press("incassi");
+    QApplication::processEvents();
+    QWidget* libero = window->areaAperta();
+    ASSERT_NE(libero, nullptr);
+    EXPECT_EQ(libero->objectName(), "libero");
+    EXPECT_EQ(qobject_cast<QMdiSubWindow*>(libero->parentWidget()) != nullptr, true);
 }
 
 TEST_F(MainWindowTest, TheSizeRule) {

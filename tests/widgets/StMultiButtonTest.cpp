@@ -240,6 +240,32 @@ TEST_F(ButtonTest, DisabledCaptionIsEngravedTwice) {
     EXPECT_TRUE(pixelsOf(img, Qt::black).isEmpty());
 }
 
+// Both engraved copies of a caption wrap alike, whatever room the second
+// one's offset leaves: a key just wide enough for its caption on one line
+// showed it once on one line and once on two.
+TEST_F(ButtonTest, BothEngravedCopiesOfACaptionWrapAlike) {
+    const QString caption = QStringLiteral("salva dati");
+    crispFont(caption);
+    look(2, Beige, caption);
+    button->setColorScheme(3);
+    const int riga = QFontMetrics(button->font()).horizontalAdvance(caption);
+    for (const int margine : {6, 7}) {
+        SCOPED_TRACE(margine);
+        button->setGeometry(10, 10, riga + margine, 80);
+        button->setEnabled(false);
+        const QImage img = button->surface();
+        const QRect shadow = pixelsOf(img, QColor(0x80, 0x80, 0x80));
+        const QRect light = pixelsOf(img, Qt::white);
+        ASSERT_FALSE(shadow.isEmpty());
+        // One line each (the copies overlap, so a pixel more or less shows).
+        const int linea = QFontMetrics(button->font()).height();
+        EXPECT_LT(light.height(), linea * 3 / 2);
+        EXPECT_LT(shadow.height(), linea * 3 / 2);
+        EXPECT_LE(std::abs(light.width() - shadow.width()), 1);
+        button->setEnabled(true);
+    }
+}
+
 TEST_F(ButtonTest, EveryTypeLooksDifferentUpPressedAndDisabled) {
     crispFont();
     QList<QImage> looks;
