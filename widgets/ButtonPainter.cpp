@@ -287,10 +287,13 @@ void Painter::drawCaption(const Box& box) {
             break;
         }
     }
-    r.b = nearest(dy + r.b);
+    // The box keeps the measured size: rounding both edges apart could take
+    // a pixel off and break the caption's lines elsewhere.
+    const int larghezza = r.r - r.l, altezza = r.b - r.t;
     r.t = nearest(dy + r.t);
     r.l = nearest(dx + r.l);
-    r.r = nearest(dx + r.r);
+    r.b = r.t + altezza;
+    r.r = r.l + larghezza;
 
     {
         QPainter p(&m_img);

@@ -245,11 +245,18 @@ TEST_F(ButtonTest, DisabledCaptionIsEngravedTwice) {
 // showed it once on one line and once on two.
 TEST_F(ButtonTest, BothEngravedCopiesOfACaptionWrapAlike) {
     const QString caption = QStringLiteral("salva dati");
-    crispFont(caption);
+    // A caption of odd width: centring it can land on half pixels.
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleStrategy(QFont::NoAntialias);
+    for (int size = 14; size < 30; ++size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).boundingRect(QRect(0, 0, 500, 100), Qt::TextWordWrap, caption).width() % 2 == 1) break;
+    }
+    button->setFont(f);
     look(2, Beige, caption);
     button->setColorScheme(3);
     const int riga = QFontMetrics(button->font()).horizontalAdvance(caption);
-    for (const int margine : {6, 7}) {
+    for (int margine = 6; margine <= 13; ++margine) {
         SCOPED_TRACE(margine);
         button->setGeometry(10, 10, riga + margine, 80);
         button->setEnabled(false);
