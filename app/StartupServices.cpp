@@ -4,6 +4,8 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
+#include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/frmClienti.h"
 #include "sales/frmVendita.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
@@ -91,6 +93,22 @@ void registraAreeDelProgramma() {
     // orders, lists, statistics, configuration) add their line here when
     // they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
+    registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
+    // The customer card reads the e-invoice country and province lists as
+    // they are at the time (start-up may build them again).
+    clienti::elenchiAnagrafiche().paesi = [] {
+        QList<clienti::Paese> out;
+        if (const auto lista = fe::colPaesi)
+            for (const auto& p : *lista)
+                out.push_back({p->Key, p->Description});
+        return out;
+    };
+    clienti::elenchiAnagrafiche().provinciaValida = [](const QString& sigla) {
+        if (const auto lista = fe::colProvince)
+            for (const auto& p : *lista)
+                if (p->Key == sigla) return true;
+        return false;
+    };
 }
 
 bool InitDisplaySeriale() {

@@ -1,0 +1,239 @@
+// The customer card and the search dialog offscreen, through their named
+// controls, on both engines.
+#include "masterdata/customers/frmClienti.h"
+#include "masterdata/customers/frmCercaCli.h"
+
+#include "core/ProgramState.h"
+#include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/RicercaClienti.h"
+#include "widgets/stMultiButton.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+namespace bn::test {
+namespace {
+
+class frmClientiTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        m_elenchi = clienti::elenchiAnagrafiche();
+        m_cerca = frmClienti::cercaAnagrafica;
+        gConnectionString = tdb().connectionString();
+        gMessaggioInCorso.clear();
+        clienti::elenchiAnagrafiche().paesi = [] {
+            return QList<clienti::Paese>{{"FR", "FRANCIA"}, {"IT", "ITALIA"}, {"SM", "SAN MARINO"}};
+        };
+        clienti::elenchiAnagrafiche().provinciaValida = [](const QString& p) { return p == u"MI"; };
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (4, 'Iva 4', 4), (22, 'Iva 22', 22)");
+    }
+    void TearDown() override {
+        w.reset();
+        gConnectionString = m_connessione;
+        clienti::elenchiAnagrafiche() = m_elenchi;
+        frmClienti::cercaAnagrafica = m_cerca;
+        gMessaggioInCorso.clear();
+        ServicesTest::TearDown();
+    }
+    frmClienti& apri() {
+        w = std::make_unique<frmClienti>();
+        w->show();
+        return *w;
+    }
+    void cliente(const char* codPV, const char* codice, const char* cognome, const char* nazione = "IT",
+                 bool taxFree = false) {
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NAZIONE, CF_TAXFREE, CF_ISCLI, CF_PROVINCIA, "
+             "CF_IVAFISSA, CF_SCONTO) VALUES (?,?,?,?,?,?,'MI',22,7.5)",
+             {codPV, codice, cognome, nazione, taxFree, true});
+    }
+
+    std::unique_ptr<frmClienti> w;
+    QString m_connessione;
+    clienti::ElenchiAnagrafiche m_elenchi;
+    std::function<QString()> m_cerca;
+};
+
+TEST_P(frmClientiTest, ANewCustomerGoesBackToTheSaleWithItsAutomaticCode) {
+    gMessaggioInCorso = QStringLiteral("Vendita in corso");
+    frmClienti& f = apri();
+    EXPECT_EQ(gMessaggioInCorso, QString()) << "a new card clears the message";
+    f.cmdEsci->setVisible(true);
+    EXPECT_TRUE(f.txCodice->isEnabled());
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(f.cbNazione->currentText(), QStringLiteral("ITALIA IT"));
+    EXPECT_EQ(f.cbIvaFissa->itemText(0), QStringLiteral("- IVA STANDARD -          "));
+    QTest::keyClicks(f.txCognome, "Rossi");
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(gMessaggioInCorso, QStringLiteral("Inserimento/modifica cliente in corso"));
+    QTest::keyClicks(f.txProvincia, "mi");
+    f.ckCli->click();
+    f.cmdSalva->click();
+    EXPECT_EQ(f.txCodice->text(), QStringLiteral("Ross0000"));
+    EXPECT_EQ(f.txProvincia->text(), QStringLiteral("MI"));
+    EXPECT_FALSE(f.txCodice->isEnabled());
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_FALSE(f.cmdElimina->isEnabled()) << "a record just created is loaded again before deleting";
+    EXPECT_EQ(rows("SELECT CF_CODPV, CF_CODICE, CASE WHEN CF_ISCLI <> 0 THEN 1 ELSE 0 END, CF_IVAFISSA FROM CLIFOR"),
+              QStringList{"NEG1|Ross0000|1|0"});
+    f.cmdEsci->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(gMessaggioInCorso, QStringLiteral("Vendita in corso"));
+}
+
+TEST_P(frmClientiTest, DeleteIsRefusedByThisCustomersCashRowOnly) {
+    cliente("NEG1", "C1", "Rossi");
+    cliente("NEG2", "C1", "Bianchi");
+    exec("INSERT INTO CASSA (CA_CODPV, CA_CF_CODPV, CA_CLIENTE, CA_TIPO) VALUES ('NEG1', 'NEG1', 'C1', 'V')");
+    frmClienti& f = apri();
+    f.ReadCliFor(QStringLiteral("NEG1|C1"));
+    ASSERT_EQ(f.txCognome->text(), QStringLiteral("Rossi"));
+    msgs.expect(QStringLiteral("Confermi l'eliminazione"), mb::Yes)
+        .expect(QStringLiteral("esistono movimenti di cassa a suo nome"), mb::OK);
+    f.cmdElimina->click();
+    EXPECT_EQ(f.txCognome->text(), QStringLiteral("Rossi"));
+
+    f.ReadCliFor(QStringLiteral("NEG2|C1"));
+    EXPECT_EQ(f.txCodPV->text(), QStringLiteral("NEG2"));
+    msgs.expect(QStringLiteral("Confermi l'eliminazione"), mb::No);
+    f.cmdElimina->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CLIFOR"), 2);
+    msgs.expect(QStringLiteral("Confermi l'eliminazione"), mb::Yes);
+    f.cmdElimina->click();
+    EXPECT_EQ(rows("SELECT CF_CODPV FROM CLIFOR"), QStringList{"NEG1"});
+    EXPECT_EQ(f.txCognome->text(), QString());
+    EXPECT_TRUE(f.txCodice->isEnabled());
+}
+
+TEST_P(frmClientiTest, LoadingFillsTheCardAndLeavesItUnchanged) {
+    cliente("NEG1", "T1", "Tourist", "IT", true);
+    exec("UPDATE CLIFOR SET CF_SESSO = 'A', CF_DATNAS = ?, CF_ESIGIVA = 'S', CF_RESFISC = 'SM'",
+         {QDateTime(QDate(1970, 5, 1), QTime(0, 0))});
+    frmClienti& f = apri();
+    f.ReadCliFor(QStringLiteral("NEG1|T1"));
+    EXPECT_TRUE(f.ckTaxFree->isChecked()) << "a stored tax-free flag is shown whatever the nation";
+    EXPECT_TRUE(f.ckSesso[2]->isChecked());
+    EXPECT_FALSE(f.ckSesso[0]->isChecked() || f.ckSesso[1]->isChecked());
+    EXPECT_EQ(f.dpDatNas->date(), QDate(1970, 5, 1));
+    EXPECT_EQ(f.txSconto->text(), QStringLiteral("7,50"));
+    EXPECT_EQ(f.cbIvaFissa->currentText().right(10).trimmed(), QStringLiteral("22"));
+    EXPECT_EQ(f.cbResFisc->currentText(), QStringLiteral("SAN MARINO SM"));
+    EXPECT_TRUE(f.ckSplit->isChecked());
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_TRUE(f.cmdElimina->isEnabled());
+    EXPECT_TRUE(f.cmdCardList->isEnabled());
+    EXPECT_EQ(gMessaggioInCorso, QString());
+
+    msgs.expect(QStringLiteral("Cliente non trovato"), mb::OK);
+    f.ReadCliFor(QStringLiteral("NEG1|NONE"));
+    EXPECT_TRUE(f.txCodice->isEnabled());
+}
+
+TEST_P(frmClientiTest, ChangesMarkTheCardAsTheKindOfControlSays) {
+    frmClienti& f = apri();
+    const struct {
+        const char* caso;
+        std::function<void()> azione;
+        bool conMessaggio;
+    } casi[] = {
+        {"surname typed", [&] { QTest::keyClicks(f.txCognome, "x"); }, true},
+        {"notes typed", [&] { f.txNote->setPlainText("n"); }, true},
+        {"customer ticked", [&] { f.ckCli->click(); }, true},
+        {"only enabled articles ticked", [&] { f.ckSoloSuArtAbi->click(); }, true},
+        {"sex key", [&] { f.ckSesso[1]->click(); }, false},
+        {"birth date", [&] { f.dpDatNas->setDate(QDate(2000, 1, 1)); }, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        f.cmdNuovo->click();
+        ASSERT_FALSE(f.cmdSalva->isEnabled());
+        c.azione();
+        EXPECT_TRUE(f.cmdSalva->isEnabled());
+        EXPECT_EQ(gMessaggioInCorso.isEmpty(), !c.conMessaggio);
+    }
+    f.cmdNuovo->click();
+    f.ckSesso[0]->click();
+    f.ckSesso[2]->click();
+    EXPECT_FALSE(f.ckSesso[0]->isChecked());
+    EXPECT_TRUE(f.ckSesso[2]->isChecked());
+    f.ckSesso[2]->click();
+    EXPECT_FALSE(f.ckSesso[0]->isChecked() || f.ckSesso[1]->isChecked() || f.ckSesso[2]->isChecked());
+}
+
+TEST_P(frmClientiTest, FieldChecksOnLeavingAndTaxFree) {
+    frmClienti& f = apri();
+    const struct {
+        QLineEdit* box;
+        const char* testo;
+        const char* avviso; // nullptr: none
+        const char* dopo;   // the box's text afterwards
+    } casi[] = {
+        {f.txCodDest, "AB-CD", "Il codice destinazione deve esser di 6 caratteri", "AB-CD"},
+        {f.txCodDest, "ABCDEF", nullptr, "ABCDEF"},
+        {f.txCodDest, "ABC1234", nullptr, "ABC1234"},
+        {f.txCodDest, "", nullptr, ""},
+        {f.txPec, "a@b.it", "Pec Inserita non valida", "a@b.it"},
+        {f.txPec, " lia@pec.it ", nullptr, " lia@pec.it "},
+        {f.txSconto, "abc", nullptr, "0,00"},
+        {f.txSconto, "12.5", nullptr, "12,50"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        c.box->setText(QString::fromUtf8(c.testo));
+        if (c.avviso) msgs.expect(QString::fromUtf8(c.avviso), mb::OK);
+        if (c.box == f.txCodDest) f.txCodDest_LostFocus();
+        if (c.box == f.txPec) f.txPec_LostFocus();
+        if (c.box == f.txSconto) f.txSconto_LostFocus();
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.dopo));
+    }
+
+    ASSERT_TRUE(f.ckTaxFree->isVisible());
+    ASSERT_TRUE(f.ckTaxFree->isEnabled());
+    msgs.expect(QStringLiteral("Specificare la nazione prima di selezionare TAX FREE"), mb::OK);
+    f.ckTaxFree->click();
+    EXPECT_FALSE(f.ckTaxFree->isChecked());
+    f.cbNazione->setCurrentIndex(0); // FRANCIA
+    f.ckTaxFree->click();
+    EXPECT_TRUE(f.ckTaxFree->isChecked());
+}
+
+TEST_P(frmClientiTest, SearchDialogChoosesARecordForTheCard) {
+    cliente("NEG1", "C1", "Rossi");
+    cliente("NEG2", "C2", "Rossini");
+    cliente("NEG1", "F1", "Verdi");
+    exec("UPDATE CLIFOR SET CF_ISCLI = 0 WHERE CF_CODICE = 'F1'");
+    frmCercaCli dlg;
+    EXPECT_EQ(dlg.modello().rowCount(), 3) << "the dialog opens with every record";
+    dlg.SoloCli = true;
+    dlg.txCognome->setText(QStringLiteral(" ross "));
+    dlg.cmdAggiornaLista->click();
+    ASSERT_EQ(dlg.modello().rowCount(), 2);
+    msgs.expect(QStringLiteral("Selezionare una riga"), mb::OK);
+    dlg.cmdSeleziona->click();
+    EXPECT_EQ(dlg.Tag(), QString());
+    dlg.LV->selectRow(1);
+    dlg.cmdSeleziona->click();
+    EXPECT_EQ(dlg.Tag(), QStringLiteral("NEG2|C2"));
+    dlg.cmdAnnulla->click();
+    EXPECT_EQ(dlg.Tag(), QString()) << "a cancel forgets the earlier choice";
+
+    frmClienti& f = apri();
+    frmClienti::cercaAnagrafica = [] { return QStringLiteral("NEG2|C2"); };
+    f.cmdCerca->click();
+    EXPECT_EQ(f.txCognome->text(), QStringLiteral("Rossini"));
+    EXPECT_EQ(f.txCodPV->text(), QStringLiteral("NEG2"));
+}
+
+BN_ON_BOTH_ENGINES(frmClientiTest);
+
+} // namespace
+} // namespace bn::test
