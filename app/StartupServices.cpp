@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/frmClienti.h"
+#include "masterdata/customers/frmFidelity.h"
 #include "sales/frmVendita.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
@@ -94,6 +95,7 @@ void registraAreeDelProgramma() {
     // they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
+    registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
