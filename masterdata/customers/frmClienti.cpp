@@ -15,7 +15,11 @@
 #include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
+#include "masterdata/customers/CodiceCard.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/EsportaClienti.h"
+#include "masterdata/customers/StampaCard.h"
+#include "db/TableLocks.h"
 #include "masterdata/customers/frmCercaCli.h"
 #include "register/RegisterConfig.h"
 #include "shell/AreaRights.h"
@@ -30,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -59,6 +64,8 @@ int avvisoConTitolo(const QString& testo, const QString& titolo) {
 }
 
 } // namespace
+
+std::function<std::unique_ptr<QPrinter>()> frmClienti::stampante = [] { return clienti::stampanteCard(); };
 
 std::function<QString()> frmClienti::cercaAnagrafica = [] {
     frmCercaCli dlg;
@@ -217,6 +224,9 @@ void frmClienti::collega() {
         {cmdSalva, &frmClienti::cmdSalva_Click},       {cmdElimina, &frmClienti::cmdElimina_Click},
         {cmdEsci, &frmClienti::cmdEsci_Click},         {cmdCheckCodFisc, &frmClienti::cmdCheckCodFisc_Click},
         {cmdCheckPIVA, &frmClienti::cmdCheckPIVA_Click},
+        {cmdCreaCardId, &frmClienti::cmdCreaCardId_Click},
+        {cmdPrintCard, &frmClienti::cmdPrintCard_Click},
+        {cmdEsporta, &frmClienti::cmdEsporta_Click},
     };
     for (const auto& [b, gestore] : tasti)
         connect(b, &stMultiButton::Click, this, gestore);
@@ -509,6 +519,38 @@ void frmClienti::cmdElimina_Click() {
 void frmClienti::cmdEsci_Click() {
     hide();
     gMessaggioInCorso = m_messaggioAllApertura;
+}
+
+void frmClienti::cmdCreaCardId_Click() {
+    const QString prefisso =
+        LeggiIni(QStringLiteral("PREFISSOCREAZIONEFIDELITY"), gPrefissoFidelity, QStringLiteral("CONFIG"));
+    if (const auto codice = clienti::proponiCodiceCard(m_conn, prefisso)) txCard->setText(*codice);
+}
+
+void frmClienti::cmdPrintCard_Click() {
+    if (!ckCli->isChecked()) {
+        const QString testo = QStringLiteral("Si può stampare la card soltanto per i clienti");
+        if (gMsg) gMsg->MsgBox(testo, 8, db::NomeEseguibile());
+        else MsgBoxSistema(testo, 0, db::NomeEseguibile());
+        return;
+    }
+    clienti::DatiCard dati{txNome->text(), txCognome->text(), txCard->text(),
+                           clienti::righeAziendaCard(m_conn, gCodPV)};
+    const std::unique_ptr<QPrinter> printer = stampante ? stampante() : nullptr;
+    QString errore = QStringLiteral("Nessuna stampante disponibile");
+    if (!printer || !clienti::stampaCard(*printer, dati, &errore))
+        MostraErrore(482, errore, QStringLiteral(" in Banconova2.frmClienti.cmdPrintCard_Click"));
+}
+
+void frmClienti::cmdEsporta_Click() {
+    if (!gOpAdmin) return;
+    MostraOccupato();
+    const QString percorso = gDataPath + QStringLiteral("clifor.csv");
+    QString errore;
+    const bool scritto = clienti::esportaClienti(m_conn, percorso, &errore);
+    NascondiOccupato();
+    if (scritto) avviso(QStringLiteral("Esportazione in '") + percorso + QStringLiteral("' conclusa"));
+    else if (!errore.isEmpty()) MostraErrore(75, errore, QStringLiteral("Procedura cmdEsporta_Click di Form frmClienti"));
 }
 
 void frmClienti::cmdCheckCodFisc_Click() {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -15,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class QTextEdit;
+class QPrinter;
 
 namespace bn {
 
@@ -38,6 +40,8 @@ public:
     // The search dialog cmdCerca opens: the chosen "store|code", or empty.
     // Tests replace it.
     static std::function<QString()> cercaAnagrafica;
+    // The printer a card goes to; tests print to a file.
+    static std::function<std::unique_ptr<QPrinter>()> stampante;
 
     db::Connection& connessione() { return m_conn; }
 
@@ -47,6 +51,9 @@ public:
     void cmdSalva_Click();
     void cmdElimina_Click();
     void cmdEsci_Click();
+    void cmdCreaCardId_Click();
+    void cmdPrintCard_Click();
+    void cmdEsporta_Click();
     void cmdCheckCodFisc_Click();
     void cmdCheckPIVA_Click();
     void ckTaxFree_Click();

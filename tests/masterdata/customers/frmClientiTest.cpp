@@ -4,6 +4,7 @@
 #include "masterdata/customers/frmCercaCli.h"
 
 #include "core/ProgramState.h"
+#include "shell/AreaRights.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/RicercaClienti.h"
 #include "widgets/stMultiButton.h"
@@ -12,6 +13,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
+#include <QPrinter>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -28,6 +32,8 @@ protected:
         m_connessione = gConnectionString;
         m_elenchi = clienti::elenchiAnagrafiche();
         m_cerca = frmClienti::cercaAnagrafica;
+        m_stampante = frmClienti::stampante;
+        m_admin = gOpAdmin;
         gConnectionString = tdb().connectionString();
         gMessaggioInCorso.clear();
         clienti::elenchiAnagrafiche().paesi = [] {
@@ -42,6 +48,8 @@ protected:
         gConnectionString = m_connessione;
         clienti::elenchiAnagrafiche() = m_elenchi;
         frmClienti::cercaAnagrafica = m_cerca;
+        frmClienti::stampante = m_stampante;
+        gOpAdmin = m_admin;
         gMessaggioInCorso.clear();
         ServicesTest::TearDown();
     }
@@ -61,6 +69,8 @@ protected:
     QString m_connessione;
     clienti::ElenchiAnagrafiche m_elenchi;
     std::function<QString()> m_cerca;
+    std::function<std::unique_ptr<QPrinter>()> m_stampante;
+    bool m_admin = false;
 };
 
 TEST_P(frmClientiTest, ANewCustomerGoesBackToTheSaleWithItsAutomaticCode) {
@@ -231,6 +241,66 @@ TEST_P(frmClientiTest, SearchDialogChoosesARecordForTheCard) {
     f.cmdCerca->click();
     EXPECT_EQ(f.txCognome->text(), QStringLiteral("Rossini"));
     EXPECT_EQ(f.txCodPV->text(), QStringLiteral("NEG2"));
+}
+
+TEST_P(frmClientiTest, CardCodeProposedAndTheCardPrinted) {
+    exec("DELETE FROM NEGOZI");
+    exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE, Indirizzo, CAP, CITTA, Telefono, FAX, SITOWEB, Email) VALUES "
+         "('NEG0', 'Altra Sede', '', '', '', '', '', '', ''), ('NEG1', 'Bottega Srl', 'Via Roma 1', '20100', "
+         "'Milano', '02 123', '02 456', 'bottega.it', 'info@bottega.it')");
+    ini("DATICARD", "RIGA3", "Grazie della fedeltà");
+    frmClienti& f = apri();
+    f.cmdCreaCardId->click();
+    EXPECT_EQ(f.txCard->text(), QStringLiteral("0400000000015"));
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    f.txCognome->setText(QStringLiteral("Rossi"));
+    f.txNome->setText(QStringLiteral("Mario"));
+
+    msgs.expect(QStringLiteral("Si può stampare la card soltanto per i clienti"), mb::OK);
+    f.cmdPrintCard->click();
+
+    const QString pdf = tdb().folder() + QStringLiteral("card.pdf");
+    frmClienti::stampante = [pdf] {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(pdf);
+        p->setPageSize(QPageSize(QSizeF(54, 85.6), QPageSize::Millimeter));
+        return p;
+    };
+    f.ckCli->click();
+    f.cmdPrintCard->click();
+    QProcess testo;
+    testo.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(testo.waitForFinished());
+    const QString stampato = QString::fromUtf8(testo.readAllStandardOutput());
+    for (const char* atteso : {"Mario Rossi", "Tessera n.", "0400000000015",
+                               "Bottega Srl - Via Roma 1 - 20100 Milano", "Tel: 02 123 - Fax 02 456",
+                               "Grazie della fedeltà"})
+        EXPECT_TRUE(stampato.contains(QString::fromUtf8(atteso))) << atteso << "\n" << stampato.toStdString();
+    EXPECT_FALSE(stampato.contains(QStringLiteral("Altra Sede"))) << "the company lines are this store's";
+    if (const QByteArray dove = qgetenv("BN_CARD_PNG"); !dove.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                        QStringLiteral("200"), pdf, QString::fromLocal8Bit(dove)});
+
+    frmClienti::stampante = [] {
+        auto p = std::make_unique<QPrinter>();
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(QStringLiteral("/nonexistent-folder/card.pdf"));
+        return p;
+    };
+    msgs.expect(QStringLiteral("non è disponibile"), mb::OK);
+    f.cmdPrintCard->click();
+}
+
+TEST_P(frmClientiTest, ExportIsForAdministrators) {
+    gOpAdmin = false;
+    EXPECT_FALSE(apri().cmdEsporta->isEnabled());
+    gOpAdmin = true;
+    frmClienti& f = apri();
+    ASSERT_TRUE(f.cmdEsporta->isEnabled());
+    msgs.expect(QStringLiteral("Esportazione in '") + gDataPath + QStringLiteral("clifor.csv' conclusa"), mb::OK);
+    f.cmdEsporta->click();
+    EXPECT_TRUE(QFile::exists(gDataPath + QStringLiteral("clifor.csv")));
 }
 
 BN_ON_BOTH_ENGINES(frmClientiTest);
