@@ -20,6 +20,7 @@
 #include "masterdata/customers/EsportaClienti.h"
 #include "masterdata/customers/StampaCard.h"
 #include "db/TableLocks.h"
+#include "masterdata/customers/frmCardList.h"
 #include "masterdata/customers/frmCercaCli.h"
 #include "register/RegisterConfig.h"
 #include "shell/AreaRights.h"
@@ -227,6 +228,7 @@ void frmClienti::collega() {
         {cmdCreaCardId, &frmClienti::cmdCreaCardId_Click},
         {cmdPrintCard, &frmClienti::cmdPrintCard_Click},
         {cmdEsporta, &frmClienti::cmdEsporta_Click},
+        {cmdCardList, &frmClienti::cmdCardList_Click},
     };
     for (const auto& [b, gestore] : tasti)
         connect(b, &stMultiButton::Click, this, gestore);
@@ -519,6 +521,17 @@ void frmClienti::cmdElimina_Click() {
 void frmClienti::cmdEsci_Click() {
     hide();
     gMessaggioInCorso = m_messaggioAllApertura;
+}
+
+std::function<void(frmCardList&)> frmClienti::mostraCarteConnesse = [](frmCardList& dlg) { dlg.exec(); };
+
+void frmClienti::cmdCardList_Click() {
+    frmCardList dlg(this);
+    dlg.CodPVCli = txCodPV->text();
+    dlg.CodCli = txCodice->text();
+    dlg.Conn = &m_conn;
+    dlg.Carica();
+    if (mostraCarteConnesse) mostraCarteConnesse(dlg);
 }
 
 void frmClienti::cmdCreaCardId_Click() {

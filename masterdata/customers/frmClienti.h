@@ -21,6 +21,7 @@ class QPrinter;
 namespace bn {
 
 class stMultiButton;
+class frmCardList;
 
 // "Anagrafiche clienti": the card of one customer or supplier, created,
 // looked up, changed and deleted here. The toolbar opens it as an area; the
@@ -42,6 +43,8 @@ public:
     static std::function<QString()> cercaAnagrafica;
     // The printer a card goes to; tests print to a file.
     static std::function<std::unique_ptr<QPrinter>()> stampante;
+    // Shows the connected-cards dialog, loaded for the card on screen.
+    static std::function<void(frmCardList&)> mostraCarteConnesse;
 
     db::Connection& connessione() { return m_conn; }
 
@@ -54,6 +57,7 @@ public:
     void cmdCreaCardId_Click();
     void cmdPrintCard_Click();
     void cmdEsporta_Click();
+    void cmdCardList_Click();
     void cmdCheckCodFisc_Click();
     void cmdCheckPIVA_Click();
     void ckTaxFree_Click();

@@ -2,6 +2,7 @@
 // controls, on both engines.
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmCercaCli.h"
+#include "masterdata/customers/frmCardList.h"
 
 #include "core/ProgramState.h"
 #include "shell/AreaRights.h"
@@ -16,7 +17,9 @@
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -33,6 +36,7 @@ protected:
         m_elenchi = clienti::elenchiAnagrafiche();
         m_cerca = frmClienti::cercaAnagrafica;
         m_stampante = frmClienti::stampante;
+        m_carte = frmClienti::mostraCarteConnesse;
         m_admin = gOpAdmin;
         gConnectionString = tdb().connectionString();
         gMessaggioInCorso.clear();
@@ -49,6 +53,7 @@ protected:
         clienti::elenchiAnagrafiche() = m_elenchi;
         frmClienti::cercaAnagrafica = m_cerca;
         frmClienti::stampante = m_stampante;
+        frmClienti::mostraCarteConnesse = m_carte;
         gOpAdmin = m_admin;
         gMessaggioInCorso.clear();
         ServicesTest::TearDown();
@@ -70,6 +75,7 @@ protected:
     clienti::ElenchiAnagrafiche m_elenchi;
     std::function<QString()> m_cerca;
     std::function<std::unique_ptr<QPrinter>()> m_stampante;
+    std::function<void(frmCardList&)> m_carte;
     bool m_admin = false;
 };
 
@@ -290,6 +296,41 @@ TEST_P(frmClientiTest, CardCodeProposedAndTheCardPrinted) {
     };
     msgs.expect(QStringLiteral("non è disponibile"), mb::OK);
     f.cmdPrintCard->click();
+}
+
+TEST_P(frmClientiTest, ConnectedCardsOfTheCustomerOnScreen) {
+    cliente("NEG2", "C1", "Bianchi");
+    exec("INSERT INTO CARDASSOC (CRA_CODPV, CRA_CODCLI, CRA_CARD) VALUES ('NEG2', 'C1', 'OLD1'), ('NEG1', 'C1', 'X')");
+    frmClienti& f = apri();
+    EXPECT_FALSE(f.cmdCardList->isEnabled());
+    f.ReadCliFor(QStringLiteral("NEG2|C1"));
+    ASSERT_TRUE(f.cmdCardList->isEnabled());
+    frmClienti::mostraCarteConnesse = [this](frmCardList& d) {
+        EXPECT_EQ(d.lbNum->text(), QStringLiteral("n. 1 card"));
+        EXPECT_FALSE(d.cmdElimina->isEnabled());
+        d.txCard->setText(QStringLiteral(" 0400000000015 "));
+        d.cmdAggiungi->click();
+        d.txCard->setText(QStringLiteral("X"));
+        msgs.expect(QStringLiteral("già stato connesso ad un cliente"), mb::OK);
+        d.cmdAggiungi->click();
+        d.txDaCard->setText(QStringLiteral("0400000000022"));
+        d.txACard->setText(QStringLiteral("0400000000040")); // not an EAN-13 code
+        msgs.expect(QStringLiteral("sono accettati solo codici EAN13 validi"), mb::OK)
+            .expect(QStringLiteral("Devono essere inseriti sia il codice iniziale che il codice finale"), mb::OK);
+        d.cmdInserisciMultiple->click();
+        d.txACard->setText(QStringLiteral("0400000000039"));
+        msgs.expect(QStringLiteral("Saranno inserite 2 card. Confermi?"), mb::Yes);
+        d.cmdInserisciMultiple->click();
+        QStringList elenco;
+        for (int i = 0; i < d.lstCards->count(); ++i)
+            elenco << d.lstCards->item(i)->text();
+        EXPECT_EQ(elenco, (QStringList{"OLD1", " 0400000000015 ", "0400000000022", "0400000000039"}));
+        EXPECT_EQ(d.lbNum->text(), QStringLiteral("n. 1 card")) << "the count read on opening";
+    };
+    f.cmdCardList->click();
+    frmClienti::mostraCarteConnesse = {};
+    EXPECT_EQ(rows("SELECT CRA_CARD FROM CARDASSOC WHERE CRA_CODPV = 'NEG2' ORDER BY CRA_CARD"),
+              (QStringList{"0400000000015", "0400000000022", "0400000000039", "OLD1"}));
 }
 
 TEST_P(frmClientiTest, ExportIsForAdministrators) {
