@@ -17,6 +17,7 @@
 #include "db/TableLocks.h"
 #include "masterdata/customers/ModelloCategorie.h"
 #include "masterdata/customers/PuntiFidelity.h"
+#include "masterdata/customers/frmSpostaCard.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
 #include "widgets/stMultiButton.h"
@@ -83,7 +84,11 @@ QTableWidget* grigliaCard(QWidget* genitore, const QString& nome) {
 
 } // namespace
 
-std::function<QString(db::Connection&, Currency)> frmFidelity::chiediNuovaCard;
+std::function<QString(db::Connection&, Currency)> frmFidelity::chiediNuovaCard = [](db::Connection& conn,
+                                                                                    Currency importo) {
+    frmSpostaCard dlg;
+    return dlg.SetForm(conn, importo) ? dlg.txCard->text() : QString();
+};
 
 frmFidelity::frmFidelity(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmFidelity"));

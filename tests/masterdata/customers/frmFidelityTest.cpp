@@ -177,12 +177,13 @@ TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     EXPECT_EQ(rows("SELECT SC_CF_CODPV, SC_CLIFOR FROM SCALARE_CARTE WHERE SC_CODICE = '9970000000011'"),
               QStringList{"NEG1|C2"});
 
+    const auto precedente = frmFidelity::chiediNuovaCard;
     frmFidelity::chiediNuovaCard = [](db::Connection&, Currency importo) {
         EXPECT_EQ(importo, Currency::fromInt(40));
         return QStringLiteral("9970000000028");
     };
     f.cmdSposta->click();
-    frmFidelity::chiediNuovaCard = {};
+    frmFidelity::chiediNuovaCard = precedente;
     EXPECT_EQ(rows("SELECT SC_CODICE, SC_STATO FROM SCALARE_CARTE WHERE SC_CLIFOR = 'C2' ORDER BY SC_CODICE"),
               (QStringList{"9970000000011|B", "9970000000028|"}));
 
