@@ -5,6 +5,7 @@
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmFidelity.h"
 #include "sales/frmVendita.h"
@@ -96,6 +97,7 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
+    clienti::installaFinestreVendita();
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {

@@ -19,8 +19,6 @@
 
 namespace bn {
 
-VenditaRicarica::~VenditaRicarica() = default;
-
 std::function<void(frmCaricaCard&)> frmCaricaCard::mostra = [](frmCaricaCard& d) { d.exec(); };
 
 frmCaricaCard::frmCaricaCard(VenditaRicarica& vendita, QWidget* parent) : QDialog(parent), m_vendita(vendita) {

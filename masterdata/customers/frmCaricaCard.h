@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/FinestreClienti.h"
+
 #include <QDialog>
 #include <QMap>
 
@@ -15,27 +17,6 @@ namespace db {
 class Connection;
 }
 class stMultiButton;
-
-// The top-up row the sales screen receives when a card is loaded at the till.
-struct RigaRicarica {
-    QString codice;
-    QString descrizione; // "Gift Card" or "Caricata Card"
-    QString prezzo;      // in the currency format
-    int reparto = 0;     // RP_ID
-    int codiceIva = 0;   // the department's VAT code
-};
-
-// What the top-up dialog asks of the sales screen; frmVendita implements it.
-class VenditaRicarica {
-public:
-    virtual ~VenditaRicarica();
-    // A customer is chosen on the sale.
-    virtual bool clienteScelto() const = 0;
-    // Chooses the card's owner on the sale (the customer search by code).
-    virtual void scegliCliente(const QString& codiceCliente) = 0;
-    // Fills the entry fields with the top-up row.
-    virtual void compilaRigaRicarica(const RigaRicarica& riga) = 0;
-};
 
 // "card di pagamento": checks a prepaid or gift card typed at the till and,
 // when it may be topped up, asks the amount and the department.

@@ -20,6 +20,7 @@
 #include "masterdata/customers/frmSpostaCard.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
+#include "shell/frmPrintIGrid.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -236,6 +237,8 @@ void frmFidelity::creaControlli() {
         cmdAggiungiAGift = tasto(picGift, QStringLiteral("cmdAggiungiAGift"), "carica importo");
         cmdTogliAGift = tasto(picGift, QStringLiteral("cmdTogliAGift"), "scarica importo");
         g->addWidget(cmdAggiornaGift, 1, 1);
+        cmdStampaListaGift = tasto(picGift, QStringLiteral("cmdStampaListaGift"), "stampa lista");
+        g->addWidget(cmdStampaListaGift, 1, 2);
         g->addWidget(etichetta(picGift, QStringLiteral("Label_1"), "importo"), 3, 0);
         txImportoGift = crea<QLineEdit>(picGift, QStringLiteral("txImportoGift"));
         g->addWidget(txImportoGift, 4, 0);
@@ -261,6 +264,8 @@ void frmFidelity::creaControlli() {
         cmdTogliDaScalare = tasto(picScalare, QStringLiteral("cmdTogliDaScalare"), "scarica importo");
         cmdSposta = tasto(picScalare, QStringLiteral("cmdSposta"), "sposta");
         g->addWidget(cmdAggiornaScalare, 1, 3);
+        cmdStampaListaScalare = tasto(picScalare, QStringLiteral("cmdStampaListaScalare"), "stampa lista");
+        g->addWidget(cmdStampaListaScalare, 5, 3);
         g->addWidget(etichetta(picScalare, QStringLiteral("Label_4"), "importo"), 3, 0);
         txImportoCard = crea<QLineEdit>(picScalare, QStringLiteral("txImportoCard"));
         g->addWidget(txImportoCard, 4, 0);
@@ -293,6 +298,13 @@ void frmFidelity::collega() {
     };
     for (const auto& [b, gestore] : tasti)
         connect(b, &stMultiButton::Click, this, gestore);
+    connect(cmdStampaListaScalare, &stMultiButton::Click, this, [this] {
+        frmPrintIGrid::ShowPrint(*iGridScalare, QStringLiteral("stampa movimenti di ") + cbCliente[1]->currentText(),
+                                 false);
+    });
+    connect(cmdStampaListaGift, &stMultiButton::Click, this, [this] {
+        frmPrintIGrid::ShowPrint(*iGridGift, QStringLiteral("stampa movimenti gift card"), false);
+    });
     const std::pair<stMultiButton*, int> movimenti[] = {
         {cmdAggiungiAGift, 0}, {cmdTogliAGift, 1}, {cmdAggiungiAScalare, 2}, {cmdTogliDaScalare, 3}};
     for (const auto& [b, quale] : movimenti)

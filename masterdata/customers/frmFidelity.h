@@ -99,6 +99,8 @@ public:
     QLineEdit* txGiftCard = nullptr;
     QTableWidget* iGridGift = nullptr;
     stMultiButton* cmdAggiornaGift = nullptr;
+    stMultiButton* cmdStampaListaGift = nullptr;
+    stMultiButton* cmdStampaListaScalare = nullptr;
     stMultiButton* cmdAggiungiAGift = nullptr;
     stMultiButton* cmdTogliAGift = nullptr;
     QLineEdit* txImportoGift = nullptr;

@@ -7,13 +7,16 @@
 #include "core/ProgramState.h"
 #include "shell/AreaRights.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/RicercaClienti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/support/ServicesFixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDateEdit>
+#include <QTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QProcess>
@@ -104,6 +107,30 @@ TEST_P(frmClientiTest, ANewCustomerGoesBackToTheSaleWithItsAutomaticCode) {
     f.cmdEsci->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(gMessaggioInCorso, QStringLiteral("Vendita in corso"));
+}
+
+// The sales screen's new-customer key through the installed protocol: the
+// card is shown, the cashier saves a new customer with an empty code and
+// goes back, and the sale gets the automatic code.
+TEST_P(frmClientiTest, TheSaleGetsTheNewAutomaticCode) {
+    clienti::installaFinestreVendita();
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* f = qobject_cast<frmClienti*>(w);
+            if (!f || !f->isVisible()) continue;
+            visto = true;
+            EXPECT_TRUE(f->cmdEsci->isVisible());
+            f->txCognome->setText(QStringLiteral("Neri"));
+            f->txProvincia->setText(QStringLiteral("MI"));
+            f->ckCli->click();
+            f->cmdSalva->click();
+            f->cmdEsci->click();
+        }
+    });
+    EXPECT_EQ(finestreClienti().nuovoCliente(), QStringLiteral("Neri0000"));
+    EXPECT_TRUE(visto);
+    finestreClienti() = {};
 }
 
 TEST_P(frmClientiTest, DeleteIsRefusedByThisCustomersCashRowOnly) {

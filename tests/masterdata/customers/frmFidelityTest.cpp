@@ -4,13 +4,16 @@
 #include "masterdata/customers/frmFidelity.h"
 
 #include "core/ProgramState.h"
+#include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/ModelloCategorie.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "widgets/stMultiButton.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -190,6 +193,28 @@ TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     f.txGiftCard->setText(QStringLiteral("9970000000011"));
     msgs.expect(QStringLiteral("La card inserita è una carta a scalare individuale"), mb::OK);
     f.txGiftCard_LostFocus();
+}
+
+TEST_P(frmFidelityTest, ThePointsKeyOfTheSaleWaitsForTheWayBack) {
+    clienti::installaFinestreVendita();
+    gOpAdmin = false;
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* f = qobject_cast<frmFidelity*>(w);
+            if (!f || !f->isVisible()) continue;
+            visto = true;
+            EXPECT_EQ(chiaviSchede(*f), (QStringList{"usopunti", "gift", "scalare"}));
+            EXPECT_EQ(f->lbPuntiDisponibili->text(), QStringLiteral("1.500"));
+            f->txPuntiUsati->setText(QStringLiteral("500"));
+            f->cmdSalvaUsoPunti->click();
+            f->cmdTorna->click();
+        }
+    });
+    finestreClienti().usaPunti(QStringLiteral("Rossi"));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(count("SELECT SUM(FP_PUNTI) FROM FIDPUNTICLI WHERE FP_USED = 0"), 1000);
+    finestreClienti() = {};
 }
 
 BN_ON_BOTH_ENGINES(frmFidelityTest);
