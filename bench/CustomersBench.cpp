@@ -11,6 +11,7 @@
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_customers
 #include "bench/Catalogo.h"
 #include "base/Clock.h"
+#include "base/RuntimeError.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/CarteScalari.h"
@@ -41,6 +42,10 @@ const int kClienti = 200000 / scala();
 const int kRighePunti = 5000000 / scala();
 const int kMovimenti = 5000000 / scala();
 const QString kCarta = QStringLiteral("9970000000011");
+// Customers with 2,000 ledger rows: the first for the balances, one for
+// each points use.
+constexpr int kUsi = 100;
+constexpr int kClientiUso = kUsi + 1;
 
 struct Dati {
     explicit Dati(test::Engine e) : tdb(e) {}
@@ -65,16 +70,31 @@ QString da(const Dati& d, int n) {
                                                   : QStringLiteral(" FROM generate_series(0, %1) AS n(i)").arg(n - 1);
 }
 QString cifre(const Dati& d, const QString& espr, int larghezza) {
-    return d.tdb.engine() == test::Engine::SQLite ? QStringLiteral("printf('%0%1d', %2)").arg(larghezza).arg(espr)
-                                                  : QStringLiteral("lpad((%1)::text, %2, '0')").arg(espr).arg(larghezza);
+    if (d.tdb.engine() == test::Engine::SQLite)
+        return QStringLiteral("printf('%0") + QString::number(larghezza) + QStringLiteral("d', ") + espr +
+               QLatin1Char(')');
+    return QStringLiteral("lpad((") + espr + QStringLiteral(")::text, ") + QString::number(larghezza) +
+           QStringLiteral(", '0')");
 }
+
+// A statement of the build; a failure names it.
+struct Costruzione {
+    db::Connection& conn;
+    void execute(const QString& sql, const QVariantList& valori = {}) {
+        try {
+            conn.execute(sql, valori);
+        } catch (const RuntimeError& e) {
+            throw std::runtime_error((e.description() + QStringLiteral(" in ") + sql).toStdString());
+        }
+    }
+};
 
 void costruisci(Dati& d) {
     const auto t0 = std::chrono::steady_clock::now();
-    db::Connection& c = *d.conn;
+    Costruzione c{*d.conn};
     db::UpgradeContext ctx;
     ctx.codPV = QStringLiteral("NEG01");
-    if (!db::schema::prepareDatabase(c, ctx).ok) throw std::runtime_error("schema");
+    if (!db::schema::prepareDatabase(c.conn, ctx).ok) throw std::runtime_error("schema");
     c.execute("CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
     c.execute("INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
     const QString negozio = QStringLiteral("'NEG' || ") + cifre(d, "(i % 20) + 1", 2);
@@ -85,22 +105,25 @@ void costruisci(Dati& d) {
                              "CF_ISCLI, CF_NAZIONE, CF_PROVINCIA) ") +
               serie(d, kClienti) + QStringLiteral("SELECT ") + negozio + ", " + codice + ", " + cognomi + " || " +
               cifre(d, "i / 8", 6) + ", 'Nome', 'Via Roma 1', 'Milano', 1, 'IT', 'MI'" + da(d, kClienti));
-    // The ledger: 2,000 open rows of customer C0000001 of NEG02, the rest
+    // The ledger: 2,000 open rows for each of the customers C9000000 to
+    // C9000100 of NEG02 (one for the balances, one for each use), the rest
     // spread over every customer.
+    const int usati = kClientiUso * 2000;
+    const QString nelGruppo = QStringLiteral("i < %1").arg(usati);
     c.execute(QStringLiteral("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, "
                              "FP_PUNTI, FP_USED) ") +
-              serie(d, kRighePunti) + QStringLiteral("SELECT CASE WHEN i < 2000 THEN 'NEG02' ELSE ") + negozio +
-              " END, CASE WHEN i < 2000 THEN 'NEG02' ELSE " + negozio + " END, CASE WHEN i < 2000 THEN 'C0000001' "
-              "ELSE " + codice + " END, i + 1, '2026-01-01 10:00:00', 3, 0" + da(d, kRighePunti));
+              serie(d, kRighePunti) + QStringLiteral("SELECT CASE WHEN ") + nelGruppo + " THEN 'NEG02' ELSE " +
+              negozio + " END, CASE WHEN " + nelGruppo + " THEN 'NEG02' ELSE " + negozio + " END, CASE WHEN " +
+              nelGruppo + " THEN 'C9' || " + cifre(d, "i / 2000", 6) + " ELSE " + codice +
+              " END, i + 1, '2026-01-01 10:00:00', 3, 0" + da(d, kRighePunti));
     c.execute(QStringLiteral("INSERT INTO SCALARE_CARTE (SC_CODICE, SC_SALDO, SC_STATO) VALUES (?, 0, '')"), {kCarta});
     c.execute(QStringLiteral("INSERT INTO SCALARE_MOVIMENTI (SM_CODPV, SM_DATORA, SM_SC_CODICE, SM_TIPOMOV, "
                              "SM_VENDITA, SM_VALORE, SM_SALDO) ") +
               serie(d, kMovimenti) + QStringLiteral("SELECT 'NEG01', '2026-01-01 10:00:00', CASE WHEN i % 10000 = 0 "
                                                     "THEN '9970000000011' ELSE '998' || ") +
-              cifre(d, "i / 3", 10) + ", 'C', i, 5, 0" + da(d, kMovimenti));
-    db::schema::ensureLookupIndexes(c);
-    if (d.tdb.engine() == test::Engine::PostgreSQL) c.execute("ANALYZE");
-    else c.execute("ANALYZE");
+              cifre(d, "i / 3", 10) + " END, 'C', i, 5, 0" + da(d, kMovimenti));
+    db::schema::ensureLookupIndexes(c.conn);
+    c.execute("ANALYZE");
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::fprintf(stderr, "%s: %d customers, %d ledger rows, %d card movements built in %.1f s\n",
                  test::engineName(d.tdb.engine()).c_str(), kClienti, kRighePunti, kMovimenti, s);
@@ -187,29 +210,35 @@ void CustomerSave(benchmark::State& state, test::Engine e) {
     });
 }
 
+// The balance as the sale reads it.
 void PointsBalance(benchmark::State& state, test::Engine e) {
     Dati* d = dati(state, e);
     if (!d) return;
     misura(state, e, "PointsBalance", [&](benchmark::State&) {
-        const auto s = clienti::leggiPunti(*d->conn, QStringLiteral("NEG02"), QStringLiteral("C0000001"));
+        return clienti::saldoPunti(*d->conn, QStringLiteral("NEG02"), QStringLiteral("C9000000")) == 6000;
+    });
+}
+
+// The points tab: the 2,000 rows listed with their documents and summed.
+void PointsList(benchmark::State& state, test::Engine e) {
+    Dati* d = dati(state, e);
+    if (!d) return;
+    misura(state, e, "PointsList", [&](benchmark::State&) {
+        const auto s = clienti::leggiPunti(*d->conn, QStringLiteral("NEG02"), QStringLiteral("C9000000"));
         return s && s->righe.size() == 2000;
     });
 }
 
-// Each use consumes the 2,000 rows; they are put back outside the timing.
+// Each use consumes the 2,000 open rows of another customer.
 void PointsUse(benchmark::State& state, test::Engine e) {
     Dati* d = dati(state, e);
     if (!d) return;
     auto blocca = [](db::Connection& c, const QString& t) { return db::BloccaTabella(c, t); };
-    misura(state, e, "PointsUse", [&](benchmark::State& s) {
-        const bool ok = clienti::usaPunti(*d->conn, QStringLiteral("NEG02"), QStringLiteral("C0000001"), 1, blocca) ==
-                        clienti::EsitoPunti::Registrato;
-        s.PauseTiming();
-        d->conn->execute("DELETE FROM FIDPUNTICLI WHERE FP_CF_CODPV = 'NEG02' AND FP_CLIENTE = 'C0000001' AND "
-                         "FP_DOC_ID <= 0");
-        d->conn->execute("UPDATE FIDPUNTICLI SET FP_USED = 0 WHERE FP_CF_CODPV = 'NEG02' AND FP_CLIENTE = 'C0000001'");
-        s.ResumeTiming();
-        return ok;
+    int n = 0;
+    misura(state, e, "PointsUse", [&](benchmark::State&) {
+        const QString cliente = QStringLiteral("C9%1").arg(++n, 6, 10, QLatin1Char('0'));
+        return clienti::usaPunti(*d->conn, QStringLiteral("NEG02"), cliente, 1, blocca) ==
+               clienti::EsitoPunti::Registrato;
     });
 }
 
@@ -245,7 +274,8 @@ void registra() {
         r("SurnameSearch", SurnameSearch, 200);
         r("CustomerSave", CustomerSave, 300);
         r("PointsBalance", PointsBalance, 300);
-        r("PointsUse", PointsUse, 100);
+        r("PointsList", PointsList, 100);
+        r("PointsUse", PointsUse, kUsi);
         r("CardBalance", CardBalance, 1000);
     }
 }

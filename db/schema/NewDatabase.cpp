@@ -41,7 +41,7 @@ void ensureLookupIndexes(Connection& conn) {
         // A customer's points balance and its use read the open ledger rows
         // of one customer; the card checks look a card up by its code; the
         // customer search lists by surname.
-        "CREATE INDEX IF NOT EXISTS FIDPUNTICLI_CLIENTE ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE, FP_USED)",
+        "CREATE INDEX IF NOT EXISTS FIDPUNTICLI_CLIENTE ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE)",
         "CREATE INDEX IF NOT EXISTS CLIFOR_CF_CARD ON CLIFOR (CF_CODPV, CF_CARD)",
         "CREATE INDEX IF NOT EXISTS CLIFOR_CF_COGNOME ON CLIFOR (CF_COGNOME)",
         "CREATE INDEX IF NOT EXISTS CARDASSOC_CRA_CARD ON CARDASSOC (CRA_CARD)",

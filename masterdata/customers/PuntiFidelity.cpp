@@ -11,6 +11,9 @@
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -55,6 +58,13 @@ void inserisciRiga(db::Connection& conn, const QString& codPVCliente, const QStr
                  {gCodPV, codPVCliente, cliente, id, ora, punti, false, ora});
 }
 
+// A date-time as the engine hands it back: a timestamp, or the embedded
+// engine's text.
+QDateTime dataDaMotore(const QVariant& v) {
+    if (v.metaType().id() == QMetaType::QDateTime) return v.toDateTime();
+    return QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
 void sblocca(db::Connection& conn) {
     try {
         db::SbloccaTabelle(conn);
@@ -77,23 +87,28 @@ std::optional<SaldoPunti> leggiPunti(db::Connection& conn, const QString& codPVC
         return std::nullopt;
     SaldoPunti s;
     try {
+        // Columns by position: FP_DOC_ID, FP_DATA, FP_PUNTI, TV_DATORA,
+        // TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO.
         for (; !rs.eof(); rs.moveNext()) {
             RigaPunti r;
-            const int64_t id = rs.isNull(QStringLiteral("FP_DOC_ID")) ? 0 : rs.integer(QStringLiteral("FP_DOC_ID"));
-            if (id <= 0) {
-                r.data = rs.dateTime(QStringLiteral("FP_DATA")).date();
+            const QVariant id = rs.value(0);
+            if ((id.isNull() ? 0 : id.toLongLong()) <= 0) {
+                r.data = dataDaMotore(rs.value(1)).date();
                 r.tipoDoc = QStringLiteral("saldo pr./aggiunta");
             } else {
-                if (!rs.isNull(QStringLiteral("TV_DATORA"))) r.data = rs.dateTime(QStringLiteral("TV_DATORA")).date();
-                r.tipoDoc = tipoDocumento(rs.text(QStringLiteral("TV_TIPODOC")));
+                const QVariant data = rs.value(3);
+                if (!data.isNull()) r.data = dataDaMotore(data).date();
+                r.tipoDoc = tipoDocumento(rs.value(4).toString());
             }
-            const int64_t numero = rs.isNull(QStringLiteral("TV_NUMDOC")) ? 0 : rs.integer(QStringLiteral("TV_NUMDOC"));
-            if (numero > 0) r.numDoc = QString::number(numero);
-            if (!rs.isNull(QStringLiteral("TV_TOTALEDOCUMENTO"))) {
-                const Currency totale = rs.currency(QStringLiteral("TV_TOTALEDOCUMENTO"));
-                if (totale > Currency()) r.importo = Format(totale, gFormatoValuta);
+            const QVariant numero = rs.value(5);
+            if (!numero.isNull() && numero.toLongLong() > 0) r.numDoc = QString::number(numero.toLongLong());
+            const QVariant totale = rs.value(6);
+            if (!totale.isNull()) {
+                const Currency t = Currency::fromVariant(totale);
+                if (t > Currency()) r.importo = Format(t, gFormatoValuta);
             }
-            r.punti = rs.isNull(QStringLiteral("FP_PUNTI")) ? 0 : rs.number(QStringLiteral("FP_PUNTI"));
+            const QVariant punti = rs.value(2);
+            r.punti = punti.isNull() ? 0 : punti.toDouble();
             s.saldo = sommaArrotondata(s.saldo, r.punti);
             s.righe << r;
         }
@@ -102,6 +117,19 @@ std::optional<SaldoPunti> leggiPunti(db::Connection& conn, const QString& codPVC
         return std::nullopt;
     }
     return s;
+}
+
+std::optional<int32_t> saldoPunti(db::Connection& conn, const QString& codPVCliente, const QString& cliente) {
+    try {
+        const QVariant v = conn.scalar(QStringLiteral("SELECT SUM(FP_PUNTI) FROM FIDPUNTICLI WHERE FP_CF_CODPV = ? AND "
+                                                      "FP_CLIENTE = ? AND FP_USED = 0"),
+                                       {codPVCliente, cliente});
+        return v.isNull() ? 0 : sommaArrotondata(0, v.toDouble());
+    } catch (const RuntimeError& e) {
+        conn.clearErrors();
+        MostraErrore(e, QStringLiteral("saldo punti"));
+        return std::nullopt;
+    }
 }
 
 int32_t leggiQuantitaPunti(const QString& testo) {
@@ -144,32 +172,35 @@ EsitoPunti usaPunti(db::Connection& conn, const QString& codPVCliente, const QSt
     bool scarso = false;
     try {
         db::Transaction tx(conn);
-        struct Chiave {
-            QString codPV;
-            int64_t id;
-        };
-        QList<Chiave> aperte;
-        int32_t saldo = 0;
-        {
-            db::Recordset rs;
-            rs.open(QStringLiteral("SELECT FP_CODPV, FP_DOC_ID, FP_PUNTI FROM FIDPUNTICLI WHERE FP_USED = 0 AND "
-                                   "FP_CF_CODPV = ? AND FP_CLIENTE = ? ORDER BY FP_DATA"),
-                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codPVCliente, cliente});
-            for (; !rs.eof(); rs.moveNext()) {
-                aperte.push_back({rs.text(QStringLiteral("FP_CODPV")), rs.integer(QStringLiteral("FP_DOC_ID"))});
-                saldo = sommaArrotondata(saldo, rs.isNull(QStringLiteral("FP_PUNTI"))
-                                                    ? 0
-                                                    : rs.number(QStringLiteral("FP_PUNTI")));
-            }
+        // One statement marks the open rows and gives them back: the balance
+        // is summed over exactly the rows consumed, whatever is written
+        // meanwhile.
+        const QDateTime ora = Clock::now();
+        QSqlQuery q(conn.database());
+        conn.run(q,
+                 QStringLiteral("UPDATE FIDPUNTICLI SET FP_USED = ?, FP_UMOD = ? WHERE FP_CF_CODPV = ? AND FP_CLIENTE = ? "
+                                "AND FP_USED = 0 RETURNING FP_DATA, FP_PUNTI"),
+                 {true, ora, codPVCliente, cliente});
+        QList<std::pair<QVariant, double>> righe;
+        bool frazioni = false;
+        while (q.next()) {
+            const double punti = q.value(1).isNull() ? 0 : q.value(1).toDouble();
+            frazioni = frazioni || punti != std::trunc(punti);
+            righe.push_back({q.value(0), punti});
         }
+        q.finish();
+        // Whole points sum the same in any order; fractions are rounded row
+        // by row in the order of their dates, as the list adds them.
+        if (frazioni)
+            std::stable_sort(righe.begin(), righe.end(), [](const auto& a, const auto& b) {
+                return dataDaMotore(a.first) < dataDaMotore(b.first);
+            });
+        int32_t saldo = 0;
+        for (const auto& r : righe)
+            saldo = sommaArrotondata(saldo, r.second);
         if (static_cast<int64_t>(saldo) - usati < 0) {
-            scarso = true;
+            scarso = true; // the transaction rolls the marks back
         } else {
-            const QDateTime ora = Clock::now();
-            for (const Chiave& k : aperte)
-                conn.execute(QStringLiteral("UPDATE FIDPUNTICLI SET FP_USED = ?, FP_UMOD = ? WHERE FP_CODPV = ? AND "
-                                            "FP_CLIENTE = ? AND FP_DOC_ID = ?"),
-                             {true, ora, k.codPV, cliente, qlonglong(k.id)});
             inserisciRiga(conn, codPVCliente, cliente, idUsoPunti(idMinimo(conn, codPVCliente, cliente)),
                           static_cast<double>(saldo - usati));
             tx.commit();

@@ -35,6 +35,10 @@ struct SaldoPunti {
 // number (halves to even) after each. nullopt when the read failed.
 std::optional<SaldoPunti> leggiPunti(db::Connection& conn, const QString& codPVCliente, const QString& cliente);
 
+// The balance as a sale reads it: the sum of the customer's open rows,
+// rounded to whole points. nullopt when the read failed (reported).
+std::optional<int32_t> saldoPunti(db::Connection& conn, const QString& codPVCliente, const QString& cliente);
+
 // A quantity as the points tab reads it: every "." dropped (the display's
 // thousands separator), then the number its leading characters form, blanks
 // skipped. "1.500" is 1500, "2,5" is 2, "x" is 0.
@@ -49,9 +53,10 @@ int32_t idAggiuntaPunti(int32_t minimo);
 enum class EsitoPunti { Registrato, Impossibile, NonAutorizzato, Annullato, Errore };
 
 // Records points spent: under the FIDPUNTICLI lock that a sale takes, in
-// one transaction, the open rows are read again; when their balance covers
-// `usati` (above 0) exactly those rows are marked consumed and one open row
-// holds the remainder. Otherwise "Utilizzo punti impossibile".
+// one transaction, the open rows are marked consumed and read back by the
+// same statement; when their balance covers `usati` (above 0) one open row
+// holds the remainder, otherwise the marks are rolled back and "Utilizzo
+// punti impossibile" is shown.
 EsitoPunti usaPunti(db::Connection& conn, const QString& codPVCliente, const QString& cliente, int32_t usati,
                     const std::function<bool(db::Connection&, const QString&)>& bloccaTabelle);
 

@@ -69,6 +69,8 @@ TEST_P(PuntiFidelityTest, ListShowsEachOpenRowByItsDocument) {
     EXPECT_EQ(righe, (QStringList{"01/02/2026|Scontrino|12|57,50|8", "02/02/2026|Nota credito|3||-2",
                                   "03/02/2026|||10,00|1.5", "||||1.5", "05/02/2026|saldo pr./aggiunta|||100"}));
     EXPECT_EQ(s->saldo, 8 - 2 + 2 + 2 + 100) << "the running sum is rounded, halves to even, row by row";
+    EXPECT_EQ(clienti::saldoPunti(conn(), kNegozio, "C1"), 109) << "a sale sums them and rounds once";
+    EXPECT_EQ(clienti::saldoPunti(conn(), kNegozio, "NONE"), 0);
     EXPECT_EQ(saldo("NONE"), 0);
 }
 
