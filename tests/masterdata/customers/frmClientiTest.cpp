@@ -175,6 +175,10 @@ TEST_P(frmClientiTest, LoadingFillsTheCardAndLeavesItUnchanged) {
     EXPECT_TRUE(f.cmdElimina->isEnabled());
     EXPECT_TRUE(f.cmdCardList->isEnabled());
     EXPECT_EQ(gMessaggioInCorso, QString());
+    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty()) {
+        f.resize(1024, 700);
+        f.grab().save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmClienti.png"));
+    }
 
     msgs.expect(QStringLiteral("Cliente non trovato"), mb::OK);
     f.ReadCliFor(QStringLiteral("NEG1|NONE"));

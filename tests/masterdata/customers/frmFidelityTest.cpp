@@ -106,6 +106,10 @@ TEST_P(frmFidelityTest, PointsUsedFromTheSale) {
     f.cmdSalvaUsoPunti->click();
     EXPECT_EQ(f.lbPuntiDisponibili->text(), QStringLiteral("300"));
     EXPECT_EQ(f.txPuntiUsati->text(), QStringLiteral("0"));
+    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty()) {
+        f.resize(1024, 700);
+        f.grab().save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmFidelity.png"));
+    }
     f.txPuntiUsati->setText(QStringLiteral("301"));
     msgs.expect(QStringLiteral("Utilizzo punti impossibile"), mb::OK);
     f.cmdSalvaUsoPunti->click();
