@@ -44,7 +44,7 @@ QString sqlRicerca(const Condizione& condizione) {
         colonne << QString::fromLatin1(col);
     QString sql = QStringLiteral("SELECT ") + colonne.join(QStringLiteral(", ")) + QStringLiteral(" FROM CLIFOR ");
     if (!condizione.testo.isEmpty()) sql += condizione.testo + QLatin1Char(' ');
-    return sql + QStringLiteral("ORDER BY CF_COGNOME");
+    return sql + QStringLiteral("ORDER BY CF_COGNOME, CF_CODPV, CF_CODICE LIMIT ? OFFSET ?");
 }
 
 ModelloRicercaClienti::ModelloRicercaClienti(QObject* parent) : QAbstractTableModel(parent) {
@@ -56,21 +56,19 @@ ModelloRicercaClienti::~ModelloRicercaClienti() = default;
 
 void ModelloRicercaClienti::svuota() {
     beginResetModel();
-    m_rs.reset();
+    m_conn = nullptr;
+    m_altre = false;
     m_righe.clear();
     endResetModel();
 }
 
 bool ModelloRicercaClienti::cerca(db::Connection& conn, const FiltriRicerca& filtri) {
     svuota();
-    const Condizione c = condizioneRicerca(filtri);
-    auto rs = std::make_unique<db::Recordset>();
-    if (!db::ApriRecordset(*rs, sqlRicerca(c), conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                           c.valori))
-        return false;
-    m_rs = std::move(rs);
+    m_conn = &conn;
+    m_condizione = condizioneRicerca(filtri);
+    m_altre = true;
     fetchMore(QModelIndex());
-    return true;
+    return m_conn != nullptr;
 }
 
 QString ModelloRicercaClienti::chiave(int riga) const {
@@ -98,26 +96,36 @@ QVariant ModelloRicercaClienti::headerData(int section, Qt::Orientation orientat
 }
 
 bool ModelloRicercaClienti::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && m_rs && m_rs->isOpen() && !m_rs->eof();
+    return !parent.isValid() && m_conn && m_altre;
 }
 
 void ModelloRicercaClienti::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent)) return;
+    QVariantList valori = m_condizione.valori;
+    valori << kRigheBlocco << static_cast<int>(m_righe.size());
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sqlRicerca(m_condizione), *m_conn, db::cursortype::ForwardOnly,
+                           db::locktype::ReadOnly, false, valori)) {
+        // The query failed (reported): the list keeps what it shows.
+        m_conn = nullptr;
+        m_altre = false;
+        return;
+    }
     QList<QStringList> nuove;
     try {
-        for (int i = 0; i < kRigheBlocco && !m_rs->eof(); ++i, m_rs->moveNext()) {
+        for (; !rs.eof(); rs.moveNext()) {
             QStringList riga;
             for (int k = 0; k < kNumeroColonne; ++k)
-                riga << NzStr(m_rs->value(k), QString());
+                riga << NzStr(rs.value(k), QString());
             nuove << riga;
         }
     } catch (const RuntimeError& e) {
-        m_rs.reset();
         MostraErrore(e, QStringLiteral("ricerca clienti"));
     }
-    if (m_rs && m_rs->eof()) m_rs.reset(); // the statement is not kept open once read
+    m_altre = nuove.size() == kRigheBlocco;
     if (nuove.isEmpty()) return;
-    beginInsertRows(QModelIndex(), static_cast<int>(m_righe.size()), static_cast<int>(m_righe.size() + nuove.size() - 1));
+    beginInsertRows(QModelIndex(), static_cast<int>(m_righe.size()),
+                    static_cast<int>(m_righe.size() + nuove.size() - 1));
     m_righe += nuove;
     endInsertRows();
 }

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QVariantList>
 
-#include <memory>
 
 namespace bn {
 
@@ -33,11 +32,15 @@ struct Condizione {
 };
 Condizione condizioneRicerca(const FiltriRicerca& filtri);
 
-// The search's statement over CLIFOR, ordered by surname.
+// The search's statement over CLIFOR, ordered by surname (then by key, so
+// that blocks read one after another meet), one block of rows from an
+// offset: its last two marks are the block's size and offset.
 QString sqlRicerca(const Condizione& condizione);
 
 // The rows of a search, read from the database a screenful at a time as
-// the view asks for more: store, code, surname, first name, address, town.
+// the view asks for more (each block its own bounded query, so nothing
+// beyond what is shown is read, on either engine): store, code, surname,
+// first name, address, town.
 class ModelloRicercaClienti : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -62,7 +65,9 @@ public:
     static constexpr int kRigheBlocco = 100;
 
 private:
-    std::unique_ptr<db::Recordset> m_rs;
+    db::Connection* m_conn = nullptr;
+    Condizione m_condizione;
+    bool m_altre = false;
     QList<QStringList> m_righe;
     QStringList m_intestazioni;
 };
