@@ -6,6 +6,10 @@
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
+#include "masterdata/customers/ElenchiAnagrafiche.h"
+#include "masterdata/customers/FinestreVendita.h"
+#include "masterdata/customers/frmClienti.h"
+#include "masterdata/customers/frmFidelity.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
@@ -96,6 +100,24 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
     registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
+    registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
+    registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
+    clienti::installaFinestreVendita();
+    // The customer card reads the e-invoice country and province lists as
+    // they are at the time (start-up may build them again).
+    clienti::elenchiAnagrafiche().paesi = [] {
+        QList<clienti::Paese> out;
+        if (const auto lista = fe::colPaesi)
+            for (const auto& p : *lista)
+                out.push_back({p->Key, p->Description});
+        return out;
+    };
+    clienti::elenchiAnagrafiche().provinciaValida = [](const QString& sigla) {
+        if (const auto lista = fe::colProvince)
+            for (const auto& p : *lista)
+                if (p->Key == sigla) return true;
+        return false;
+    };
 }
 
 bool InitDisplaySeriale() {

@@ -40,6 +40,13 @@ void ensureLookupIndexes(Connection& conn) {
     // walks the whole table. Only speed depends on them, so a failure is no
     // error.
     const char* const statements[] = {
+        // A customer's points balance and its use read the open ledger rows
+        // of one customer; the card checks look a card up by its code; the
+        // customer search lists by surname.
+        "CREATE INDEX IF NOT EXISTS FIDPUNTICLI_CLIENTE ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE)",
+        "CREATE INDEX IF NOT EXISTS CLIFOR_CF_CARD ON CLIFOR (CF_CODPV, CF_CARD)",
+        "CREATE INDEX IF NOT EXISTS CLIFOR_CF_COGNOME ON CLIFOR (CF_COGNOME, CF_CODPV, CF_CODICE)",
+        "CREATE INDEX IF NOT EXISTS CARDASSOC_CRA_CARD ON CARDASSOC (CRA_CARD)",
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_BARCODE ON ARTICOLI (AR_BARCODE)",
         "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART ON MAGAZZINO (MG_CODART)",
         // The takings of a period read a store's cash rows and documents by

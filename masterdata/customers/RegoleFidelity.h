@@ -1,0 +1,89 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+namespace clienti {
+
+// A rule of one article: discount percent and points per unit. `cambiata`
+// marks a row confirmed since the rules were read.
+struct RegolaArticolo {
+    QString articolo;
+    QString descrizione;
+    double sconto = 0;
+    double punti = 0;
+    bool cambiata = false;
+};
+
+// The rule of a product category; null columns read as nothing.
+struct RegolaCategoria {
+    QString codice;
+    QString descrizione;
+    std::optional<double> sconto;
+    std::optional<double> punti;
+    bool cambiata = false;
+};
+
+// So many points for every so many euros of a sale, when switched on.
+struct RegolaGenerale {
+    bool attiva = false;
+    double puntiEuro = 0;
+    Currency euroPunti;
+};
+
+struct RegoleFidelity {
+    QList<RegolaArticolo> articoli;
+    QList<RegolaCategoria> categorie1;
+    QList<RegolaCategoria> categorie2;
+    RegolaGenerale generale;
+    // The article codes as read: a save removes only those taken out of
+    // the list since, never a rule another workstation added meanwhile.
+    QStringList articoliLetti;
+};
+
+// The rules as stored: the general rule of the first store row, the article
+// rules by code with their descriptions, both category levels by
+// description. nullopt when a read failed (reported).
+std::optional<RegoleFidelity> leggiRegole(db::Connection& conn);
+
+// The row editor's checks; the message to show, or empty when the row may
+// be confirmed.
+QString controllaRegolaArticolo(const QString& articolo, double sconto);
+// A category cell's check: the discount 0 to 100, the points not below 0.
+bool valoreCategoriaValido(bool colonnaSconto, double valore);
+
+enum class EsitoRegole { Salvate, NonAutorizzato, Annullato, Errore };
+
+// Writes the general rule into every store row, the changed category and
+// article rules, and removes the article rules taken out of the list; one
+// transaction under the locks of NEGOZI, FIDVALORI, CATMER1 and CATMER2,
+// released on every way out. On success the marks are cleared. Only an
+// administrator or a supervisor may save.
+EsitoRegole salvaRegole(db::Connection& conn, RegoleFidelity& regole, bool autorizzato,
+                        const std::function<bool(db::Connection&, const QString&)>& bloccaTabelle);
+
+// How a sale applies the rules. The loyalty discount of an article is the
+// largest of its three; a row earns the whole part of quantity times points
+// per unit; a sale earns its rows' points plus, under a general rule with a
+// step above 0, the whole steps of its amount times the rule's points.
+double scontoFidelity(double articolo, double categoria1, double categoria2);
+int64_t puntiRiga(double quantita, double puntiUnita);
+int64_t puntiVendita(int64_t puntiRighe, Currency totale, const RegolaGenerale& generale);
+// The general rule a sales screen reads: the first store row by code.
+RegolaGenerale leggiRegolaGenerale(db::Connection& conn);
+
+} // namespace clienti
+} // namespace bn

@@ -1,0 +1,227 @@
+// The loyalty window offscreen through its named controls: who may open
+// what, the points tab as the sales screen uses it, the rules tab and the
+// card tabs.
+#include "masterdata/customers/frmFidelity.h"
+
+#include "core/ProgramState.h"
+#include "masterdata/customers/FinestreVendita.h"
+#include "masterdata/customers/ModelloCategorie.h"
+#include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
+#include "widgets/stMultiButton.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+class frmFidelityTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        m_admin = gOpAdmin;
+        m_super = gOpSupervisor;
+        gConnectionString = tdb().connectionString();
+        gOpAdmin = true;
+        gOpSupervisor = false;
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+             "('NEG1', 'C1', 'Rossi', 'Mario', -1), ('NEG1', 'C2', 'Verdi', 'Anna', -1)");
+        exec("UPDATE CLIFOR SET CF_ISCLI = ?", {true});
+        exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, FP_USED) "
+             "VALUES ('NEG1', 'NEG1', 'C1', 5, '2026-03-01 10:00:00', 1500, 0)");
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('C1', 'Bevande')");
+        articolo({.codice = "A1", .barcode = "8000000000017", .descrizione = "Acqua"});
+    }
+    void TearDown() override {
+        w.reset();
+        gConnectionString = m_connessione;
+        gOpAdmin = m_admin;
+        gOpSupervisor = m_super;
+        registraArea(QStringLiteral("fidelity"), {});
+        ServicesTest::TearDown();
+    }
+    frmFidelity& apri() {
+        w = std::make_unique<frmFidelity>();
+        w->show();
+        return *w;
+    }
+    QStringList chiaviSchede(const frmFidelity& f) {
+        QStringList out;
+        for (int i = 0; i < f.TabStrip1->count(); ++i)
+            out << f.TabStrip1->widget(i)->property("chiave").toString();
+        return out;
+    }
+
+    std::unique_ptr<frmFidelity> w;
+    QString m_connessione;
+    bool m_admin = false, m_super = false;
+};
+
+TEST_P(frmFidelityTest, RightsDecideWhatOpensAndWhatIsRefused) {
+    registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
+    gOpAdmin = false;
+    msgs.expect(QStringLiteral("Funzione non abilitata per l'operatore"), mb::OK);
+    EXPECT_EQ(creaArea(QStringLiteral("fidelity")), nullptr) << "a plain operator from the toolbar";
+    gOpSupervisor = true;
+    EXPECT_NE(creaArea(QStringLiteral("fidelity")), nullptr);
+
+    gOpSupervisor = false;
+    frmFidelity& f = apri();
+    f.apriDaVendita(QStringLiteral("Rossi"));
+    EXPECT_EQ(chiaviSchede(f), (QStringList{"usopunti", "gift", "scalare"}));
+    EXPECT_TRUE(f.cmdTorna->isVisibleTo(&f));
+    EXPECT_EQ(f.lbPuntiDisponibili->text(), QStringLiteral("1.500")) << "the sale's customer is chosen";
+    msgs.expect(QStringLiteral("Funzione non abilitata per l'operatore"), mb::OK);
+    f.TabStrip1->setCurrentIndex(1);
+    EXPECT_EQ(f.TabStrip1->currentIndex(), 0) << "a cashier stays on the points";
+
+    f.txPuntiUsati->setText(QStringLiteral("10"));
+    msgs.expect(QStringLiteral("Funzione non abilitata per l'operatore"), mb::OK);
+    f.cmdAddPunti->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI"), 1) << "a cashier adds no points";
+    f.cmdTorna->click();
+    EXPECT_FALSE(f.isVisible());
+}
+
+TEST_P(frmFidelityTest, PointsUsedFromTheSale) {
+    frmFidelity& f = apri();
+    EXPECT_FALSE(f.cmdSalvaImpostazioniFidelity->isEnabled()) << "the window opens unchanged";
+    f.apriDaVendita(QStringLiteral("Rossi"));
+    ASSERT_EQ(f.LVPunti->topLevelItemCount(), 1);
+    EXPECT_EQ(f.LVPunti->topLevelItem(0)->text(4), QStringLiteral("1.500"));
+    f.txPuntiUsati->setText(QStringLiteral("1.200"));
+    f.cmdSalvaUsoPunti->click();
+    EXPECT_EQ(f.lbPuntiDisponibili->text(), QStringLiteral("300"));
+    EXPECT_EQ(f.txPuntiUsati->text(), QStringLiteral("0"));
+    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty()) {
+        f.resize(1024, 700);
+        f.grab().save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmFidelity.png"));
+    }
+    f.txPuntiUsati->setText(QStringLiteral("301"));
+    msgs.expect(QStringLiteral("Utilizzo punti impossibile"), mb::OK);
+    f.cmdSalvaUsoPunti->click();
+    EXPECT_EQ(f.lbPuntiDisponibili->text(), QStringLiteral("300"));
+}
+
+TEST_P(frmFidelityTest, RulesAreEditedAndSaved) {
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(1);
+    ASSERT_EQ(f.TabStrip1->currentIndex(), 1);
+    f.cmdNuovaRiga->click();
+    EXPECT_TRUE(f.picDati->isVisibleTo(&f));
+    f.txCodArt->setText(QStringLiteral("8000000000017"));
+    f.txCodArt_LostFocus();
+    EXPECT_EQ(f.txCodArt->text(), QStringLiteral("A1")) << "a barcode typed stores the article's code";
+    EXPECT_EQ(f.lbDesArt->text(), QStringLiteral("Acqua"));
+    f.txSconto->setText(QStringLiteral("99,91"));
+    msgs.expect(QStringLiteral("Lo sconto deve essere compreso tra 0 e 99.9"), mb::OK);
+    f.cmdConferma->click();
+    f.txSconto->setText(QStringLiteral("2,5"));
+    f.txPunti->setText(QStringLiteral("1500"));
+    f.cmdConferma->click();
+    ASSERT_EQ(f.LVImpostazioni->topLevelItemCount(), 1);
+    const QTreeWidgetItem* riga = f.LVImpostazioni->topLevelItem(0);
+    EXPECT_EQ(QStringList({riga->text(0), riga->text(2), riga->text(3), riga->text(4)}),
+              (QStringList{"A1", "2,50", "1.500", "*"}));
+    EXPECT_TRUE(f.cmdSalvaImpostazioniFidelity->isEnabled());
+
+    auto* cat = qobject_cast<clienti::ModelloCategorie*>(f.iGridCat1->model());
+    ASSERT_TRUE(cat);
+    msgs.expect(QStringLiteral("Valore immesso non valido"), mb::OK);
+    EXPECT_FALSE(cat->setData(cat->index(0, clienti::ModelloCategorie::Sconto), QStringLiteral("100,01")));
+    EXPECT_TRUE(cat->setData(cat->index(0, clienti::ModelloCategorie::Punti), QStringLiteral("3")));
+
+    f.ckAttivaGenerali->click();
+    f.txPuntiEuro->setText(QStringLiteral("1"));
+    f.txEuroPunti->setText(QStringLiteral("10"));
+    f.cmdSalvaImpostazioniFidelity->click();
+    EXPECT_FALSE(f.cmdSalvaImpostazioniFidelity->isEnabled());
+    EXPECT_EQ(rows("SELECT FI_ARTICOLO, FI_SCONTO, FI_PUNTI FROM FIDVALORI"), QStringList{"A1|2.5|1500"});
+    EXPECT_EQ(count("SELECT CM1_FIDPUNTI FROM CATMER1"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NEGOZI WHERE FIDELITYGENERALE <> 0 AND EUROPUNTI = 10"),
+              count("SELECT COUNT(*) FROM NEGOZI"));
+    EXPECT_EQ(f.LVImpostazioni->topLevelItem(0)->text(4), QString()) << "the marks are cleared";
+
+    // A row clicked while another is being edited asks first.
+    f.cmdNuovaRiga->click();
+    f.txCodArt->setText(QStringLiteral("X"));
+    f.LVImpostazioni->setCurrentItem(f.LVImpostazioni->topLevelItem(0));
+    msgs.expect(QStringLiteral("Ci sono modifiche non salvate"), mb::No);
+    f.LVImpostazioni_Click();
+    EXPECT_EQ(f.txCodArt->text(), QStringLiteral("X"));
+}
+
+TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(2);
+    f.txGiftCard->setText(QStringLiteral("G1"));
+    f.txImportoGift->setText(QStringLiteral("25,50"));
+    f.cmdAggiungiAGift->click();
+    EXPECT_EQ(f.iGridGift->rowCount(), 1);
+    EXPECT_EQ(f.lbSaldoGift->text(), QStringLiteral("25,50"));
+    EXPECT_EQ(f.iGridGift->item(0, 3)->text(), QStringLiteral("Carico manuale gift card"));
+
+    f.TabStrip1->setCurrentIndex(3);
+    f.cbCliente[1]->setEditText(QStringLiteral("Verdi"));
+    ASSERT_EQ(f.cbCodCli[1]->currentText(), QStringLiteral("NEG1|C2"));
+    f.txCodiceCard->setText(QStringLiteral("9970000000011"));
+    f.txImportoCard->setText(QStringLiteral("40"));
+    f.cmdAggiungiAScalare->click();
+    EXPECT_EQ(f.lbSaldoCard->text(), QStringLiteral("40,00"));
+    EXPECT_EQ(rows("SELECT SC_CF_CODPV, SC_CLIFOR FROM SCALARE_CARTE WHERE SC_CODICE = '9970000000011'"),
+              QStringList{"NEG1|C2"});
+
+    const auto precedente = frmFidelity::chiediNuovaCard;
+    frmFidelity::chiediNuovaCard = [](db::Connection&, Currency importo) {
+        EXPECT_EQ(importo, Currency::fromInt(40));
+        return QStringLiteral("9970000000028");
+    };
+    f.cmdSposta->click();
+    frmFidelity::chiediNuovaCard = precedente;
+    EXPECT_EQ(rows("SELECT SC_CODICE, SC_STATO FROM SCALARE_CARTE WHERE SC_CLIFOR = 'C2' ORDER BY SC_CODICE"),
+              (QStringList{"9970000000011|B", "9970000000028|"}));
+
+    f.txGiftCard->setText(QStringLiteral("9970000000011"));
+    msgs.expect(QStringLiteral("La card inserita è una carta a scalare individuale"), mb::OK);
+    f.txGiftCard_LostFocus();
+}
+
+TEST_P(frmFidelityTest, ThePointsKeyOfTheSaleWaitsForTheWayBack) {
+    clienti::installaFinestreVendita();
+    gOpAdmin = false;
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* f = qobject_cast<frmFidelity*>(w);
+            if (!f || !f->isVisible()) continue;
+            visto = true;
+            EXPECT_EQ(chiaviSchede(*f), (QStringList{"usopunti", "gift", "scalare"}));
+            EXPECT_EQ(f->lbPuntiDisponibili->text(), QStringLiteral("1.500"));
+            f->txPuntiUsati->setText(QStringLiteral("500"));
+            f->cmdSalvaUsoPunti->click();
+            f->cmdTorna->click();
+        }
+    });
+    finestreClienti().usaPunti(QStringLiteral("Rossi"));
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(count("SELECT SUM(FP_PUNTI) FROM FIDPUNTICLI WHERE FP_USED = 0"), 1000);
+    finestreClienti() = {};
+}
+
+BN_ON_BOTH_ENGINES(frmFidelityTest);
+
+} // namespace
+} // namespace bn::test
