@@ -110,7 +110,7 @@ QTreeWidget* lista(QWidget* parent, const QString& nome, const QList<Colonna>& c
     return l;
 }
 
-// Column widths in twips, as the Parts count them; 0 while hidden.
+// Column widths in twips, as the window was designed; 0 while hidden.
 int larghezza(const QTreeWidget* l, int colonna) {
     return l->isColumnHidden(colonna) ? 0 : l->header()->sectionSize(colonna) * kTwip;
 }

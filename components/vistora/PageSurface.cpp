@@ -36,12 +36,12 @@ QPageSize::PageSizeId pageIdOf(int32_t code) {
 
 // The real font of a drawing step; a size below one point prints at the
 // usual ten.
-QFont qfontOf(const FontSpec& spec) {
-    QFont font(spec.face.isEmpty() ? QStringLiteral("Arial") : spec.face);
-    font.setPointSizeF(spec.points > 0 ? spec.points : 10);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+QFont qfontOf(const FontStyle& stile) {
+    QFont font(stile.face.isEmpty() ? QStringLiteral("Arial") : stile.face);
+    font.setPointSizeF(stile.points > 0 ? stile.points : 10);
+    font.setBold(stile.bold);
+    font.setItalic(stile.italic);
+    font.setUnderline(stile.underline);
     return font;
 }
 
@@ -165,7 +165,7 @@ void SheetSurface::drawRect(int32_t left, int32_t top, int32_t width, int32_t he
     sheet().items.push_back(std::move(item));
 }
 
-std::vector<QString> SheetSurface::paragraphLines(const FontSpec& font, const QString& text, double width) const {
+std::vector<QString> SheetSurface::paragraphLines(const FontStyle& font, const QString& text, double width) const {
     // Words go on a line while they fit; a word wider than the box is broken
     // at the character that no longer fits. CR LF starts a new line.
     std::vector<QString> lines;
@@ -201,24 +201,24 @@ std::vector<QString> SheetSurface::paragraphLines(const FontSpec& font, const QS
     return lines;
 }
 
-double SheetSurface::paragraphHeightOf(const FontSpec& font, const QString& text, double width) const {
+double SheetSurface::paragraphHeightOf(const FontStyle& font, const QString& text, double width) const {
     return static_cast<double>(paragraphLines(font, text, width).size()) * lineHeightOf(font);
 }
 
 // A size below one point prints at the usual ten, as on paper.
-static int32_t pointsOf(const FontSpec& font) { return font.points > 0 ? font.points : 10; }
+static int32_t pointsOf(const FontStyle& font) { return font.points > 0 ? font.points : 10; }
 
-double RecordingSurface::widthOf(const FontSpec& font, const QString& text) const {
+double RecordingSurface::widthOf(const FontStyle& font, const QString& text) const {
     return static_cast<double>(text.size()) * 10.0 * pointsOf(font);
 }
 
-double RecordingSurface::lineHeightOf(const FontSpec& font) const { return 23.0 * pointsOf(font); }
+double RecordingSurface::lineHeightOf(const FontStyle& font) const { return 23.0 * pointsOf(font); }
 
-double PrinterSurface::widthOf(const FontSpec& font, const QString& text) const {
+double PrinterSurface::widthOf(const FontStyle& font, const QString& text) const {
     return QFontMetricsF(qfontOf(font), &twipDevice()).horizontalAdvance(text);
 }
 
-double PrinterSurface::lineHeightOf(const FontSpec& font) const {
+double PrinterSurface::lineHeightOf(const FontStyle& font) const {
     return QFontMetricsF(qfontOf(font), &twipDevice()).height();
 }
 

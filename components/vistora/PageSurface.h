@@ -76,7 +76,7 @@ public:
 };
 
 // The font a drawing step asked for.
-struct FontSpec {
+struct FontStyle {
     QString face;
     int32_t points = 10;
     bool bold = false, italic = false, underline = false;
@@ -88,7 +88,7 @@ struct DrawItem {
     Kind kind = TextLine;
     double x = 0, y = 0, width = 0, height = 0;
     QString text;
-    FontSpec font;
+    FontStyle font;
     bool border = false;
     int32_t color = 0;
     int32_t alignment = 0;
@@ -147,19 +147,19 @@ public:
     int32_t paperCode() const { return m_paperCode; }
     int32_t orientation() const { return m_orientation; }
     const std::vector<Sheet>& sheets() const { return m_sheets; }
-    const FontSpec& font() const { return m_font; }
+    const FontStyle& font() const { return m_font; }
     bool border() const { return m_border; }
     // The face a font number stands for.
     static QString faceOfNumber(int32_t number);
 
     // The lines of a paragraph broken to the width, as the paragraph is
     // printed.
-    std::vector<QString> paragraphLines(const FontSpec& font, const QString& text, double width) const;
+    std::vector<QString> paragraphLines(const FontStyle& font, const QString& text, double width) const;
 
 protected:
-    virtual double widthOf(const FontSpec& font, const QString& text) const = 0;
-    virtual double lineHeightOf(const FontSpec& font) const = 0;
-    double paragraphHeightOf(const FontSpec& font, const QString& text, double width) const;
+    virtual double widthOf(const FontStyle& font, const QString& text) const = 0;
+    virtual double lineHeightOf(const FontStyle& font) const = 0;
+    double paragraphHeightOf(const FontStyle& font, const QString& text, double width) const;
 
 private:
     Sheet& sheet();
@@ -169,7 +169,7 @@ private:
     int32_t m_orientation = 0;
     std::vector<Sheet> m_sheets;
     double m_x = 0, m_y = 0;
-    FontSpec m_font;
+    FontStyle m_font;
     int32_t m_fontNumber = 1;
     bool m_border = false;
     int32_t m_color = 0;
@@ -182,8 +182,8 @@ private:
 // twips: 10 and 23 twips a point), so that layouts can be checked by hand.
 class RecordingSurface : public SheetSurface {
 protected:
-    double widthOf(const FontSpec& font, const QString& text) const override;
-    double lineHeightOf(const FontSpec& font) const override;
+    double widthOf(const FontStyle& font, const QString& text) const override;
+    double lineHeightOf(const FontStyle& font) const override;
 };
 
 // The surface that measures with the real fonts and paints its sheets on a
@@ -199,8 +199,8 @@ public:
     void preparePrinter(QPrinter& printer) const;
 
 protected:
-    double widthOf(const FontSpec& font, const QString& text) const override;
-    double lineHeightOf(const FontSpec& font) const override;
+    double widthOf(const FontStyle& font, const QString& text) const override;
+    double lineHeightOf(const FontStyle& font) const override;
 };
 
 } // namespace bn::vistora

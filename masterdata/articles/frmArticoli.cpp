@@ -220,7 +220,7 @@ void frmArticoli::costruisci() {
     sinistra->addWidget(pannelli, 1);
 
     frSpecifiche = crea<QWidget>(pannelli, QStringLiteral("frSpecifiche"));
-    auto* spec = new QHBoxLayout(frSpecifiche);
+    auto* righeVarianti = new QHBoxLayout(frSpecifiche);
     auto livello = [&](QWidget* contenitore, int i, QLabel*& lb, QCheckBox*& ck, stMultiButton*& cmd) {
         auto* l = new QVBoxLayout(contenitore);
         LVSpec[i] = crea<QTreeWidget>(contenitore, QStringLiteral("LVSpec_%1").arg(i));
@@ -238,12 +238,12 @@ void frmArticoli::costruisci() {
         l->addWidget(ck);
         l->addWidget(cmd);
     };
-    auto* spec1 = new QWidget(frSpecifiche);
-    livello(spec1, 0, lbDesSpec1, ckSel0, cmdTabSpec1);
+    auto* livello1 = new QWidget(frSpecifiche);
+    livello(livello1, 0, lbDesSpec1, ckSel0, cmdTabSpec1);
     picSpec2 = crea<QWidget>(frSpecifiche, QStringLiteral("picSpec2"));
     livello(picSpec2, 1, lbDesSpec2, ckSel1, cmdTabSpec2);
-    spec->addWidget(spec1);
-    spec->addWidget(picSpec2);
+    righeVarianti->addWidget(livello1);
+    righeVarianti->addWidget(picSpec2);
     pila->addWidget(frSpecifiche);
 
     FrDB = crea<QGroupBox>(pannelli, QStringLiteral("FrDB"));
