@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace bn {
@@ -103,6 +104,48 @@ QString TreeWidgetList::itemText(int item) const {
 
 QString TreeWidgetList::subItemText(int item, int subItem) const {
     return m_tree.topLevelItem(item - 1)->text(subItem);
+}
+
+int TreeViewList::columnCount() const {
+    return m_view.model() ? m_view.model()->columnCount() : 0;
+}
+
+int TreeViewList::columnAtPosition(int position) const {
+    return m_view.header()->logicalIndex(position - 1) + 1;
+}
+
+int TreeViewList::columnByKey(const QString& key) const {
+    for (int c = 1; c <= columnCount(); ++c)
+        if (columnHeader(c) == key) return c;
+    return 0;
+}
+
+int TreeViewList::columnWidthTwips(int column) const {
+    if (m_view.isColumnHidden(column - 1)) return 0;
+    return m_view.header()->sectionSize(column - 1) * 15;
+}
+
+QString TreeViewList::columnHeader(int column) const {
+    return m_view.model()->headerData(column - 1, Qt::Horizontal).toString();
+}
+
+int TreeViewList::columnAlignment(int column) const {
+    const int flags = m_view.model()->headerData(column - 1, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+    if (flags & Qt::AlignRight) return 1;
+    if (flags & Qt::AlignHCenter) return 2;
+    return 0;
+}
+
+int TreeViewList::itemCount() const {
+    return m_view.model() ? m_view.model()->rowCount() : 0;
+}
+
+QString TreeViewList::itemText(int item) const {
+    return m_view.model()->index(item - 1, 0).data().toString();
+}
+
+QString TreeViewList::subItemText(int item, int subItem) const {
+    return m_view.model()->index(item - 1, subItem).data().toString();
 }
 
 } // namespace bn

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QTableWidget;
+class QTreeView;
 class QTreeWidget;
 
 namespace bn {
@@ -82,6 +83,25 @@ public:
 
 private:
     QTreeWidget& m_tree;
+};
+
+// A QTreeView over any table model as a printable list: headers from the
+// model, widths and order from the view, a hidden column as no width.
+class TreeViewList : public PrintableList {
+public:
+    explicit TreeViewList(QTreeView& view) : m_view(view) {}
+    int columnCount() const override;
+    int columnAtPosition(int position) const override;
+    int columnByKey(const QString& key) const override;
+    int columnWidthTwips(int column) const override;
+    QString columnHeader(int column) const override;
+    int columnAlignment(int column) const override;
+    int itemCount() const override;
+    QString itemText(int item) const override;
+    QString subItemText(int item, int subItem) const override;
+
+private:
+    QTreeView& m_view;
 };
 
 } // namespace bn

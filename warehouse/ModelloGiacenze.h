@@ -6,7 +6,6 @@
 #include <QAbstractTableModel>
 #include <QStringList>
 
-class QTreeView;
 
 namespace bn {
 
@@ -37,23 +36,5 @@ private:
     std::vector<LineaGiacenza> m_righe;
 };
 
-// A QTreeView over any table model as a printable list: headers from the
-// model, widths and order from the view, a hidden column as no width.
-class TreeViewList : public PrintableList {
-public:
-    explicit TreeViewList(QTreeView& view) : m_view(view) {}
-    int columnCount() const override;
-    int columnAtPosition(int position) const override;
-    int columnByKey(const QString& key) const override;
-    int columnWidthTwips(int column) const override;
-    QString columnHeader(int column) const override;
-    int columnAlignment(int column) const override;
-    int itemCount() const override;
-    QString itemText(int item) const override;
-    QString subItemText(int item, int subItem) const override;
-
-private:
-    QTreeView& m_view;
-};
 
 } // namespace bn
