@@ -92,6 +92,8 @@ public:
     void cmdPacchetti_Click();
     void cmdEmettiBuono_Click();
     void cmdNotaCred_Click();
+    void cmdBuonoPasto_Click(int Index);
+    void cmdAnnulla_Click();
     void cmdSospendi_Click();
     void cmdCaricaSospese_Click();
     void cmdCaricaOrdine_Click();

@@ -226,16 +226,30 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     for (const auto& [funzione, tasto] : mappa)
         ASSERT_TRUE(writeProfileString("TASTI", funzione, tasto, gDataPath + "keyboard.ini"));
     frmVendita& w = apri();
+    // The payment and mode keys act on the sale.
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "2");
+    QTest::keyClick(w.txInput, Qt::Key_F1);
+    QTest::keyClicks(w.txInput, "3");
+    QTest::keyClick(w.txInput, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(w.vendita().mPagTipi, (std::vector<int32_t>{0, 0, 5}));
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "7,50");
+    QTest::keyClick(w.txInput, Qt::Key_F2);
+    EXPECT_EQ(w.cmdFattura->BackColor(), 255);
+    QTest::keyClick(w.txInput, Qt::Key_F3);
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    QTest::keyClick(w.txInput, Qt::Key_F4);
+    EXPECT_EQ(w.cmdVNF->BackColor(), 255);
+    EXPECT_EQ(w.cmdFattura->BackColor(), gColButtons);
+    EXPECT_TRUE(rinviate.isEmpty()) << rinviate.join(' ').toStdString();
+
     const struct {
         Qt::Key tasto;
         Qt::KeyboardModifiers modificatori;
         const char* gestore;
     } casi[] = {
-        {Qt::Key_F1, Qt::NoModifier, "stTot_Click(0)"},
-        {Qt::Key_F1, Qt::ShiftModifier, "stTot_Click(5)"},
-        {Qt::Key_F2, Qt::NoModifier, "cmdFattura_Click"},
-        {Qt::Key_F3, Qt::NoModifier, "cmdReso_Click"},
-        {Qt::Key_F4, Qt::NoModifier, "cmdVNF_Click"},
         {Qt::Key_F5, Qt::NoModifier, "cmdSospendi_Click"},
         {Qt::Key_F6, Qt::NoModifier, "cmdCaricaSospese_Click"},
         {Qt::Key_F7, Qt::NoModifier, "cmdNuovoCliente_Click"},
@@ -250,16 +264,16 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     }
     // Also from a key that holds the focus, not only from the input field.
     rinviate.clear();
-    QTest::keyClick(w.stSubt, Qt::Key_F2);
-    EXPECT_EQ(rinviate, QStringList{"cmdFattura_Click"});
+    QTest::keyClick(w.stSubt, Qt::Key_F5);
+    EXPECT_EQ(rinviate, QStringList{"cmdSospendi_Click"});
 
     // Ignored while the customer box has the focus or the panel is hidden.
     rinviate.clear();
     w.mFocusCliente = true;
-    QTest::keyClick(w.txInput, Qt::Key_F2);
+    QTest::keyClick(w.txInput, Qt::Key_F5);
     w.mFocusCliente = false;
     w.picReg->hide();
-    QTest::keyClick(w.txCodice, Qt::Key_F2);
+    QTest::keyClick(w.txCodice, Qt::Key_F5);
     EXPECT_EQ(rinviate, QStringList());
 }
 
