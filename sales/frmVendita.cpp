@@ -1006,6 +1006,8 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
         f.aggiorna();
         return false;
     }
+    // The labels show the sale just stored until the reset.
+    f.aggiorna();
     AzzeramentoFinestra azzera(f, schermo);
     DopoSalvataggio(f.vendita(), tipoDoc, salvata, azzera);
     return true;

@@ -482,6 +482,79 @@ TEST_P(frmVenditaTest, CaptionsFitTheirKeysInBothLayouts) {
     }
 }
 
+// The payment keys driven by their controls: a payment saves the sale and
+// the screen is ready for the next one, paid and change still on show.
+TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    frmVendita& w = apri();
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "20");
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), 1);
+    EXPECT_EQ(rows("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID").size(), 2);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lvSco->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+    EXPECT_EQ(w.lbPagato->text(), "20,00");
+    EXPECT_EQ(w.lbResto->text(), "7,50");
+    EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+    EXPECT_TRUE(w.txInput->text().isEmpty());
+    EXPECT_TRUE(w.txInput->isEnabled());
+    EXPECT_TRUE(w.stTot[0]->isEnabled());
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+    EXPECT_TRUE(rinviate.isEmpty());
+}
+
+// Key 6 opens the meal-voucher frame; a type key pays its face value and
+// closes it; "ANNULLA E TORNA" closes it without paying.
+TEST_P(frmVenditaTest, MealVoucherFrameFromItsKeys) {
+    exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_ORDINE) VALUES (3, 'Ticket 5', 5, 1), "
+         "(4, 'Ticket 7', 7, 2)");
+    frmVendita& w = apri();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(w.txInput, "A2");
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    ASSERT_EQ(w.lbTotale->text(), "25,00");
+    w.findChild<stMultiButton*>("stTot_6")->click();
+    ASSERT_TRUE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.frTipoBuono->pos(), QPoint(0, 0));
+    w.findChild<stMultiButton*>("cmdBuonoPasto_1")->click();
+    EXPECT_FALSE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.lbPagato->text(), "7,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "18,00");
+    EXPECT_EQ(w.vendita().mPagTipi.back(), 1004);
+    w.findChild<stMultiButton*>("stTot_6")->click();
+    w.findChild<stMultiButton*>("cmdAnnulla")->click();
+    EXPECT_FALSE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.vendita().mPagImporti.size(), 2u);
+}
+
+// The mode keys by their controls, and the keys whose windows belong to
+// other areas saying they are not available yet.
+TEST_P(frmVenditaTest, ModeKeysAndTheKeysOfOtherAreas) {
+    frmVendita& w = apri();
+    const int32_t g = gColButtons;
+    w.findChild<stMultiButton*>("cmdFattura")->click();
+    EXPECT_EQ(w.cmdFattura->BackColor(), 255);
+    w.findChild<stMultiButton*>("cmdVNF")->click();
+    EXPECT_EQ(w.cmdVNF->BackColor(), 255);
+    EXPECT_EQ(w.cmdFattura->BackColor(), g);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    EXPECT_EQ(w.cmdMerceResa->BackColor(), 255);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    EXPECT_EQ(w.cmdReso->BackColor(), g);
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.cmdNotaCred_Click();
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.findChild<stMultiButton*>("cmdVisuVen")->click();
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.findChild<stMultiButton*>("cmdPLister")->click();
+    EXPECT_TRUE(rinviate.isEmpty());
+}
+
 BN_ON_BOTH_ENGINES(frmVenditaTest);
 
 } // namespace
