@@ -1006,10 +1006,7 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
         f.aggiorna();
         return false;
     }
-    // The labels show the sale just stored until the reset.
-    f.aggiorna();
-    AzzeramentoFinestra azzera(f, schermo);
-    DopoSalvataggio(f.vendita(), tipoDoc, salvata, azzera);
+    f.dopoSalvataggio(tipoDoc, salvata);
     return true;
 }
 
@@ -1031,6 +1028,14 @@ private:
 };
 
 } // namespace
+
+void frmVendita::dopoSalvataggio(const QString& tipoDoc, const VenditaSalvata& salvata) {
+    // The labels show the sale just stored until the reset.
+    aggiorna();
+    SchermoFinestra schermo(*this);
+    AzzeramentoFinestra azzera(*this, schermo);
+    DopoSalvataggio(*m_vendita, tipoDoc, salvata, azzera);
+}
 
 void frmVendita::stTot_Click(int Index) {
     inputDaControllo();
