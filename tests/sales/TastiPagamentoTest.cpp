@@ -313,6 +313,23 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
     EXPECT_EQ(linee(), QStringList());
 }
 
+// A payment key on an empty sale asks the register for the last receipt
+// again when RISTAMPASCONTRINO is "1", and does nothing otherwise.
+TEST_P(TastiPagamentoTest, EmptySaleReprintsTheLastReceiptWhenSetTo) {
+    modo(2);
+    for (const char* valore : {"0", "1"}) {
+        SCOPED_TRACE(valore);
+        QFile::remove(fileScambio(1));
+        AbbandonaScontrino();
+        ini("RISTAMPASCONTRINO", valore);
+        premi(0);
+        EXPECT_EQ(QFile::exists(fileScambio(1)), QByteArray(valore) == "1");
+        EXPECT_EQ(linee(), QStringList());
+        EXPECT_TRUE(schermo.salvate.isEmpty());
+    }
+    QFile::remove(fileScambio(1));
+}
+
 // The voucher key of banconova.ini and the voucher payment type of the save
 // are one setting: the INI when it names a key, else the settings store.
 TEST_P(TastiPagamentoTest, TheVoucherKeyAndTheSaveReadOneSetting) {
