@@ -216,7 +216,8 @@ void TastiPagamento::scontrinoAZero() {
     Currency valore;
     importo(true, valore);
     v.stSubt_Click();
-    v.input = importoTesto(valore);
+    // No thousands separator: the amount key reads the text back.
+    v.input = Format(valore, QStringLiteral("0.00"));
     v.cmdKeyNum_Click(14);
     v.input = LeggiIni(QStringLiteral("DESCRIZIONETOTALESCONTRINOAZERO"), QStringLiteral("PREPAGATO"),
                        QStringLiteral("CONFIG"));

@@ -343,12 +343,15 @@ TEST_P(TastiPagamentoTest, TheVoucherKeyAndTheSaveReadOneSetting) {
 TEST_P(TastiPagamentoTest, ZeroTotalKeyDiscountsAndPaysTheRest) {
     ini("TOTALESCONTRINOAZERO", "5");
     const struct {
+        const char* quantita;
         const char* digitato;
         const char* sconto;
         QStringList linee;
     } casi[] = {
-        {"", "-3.5", {"0|0|0"}},
-        {"1", "-1", {"2.5|0|0"}},
+        {"1", "", "-3.5", {"0|0|0"}},
+        {"1", "1", "-1", {"2.5|0|0"}},
+        // Amounts of thousands reach the amount key whole.
+        {"500", "1500", "-1500", {"250|0|0"}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.digitato);
@@ -356,6 +359,8 @@ TEST_P(TastiPagamentoTest, ZeroTotalKeyDiscountsAndPaysTheRest) {
         vendita->caricaReparti();
         schermo = SchermoFinto{};
         digita("A2");
+        vendita->input = QString::fromLatin1(c.quantita);
+        vendita->cmdKeyNum_Click(15);
         premi(5, c.digitato);
         ASSERT_EQ(vendita->numeroRighe(), 2);
         EXPECT_EQ(vendita->riga(2).tipo, TipoRiga::Subtotale);
