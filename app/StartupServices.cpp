@@ -10,10 +10,12 @@
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmFidelity.h"
+#include "sales/DopoSalvataggio.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
+#include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "core/services/Numeratore.h"
 #include "register/SerialControl.h"
@@ -103,6 +105,7 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    serviziDopoSalvataggio().displaySeriale = [](const QString& a, const QString& b) { DisplayEscPos(a, b); };
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
@@ -118,6 +121,26 @@ void registraAreeDelProgramma() {
                 if (p->Key == sigla) return true;
         return false;
     };
+}
+
+bool DisplayEscPos(const QString& riga1, const QString& riga2) {
+    try {
+        auto chiave = [](const char* key, const char* def) {
+            return read(cfg::user("SERDISPLAY", key, def));
+        };
+        QtSerialControl porta;
+        porta.setCommPort(static_cast<int16_t>(ruleWhole(chiave("port", "1"))));
+        porta.setSettings(chiave("Speed", "9600") + QLatin1Char(',') + chiave("Parity", "n") +
+                          QLatin1Char(',') + chiave("Bit", "8") + QLatin1Char(',') + chiave("Stop", "1"));
+        porta.setHandshaking(SerialControl::NoHandshaking);
+        porta.setPortOpen(true);
+        porta.Output(QByteArray(1, '\x0c') + QByteArray("\x1f\x24\x01\x01", 4) + toCp1252(riga1) +
+                     QByteArray("\x1f\x24\x01\x02", 4) + toCp1252(riga2));
+        porta.setPortOpen(false);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
 }
 
 bool InitDisplaySeriale() {

@@ -100,4 +100,9 @@ void registraAreeDelProgramma();
 // printer-reset command ESC @ goes out, the port closes.
 bool InitDisplaySeriale();
 
+// The stand-in of the customer display's two lines (DisplayEscPos): the same
+// port; clear, then each line at its row (US $ 1 row). False on any error,
+// without a message.
+bool DisplayEscPos(const QString& riga1, const QString& riga2);
+
 } // namespace bn

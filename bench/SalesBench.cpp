@@ -11,7 +11,11 @@
 //                         in two special offers, with a discounted subtotal
 //                         and a card-holding customer's points;
 //   OpenWith20000Customers the window built, loaded (20,000 customers in
-//                         its customer lists) and shown.
+//                         its customer lists) and shown;
+//   ResetAfterSaveWith20000Customers what follows a stored receipt of five
+//                         rows: the sale cleared, the customer lists filled
+//                         again with the 20,000 customers, the next numbers
+//                         read, the keys enabled (target under 100 ms).
 // Each reports the median and the 99th percentile of one call (p50_us,
 // p99_us); the benchmark's own time is the mean of the same samples.
 // BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
@@ -304,6 +308,33 @@ void OpenWith20000Customers(benchmark::State& state, test::Engine engine) {
     bench::riportaPercentili(state, us);
 }
 
+void ResetAfterSaveWith20000Customers(benchmark::State& state, test::Engine engine) {
+    bench::Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    auto w = apriFinestra();
+    std::mt19937 rng(17);
+    std::vector<double> us;
+    for (auto _ : state) {
+        if (!riempi(w->vendita(), 5, rng)) {
+            state.SkipWithError("a row was not sold");
+            break;
+        }
+        w->vendita().aggiungiPagamento(w->vendita().totale(), 0, 0, QString());
+        w->aggiorna();
+        const auto t0 = std::chrono::steady_clock::now();
+        w->dopoSalvataggio(QStringLiteral("S"), VenditaSalvata{});
+        const auto t1 = std::chrono::steady_clock::now();
+        if (w->cbCliente->count() != kClienti || w->vendita().numeroRighe() != 0) {
+            state.SkipWithError("the screen was not reset");
+            break;
+        }
+        if (!senzaMessaggi(state)) break;
+        state.SetIterationTime(microsecondi(t0, t1) / 1e6);
+        us.push_back(microsecondi(t0, t1));
+    }
+    bench::riportaPercentili(state, us);
+}
+
 void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
@@ -320,6 +351,11 @@ void registra() {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/OpenWith20000Customers").c_str(), OpenWith20000Customers, e)
+            ->Iterations(40)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((motore + "/ResetAfterSaveWith20000Customers").c_str(),
+                                     ResetAfterSaveWith20000Customers, e)
             ->Iterations(40)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,9 @@ namespace bn {
 // screen takes its place.
 struct TavoliRistorante {
     int32_t CurTable = -1;
+    // TV_ID of the table's open document (kind 'V' of this store), kept when
+    // the table is loaded for payment; 0 none.
+    int32_t IdDocumento = 0;
 };
 extern TavoliRistorante frmKeys;
 

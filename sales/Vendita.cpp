@@ -36,6 +36,10 @@ Currency importoDigitato(const QString& testo) { return Currency::fromDouble(Leg
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
 
+// The whole part of a points figure; the nudge against binary fractions goes
+// away from zero, so a returned row's points are as many as a sold row's.
+int64_t interoVersoZero(double x) { return static_cast<int64_t>(std::trunc(x + (x < 0 ? -1e-9 : 1e-9))); }
+
 QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
 
 // Shares `quanto` out over the rows `indici` in proportion to their amounts
@@ -68,7 +72,12 @@ bool rigaVoucher(const RigaVendita& r) {
 
 } // namespace
 
-int32_t tipoPagamentoBuonoReso() { return static_cast<int32_t>(Val(read(cfg::Config::TOTALEBUONI))); }
+int32_t tipoPagamentoBuonoReso() {
+    const QString assente = QStringLiteral("\x01");
+    const QString tasto = LeggiIni(QStringLiteral("TOTALEBUONI"), assente, QStringLiteral("CONFIG"));
+    if (tasto != assente && !services::trimBlanks(tasto).isEmpty()) return static_cast<int32_t>(Val(tasto));
+    return static_cast<int32_t>(Val(read(cfg::Config::TOTALEBUONI)));
+}
 
 Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
 
@@ -848,10 +857,10 @@ void Vendita::Totalizza(bool NoClear) {
     if (m_cliente.conCard) {
         for (int i : merci) {
             const RigaVendita& r = m_righe[static_cast<size_t>(i)];
-            m_puntiVendita += static_cast<int64_t>(std::trunc(r.quantita * r.puntiUnita + 1e-9));
+            m_puntiVendita += interoVersoZero(r.quantita * r.puntiUnita);
         }
         if (gFidelityGenerale && gEuroPunti > Currency())
-            m_puntiVendita += static_cast<int64_t>(std::trunc(m_totale / gEuroPunti + 1e-9)) * gPuntiEuro;
+            m_puntiVendita += interoVersoZero(m_totale / gEuroPunti) * gPuntiEuro;
     }
 
     if (!NoClear) {

@@ -85,9 +85,11 @@ public:
     virtual void emettiBuono() {} // cmdEmettiBuono_Click
 };
 
-// The payment type of a return voucher taken as payment (settings store
-// CONFIG/TOTALEBUONI, "3"): the one reading the input, the payment keys and
-// the save share.
+// The payment type of a return voucher taken as payment: the one reading the
+// input, the payment keys and the save share. The voucher key of
+// banconova.ini (CONFIG/TOTALEBUONI) when the file names one, else the
+// settings store's CONFIG/TOTALEBUONI ("3"), so a voucher paid at its key is
+// always booked as a voucher.
 int32_t tipoPagamentoBuonoReso();
 
 // The sale on the sales screen, without widgets: its rows, the row editor,
@@ -175,6 +177,11 @@ public:
     std::vector<int32_t> mPagRif{0};
     std::vector<QString> mPagDescrizioni{QString()};
     void aggiungiPagamento(Currency importo, int32_t tipo, int32_t rif, const QString& descrizione);
+    // The paid and change amounts shown, where a key sets them itself.
+    void impostaPagato(Currency pagato, Currency resto) {
+        m_pagato = pagato;
+        m_resto = resto;
+    }
 
     // --- the customer ---
     const ClienteVendita& cliente() const { return m_cliente; }

@@ -1,6 +1,9 @@
 #include "sales/frmVendita.h"
 
 #include "sales/Bilancia.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/ModiVendita.h"
+#include "sales/TastiPagamento.h"
 
 #include "sales/TavoloCorrente.h"
 #include "sales/salva/SalvaVendita.h"
@@ -19,6 +22,7 @@
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "db/DbAccess.h"
+#include "register/RegisterCommands.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -320,6 +324,9 @@ void frmVendita::collega() {
     }
     for (int i = 0; i < 24; ++i) connect(cmdTasto[i], &stMultiButton::Click, this, [this, i] { tastoRapido_Click(i); });
     for (int i = 0; i < 7; ++i) connect(stTot[i], &stMultiButton::Click, this, [this, i] { stTot_Click(i); });
+    for (int i = 0; i < 22; ++i)
+        connect(cmdBuonoPasto[i], &stMultiButton::Click, this, [this, i] { cmdBuonoPasto_Click(i); });
+    connect(cmdAnnulla, &stMultiButton::Click, this, &frmVendita::cmdAnnulla_Click);
     const std::pair<stMultiButton*, void (frmVendita::*)()> tasti[] = {
         {stSubt, &frmVendita::stSubt_Click},
         {cmdDes, &frmVendita::cmdDes_Click},
@@ -889,27 +896,18 @@ void frmVendita::rinvia(const QString& gestore) {
     if (azioneRinviata) azioneRinviata(gestore);
 }
 
-void frmVendita::stTot_Click(int Index) { rinvia(QStringLiteral("stTot_Click(%1)").arg(Index)); }
 void frmVendita::stRep_Click(int Index) {
     inputDaControllo();
     m_vendita->venditaReparto(Index);
     aggiorna();
     txInput->setFocus();
 }
-void frmVendita::cmdFattura_Click() { rinvia(QStringLiteral("cmdFattura_Click")); }
-void frmVendita::cmdReso_Click() { rinvia(QStringLiteral("cmdReso_Click")); }
-void frmVendita::cmdVNF_Click() { rinvia(QStringLiteral("cmdVNF_Click")); }
 void frmVendita::cmdComanda_Click() { rinvia(QStringLiteral("cmdComanda_Click")); }
 void frmVendita::cmdPacchetti_Click() { rinvia(QStringLiteral("cmdPacchetti_Click")); }
-void frmVendita::cmdEmettiBuono_Click() { rinvia(QStringLiteral("cmdEmettiBuono_Click")); }
-void frmVendita::cmdNotaCred_Click() { rinvia(QStringLiteral("cmdNotaCred_Click")); }
 void frmVendita::cmdSospendi_Click() { rinvia(QStringLiteral("cmdSospendi_Click")); }
 void frmVendita::cmdCaricaSospese_Click() { rinvia(QStringLiteral("cmdCaricaSospese_Click")); }
 void frmVendita::cmdCaricaOrdine_Click() { rinvia(QStringLiteral("cmdCaricaOrdine_Click")); }
 void frmVendita::cmdTavoli_Click() { rinvia(QStringLiteral("cmdTavoli_Click")); }
-void frmVendita::cmdReprint_Click() { rinvia(QStringLiteral("cmdReprint_Click")); }
-void frmVendita::cmdVisuVen_Click() { rinvia(QStringLiteral("cmdVisuVen_Click")); }
-void frmVendita::cmdPLister_Click() { rinvia(QStringLiteral("cmdPLister_Click")); }
 void frmVendita::cmdCercaCli_Click() { rinvia(QStringLiteral("cmdCercaCli_Click")); }
 void frmVendita::cmdNuovoCliente_Click() { rinvia(QStringLiteral("cmdNuovoCliente_Click")); }
 void frmVendita::cmdUsaPunti_Click() { rinvia(QStringLiteral("cmdUsaPunti_Click")); }
@@ -942,20 +940,174 @@ private:
     QWidget& m_finestra;
 };
 
+// The window's part of the reset after a stored sale.
+class AzzeramentoFinestra : public SchermoDopoSalvataggio {
+public:
+    AzzeramentoFinestra(frmVendita& f, SchermoFinestra& schermo) : m_f(f), m_schermo(schermo) {}
+    void azzeraSchermo() override {
+        frmVendita& f = m_f;
+        // Paid and change stay on show for the customer until the next sale.
+        const QString pagato = f.lbPagato->text();
+        const QString resto = f.lbResto->text();
+        f.aggiorna();
+        for (QLineEdit* e : {f.txCodice, f.txDesBreve, f.txDescrizione, f.txPrezzo, f.txQuantità, f.txSconto})
+            e->clear();
+        for (QComboBox* c : f.cbSpec) c->clear();
+        for (QRadioButton* o : f.opRep) {
+            o->setAutoExclusive(false);
+            o->setChecked(false);
+            o->setAutoExclusive(true);
+        }
+        f.lbTotRiga->clear();
+        f.txInput->clear();
+        f.cbCliente->setCurrentIndex(-1);
+        CercaAnagrafica(f.connessione(), *f.cbCliente, *f.cbCodCli, QStringLiteral("C"), QString());
+        f.cbCliente->setCurrentIndex(-1);
+        f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        f.lbPuntiCli->setText(QStringLiteral("0"));
+        f.lbPuntiVen->setText(QStringLiteral("0"));
+        f.lbSconto->setText(QStringLiteral("0"));
+        f.lbPagato->setText(pagato);
+        f.lbResto->setText(resto);
+        if (gRicevutaFiscale || gNumeroRDC >= 1)
+            f.lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(
+                f.connessione(), gRicevutaFiscale ? tiponumeratore::RicevuteFiscali : tiponumeratore::Scontrini,
+                false))));
+        f.lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(f.connessione(), tiponumeratore::Fatture, false))));
+        m_schermo.sblocca(true);
+        for (stMultiButton* b : f.stRep)
+            if (b->Caption() == Traduci(QStringLiteral("(libero)"))) b->setEnabled(false);
+        for (int i = 0; i < 8; ++i) {
+            if (f.cmdPag[i]->Caption().isEmpty()) f.cmdPag[i]->setEnabled(false);
+            if (f.cmdPag[i]->BackColor() == kPaginaMostrata) f.cmdPag_Click(i);
+        }
+        f.picReg->hide();
+        QApplication::processEvents();
+        f.picReg->show();
+        f.txInput->setEnabled(true);
+        if (f.txInput->isVisible()) f.txInput->setFocus();
+        f.cmdEmettiBuono->hide();
+        f.cmdNotaCred->hide();
+        NascondiOccupato();
+        salvata = true;
+    }
+    bool salvata = false;
+
+private:
+    frmVendita& m_f;
+    SchermoFinestra& m_schermo;
+};
+
+// The save of the sale on the screen and, once stored, what follows it.
+bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& riferimento) {
+    SchermoFinestra schermo(f);
+    VenditaSalvata salvata;
+    if (SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata) != EsitoSalvataggio::Salvata) {
+        f.aggiorna();
+        return false;
+    }
+    f.dopoSalvataggio(tipoDoc, salvata);
+    return true;
+}
+
+// The payment keys' requests of the window.
+class PagamentoFinestra : public SchermoPagamento {
+public:
+    explicit PagamentoFinestra(frmVendita& f) : m_f(f) {}
+    void mostraTipiBuono(bool visibile) override {
+        if (visibile) m_f.frTipoBuono->move(0, 0);
+        m_f.frTipoBuono->setVisible(visibile);
+        if (visibile) m_f.frTipoBuono->raise();
+    }
+    void salva(const QString& tipoDoc) override { salvata = salvaSulloSchermo(m_f, tipoDoc, QString()) || salvata; }
+    bool tipiBuonoDefiniti() const override { return !m_f.mNessunTipoBuono; }
+    bool salvata = false;
+
+private:
+    frmVendita& m_f;
+};
+
 } // namespace
 
-void frmVendita::salvaVendita(const QString& tipoDoc) {
-    SchermoFinestra schermo(*this);
-    if (SalvaVendita(*m_vendita, tipoDoc, &schermo) != EsitoSalvataggio::Salvata) {
-        aggiorna();
-        return;
-    }
-    // A stored sale leaves the screen for the next one.
-    m_vendita->azzera();
+void frmVendita::dopoSalvataggio(const QString& tipoDoc, const VenditaSalvata& salvata) {
+    // The labels show the sale just stored until the reset.
     aggiorna();
-    schermo.sblocca(true);
-    NascondiOccupato();
+    SchermoFinestra schermo(*this);
+    AzzeramentoFinestra azzera(*this, schermo);
+    DopoSalvataggio(*m_vendita, tipoDoc, salvata, azzera);
 }
+
+void frmVendita::stTot_Click(int Index) {
+    inputDaControllo();
+    PagamentoFinestra schermo(*this);
+    try {
+        TastiPagamento(*m_vendita, schermo).stTot_Click(Index);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedure stTot_Click - Form frmVendita"));
+    }
+    // A stored sale has already reset the screen.
+    if (!schermo.salvata) aggiorna();
+}
+
+void frmVendita::cmdBuonoPasto_Click(int Index) {
+    if (Index < 0 || Index >= 22) return;
+    const TipoBuonoPasto& t = mTipiBuonoPasto[static_cast<size_t>(Index + 1)];
+    PagamentoFinestra schermo(*this);
+    TastiPagamento(*m_vendita, schermo).cmdBuonoPasto_Click(t.Codice, t.Importo);
+    if (!schermo.salvata) aggiorna();
+}
+
+void frmVendita::cmdAnnulla_Click() { frTipoBuono->hide(); }
+
+void frmVendita::cmdEmettiBuono_Click() {
+    PagamentoFinestra schermo(*this);
+    TastiPagamento(*m_vendita, schermo).cmdEmettiBuono_Click();
+}
+
+void frmVendita::cmdFattura_Click() {
+    bn::cmdFattura_Click(*m_vendita);
+    aggiorna();
+}
+
+void frmVendita::cmdReso_Click() {
+    bn::cmdReso_Click(*m_vendita);
+    aggiorna();
+}
+
+void frmVendita::cmdVNF_Click() {
+    bn::cmdVNF_Click(*m_vendita);
+    aggiorna();
+}
+
+void frmVendita::cmdNotaCred_Click() {
+    bool salvata = false;
+    if (!bn::cmdNotaCred_Click(*m_vendita, [this, &salvata](const QString& riferimento) {
+            salvata = salvaSulloSchermo(*this, QStringLiteral("N"), riferimento);
+        }))
+        return;
+    if (!salvata) aggiorna();
+}
+
+void frmVendita::cmdReprint_Click() { RistampaUltimoScontrino(); }
+
+void frmVendita::cmdVisuVen_Click() {
+    if (dialoghiVendita().vediVendite)
+        dialoghiVendita().vediVendite(m_conn);
+    else
+        finestraNonDisponibile(Traduci(QStringLiteral("Archivio delle vendite")));
+    QApplication::processEvents();
+    lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Fatture, false))));
+    QApplication::processEvents();
+}
+
+void frmVendita::cmdPLister_Click() {
+    if (dialoghiVendita().terminalePortatile)
+        dialoghiVendita().terminalePortatile();
+    else
+        finestraNonDisponibile(Traduci(QStringLiteral("Trasferimento dal terminale portatile")));
+}
+
+void frmVendita::salvaVendita(const QString& tipoDoc) { salvaSulloSchermo(*this, tipoDoc, QString()); }
 
 void frmVendita::emettiBuono() { cmdEmettiBuono_Click(); }
 

@@ -3,6 +3,7 @@
 #include "sales/MappaTasti.h"
 #include "sales/TastiRapidi.h"
 #include "sales/Vendita.h"
+#include "sales/salva/SalvaVendita.h"
 
 #include "base/Currency.h"
 #include "db/Connection.h"
@@ -92,6 +93,8 @@ public:
     void cmdPacchetti_Click();
     void cmdEmettiBuono_Click();
     void cmdNotaCred_Click();
+    void cmdBuonoPasto_Click(int Index);
+    void cmdAnnulla_Click();
     void cmdSospendi_Click();
     void cmdCaricaSospese_Click();
     void cmdCaricaOrdine_Click();
@@ -109,6 +112,8 @@ public:
 
     // Shows the model's state on the controls.
     void aggiorna();
+    // What follows a stored sale: its prints and the reset of the screen.
+    void dopoSalvataggio(const QString& tipoDoc, const VenditaSalvata& salvata);
     int paginaCorrente() const { return m_pagina; }
 
     // --- form variables ---

@@ -101,7 +101,8 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
         QStringLiteral("SELECT CF_CODPV,CF_CODICE,CF_COGNOME,CF_NOME FROM CLIFOR") + condizione +
             QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
                 .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")), conn.caseBlindOrder(QStringLiteral("CF_NOME"))),
-        conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, services::valori(params));
+        // Read-only: the rows stream in rather than being buffered for updates.
+        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, services::valori(params));
     if (ok) *ok = aperto;
     if (!aperto) return voci;
     // Columns by position: the names are looked up once, not per customer.

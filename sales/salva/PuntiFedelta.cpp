@@ -7,13 +7,16 @@
 #include "core/StoreRecord.h"
 #include "db/Connection.h"
 
+#include <cstdlib>
+
 namespace bn {
 
 void ScriviPuntiFedelta(Vendita& vendita, const StatoSalvataggio& stato) {
     const QString& tipo = stato.tipoDoc;
     if (tipo == QLatin1String("V") || !stato.clienteScelto || !vendita.cliente().conCard) return;
     int64_t punti = vendita.puntiVendita();
-    if (tipo == QLatin1String("B") || tipo == QLatin1String("N")) punti = -punti;
+    // A return or a credit note takes points back and never gives any.
+    if (tipo == QLatin1String("B") || tipo == QLatin1String("N")) punti = -std::llabs(punti);
     db::Connection& conn = vendita.connessione();
     // A points row that cannot be written is reported and the sale goes on
     // without it; its own savepoint keeps the rest of the sale's transaction

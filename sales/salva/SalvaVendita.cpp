@@ -47,7 +47,7 @@ void sbloccaTabelle(db::Connection& conn) {
 } // namespace
 
 EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoSalvataggio* schermo,
-                              const QString& riferimento) {
+                              const QString& riferimento, VenditaSalvata* salvata) {
     SchermoSalvataggio nessuno;
     SchermoSalvataggio& scr = schermo ? *schermo : nessuno;
     db::Connection& conn = vendita.connessione();
@@ -157,6 +157,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     }
 
     if (daRegistrare) RimuoviScontrinoDaRegistrare();
+    if (salvata) *salvata = {stato.idVendita, stato.fatturaElettronica};
     try {
         CouponResto(vendita, stato);
         MostraTotaleDisplay(vendita);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace bn {
 
@@ -22,6 +23,12 @@ enum class EsitoSalvataggio {
     NonRegistrata, // printed by the register but not stored: the operator was told
 };
 
+// What a stored sale hands to the stage that follows the save.
+struct VenditaSalvata {
+    int32_t idVendita = 0;          // TV_ID of the header
+    bool fatturaElettronica = false; // CheckDatiFE asked for an electronic invoice
+};
+
 // SalvaVendita: turns the sale on the screen into a stored document of kind
 // tipoDoc (S F R N B V) and, where it goes to the register, a receipt.
 //
@@ -34,6 +41,6 @@ enum class EsitoSalvataggio {
 // the screen unless it was stored. riferimento is the reference text of a
 // credit note.
 EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoSalvataggio* schermo = nullptr,
-                              const QString& riferimento = QString());
+                              const QString& riferimento = QString(), VenditaSalvata* salvata = nullptr);
 
 } // namespace bn

@@ -24,7 +24,9 @@
 #include "shell/frmLogin.h"
 #include "shell/frmPrimoAmministratore.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/SettingsFixture.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSerialPort>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -465,4 +468,25 @@ TEST_F(StartupTest, DebugOnlyForTheWholeCommandLine) {
 }
 
 } // namespace
+// The customer display's two lines reach its port as the display expects:
+// clear, then each line at its row; a port that cannot be opened is false.
+class DisplaySerialeTest : public test::SettingsFixture {};
+
+TEST_F(DisplaySerialeTest, TwoLinesReachTheDisplayByteForByte) {
+    test::PtyPair pty;
+    if (!pty.ready()) GTEST_SKIP() << "socat is not available";
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM5"), pty.end(0));
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("SERDISPLAY"), QStringLiteral("port"), QStringLiteral("5"));
+    QSerialPort display(pty.end(1));
+    ASSERT_TRUE(display.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(DisplayEscPos(QStringLiteral("TOTALE : 2,00"), QStringLiteral("P:10,00       R:8,00")));
+    const QByteArray atteso = QByteArray("\x0c\x1f\x24\x01\x01TOTALE : 2,00\x1f\x24\x01\x02P:10,00       R:8,00");
+    QByteArray ricevuti;
+    while (ricevuti.size() < atteso.size() && display.waitForReadyRead(3000)) ricevuti += display.readAll();
+    EXPECT_EQ(ricevuti, atteso);
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM5"),
+                QStringLiteral("/dev/nessuna-porta"));
+    EXPECT_FALSE(DisplayEscPos(QStringLiteral("A"), QStringLiteral("B")));
+}
+
 } // namespace bn

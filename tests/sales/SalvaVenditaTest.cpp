@@ -365,28 +365,34 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(blocchi(), 0);
 }
 
-// The loyalty points of a card customer's sale; negated on credit notes and
-// return vouchers; none for a suspended sale or a customer without card.
+// The loyalty points of a card customer's sale; a credit note or a return
+// voucher only ever takes points back; none for a suspended sale or a
+// customer without card.
 TEST_P(SalvaVendita_, PointsRowFollowsTheKindAndTheCard) {
     exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('A1', 0, 3)");
     const struct {
         const char* tipo;
         bool conCard;
+        bool reso; // the row is a returned one
         QStringList punti;
     } casi[] = {
-        {"S", true, {"NEG1|C0001|3|0"}},
-        {"N", true, {"NEG1|C0001|-3|0"}},
-        {"V", true, {}},
-        {"S", false, {}},
+        {"S", true, false, {"NEG1|C0001|3|0"}},
+        {"N", true, false, {"NEG1|C0001|-3|0"}},
+        // Returns and credit notes of returned goods take points back.
+        {"N", true, true, {"NEG1|C0001|-3|0"}},
+        {"B", true, true, {"NEG1|C0001|-3|0"}},
+        {"V", true, false, {}},
+        {"S", false, false, {}},
     };
     for (const auto& c : casi) {
-        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.tipo)).arg(c.conCard));
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(QLatin1String(c.tipo)).arg(c.conCard).arg(c.reso));
         exec("DELETE FROM FIDPUNTICLI");
         vendita = std::make_unique<Vendita>(conn());
         vendita->caricaReparti();
         cliente(c.conCard);
+        if (c.reso) vendita->setModo(ModoVendita::Reso, true);
         digita("A1");
-        paga("2");
+        paga(c.reso ? "-2" : "2");
         ASSERT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Salvata);
         EXPECT_EQ(testi("SELECT FP_CF_CODPV, FP_CLIENTE, FP_PUNTI, ABS(FP_USED) FROM FIDPUNTICLI"), c.punti);
         if (!c.punti.isEmpty()) {

@@ -226,16 +226,30 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     for (const auto& [funzione, tasto] : mappa)
         ASSERT_TRUE(writeProfileString("TASTI", funzione, tasto, gDataPath + "keyboard.ini"));
     frmVendita& w = apri();
+    // The payment and mode keys act on the sale.
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "2");
+    QTest::keyClick(w.txInput, Qt::Key_F1);
+    QTest::keyClicks(w.txInput, "3");
+    QTest::keyClick(w.txInput, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(w.vendita().mPagTipi, (std::vector<int32_t>{0, 0, 5}));
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "7,50");
+    QTest::keyClick(w.txInput, Qt::Key_F2);
+    EXPECT_EQ(w.cmdFattura->BackColor(), 255);
+    QTest::keyClick(w.txInput, Qt::Key_F3);
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    QTest::keyClick(w.txInput, Qt::Key_F4);
+    EXPECT_EQ(w.cmdVNF->BackColor(), 255);
+    EXPECT_EQ(w.cmdFattura->BackColor(), gColButtons);
+    EXPECT_TRUE(rinviate.isEmpty()) << rinviate.join(' ').toStdString();
+
     const struct {
         Qt::Key tasto;
         Qt::KeyboardModifiers modificatori;
         const char* gestore;
     } casi[] = {
-        {Qt::Key_F1, Qt::NoModifier, "stTot_Click(0)"},
-        {Qt::Key_F1, Qt::ShiftModifier, "stTot_Click(5)"},
-        {Qt::Key_F2, Qt::NoModifier, "cmdFattura_Click"},
-        {Qt::Key_F3, Qt::NoModifier, "cmdReso_Click"},
-        {Qt::Key_F4, Qt::NoModifier, "cmdVNF_Click"},
         {Qt::Key_F5, Qt::NoModifier, "cmdSospendi_Click"},
         {Qt::Key_F6, Qt::NoModifier, "cmdCaricaSospese_Click"},
         {Qt::Key_F7, Qt::NoModifier, "cmdNuovoCliente_Click"},
@@ -250,16 +264,16 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     }
     // Also from a key that holds the focus, not only from the input field.
     rinviate.clear();
-    QTest::keyClick(w.stSubt, Qt::Key_F2);
-    EXPECT_EQ(rinviate, QStringList{"cmdFattura_Click"});
+    QTest::keyClick(w.stSubt, Qt::Key_F5);
+    EXPECT_EQ(rinviate, QStringList{"cmdSospendi_Click"});
 
     // Ignored while the customer box has the focus or the panel is hidden.
     rinviate.clear();
     w.mFocusCliente = true;
-    QTest::keyClick(w.txInput, Qt::Key_F2);
+    QTest::keyClick(w.txInput, Qt::Key_F5);
     w.mFocusCliente = false;
     w.picReg->hide();
-    QTest::keyClick(w.txCodice, Qt::Key_F2);
+    QTest::keyClick(w.txCodice, Qt::Key_F5);
     EXPECT_EQ(rinviate, QStringList());
 }
 
@@ -466,6 +480,79 @@ TEST_P(frmVenditaTest, CaptionsFitTheirKeysInBothLayouts) {
                 << o->text().toStdString() << " at " << dimensione.width();
         }
     }
+}
+
+// The payment keys driven by their controls: a payment saves the sale and
+// the screen is ready for the next one, paid and change still on show.
+TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    frmVendita& w = apri();
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    QTest::keyClicks(w.txInput, "20");
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), 1);
+    EXPECT_EQ(rows("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID").size(), 2);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lvSco->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+    EXPECT_EQ(w.lbPagato->text(), "20,00");
+    EXPECT_EQ(w.lbResto->text(), "7,50");
+    EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+    EXPECT_TRUE(w.txInput->text().isEmpty());
+    EXPECT_TRUE(w.txInput->isEnabled());
+    EXPECT_TRUE(w.stTot[0]->isEnabled());
+    EXPECT_TRUE(gMessaggioInCorso.isEmpty());
+    EXPECT_TRUE(rinviate.isEmpty());
+}
+
+// Key 6 opens the meal-voucher frame; a type key pays its face value and
+// closes it; "ANNULLA E TORNA" closes it without paying.
+TEST_P(frmVenditaTest, MealVoucherFrameFromItsKeys) {
+    exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_ORDINE) VALUES (3, 'Ticket 5', 5, 1), "
+         "(4, 'Ticket 7', 7, 2)");
+    frmVendita& w = apri();
+    for (int i = 0; i < 2; ++i) {
+        QTest::keyClicks(w.txInput, "A2");
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    ASSERT_EQ(w.lbTotale->text(), "25,00");
+    w.findChild<stMultiButton*>("stTot_6")->click();
+    ASSERT_TRUE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.frTipoBuono->pos(), QPoint(0, 0));
+    w.findChild<stMultiButton*>("cmdBuonoPasto_1")->click();
+    EXPECT_FALSE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.lbPagato->text(), "7,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "18,00");
+    EXPECT_EQ(w.vendita().mPagTipi.back(), 1004);
+    w.findChild<stMultiButton*>("stTot_6")->click();
+    w.findChild<stMultiButton*>("cmdAnnulla")->click();
+    EXPECT_FALSE(w.frTipoBuono->isVisible());
+    EXPECT_EQ(w.vendita().mPagImporti.size(), 2u);
+}
+
+// The mode keys by their controls, and the keys whose windows belong to
+// other areas saying they are not available yet.
+TEST_P(frmVenditaTest, ModeKeysAndTheKeysOfOtherAreas) {
+    frmVendita& w = apri();
+    const int32_t g = gColButtons;
+    w.findChild<stMultiButton*>("cmdFattura")->click();
+    EXPECT_EQ(w.cmdFattura->BackColor(), 255);
+    w.findChild<stMultiButton*>("cmdVNF")->click();
+    EXPECT_EQ(w.cmdVNF->BackColor(), 255);
+    EXPECT_EQ(w.cmdFattura->BackColor(), g);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    EXPECT_EQ(w.cmdMerceResa->BackColor(), 255);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    EXPECT_EQ(w.cmdReso->BackColor(), g);
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.cmdNotaCred_Click();
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.findChild<stMultiButton*>("cmdVisuVen")->click();
+    msgs.expect("non ancora disponibile", mb::OK);
+    w.findChild<stMultiButton*>("cmdPLister")->click();
+    EXPECT_TRUE(rinviate.isEmpty());
 }
 
 BN_ON_BOTH_ENGINES(frmVenditaTest);

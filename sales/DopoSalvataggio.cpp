@@ -1,0 +1,183 @@
+// After a stored sale: the electronic invoice, the customer display, the
+// prints of the document kind, the restaurant table and the reset.
+#include "sales/DopoSalvataggio.h"
+
+#include "sales/TavoloCorrente.h"
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StampeDocumenti.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/services/ServiceSupport.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+
+#include <exception>
+
+namespace bn {
+
+namespace {
+
+QString importo(Currency c) { return Format(c, gFormatoValuta); }
+
+void nonDisponibile(const QString& cosa) {
+    services::messaggio(cosa + QLatin1Char(' ') + Traduci(QStringLiteral("non ancora disponibile")), 8);
+}
+
+// Runs one step after the save; a failure is shown and the next step runs.
+template <typename F> void passo(const QString& luogo, F&& f) {
+    try {
+        f();
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, luogo);
+    } catch (const std::exception& e) {
+        MostraErrore(0, QString::fromLocal8Bit(e.what()), luogo);
+    }
+}
+
+void scontriniComanda(Vendita& v, int32_t id) {
+    if (Val(read(cfg::Global::ScontriniComanda)) <= 0 && !v.modo(ModoVendita::Comanda)) return;
+    if (!serviziDopoSalvataggio().scontriniComanda) {
+        nonDisponibile(Traduci(QStringLiteral("Stampa delle comande")));
+        return;
+    }
+    serviziDopoSalvataggio().scontriniComanda(v.connessione(), id);
+}
+
+void stampaFattura(db::Connection& conn, int32_t id) {
+    StampeDocumenti& s = stampeDocumenti();
+    if (gRicevutaFiscale && gPortaRicevutaFiscale > 0) {
+        if (s.fatturaFiscale) s.fatturaFiscale(conn, id, static_cast<int16_t>(gPortaRicevutaFiscale), 2, true);
+    } else if (s.fattura) {
+        s.fattura(conn, id, read(cfg::RDC::FatturaSuRegistratore) == QLatin1String("1"));
+    }
+}
+
+void stampaRicevutaFiscale(Vendita& v, int32_t id) {
+    StampeDocumenti& s = stampeDocumenti();
+    if (!s.ricevuta) return;
+    if (gRicevutaFiscale && gPortaRicevutaFiscale > 0) {
+        const bool nonFiscale = v.modo(ModoVendita::NonFiscale);
+        s.ricevuta(v.connessione(), id,
+                   static_cast<int16_t>(nonFiscale ? gPortaRicevutaNonFiscale : gPortaRicevutaFiscale),
+                   nonFiscale ? 1 : 2, true);
+    }
+    if (gCopiaNonFiscale && gPortaRicevutaNonFiscale > 0)
+        s.ricevuta(v.connessione(), id, static_cast<int16_t>(gPortaRicevutaNonFiscale), 1, true);
+}
+
+void stampe(Vendita& v, const QString& tipoDoc, int32_t id) {
+    db::Connection& conn = v.connessione();
+    const QString luogo = Traduci(QStringLiteral("salvataggio vendita"));
+    if (tipoDoc == QLatin1String("B")) {
+        if (!gModoRT && stampeDocumenti().buono) passo(luogo, [&] { stampeDocumenti().buono(conn, id); });
+    } else if (tipoDoc == QLatin1String("R")) {
+        passo(luogo, [&] { stampaRicevutaFiscale(v, id); });
+    } else if (tipoDoc == QLatin1String("S")) {
+        if (read(cfg::CONFIG::SCONTRINOREGALO) == QLatin1String("1")) v.mIDScontrinoRegalo = id;
+        passo(luogo, [&] { scontriniComanda(v, id); });
+    } else if (tipoDoc == QLatin1String("F")) {
+        passo(QStringLiteral("in StampaFattura - frmVendita"), [&] { stampaFattura(conn, id); });
+        passo(luogo, [&] { scontriniComanda(v, id); });
+    } else if (tipoDoc == QLatin1String("N")) {
+        if (stampeDocumenti().notaCredito)
+            passo(luogo, [&] {
+                stampeDocumenti().notaCredito(conn, id, read(cfg::RDC::FatturaSuRegistratore) == QLatin1String("1"));
+            });
+    }
+}
+
+} // namespace
+
+ServiziDopoSalvataggio& serviziDopoSalvataggio() {
+    static ServiziDopoSalvataggio s;
+    return s;
+}
+
+QString rigaPagatoResto(const QString& pagato, const QString& resto) {
+    const QString p = QStringLiteral("P:") + pagato;
+    const QString r = QStringLiteral("R:") + resto;
+    if (p.size() + r.size() >= 20) return QString();
+    return p + QString(20 - p.size() - r.size(), QLatin1Char(' ')) + r;
+}
+
+void RilasciaTavolo(db::Connection& conn) {
+    if (!gRistorazione || frmKeys.CurTable < 0) return;
+    const bool libero =
+        services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
+    const int32_t id = frmKeys.IdDocumento;
+    // The table is settled either way: a later sale is not this table's.
+    frmKeys.CurTable = -1;
+    frmKeys.IdDocumento = 0;
+    if (id <= 0) return;
+    // The table's own document, never a suspended sale of the same number.
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                          "TV_TIPODOC='V'"),
+                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, id}))
+        return;
+    if (rs.eof()) return;
+    rs.close();
+    try {
+        if (libero) {
+            db::Transaction t(conn);
+            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
+            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), {gCodPV, id});
+            t.commit();
+        } else {
+            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_CODPV=? AND TV_ID=?"),
+                         {gCodPV, id});
+        }
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+    }
+}
+
+void AzzeraDopoSalvataggio(Vendita& v) {
+    const bool storno = v.modo(ModoVendita::Storno);
+    const bool merceResa = v.modo(ModoVendita::MerceResa);
+    const int32_t resoRif = v.mIDScontrinoReso;
+    v.azzera();
+    v.mIDSospesa = 0;
+    v.impostaCliente(ClienteVendita{});
+    v.setModo(ModoVendita::Storno, storno);
+    v.setModo(ModoVendita::MerceResa, merceResa);
+    v.mIDScontrinoReso = resoRif;
+    gMessaggioInCorso.clear();
+}
+
+void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& salvata,
+                     SchermoDopoSalvataggio& schermo) {
+    const int32_t id = salvata.idVendita;
+    db::Connection& conn = v.connessione();
+    const QString luogo = Traduci(QStringLiteral("salvataggio vendita"));
+    if ((tipoDoc == QLatin1String("F") || tipoDoc == QLatin1String("N")) && gAzFEAbil &&
+        salvata.fatturaElettronica) {
+        passo(luogo, [&] {
+            if (serviziDopoSalvataggio().fatturaElettronica)
+                serviziDopoSalvataggio().fatturaElettronica(conn, id, false);
+            else
+                nonDisponibile(Traduci(QStringLiteral("Emissione della fattura elettronica")));
+        });
+    }
+    if (gDisplaySeriale && serviziDopoSalvataggio().displaySeriale) {
+        passo(luogo, [&] {
+            serviziDopoSalvataggio().displaySeriale(
+                Traduci(QStringLiteral("TOTALE :")) + QLatin1Char(' ') + importo(v.totale()),
+                rigaPagatoResto(importo(v.pagato()), importo(v.resto())));
+        });
+    }
+    stampe(v, tipoDoc, id);
+    passo(luogo, [&] { RilasciaTavolo(conn); });
+    AzzeraDopoSalvataggio(v);
+    schermo.azzeraSchermo();
+}
+
+} // namespace bn

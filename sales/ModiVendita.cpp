@@ -1,0 +1,150 @@
+// The mode keys of the sales screen: invoice, non-fiscal, return, and the
+// credit note, which is no mode but a save of its own.
+#include "sales/ModiVendita.h"
+
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Suona.h"
+#include "core/Translation.h"
+#include "core/services/ServiceSupport.h"
+#include "base/DateSerial.h"
+#include "base/VbFormat.h"
+#include "db/DbAccess.h"
+
+namespace bn {
+
+namespace {
+
+const QString kResiEAcquisti =
+    QStringLiteral("Non è possibile avere righe di reso e righe di acquisto nello stesso documento.");
+
+void tasto() { Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true); }
+
+void nonDisponibile(const char* cosa) { finestraNonDisponibile(Traduci(QString::fromUtf8(cosa))); }
+
+void resoAcceso(Vendita& v) {
+    v.setModo(ModoVendita::Reso, true);
+    v.setModo(ModoVendita::Storno, false);
+}
+
+} // namespace
+
+void finestraNonDisponibile(const QString& cosa) {
+    services::messaggio(cosa + QLatin1Char(' ') + Traduci(QStringLiteral("non ancora disponibile")), 8);
+}
+
+DialoghiVendita& dialoghiVendita() {
+    static DialoghiVendita d;
+    return d;
+}
+
+void cmdFattura_Click(Vendita& v) {
+    tasto();
+    if (v.modo(ModoVendita::Fattura)) {
+        v.setModo(ModoVendita::Fattura, false);
+        v.setModo(ModoVendita::Reso, false);
+        v.setModo(ModoVendita::NonFiscale, false);
+        return;
+    }
+    // The gift department's rows are entered negative and do not block.
+    const int omaggio = static_cast<int>(Val(read(cfg::CONFIG::REPARTOOMAGGIO))) - 1;
+    for (const RigaVendita& r : v.righe()) {
+        if (r.articolo() && r.quantita < 0 && r.reparto > 0 && r.reparto != omaggio) {
+            services::messaggio(QStringLiteral("Non è possibile emettere una fattura contenente resi"), 8);
+            return;
+        }
+    }
+    v.setModo(ModoVendita::Reso, false);
+    v.setModo(ModoVendita::NonFiscale, false);
+    v.setModo(ModoVendita::Fattura, true);
+}
+
+void cmdVNF_Click(Vendita& v) {
+    tasto();
+    if (v.modo(ModoVendita::NonFiscale)) {
+        v.setModo(ModoVendita::NonFiscale, false);
+        return;
+    }
+    v.setModo(ModoVendita::Fattura, false);
+    v.setModo(ModoVendita::NonFiscale, true);
+}
+
+void cmdReso_Click(Vendita& v) {
+    tasto();
+    const bool righe = v.numeroRighe() > 0;
+    const bool fattura = v.modo(ModoVendita::Fattura);
+    if (v.modo(ModoVendita::Reso)) {
+        if (righe && (fattura || gModoRT)) {
+            services::messaggio(kResiEAcquisti, 8);
+            return;
+        }
+        v.setModo(ModoVendita::Reso, false);
+        return;
+    }
+    if (righe && gModoRT) {
+        services::messaggio(kResiEAcquisti, 8);
+        return;
+    }
+    if (fattura || !gModoRT) {
+        resoAcceso(v);
+        return;
+    }
+    // An RT register sends a return with the receipt it refers to.
+    v.mIDScontrinoReso = 0;
+    std::optional<RiferimentoScontrino> rif;
+    if (dialoghiVendita().datiScontrino)
+        rif = dialoghiVendita().datiScontrino();
+    else
+        nonDisponibile("Dati dello scontrino");
+    if (rif) {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs,
+                               QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_DATDOC>=? AND "
+                                              "TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=?"),
+                               v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                               {QDateTime(rif->data, QTime(0, 0)), QDateTime(rif->data.addDays(1), QTime(0, 0)),
+                                rif->numero, rif->chiusura}))
+            return;
+        int32_t id = 0;
+        if (rs.eof()) {
+            if (services::messaggio(QStringLiteral("Scontrino non trovato. Si conferma che lo scontrino potrebbe "
+                                                   "essere stato emesso manualmente?"),
+                                    4) != 6)
+                return;
+        } else {
+            id = static_cast<int32_t>(rs.integer("TV_ID"));
+        }
+        rs.close();
+        v.rScontrino = rif->numero;
+        v.rChiusura = rif->chiusura;
+        v.rData = dateToSerialDay(rif->data);
+        v.mIDScontrinoReso = id;
+    }
+    resoAcceso(v);
+}
+
+bool cmdNotaCred_Click(Vendita& v, const std::function<void(const QString& riferimento)>& salva) {
+    std::optional<QString> riferimento;
+    if (dialoghiVendita().documentoNotaCredito)
+        riferimento = dialoghiVendita().documentoNotaCredito();
+    else
+        nonDisponibile("Documento di riferimento della nota di credito");
+    if (!riferimento) return false;
+    // The save books a credit note's lines negated: the line carries the
+    // amount paid back, so the cash row shows it as money going out.
+    const Currency totale = v.totale();
+    v.aggiungiPagamento(-totale, static_cast<int32_t>(Val(LeggiIni(QStringLiteral("TOTALENOTECREDITO"),
+                                                                    QStringLiteral("0"), QStringLiteral("CONFIG")))),
+                        0, QString());
+    v.impostaPagato(totale, Currency());
+    salva(*riferimento);
+    return true;
+}
+
+} // namespace bn

@@ -1,0 +1,236 @@
+// The payment keys of the sales screen: the checks of every press, the
+// amount of a press, the ordinary payment, the meal vouchers with their
+// excess, the return voucher and the zero-total receipt.
+#include "sales/TastiPagamento.h"
+
+#include "sales/Vendita.h"
+
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "core/Suona.h"
+#include "core/Translation.h"
+#include "core/services/ServiceSupport.h"
+#include "register/RegisterCommands.h"
+#include "base/VbFormat.h"
+
+#include <QFile>
+
+namespace bn {
+
+namespace {
+
+constexpr int kTastoBuonoPasto = 6;
+constexpr int32_t kTipoBuonoPasto = 1000;
+
+VerificaNumeroBuono& verificaBuono() {
+    static VerificaNumeroBuono v;
+    return v;
+}
+
+void suono(const char* file) { Suona(cartellaProgramma() + QLatin1Char('/') + QLatin1String(file), true); }
+
+void avviso(const QString& testo) { services::messaggio(testo, 8); }
+
+QString importoTesto(Currency c) { return Format(c, gFormatoValuta); }
+
+int32_t iniIntero(const char* chiave, const char* predefinito) {
+    return static_cast<int32_t>(
+        Val(LeggiIni(QString::fromLatin1(chiave), QString::fromLatin1(predefinito), QStringLiteral("CONFIG"))));
+}
+
+} // namespace
+
+void setVerificaNumeroBuono(VerificaNumeroBuono verifica) { verificaBuono() = std::move(verifica); }
+
+QString tipoDocumentoPagato(const Vendita& vendita) {
+    if (vendita.modo(ModoVendita::Fattura)) return QStringLiteral("F");
+    return gRicevutaFiscale ? QStringLiteral("R") : QStringLiteral("S");
+}
+
+void TastiPagamento::stTot_Click(int Index) {
+    Vendita& v = m_vendita;
+    suono("Key.wav");
+    const bool nonFiscale = v.modo(ModoVendita::NonFiscale);
+    const bool cliente = v.cliente().scelto;
+    if (nonFiscale && gSNFConCliente && !cliente) {
+        avviso(Traduci(QStringLiteral("Occorre indicare il cliente")));
+        return;
+    }
+    if (!QFile::exists(gDataPath + cfg::marker::NOREDDITOMETRO) && !nonFiscale && !cliente &&
+        v.totale() >= Currency::fromInt(3600)) {
+        avviso(QStringLiteral("Ai sensi Legge 30 luglio 2010 n.122 (importo >= 3600 €) occorre indicare il cliente"));
+        return;
+    }
+    if (v.numeroRighe() == 0) {
+        if (read(cfg::CONFIG::RISTAMPASCONTRINO_PaymentKeys) == QLatin1String("1")) RistampaUltimoScontrino();
+        return;
+    }
+    if (v.modo(ModoVendita::Fattura) && !cliente) {
+        avviso(Traduci(QStringLiteral("Per una fattura è obbligatorio selezionare un cliente")));
+        return;
+    }
+    if (Index == kTastoBuonoPasto) {
+        buonoPasto();
+        return;
+    }
+    if (!m_aZero && Index == iniIntero("TOTALESCONTRINOAZERO", "-1")) {
+        scontrinoAZero();
+        return;
+    }
+    Currency valore;
+    if (!importo(false, valore)) {
+        if (gDebug) services::messaggio(QStringLiteral("Errore su totale"), 0);
+        suono("Errore.wav");
+        return;
+    }
+    v.input.clear();
+    if (Index == tipoPagamentoBuonoReso()) {
+        buonoReso(Index, valore);
+        return;
+    }
+    registra(valore, Index, 0);
+}
+
+// The amount typed, or what is still due when nothing was typed. False when
+// neither can be taken.
+bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
+    Vendita& v = m_vendita;
+    const double digitato = LeggiNumero(v.input);
+    if (digitato > 0) {
+        if (gPrezziSenzaVirgole && !v.input.contains(QLatin1Char(','))) {
+            valore = Currency::fromDouble(digitato / 100);
+            v.input = importoTesto(valore);
+        } else {
+            valore = Currency::fromDouble(digitato);
+        }
+        return true;
+    }
+    if (v.numeroRighe() > 0 && v.totale() >= Currency() && digitato == 0) {
+        valore = v.daPagare();
+        return true;
+    }
+    valore = Currency();
+    return continuaSenza;
+}
+
+// One payment line; once the total is reached the sale is saved.
+void TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif) {
+    Vendita& v = m_vendita;
+    v.aggiungiPagamento(valore, tipo, rif, QString());
+    if (v.pagato() < v.totale()) return;
+    m_schermo.salva(tipoDocumentoPagato(v));
+}
+
+// A meal voucher worth more than is due. False: the voucher is not taken.
+bool TastiPagamento::eccedenza(Currency valore) {
+    Vendita& v = m_vendita;
+    if (gFaiCompensazioneBuono) {
+        // The excess becomes a row and a change coupon: the register gives no
+        // change on a meal voucher.
+        v.mImportoCouponResto = valore - v.daPagare();
+        const Currency coupon = v.mImportoCouponResto;
+        v.editor = EditorRiga{};
+        v.editor.descrizione = Traduci(QStringLiteral("Varie"));
+        v.editor.desBreve = v.editor.descrizione;
+        v.editor.prezzo = importoTesto(coupon);
+        v.editor.prezzoListino = v.editor.prezzo;
+        v.editor.reparto = gReparto10;
+        if (!v.UpdateRow(-1)) return false;
+        v.editor = EditorRiga{};
+        // The new row cleared the payment lines; the coupon stays with the sale.
+        v.mImportoCouponResto = coupon;
+        return true;
+    }
+    return services::messaggio(
+               Traduci(QStringLiteral("L'importo del buono è superiore all'importo che rimane da pagare e secondo la "
+                                      "vigente legge non potrà essere fatto il resto. Confermi ugualmente?")),
+               4) == 6;
+}
+
+void TastiPagamento::buonoPasto() {
+    Vendita& v = m_vendita;
+    if (m_schermo.tipiBuonoDefiniti()) {
+        m_schermo.mostraTipiBuono(true);
+        return;
+    }
+    if (gXML7) {
+        avviso(QStringLiteral("Occorre indicare i tipi di buono pasto"));
+        return;
+    }
+    Currency valore;
+    if (!importo(false, valore)) {
+        suono("Errore.wav");
+        return;
+    }
+    v.input.clear();
+    if (valore > v.daPagare() && !eccedenza(valore)) return;
+    registra(valore, kTipoBuonoPasto, 0);
+}
+
+void TastiPagamento::cmdBuonoPasto_Click(int32_t codice, Currency valore) {
+    Vendita& v = m_vendita;
+    suono("Key.wav");
+    if (valore > v.daPagare() && !eccedenza(valore)) {
+        m_schermo.mostraTipiBuono(false);
+        return;
+    }
+    // Hidden before the save, which resets the screen.
+    m_schermo.mostraTipiBuono(false);
+    registra(valore, kTipoBuonoPasto + codice, 0);
+}
+
+void TastiPagamento::buonoReso(int Index, Currency valore) {
+    Vendita& v = m_vendita;
+    int32_t numero = 0;
+    if (verificaBuono()) {
+        numero = verificaBuono()(v.connessione(), valore);
+    } else {
+        avviso(Traduci(QStringLiteral("Verifica dei buoni di reso non ancora disponibile")));
+    }
+    if (numero < 1) {
+        suono("Errore.wav");
+        return;
+    }
+    if (valore < v.daPagare()) {
+        registra(valore, Index, numero);
+        return;
+    }
+    // A voucher worth what is due, or more, enters the sale as a returned row.
+    v.editor = EditorRiga{};
+    v.editor.descrizione = Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ') + importoTesto(valore);
+    v.editor.desBreve = v.editor.descrizione;
+    v.editor.prezzo = importoTesto(valore);
+    v.editor.prezzoListino = QString::number(numero);
+    v.editor.reparto = 0;
+    v.setModo(ModoVendita::Reso, true);
+    if (!v.UpdateRow(-1)) return;
+    v.editor = EditorRiga{};
+    if (v.emettiBuonoVisibile()) cmdEmettiBuono_Click();
+}
+
+void TastiPagamento::scontrinoAZero() {
+    Vendita& v = m_vendita;
+    Currency valore;
+    importo(true, valore);
+    v.stSubt_Click();
+    // No thousands separator: the amount key reads the text back.
+    v.input = Format(valore, QStringLiteral("0.00"));
+    v.cmdKeyNum_Click(14);
+    v.input = LeggiIni(QStringLiteral("DESCRIZIONETOTALESCONTRINOAZERO"), QStringLiteral("PREPAGATO"),
+                       QStringLiteral("CONFIG"));
+    v.cmdDes_Click();
+    v.input.clear();
+    // Key 0 pays what remains, even when key 0 is itself the zero-total key.
+    m_aZero = true;
+    stTot_Click(0);
+    m_aZero = false;
+}
+
+void TastiPagamento::cmdEmettiBuono_Click() {
+    if (m_vendita.numeroRighe() > 0) m_schermo.salva(QStringLiteral("B"));
+}
+
+} // namespace bn

@@ -1,0 +1,530 @@
+// The payment keys and the mode keys over the sale model, on both engines:
+// the payment lines each press writes, the saves it asks for, the messages of
+// its checks; the mode table and the credit note.
+#include "tests/sales/SalvaVenditaFixture.h"
+
+#include "sales/ModiVendita.h"
+#include "sales/TastiPagamento.h"
+
+#include "base/DateSerial.h"
+
+namespace bn::test {
+namespace {
+
+// Records what the keys ask of the screen.
+class SchermoFinto : public SchermoPagamento {
+public:
+    void mostraTipiBuono(bool visibile) override { cornice << visibile; }
+    void salva(const QString& tipoDoc) override { salvate << tipoDoc; }
+    bool tipiBuonoDefiniti() const override { return tipi; }
+    QStringList salvate;
+    QList<bool> cornice;
+    bool tipi = false;
+};
+
+class TastiPagamentoTest : public SalvaVenditaTest {
+protected:
+    void SetUp() override {
+        SalvaVenditaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_prima = {gSNFConCliente, gPrezziSenzaVirgole, gFaiCompensazioneBuono, gRicevutaFiscale, gDebug};
+        m_reparto10 = gReparto10;
+        gSNFConCliente = false;
+        gPrezziSenzaVirgole = false;
+        gFaiCompensazioneBuono = true;
+        gRicevutaFiscale = false;
+        gDebug = false;
+        gReparto10 = 2;
+        ini("RISTAMPASCONTRINO", "0");
+        modo(0);
+    }
+    void TearDown() override {
+        setVerificaNumeroBuono({});
+        dialoghiVendita() = {};
+        gSNFConCliente = m_prima[0];
+        gPrezziSenzaVirgole = m_prima[1];
+        gFaiCompensazioneBuono = m_prima[2];
+        gRicevutaFiscale = m_prima[3];
+        gDebug = m_prima[4];
+        gReparto10 = m_reparto10;
+        SalvaVenditaTest::TearDown();
+    }
+    static void ini(const char* chiave, const char* valore) {
+        ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QString::fromLatin1(chiave),
+                                       QString::fromLatin1(valore), gIniFile));
+    }
+    // The payment lines as "amount|type|reference", from 1.
+    QStringList linee() const {
+        QStringList out;
+        for (size_t i = 1; i < vendita->mPagImporti.size(); ++i)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(vendita->mPagImporti[i].toDouble())
+                       .arg(vendita->mPagTipi[i])
+                       .arg(vendita->mPagRif[i]);
+        return out;
+    }
+    void premi(int indice, const char* digitato = "") {
+        vendita->input = QString::fromUtf8(digitato);
+        TastiPagamento(*vendita, schermo).stTot_Click(indice);
+    }
+
+    SchermoFinto schermo;
+
+private:
+    std::array<bool, 5> m_prima{};
+    int32_t m_reparto10 = 1;
+};
+
+// Each case: a sale, the presses, the payment lines, the saves asked for and
+// the messages shown.
+TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        std::function<void()> premi;
+        QStringList linee;
+        QStringList salvate;
+        QStringList messaggi; // pieces of the expected texts, in order
+        const char* pagato = nullptr;
+        const char* resto = nullptr;
+    };
+    auto& self = *this;
+    const std::vector<Caso> casi = {
+        {"an empty sale records nothing", [] {}, [&] { self.premi(0); }, {}, {}, {}},
+        {"nothing typed pays what is due", [&] { digita("A1"); }, [&] { self.premi(0); }, {"2|0|0"}, {"S"}, {},
+         "2,00", "0,00"},
+        {"an amount above what is due saves with change", [&] { digita("A1"); }, [&] { self.premi(1, "5"); },
+         {"5|1|0"}, {"S"}, {}, "5,00", "3,00"},
+        {"1250 without a comma is 12,50 when prices have no commas",
+         [&] {
+             gPrezziSenzaVirgole = true;
+             digita("A1");
+         },
+         [&] { self.premi(0, "1250"); }, {"12.5|0|0"}, {"S"}, {}},
+        {"12,5 with the comma is 12,50 whatever the setting",
+         [&] {
+             gPrezziSenzaVirgole = true;
+             digita("A1");
+         },
+         [&] { self.premi(0, "12,5"); }, {"12.5|0|0"}, {"S"}, {}},
+        {"two partial payments of two keys, the second saves",
+         [&] { digita("A2"); },
+         [&] {
+             self.premi(1, "1");
+             EXPECT_TRUE(self.schermo.salvate.isEmpty());
+             EXPECT_EQ(vendita->testoDaPagare(), "2,50");
+             self.premi(2);
+         },
+         {"1|1|0", "2.5|2|0"}, {"S"}, {}},
+        {"invoice mode without a customer", [&] {
+             digita("A1");
+             vendita->setModo(ModoVendita::Fattura, true);
+         },
+         [&] { self.premi(0); }, {}, {}, {"Per una fattura è obbligatorio selezionare un cliente"}},
+        {"invoice mode with a customer saves an invoice", [&] {
+             cliente(false);
+             digita("A1");
+             vendita->setModo(ModoVendita::Fattura, true);
+         },
+         [&] { self.premi(0); }, {"2|0|0"}, {"F"}, {}},
+        {"a till of tax receipts saves a tax receipt", [&] {
+             gRicevutaFiscale = true;
+             digita("A1");
+         },
+         [&] { self.premi(0); }, {"2|0|0"}, {"R"}, {}},
+        {"3600 or more needs a customer", [&] {
+             digita("A1");
+             vendita->input = QStringLiteral("1800");
+             vendita->cmdKeyNum_Click(15);
+         },
+         [&] { self.premi(0); }, {}, {}, {"importo >= 3600"}},
+        {"not with the marker file", [&] {
+             QFile f(gDataPath + QStringLiteral("NOREDDITOMETRO.txt"));
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             digita("A1");
+             vendita->input = QStringLiteral("1800");
+             vendita->cmdKeyNum_Click(15);
+         },
+         [&] {
+             self.premi(0);
+             QFile::remove(gDataPath + QStringLiteral("NOREDDITOMETRO.txt"));
+         },
+         {"3600|0|0"}, {"S"}, {}},
+        {"a non-fiscal sale may need a customer", [&] {
+             gSNFConCliente = true;
+             digita("A1");
+             vendita->setModo(ModoVendita::NonFiscale, true);
+         },
+         [&] { self.premi(0); }, {}, {}, {"Occorre indicare il cliente"}},
+        {"a negative total and nothing typed records nothing", [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         [&] { self.premi(0); }, {}, {}, {}},
+        {"a negative amount typed is refused", [&] { digita("A1"); }, [&] { self.premi(0, "-5"); }, {}, {}, {}},
+        {"a total of 0 with rows records one line of 0 and saves", [&] {
+             digita("A1");
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         [&] { self.premi(0); }, {"0|0|0"}, {"S"}, {}},
+        {"key 6 with types only opens the frame", [&] {
+             self.schermo.tipi = true;
+             digita("A1");
+         },
+         [&] {
+             self.premi(6);
+             EXPECT_EQ(self.schermo.cornice, QList<bool>{true});
+         },
+         {}, {}, {}},
+        {"key 6 without types while types are required", [&] {
+             gXML7 = true;
+             digita("A1");
+         },
+         [&] { self.premi(6); }, {}, {}, {"Occorre indicare i tipi di buono pasto"}},
+        {"a meal voucher of exactly what is due: no compensation row", [&] { digita("A1"); },
+         [&] {
+             self.premi(6);
+             EXPECT_EQ(vendita->numeroRighe(), 1);
+         },
+         {"2|1000|0"}, {"S"}, {}, "2,00", "0,00"},
+        {"a meal voucher above what is due with compensation: a Varie row and a coupon", [&] { digita("A1"); },
+         [&] {
+             self.premi(6, "5");
+             ASSERT_EQ(vendita->numeroRighe(), 2);
+             EXPECT_EQ(vendita->riga(2).descrizione, "Varie");
+             EXPECT_EQ(vendita->riga(2).reparto, 2);
+             EXPECT_EQ(vendita->totale(), euro("5"));
+             EXPECT_EQ(vendita->mImportoCouponResto, euro("3"));
+         },
+         {"5|1000|0"}, {"S"}, {}, "5,00", "0,00"},
+        {"above what is due without compensation, answered No", [&] {
+             gFaiCompensazioneBuono = false;
+             digita("A1");
+         },
+         [&] {
+             self.msgs.expect("superiore all'importo", mb::No);
+             self.premi(6, "5");
+         },
+         {}, {}, {}},
+        {"above what is due without compensation, answered Yes: change shown", [&] {
+             gFaiCompensazioneBuono = false;
+             digita("A1");
+         },
+         [&] {
+             self.msgs.expect("superiore all'importo", mb::Yes);
+             self.premi(6, "5");
+         },
+         {"5|1000|0"}, {"S"}, {}, "5,00", "3,00"},
+        {"a meal-voucher type pays its face value and hides the frame", [&] {
+             digita("A2");
+             digita("A2");
+         },
+         [&] {
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(7, euro("5"));
+             EXPECT_EQ(self.schermo.cornice, QList<bool>{false});
+         },
+         {"5|1007|0"}, {}, {}, "5,00", "0,00"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        gXML7 = false;
+        gSNFConCliente = false;
+        gPrezziSenzaVirgole = false;
+        gFaiCompensazioneBuono = true;
+        gRicevutaFiscale = false;
+        for (const QString& m : c.messaggi) msgs.expect(m, mb::OK);
+        c.prepara();
+        c.premi();
+        EXPECT_EQ(linee(), c.linee);
+        EXPECT_EQ(schermo.salvate, c.salvate);
+        if (c.pagato) {
+            EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), c.pagato);
+            EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), c.resto);
+        }
+    }
+}
+
+// The return-voucher key, found through the one voucher setting, with the
+// voucher check faked.
+TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
+    ini("TOTALEBUONI", "4");
+    ASSERT_EQ(tipoPagamentoBuonoReso(), 4);
+    int32_t risposta = 42;
+    QList<Currency> offerti;
+    setVerificaNumeroBuono([&](db::Connection&, Currency importo) {
+        offerti << importo;
+        return risposta;
+    });
+    struct Caso {
+        const char* nome;
+        const char* digitato;
+        int32_t risposta;
+        QStringList linee;
+        QStringList salvate;
+        QStringList righe; // description|quantity|voucher number of the rows after the sale's own
+    } casi[] = {
+        {"a voucher below what is due is a payment line", "2", 42, {"2|4|42"}, {}, {}},
+        {"a voucher of exactly what is due enters as a row and waits", "", 42, {}, {},
+         {"Uso buono € 3,50|-1|42"}},
+        {"a voucher above what is due is a row and a new voucher for the difference", "5", 43, {}, {"B"},
+         {"Uso buono € 5,00|-1|43"}},
+        {"a voucher the check refuses records nothing", "2", 0, {}, {}, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        risposta = c.risposta;
+        offerti.clear();
+        digita("A2");
+        premi(4, c.digitato);
+        EXPECT_EQ(offerti.size(), 1);
+        EXPECT_EQ(linee(), c.linee);
+        EXPECT_EQ(schermo.salvate, c.salvate);
+        QStringList righe;
+        for (int i = 2; i <= vendita->numeroRighe(); ++i)
+            righe << QStringLiteral("%1|%2|%3")
+                         .arg(vendita->riga(i).descrizione)
+                         .arg(vendita->riga(i).quantita)
+                         .arg(vendita->riga(i).numeroBuono);
+        EXPECT_EQ(righe, c.righe);
+    }
+    // Nothing typed offers what is due to the check.
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    offerti.clear();
+    digita("A2");
+    premi(4);
+    EXPECT_EQ(offerti, QList<Currency>{euro("3.5")});
+
+    // Without the articles' voucher window the key says so and takes nothing.
+    setVerificaNumeroBuono({});
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    schermo = SchermoFinto{};
+    digita("A2");
+    msgs.expect("non ancora disponibile", mb::OK);
+    premi(4, "2");
+    EXPECT_EQ(linee(), QStringList());
+}
+
+// A payment key on an empty sale asks the register for the last receipt
+// again when RISTAMPASCONTRINO is "1", and does nothing otherwise.
+TEST_P(TastiPagamentoTest, EmptySaleReprintsTheLastReceiptWhenSetTo) {
+    modo(2);
+    for (const char* valore : {"0", "1"}) {
+        SCOPED_TRACE(valore);
+        QFile::remove(fileScambio(1));
+        AbbandonaScontrino();
+        ini("RISTAMPASCONTRINO", valore);
+        premi(0);
+        EXPECT_EQ(QFile::exists(fileScambio(1)), QByteArray(valore) == "1");
+        EXPECT_EQ(linee(), QStringList());
+        EXPECT_TRUE(schermo.salvate.isEmpty());
+    }
+    QFile::remove(fileScambio(1));
+}
+
+// The voucher key of banconova.ini and the voucher payment type of the save
+// are one setting: the INI when it names a key, else the settings store.
+TEST_P(TastiPagamentoTest, TheVoucherKeyAndTheSaveReadOneSetting) {
+    EXPECT_EQ(tipoPagamentoBuonoReso(), 3);
+    ini("TOTALEBUONI", "5");
+    EXPECT_EQ(tipoPagamentoBuonoReso(), 5);
+}
+
+// The zero-total key: a subtotal discounted by the amount, the prepaid text,
+// and key 0 paying the rest.
+TEST_P(TastiPagamentoTest, ZeroTotalKeyDiscountsAndPaysTheRest) {
+    ini("TOTALESCONTRINOAZERO", "5");
+    const struct {
+        const char* quantita;
+        const char* digitato;
+        const char* sconto;
+        QStringList linee;
+    } casi[] = {
+        {"1", "", "-3.5", {"0|0|0"}},
+        {"1", "1", "-1", {"2.5|0|0"}},
+        // Amounts of thousands reach the amount key whole.
+        {"500", "1500", "-1500", {"250|0|0"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.digitato);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        digita("A2");
+        vendita->input = QString::fromLatin1(c.quantita);
+        vendita->cmdKeyNum_Click(15);
+        premi(5, c.digitato);
+        ASSERT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_EQ(vendita->riga(2).tipo, TipoRiga::Subtotale);
+        EXPECT_EQ(vendita->riga(2).importoSconto, euro(c.sconto));
+        EXPECT_EQ(vendita->riga(2).descrizione, "PREPAGATO");
+        EXPECT_EQ(linee(), c.linee);
+        EXPECT_EQ(schermo.salvate, QStringList{"S"});
+    }
+    // Key 0 as the zero-total key pays with key 0 once, not again and again.
+    ini("TOTALESCONTRINOAZERO", "0");
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    schermo = SchermoFinto{};
+    digita("A2");
+    premi(0);
+    EXPECT_EQ(linee(), QStringList{"0|0|0"});
+    EXPECT_EQ(schermo.salvate, QStringList{"S"});
+}
+
+// The mode keys: which key turns which mode on and off, and their checks.
+TEST_P(TastiPagamentoTest, ModeKeysFollowTheirTable) {
+    using M = ModoVendita;
+    struct Caso {
+        const char* nome;
+        std::function<void()> prepara;
+        std::function<void(Vendita&)> tasto;
+        std::array<bool, 4> modi; // invoice, return, non-fiscal, void afterwards
+        const char* messaggio;
+    };
+    const std::vector<Caso> casi = {
+        {"invoice on an empty sale", [] {}, cmdFattura_Click, {true, false, false, false}, nullptr},
+        {"invoice refused with a returned row", [&] {
+             vendita->setModo(M::Reso, true);
+             digita("A2");
+         },
+         cmdFattura_Click, {false, false, false, false}, "contenente resi"},
+        {"a returned row of the gift department does not block", [&] {
+             ini("REPARTOOMAGGIO", "2");
+             vendita->setModo(M::Reso, true);
+             digita("A2");
+         },
+         cmdFattura_Click, {true, false, false, false}, nullptr},
+        {"invoice on turns return and non-fiscal off", [&] {
+             ini("REPARTOOMAGGIO", "0");
+             vendita->setModo(M::Reso, true);
+             vendita->setModo(M::NonFiscale, true);
+         },
+         cmdFattura_Click, {true, false, false, false}, nullptr},
+        {"invoice off turns all three off", [&] {
+             vendita->setModo(M::Fattura, true);
+             vendita->setModo(M::Reso, true);
+         },
+         cmdFattura_Click, {false, false, false, false}, nullptr},
+        {"non-fiscal ends invoice mode", [&] { vendita->setModo(M::Fattura, true); }, cmdVNF_Click,
+         {false, false, true, false}, nullptr},
+        {"non-fiscal off", [&] { vendita->setModo(M::NonFiscale, true); }, cmdVNF_Click,
+         {false, false, false, false}, nullptr},
+        {"return on an empty sale without RT: on at once, void ends", [&] { vendita->setModo(M::Storno, true); },
+         cmdReso_Click, {false, true, false, false}, nullptr},
+        {"return on an RT register with rows: refused", [&] {
+             gModoRT = true;
+             digita("A1");
+         },
+         cmdReso_Click, {false, false, false, false}, "righe di reso e righe di acquisto"},
+        {"return already on, with rows, on an RT register: stays on", [&] {
+             gModoRT = true;
+             digita("A1");
+             vendita->setModo(M::Reso, true);
+         },
+         cmdReso_Click, {false, true, false, false}, "righe di reso e righe di acquisto"},
+        {"return off", [&] { vendita->setModo(M::Reso, true); }, cmdReso_Click, {false, false, false, false},
+         nullptr},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        gModoRT = false;
+        c.prepara();
+        if (c.messaggio) msgs.expect(QString::fromUtf8(c.messaggio), mb::OK);
+        c.tasto(*vendita);
+        EXPECT_EQ((std::array<bool, 4>{vendita->modo(M::Fattura), vendita->modo(M::Reso),
+                                       vendita->modo(M::NonFiscale), vendita->modo(M::Storno)}),
+                  c.modi);
+        EXPECT_EQ(vendita->modo(M::MerceResa), vendita->modo(M::Reso));
+    }
+    gModoRT = false;
+}
+
+// On an RT register an empty sale's return asks for the receipt it refers to.
+TEST_P(TastiPagamentoTest, ReturnOnAnRtRegisterTakesTheReceiptReference) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_DATDOC) VALUES "
+         "('NEG1', 'S', 12, 7, ?)",
+         {QDateTime(QDate(2024, 5, 10), QTime(9, 15))});
+    const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toInt();
+    std::optional<RiferimentoScontrino> dati;
+    dialoghiVendita().datiScontrino = [&] { return dati; };
+    struct Caso {
+        const char* nome;
+        RiferimentoScontrino rif;
+        int risposta; // to "Scontrino non trovato", 0 none asked
+        bool acceso;
+        int32_t numero, idReso;
+    } casi[] = {
+        {"found", {QDate(2024, 5, 10), 12, 7}, 0, true, 12, id},
+        {"not found, issued by hand", {QDate(2024, 5, 10), 13, 7}, mb::Yes, true, 13, 0},
+        {"not found, answered No", {QDate(2024, 5, 11), 12, 7}, mb::No, false, 0, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        gModoRT = true;
+        vendita->setModo(ModoVendita::Storno, true);
+        dati = c.rif;
+        if (c.risposta) msgs.expect("Scontrino non trovato", c.risposta);
+        cmdReso_Click(*vendita);
+        EXPECT_EQ(vendita->modo(ModoVendita::Reso), c.acceso);
+        EXPECT_EQ(vendita->modo(ModoVendita::Storno), !c.acceso);
+        EXPECT_EQ(vendita->rScontrino, c.numero);
+        EXPECT_EQ(vendita->mIDScontrinoReso, c.idReso);
+        if (c.acceso) {
+            EXPECT_EQ(vendita->rChiusura, 7);
+            EXPECT_EQ(vendita->rData, dateToSerialDay(c.rif.data));
+        }
+    }
+    gModoRT = false;
+}
+
+// The credit note: one line with the amount paid back, saved as kind "N",
+// whose cash row shows the money going out; a cancel changes nothing.
+TEST_P(TastiPagamentoTest, CreditNoteLineAndItsCashRow) {
+    std::optional<QString> risposta;
+    dialoghiVendita().documentoNotaCredito = [&] { return risposta; };
+    const auto prepara = [&] {
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(false);
+        vendita->setModo(ModoVendita::Reso, true);
+        digita("A2");
+        vendita->input = QStringLiteral("3");
+        vendita->cmdKeyNum_Click(15);
+    };
+    prepara();
+    ASSERT_EQ(vendita->totale(), euro("-10.5"));
+    EXPECT_FALSE(cmdNotaCred_Click(*vendita, [](const QString&) { ADD_FAILURE(); }));
+    EXPECT_EQ(linee(), QStringList());
+
+    risposta = QStringLiteral("Fattura 12 del 10/05/2024");
+    QString riferimento;
+    EXPECT_TRUE(cmdNotaCred_Click(*vendita, [&](const QString& r) {
+        riferimento = r;
+        EXPECT_EQ(linee(), QStringList{"10.5|0|0"});
+        EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), "-10,50");
+        EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), "0,00");
+        EXPECT_EQ(vendita->testoDaPagare(), "");
+        ASSERT_EQ(SalvaVendita(*vendita, QStringLiteral("N"), nullptr, r), EsitoSalvataggio::Salvata);
+    }));
+    EXPECT_EQ(riferimento, *risposta);
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"N|-10.5"});
+    EXPECT_EQ(testi("SELECT CA_TIPO, CA_IMPORTO FROM CASSA"), QStringList{"N|-10.5"});
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(TastiPagamentoTest);
+
+} // namespace bn::test
