@@ -3,6 +3,8 @@
 #include "app/frmConfigDatabase.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
+#include "einvoice/EmissioneFE.h"
+#include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
@@ -103,6 +105,16 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    // The save of an invoice or credit note decides and fills the e-invoice
+    // header, and takes the destination code back for its number series.
+    setCheckDatiFE([](db::Connection& conn, const QString& codPV, const QString& codCliente, const QString& titolo,
+                      bool& emettiFE, QString& codiceDestinatario) {
+        const bool ok = fe::CheckDatiFE(conn, codPV, codCliente, titolo, emettiFE, 0, false);
+        codiceDestinatario =
+            ok && emettiFE ? fe::finestreFE().FE().FatturaElettronicaHeader->DatiTrasmissione->CodiceDestinatario
+                           : QString();
+        return ok;
+    });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
