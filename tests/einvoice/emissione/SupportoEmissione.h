@@ -1,6 +1,7 @@
 #pragma once
 
 #include "einvoice/EmissioneFE.h"
+#include "einvoice/TabelleFE.h"
 
 #include "core/SettingsCatalogue.h"
 #include "core/StoreRecord.h"
@@ -156,6 +157,7 @@ protected:
         ServicesTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ImpostaIniApp();
+        InstallaTabelleFE(gDataPath);
         write(cfg::RDC::FatturaSenzaScontrino, QStringLiteral("0"));
         gAzFEAbil = true;
         gAzCF = QStringLiteral("01234567890");
