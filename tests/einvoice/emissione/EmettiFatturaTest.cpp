@@ -334,6 +334,157 @@ TEST_P(EmettiFatturaTest, Scenarios) {
     }
 }
 
+
+const Documento kSemplice{"F", false, 21, "", "12.20", {{22, 22, "12.20", "2.20"}}, {{"A", "Penna", 1, "12.20"}},
+                          {{1, "12.20"}}};
+const char* kGiaEmesso = "Attenzione, risulta già emesso documento elettronico in data 10/03/2024. Si desidera "
+                         "sostituire il file?";
+
+TEST_P(EmettiFatturaTest, ReissueReplacesTheFileOnlyOnceTheNewOneIsRecorded) {
+    documento(kSemplice);
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kCreato), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    ASSERT_EQ(fileScritti(), QStringList{QStringLiteral("IT01234567890_E0001.xml")});
+    const QString primo = registrato();
+    const QDateTime primaData = dataRegistrata();
+    Clock::advance(3600 * 1000);
+
+    // No: nothing changes.
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kGiaEmesso), 7);
+    EmettiFatturaElettronica(conn(), kId, true);
+    EXPECT_EQ(fileScritti(), QStringList{QStringLiteral("IT01234567890_E0001.xml")});
+    EXPECT_EQ(registrato(), primo);
+
+    // Yes, but the new invoice is refused: the old file and record stay.
+    exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_ID_VEN, CA_TOTALE, CA_IMPORTO) VALUES (?, ?, 1001, 1)"),
+         {kNegozio, kId});
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kGiaEmesso), 6);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_EQ(fin->mostrata, 1);
+    EXPECT_EQ(fileScritti(), QStringList{QStringLiteral("IT01234567890_E0001.xml")});
+    EXPECT_EQ(registrato(), primo);
+    EXPECT_EQ(dataRegistrata(), primaData);
+
+    // Yes: the new file is recorded and the old one goes.
+    exec(QStringLiteral("DELETE FROM CASSA WHERE CA_TOTALE=1001"));
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kGiaEmesso), 6);
+    msgs.expect(QString::fromUtf8(kCreato) + cartella() + QStringLiteral("\r\nIT01234567890_E0002.xml"), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_EQ(fileScritti(), QStringList{QStringLiteral("IT01234567890_E0002.xml")});
+    EXPECT_TRUE(registrato().startsWith(QStringLiteral("IT01234567890_E0002|")));
+    EXPECT_EQ(dataRegistrata(), kAdesso.addSecs(3600));
+}
+
+TEST_P(EmettiFatturaTest, ARecordedNameOutsideTheFolderIsNeverDeleted) {
+    documento(kSemplice);
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_DATAFATELE=?, TV_NOMEFATELE='../segreto'"), {kAdesso});
+    QFile segreto(gDataPath + QStringLiteral("segreto.xml"));
+    ASSERT_TRUE(segreto.open(QIODevice::WriteOnly));
+    segreto.close();
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kGiaEmesso), 6);
+    msgs.expect(QString::fromUtf8(kCreato), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_TRUE(segreto.exists());
+    EXPECT_TRUE(registrato().startsWith(QStringLiteral("IT01234567890_E0001|")));
+}
+
+TEST_P(EmettiFatturaTest, ConfirmationAndMissingDocument) {
+    documento(kSemplice);
+    intestazione("C1");
+    msgs.expect(QStringLiteral("Confermi generazione documento elettronico? )."), 7);
+    EmettiFatturaElettronica(conn(), kId, true);
+    EXPECT_TRUE(fileScritti().isEmpty());
+    EXPECT_EQ(registrato(), QStringLiteral("<null>|<null>|<null>|<null>|<null>|<null>"));
+
+    // Another store's document with that id is not this store's.
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_CODPV='NEG2'"));
+    intestazione("C1");
+    msgs.expect(QStringLiteral("Vendita non trovata; documento elettronico non emesso"), 1);
+    EmettiFatturaElettronica(conn(), kId, true);
+    EXPECT_TRUE(fileScritti().isEmpty());
+}
+
+// A document counts as issued exactly when its file is there, whatever fails.
+TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
+    const struct {
+        const char* nome;
+        const char* guasto; // the column whose update is refused, or "file", or "checks"
+        bool riemissione;
+        std::vector<const char*> messaggi;
+    } casi[] = {
+        {"the first recording statement refused", "TV_NOMEFATELE", false,
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
+        {"a later recording statement refused", "TV_TIPORIF", false,
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
+        {"the file cannot be written", "file", false, {") nella procedura CreateXML"}},
+        {"the checks refuse the invoice", "checks", false, {}},
+        {"a reissue whose recording is refused", "TV_TIPORIF", true,
+         {") nella procedura EmettiFatturaElettronica", "Documento elettronico non emesso"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QDir(cartella()).removeRecursively();
+        QFile::remove(gDataPath + QStringLiteral("DOCUMENTIELETTRONICI"));
+        ScriviIniApp(QStringLiteral("LASTNUMERATORE"), QStringLiteral("E0000"), QStringLiteral("FATTURAELETTRONICA"));
+        exec(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
+        exec(QStringLiteral("DELETE FROM CASSA"));
+        exec(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
+        documento(kSemplice);
+        QString vecchio;
+        if (c.riemissione) {
+            intestazione("PA", {DialogoFinto::Risposta{true, "", "", false, 1, "C-1"}});
+            msgs.expect(QString::fromUtf8(kCreato), 1);
+            EmettiFatturaElettronica(conn(), kId, false);
+            vecchio = registrato();
+            ASSERT_EQ(fileScritti().size(), 1);
+        }
+        const QString colonna = QString::fromLatin1(c.guasto);
+        const bool colonnaRifiutata = colonna.startsWith(QStringLiteral("TV_"));
+        if (colonnaRifiutata) {
+            if (isSqlite())
+                exec(QStringLiteral("CREATE TRIGGER guasto BEFORE UPDATE OF %1 ON MOVIMENTI_TESTATE "
+                                    "WHEN NEW.%1 IS NOT NULL AND NEW.%1 <> coalesce(OLD.%1, '') "
+                                    "BEGIN SELECT RAISE(ABORT, 'rifiutato'); END")
+                         .arg(colonna));
+            else
+                exec(QStringLiteral("ALTER TABLE MOVIMENTI_TESTATE ADD CONSTRAINT guasto CHECK (%1 IS NULL OR %1 = "
+                                    "'contratto')")
+                         .arg(colonna));
+        } else if (colonna == QLatin1String("file")) {
+            QFile f(gDataPath + QStringLiteral("DOCUMENTIELETTRONICI"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        } else {
+            exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_ID_VEN, CA_TOTALE, CA_IMPORTO) VALUES (?, ?, 1001, 1)"),
+                 {kNegozio, kId});
+        }
+        if (c.riemissione)
+            msgs.expect(QString::fromUtf8(kGiaEmesso), 6);
+        for (const char* m : c.messaggi)
+            msgs.expect(QString::fromUtf8(m), 1);
+        const int mostrata = fin->mostrata;
+        intestazione("PA", {DialogoFinto::Risposta{true, "", "", false, 0, "O-2"}});
+        EmettiFatturaElettronica(conn(), kId, false);
+        EXPECT_EQ(fin->mostrata - mostrata, colonnaRifiutata ? 0 : 1);
+        nessunaTransazioneAperta();
+        if (c.riemissione) {
+            EXPECT_EQ(registrato(), vecchio);
+            EXPECT_EQ(fileScritti(), QStringList{QStringLiteral("IT01234567890_E0001.xml")});
+        } else {
+            EXPECT_EQ(registrato(), QStringLiteral("<null>|<null>|<null>|<null>|<null>|<null>"));
+            EXPECT_FALSE(dataRegistrata().isValid());
+            EXPECT_TRUE(fileScritti().isEmpty());
+        }
+        if (colonnaRifiutata)
+            exec(isSqlite() ? QStringLiteral("DROP TRIGGER guasto")
+                            : QStringLiteral("ALTER TABLE MOVIMENTI_TESTATE DROP CONSTRAINT guasto"));
+    }
+}
+
 BN_ON_BOTH_ENGINES(EmettiFatturaTest);
 
 } // namespace
