@@ -4,6 +4,7 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
 #include "einvoice/EmissioneFE.h"
+#include "einvoice/ui/frmDatoFe.h"
 #include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
@@ -107,6 +108,7 @@ void registraAreeDelProgramma() {
     clienti::installaFinestreVendita();
     // The save of an invoice or credit note decides and fills the e-invoice
     // header, and takes the destination code back for its number series.
+    fe::installaFinestreFE();
     setCheckDatiFE([](db::Connection& conn, const QString& codPV, const QString& codCliente, const QString& titolo,
                       bool& emettiFE, QString& codiceDestinatario) {
         const bool ok = fe::CheckDatiFE(conn, codPV, codCliente, titolo, emettiFE, 0, false);
