@@ -58,7 +58,14 @@ public:
         FE();
         m_modello->Clear();
     }
-    void mostraFatturaConErrori() override { m_modello.reset(); }
+    // Without the window the refused invoice is told as text.
+    void mostraFatturaConErrori() override {
+        QString testo = QStringLiteral("Fattura elettronica non valida:");
+        for (const auto& e : *FE().Errors)
+            testo += QStringLiteral("\n") + e->Field + QStringLiteral(": ") + e->Description;
+        MsgBoxSistema(testo, 0);
+        m_modello.reset();
+    }
 
 private:
     DialogoNonDisponibile m_dialogo;

@@ -6,6 +6,9 @@
 #include "tests/support/TestClock.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 
 namespace bn::fe::test {
 namespace {
@@ -483,6 +486,33 @@ TEST_P(EmettiFatturaTest, FaultsLeaveNoIssueWithoutItsFile) {
             exec(isSqlite() ? QStringLiteral("DROP TRIGGER guasto")
                             : QStringLiteral("ALTER TABLE MOVIMENTI_TESTATE DROP CONSTRAINT guasto"));
     }
+}
+
+// Two workstations issue 100 invoices each at the same time on one database
+// and one data folder: 200 distinct files, each recorded on its own document.
+TEST_P(EmettiFatturaTest, TwoWorkstationsIssueTogether) {
+    {
+        db::Transaction tr(conn());
+        for (int32_t id = 1; id <= 200; ++id)
+            documento(kSemplice, id);
+        tr.commit();
+    }
+    QProcess a, b;
+    a.start(QStringLiteral(BN_EINVOICE_EMITTENTE),
+            {tdb().connectionString(), gDataPath, QStringLiteral("1"), QStringLiteral("100")});
+    b.start(QStringLiteral(BN_EINVOICE_EMITTENTE),
+            {tdb().connectionString(), gDataPath, QStringLiteral("101"), QStringLiteral("100")});
+    for (QProcess* p : {&a, &b}) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const QStringList nomi = rows(QStringLiteral("SELECT TV_NOMEFATELE FROM MOVIMENTI_TESTATE "
+                                                 "WHERE TV_DATAFATELE IS NOT NULL"));
+    EXPECT_EQ(nomi.size(), 200);
+    EXPECT_EQ(QSet<QString>(nomi.begin(), nomi.end()).size(), 200);
+    for (const QString& n : nomi)
+        EXPECT_TRUE(QFileInfo::exists(cartella() + n + QStringLiteral(".xml"))) << n;
+    EXPECT_EQ(fileScritti().size(), 200);
 }
 
 BN_ON_BOTH_ENGINES(EmettiFatturaTest);
