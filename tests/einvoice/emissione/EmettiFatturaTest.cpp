@@ -515,6 +515,25 @@ TEST_P(EmettiFatturaTest, TwoWorkstationsIssueTogether) {
     EXPECT_EQ(fileScritti().size(), 200);
 }
 
+// The VAT table changed since the sale: a line keeps the rate its document
+// stored, a summary carries a nature only at rate 0, and comment lines add
+// no second summary of a rate and nature a slot already has.
+TEST_P(EmettiFatturaTest, LinesAndSummaryAgreeWithTheStoredRates) {
+    exec(QStringLiteral("UPDATE IVA SET IV_ALIQUOTA=11, IV_NATURA='N2.2' WHERE IV_CODICE=10"));
+    ScriviIniApp(QStringLiteral("IVACODEFORCOMMENTS"), QStringLiteral("22"), QStringLiteral("CONFIG"));
+    documento(Documento{"F", false, 30, "", "23.20", {{10, 10, "11", "1"}, {22, 22, "12.20", "2.20"}},
+                        {{"A", "Pane", 1, "11", 10}, {"C", "Nota", 0, "0"}, {"A", "Penna", 1, "12.20"}},
+                        {{1, "23.20"}}});
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kCreato), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_EQ(fin->mostrata, 0) << fin->erroriMostrati.join(QLatin1Char('\n'));
+    EXPECT_EQ(linee(), QStringList({"1||Pane|1|PZ|10.000000|10.0000|10|", "2||Nota|0||0.000000|0.0000|22|",
+                                    "3||Penna|1|PZ|10.000000|10.0000|22|"}));
+    EXPECT_EQ(riepilogo(), QStringList({"10||10.0000|1.0000|I|", "22||10.0000|2.2000|I|"}));
+    EXPECT_EQ(fileScritti().size(), 1);
+}
+
 BN_ON_BOTH_ENGINES(EmettiFatturaTest);
 
 } // namespace
