@@ -8,6 +8,7 @@
 #include "base/SystemMessageBox.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +41,7 @@ stMultiButton* pulsante(const char* nome, const char* testo) {
     b->setButtonType(3);
     b->setColorScheme(1);
     b->setShowFocusRect(true);
-    b->setMinimumSize(120, 36);
+    b->setMinimumSize(170, 36);
     return b;
 }
 
@@ -285,7 +286,12 @@ private:
 
 } // namespace
 
-void installaFinestreFE() { setFinestreFE(std::make_unique<FinestreQt>()); }
+void installaFinestreFE() {
+    setFinestreFE(std::make_unique<FinestreQt>());
+    // The windows go with the application, not after it.
+    if (QCoreApplication::instance())
+        qAddPostRoutine([] { setFinestreFE(nullptr); });
+}
 
 } // namespace fe
 

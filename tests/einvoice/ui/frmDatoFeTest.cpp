@@ -109,6 +109,9 @@ TEST_F(frmDatoFeTest, OrderPanelPresetsLimitsAndMandatoryNumber) {
         EXPECT_EQ(testo("txCodiceCommessaConvenzione")->text(), QStringLiteral("CONV"));
         EXPECT_EQ(testo("txCodiceCUP")->text(), QStringLiteral("CUP9"));
         EXPECT_EQ(testo("txCodiceCIG")->text(), QStringLiteral("CIG9"));
+        // A picture for a person to look at, when asked for.
+        if (!qEnvironmentVariableIsEmpty("BN_FOTO_DATOFE"))
+            d.grab().save(qEnvironmentVariable("BN_FOTO_DATOFE"));
         EXPECT_EQ(testo("txNumeroDoc")->maxLength(), 20);
         EXPECT_EQ(testo("txCodiceCommessaConvenzione")->maxLength(), 100);
         EXPECT_EQ(testo("txCodiceCUP")->maxLength(), 15);
