@@ -43,7 +43,6 @@ TEST_P(EmissioneFinestreTest, ARefusedReissueShowsTheInvoiceAndFineDiscardsIt) {
     exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_ID_VEN, CA_TOTALE, CA_IMPORTO) VALUES (?, 5, 1001, 12.2)"),
          {kNegozio});
     ASSERT_TRUE(CheckDatiFE(conn(), kNegozio, QStringLiteral("C1"), QStringLiteral("x"), emetti, 0, false));
-    FatturaElettronicaXml* modello = &finestreFE().FE();
     msgs.expect(QStringLiteral("Si desidera sostituire il file?"), 6);
     bool mostrata = false;
     QStringList pagina;
@@ -73,7 +72,6 @@ TEST_P(EmissioneFinestreTest, ARefusedReissueShowsTheInvoiceAndFineDiscardsIt) {
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<frmFatturaElettronica*>(w), nullptr);
     EXPECT_TRUE(finestreFE().FE().FatturaElettronicaHeader->DatiTrasmissione->CodiceDestinatario.isEmpty());
-    (void)modello;
 }
 
 BN_ON_BOTH_ENGINES(EmissioneFinestreTest);
