@@ -3,6 +3,9 @@
 #include "app/frmConfigDatabase.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "einvoice/TabelleFE.h"
+#include "einvoice/EmissioneFE.h"
+#include "einvoice/ui/frmDatoFe.h"
+#include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
@@ -106,6 +109,23 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
     serviziDopoSalvataggio().displaySeriale = [](const QString& a, const QString& b) { DisplayEscPos(a, b); };
+    // The save of an invoice or credit note decides and fills the e-invoice
+    // header, and takes the destination code back for its number series.
+    fe::installaFinestreFE();
+    setCheckDatiFE([](db::Connection& conn, const QString& codPV, const QString& codCliente, const QString& titolo,
+                      bool& emettiFE, QString& codiceDestinatario) {
+        const bool ok = fe::CheckDatiFE(conn, codPV, codCliente, titolo, emettiFE, 0, false);
+        codiceDestinatario =
+            ok && emettiFE ? fe::finestreFE().FE().FatturaElettronicaHeader->DatiTrasmissione->CodiceDestinatario
+                           : QString();
+        return ok;
+    });
+    // After the save, the invoice whose header CheckDatiFE filled gets its
+    // file; the issuing shows its own messages.
+    serviziDopoSalvataggio().fatturaElettronica = [](db::Connection& conn, int32_t idVendita, bool conferma) {
+        fe::EmettiFatturaElettronica(conn, idVendita, conferma);
+        return true;
+    };
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
