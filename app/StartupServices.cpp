@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
+#include "masterdata/articles/frmNewBarcode.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmClienti.h"
@@ -103,6 +104,7 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    setFinestraNuovoBarcode(&FinestraAbbinamentoBarcode);
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
