@@ -80,10 +80,10 @@ frmOfferteSpeciali::frmOfferteSpeciali(QWidget* parent) : QDialog(parent) {
     bottone(cmdSalva, QStringLiteral("cmdSalva"), QStringLiteral("salva offerta speciale"));
     bottone(cmdElimina, QStringLiteral("cmdElimina"), QStringLiteral("elimina offerta speciale"));
     bottone(cmdFine, QStringLiteral("cmdFine"), QStringLiteral("esci"));
+    cbTipo_Click();
     cmdSalva->setEnabled(false);
     cmdElimina->setEnabled(false);
     picDati->hide();
-    cbTipo_Click();
 
     connect(List1, &QListWidget::itemClicked, this, &frmOfferteSpeciali::List1_Click);
     connect(cbTipo, &QComboBox::activated, this, &frmOfferteSpeciali::cbTipo_Click);
