@@ -6,7 +6,9 @@
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
+#include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/articles/frmNewBarcode.h"
+#include "masterdata/customers/frmBuoniSconto.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmClienti.h"
@@ -105,6 +107,10 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
     setFinestraNuovoBarcode(&FinestraAbbinamentoBarcode);
+    setFinestraBuoniSconto([](QWidget* parent) {
+        frmBuoniSconto buoni(parent);
+        buoni.exec();
+    });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {

@@ -44,12 +44,17 @@ protected:
     template <class T>
     static void quandoAperta(std::function<void(T&)> passi) {
         auto prova = std::make_shared<std::function<void()>>();
-        *prova = [passi, prova] {
+        auto tentativi = std::make_shared<int>(0);
+        *prova = [passi, prova, tentativi] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* f = qobject_cast<T*>(w); f && f->isVisible()) {
                     passi(*f);
                     return;
                 }
+            if (++*tentativi > 500) {
+                ADD_FAILURE() << "the window did not open";
+                return;
+            }
             QTimer::singleShot(10, *prova);
         };
         QTimer::singleShot(0, *prova);
