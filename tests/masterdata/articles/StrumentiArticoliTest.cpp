@@ -4,9 +4,12 @@
 #include "masterdata/articles/frmArticoli.h"
 #include "masterdata/articles/frmOfferteSpeciali.h"
 
+#include "components/tabulix/frmTable.h"
 #include "components/tabulix/ScreenField.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "core/StoreRecord.h"
+#include "db/TableLocks.h"
+#include "shell/frmLocked.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
 #include "widgets/stMultiButton.h"
 
@@ -122,6 +125,48 @@ TEST_P(StrumentiArticoliTest, CategorieRilette) {
     gClientCatena = true;
     msgs.expect(QStringLiteral("Funzione non abilitata localmente"), 1);
     f.cmdBrowse2->Click();
+}
+
+// The category editor's writes wait for the category table's lock: with
+// another workstation holding it, giving up the wait stores nothing.
+TEST_P(StrumentiArticoliTest, CategorieScritteSottoBlocco) {
+    db::setComputerNameOverride(QStringLiteral("PC1"));
+    frmLocked::setPausaTentativi(0.05f);
+    exec(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2','CATMER1')"));
+    frmArticoli f;
+    bool attesa = false;
+    quandoModale([&](QWidget& w) {
+        auto* e = qobject_cast<tabulix::frmTable*>(&w);
+        ASSERT_TRUE(e);
+        e->cmdNuovo_Click();
+        for (const auto& c : e->controlli()) {
+            const char* valore = c.key == QLatin1String("CM1_CODICE")        ? "A"
+                                 : c.key == QLatin1String("CM1_DESCRIZIONE") ? "Acqua"
+                                                                               : nullptr;
+            // The loyalty figures as numbers, whatever box the engine's type gives them.
+            const QString tipo = c.tipo == tabulix::EditorCampi::Tipo::Text           ? QStringLiteral("Text")
+                                 : c.tipo == tabulix::EditorCampi::Tipo::NumericText  ? QStringLiteral("NumericText")
+                                 : c.tipo == tabulix::EditorCampi::Tipo::CurrencyText ? QStringLiteral("CurrencyText")
+                                                                                      : QString();
+            QLineEdit* box = tipo.isEmpty() ? nullptr : e->casella(tipo, c.indice);
+            if (!box) continue;
+            box->setText(valore ? QString::fromLatin1(valore) : QStringLiteral("0"));
+            e->LostFocus(c.tipo, c.indice);
+        }
+        QTimer::singleShot(200, [&] {
+            attesa = frmLocked::attivo() != nullptr;
+            if (attesa) frmLocked::attivo()->Command1->click();
+        });
+        e->cmdOK_Click();
+        w.close();
+    });
+    msgs.answerAll(1);
+    f.cmdBrowse1->Click();
+    frmLocked::setPausaTentativi(0.8f);
+    db::setComputerNameOverride(QString());
+    EXPECT_TRUE(attesa) << msgs.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CATMER1 WHERE CM1_CODICE='A'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER='PC1'")), 0);
 }
 
 TEST_P(StrumentiArticoliTest, OfferteRiletteDopoLaFinestra) {
