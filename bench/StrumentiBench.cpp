@@ -108,12 +108,24 @@ template <class Passo> void misura(benchmark::State& state, test::Engine engine,
     bench::riportaPercentili(state, us);
 }
 
+// The window's first screenful (200 rows) of the department.
+void PrimaPaginaReparto(benchmark::State& state, test::Engine engine) {
+    misura(state, engine, [](db::Connection& conn) {
+        const auto t0 = Orologio::now();
+        const auto righe = articoli::elencoPrezzi(conn, articoli::FiltroPrezzi::Reparto, 2, 200);
+        const double t = microsecondi(t0);
+        return righe.size() == 200u ? t : -1.0;
+    });
+}
+
+// The whole department, as select-all reads it: the first screenful and the rest.
 void ElencoReparto(benchmark::State& state, test::Engine engine) {
     misura(state, engine, [](db::Connection& conn) {
         const auto t0 = Orologio::now();
-        const auto righe = articoli::elencoPrezzi(conn, articoli::FiltroPrezzi::Reparto, 2);
+        auto righe = articoli::elencoPrezzi(conn, articoli::FiltroPrezzi::Reparto, 2, 200);
+        const auto resto = articoli::elencoPrezzi(conn, articoli::FiltroPrezzi::Reparto, 2, 0, 200);
         const double t = microsecondi(t0);
-        return static_cast<int>(righe.size()) == repartoGrande() ? t : -1.0;
+        return static_cast<int>(righe.size() + resto.size()) == repartoGrande() ? t : -1.0;
     });
 }
 
@@ -163,6 +175,7 @@ void registra() {
         auto uno = [&](const std::string& nome, auto... argomenti) {
             return benchmark::RegisterBenchmark((motore + nome).c_str(), argomenti...)->Unit(benchmark::kMillisecond);
         };
+        uno("PriceListDepartmentFirstScreen", PrimaPaginaReparto, e)->Iterations(50);
         uno("PriceListDepartment50000", ElencoReparto, e)->Iterations(10);
         uno("PriceListWholeCatalogue", ElencoCatalogo, e)->Iterations(3);
         uno("PriceSave10000Rows", Salva10000, e)->Iterations(5);

@@ -68,7 +68,7 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS TASTIRAPIDI_TR_CODICE ON TASTIRAPIDI (TR_CODICE)",
         // The bulk price window lists one department in description order;
         // the voucher check finds a store's return voucher by its number.
-        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE)",
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE, AR_CODICE)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_NUMDOC ON MOVIMENTI_TESTATE (TV_CODPV, "
         "TV_TIPODOC, TV_NUMDOC)",
     };

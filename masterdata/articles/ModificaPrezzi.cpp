@@ -9,9 +9,12 @@
 
 #include <QSqlQuery>
 
+#include <limits>
+
 namespace bn::articoli {
 
-std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, const QVariant& valore) {
+std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, const QVariant& valore, int quante,
+                                     int salta) {
     QString sql = QStringLiteral(
         "SELECT AR_CODICE, AR_DESCRIZIONE, AR_COSTO, AR_PREZZO, AR_UDM_ACQ, AR_UDM_VEN, IVA.IV_ALIQUOTA, "
         "CASE WHEN ARTICOLI.AR_CODPROMO IS NULL THEN '0' ELSE CAST(ARTICOLI.AR_CODPROMO AS VARCHAR(11)) END "
@@ -24,7 +27,11 @@ std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, 
     case FiltroPrezzi::CatMer2: sql += QStringLiteral(" WHERE AR_CATMER2=?"); break;
     }
     if (filtro != FiltroPrezzi::Tutti) params << valore;
-    sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE");
+    sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, AR_CODICE");
+    if (quante > 0 || salta > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        params << (quante > 0 ? qlonglong(quante) : std::numeric_limits<qlonglong>::max()) << qlonglong(salta);
+    }
     QSqlQuery q(conn.database());
     q.setForwardOnly(true);
     conn.run(q, sql, params);
@@ -70,17 +77,36 @@ int salvaPrezzi(db::Connection& conn, std::vector<RigaPrezzo>& righe) {
     const QDateTime adesso = Clock::now();
     const QString sql = QStringLiteral(
         "UPDATE ARTICOLI SET AR_COSTO=?, AR_PREZZO=?, AR_CODPROMO=?, AR_UMOD=? WHERE AR_CODICE=?");
+    auto valori = [&](const RigaPrezzo& r) {
+        return QVariantList{QVariant::fromValue(Currency::fromDouble(r.costo)),
+                            QVariant::fromValue(Currency::fromDouble(r.prezzo)),
+                            static_cast<qlonglong>(LeggiNumero(r.codPromo)), adesso, r.codice};
+    };
+    auto marcate = [&] {
+        int n = 0;
+        for (const RigaPrezzo& r : righe) n += r.modificata ? 1 : 0;
+        return n;
+    };
+    // Every row in one transaction without a savepoint each, the usual case.
+    try {
+        db::AtomicTransaction tx(conn);
+        for (const RigaPrezzo& r : righe)
+            if (r.modificata) conn.execute(sql, valori(r));
+        tx.commit();
+        for (RigaPrezzo& r : righe) r.modificata = false;
+        return 0;
+    } catch (const RuntimeError&) {
+        conn.clearErrors();
+    }
+    // A row was refused: again, each row in its own savepoint, so that the
+    // others are stored and the refused one keeps its mark.
     db::Transaction tx(conn);
     std::vector<size_t> scritte;
     for (size_t i = 0; i < righe.size(); ++i) {
-        RigaPrezzo& r = righe[i];
-        if (!r.modificata) continue;
+        if (!righe[i].modificata) continue;
         try {
-            // Each row in its own savepoint: a refused row does not spoil the others.
             db::Transaction riga(conn);
-            conn.execute(sql, {QVariant::fromValue(Currency::fromDouble(r.costo)),
-                               QVariant::fromValue(Currency::fromDouble(r.prezzo)),
-                               static_cast<qlonglong>(LeggiNumero(r.codPromo)), adesso, r.codice});
+            conn.execute(sql, valori(righe[i]));
             riga.commit();
             scritte.push_back(i);
         } catch (const RuntimeError&) {
@@ -90,16 +116,29 @@ int salvaPrezzi(db::Connection& conn, std::vector<RigaPrezzo>& righe) {
     tx.commit();
     // The marks go only once the rows are stored.
     for (size_t i : scritte) righe[i].modificata = false;
-    int marcate = 0;
-    for (const RigaPrezzo& r : righe) marcate += r.modificata ? 1 : 0;
-    return marcate;
+    return marcate();
 }
 
-void ModelloPrezzi::imposta(std::vector<RigaPrezzo> righe) {
+void ModelloPrezzi::imposta(std::vector<RigaPrezzo> righe, std::function<std::vector<RigaPrezzo>()> resto) {
     beginResetModel();
     m_righe = std::move(righe);
+    m_resto = std::move(resto);
     endResetModel();
 }
+
+bool ModelloPrezzi::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && bool(m_resto); }
+
+void ModelloPrezzi::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    std::vector<RigaPrezzo> altre = m_resto();
+    m_resto = {};
+    if (altre.empty()) return;
+    beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(altre.size()) - 1);
+    m_righe.insert(m_righe.end(), std::make_move_iterator(altre.begin()), std::make_move_iterator(altre.end()));
+    endInsertRows();
+}
+
+void ModelloPrezzi::caricaTutto() { fetchMore({}); }
 
 void ModelloPrezzi::aggiornaTutto() {
     if (m_righe.empty()) return;

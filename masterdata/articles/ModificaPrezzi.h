@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,9 +32,11 @@ struct RigaPrezzo {
 
 enum class FiltroPrezzi { Tutti, Reparto, CatMer1, CatMer2 };
 
-// The articles of the filter in description order; `valore` is the
-// department id or the category code (unused for Tutti).
-std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, const QVariant& valore);
+// The articles of the filter in description order (then by code); `valore`
+// is the department id or the category code (unused for Tutti). `quante`
+// above 0 limits the rows, after skipping the first `salta`.
+std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, const QVariant& valore,
+                                     int quante = 0, int salta = 0);
 
 // Raises (or, negative, lowers) cost and/or price of the selected rows by
 // `percentuale`; each selected row is marked.
@@ -56,7 +59,13 @@ public:
 
     explicit ModelloPrezzi(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void imposta(std::vector<RigaPrezzo> righe);
+    // The rows to show now; `resto`, when given, reads the ones after them
+    // once the view or an operation needs them.
+    void imposta(std::vector<RigaPrezzo> righe, std::function<std::vector<RigaPrezzo>()> resto = {});
+    // Reads the rest of the list, when there is one to read.
+    void caricaTutto();
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     std::vector<RigaPrezzo>& righe() { return m_righe; }
     // Call after the rows were changed in place.
     void aggiornaTutto();
@@ -79,6 +88,7 @@ signals:
 
 private:
     std::vector<RigaPrezzo> m_righe;
+    std::function<std::vector<RigaPrezzo>()> m_resto;
     QStringList m_intestazioni;
     QList<QPair<QString, QString>> m_offerte;
     QString m_formato;

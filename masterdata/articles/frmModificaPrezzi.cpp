@@ -32,6 +32,9 @@ namespace {
 
 using articoli::ModelloPrezzi;
 
+// The rows read at once when the list is refreshed.
+constexpr int kPrimaPagina = 200;
+
 // The offer cell's drop-down list "PROMO": shows descriptions, stores codes.
 class DelegatoOfferte : public QStyledItemDelegate {
 public:
@@ -271,7 +274,17 @@ void frmModificaPrezzi::cmdAggiornaLista_Click() {
         valore = cbCat->currentIndex() < 0 ? QString() : cbCat->currentText().right(5).trimmed();
     MostraOccupato();
     try {
-        m_modello->imposta(articoli::elencoPrezzi(m_conn, filtro, valore));
+        // The first screenful at once; the rest when the list is scrolled
+        // down or every row is needed.
+        m_modello->imposta(articoli::elencoPrezzi(m_conn, filtro, valore, kPrimaPagina),
+                           [this, filtro, valore] {
+                               try {
+                                   return articoli::elencoPrezzi(m_conn, filtro, valore, 0, kPrimaPagina);
+                               } catch (const RuntimeError& e) {
+                                   MostraErrore(e, QStringLiteral("frmModificaPrezzi.cmdAggiornaLista_Click"));
+                                   return std::vector<articoli::RigaPrezzo>();
+                               }
+                           });
     } catch (const RuntimeError& e) {
         NascondiOccupato();
         MostraErrore(e, QStringLiteral("frmModificaPrezzi.cmdAggiornaLista_Click"));
@@ -281,6 +294,7 @@ void frmModificaPrezzi::cmdAggiornaLista_Click() {
 }
 
 void frmModificaPrezzi::selezionaTutto(bool sel) {
+    m_modello->caricaTutto();
     for (articoli::RigaPrezzo& r : m_modello->righe()) r.selezionata = sel;
     m_modello->aggiornaTutto();
 }

@@ -67,6 +67,26 @@ TEST(FormulePrezzi, PercentualeECalcolo) {
     EXPECT_FALSE(v[0].modificata);
 }
 
+TEST(ModelloPrezzi, IlRestoSiLeggeQuandoServe) {
+    articoli::ModelloPrezzi m;
+    int letture = 0;
+    m.imposta({riga(1, 2, 22)}, [&] {
+        ++letture;
+        return std::vector<RigaPrezzo>{riga(3, 4, 22), riga(5, 6, 22)};
+    });
+    EXPECT_EQ(m.rowCount(), 1);
+    EXPECT_TRUE(m.canFetchMore({}));
+    m.caricaTutto();
+    m.caricaTutto();
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(letture, 1);
+    EXPECT_FALSE(m.canFetchMore({}));
+    // A new list drops what was left of the old one.
+    m.imposta({riga(1, 2, 22)}, [&] { return std::vector<RigaPrezzo>{riga(3, 4, 22)}; });
+    m.imposta({});
+    EXPECT_FALSE(m.canFetchMore({}));
+}
+
 class ModificaPrezziTest : public ArticoliTest {
 protected:
     void SetUp() override {
@@ -124,6 +144,9 @@ TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
     EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::CatMer1, QStringLiteral("C'1"))),
               QStringLiteral("B2/4"));
     EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::CatMer2, QStringLiteral("X"))), QString());
+    // A page and the rest after it.
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {}, 2)), QStringLiteral("A1/0 B2/4"));
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {}, 0, 2)), QStringLiteral("C3/0"));
 
     std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {});
     ASSERT_EQ(v.size(), 3u);
