@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,7 +108,12 @@ frmNewBarcode::frmNewBarcode(QWidget* parent) : QDialog(parent) {
 }
 
 bool frmNewBarcode::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txCodice && event->type() == QEvent::FocusOut) txCodice_LostFocus();
+    // Leaving the box, not another window coming up over this one (a notice
+    // would otherwise reset the variant chosen).
+    if (watched == txCodice && event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
+        if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCodice_LostFocus();
+    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -257,6 +258,35 @@ TEST_P(BuoniAbbinamentiTest, SenzaVariantiNessunaLista) {
     EXPECT_EQ(risposta.voceSpec2, QString());
     EXPECT_EQ(risposta.quantita, QStringLiteral("1"));
     EXPECT_EQ(f.lbBarcode->text(), QStringLiteral("123"));
+}
+
+TEST_P(BuoniAbbinamentiTest, UnaNotiziaNonRileggeLeVarianti) {
+    gNomeSpec1 = QStringLiteral("Taglia");
+    articolo({.codice = QStringLiteral("MAGLIA")});
+    for (const char* s : {"S", "M"}) {
+        exec(QStringLiteral("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES (?,?)"),
+             {QString::fromLatin1(s), QString::fromLatin1(s)});
+        exec(QStringLiteral("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('MAGLIA',?)"), {QString::fromLatin1(s)});
+    }
+    frmNewBarcode f;
+    RichiestaNuovoBarcode r;
+    r.conn = &conn();
+    r.codice = QStringLiteral("X1");
+    quandoAperta<frmNewBarcode>([](frmNewBarcode& d) {
+        d.txCodice->setText(QStringLiteral("MAGLIA"));
+        d.txCodice_LostFocus();
+        d.cbSpec1->setCurrentIndex(1);
+        // Another window coming up over this one is no leaving of the box.
+        QFocusEvent finestra(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QApplication::sendEvent(d.txCodice, &finestra);
+        EXPECT_EQ(d.cbSpec1->currentIndex(), 1);
+        // Leaving it reads the article's variants again.
+        QFocusEvent tab(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(d.txCodice, &tab);
+        EXPECT_EQ(d.cbSpec1->currentIndex(), -1);
+        d.cmdAnnulla->Click();
+    });
+    EXPECT_FALSE(f.chiedi(r).confermato);
 }
 
 BN_ON_BOTH_ENGINES(BuoniAbbinamentiTest);
