@@ -147,6 +147,8 @@ frmModificaPrezzi::frmModificaPrezzi(QWidget* parent) : QDialog(parent) {
     bottone(cmdCalcola, QStringLiteral("cmdCalcola"), QStringLiteral("applica calcolo a righe selezionate"), calcolo);
     calcolo->addStretch(1);
     principale->addLayout(calcolo);
+    // Room for the longer captions on two lines.
+    for (stMultiButton* b : {cmdAggiornaLista, cmdApplica, cmdCalcola}) b->setMinimumWidth(260);
 
     iGrid = new QTableView(this);
     iGrid->setObjectName(QStringLiteral("iGrid"));
