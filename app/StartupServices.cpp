@@ -9,11 +9,16 @@
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
+#include "masterdata/articles/FinestreArticoli.h"
+#include "masterdata/articles/frmNewBarcode.h"
+#include "masterdata/articles/frmNumeroBuono.h"
+#include "masterdata/customers/frmBuoniSconto.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmFidelity.h"
 #include "sales/DopoSalvataggio.h"
+#include "sales/TastiPagamento.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
 #include "shell/AreaRegistry.h"
@@ -126,6 +131,14 @@ void registraAreeDelProgramma() {
         fe::EmettiFatturaElettronica(conn, idVendita, conferma);
         return true;
     };
+    setFinestraNuovoBarcode(&FinestraAbbinamentoBarcode);
+    setFinestraBuoniSconto([](QWidget* parent) {
+        frmBuoniSconto buoni(parent);
+        buoni.exec();
+    });
+    // The sales screen's voucher key checks the typed number in the articles'
+    // voucher window.
+    setVerificaNumeroBuono(&VerificaBuono);
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {

@@ -66,6 +66,11 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS BARCODE_BC_ARTICOLO ON BARCODE (BC_ARTICOLO)",
         "CREATE INDEX IF NOT EXISTS PREZZIPROMO_PP_ARTICOLO ON PREZZIPROMO (PP_ARTICOLO)",
         "CREATE INDEX IF NOT EXISTS TASTIRAPIDI_TR_CODICE ON TASTIRAPIDI (TR_CODICE)",
+        // The bulk price window lists one department in description order;
+        // the voucher check finds a store's return voucher by its number.
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE, AR_CODICE)",
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_NUMDOC ON MOVIMENTI_TESTATE (TV_CODPV, "
+        "TV_TIPODOC, TV_NUMDOC)",
     };
     for (const char* sql : statements) {
         try {

@@ -378,6 +378,7 @@ void frmArticoli::costruisci() {
     connect(cbReparti, &QComboBox::currentIndexChanged, this, &frmArticoli::cbReparti_Click);
     connect(ckAbiIvaRid, &QCheckBox::toggled, this, [this] { cmdSalva->setEnabled(true); });
     connect(ckNascosto, &QCheckBox::toggled, this, [this] { cmdSalva->setEnabled(true); });
+    collegaStrumenti();
     connect(ckIsService, &QCheckBox::toggled, this, &frmArticoli::segnaModificato);
     connect(ckBloccato, &QCheckBox::toggled, this, &frmArticoli::ckBloccato_Click);
     connect(txCosto, &QLineEdit::textChanged, this, &frmArticoli::txCosto_Change);

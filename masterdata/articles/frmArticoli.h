@@ -46,6 +46,12 @@ public:
     void cmdNuovaPromo_Click();
     void cmdSalvaPromo_Click();
     void cmdEliminaPromo_Click();
+    // The tools around the card: the category editors (livello 1 or 2),
+    // the special offers, the barcode list and the bulk price changes.
+    void cmdBrowse_Click(int livello);
+    void cmdOfferteSpeciali_Click();
+    void cmdAssociazioniBarcode_Click();
+    void cmdModificaPrezzi_Click();
 
     // The picker that opened the window and waits for its exit button.
     // Its exit button shows, in the place of "buoni sconto".
@@ -148,6 +154,7 @@ protected:
 
 private:
     void costruisci();
+    void collegaStrumenti();
     void apri();
     void segnaModificato();
     // Brings a variant list in line with its value table: new values come

@@ -1,0 +1,246 @@
+// Bulk price changes: the formulas, the list and the save on both engines,
+// and the window through its controls.
+#include "masterdata/articles/ModificaPrezzi.h"
+#include "masterdata/articles/frmModificaPrezzi.h"
+
+#include "tests/masterdata/articles/ArticoliFixture.h"
+#include "widgets/stMultiButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+namespace bn::test {
+namespace {
+
+using articoli::RigaPrezzo;
+
+RigaPrezzo riga(double costo, double prezzo, std::optional<double> iva, bool sel = true) {
+    RigaPrezzo r;
+    r.costo = costo;
+    r.prezzo = prezzo;
+    r.aliquota = iva;
+    r.selezionata = sel;
+    return r;
+}
+
+TEST(FormulePrezzi, PercentualeECalcolo) {
+    // -10 % on 20,00 gives 18,00; cost and price together; unselected rows untouched.
+    std::vector<RigaPrezzo> righe{riga(10, 20, 22), riga(5, 8, 22, false)};
+    articoli::applicaPercentuale(righe, -10, true, true);
+    EXPECT_DOUBLE_EQ(righe[0].prezzo, 18);
+    EXPECT_DOUBLE_EQ(righe[0].costo, 9);
+    EXPECT_TRUE(righe[0].modificata);
+    EXPECT_DOUBLE_EQ(righe[1].prezzo, 8);
+    EXPECT_FALSE(righe[1].modificata);
+    articoli::applicaPercentuale(righe, 50, false, true);
+    EXPECT_DOUBLE_EQ(righe[0].costo, 9);
+    EXPECT_DOUBLE_EQ(righe[0].prezzo, 27);
+
+    struct Caso {
+        double costo, prezzo;
+        std::optional<double> iva;
+        double r;
+        bool ricarico, sconto;
+        double costoAtteso, prezzoAtteso;
+    } casi[] = {
+        {10, 0, 22, 50, true, false, 10, 18.30},
+        {10, 0, 10, 50, true, false, 10, 16.50},
+        {10, 0, std::nullopt, 50, true, false, 10, 15}, // no VAT code: rate 0
+        {0, 18.30, 22, 50, false, true, 7.50, 18.30},
+        {0, 18.30, std::nullopt, 50, false, true, 9.15, 18.30},
+        {10, 18.30, 22, 50, true, true, 10, 18.30}, // markup wins
+    };
+    for (const Caso& c : casi) {
+        std::vector<RigaPrezzo> v{riga(c.costo, c.prezzo, c.iva)};
+        articoli::applicaCalcolo(v, c.r, c.ricarico, c.sconto);
+        EXPECT_NEAR(v[0].costo, c.costoAtteso, 1e-9) << c.costo << " " << c.prezzo;
+        EXPECT_NEAR(v[0].prezzo, c.prezzoAtteso, 1e-9) << c.costo << " " << c.prezzo;
+    }
+    // Neither box: nothing changes, nothing is marked.
+    std::vector<RigaPrezzo> v{riga(10, 20, 22)};
+    articoli::applicaCalcolo(v, 50, false, false);
+    EXPECT_FALSE(v[0].modificata);
+}
+
+TEST(ModelloPrezzi, IlRestoSiLeggeQuandoServe) {
+    articoli::ModelloPrezzi m;
+    int letture = 0;
+    m.imposta({riga(1, 2, 22)}, [&] {
+        ++letture;
+        return std::vector<RigaPrezzo>{riga(3, 4, 22), riga(5, 6, 22)};
+    });
+    EXPECT_EQ(m.rowCount(), 1);
+    EXPECT_TRUE(m.canFetchMore({}));
+    m.caricaTutto();
+    m.caricaTutto();
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_EQ(letture, 1);
+    EXPECT_FALSE(m.canFetchMore({}));
+    // A new list drops what was left of the old one.
+    m.imposta({riga(1, 2, 22)}, [&] { return std::vector<RigaPrezzo>{riga(3, 4, 22)}; });
+    m.imposta({});
+    EXPECT_FALSE(m.canFetchMore({}));
+}
+
+class ModificaPrezziTest : public ArticoliTest {
+protected:
+    void SetUp() override {
+        ArticoliTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID,RP_DESCRIZIONE,RP_CODIVA) VALUES (2,'Bevande',2)"));
+        exec(QStringLiteral("INSERT INTO CATMER1 (CM1_CODICE,CM1_DESCRIZIONE) VALUES ('C''1','Pasta')"));
+        exec(QStringLiteral("INSERT INTO OFFERTESPECIALI (OS_CODICE,OS_DESCRIZIONE,OS_TIPO,OS_QUANTITA,"
+                            "OS_QUANTITA_PAGATA,OS_SCONTO) VALUES (4,'3 per 2','Q',3,2,0)"));
+        aggiungi(QStringLiteral("A1"), QStringLiteral("Acqua"), 2, 2, QString(), QVariant());
+        aggiungi(QStringLiteral("B2"), QStringLiteral("Biscotti"), 1, 1, QStringLiteral("C'1"), 4);
+        aggiungi(QStringLiteral("C3"), QStringLiteral("Caffe"), 1, QVariant(), QString(), 0);
+    }
+    void TearDown() override {
+        gConnectionString = m_conn;
+        ArticoliTest::TearDown();
+    }
+    void aggiungi(const QString& codice, const QString& descrizione, int reparto, const QVariant& iva,
+                  const QString& cat, const QVariant& promo) {
+        exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE,AR_REPARTO,AR_CODIVA,AR_COSTO,AR_PREZZO,"
+                            "AR_UDM_ACQ,AR_UDM_VEN,AR_CATMER1,AR_CODPROMO) VALUES (?,?,?,?,10,20,'pz','pz',?,?)"),
+             {codice, descrizione, reparto, iva, cat.isEmpty() ? QVariant() : QVariant(cat), promo});
+    }
+    // The engine refuses every change of one article.
+    void rifiutaArticolo(const QString& codice) {
+        if (isSqlite()) {
+            exec(QStringLiteral("CREATE TRIGGER RIFIUTA_ART BEFORE UPDATE ON ARTICOLI WHEN OLD.AR_CODICE='%1' "
+                                "BEGIN SELECT RAISE(ABORT,'rifiutato'); END")
+                     .arg(codice));
+        } else {
+            exec(QStringLiteral("CREATE OR REPLACE FUNCTION rifiuta_art() RETURNS trigger AS $$ BEGIN "
+                                "IF OLD.AR_CODICE='%1' THEN RAISE EXCEPTION 'rifiutato'; END IF; RETURN NEW; "
+                                "END $$ LANGUAGE plpgsql")
+                     .arg(codice));
+            exec(QStringLiteral("CREATE TRIGGER RIFIUTA_ART BEFORE UPDATE ON ARTICOLI FOR EACH ROW "
+                                "EXECUTE FUNCTION rifiuta_art()"));
+        }
+    }
+
+private:
+    QString m_conn = gConnectionString;
+};
+
+TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
+    using articoli::FiltroPrezzi;
+    auto codici = [](const std::vector<RigaPrezzo>& v) {
+        QStringList out;
+        for (const auto& r : v) out << r.codice + QLatin1Char('/') + r.codPromo;
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {})), QStringLiteral("A1/0 B2/4 C3/0"));
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Reparto, 1)), QStringLiteral("B2/4 C3/0"));
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::CatMer1, QStringLiteral("C'1"))),
+              QStringLiteral("B2/4"));
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::CatMer2, QStringLiteral("X"))), QString());
+    // A page and the rest after it.
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {}, 2)), QStringLiteral("A1/0 B2/4"));
+    EXPECT_EQ(codici(articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {}, 0, 2)), QStringLiteral("C3/0"));
+
+    std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), FiltroPrezzi::Tutti, {});
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].aliquota, 10);
+    EXPECT_FALSE(v[2].aliquota);
+    EXPECT_DOUBLE_EQ(v[0].costo, 10);
+    v[0].prezzo = 12.3456789;
+    v[0].codPromo = QStringLiteral("4");
+    v[0].modificata = true;
+    v[1].codPromo = QStringLiteral("0");
+    v[1].modificata = true;
+    v[2].prezzo = 30;
+    v[2].modificata = true;
+    // An article another workstation deleted meanwhile, and one whose write
+    // the engine refuses.
+    exec(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE='C3'"));
+    rifiutaArticolo(QStringLiteral("B2"));
+    EXPECT_EQ(articoli::salvaPrezzi(conn(), v), 1);
+    EXPECT_FALSE(v[0].modificata);
+    EXPECT_TRUE(v[1].modificata);
+    EXPECT_FALSE(v[2].modificata);
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODPROMO FROM ARTICOLI ORDER BY AR_CODICE")),
+              (QStringList{QStringLiteral("A1|12.3457|4"), QStringLiteral("B2|20|4")}));
+}
+
+TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {
+    frmModificaPrezzi f;
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_TRUE(f.cbCat->isHidden());
+    EXPECT_FALSE(f.cmdApplica->isEnabled());
+    EXPECT_FALSE(f.cmdCalcola->isEnabled());
+
+    // Filter by department.
+    f.opTipoSel[1]->click();
+    EXPECT_FALSE(f.cbCat->isHidden());
+    f.cbCat->setCurrentIndex(f.cbCat->findText(QStringLiteral("Alimentari")));
+    f.cmdAggiornaLista->Click();
+    auto& m = f.modello();
+    ASSERT_EQ(m.rowCount(), 2);
+    EXPECT_EQ(m.index(0, articoli::ModelloPrezzi::Codice).data().toString(), QStringLiteral("B2"));
+    EXPECT_EQ(m.index(0, articoli::ModelloPrezzi::Promo).data().toString(), QStringLiteral("3 per 2"));
+    EXPECT_EQ(m.index(1, articoli::ModelloPrezzi::Promo).data().toString(), QStringLiteral("- nessuna promozione -"));
+
+    // Select all and lower prices by 10 %.
+    f.stMultiButton1->Click();
+    f.txMagSco->setText(QStringLiteral("-10"));
+    f.ckPrezzo->setChecked(true);
+    EXPECT_TRUE(f.cmdApplica->isEnabled());
+    f.cmdApplica->Click();
+    EXPECT_EQ(m.index(0, articoli::ModelloPrezzi::Prezzo).data().toString(), QStringLiteral("18,00"));
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+
+    // The markup box wins over the discount box.
+    f.ckRicSco[0]->setChecked(true);
+    f.ckRicSco[1]->setChecked(true);
+    EXPECT_TRUE(f.ckRicSco[0]->isChecked());
+    EXPECT_FALSE(f.ckRicSco[1]->isChecked());
+    f.txRicSco->setText(QStringLiteral("50"));
+    f.cmdDeselezionaTutto->Click();
+    m.setData(m.index(0, articoli::ModelloPrezzi::Sel), Qt::Checked, Qt::CheckStateRole);
+    f.cmdCalcola->Click();
+    EXPECT_EQ(m.index(0, articoli::ModelloPrezzi::Prezzo).data().toString(), QStringLiteral("18,30"));
+    EXPECT_EQ(m.index(1, articoli::ModelloPrezzi::Prezzo).data().toString(), QStringLiteral("18,00"));
+    f.ckRicSco[0]->setChecked(false);
+    EXPECT_FALSE(f.cmdCalcola->isEnabled());
+
+    // The offer cell through its drop-down list.
+    const QModelIndex promo = m.index(1, articoli::ModelloPrezzi::Promo);
+    f.iGrid->setCurrentIndex(promo);
+    f.iGrid->edit(promo);
+    auto* cb = f.iGrid->findChild<QComboBox*>(QStringLiteral("PROMO"));
+    ASSERT_TRUE(cb);
+    cb->setCurrentIndex(cb->findText(QStringLiteral("3 per 2")));
+    f.iGrid->setCurrentIndex(m.index(1, articoli::ModelloPrezzi::Codice)); // commits the editor
+    EXPECT_EQ(m.index(1, articoli::ModelloPrezzi::Promo).data(Qt::EditRole).toString(), QStringLiteral("4"));
+
+    f.cmdSalva->Click();
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODPROMO FROM ARTICOLI ORDER BY AR_CODICE")),
+              (QStringList{QStringLiteral("A1|20|<null>"), QStringLiteral("B2|18.3|4"), QStringLiteral("C3|18|4")}));
+
+    // Closing after a change asks; No keeps the window.
+    f.show();
+    m.setData(m.index(0, articoli::ModelloPrezzi::Costo), QStringLiteral("11,5"), Qt::EditRole);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    msgs.expect(QStringLiteral("Ci sono modifiche non salvate che proseguendo andranno perse. Confermi?"), 7)
+        .expect(QStringLiteral("Ci sono modifiche non salvate che proseguendo andranno perse. Confermi?"), 6);
+    f.cmdEsci->Click();
+    EXPECT_TRUE(f.isVisible());
+    f.cmdEsci->Click();
+    EXPECT_FALSE(f.isVisible());
+}
+
+BN_ON_BOTH_ENGINES(ModificaPrezziTest);
+
+} // namespace
+} // namespace bn::test
