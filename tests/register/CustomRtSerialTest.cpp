@@ -256,6 +256,12 @@ TEST_F(CustomRtSerialTest, MisbehavingPrinterGivesTheResultOfItsFault) {
         if (c.errore) {
             EXPECT_EQ(gUltimoErroreRDC, QString::fromUtf8(c.errore)) << c.nome;
         }
+        // With the fast clock the driver may give up before a busy machine
+        // has let the printer read the frame: give the printer its turn.
+        for (int i = 0; i < 100 && (sim->comandi().filter(QStringLiteral("2 003")).size() < c.trasmissioni ||
+                                    sim->stampato().count(QStringLiteral("RAPPORTO REPARTI")) < c.rapporti);
+             ++i)
+            QTest::qWait(20);
         EXPECT_EQ(sim->comandi().filter(QStringLiteral("2 003")).size(), c.trasmissioni) << c.nome;
         EXPECT_EQ(sim->stampato().count(QStringLiteral("RAPPORTO REPARTI")), c.rapporti) << c.nome;
         // What is left of an answer must not spoil the next exchange.
