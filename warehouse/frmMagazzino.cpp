@@ -707,6 +707,7 @@ void frmMagazzino::collegaEventi() {
         txLNumDoc->setEnabled(on);
         dpLDataDoc->setEnabled(on);
     });
+    collegaDocumenti();
     connect(cbLCliFor, &QComboBox::activated, this, [this](int i) { cbLCodCliFor->setCurrentIndex(i); });
     connect(txArticolo, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.trimmed()) txArticolo->setText(t.trimmed());
@@ -1123,19 +1124,6 @@ void frmMagazzino::Timer_Timer() {
     if (txQuantità[2]->isVisible() && txQuantità[2]->isEnabled()) txQuantità[2]->setFocus();
 }
 
-void frmMagazzino::cmdNuovoArrivo_Click() {
-    if (LVArrivi->topLevelItemCount() > 0 &&
-        gMsg->MsgBox(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?"), 4) != 6)
-        return;
-    LVArrivi->clear();
-    m_stato.mIdOrdine = 0;
-    m_stato.mDataOrdine = QDate();
-    m_stato.mIdTrasfArrivo.clear();
-    lbTotArr->setText(QStringLiteral("0,00"));
-    lbTotQua->setText(QStringLiteral("0"));
-    cmdRegistraArrivo->setEnabled(false);
-}
-
 void frmMagazzino::AggiornaInventario() {
     // The inventory page comes with its own subsystem; until then it lists nothing.
 }
@@ -1217,6 +1205,7 @@ void frmMagazzino::AggiornaListaGiacenze() {
 // ---------------------------------------------------------------- movement page
 
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == txSconti && filtroSconti(event)) return true;
     if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
     if (obj == txArticolo && event->type() == QEvent::MouseButtonDblClick) {
         cercaArticoloMovimenti();
@@ -1362,6 +1351,10 @@ void frmMagazzino::txCodArt_DblClick(int index) {
 }
 
 void frmMagazzino::confermaRiga(int index) {
+    if (index < 2) {
+        confermaRigaDocumento(index);
+        return;
+    }
     const size_t k = static_cast<size_t>(index);
     QTreeWidget* lista = index == 0 ? LVArrivi : index == 1 ? LVDocumenti : LVInventario;
     if (txCodArt[k]->text().trimmed().isEmpty()) return;

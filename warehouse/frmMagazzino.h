@@ -1,6 +1,7 @@
 #pragma once
 
 #include "warehouse/StatoMagazzino.h"
+#include "warehouse/TotaliDocumento.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -231,6 +232,26 @@ public:
     void cmdConfermaRiga_Click() { confermaRiga(0); }
     void cmdConfermaRigaMov_Click() { confermaRiga(1); }
     void cmdConfermaRigaInv_Click() { confermaRiga(2); }
+    // Arrival and load/unload pages: row keys, picking, totals with the VAT
+    // summary, the discount box and the registrations.
+    void cmdNuovaRiga_Click();
+    void cmdEliminaRiga_Click();
+    void LVArrivi_ItemClick();
+    bool CheckSconti();
+    // False, with the totals left as they were, when the list brings more VAT
+    // codes than the summary holds.
+    bool AggiornaTotaliArrivo();
+    bool AggiornaTotaliMovimento();
+    void cmdRegistraArrivo_Click();
+    void cmdNuovaRigaMov_Click();
+    void cmdEliminaRigaMov_Click();
+    void LVDocumenti_Click();
+    void txNumDocMov_Change();
+    void cmdRegistraMovimento_Click();
+    // The delivery note's print: (connection, document id). Until document
+    // printing has one, a notice says it is not available yet.
+    using StampaDDT = std::function<void(db::Connection&, int64_t id)>;
+    static void setStampaDDT(StampaDDT stampa);
     // What follows each rescale: column proportions, the unit note's font,
     // and the cost columns back at width 0 for those who may not see costs.
     void dopoRidimensionamento();
@@ -242,6 +263,10 @@ protected:
 
 private:
     void creaPagine();
+    void collegaDocumenti();
+    void confermaRigaDocumento(int index);
+    bool filtroSconti(QEvent* event);
+    void impostaTotali(const TotaliDocumento& t);
     void creaPaginaGiacenze();
     void creaPaginaArrivi();
     void creaPaginaMovimenti();
@@ -261,6 +286,9 @@ private:
     void mostraPagina(QWidget* pagina);
 
     StatoMagazzino m_stato;
+    TotaliDocumento m_totaliArrivo;
+    TotaliDocumento m_totaliMovimento;
+    bool m_ordineEsterno = false;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;
     bool m_caricata = false;

@@ -1,0 +1,394 @@
+// The arrival and load/unload pages of the warehouse window: row keys,
+// picking a row back, totals with the VAT summary, the discount box and the
+// two registrations.
+#include "warehouse/frmMagazzino.h"
+
+#include "base/VbFormat.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/ComboHelpers.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "core/services/AttributiArticolo.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "core/services/ServiziFinestre.h"
+#include "shell/frmLocked.h"
+#include "shell/frmOccupato.h"
+#include "shell/frmPrintLV.h"
+#include "warehouse/RegistraMovimento.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace bn {
+
+namespace {
+
+frmMagazzino::StampaDDT& stampaDDT() {
+    static frmMagazzino::StampaDDT s = [](db::Connection&, int64_t) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Stampa DDT non ancora disponibile")), 8);
+    };
+    return s;
+}
+
+std::vector<RigaDocumento> righeLista(const QTreeWidget& lista) {
+    std::vector<RigaDocumento> out;
+    out.reserve(static_cast<size_t>(lista.topLevelItemCount()));
+    for (int r = 0; r < lista.topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* it = lista.topLevelItem(r);
+        out.push_back({it->text(0), it->text(1), it->text(2), it->text(3), it->text(4), it->text(5), it->text(6),
+                       it->text(7)});
+    }
+    return out;
+}
+
+// The description of a variant item: what stands before its code.
+QString descrizioneVariante(const QComboBox& cb) {
+    if (cb.currentIndex() < 0) return QString();
+    return cb.currentText().left(50).trimmed();
+}
+
+QString messaggioRegistrazione(QWidget& finestra, const RisultatoRegistrazione& r) {
+    if (!r.campo.isEmpty())
+        if (auto* w = finestra.findChild<QWidget*>(r.campo)) w->setFocus();
+    return r.messaggio;
+}
+
+} // namespace
+
+void frmMagazzino::setStampaDDT(StampaDDT stampa) {
+    stampaDDT() = stampa ? std::move(stampa) : StampaDDT([](db::Connection&, int64_t) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Stampa DDT non ancora disponibile")), 8);
+    });
+}
+
+void frmMagazzino::collegaDocumenti() {
+    txSconti->installEventFilter(this);
+    connect(cmdNuovaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdNuovaRiga_Click);
+    connect(cmdEliminaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdEliminaRiga_Click);
+    connect(cmdRegistraArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdRegistraArrivo_Click);
+    connect(LVArrivi, &QTreeWidget::itemClicked, this, [this] { LVArrivi_ItemClick(); });
+    connect(cmdNuovaRigaMov, &QPushButton::clicked, this, &frmMagazzino::cmdNuovaRigaMov_Click);
+    connect(cmdEliminaRigaMov, &QPushButton::clicked, this, &frmMagazzino::cmdEliminaRigaMov_Click);
+    connect(cmdRegistraMovimento, &QPushButton::clicked, this, &frmMagazzino::cmdRegistraMovimento_Click);
+    connect(LVDocumenti, &QTreeWidget::itemClicked, this, [this] { LVDocumenti_Click(); });
+    connect(txNumDocMov, &QLineEdit::textChanged, this, [this] { txNumDocMov_Change(); });
+    connect(txSconti, &QLineEdit::textChanged, this, [this] { abilitaConferma(0); });
+}
+
+bool frmMagazzino::filtroSconti(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int tasto = static_cast<QKeyEvent*>(event)->key();
+        if (tasto != Qt::Key_Return && tasto != Qt::Key_Enter) return false;
+        // Confirms even while the confirm key is off: the box was the last step.
+        if (CheckSconti()) confermaRigaDocumento(0);
+        return true;
+    }
+    if (event->type() == QEvent::FocusOut && !CheckSconti()) txSconti->setFocus();
+    return false;
+}
+
+bool frmMagazzino::CheckSconti() {
+    const EsitoSconti e = bn::CheckSconti(txSconti->text());
+    if (!e.ok) {
+        gMsg->MsgBox(e.messaggio, 8);
+        return false;
+    }
+    if (txSconti->text() != e.testo) {
+        const QSignalBlocker b(txSconti);
+        txSconti->setText(e.testo);
+    }
+    return true;
+}
+
+void frmMagazzino::impostaTotali(const TotaliDocumento& t) {
+    for (size_t i = 0; i < kSlotIva; ++i) {
+        const SlotIva& s = t.iva[i];
+        m_stato.mIvaCodice[i] = s.codice;
+        m_stato.mIvaAliquota[i] = s.aliquota;
+        m_stato.mIvaDescrizione[i] = s.descrizione;
+        m_stato.mIvaImponibile[i] = s.imponibile;
+        m_stato.mIvaImposta[i] = s.imposta;
+    }
+}
+
+namespace {
+CodiceIvaDi codiceIvaDi(db::Connection& conn) {
+    return [&conn](const QString& codice, double& aliquota, QString& descrizione) {
+        return CodIvaArticolo(conn, codice, aliquota, descrizione);
+    };
+}
+} // namespace
+
+bool frmMagazzino::AggiornaTotaliArrivo() {
+    TotaliDocumento t;
+    if (!calcolaTotali(righeLista(*LVArrivi), codiceIvaDi(m_stato.mConn), t)) return false;
+    impostaTotali(t);
+    m_totaliArrivo = t;
+    lbTotArr->setText(Format(t.totale, gFormatoValuta));
+    lbTotQua->setText(CStr(t.quantita));
+    return true;
+}
+
+bool frmMagazzino::AggiornaTotaliMovimento() {
+    TotaliDocumento t;
+    if (!calcolaTotali(righeLista(*LVDocumenti), codiceIvaDi(m_stato.mConn), t)) return false;
+    impostaTotali(t);
+    m_totaliMovimento = t;
+    lbTotDoc->setText(Format(t.totale, gFormatoValuta));
+    return true;
+}
+
+void frmMagazzino::confermaRigaDocumento(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
+    // A row needs an article code, on both pages.
+    if (txCodArt[k]->text().trimmed().isEmpty()) return;
+    std::vector<RigaDocumento> altre = righeLista(*lista);
+    QTreeWidgetItem* bersaglio = lista->currentItem() && lista->currentItem()->isSelected() ? lista->currentItem()
+                                                                                            : nullptr;
+    if (bersaglio) altre.erase(altre.begin() + lista->indexOfTopLevelItem(bersaglio));
+    if (!rigaAmmessa(altre, txCodArt[k]->text(), codiceIvaDi(m_stato.mConn))) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Il documento non può avere più di otto codici IVA")), 8);
+        return;
+    }
+    const QString importo = index == 0 ? Format(costoNetto(Currency::fromDouble(LeggiNumero(txPrezzo[0]->text())),
+                                                           txSconti->text()),
+                                                gFormatoValuta)
+                                       : txPrezzo[1]->text();
+    const QStringList c = {txCodArt[k]->text(),
+                           index == 1 ? txDescrizione->text() : lbDesArt[k]->text(),
+                           descrizioneVariante(*cbSpec1[k]),
+                           descrizioneVariante(*cbSpec2[k]),
+                           txQuantità[k]->text(),
+                           importo,
+                           CodiceCombo(*cbSpec1[k], false).toString(),
+                           CodiceCombo(*cbSpec2[k], false).toString()};
+    if (!bersaglio) bersaglio = new QTreeWidgetItem(lista);
+    for (int i = 0; i < c.size(); ++i) bersaglio->setText(i, c[i]);
+    // The number stays with the cell, whatever its text shows.
+    bersaglio->setData(4, Qt::UserRole, LeggiNumero(c[4]));
+    lista->clearSelection();
+    lista->setCurrentItem(nullptr);
+    if (index == 0) AggiornaTotaliArrivo();
+    else AggiornaTotaliMovimento();
+    (index == 0 ? cmdRegistraArrivo : cmdRegistraMovimento)->setEnabled(true);
+    // The strip opens empty again for the next row.
+    if (index == 0) cmdNuovaRiga_Click();
+    else cmdNuovaRigaMov_Click();
+}
+
+void frmMagazzino::cmdNuovaRiga_Click() {
+    picDati->show();
+    for (QLineEdit* t : {txCodArt[0], txQuantità[0], txPrezzo[0], txSconti}) t->clear();
+    lbDesArt[0]->clear();
+    cbSpec1[0]->setCurrentIndex(-1);
+    cbSpec2[0]->setCurrentIndex(-1);
+    LVArrivi->clearSelection();
+    LVArrivi->setCurrentItem(nullptr);
+    cmdConfermaRiga->setEnabled(false);
+    cmdEliminaRiga->setEnabled(false);
+    if (txCodArt[0]->isVisible()) txCodArt[0]->setFocus();
+}
+
+void frmMagazzino::cmdEliminaRiga_Click() {
+    QTreeWidgetItem* it = LVArrivi->currentItem();
+    if (!it || !it->isSelected()) return;
+    delete it;
+    AggiornaTotaliArrivo();
+    picDati->hide();
+}
+
+void frmMagazzino::LVArrivi_ItemClick() {
+    QTreeWidgetItem* it = LVArrivi->currentItem();
+    if (!it || !it->isSelected()) return;
+    txCodArt[0]->setText(it->text(0));
+    txCodArt_LostFocus(0);
+    lbDesArt[0]->setText(it->text(1));
+    SelezionaCombo(*cbSpec1[0], it->text(6));
+    SelezionaCombo(*cbSpec2[0], it->text(7));
+    txQuantità[0]->setText(it->text(4));
+    txPrezzo[0]->setText(it->text(5));
+    txSconti->clear();
+    cmdConfermaRiga->setEnabled(false);
+    cmdEliminaRiga->setEnabled(true);
+    picDati->show();
+}
+
+void frmMagazzino::cmdNuovoArrivo_Click() {
+    if (cmdRegistraArrivo->isEnabled() &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?")), 4) !=
+            6)
+        return;
+    LVArrivi->clear();
+    cbFornitore[0]->setCurrentIndex(-1);
+    cbFornitore[0]->setEditText(QString());
+    cbCodFor[0]->setCurrentIndex(-1);
+    cbTipoDoc->setCurrentIndex(-1);
+    txNumDoc->clear();
+    dpDataDoc->setDate(QDate::currentDate());
+    picDati->hide();
+    cmdEliminaRiga->setEnabled(false);
+    cmdConfermaRiga->setEnabled(false);
+    m_stato.mIdOrdine = 0;
+    m_stato.mIdTrasfArrivo.clear();
+    AggiornaTotaliArrivo();
+    m_stato.mDataOrdine = QDate();
+    m_ordineEsterno = false;
+    lbNArrivo->setText(QStringLiteral("0"));
+    lbModifica->hide();
+}
+
+void frmMagazzino::cmdRegistraArrivo_Click() {
+    Arrivo a;
+    if (cbCodFor[0]->currentIndex() >= 0) a.chiaveFornitore = cbCodFor[0]->currentText();
+    if (cbTipoDoc->currentIndex() >= 0) a.tipoDoc = cbTipoDoc->currentText();
+    a.numDoc = txNumDoc->text();
+    a.dataDoc = dpDataDoc->date();
+    a.righe = righeLista(*LVArrivi);
+    a.totali = m_totaliArrivo;
+    a.totaleMostrato = lbTotArr->text();
+    a.idModifica = lbModifica->isHidden() ? 0 : lbNArrivo->text().toLongLong();
+    a.idOrdine = m_stato.mIdOrdine;
+    a.dataOrdine = m_stato.mDataOrdine;
+    a.ordineEsterno = m_ordineEsterno;
+    a.idTrasf = m_stato.mIdTrasfArrivo;
+    const auto domanda = [](const RigaDocumento& r) {
+        const QString testo = Traduci(QStringLiteral("La quantità arrivata per l'articolo")) + QLatin1Char(' ') +
+                              r.codice + QLatin1Char(' ') + r.descrizione + QLatin1Char(' ') + r.desSpec1 +
+                              QLatin1Char(' ') + r.desSpec2 + QLatin1Char(' ') +
+                              Traduci(QStringLiteral("è inferiore a quella ordinata. Considero evasa la riga ordine?"));
+        return gMsg->MsgBox(testo, 4) == 6;
+    };
+    MostraOccupato();
+    const RisultatoRegistrazione r = registraArrivo(
+        m_stato.mConn, a, domanda, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
+    NascondiOccupato();
+    switch (r.esito) {
+    case EsitoRegistrazione::Controllo:
+        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
+        if (r.apriRiga) cmdNuovaRiga_Click();
+        return;
+    case EsitoRegistrazione::Rinunciata:
+        return;
+    case EsitoRegistrazione::Errore:
+        gMsg->MsgBox(r.messaggio, 8);
+        return;
+    case EsitoRegistrazione::Registrata:
+        break;
+    }
+    // The list prints after the locks are gone.
+    if (ckStampaArrivo->isChecked())
+        frmPrintLV::ShowPrint(*LVArrivi, QStringLiteral("Stampa arrivo da ") + cbFornitore[0]->currentText() +
+                                             QStringLiteral(" - ") + cbTipoDoc->currentText() + QStringLiteral(" n.") +
+                                             txNumDoc->text() + QStringLiteral(" del ") +
+                                             Format(dpDataDoc->date(), QStringLiteral("dd/mm/yyyy")));
+    picDati->hide();
+    cmdRegistraArrivo->setEnabled(false);
+    cmdNuovoArrivo_Click();
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::cmdNuovaRigaMov_Click() {
+    picDati1->show();
+    for (QLineEdit* t : {txCodArt[1], txQuantità[1], txPrezzo[1], txDescrizione}) t->clear();
+    cbSpec1[1]->setCurrentIndex(-1);
+    cbSpec2[1]->setCurrentIndex(-1);
+    LVDocumenti->clearSelection();
+    LVDocumenti->setCurrentItem(nullptr);
+    cmdConfermaRigaMov->setEnabled(false);
+    cmdEliminaRigaMov->setEnabled(false);
+    if (txCodArt[1]->isVisible()) txCodArt[1]->setFocus();
+}
+
+void frmMagazzino::cmdEliminaRigaMov_Click() {
+    QTreeWidgetItem* it = LVDocumenti->currentItem();
+    if (!it || !it->isSelected()) return;
+    delete it;
+    AggiornaTotaliMovimento();
+    picDati1->hide();
+}
+
+void frmMagazzino::LVDocumenti_Click() {
+    QTreeWidgetItem* it = LVDocumenti->currentItem();
+    if (!it || !it->isSelected()) return;
+    txCodArt[1]->setText(it->text(0));
+    txCodArt_LostFocus(1);
+    txDescrizione->setText(it->text(1));
+    SelezionaCombo(*cbSpec1[1], it->text(6));
+    SelezionaCombo(*cbSpec2[1], it->text(7));
+    txQuantità[1]->setText(it->text(4));
+    txPrezzo[1]->setText(it->text(5));
+    cmdConfermaRigaMov->setEnabled(false);
+    cmdEliminaRigaMov->setEnabled(true);
+    picDati1->show();
+}
+
+void frmMagazzino::txNumDocMov_Change() {
+    if (cbCliFor->isHidden()) return;
+    cmdNuovaRigaMov->setEnabled(Val(txNumDocMov->text()) > 0 && cbTipoDocMov->currentIndex() >= 0 &&
+                                cbCliFor->currentIndex() >= 0);
+}
+
+void frmMagazzino::cmdRegistraMovimento_Click() {
+    Movimento m;
+    if (cbTipoMovimento->currentIndex() >= 0) {
+        m.causale = CodiceCombo(*cbTipoMovimento, false).toString();
+        m.desCausale = cbTipoMovimento->currentText().left(50).trimmed();
+    }
+    m.conControparte = !cbCliFor->isHidden();
+    if (cbCodCliFor->currentIndex() >= 0) m.chiaveCliFor = cbCodCliFor->currentText();
+    m.conDocumento = !cbTipoDocMov->isHidden();
+    if (cbTipoDocMov->currentIndex() >= 0) m.tipoDoc = cbTipoDocMov->currentText();
+    m.numDoc = txNumDocMov->text();
+    m.dataDoc = dpDatDocMov->date();
+    m.righe = righeLista(*LVDocumenti);
+    m.totali = m_totaliMovimento;
+    m.totaleMostrato = lbTotDoc->text();
+    m.cliente = Label3[7]->text() == QLatin1String("cliente");
+    m.udmAcquisto = m_stato.mUdmAcquisto;
+    m.numeraDDT = m_stato.mDocumentoDDT;
+    m.idTrasf = m_stato.mIdTrasfMovimento;
+    m.idModifica = lbNMov->text().toLongLong();
+    MostraOccupato();
+    const RisultatoMovimento r = registraMovimento(
+        m_stato.mConn, m, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
+    NascondiOccupato();
+    switch (r.esito) {
+    case EsitoRegistrazione::Controllo:
+        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
+        if (r.apriRiga) cmdNuovaRigaMov_Click();
+        return;
+    case EsitoRegistrazione::Rinunciata:
+        return;
+    case EsitoRegistrazione::Errore:
+        gMsg->MsgBox(r.messaggio, 8);
+        return;
+    case EsitoRegistrazione::Registrata:
+        break;
+    }
+    if (r.numeroDDT > 0) txNumDocMov->setText(QString::number(r.numeroDDT));
+    m_stato.mIdTrasfMovimento.clear();
+    // The delivery note prints after the locks are gone.
+    if (r.stampaDDT) stampaDDT()(m_stato.mConn, r.id);
+    picDati1->hide();
+    cbCliFor->setCurrentIndex(-1);
+    cbCodCliFor->setCurrentIndex(-1);
+    cbTipoDocMov->setCurrentIndex(-1);
+    cbTipoMovimento->setCurrentIndex(-1);
+    txNumDocMov->clear();
+    dpDatDocMov->setDate(QDate::currentDate());
+    LVDocumenti->clear();
+    AggiornaTotaliMovimento();
+    cmdRegistraMovimento->setEnabled(false);
+    lbNMov->setText(QStringLiteral("0"));
+    RinfrescaForm(*this);
+}
+
+} // namespace bn
