@@ -1,5 +1,7 @@
 #include "warehouse/frmMagazzino.h"
 
+#include "components/tabulix/bnvTblMngNL.h"
+
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/VbColor.h"

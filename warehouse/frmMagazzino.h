@@ -24,6 +24,9 @@ class QTreeWidget;
 namespace bn {
 
 class ModelloGiacenze;
+namespace tabulix {
+class bnvTblMngNL;
+}
 
 // The warehouse window: five pages under one tab strip (stock, goods
 // arrival, movement history, load/unload documents, inventory). Every
@@ -248,6 +251,10 @@ public:
     void LVDocumenti_Click();
     void txNumDocMov_Change();
     void cmdRegistraMovimento_Click();
+    // The reason choice of the load/unload page, and the reason editor.
+    void cbTipoMovimento_Click();
+    void cbCodCliFor_Click();
+    void cmdTabellMovimenti_Click();
     // The delivery note's print: (connection, document id). Until document
     // printing has one, a notice says it is not available yet.
     using StampaDDT = std::function<void(db::Connection&, int64_t id)>;
@@ -289,6 +296,7 @@ private:
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;
+    std::unique_ptr<tabulix::bnvTblMngNL> m_editorCausali;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;
     bool m_caricata = false;

@@ -15,7 +15,12 @@
 #include "shell/frmLocked.h"
 #include "shell/frmOccupato.h"
 #include "shell/frmPrintLV.h"
+#include "warehouse/CausaliMagazzino.h"
 #include "warehouse/RegistraMovimento.h"
+#include "base/RuntimeError.h"
+#include "components/tabulix/bnvTblMngNL.h"
+#include "core/services/Numeratore.h"
+#include "db/DbAccess.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +85,19 @@ void frmMagazzino::collegaDocumenti() {
     connect(LVDocumenti, &QTreeWidget::itemClicked, this, [this] { LVDocumenti_Click(); });
     connect(txNumDocMov, &QLineEdit::textChanged, this, [this] { txNumDocMov_Change(); });
     connect(txSconti, &QLineEdit::textChanged, this, [this] { abilitaConferma(0); });
+    connect(cbTipoMovimento, &QComboBox::activated, this, [this] { cbTipoMovimento_Click(); });
+    connect(cbCliFor, &QComboBox::activated, this, [this](int i) {
+        cbCodCliFor->setCurrentIndex(i);
+        cbCodCliFor_Click();
+    });
+    connect(cbCliFor, &QComboBox::editTextChanged, this, [this] {
+        if (!m_aperta) return;
+        const QString& k = m_stato.mCliForCausale;
+        if (k == QLatin1String("F")) CercaFornitoreCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+        else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+        else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+    });
+    connect(cmdTabellMovimenti, &QPushButton::clicked, this, &frmMagazzino::cmdTabellMovimenti_Click);
 }
 
 bool frmMagazzino::filtroSconti(QEvent* event) {
@@ -388,6 +406,76 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     AggiornaTotaliMovimento();
     cmdRegistraMovimento->setEnabled(false);
     lbNMov->setText(QStringLiteral("0"));
+    RinfrescaForm(*this);
+}
+
+} // namespace bn
+
+namespace bn {
+
+void frmMagazzino::cbTipoMovimento_Click() {
+    cmdCaricaTrasferimento->hide();
+    m_stato.mIdTrasfMovimento.clear();
+    if (cbTipoMovimento->currentIndex() < 0) return;
+    try {
+        const Causale c = leggiCausale(m_stato.mConn, cbTipoMovimento->currentText().right(2).trimmed());
+        if (!c.trovata) return;
+        int ddt = -1;
+        for (int i = 0; i < cbTipoDocMov->count() && ddt < 0; ++i)
+            if (cbTipoDocMov->itemText(i).toUpper() == Traduci(QStringLiteral("DDT"))) ddt = i;
+        const bool proporre = c.esi < 0 && c.documento && c.tipoDoc.trimmed().toUpper() != QLatin1String("A") && ddt >= 0;
+        const SceltaCausale s = sceltaCausale(c, ddt >= 0, proporre ? Numeratore(m_stato.mConn, tiponumeratore::DDT, false) : 0);
+        m_stato.mCliForCausale = s.cliFor;
+        if (!s.ricerca.isEmpty()) CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, s.ricerca, QString());
+        Label3[7]->setText(Traduci(s.didascalia));
+        Label3[7]->setVisible(s.controparte);
+        cbCliFor->setVisible(s.controparte);
+        Label4[6]->setText(Traduci(s.etichettaImporto));
+        if (QTreeWidgetItem* h = LVDocumenti->headerItem()) h->setText(5, Traduci(s.colonnaImporto));
+        lbDsQua->setText(Traduci(s.notaUnita));
+        m_stato.mUdmAcquisto = s.udmAcquisto;
+        m_stato.mDocumentoDDT = false;
+        for (QWidget* w : std::initializer_list<QWidget*>{cbTipoDocMov, txNumDocMov, dpDatDocMov, Label3[4], Label3[5],
+                                                          Label3[6]})
+            w->setVisible(s.campiDocumento);
+        if (!s.tipoDocumento.isEmpty()) {
+            for (int i = 0; i < cbTipoDocMov->count(); ++i)
+                if (cbTipoDocMov->itemText(i).toUpper() == Traduci(s.tipoDocumento)) {
+                    cbTipoDocMov->setCurrentIndex(i);
+                    break;
+                }
+        }
+        if (s.numeroProposto) txNumDocMov->setText(QString::number(*s.numeroProposto));
+        m_stato.mDocumentoDDT = s.documentoDDT;
+        if (s.nuovaRiga) cmdNuovaRigaMov->setEnabled(*s.nuovaRiga);
+        cmdCaricaTrasferimento->setVisible(s.caricaTrasferimento);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura cbTipoMovimento_Click di Form frmMagazzino"));
+    }
+}
+
+void frmMagazzino::cbCodCliFor_Click() {
+    const bool controparte = cbCliFor->currentIndex() >= 0;
+    if (!cbTipoDocMov->isHidden())
+        cmdNuovaRigaMov->setEnabled(controparte && Val(txNumDocMov->text()) > 0 && cbTipoDocMov->currentIndex() >= 0);
+    else
+        cmdNuovaRigaMov->setEnabled(controparte);
+}
+
+void frmMagazzino::cmdTabellMovimenti_Click() {
+    try {
+        m_editorCausali = std::make_unique<tabulix::bnvTblMngNL>();
+        m_editorCausali->FormIcon = windowIcon();
+        preparaEditorCausali(*m_editorCausali, m_stato.mConn);
+        m_editorCausali->ShowTable(0);
+        m_stato.mConn.close();
+        db::ApriConnessione(m_stato.mConn, gConnectionString);
+        const QString scelta = CodiceCombo(*cbTipoMovimento, false).toString();
+        CompilaComboTipiMov();
+        if (!scelta.isEmpty() && SelezionaCombo(*cbTipoMovimento, scelta)) cbTipoMovimento_Click();
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Tabella causali magazzinO"));
+    }
     RinfrescaForm(*this);
 }
 

@@ -159,21 +159,29 @@ TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAf
         EXPECT_EQ(locks(), 0) << "printed while the tables were locked";
         stampato = id;
     });
-    SelezionaCombo(*f->cbTipoMovimento, "DC");
-    f->stato().mCliForCausale = "C";
-    f->stato().mDocumentoDDT = true;
-    f->Label3[7]->setText("cliente");
-    f->cbCliFor->show();
-    CercaAnagrafica(conn(), *f->cbCliFor, *f->cbCodCliFor, "C", "");
+    // The reason chooses the customers, the delivery note and proposes its
+    // number without taking it.
+    ASSERT_TRUE(SelezionaCombo(*f->cbTipoMovimento, "DC"));
+    f->cbTipoMovimento_Click();
+    EXPECT_EQ(f->Label3[7]->text(), "cliente");
+    EXPECT_EQ(f->cbTipoDocMov->currentText(), "DDT");
+    EXPECT_EQ(f->txNumDocMov->text(), "42");
+    EXPECT_EQ(count("SELECT NUMDDT FROM NUMERATORI"), 41);
+    EXPECT_TRUE(f->stato().mDocumentoDDT);
+    EXPECT_FALSE(f->stato().mUdmAcquisto);
+    ASSERT_EQ(f->cbCliFor->count(), 1);
+    EXPECT_EQ(f->cbCliFor->itemText(0), "BIANCHI ANNA");
+    EXPECT_FALSE(f->cmdNuovaRigaMov->isEnabled());
     // The new-row key follows the number while a counterpart is chosen.
     f->cbCliFor->setCurrentIndex(0);
     f->cbCodCliFor->setCurrentIndex(0);
-    f->cbTipoDocMov->setCurrentIndex(0);
+    f->cbCodCliFor_Click();
+    EXPECT_TRUE(f->cmdNuovaRigaMov->isEnabled());
     for (auto [numero, abilitato] : {std::pair{"0", false}, {"abc", false}, {"12", true}}) {
         f->txNumDocMov->setText(numero);
         EXPECT_EQ(f->cmdNuovaRigaMov->isEnabled(), abilitato) << numero;
     }
-    f->txNumDocMov->setText("42");
+    f->txNumDocMov->setText("40");
     f->txCodArt[1]->setText("A");
     invio(f->txCodArt[1]);
     f->txQuantità[1]->setText("2");
