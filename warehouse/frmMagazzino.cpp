@@ -1546,6 +1546,12 @@ void frmMagazzino::cmdStampaGriglia_Click() {
     if (!ok) MostraErrore(482, errore, QStringLiteral("Procedura cmdStampaGriglia_Click di Form frmMagazzino"));
 }
 
+QString frmMagazzino::scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva) {
+    if (sceltaFile()) return sceltaFile()(titolo, proposto);
+    return salva ? QFileDialog::getSaveFileName(this, titolo, proposto, filtro)
+                 : QFileDialog::getOpenFileName(this, titolo, proposto, filtro);
+}
+
 void frmMagazzino::setSceltaFileHook(SceltaFile hook) {
     sceltaFile() = std::move(hook);
 }

@@ -255,6 +255,11 @@ public:
     void cbTipoMovimento_Click();
     void cbCodCliFor_Click();
     void cmdTabellMovimenti_Click();
+    // Row-list files of the two pages.
+    void cmdSalvaRigheArrivo_Click() { salvaRighe(0); }
+    void cmdSalvaRighe_Click() { salvaRighe(1); }
+    void cmdCaricaRigheArrivo_Click() { caricaRighe(0); }
+    void cmdCaricaRighe_Click() { caricaRighe(1); }
     // The delivery note's print: (connection, document id). Until document
     // printing has one, a notice says it is not available yet.
     using StampaDDT = std::function<void(db::Connection&, int64_t id)>;
@@ -273,6 +278,10 @@ private:
     void collegaDocumenti();
     void confermaRigaDocumento(int index);
     bool filtroSconti(QEvent* event);
+    void salvaRighe(int index);
+    void caricaRighe(int index);
+    // The file dialog, or the tests' hook: (title, proposed path) -> path.
+    QString scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva);
     void impostaTotali(const TotaliDocumento& t);
     void creaPaginaGiacenze();
     void creaPaginaArrivi();

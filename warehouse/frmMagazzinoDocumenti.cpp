@@ -16,6 +16,11 @@
 #include "shell/frmOccupato.h"
 #include "shell/frmPrintLV.h"
 #include "warehouse/CausaliMagazzino.h"
+#include "warehouse/FileRighe.h"
+#include "core/FileLookup.h"
+
+#include <QFile>
+#include <QFileInfo>
 #include "warehouse/RegistraMovimento.h"
 #include "base/RuntimeError.h"
 #include "components/tabulix/bnvTblMngNL.h"
@@ -97,6 +102,10 @@ void frmMagazzino::collegaDocumenti() {
         else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
         else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
     });
+    connect(cmdSalvaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRigheArrivo_Click);
+    connect(cmdSalvaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRighe_Click);
+    connect(cmdCaricaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRigheArrivo_Click);
+    connect(cmdCaricaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRighe_Click);
     connect(cmdTabellMovimenti, &QPushButton::clicked, this, &frmMagazzino::cmdTabellMovimenti_Click);
 }
 
@@ -477,6 +486,68 @@ void frmMagazzino::cmdTabellMovimenti_Click() {
         MostraErrore(e, QStringLiteral("Tabella causali magazzinO"));
     }
     RinfrescaForm(*this);
+}
+
+} // namespace bn
+
+namespace bn {
+
+void frmMagazzino::salvaRighe(int index) {
+    const QTreeWidget& lista = index == 0 ? *LVArrivi : *LVDocumenti;
+    if (lista.topLevelItemCount() == 0) return;
+    QString percorso = scegliFile(QStringLiteral("Salva righe su file"), cartellaProgramma() + QStringLiteral("/righe.lst"),
+                                  QStringLiteral("Liste righe (*.lst)"), true);
+    if (percorso.isEmpty()) return;
+    if (QFileInfo(percorso).suffix().isEmpty()) percorso += QStringLiteral(".lst");
+    if (QFile::exists(percorso) && gMsg->MsgBox(Traduci(QStringLiteral("Il file esiste già. Sovrascrivere?")), 260) != 6)
+        return;
+    QString errore;
+    if (!salvaFileRighe(percorso, righeLista(lista), errore))
+        MostraErrore(75, errore, QStringLiteral(" in Banconova2.frmMagazzino.cmdSalvaRighe_Click"));
+}
+
+void frmMagazzino::caricaRighe(int index) {
+    QTreeWidget& lista = index == 0 ? *LVArrivi : *LVDocumenti;
+    if (lista.topLevelItemCount() > 0 &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Nella lista sono presenti righe che proseguendo andranno perse. Proseguo?")),
+                     260) != 6)
+        return;
+    const QString percorso = scegliFile(QStringLiteral("Carica righe da file"),
+                                        cartellaProgramma() + QStringLiteral("/righe.lst"),
+                                        QStringLiteral("Liste righe (*.lst)"), false);
+    if (percorso.isEmpty()) return;
+    const bool ricalcola =
+        gMsg->MsgBox(Traduci(index == 0 ? QStringLiteral("Scegliendo SI i costi delle righe saranno ricalcolati, "
+                                                         "altrimenti caricati quelli nella lista salvata. Confermi?")
+                                        : QStringLiteral("Scegliendo SI i prezzi/costi delle righe saranno ricalcolati, "
+                                                         "altrimenti caricati quelli nella litsa salvata. Confermi?")),
+                     4) == 6;
+    std::vector<RigaFile> letti;
+    QString errore;
+    const bool ok = leggiFileRighe(percorso, letti, errore);
+    lista.clear();
+    try {
+        for (const RigaDocumento& r : righeDaFile(m_stato.mConn, letti, index == 0, ricalcola,
+                                                  m_stato.mCliForCausale == QLatin1String("C"), gFormatoValuta)) {
+            auto* it = new QTreeWidgetItem(&lista, QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2,
+                                                                r.quantita, r.importo, r.spec1, r.spec2});
+            it->setData(4, Qt::UserRole, LeggiNumero(r.quantita));
+        }
+    } catch (const RuntimeError& e) {
+        errore = e.description();
+    }
+    // Rows from another source are not the loaded transfer's.
+    (index == 0 ? m_stato.mIdTrasfArrivo : m_stato.mIdTrasfMovimento).clear();
+    if (index == 0) AggiornaTotaliArrivo();
+    else AggiornaTotaliMovimento();
+    if (!ok || !errore.isEmpty()) {
+        MostraErrore(75, errore,
+                     index == 0 ? QStringLiteral(" in Banconova2.frmMagazzino.cmdCaricaRigheArrivo_Click")
+                                : QStringLiteral(" in Banconova2.frmMagazzino.cmdCaricaRighe_Click"));
+        return;
+    }
+    if (index == 0) cmdRegistraArrivo->setEnabled(true);
+    else cmdRegistraMovimento->setEnabled(lista.topLevelItemCount() > 0);
 }
 
 } // namespace bn
