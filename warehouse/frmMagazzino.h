@@ -1,6 +1,7 @@
 #pragma once
 
 #include "warehouse/StatoMagazzino.h"
+#include "warehouse/CaricaDocumenti.h"
 #include "warehouse/TotaliDocumento.h"
 
 #include <QTimer>
@@ -255,6 +256,36 @@ public:
     void cbTipoMovimento_Click();
     void cbCodCliFor_Click();
     void cmdTabellMovimenti_Click();
+    // The search dialogs the two pages open; each answers its choice (the
+    // document id as text, empty for none). Until the dialogs exist a notice
+    // says they are not available yet; tests answer them.
+    struct SceltaTrasferimento {
+        QString tag; // TT_ID
+        QString codFor;
+        QString nome; // the sender's name
+        QString tipoDoc;
+        QString numDoc;
+        QDate dataDoc;
+    };
+    struct Ricerche {
+        std::function<QString()> arrivo = {};
+        std::function<SceltaTrasferimento(bool traNegozi)> trasferimento = {};
+        std::function<QString()> ordine = {};
+        // The order's id and the archive file it was chosen from.
+        std::function<std::pair<QString, QString>()> ordineEsterno = {};
+        std::function<QString()> documento = {};
+    };
+    static void setRicerche(Ricerche ricerche);
+    void cmdCercaArrivi_Click();
+    void CaricaArrivo(int64_t id);
+    void cmdCaricaDocumento_Click() { caricaTrasferimento(false); }
+    void cmdCaricaTrasferimento_Click() { caricaTrasferimento(true); }
+    void cmdCercaOrdine_Click() { cercaOrdine(false); }
+    void cmdCercaOrdineEsterno_Click() { cercaOrdine(true); }
+    void LoadOrdine(int64_t id);
+    void LoadOrdineEsterno(db::Connection& archivio, int64_t id);
+    void cmdRistampa_Click();
+    void CaricaMovimento(int64_t id);
     // Row-list files of the two pages.
     void cmdSalvaRigheArrivo_Click() { salvaRighe(0); }
     void cmdSalvaRighe_Click() { salvaRighe(1); }
@@ -279,6 +310,10 @@ private:
     void confermaRigaDocumento(int index);
     bool filtroSconti(QEvent* event);
     void salvaRighe(int index);
+    void caricaTrasferimento(bool documento);
+    void cercaOrdine(bool esterno);
+    void caricaOrdine(const OrdineCaricato& o, bool esterno);
+    void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);
     void caricaRighe(int index);
     // The file dialog, or the tests' hook: (title, proposed path) -> path.
     QString scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva);

@@ -17,6 +17,8 @@
 #include "shell/frmPrintLV.h"
 #include "warehouse/CausaliMagazzino.h"
 #include "warehouse/FileRighe.h"
+#include "warehouse/CaricaDocumenti.h"
+#include "warehouse/ScritturaDocumenti.h"
 #include "core/FileLookup.h"
 
 #include <QFile>
@@ -106,6 +108,12 @@ void frmMagazzino::collegaDocumenti() {
     connect(cmdSalvaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRighe_Click);
     connect(cmdCaricaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRigheArrivo_Click);
     connect(cmdCaricaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRighe_Click);
+    connect(cmdCercaArrivi, &QPushButton::clicked, this, &frmMagazzino::cmdCercaArrivi_Click);
+    connect(cmdCaricaDocumento, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaDocumento_Click);
+    connect(cmdCaricaTrasferimento, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaTrasferimento_Click);
+    connect(cmdCercaOrdine, &QPushButton::clicked, this, &frmMagazzino::cmdCercaOrdine_Click);
+    connect(cmdCercaOrdineEsterno, &QPushButton::clicked, this, &frmMagazzino::cmdCercaOrdineEsterno_Click);
+    connect(cmdRistampa, &QPushButton::clicked, this, &frmMagazzino::cmdRistampa_Click);
     connect(cmdTabellMovimenti, &QPushButton::clicked, this, &frmMagazzino::cmdTabellMovimenti_Click);
 }
 
@@ -548,6 +556,261 @@ void frmMagazzino::caricaRighe(int index) {
     }
     if (index == 0) cmdRegistraArrivo->setEnabled(true);
     else cmdRegistraMovimento->setEnabled(lista.topLevelItemCount() > 0);
+}
+
+} // namespace bn
+
+namespace bn {
+
+namespace {
+
+frmMagazzino::Ricerche& ricerche() {
+    static frmMagazzino::Ricerche r;
+    return r;
+}
+
+void nonDisponibile(const char* cosa) {
+    gMsg->MsgBox(Traduci(QString::fromUtf8(cosa)) + QLatin1Char(' ') + Traduci(QStringLiteral("non ancora disponibile")),
+                 8);
+}
+
+QString cerca(const std::function<QString()>& f, const char* cosa) {
+    if (f) return f();
+    nonDisponibile(cosa);
+    return QString();
+}
+
+// The last kind entry whose first letter is the stored one.
+void selezionaTipo(QComboBox& cb, const QString& lettera) {
+    if (lettera.isEmpty()) return;
+    for (int i = 0; i < cb.count(); ++i)
+        if (cb.itemText(i).left(1) == lettera) cb.setCurrentIndex(i);
+}
+
+int indiceVoce(const QComboBox& cb, const std::function<bool(const QString&)>& uguale) {
+    for (int i = 0; i < cb.count(); ++i)
+        if (uguale(cb.itemText(i))) return i;
+    return -1;
+}
+
+} // namespace
+
+void frmMagazzino::setRicerche(Ricerche r) {
+    ricerche() = std::move(r);
+}
+
+void frmMagazzino::riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe) {
+    lista.clear();
+    for (const RigaDocumento& r : righe) {
+        auto* it = new QTreeWidgetItem(&lista, QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita,
+                                                            r.importo, r.spec1, r.spec2});
+        it->setData(4, Qt::UserRole, LeggiNumero(r.quantita));
+    }
+    lista.clearSelection();
+    lista.setCurrentItem(nullptr);
+}
+
+void frmMagazzino::cmdCercaArrivi_Click() {
+    if (cmdRegistraArrivo->isEnabled() &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?")), 4) !=
+            6)
+        return;
+    const QString tag = cerca(ricerche().arrivo, "Ricerca arrivi");
+    if (!tag.isEmpty()) CaricaArrivo(tag.toLongLong());
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::CaricaArrivo(int64_t id) {
+    cmdRegistraArrivo->setEnabled(false);
+    cmdNuovoArrivo_Click();
+    try {
+        const DocumentoRiaperto d = leggiDocumento(m_stato.mConn, id, true, gFormatoValuta);
+        if (!d.trovato) throw RuntimeError(3021, Traduci(QStringLiteral("Documento non trovato")));
+        lbNArrivo->setText(QString::number(d.id));
+        lbModifica->show();
+        m_stato.mIdOrdine = 0;
+        m_stato.mDataOrdine = QDate();
+        // The supplier is found again by name, through the list's own search.
+        cbFornitore[0]->setEditText(d.nome);
+        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
+        selezionaTipo(*cbTipoDoc, d.tipoDoc);
+        txNumDoc->setText(d.numDoc);
+        dpDataDoc->setDate(d.dataDoc);
+        riempiLista(*LVArrivi, d.righe);
+        AggiornaTotaliArrivo();
+        cmdRegistraArrivo->setEnabled(true);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura CaricaArrivo di Form frmMagazzino"));
+    }
+}
+
+void frmMagazzino::caricaTrasferimento(bool documento) {
+    SceltaTrasferimento s;
+    if (ricerche().trasferimento) s = ricerche().trasferimento(documento);
+    else nonDisponibile("Ricerca documenti");
+    if (s.tag.isEmpty()) return;
+    QTreeWidget& lista = documento ? *LVDocumenti : *LVArrivi;
+    if (lista.topLevelItemCount() > 0 &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Le righe presenti nella lista saranno eliminate. Confermi?")), 260) != 6)
+        return;
+    const QString rifiuto = Traduci(QStringLiteral("Il fornitore del trasferimento selezionato (")) + s.codFor +
+                            Traduci(QStringLiteral(") non esiste in anagrafica. Impossibile caricare."));
+    const int64_t id = idIntero(s.tag);
+    try {
+        if (id < 0) throw RuntimeError(13, Traduci(QStringLiteral("Tipo non corrispondente")));
+        if (!documento) {
+            // The sender is the supplier of the same name.
+            CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+            const int i = indiceVoce(*cbFornitore[0], [&](const QString& t) { return t == s.nome; });
+            if (i < 0) {
+                gMsg->MsgBox(rifiuto, 8);
+                return;
+            }
+            cbFornitore[0]->setCurrentIndex(i);
+            cbCodFor[0]->setCurrentIndex(i);
+            selezionaTipo(*cbTipoDoc, s.tipoDoc);
+            txNumDoc->setText(s.numDoc);
+            dpDataDoc->setDate(s.dataDoc);
+            m_stato.mIdTrasfArrivo = QString::number(id);
+        } else {
+            cbCliFor->setCurrentIndex(-1);
+            cbCodCliFor->setCurrentIndex(-1);
+            // The sender's code after the store's bar, whole.
+            const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == s.codFor; });
+            if (i < 0) {
+                gMsg->MsgBox(rifiuto, 8);
+                return;
+            }
+            cbCliFor->setCurrentIndex(i);
+            cbCodCliFor->setCurrentIndex(i);
+            selezionaTipo(*cbTipoDocMov, s.tipoDoc);
+            txNumDocMov->setText(s.numDoc);
+            dpDatDocMov->setDate(s.dataDoc);
+            m_stato.mIdTrasfMovimento = QString::number(id);
+        }
+        m_stato.mIdOrdine = 0;
+        m_stato.mDataOrdine = QDate();
+        riempiLista(lista, righeTrasferimento(m_stato.mConn, s.codFor, id, documento, gFormatoValuta));
+        if (!documento) {
+            AggiornaTotaliArrivo();
+            cmdRegistraArrivo->setEnabled(true);
+        } else {
+            AggiornaTotaliMovimento();
+            cmdRegistraMovimento->setEnabled(lista.topLevelItemCount() > 0);
+        }
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, documento ? QStringLiteral("Procedura cmdCaricaTrasferimento_Click di Form frmMagazzino")
+                                  : QStringLiteral("Procedura cmdCaricaDocumento_Click di Form frmMagazzino"));
+    }
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::cercaOrdine(bool esterno) {
+    if (cmdRegistraArrivo->isEnabled() &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?")), 4) !=
+            6)
+        return;
+    const QString luogo = esterno ? QStringLiteral("Procedura cmdCercaOrdineEsterno_Click di Form frmMagazzino")
+                                  : QStringLiteral("Procedura cmdCercaOrdine_Click di Form frmMagazzino");
+    try {
+        if (!esterno) {
+            const QString tag = cerca(ricerche().ordine, "Ricerca ordini");
+            if (!tag.isEmpty()) LoadOrdine(idIntero(tag));
+        } else {
+            std::pair<QString, QString> scelta;
+            if (ricerche().ordineEsterno) scelta = ricerche().ordineEsterno();
+            else nonDisponibile("Ricerca ordini esterni");
+            if (!scelta.first.isEmpty()) {
+                QString errore;
+                const std::unique_ptr<db::Connection> archivio = apriArchivioEsterno(scelta.second, errore);
+                if (!archivio) throw RuntimeError(3024, errore);
+                LoadOrdineEsterno(*archivio, idIntero(scelta.first));
+            }
+        }
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, luogo);
+    }
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::caricaOrdine(const OrdineCaricato& o, bool esterno) {
+    if (o.stato == QLatin1String("E")) {
+        gMsg->MsgBox(Traduci(QStringLiteral("L'ordine risulta totalmente evaso")), 8);
+        return;
+    }
+    if (o.stato == QLatin1String("P"))
+        gMsg->MsgBox(Traduci(esterno ? QStringLiteral("L'ordine risulta parzialmente evaso. Eliminare le righe già "
+                                                      "consegnate.")
+                                     : QStringLiteral("L'ordine risulta parzialmente evaso. Saranno caricate solo le "
+                                                      "righe non totalmente evase.")),
+                     8);
+    // The rows are replaced: the arrival is a new one from here on.
+    lbNArrivo->setText(QStringLiteral("0"));
+    lbModifica->hide();
+    m_stato.mIdOrdine = static_cast<int32_t>(o.id);
+    m_stato.mDataOrdine = o.data;
+    m_ordineEsterno = esterno;
+    m_stato.mIdTrasfArrivo.clear();
+    if (!esterno) {
+        CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+        cbFornitore[0]->setEditText(QString());
+        const int i = indiceVoce(*cbCodFor[0], [&](const QString& t) { return t == o.chiaveFornitore; });
+        cbFornitore[0]->setCurrentIndex(i);
+        cbCodFor[0]->setCurrentIndex(i);
+    } else {
+        cbFornitore[0]->setEditText(o.nomeFornitore);
+        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
+    }
+    riempiLista(*LVArrivi, o.righe);
+    AggiornaTotaliArrivo();
+    cmdRegistraArrivo->setEnabled(true);
+}
+
+void frmMagazzino::LoadOrdine(int64_t id) {
+    const OrdineCaricato o = leggiOrdine(m_stato.mConn, id, false, gFormatoValuta);
+    if (o.trovato) caricaOrdine(o, false);
+}
+
+void frmMagazzino::LoadOrdineEsterno(db::Connection& archivio, int64_t id) {
+    const OrdineCaricato o = leggiOrdine(archivio, id, true, gFormatoValuta);
+    if (o.trovato) caricaOrdine(o, true);
+}
+
+void frmMagazzino::cmdRistampa_Click() {
+    if (cmdRegistraMovimento->isEnabled() &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?")), 4) !=
+            6)
+        return;
+    lbNMov->setText(QStringLiteral("0"));
+    lbModificaDocumento->hide();
+    const QString tag = cerca(ricerche().documento, "Ricerca documenti");
+    if (!tag.isEmpty()) CaricaMovimento(tag.toLongLong());
+    RinfrescaForm(*this);
+}
+
+void frmMagazzino::CaricaMovimento(int64_t id) {
+    cmdRegistraMovimento->setEnabled(false);
+    LVDocumenti->clear();
+    try {
+        const DocumentoRiaperto d = leggiDocumento(m_stato.mConn, id, false, gFormatoValuta);
+        if (!d.trovato) throw RuntimeError(3021, Traduci(QStringLiteral("Documento non trovato")));
+        lbNMov->setText(QString::number(d.id));
+        if (SelezionaCombo(*cbTipoMovimento, d.causale)) cbTipoMovimento_Click();
+        lbModificaDocumento->show();
+        const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == d.cliente; });
+        if (i >= 0) {
+            cbCliFor->setCurrentIndex(i);
+            cbCodCliFor->setCurrentIndex(i);
+        }
+        selezionaTipo(*cbTipoDocMov, d.tipoDoc);
+        txNumDocMov->setText(d.numDoc);
+        dpDatDocMov->setDate(d.dataDoc);
+        riempiLista(*LVDocumenti, d.righe);
+        AggiornaTotaliMovimento();
+        cmdRegistraMovimento->setEnabled(true);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura CaricaMovimento di Form frmMagazzino"));
+    }
 }
 
 } // namespace bn
