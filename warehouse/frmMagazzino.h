@@ -2,6 +2,7 @@
 
 #include "warehouse/StatoMagazzino.h"
 #include "warehouse/CaricaDocumenti.h"
+#include "warehouse/RigheEsterne.h"
 #include "warehouse/TotaliDocumento.h"
 
 #include <QTimer>
@@ -276,6 +277,15 @@ public:
         std::function<QString()> documento = {};
     };
     static void setRicerche(Ricerche ricerche);
+    // The size and colour grid, the arrivals import and the handheld
+    // terminals, reached through replaceable functions.
+    static void setFinestraAssortimento(FinestraAssortimento f);
+    static void setFinestraImporta(FinestraImporta f);
+    static void setFinestraTerminale(FinestraTerminale f);
+    void cmdAssortimento_Click() { assortimento(0); }
+    void cmdAssortimentoDocumenti_Click() { assortimento(1); }
+    void cmdImportaArrivo_Click();
+    void cmdListaDaPN_Click();
     void cmdCercaArrivi_Click();
     void CaricaArrivo(int64_t id);
     void cmdCaricaDocumento_Click() { caricaTrasferimento(false); }
@@ -311,6 +321,7 @@ private:
     bool filtroSconti(QEvent* event);
     void salvaRighe(int index);
     void caricaTrasferimento(bool documento);
+    void assortimento(int index);
     void cercaOrdine(bool esterno);
     void caricaOrdine(const OrdineCaricato& o, bool esterno);
     void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);

@@ -114,6 +114,10 @@ void frmMagazzino::collegaDocumenti() {
     connect(cmdCercaOrdine, &QPushButton::clicked, this, &frmMagazzino::cmdCercaOrdine_Click);
     connect(cmdCercaOrdineEsterno, &QPushButton::clicked, this, &frmMagazzino::cmdCercaOrdineEsterno_Click);
     connect(cmdRistampa, &QPushButton::clicked, this, &frmMagazzino::cmdRistampa_Click);
+    connect(cmdAssortimento, &QPushButton::clicked, this, &frmMagazzino::cmdAssortimento_Click);
+    connect(cmdAssortimentoDocumenti, &QPushButton::clicked, this, &frmMagazzino::cmdAssortimentoDocumenti_Click);
+    connect(cmdImportaArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdImportaArrivo_Click);
+    connect(cmdListaDaPN, &QPushButton::clicked, this, &frmMagazzino::cmdListaDaPN_Click);
     connect(cmdTabellMovimenti, &QPushButton::clicked, this, &frmMagazzino::cmdTabellMovimenti_Click);
 }
 
@@ -810,6 +814,117 @@ void frmMagazzino::CaricaMovimento(int64_t id) {
         cmdRegistraMovimento->setEnabled(true);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura CaricaMovimento di Form frmMagazzino"));
+    }
+}
+
+} // namespace bn
+
+namespace bn {
+
+namespace {
+
+FinestraAssortimento& finestraAssortimento() {
+    static FinestraAssortimento f;
+    return f;
+}
+FinestraImporta& finestraImporta() {
+    static FinestraImporta f;
+    return f;
+}
+FinestraTerminale& finestraTerminale() {
+    static FinestraTerminale f;
+    return f;
+}
+
+} // namespace
+
+void frmMagazzino::setFinestraAssortimento(FinestraAssortimento f) {
+    finestraAssortimento() = std::move(f);
+}
+void frmMagazzino::setFinestraImporta(FinestraImporta f) {
+    finestraImporta() = std::move(f);
+}
+void frmMagazzino::setFinestraTerminale(FinestraTerminale f) {
+    finestraTerminale() = std::move(f);
+}
+
+void frmMagazzino::assortimento(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QTreeWidget& lista = index == 0 ? *LVArrivi : *LVDocumenti;
+    QWidget* pannello = index == 0 ? picDati : picDati1;
+    RichiestaAssortimento richiesta;
+    if (!pannello->isHidden() && !txCodArt[k]->text().trimmed().isEmpty()) {
+        richiesta.articolo = txCodArt[k]->text().trimmed().toUpper();
+        richiesta.quantita = celleAssortimento(righeLista(lista), richiesta.articolo);
+    }
+    if (!finestraAssortimento()) {
+        nonDisponibile("Griglia assortimento");
+        return;
+    }
+    try {
+        const RispostaAssortimento r = finestraAssortimento()(m_stato.mConn, richiesta);
+        riempiLista(lista, applicaAssortimento(righeLista(lista), r));
+        if (index == 0) AggiornaTotaliArrivo();
+        else AggiornaTotaliMovimento();
+        if (lista.topLevelItemCount() > 0) (index == 0 ? cmdRegistraArrivo : cmdRegistraMovimento)->setEnabled(true);
+        if (index == 0) cmdNuovaRiga_Click();
+        else cmdNuovaRigaMov_Click();
+    } catch (const RuntimeError& e) {
+        if (index == 0) MostraErrore(e, QStringLiteral("Procedura cmdAssortimento_Click di Form frmMagazzino"));
+        else
+            gMsg->MsgBox(Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2) in cmdAssortimentoDocumenti_Click")
+                                                               .arg(e.number())
+                                                               .arg(e.description()),
+                         0);
+    }
+}
+
+void frmMagazzino::cmdImportaArrivo_Click() {
+    if (LVArrivi->topLevelItemCount() > 0 &&
+        gMsg->MsgBox(Traduci(QStringLiteral("L'importazione sostituirà gli articoli presenti in lista. Proseguo?")),
+                     260) != 6)
+        return;
+    if (!finestraImporta()) {
+        nonDisponibile("Importazione arrivi");
+        return;
+    }
+    try {
+        const auto righe = finestraImporta()(m_stato.mConn);
+        if (!righe) return;
+        riempiLista(*LVArrivi, righeImportate(m_stato.mConn, *righe));
+        // Rows from another source are not the loaded transfer's.
+        m_stato.mIdTrasfArrivo.clear();
+        AggiornaTotaliArrivo();
+        cmdRegistraArrivo->setEnabled(true);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura cmdImportaArrivo_Click di Form frmMagazzino"));
+    }
+}
+
+void frmMagazzino::cmdListaDaPN_Click() {
+    if (cmdRegistraArrivo->isEnabled() &&
+        gMsg->MsgBox(Traduci(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?")), 4) !=
+            6)
+        return;
+    try {
+        lbNArrivo->setText(QStringLiteral("0"));
+        lbModifica->hide();
+        const QString tipo = TipoTerminale();
+        if (tipo == QLatin1String("PN") || tipo == QLatin1String("ANDROID")) {
+            if (!finestraTerminale()) {
+                nonDisponibile("Terminale");
+            } else if (const auto righe = finestraTerminale()(m_stato.mConn, tipo)) {
+                std::vector<RigaDocumento> lista = tipo == QLatin1String("PN") ? righeLista(*LVArrivi)
+                                                                               : std::vector<RigaDocumento>{};
+                lista.insert(lista.end(), righe->begin(), righe->end());
+                riempiLista(*LVArrivi, lista);
+                m_stato.mIdTrasfArrivo.clear();
+            }
+        }
+        AggiornaTotaliArrivo();
+        cmdRegistraArrivo->setEnabled(true);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura cmdListaDaPN_Click di Form frmMagazzino"));
     }
 }
 
