@@ -285,6 +285,11 @@ void frmMagazzino::cmdNuovoArrivo_Click() {
 }
 
 void frmMagazzino::cmdRegistraArrivo_Click() {
+    // The stored VAT summary must describe the rows, whoever filled them.
+    if (!AggiornaTotaliArrivo()) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Il documento non può avere più di otto codici IVA")), 8);
+        return;
+    }
     Arrivo a;
     if (cbCodFor[0]->currentIndex() >= 0) a.chiaveFornitore = cbCodFor[0]->currentText();
     if (cbTipoDoc->currentIndex() >= 0) a.tipoDoc = cbTipoDoc->currentText();
@@ -376,6 +381,10 @@ void frmMagazzino::txNumDocMov_Change() {
 }
 
 void frmMagazzino::cmdRegistraMovimento_Click() {
+    if (!AggiornaTotaliMovimento()) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Il documento non può avere più di otto codici IVA")), 8);
+        return;
+    }
     Movimento m;
     if (cbTipoMovimento->currentIndex() >= 0) {
         m.causale = CodiceCombo(*cbTipoMovimento, false).toString();

@@ -202,6 +202,25 @@ TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAf
     EXPECT_EQ(f->lbNMov->text(), "0");
 }
 
+TEST_P(PagineDocumentiTest, ANinthVatCodeIsRefusedAtConfirmAndAtRegistration) {
+    for (int n = 3; n <= 9; ++n) {
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (?, ?, ?)",
+             {n, QStringLiteral("Iva %1").arg(n), n});
+        art({.codice = QStringLiteral("V%1").arg(n), .descrizione = "Voce", .costo = 1, .codIva = n});
+    }
+    for (const char* c : {"A", "B", "V3", "V4", "V5", "V6", "V7", "V8"}) rigaArrivo(c, "1", "1", "");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 8);
+    msgs.expect("Il documento non può avere più di otto codici IVA", 0);
+    rigaArrivo("V9", "1", "1", "");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 8);
+    // A ninth code brought by a loader is refused when registering.
+    new QTreeWidgetItem(f->LVArrivi, QStringList{"V9", "Voce", "", "", "1", "1,00", "", ""});
+    intestazioneArrivo();
+    msgs.expect("Il documento non può avere più di otto codici IVA", 0);
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(documenti(), 0);
+}
+
 BN_ON_BOTH_ENGINES(PagineDocumentiTest);
 
 } // namespace
