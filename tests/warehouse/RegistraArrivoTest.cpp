@@ -5,6 +5,7 @@
 #include "warehouse/RegistraArrivo.h"
 
 #include "base/VbFormat.h"
+#include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
@@ -307,6 +308,37 @@ TEST_P(RegistraArrivoTest, TwoWorkstationsRegisteringOneTransferLoadItOnce) {
     EXPECT_EQ(rifiutate, 1);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 3);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE='AQ' AND TV_CODPV=?", {kNegozio}), 1);
+}
+
+TEST_P(RegistraArrivoTest, ATillSellingMeanwhileWaitsForTheRegistrationAndBothLand) {
+    stock(kNegozio, "A", "", "", 10);
+    stock(kNegozio, "B", "", "", 10);
+    db::Connection::setLockWaitMs(10000);
+    std::atomic<bool> dentro{false}, venduto{false};
+    std::atomic<int> errori{0};
+    std::thread cassa([&] {
+        try {
+            auto c = tdb().connect();
+            while (!dentro) std::this_thread::yield();
+            // The sale of B while the arrival's transaction is open.
+            AggiornaMagazzino(*c, tipomagazzino::Esistenza, "B", "", "", -1);
+            venduto = true;
+        } catch (...) {
+            ++errori;
+        }
+    });
+    const RisultatoRegistrazione r = registra(arrivo({riga("A", "4", "2"), riga("A", "1", "2")}), {}, [&](const char* p) {
+        if (QByteArray(p) != "magazzino" || dentro) return;
+        dentro = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    cassa.join();
+    db::Connection::setLockWaitMs(200);
+    EXPECT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(errori, 0);
+    EXPECT_TRUE(venduto);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 15);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 9);
 }
 
 BN_ON_BOTH_ENGINES(RegistraArrivoTest);
