@@ -150,7 +150,10 @@ void Connection::open(const QString& connectionString) {
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+        // "Mode=Read" opens another archive for reading only, as the provider's Mode did.
+        const bool lettura = cs.value(QStringLiteral("Mode")).compare(QLatin1String("Read"), Qt::CaseInsensitive) == 0;
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs) +
+                             (lettura ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
         if (!db.open()) {
             const QSqlError err = db.lastError();
             const ProviderError e = classifyEngineError(Engine::SQLite, err, QString(), path);

@@ -21,6 +21,7 @@ namespace bn::db {
 //   User ID, UID    the user on the server
 //   Password, PWD   the password; without it the server's password file of
 //                   the user (~/.pgpass) is used, so none has to be stored
+//   Mode            "Read" opens a database file for reading only
 //   Busy Timeout    milliseconds the engine waits on a lock (default: the
 //                   layer's lock wait)
 class ConnectionString {

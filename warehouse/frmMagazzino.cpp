@@ -1,5 +1,7 @@
 #include "warehouse/frmMagazzino.h"
 
+#include "components/tabulix/bnvTblMngNL.h"
+
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/VbColor.h"
@@ -707,6 +709,7 @@ void frmMagazzino::collegaEventi() {
         txLNumDoc->setEnabled(on);
         dpLDataDoc->setEnabled(on);
     });
+    collegaDocumenti();
     connect(cbLCliFor, &QComboBox::activated, this, [this](int i) { cbLCodCliFor->setCurrentIndex(i); });
     connect(txArticolo, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.trimmed()) txArticolo->setText(t.trimmed());
@@ -1123,19 +1126,6 @@ void frmMagazzino::Timer_Timer() {
     if (txQuantità[2]->isVisible() && txQuantità[2]->isEnabled()) txQuantità[2]->setFocus();
 }
 
-void frmMagazzino::cmdNuovoArrivo_Click() {
-    if (LVArrivi->topLevelItemCount() > 0 &&
-        gMsg->MsgBox(QStringLiteral("Ci sono dati non salvati che proseguendo saranno persi. Confermi?"), 4) != 6)
-        return;
-    LVArrivi->clear();
-    m_stato.mIdOrdine = 0;
-    m_stato.mDataOrdine = QDate();
-    m_stato.mIdTrasfArrivo.clear();
-    lbTotArr->setText(QStringLiteral("0,00"));
-    lbTotQua->setText(QStringLiteral("0"));
-    cmdRegistraArrivo->setEnabled(false);
-}
-
 void frmMagazzino::AggiornaInventario() {
     // The inventory page comes with its own subsystem; until then it lists nothing.
 }
@@ -1217,6 +1207,7 @@ void frmMagazzino::AggiornaListaGiacenze() {
 // ---------------------------------------------------------------- movement page
 
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
+    if (obj == txSconti && filtroSconti(event)) return true;
     if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
     if (obj == txArticolo && event->type() == QEvent::MouseButtonDblClick) {
         cercaArticoloMovimenti();
@@ -1362,6 +1353,10 @@ void frmMagazzino::txCodArt_DblClick(int index) {
 }
 
 void frmMagazzino::confermaRiga(int index) {
+    if (index < 2) {
+        confermaRigaDocumento(index);
+        return;
+    }
     const size_t k = static_cast<size_t>(index);
     QTreeWidget* lista = index == 0 ? LVArrivi : index == 1 ? LVDocumenti : LVInventario;
     if (txCodArt[k]->text().trimmed().isEmpty()) return;
@@ -1549,6 +1544,12 @@ void frmMagazzino::cmdStampaGriglia_Click() {
     }
     NascondiOccupato();
     if (!ok) MostraErrore(482, errore, QStringLiteral("Procedura cmdStampaGriglia_Click di Form frmMagazzino"));
+}
+
+QString frmMagazzino::scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva) {
+    if (sceltaFile()) return sceltaFile()(titolo, proposto);
+    return salva ? QFileDialog::getSaveFileName(this, titolo, proposto, filtro)
+                 : QFileDialog::getOpenFileName(this, titolo, proposto, filtro);
 }
 
 void frmMagazzino::setSceltaFileHook(SceltaFile hook) {

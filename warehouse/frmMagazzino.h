@@ -1,6 +1,9 @@
 #pragma once
 
 #include "warehouse/StatoMagazzino.h"
+#include "warehouse/CaricaDocumenti.h"
+#include "warehouse/RigheEsterne.h"
+#include "warehouse/TotaliDocumento.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +26,9 @@ class QTreeWidget;
 namespace bn {
 
 class ModelloGiacenze;
+namespace tabulix {
+class bnvTblMngNL;
+}
 
 // The warehouse window: five pages under one tab strip (stock, goods
 // arrival, movement history, load/unload documents, inventory). Every
@@ -231,6 +237,74 @@ public:
     void cmdConfermaRiga_Click() { confermaRiga(0); }
     void cmdConfermaRigaMov_Click() { confermaRiga(1); }
     void cmdConfermaRigaInv_Click() { confermaRiga(2); }
+    // Arrival and load/unload pages: row keys, picking, totals with the VAT
+    // summary, the discount box and the registrations.
+    void cmdNuovaRiga_Click();
+    void cmdEliminaRiga_Click();
+    void LVArrivi_ItemClick();
+    bool CheckSconti();
+    // False, with the totals left as they were, when the list brings more VAT
+    // codes than the summary holds.
+    bool AggiornaTotaliArrivo();
+    bool AggiornaTotaliMovimento();
+    void cmdRegistraArrivo_Click();
+    void cmdNuovaRigaMov_Click();
+    void cmdEliminaRigaMov_Click();
+    void LVDocumenti_Click();
+    void txNumDocMov_Change();
+    void cmdRegistraMovimento_Click();
+    // The reason choice of the load/unload page, and the reason editor.
+    void cbTipoMovimento_Click();
+    void cbCodCliFor_Click();
+    void cmdTabellMovimenti_Click();
+    // The search dialogs the two pages open; each answers its choice (the
+    // document id as text, empty for none). Until the dialogs exist a notice
+    // says they are not available yet; tests answer them.
+    struct SceltaTrasferimento {
+        QString tag; // TT_ID
+        QString codFor;
+        QString nome; // the sender's name
+        QString tipoDoc;
+        QString numDoc;
+        QDate dataDoc;
+    };
+    struct Ricerche {
+        std::function<QString()> arrivo = {};
+        std::function<SceltaTrasferimento(bool traNegozi)> trasferimento = {};
+        std::function<QString()> ordine = {};
+        // The order's id and the archive file it was chosen from.
+        std::function<std::pair<QString, QString>()> ordineEsterno = {};
+        std::function<QString()> documento = {};
+    };
+    static void setRicerche(Ricerche ricerche);
+    // The size and colour grid, the arrivals import and the handheld
+    // terminals, reached through replaceable functions.
+    static void setFinestraAssortimento(FinestraAssortimento f);
+    static void setFinestraImporta(FinestraImporta f);
+    static void setFinestraTerminale(FinestraTerminale f);
+    void cmdAssortimento_Click() { assortimento(0); }
+    void cmdAssortimentoDocumenti_Click() { assortimento(1); }
+    void cmdImportaArrivo_Click();
+    void cmdListaDaPN_Click();
+    void cmdCercaArrivi_Click();
+    void CaricaArrivo(int64_t id);
+    void cmdCaricaDocumento_Click() { caricaTrasferimento(false); }
+    void cmdCaricaTrasferimento_Click() { caricaTrasferimento(true); }
+    void cmdCercaOrdine_Click() { cercaOrdine(false); }
+    void cmdCercaOrdineEsterno_Click() { cercaOrdine(true); }
+    void LoadOrdine(int64_t id);
+    void LoadOrdineEsterno(db::Connection& archivio, int64_t id);
+    void cmdRistampa_Click();
+    void CaricaMovimento(int64_t id);
+    // Row-list files of the two pages.
+    void cmdSalvaRigheArrivo_Click() { salvaRighe(0); }
+    void cmdSalvaRighe_Click() { salvaRighe(1); }
+    void cmdCaricaRigheArrivo_Click() { caricaRighe(0); }
+    void cmdCaricaRighe_Click() { caricaRighe(1); }
+    // The delivery note's print: (connection, document id). Until document
+    // printing has one, a notice says it is not available yet.
+    using StampaDDT = std::function<void(db::Connection&, int64_t id)>;
+    static void setStampaDDT(StampaDDT stampa);
     // What follows each rescale: column proportions, the unit note's font,
     // and the cost columns back at width 0 for those who may not see costs.
     void dopoRidimensionamento();
@@ -242,6 +316,19 @@ protected:
 
 private:
     void creaPagine();
+    void collegaDocumenti();
+    void confermaRigaDocumento(int index);
+    bool filtroSconti(QEvent* event);
+    void salvaRighe(int index);
+    void caricaTrasferimento(bool documento);
+    void assortimento(int index);
+    void cercaOrdine(bool esterno);
+    void caricaOrdine(const OrdineCaricato& o, bool esterno);
+    void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);
+    void caricaRighe(int index);
+    // The file dialog, or the tests' hook: (title, proposed path) -> path.
+    QString scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva);
+    void impostaTotali(const TotaliDocumento& t);
     void creaPaginaGiacenze();
     void creaPaginaArrivi();
     void creaPaginaMovimenti();
@@ -261,6 +348,10 @@ private:
     void mostraPagina(QWidget* pagina);
 
     StatoMagazzino m_stato;
+    TotaliDocumento m_totaliArrivo;
+    TotaliDocumento m_totaliMovimento;
+    bool m_ordineEsterno = false;
+    std::unique_ptr<tabulix::bnvTblMngNL> m_editorCausali;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;
     bool m_caricata = false;

@@ -139,6 +139,8 @@ TEST_P(frmMagazzinoTest, LeavingTheArrivalTabWithRowsAsksFirst) {
     frmMagazzino& f = apri();
     QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(1).center());
     new QTreeWidgetItem(f.LVArrivi, QStringList{"A1"});
+    // The register key is the arrival's unsaved-data flag.
+    f.cmdRegistraArrivo->setEnabled(true);
     QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(0).center());
     msgs.expect("Ci sono dati non salvati che proseguendo saranno persi. Confermi?", 7);
     QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(1).center());

@@ -1,0 +1,267 @@
+// What the arrival and load/unload pages load on both engines: transfers sent
+// by other stores, supplier orders of this store here and in another archive,
+// and registered documents reopened for change, through the pages' keys with
+// the search dialogs answered by the test.
+#include "warehouse/CaricaDocumenti.h"
+
+#include "core/ComboHelpers.h"
+#include "core/ProgramState.h"
+#include "db/ConnectionString.h"
+#include "db/schema/NewDatabase.h"
+#include "tests/warehouse/RegistraArrivoFixture.h"
+#include "warehouse/RegistraMovimento.h"
+#include "warehouse/frmMagazzino.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+QStringList testi_(const std::vector<RigaDocumento>& righe) {
+    QStringList out;
+    for (const RigaDocumento& r : righe)
+        out << QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo, r.spec1, r.spec2}
+                   .join('|');
+    return out;
+}
+
+class CaricaDocumentiTest : public RegistraDocumentiTest {
+protected:
+    void SetUp() override {
+        RegistraDocumentiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = "#,##0.00";
+        art({.codice = "A", .descrizione = "Maglia", .costo = 2, .codIva = 1});
+        art({.codice = "B", .descrizione = "Gonna", .costo = 8, .codIva = 2});
+        spec1("M", "Medium");
+        // A transfer of kind VE from F1, with a row of an unknown article,
+        // one without a price and one of cost only.
+        exec("INSERT INTO TRANSFER_TESTATE (TT_CODFOR, TT_ID, TT_TIPOMOV, TT_TIPODOC, TT_NUMDOC, TT_DATDOC, TT_U_MOD) "
+             "VALUES ('F1', 7, 'VE', 'D', 123, ?, ?)",
+             {QDateTime(QDate(2024, 5, 2), QTime()), QDateTime(QDate(2024, 5, 2), QTime())});
+        const QDateTime ora(QDate(2024, 5, 2), QTime());
+        for (auto [riga, art, q, prezzo, costo] :
+             {std::tuple{3, "B", 1.0, QVariant(), QVariant(4.5)}, std::tuple{1, "A", 2.0, QVariant(3.0), QVariant(1.0)},
+              std::tuple{2, "ZZ", 1.0, QVariant(1.0), QVariant()}})
+            exec("INSERT INTO TRANSFER_RIGHE (TR_CODFOR, TR_ID, TR_RIGA, TR_ARTICOLO, TR_SPEC1, TR_QUANTITA, TR_PREZZO, "
+                 "TR_COSTO, TR_U_MOD) VALUES ('F1', 7, ?, ?, ?, ?, ?, ?, ?)",
+                 {riga, art, riga == 1 ? "M" : "", q, prezzo, costo, ora});
+    }
+    void TearDown() override {
+        f.reset();
+        frmMagazzino::setRicerche({});
+        gConnectionString = m_connessione;
+        RegistraDocumentiTest::TearDown();
+    }
+    frmMagazzino& finestra() {
+        f = std::make_unique<frmMagazzino>();
+        f->show();
+        return *f;
+    }
+    // A supplier order of this store: A 10 open, B 5 already fulfilled.
+    int64_t ordine(db::Connection& c, const QString& stato = {}) {
+        c.execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC, TV_STATO, "
+                  "TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME) VALUES (?, 'O', 'OR', 9, ?, ?, ?, 'F1', 'ROSSI SPA', '')",
+                  {kNegozio, QDateTime(QDate(2024, 4, 1), QTime()), stato.isEmpty() ? QVariant() : QVariant(stato),
+                   kNegozio});
+        const int64_t id = c.scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toLongLong();
+        c.execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+                  "RV_COSTO, RV_TIPO, RV_STATO) VALUES (?,?,1,'A','','',10,2,'A',NULL), (?,?,2,'B','','',5,8,'A','E')",
+                  {kNegozio, qlonglong(id), kNegozio, qlonglong(id)});
+        return id;
+    }
+    static QStringList testi(const QTreeWidget* l) {
+        QStringList out;
+        for (int r = 0; r < l->topLevelItemCount(); ++r) {
+            QStringList c;
+            for (int i = 0; i < 8; ++i) c << l->topLevelItem(r)->text(i);
+            out << c.join('|');
+        }
+        return out;
+    }
+
+    std::unique_ptr<frmMagazzino> f;
+    QString m_connessione;
+};
+
+TEST_P(CaricaDocumentiTest, TheTransferTablesHoldTheirColumns) {
+    for (const char* c : {"TT_CODFOR", "TT_ID", "TT_TIPOMOV", "TT_TIPODOC", "TT_NUMDOC", "TT_DATDOC", "TT_STATO",
+                          "TT_U_MOD"})
+        EXPECT_TRUE(conn().columns("TRANSFER_TESTATE").contains(c, Qt::CaseInsensitive)) << c;
+    for (const char* c : {"TR_CODFOR", "TR_ID", "TR_RIGA", "TR_TIPO", "TR_ARTICOLO", "TR_SPEC1", "TR_SPEC2",
+                          "TR_QUANTITA", "TR_PREZZO", "TR_PREZZOLIS", "TR_REPARTO", "TR_CODIVA", "TR_UDM", "TR_NUMORD",
+                          "TR_STATO", "TR_U_MOD", "TR_COSTO"})
+        EXPECT_TRUE(conn().columns("TRANSFER_RIGHE").contains(c, Qt::CaseInsensitive)) << c;
+}
+
+TEST_P(CaricaDocumentiTest, TransferRowsOfKnownArticlesInOrderWithPriceOrCost) {
+    EXPECT_EQ(testi_(righeTrasferimento(conn(), "F1", 7, false, "#,##0.00")),
+              (QStringList{"A|Maglia|Medium||2|3,00|M|", "B|Gonna|||1|0,00||"}));
+    EXPECT_EQ(testi_(righeTrasferimento(conn(), "F1", 7, true, "#,##0.00")),
+              (QStringList{"A|Maglia|Medium||2|3,00|M|", "B|Gonna|||1|4,50||"}));
+    EXPECT_TRUE(righeTrasferimento(conn(), "F2", 7, false, "#,##0.00").empty()) << "another sender's id";
+}
+
+TEST_P(CaricaDocumentiTest, ATransferLoadsIntoTheArrivalBySenderNameAndIsClosedByTheRegistration) {
+    frmMagazzino& w = finestra();
+    frmMagazzino::SceltaTrasferimento s{"7", "F1", "ROSSI SPA", "D", "123", QDate(2024, 5, 2)};
+    frmMagazzino::setRicerche({.trasferimento = [&](bool tp) {
+        EXPECT_FALSE(tp);
+        return s;
+    }});
+    // A sender whose name no supplier has is refused.
+    s.nome = "VERDI";
+    msgs.expect("Il fornitore del trasferimento selezionato (F1) non esiste in anagrafica. Impossibile caricare.", 0);
+    w.cmdCaricaDocumento->click();
+    EXPECT_EQ(w.LVArrivi->topLevelItemCount(), 0);
+    EXPECT_EQ(w.stato().mIdTrasfArrivo, "");
+
+    s.nome = "ROSSI SPA";
+    w.stato().mIdOrdine = 4;
+    w.cmdCaricaDocumento->click();
+    EXPECT_EQ(w.LVArrivi->topLevelItemCount(), 2);
+    EXPECT_EQ(w.cbFornitore[0]->currentText(), "ROSSI SPA");
+    EXPECT_EQ(w.cbTipoDoc->currentText(), "DDT");
+    EXPECT_EQ(w.txNumDoc->text(), "123");
+    EXPECT_EQ(w.stato().mIdTrasfArrivo, "7");
+    EXPECT_EQ(w.stato().mIdOrdine, 0);
+    EXPECT_EQ(w.lbTotArr->text(), "6,00");
+    EXPECT_TRUE(w.cmdRegistraArrivo->isEnabled());
+    w.cmdRegistraArrivo->click();
+    EXPECT_EQ(rows("SELECT TT_STATO FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1'"), QStringList{"C"});
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 1);
+}
+
+TEST_P(CaricaDocumentiTest, OrdersFullyAndPartlyDeliveredAndACancelledSearchLeavesTheChange) {
+    frmMagazzino& w = finestra();
+    const int64_t evaso = ordine(conn(), "E");
+    const int64_t parziale = ordine(conn(), "P");
+    QString tag;
+    frmMagazzino::setRicerche({.ordine = [&] { return tag; }});
+    w.lbNArrivo->setText("55");
+    w.lbModifica->show();
+    w.cmdCercaOrdine->click();
+    EXPECT_EQ(w.lbNArrivo->text(), "55") << "a cancelled search leaves a change a change";
+    EXPECT_FALSE(w.lbModifica->isHidden());
+
+    tag = QString::number(evaso);
+    msgs.expect("L'ordine risulta totalmente evaso", 0);
+    w.cmdCercaOrdine->click();
+    EXPECT_EQ(w.LVArrivi->topLevelItemCount(), 0);
+    EXPECT_EQ(w.stato().mIdOrdine, 0);
+
+    tag = QString::number(parziale);
+    msgs.expect("Saranno caricate solo le righe non totalmente evase.", 0);
+    w.cmdCercaOrdine->click();
+    EXPECT_EQ(testi(w.LVArrivi), QStringList{"A||||10|2,00||"});
+    EXPECT_EQ(w.stato().mIdOrdine, parziale);
+    EXPECT_EQ(w.cbCodFor[0]->currentText(), kNegozio + "|F1");
+    EXPECT_EQ(w.lbNArrivo->text(), "0");
+    EXPECT_TRUE(w.lbModifica->isHidden());
+    EXPECT_TRUE(w.cmdRegistraArrivo->isEnabled());
+}
+
+TEST_P(CaricaDocumentiTest, AnExternalOrderComesFromAnArchiveOpenedForReading) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("altro.db");
+    int64_t id = 0;
+    {
+        db::Connection c;
+        db::ConnectionString cs(db::sqliteConnectionString(file));
+        cs.set("Create", "yes");
+        c.open(cs.toString());
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(c, ctx).ok);
+        id = ordine(c, "P");
+    }
+    QString errore;
+    {
+        auto archivio = apriArchivioEsterno(file, errore);
+        ASSERT_NE(archivio, nullptr) << errore;
+        EXPECT_THROW(archivio->execute("DELETE FROM MOVIMENTI_RIGHE"), db::DbError);
+        EXPECT_EQ(leggiOrdine(*archivio, id, true, "#,##0.00").righe.size(), 2u) << "every row of the other archive";
+    }
+    EXPECT_EQ(apriArchivioEsterno(dir.filePath("nessuno.db"), errore), nullptr);
+
+    frmMagazzino& w = finestra();
+    frmMagazzino::setRicerche({.ordineEsterno = [&] { return std::pair{QString::number(id), file}; }});
+    msgs.expect("L'ordine risulta parzialmente evaso. Eliminare le righe già consegnate.", 0);
+    w.cmdCercaOrdineEsterno->click();
+    EXPECT_EQ(w.LVArrivi->topLevelItemCount(), 2);
+    EXPECT_EQ(w.cbFornitore[0]->currentText(), "ROSSI SPA");
+    EXPECT_EQ(w.stato().mIdOrdine, id);
+}
+
+TEST_P(CaricaDocumentiTest, AReopenedArrivalRegisteredUnchangedKeepsItsIdAndStock) {
+    frmMagazzino& w = finestra();
+    Arrivo a;
+    a.chiaveFornitore = kNegozio + "|F1";
+    a.tipoDoc = "Fattura";
+    a.numDoc = "77";
+    a.dataDoc = QDate(2024, 5, 2);
+    a.righe = {{"A", "Maglia", "Medium", "", "1,5", "1.234,50", "M", ""}};
+    a.totali = totali(a.righe);
+    a.totaleMostrato = "1.851,75";
+    const RisultatoRegistrazione r = registraArrivo(conn(), a, {}, blocca());
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    frmMagazzino::setRicerche({.arrivo = [&] { return QString::number(r.id); }});
+    w.cmdCercaArrivi->click();
+    EXPECT_EQ(testi(w.LVArrivi), QStringList{"A|Maglia|Medium||1,5|1.234,50|M|"});
+    EXPECT_EQ(w.lbNArrivo->text(), QString::number(r.id));
+    EXPECT_FALSE(w.lbModifica->isHidden());
+    EXPECT_EQ(w.cbCodFor[0]->currentText(), kNegozio + "|F1");
+    EXPECT_EQ(w.cbTipoDoc->currentText(), "Fattura");
+    EXPECT_EQ(w.txNumDoc->text(), "77");
+    EXPECT_TRUE(w.cmdRegistraArrivo->isEnabled());
+    w.cmdRegistraArrivo->click();
+    EXPECT_EQ(rows("SELECT TV_ID, TV_TOTMERCE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}),
+              QStringList{QString::number(r.id) + "|1851.75"});
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 1.5);
+}
+
+TEST_P(CaricaDocumentiTest, AReopenedDocumentRestoresItsReasonAndCounterpartAndLeavesTheArrivalAlone) {
+    exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_SISTEMA, CA_CLIFOR, CA_DOCUMENTO, "
+         "CA_TIPODOC) VALUES ('DC', 'Vendita con DDT', -1, 0, 'C', 1, 'D')");
+    frmMagazzino& w = finestra();
+    Movimento m;
+    m.causale = "DC";
+    m.desCausale = "Vendita con DDT";
+    m.conControparte = true;
+    m.chiaveCliFor = kNegozio + "|C1";
+    m.conDocumento = true;
+    m.tipoDoc = "DDT";
+    m.numDoc = "42";
+    m.dataDoc = QDate(2024, 5, 2);
+    m.cliente = true;
+    m.righe = {{"A", "Maglia", "", "", "2", "12,20", "", ""}};
+    m.totali = totali(m.righe);
+    m.totaleMostrato = "24,40";
+    const RisultatoMovimento r = registraMovimento(conn(), m, blocca());
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    w.stato().mIdOrdine = 12;
+    frmMagazzino::setRicerche({.documento = [&] { return QString::number(r.id); }});
+    w.cmdRistampa->click();
+    EXPECT_EQ(CodiceCombo(*w.cbTipoMovimento, false).toString(), "DC");
+    EXPECT_EQ(w.cbCodCliFor->currentText(), kNegozio + "|C1");
+    EXPECT_EQ(w.cbCliFor->currentText(), "BIANCHI ANNA");
+    EXPECT_EQ(w.txNumDocMov->text(), "42");
+    EXPECT_EQ(testi(w.LVDocumenti), QStringList{"A|Maglia|||2|12,20||"});
+    EXPECT_EQ(w.lbNMov->text(), QString::number(r.id));
+    EXPECT_FALSE(w.lbModificaDocumento->isHidden());
+    EXPECT_TRUE(w.cmdRegistraMovimento->isEnabled());
+    EXPECT_EQ(w.stato().mIdOrdine, 12) << "the arrival's order stays";
+}
+
+BN_ON_BOTH_ENGINES(CaricaDocumentiTest);
+
+} // namespace
+} // namespace bn::test

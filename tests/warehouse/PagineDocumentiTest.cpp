@@ -1,0 +1,227 @@
+// The arrival and load/unload pages offscreen through their named controls:
+// the strip with its discounts, confirm, pick and delete, the totals, the
+// register key as the unsaved-data flag, and both registrations end to end.
+#include "warehouse/frmMagazzino.h"
+
+#include "core/ComboHelpers.h"
+#include "core/ProgramState.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "shell/AreaRights.h"
+#include "tests/warehouse/RegistraArrivoFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+class PagineDocumentiTest : public RegistraDocumentiTest {
+protected:
+    void SetUp() override {
+        RegistraDocumentiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = "#,##0.00";
+        m_admin = gOpAdmin;
+        gOpAdmin = true;
+        art({.codice = "A", .descrizione = "Maglia", .costo = 2, .codIva = 1});
+        art({.codice = "B", .descrizione = "Gonna", .costo = 8, .codIva = 2});
+        exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_M_Q_EST, CA_M_Q_SCA, "
+             "CA_M_Q_VIS, CA_SISTEMA, CA_CLIFOR, CA_DOCUMENTO, CA_TIPODOC, CA_MAGCARICO, CA_MAGSCARICO) "
+             "VALUES ('DC', 'Vendita con DDT', -1, 0, 0, 0, 0, 'C', 1, 'D', 0, 0)");
+        exec("DELETE FROM NUMERATORI");
+        exec("INSERT INTO NUMERATORI (NUMDDT) VALUES (41)");
+        f = std::make_unique<frmMagazzino>();
+        f->show();
+    }
+    void TearDown() override {
+        f.reset();
+        frmMagazzino::setStampaDDT({});
+        gConnectionString = m_connessione;
+        gOpAdmin = m_admin;
+        RegistraDocumentiTest::TearDown();
+    }
+    void invio(QWidget* w) { QTest::keyClick(w, Qt::Key_Return); }
+    // A row typed into the arrival strip, confirmed from the discount box.
+    void rigaArrivo(const char* codice, const char* q, const char* costo, const char* sconti) {
+        f->txCodArt[0]->setText(codice);
+        invio(f->txCodArt[0]);
+        f->txQuantità[0]->setText(q);
+        f->txPrezzo[0]->setText(costo);
+        f->txSconti->setText(sconti);
+        invio(f->txSconti);
+    }
+    void intestazioneArrivo() {
+        CercaAnagrafica(conn(), *f->cbFornitore[0], *f->cbCodFor[0], "F", "");
+        f->cbFornitore[0]->setCurrentIndex(0);
+        f->cbCodFor[0]->setCurrentIndex(0);
+        f->cbTipoDoc->setCurrentIndex(0);
+        f->txNumDoc->setText("123");
+        f->dpDataDoc->setDate(QDate(2024, 5, 2));
+    }
+    static QStringList testi(const QTreeWidget* l) {
+        QStringList out;
+        for (int r = 0; r < l->topLevelItemCount(); ++r) {
+            QStringList c;
+            for (int i = 0; i < 8; ++i) c << l->topLevelItem(r)->text(i);
+            out << c.join('|');
+        }
+        return out;
+    }
+
+    std::unique_ptr<frmMagazzino> f;
+    QString m_connessione;
+    bool m_admin = false;
+};
+
+TEST_P(PagineDocumentiTest, TheArrivalStripConfirmsWithDiscountsAndKeepsTheTotals) {
+    EXPECT_FALSE(f->cmdRegistraArrivo->isEnabled());
+    rigaArrivo("A", "4", "100", "10+5");
+    rigaArrivo("B", "2,5", "10", "");
+    EXPECT_EQ(testi(f->LVArrivi), (QStringList{"A|Maglia|||4|85,50||", "B|Gonna|||2,5|10,00||"}));
+    EXPECT_EQ(f->lbTotArr->text(), "367,00");
+    EXPECT_EQ(f->lbTotQua->text(), "6,5");
+    EXPECT_EQ(f->stato().mIvaCodice[0], 1);
+    EXPECT_EQ(f->stato().mIvaCodice[1], 2);
+    EXPECT_EQ(f->stato().mIvaImponibile[1], Currency::fromInt(25));
+    EXPECT_TRUE(f->cmdRegistraArrivo->isEnabled());
+
+    // Picked back, the net cost comes with an empty discount box; confirmed
+    // unchanged it is not discounted again, and replaces its row in place.
+    f->LVArrivi->setCurrentItem(f->LVArrivi->topLevelItem(0));
+    f->LVArrivi_ItemClick();
+    EXPECT_EQ(f->txPrezzo[0]->text(), "85,50");
+    EXPECT_EQ(f->txSconti->text(), "");
+    EXPECT_FALSE(f->cmdConfermaRiga->isEnabled());
+    EXPECT_TRUE(f->cmdEliminaRiga->isEnabled());
+    invio(f->txSconti);
+    EXPECT_EQ(testi(f->LVArrivi), (QStringList{"A|Maglia|||4|85,50||", "B|Gonna|||2,5|10,00||"}));
+
+    // A wrong expression is refused with its notice and adds nothing.
+    msgs.expect("L'espressione 'x' non è corretta nel campo sconti", 0);
+    rigaArrivo("A", "1", "1", "10+x");
+    EXPECT_EQ(f->txSconti->text(), "10+x");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 2);
+
+    // Deleting every row brings the totals back to zero; the flag stays.
+    for (int i = 0; i < 2; ++i) {
+        f->LVArrivi->setCurrentItem(f->LVArrivi->topLevelItem(0));
+        f->LVArrivi_ItemClick();
+        f->cmdEliminaRiga->click();
+    }
+    EXPECT_EQ(f->lbTotArr->text(), "0,00");
+    EXPECT_EQ(f->stato().mIvaCodice[0], 0);
+    EXPECT_TRUE(f->cmdRegistraArrivo->isEnabled());
+}
+
+TEST_P(PagineDocumentiTest, ANewArrivalAsksOnlyWhileTheRegisterKeyIsOn) {
+    rigaArrivo("A", "1", "1", "");
+    msgs.expect("Ci sono dati non salvati che proseguendo saranno persi. Confermi?", 7);
+    f->cmdNuovoArrivo->click();
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 1);
+    msgs.expect("Ci sono dati non salvati", 6);
+    f->cmdNuovoArrivo->click();
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 0);
+    EXPECT_EQ(f->lbNArrivo->text(), "0");
+    EXPECT_TRUE(f->lbModifica->isHidden());
+    f->cmdRegistraArrivo->setEnabled(false);
+    f->cmdNuovoArrivo->click(); // no question now
+}
+
+TEST_P(PagineDocumentiTest, TheArrivalRegistersFromThePageAndClearsIt) {
+    msgs.expect("Indicare il fornitore", 0);
+    rigaArrivo("A", "4", "2,5", "");
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(documenti(), 0);
+    intestazioneArrivo();
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(rows("SELECT TV_CAUSALE, TV_NUMDOC, TV_CLIENTE, TV_TOTMERCE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?",
+                   {kNegozio}),
+              QStringList{"AQ|123|F1|10"});
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 4);
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 0);
+    EXPECT_FALSE(f->cmdRegistraArrivo->isEnabled());
+    EXPECT_EQ(f->txNumDoc->text(), "");
+    EXPECT_EQ(f->cbTipoDoc->currentIndex(), -1);
+    EXPECT_EQ(locks(), 0);
+}
+
+TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAfter) {
+    int64_t stampato = 0;
+    frmMagazzino::setStampaDDT([&](db::Connection&, int64_t id) {
+        EXPECT_EQ(locks(), 0) << "printed while the tables were locked";
+        stampato = id;
+    });
+    // The reason chooses the customers, the delivery note and proposes its
+    // number without taking it.
+    ASSERT_TRUE(SelezionaCombo(*f->cbTipoMovimento, "DC"));
+    f->cbTipoMovimento_Click();
+    EXPECT_EQ(f->Label3[7]->text(), "cliente");
+    EXPECT_EQ(f->cbTipoDocMov->currentText(), "DDT");
+    EXPECT_EQ(f->txNumDocMov->text(), "42");
+    EXPECT_EQ(count("SELECT NUMDDT FROM NUMERATORI"), 41);
+    EXPECT_TRUE(f->stato().mDocumentoDDT);
+    EXPECT_FALSE(f->stato().mUdmAcquisto);
+    ASSERT_EQ(f->cbCliFor->count(), 1);
+    EXPECT_EQ(f->cbCliFor->itemText(0), "BIANCHI ANNA");
+    EXPECT_FALSE(f->cmdNuovaRigaMov->isEnabled());
+    // The new-row key follows the number while a counterpart is chosen.
+    f->cbCliFor->setCurrentIndex(0);
+    f->cbCodCliFor->setCurrentIndex(0);
+    f->cbCodCliFor_Click();
+    EXPECT_TRUE(f->cmdNuovaRigaMov->isEnabled());
+    for (auto [numero, abilitato] : {std::pair{"0", false}, {"abc", false}, {"12", true}}) {
+        f->txNumDocMov->setText(numero);
+        EXPECT_EQ(f->cmdNuovaRigaMov->isEnabled(), abilitato) << numero;
+    }
+    f->txNumDocMov->setText("40");
+    f->txCodArt[1]->setText("A");
+    invio(f->txCodArt[1]);
+    f->txQuantità[1]->setText("2");
+    f->txPrezzo[1]->setText("12,20");
+    invio(f->txPrezzo[1]);
+    EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2|12,20||"});
+    EXPECT_EQ(f->lbTotDoc->text(), "24,40");
+    EXPECT_TRUE(f->cmdRegistraMovimento->isEnabled());
+    f->cmdRegistraMovimento->click();
+    EXPECT_EQ(rows("SELECT TV_ID, TV_CAUSALE, TV_NUMDOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
+                   "WHERE TV_CODPV=?",
+                   {kNegozio}),
+              QStringList{QString::number(stampato) + "|DC|42|C1|24.4"});
+    EXPECT_EQ(count("SELECT NUMDDT FROM NUMERATORI"), 42);
+    EXPECT_EQ(f->LVDocumenti->topLevelItemCount(), 0);
+    EXPECT_EQ(f->cbTipoMovimento->currentIndex(), -1);
+    EXPECT_FALSE(f->cmdRegistraMovimento->isEnabled());
+    EXPECT_EQ(f->lbNMov->text(), "0");
+}
+
+TEST_P(PagineDocumentiTest, ANinthVatCodeIsRefusedAtConfirmAndAtRegistration) {
+    for (int n = 3; n <= 9; ++n) {
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (?, ?, ?)",
+             {n, QStringLiteral("Iva %1").arg(n), n});
+        art({.codice = QStringLiteral("V%1").arg(n), .descrizione = "Voce", .costo = 1, .codIva = n});
+    }
+    for (const char* c : {"A", "B", "V3", "V4", "V5", "V6", "V7", "V8"}) rigaArrivo(c, "1", "1", "");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 8);
+    msgs.expect("Il documento non può avere più di otto codici IVA", 0);
+    rigaArrivo("V9", "1", "1", "");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 8);
+    // A ninth code brought by a loader is refused when registering.
+    new QTreeWidgetItem(f->LVArrivi, QStringList{"V9", "Voce", "", "", "1", "1,00", "", ""});
+    intestazioneArrivo();
+    msgs.expect("Il documento non può avere più di otto codici IVA", 0);
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(documenti(), 0);
+}
+
+BN_ON_BOTH_ENGINES(PagineDocumentiTest);
+
+} // namespace
+} // namespace bn::test

@@ -1,0 +1,347 @@
+// The registration of a goods arrival on both engines: every column written,
+// the stock and costs, the quantity on order row by row and through a loaded
+// order, a changed arrival, the checks, a failure at each step that leaves
+// nothing, and two workstations registering the same transfer.
+#include "warehouse/RegistraArrivo.h"
+
+#include "base/VbFormat.h"
+#include "core/services/AggiornaMagazzino.h"
+#include "db/TableLocks.h"
+#include "tests/warehouse/RegistraArrivoFixture.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace bn::test {
+namespace {
+
+class RegistraArrivoTest : public RegistraDocumentiTest {
+protected:
+    void SetUp() override {
+        RegistraDocumentiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        art({.codice = "A", .descrizione = "Maglia", .costo = 2, .codIva = 1});
+        art({.codice = "B", .descrizione = "Gonna", .costo = 8, .codIva = 2});
+        art({.codice = "S", .descrizione = "Trasporto", .servizio = 1, .codIva = 1});
+        exec("UPDATE ARTICOLI SET AR_PREZZO=5 WHERE AR_CODICE='A'");
+        exec("UPDATE ARTICOLI SET AR_UDM_VEN='kg' WHERE AR_CODICE='B'");
+    }
+
+    Arrivo arrivo(std::vector<RigaDocumento> righe) {
+        Arrivo a;
+        a.chiaveFornitore = kNegozio + "|F1";
+        a.tipoDoc = "DDT";
+        a.numDoc = "123";
+        a.dataDoc = QDate(2024, 5, 2);
+        a.righe = std::move(righe);
+        a.totali = totali(a.righe);
+        a.totaleMostrato = Format(a.totali.totale, "#,##0.00");
+        return a;
+    }
+    static RigaDocumento riga(const char* codice, const char* q, const char* costo) {
+        return {codice, QString::fromUtf8(codice) + " desc", {}, {}, q, costo, {}, {}};
+    }
+    RisultatoRegistrazione registra(const Arrivo& a, const DomandaEvasione& d = {},
+                                    const GuastoRegistrazione& g = {}) {
+        return registraArrivo(conn(), a, d, blocca(), g);
+    }
+    // An order of this store with open rows A 10 and B 5.
+    int32_t ordine() {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC) VALUES "
+             "(?, 'O', 'OR', 9, ?)",
+             {kNegozio, QDateTime(QDate(2024, 4, 1), QTime())});
+        const int32_t id = scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toInt();
+        for (auto [riga, art, q] : {std::tuple{1, "A", 10}, std::tuple{2, "B", 5}})
+            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                 "RV_QUANTITA, RV_TIPO) VALUES (?,?,?,?,'','',?,'A')",
+                 {kNegozio, id, riga, art, q});
+        stock(kNegozio, "A", "", "", 0, 10);
+        stock(kNegozio, "B", "", "", 0, 5);
+        return id;
+    }
+    QStringList statoOrdine(int32_t id) {
+        return rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?", {kNegozio, id}) +
+               rows("SELECT RV_RIGA, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA",
+                    {kNegozio, id});
+    }
+};
+
+TEST_P(RegistraArrivoTest, ANewArrivalWritesItsColumnsAndMovesStockAndCosts) {
+    stock(kNegozio, "A", "", "", 1, 10, 2, 2);
+    const RisultatoRegistrazione r =
+        registra(arrivo({riga("A", "4", "2,50"), riga("B", "2,5", "10,00"), riga("S", "1", "5,00"), riga("A", "0", "1")}));
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(blocchi, 1);
+    EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_LETDOC, TV_CAUSALE, TV_DESCAU, TV_CF_CODPV, "
+                   "TV_CLIENTE, TV_COGNOME, TV_INDIRIZZO, TV_CITTA, TV_CF_PIVA, TV_PAGAMENTO, TV_COLLI, TV_OPERATORE, "
+                   "TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_SPESETRASPORTO, TV_STATO FROM MOVIMENTI_TESTATE "
+                   "WHERE TV_CODPV=? AND TV_ID=?",
+                   {kNegozio, qlonglong(r.id)}),
+              QStringList{"D|123|-1||AQ|Acquisto|NEG1|F1|ROSSI SPA|Via Roma 1|Milano|01234567890||0|MARIO|40|40|0|<null>"});
+    EXPECT_EQ(dateTime("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}).date(), QDate(2024, 5, 2));
+    // VAT slots: 22% then 10%; free ones are code 0 and empty, not null.
+    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_TOTAL0, TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_ALIVA1, TV_DESIVA1, "
+                   "TV_CODIVA2, TV_TOTAL2, TV_DESIVA2 FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+                   {qlonglong(r.id)}),
+              QStringList{"1|15|2|25|2.2727|10|Iva 10|0|0|"});
+    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_TIPO, "
+                   "RV_CODIVA, RV_UDM, RV_DESCBREVE, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA",
+                   {qlonglong(r.id)}),
+              (QStringList{"1|A|A desc|4|2.5|5|10|A|1|pz||<null>", "2|B|B desc|2.5|10|0|25|A|2|kg||<null>",
+                           "3|S|S desc|1|5|0|5|A|1|pz||<null>", "4|A|A desc|0|1|5|0|A|1|pz||<null>"}));
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 5);
+    EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 2.5);
+    EXPECT_DOUBLE_EQ(mg("MG_C_MED", "A"), 2.4); // (1 x 2 + 4 x 2,5) / 5
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 6);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 2.5);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODART='S'"), 0) << "a service moves no stock";
+    EXPECT_EQ(locks(), 0);
+}
+
+TEST_P(RegistraArrivoTest, TheQuantityOnOrderFallsByTheArrivalButNotBelowZero) {
+    struct Caso {
+        double ordinato, atteso;
+    } casi[] = {{10, 6}, {3, 0}, {-2, 0}, {0, 0}};
+    for (const Caso& c : casi) {
+        exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=?", {kNegozio});
+        stock(kNegozio, "A", "", "", 0, c.ordinato);
+        ASSERT_EQ(registra(arrivo({riga("A", "4", "1")})).esito, EsitoRegistrazione::Registrata);
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), c.atteso) << c.ordinato;
+    }
+}
+
+TEST_P(RegistraArrivoTest, ChecksComeFirstAndLockNothing) {
+    struct Caso {
+        const char* nome;
+        std::function<void(Arrivo&)> cambia;
+        const char* messaggio;
+        const char* campo;
+    };
+    const std::vector<Caso> casi = {
+        {"no supplier", [](Arrivo& a) { a.chiaveFornitore.clear(); }, "Indicare il fornitore", "cbFornitore_0"},
+        {"no kind", [](Arrivo& a) { a.tipoDoc.clear(); }, "Indicare il tipo di documento di arrivo", "cbTipoDoc"},
+        {"number 0", [](Arrivo& a) { a.numDoc = "0"; }, "Indicare il numero di documento di arrivo", "txNumDoc"},
+        {"number empty", [](Arrivo& a) { a.numDoc = ""; }, "Indicare il numero di documento di arrivo", "txNumDoc"},
+        {"number not numeric", [](Arrivo& a) { a.numDoc = "A12"; }, "Indicare il numero di documento di arrivo",
+         "txNumDoc"},
+        {"no rows", [](Arrivo& a) { a.righe.clear(); }, "Non ci sono righe di arrivo", ""},
+        {"a key without its store", [](Arrivo& a) { a.chiaveFornitore = "F1"; }, "Selezionare nuovamente il fornitore",
+         "cbFornitore_0"},
+    };
+    for (const Caso& c : casi) {
+        Arrivo a = arrivo({riga("A", "1", "1")});
+        c.cambia(a);
+        const RisultatoRegistrazione r = registra(a);
+        EXPECT_EQ(r.esito, EsitoRegistrazione::Controllo) << c.nome;
+        EXPECT_EQ(r.messaggio, QString::fromUtf8(c.messaggio)) << c.nome;
+        EXPECT_EQ(r.campo, QString::fromUtf8(c.campo)) << c.nome;
+        EXPECT_EQ(r.apriRiga, QString::fromUtf8(c.campo).isEmpty()) << c.nome;
+    }
+    EXPECT_EQ(blocchi, 0);
+    concediBlocco = false;
+    EXPECT_EQ(registra(arrivo({riga("A", "1", "1")})).esito, EsitoRegistrazione::Rinunciata);
+    EXPECT_EQ(documenti(), 0);
+}
+
+TEST_P(RegistraArrivoTest, AnArrivalClosesTheLoadedOrderWithTheQuestionBeforeTheLocks) {
+    for (const bool si : {true, false}) {
+        exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=?", {kNegozio});
+        const int32_t id = ordine();
+        Arrivo a = arrivo({riga("A", "10", "2"), riga("B", "3", "8")});
+        a.idOrdine = id;
+        a.dataOrdine = QDate(2024, 4, 1);
+        QStringList domande;
+        const RisultatoRegistrazione r = registra(a, [&](const RigaDocumento& riga) {
+            EXPECT_EQ(blocchi, 0) << "asked while the tables were locked";
+            domande << riga.codice;
+            return si;
+        });
+        ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+        EXPECT_EQ(domande, QStringList{"B"});
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
+        // Yes closes the ordered 5, not the arrived 3; No leaves B on order.
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B"), si ? 0 : 5);
+        EXPECT_EQ(statoOrdine(id), si ? (QStringList{"E", "1|E", "2|E"}) : (QStringList{"P", "1|E", "2|<null>"}));
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 3);
+        blocchi = 0;
+    }
+}
+
+TEST_P(RegistraArrivoTest, AnOrderWithNothingFulfilledStaysAsItWas) {
+    const int32_t id = ordine();
+    Arrivo a = arrivo({riga("C", "1", "2")});
+    a.idOrdine = id;
+    ASSERT_EQ(registra(a).esito, EsitoRegistrazione::Registrata);
+    EXPECT_EQ(statoOrdine(id), (QStringList{"<null>", "1|<null>", "2|<null>"}));
+}
+
+TEST_P(RegistraArrivoTest, AnExternalOrderNeverClosesThisDatabasesOrderOfTheSameId) {
+    const int32_t id = ordine();
+    Arrivo a = arrivo({riga("A", "4", "2")});
+    a.idOrdine = id;
+    a.ordineEsterno = true;
+    ASSERT_EQ(registra(a, [](const RigaDocumento&) -> bool {
+                  ADD_FAILURE() << "no question for an order of another archive";
+                  return true;
+              }).esito,
+              EsitoRegistrazione::Registrata);
+    EXPECT_EQ(statoOrdine(id), (QStringList{"<null>", "1|<null>", "2|<null>"}));
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 6) << "the on-order quantity falls row by row";
+}
+
+TEST_P(RegistraArrivoTest, AChangedArrivalMovesStockByTheDifferenceAndKeepsItsId) {
+    const RisultatoRegistrazione prima = registra(arrivo({riga("A", "5", "2")}));
+    ASSERT_EQ(prima.esito, EsitoRegistrazione::Registrata);
+    Arrivo a = arrivo({riga("A", "7", "3"), riga("B", "1", "8")});
+    a.idModifica = prima.id;
+    const RisultatoRegistrazione dopo = registra(a);
+    ASSERT_EQ(dopo.esito, EsitoRegistrazione::Registrata) << dopo.messaggio;
+    EXPECT_EQ(dopo.id, prima.id);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 7);
+    EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 3);
+    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? ORDER BY RV_RIGA",
+                   {kNegozio}),
+              (QStringList{"1|A|7", "2|B|1"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}), 1);
+
+    // A change whose header was deleted meanwhile is written as a new document.
+    exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio});
+    exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio});
+    const RisultatoRegistrazione nuova = registra(a);
+    ASSERT_EQ(nuova.esito, EsitoRegistrazione::Registrata);
+    EXPECT_NE(nuova.id, prima.id);
+}
+
+TEST_P(RegistraArrivoTest, AHeaderWithIdZeroBlocksANewArrival) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE) VALUES (?, 0, 'AQ')", {kNegozio});
+    const RisultatoRegistrazione r = registra(arrivo({riga("A", "1", "1")}));
+    EXPECT_EQ(r.esito, EsitoRegistrazione::Errore);
+    EXPECT_EQ(r.messaggio, "Esiste un arrivo con ID 0. Impossibile proseguire.");
+    EXPECT_EQ(documenti(), 1);
+    EXPECT_EQ(locks(), 0);
+}
+
+TEST_P(RegistraArrivoTest, ATransferIsMarkedLoadedOnceAndRefusedWhenLoadedMeanwhile) {
+    transfer("F1", 1, "VE");
+    Arrivo a = arrivo({riga("A", "1", "1")});
+    a.idTrasf = "1";
+    ASSERT_EQ(registra(a).esito, EsitoRegistrazione::Registrata);
+    EXPECT_EQ(rows("SELECT TT_STATO FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1'") +
+                  rows("SELECT TR_STATO FROM TRANSFER_RIGHE WHERE TR_CODFOR='F1'"),
+              (QStringList{"C", "C"}));
+    const RisultatoRegistrazione r = registra(a);
+    EXPECT_EQ(r.esito, EsitoRegistrazione::Errore);
+    EXPECT_EQ(r.messaggio, QString::fromUtf8("Il documento di trasferimento risulta già caricato"));
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 1);
+    a.idTrasf = "1 OR 1=1";
+    EXPECT_EQ(registra(a).esito, EsitoRegistrazione::Errore) << "a transfer id is an integer";
+}
+
+TEST_P(RegistraArrivoTest, AFailureAtAnyStepLeavesNothingWritten) {
+    for (const char* passo : {"testata", "riga", "magazzino", "ordine", "trasferimento"}) {
+        exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=?", {kNegozio});
+        exec("DELETE FROM TRANSFER_RIGHE WHERE TR_CODFOR='F1'");
+        exec("DELETE FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1'");
+        transfer("F1", 1, "VE");
+        const int32_t id = ordine();
+        const int prima = documenti();
+        Arrivo a = arrivo({riga("A", "10", "2"), riga("B", "5", "8")});
+        a.idOrdine = id;
+        a.idTrasf = "1";
+        int colpi = 0;
+        const RisultatoRegistrazione r = registra(a, {}, [&](const char* p) {
+            if (QByteArray(p) == passo && ++colpi == 1) throw RuntimeError(3021, QStringLiteral("guasto"));
+        });
+        EXPECT_EQ(r.esito, EsitoRegistrazione::Errore) << passo;
+        EXPECT_EQ(r.messaggio, "Errore 3021: guasto - salvataggio ordine fornitore") << passo;
+        EXPECT_EQ(documenti(), prima) << passo;
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 0) << passo;
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 10) << passo;
+        EXPECT_EQ(statoOrdine(id), (QStringList{"<null>", "1|<null>", "2|<null>"})) << passo;
+        EXPECT_EQ(rows("SELECT TT_STATO FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1'"), QStringList{"<null>"}) << passo;
+        EXPECT_EQ(locks(), 0) << passo;
+        // Pressing the key again writes one document.
+        ASSERT_EQ(registra(a).esito, EsitoRegistrazione::Registrata) << passo;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE='AQ' AND TV_CODPV=?", {kNegozio}), 1);
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 10) << passo;
+    }
+}
+
+TEST_P(RegistraArrivoTest, TwoWorkstationsRegisteringOneTransferLoadItOnce) {
+    transfer("F1", 1, "VE");
+    db::Connection::setLockWaitMs(10000);
+    // One process plays both workstations, so a mutex stands for the four
+    // tables' locks: held from the lock to the end of the registration.
+    std::mutex tabelle;
+    std::atomic<int> pronte{0}, registrate{0}, rifiutate{0}, errori{0};
+    Arrivo a = arrivo({riga("A", "3", "2")});
+    a.idTrasf = "1";
+    auto postazione = [&] {
+        try {
+            auto c = tdb().connect();
+            ++pronte;
+            while (pronte < 2) std::this_thread::yield();
+            bool preso = false;
+            const RisultatoRegistrazione r = registraArrivo(*c, a, {}, [&](db::Connection&, const QString&) {
+                tabelle.lock();
+                return preso = true;
+            });
+            if (preso) tabelle.unlock();
+            if (r.esito == EsitoRegistrazione::Registrata) ++registrate;
+            else if (r.messaggio.contains("trasferimento")) ++rifiutate;
+            else ++errori;
+        } catch (...) {
+            ++errori;
+        }
+    };
+    std::thread uno(postazione), due(postazione);
+    uno.join();
+    due.join();
+    db::Connection::setLockWaitMs(200);
+    EXPECT_EQ(errori, 0);
+    EXPECT_EQ(registrate, 1);
+    EXPECT_EQ(rifiutate, 1);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE='AQ' AND TV_CODPV=?", {kNegozio}), 1);
+}
+
+TEST_P(RegistraArrivoTest, ATillSellingMeanwhileWaitsForTheRegistrationAndBothLand) {
+    stock(kNegozio, "A", "", "", 10);
+    stock(kNegozio, "B", "", "", 10);
+    db::Connection::setLockWaitMs(10000);
+    std::atomic<bool> dentro{false}, venduto{false};
+    std::atomic<int> errori{0};
+    std::thread cassa([&] {
+        try {
+            auto c = tdb().connect();
+            while (!dentro) std::this_thread::yield();
+            // The sale of B while the arrival's transaction is open.
+            AggiornaMagazzino(*c, tipomagazzino::Esistenza, "B", "", "", -1);
+            venduto = true;
+        } catch (...) {
+            ++errori;
+        }
+    });
+    const RisultatoRegistrazione r = registra(arrivo({riga("A", "4", "2"), riga("A", "1", "2")}), {}, [&](const char* p) {
+        if (QByteArray(p) != "magazzino" || dentro) return;
+        dentro = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    });
+    cassa.join();
+    db::Connection::setLockWaitMs(200);
+    EXPECT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(errori, 0);
+    EXPECT_TRUE(venduto);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 15);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 9);
+}
+
+BN_ON_BOTH_ENGINES(RegistraArrivoTest);
+
+} // namespace
+} // namespace bn::test

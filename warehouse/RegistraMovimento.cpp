@@ -1,0 +1,206 @@
+#include "warehouse/RegistraMovimento.h"
+
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "core/services/AggiornaMagazzino.h"
+#include "core/services/CostiGiacenze.h"
+#include "core/services/Numeratore.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "db/TableLocks.h"
+#include "warehouse/ScritturaDocumenti.h"
+
+namespace bn {
+
+namespace {
+
+RisultatoMovimento controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
+    RisultatoMovimento r;
+    r.messaggio = Traduci(QString::fromUtf8(messaggio));
+    r.campo = QString::fromLatin1(campo);
+    r.apriRiga = apriRiga;
+    return r;
+}
+
+void guasta(const GuastoRegistrazione& g, const char* passo) {
+    if (g) g(passo);
+}
+
+// Products are held as the stock's single-precision quantity.
+double singolo(double v) {
+    return static_cast<double>(static_cast<float>(v));
+}
+
+} // namespace
+
+Causale leggiCausale(db::Connection& conn, const QString& codice) {
+    Causale c;
+    c.codice = codice;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM CAUSALIMAGAZZINO WHERE CA_CODICE=?"), conn, db::cursortype::ForwardOnly,
+            db::locktype::ReadOnly, {codice});
+    if (rs.eof()) return c;
+    c.trovata = true;
+    c.descrizione = rs.text(QStringLiteral("CA_DESCRIZIONE"));
+    c.esi = rs.number(QStringLiteral("CA_M_Q_ESI"));
+    c.est = rs.number(QStringLiteral("CA_M_Q_EST"));
+    c.sca = rs.number(QStringLiteral("CA_M_Q_SCA"));
+    c.vis = rs.number(QStringLiteral("CA_M_Q_VIS"));
+    c.cliFor = rs.text(QStringLiteral("CA_CLIFOR"));
+    c.documento = rs.flag(QStringLiteral("CA_DOCUMENTO"));
+    c.tipoDoc = rs.text(QStringLiteral("CA_TIPODOC"));
+    c.magCarico = static_cast<int32_t>(rs.integer(QStringLiteral("CA_MAGCARICO")));
+    c.magScarico = static_cast<int32_t>(rs.integer(QStringLiteral("CA_MAGSCARICO")));
+    c.sistema = rs.flag(QStringLiteral("CA_SISTEMA"));
+    return c;
+}
+
+void muoviRiga(db::Connection& conn, const Causale& c, const QString& codice, const QString& spec1,
+               const QString& spec2, double quantita, bool udmAcquisto) {
+    if (c.esi != 0) {
+        AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, spec1, spec2, singolo(quantita * c.esi), kNessunCosto,
+                          nessunaData(), udmAcquisto, c.esi > 0 ? c.magCarico : c.magScarico);
+        // A reason with both warehouses moves the goods between them.
+        const int32_t altro = c.esi > 0 ? c.magScarico : c.magCarico;
+        if (altro > 0 && altro != (c.esi > 0 ? c.magCarico : c.magScarico))
+            AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, spec1, spec2, singolo(-quantita * c.esi),
+                              kNessunCosto, nessunaData(), udmAcquisto, altro);
+    }
+    if (c.est != 0)
+        AggiornaMagazzino(conn, tipomagazzino::Est, codice, spec1, spec2, singolo(quantita * c.est), kNessunCosto,
+                          nessunaData(), udmAcquisto, 0);
+    if (c.vis != 0)
+        AggiornaMagazzino(conn, tipomagazzino::Vis, codice, spec1, spec2, singolo(quantita * c.vis), kNessunCosto,
+                          nessunaData(), udmAcquisto, 0);
+    if (c.sca != 0)
+        AggiornaMagazzino(conn, tipomagazzino::Sca, codice, spec1, spec2, singolo(quantita * c.sca), kNessunCosto,
+                          nessunaData(), udmAcquisto, 0);
+}
+
+RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, const BloccaTabelle& blocca,
+                                     const GuastoRegistrazione& guasto) {
+    if (m.conControparte && m.chiaveCliFor.isEmpty()) return controllo("Indicare il cliente/fornitore", "cbCliFor");
+    if (m.causale.isEmpty()) return controllo("Indicare il tipo di movimento", "cbTipoMovimento");
+    if (m.conDocumento && m.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento", "cbTipoDocMov");
+    if (m.conDocumento && Val(m.numDoc) <= 0) return controllo("Indicare il numero di documento", "txNumDocMov");
+    if (m.righe.empty()) return controllo("Non ci sono righe", "", true);
+
+    RisultatoMovimento esito;
+    esito.esito = EsitoRegistrazione::Errore;
+    const AnagraficaDocumento controparte =
+        m.chiaveCliFor.isEmpty() ? AnagraficaDocumento{} : leggiAnagrafica(conn, m.chiaveCliFor);
+    const int64_t idTrasf = m.idTrasf.isEmpty() ? 0 : idIntero(m.idTrasf);
+    if (!blocca(conn, kTabelleRegistrazione)) {
+        esito.esito = EsitoRegistrazione::Rinunciata;
+        return esito;
+    }
+    try {
+        db::Transaction t(conn);
+        const bool bloccato = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                         "TV_TIPODOC='M' AND TV_ID=0"),
+                                          {gCodPV})
+                                  .toInt() > 0;
+        if (bloccato) {
+            esito.messaggio = Traduci(QStringLiteral("Esiste un documento con ID 0. Impossibile proseguire."));
+        } else if (idTrasf < 0 ||
+                   (idTrasf > 0 && conn.scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSFER_TESTATE WHERE TT_CODFOR=? "
+                                                              "AND TT_ID=? AND TT_STATO='C'"),
+                                               {controparte.codice, static_cast<qlonglong>(idTrasf)})
+                                       .toInt() > 0)) {
+            esito.messaggio = Traduci(QStringLiteral("Il documento di trasferimento risulta già caricato"));
+        } else {
+            if (m.idModifica > 0) {
+                // The old rows go back the way they came: their reason's
+                // warehouses and units, as the reason stands now.
+                const QString vecchia = conn.scalar(QStringLiteral("SELECT TV_CAUSALE FROM MOVIMENTI_TESTATE WHERE "
+                                                                   "TV_CODPV=? AND TV_ID=?"),
+                                                    {gCodPV, static_cast<qlonglong>(m.idModifica)})
+                                            .toString();
+                const Causale cv = leggiCausale(conn, vecchia);
+                const bool udmVecchia = cv.cliFor != QLatin1String("C");
+                db::Recordset rs;
+                rs.open(QStringLiteral("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE "
+                                       "RV_CODPV=? AND RV_ID=? AND (RV_TIPO<>'S' OR RV_TIPO IS NULL) ORDER BY RV_RIGA"),
+                        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                        {gCodPV, static_cast<qlonglong>(m.idModifica)});
+                for (; !rs.eof(); rs.moveNext()) {
+                    guasta(guasto, "magazzino");
+                    muoviRiga(conn, cv, rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
+                              rs.text(QStringLiteral("RV_SPECIF2")), -rs.number(QStringLiteral("RV_QUANTITA")),
+                              udmVecchia);
+                }
+                rs.close();
+                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                             {gCodPV, static_cast<qlonglong>(m.idModifica)});
+                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
+                             {gCodPV, static_cast<qlonglong>(m.idModifica)});
+            }
+            int64_t numDoc = static_cast<int64_t>(Val(m.numDoc));
+            if (m.idModifica <= 0 && m.numeraDDT) {
+                guasta(guasto, "numero");
+                numDoc = Numeratore(conn, tiponumeratore::DDT, true);
+                if (numDoc <= 0) throw RuntimeError(5, Traduci(QStringLiteral("Numerazione DDT non riuscita")));
+                esito.numeroDDT = static_cast<int32_t>(numDoc);
+            }
+            guasta(guasto, "testata");
+            const Causale c = leggiCausale(conn, m.causale);
+            TestataDocumento td;
+            td.adesso = Clock::now();
+            td.tipoDoc = m.tipoDoc.isEmpty() ? QVariant() : QVariant(m.tipoDoc.left(1));
+            td.numDoc = numDoc;
+            td.dataDoc = m.dataDoc;
+            td.causale = m.causale;
+            td.desCausale = m.desCausale.left(50).trimmed();
+            td.anagrafica = controparte;
+            td.totMerce = Currency::fromDouble(LeggiNumero(m.totaleMostrato));
+            td.totaleDocumento = td.totMerce;
+            if (!m.cliente)
+                for (const SlotIva& s : m.totali.iva) td.totaleDocumento += s.imposta;
+            td.totali = m.totali;
+            const int64_t id = scriviTestata(conn, td, 0);
+            const bool perCliente = c.cliFor == QLatin1String("C");
+            int n = 0;
+            for (const RigaDocumento& r : m.righe) {
+                guasta(guasto, "riga");
+                RigaScritta s{r.codice, r.spec1, r.spec2, r.descrizione, LeggiNumero(r.quantita), {}, {}, {}};
+                s.prezzo = Currency::fromDouble(LeggiNumero(r.importo));
+                s.costo = perCliente ? CostoMedio(conn, s.codice, s.spec1, s.spec2, false, 0) : s.prezzo;
+                s.totale = s.prezzo * s.quantita;
+                scriviRiga(conn, id, ++n, s, td.adesso);
+                guasta(guasto, "magazzino");
+                muoviRiga(conn, c, s.codice, s.spec1, s.spec2, s.quantita, m.udmAcquisto);
+            }
+            if (idTrasf > 0) {
+                guasta(guasto, "trasferimento");
+                conn.execute(QStringLiteral("UPDATE TRANSFER_TESTATE SET TT_STATO='C' WHERE TT_CODFOR=? AND TT_ID=?"),
+                             {controparte.codice, static_cast<qlonglong>(idTrasf)});
+                conn.execute(QStringLiteral("UPDATE TRANSFER_RIGHE SET TR_STATO='C' WHERE TR_CODFOR=? AND TR_ID=?"),
+                             {controparte.codice, static_cast<qlonglong>(idTrasf)});
+            }
+            t.commit();
+            esito.esito = EsitoRegistrazione::Registrata;
+            esito.id = id;
+            esito.stampaDDT = c.esi < 0 && m.numeraDDT && c.documento;
+        }
+    } catch (const RuntimeError& e) {
+        esito = RisultatoMovimento{};
+        esito.esito = EsitoRegistrazione::Errore;
+        esito.numeroErrore = e.number();
+        esito.messaggio = Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2 - saving")
+                                                                  .arg(e.number())
+                                                                  .arg(e.description());
+    }
+    try {
+        db::SbloccaTabelle(conn);
+    } catch (const RuntimeError&) {
+    }
+    return esito;
+}
+
+} // namespace bn

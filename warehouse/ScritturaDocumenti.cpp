@@ -1,0 +1,112 @@
+#include "warehouse/ScritturaDocumenti.h"
+
+#include "base/Globals.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/AttributiArticolo.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+namespace bn {
+
+AnagraficaDocumento leggiAnagrafica(db::Connection& conn, const QString& chiave) {
+    AnagraficaDocumento a;
+    const QStringList parti = chiave.split(QLatin1Char('|'));
+    if (parti.size() < 2) return a;
+    a.codPV = parti[0];
+    a.codice = parti[1];
+    db::Recordset rs;
+    if (LeggiCliente(conn, rs, a.codice, a.codPV, false)) {
+        QVariantList v;
+        for (const char* c : {"CF_COGNOME", "CF_NOME", "CF_INDIRIZZO", "CF_CAP", "CF_CITTA", "CF_PROVINCIA",
+                              "CF_NAZIONE", "CF_CF_PIVA"})
+            v << rs.text(QString::fromLatin1(c));
+        a.dati = v;
+    }
+    return a;
+}
+
+int64_t scriviTestata(db::Connection& conn, const TestataDocumento& t, int64_t id) {
+    QStringList nomi;
+    QVariantList valori;
+    auto col = [&](const QString& n, const QVariant& v) {
+        nomi << n;
+        valori << v;
+    };
+    const QString vuoto = QStringLiteral("");
+    col(QStringLiteral("TV_CODPV"), gCodPV);
+    col(QStringLiteral("TV_DATORA"), t.adesso);
+    col(QStringLiteral("TV_TIPODOC"), t.tipoDoc);
+    col(QStringLiteral("TV_NUMDOC"), static_cast<qlonglong>(t.numDoc));
+    col(QStringLiteral("TV_SC_ASS"), -1);
+    col(QStringLiteral("TV_LETDOC"), vuoto);
+    col(QStringLiteral("TV_DATDOC"), QDateTime(t.dataDoc, QTime(0, 0)));
+    col(QStringLiteral("TV_CAUSALE"), t.causale);
+    col(QStringLiteral("TV_DESCAU"), t.desCausale);
+    col(QStringLiteral("TV_CF_CODPV"), t.anagrafica.codPV.isNull() ? vuoto : t.anagrafica.codPV);
+    col(QStringLiteral("TV_CLIENTE"), t.anagrafica.codice.isNull() ? vuoto : t.anagrafica.codice);
+    if (t.anagrafica.dati) {
+        const QStringList c = {"TV_COGNOME", "TV_NOME",     "TV_INDIRIZZO", "TV_CAP",
+                               "TV_CITTA",   "TV_PROVINCIA", "TV_NAZIONE",  "TV_CF_PIVA"};
+        for (int i = 0; i < c.size(); ++i) col(c[i], (*t.anagrafica.dati)[i]);
+    }
+    col(QStringLiteral("TV_PAGAMENTO"), vuoto);
+    col(QStringLiteral("TV_SPEDIZIONE"), vuoto);
+    col(QStringLiteral("TV_ASPETTO"), vuoto);
+    col(QStringLiteral("TV_COLLI"), 0);
+    col(QStringLiteral("TV_OPERATORE"), gOperatore);
+    col(QStringLiteral("TV_TOTMERCE"), QVariant::fromValue(t.totMerce));
+    col(QStringLiteral("TV_SPESETRASPORTO"), 0);
+    col(QStringLiteral("TV_SCONTOCASSA"), 0);
+    col(QStringLiteral("TV_TOTALEDOCUMENTO"), QVariant::fromValue(t.totaleDocumento));
+    for (int n = 0; n < kSlotIva; ++n) {
+        const SlotIva& s = t.totali.iva[static_cast<size_t>(n)];
+        const QString k = QString::number(n);
+        col(QStringLiteral("TV_CODIVA") + k, s.codice);
+        col(QStringLiteral("TV_TOTIVA") + k, QVariant::fromValue(s.imposta));
+        col(QStringLiteral("TV_TOTAL") + k, QVariant::fromValue(s.imponibile));
+        col(QStringLiteral("TV_ALIVA") + k, s.aliquota);
+        col(QStringLiteral("TV_DESIVA") + k, s.descrizione.isNull() ? vuoto : s.descrizione);
+    }
+    col(QStringLiteral("TV_UMOD"), t.adesso);
+    if (id > 0) {
+        QStringList set;
+        for (const QString& n : nomi) set << n + QStringLiteral("=?");
+        valori << gCodPV << static_cast<qlonglong>(id);
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET %1 WHERE TV_CODPV=? AND TV_ID=?").arg(set.join(',')),
+                     valori);
+        return id;
+    }
+    QStringList segni;
+    for (int i = 0; i < nomi.size(); ++i) segni << QStringLiteral("?");
+    return conn.insertReturningId(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
+                                      .arg(nomi.join(','), segni.join(',')),
+                                  QStringLiteral("TV_ID"), valori);
+}
+
+void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso) {
+    QString codice = r.codice;
+    const Currency prezzo = r.prezzo;
+    const int codIva = IvaArticolo(conn, codice);
+    codice = r.codice;
+    const QString udm = UnitaVendita(conn, codice);
+    const QString vuoto = QStringLiteral("");
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                       "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+                       "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD) "
+                       "VALUES (?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)"),
+        {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
+         r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
+         QVariant::fromValue(r.costo), QVariant::fromValue(prezzo), QVariant::fromValue(r.totale), codIva, udm,
+         adesso});
+}
+
+int64_t idIntero(const QString& testo) {
+    bool ok = false;
+    const qlonglong v = testo.trimmed().toLongLong(&ok);
+    return ok ? v : -1;
+}
+
+} // namespace bn

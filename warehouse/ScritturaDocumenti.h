@@ -1,0 +1,63 @@
+#pragma once
+
+#include "base/Currency.h"
+#include "warehouse/TotaliDocumento.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVariantList>
+
+#include <optional>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// What the registrations of the warehouse window share: the header and row
+// writing of a stock document of this store (gCodPV).
+
+// The counterpart's copied columns, read before the locks.
+struct AnagraficaDocumento {
+    QString codPV;
+    QString codice;
+    std::optional<QVariantList> dati; // TV_COGNOME .. TV_CF_PIVA, when the record was found
+};
+// Splits "store code|code" and reads the record (not silent: a missing one
+// shows its notice).
+AnagraficaDocumento leggiAnagrafica(db::Connection& conn, const QString& chiave);
+
+struct TestataDocumento {
+    QDateTime adesso;
+    QVariant tipoDoc;
+    int64_t numDoc = 0;
+    QDate dataDoc;
+    QString causale;
+    QString desCausale;
+    AnagraficaDocumento anagrafica;
+    Currency totMerce;
+    Currency totaleDocumento;
+    TotaliDocumento totali;
+};
+
+// Writes the header as a new row (id 0) or over the row of this store with
+// that id; gives the document id.
+int64_t scriviTestata(db::Connection& conn, const TestataDocumento& t, int64_t id);
+
+struct RigaScritta {
+    QString codice;
+    QString spec1;
+    QString spec2;
+    QString descrizione;
+    double quantita = 0;
+    Currency costo;
+    Currency prezzo;
+    Currency totale;
+};
+void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso);
+
+// A transfer or order id as the list carries it: an integer, or -1.
+int64_t idIntero(const QString& testo);
+
+} // namespace bn
