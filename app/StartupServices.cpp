@@ -7,6 +7,7 @@
 #include "einvoice/ui/frmDatoFe.h"
 #include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
+#include "core/StampeDocumenti.h"
 #include "cash/frmIncassi.h"
 #include "masterdata/articles/frmArticoli.h"
 #include "masterdata/articles/FinestreArticoli.h"
@@ -139,6 +140,10 @@ void registraAreeDelProgramma() {
     // The sales screen's voucher key checks the typed number in the articles'
     // voucher window.
     setVerificaNumeroBuono(&VerificaBuono);
+    // A registered delivery note prints through document printing.
+    frmMagazzino::setStampaDDT([](db::Connection& conn, int64_t id) {
+        if (const auto& ddt = stampeDocumenti().ddt) ddt(conn, static_cast<int32_t>(id));
+    });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
