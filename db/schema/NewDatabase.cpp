@@ -67,6 +67,19 @@ void ensureCodeTrigrams(Connection& conn) {
     tx.commit();
 }
 
+// Every points row is rewritten once in its life, when its points are used.
+// On the server a rewrite that finds room on its own page touches no index
+// (a "HOT" update) and is several times cheaper; half of each new page is
+// left for it. Pages written before stay as they are.
+void ensurePointsRoom(Connection& conn) {
+    if (conn.engine() != Engine::PostgreSQL) return;
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = to_regclass('fidpunticli') AND "
+                                   "'fillfactor=50' = ANY (reloptions)"))
+            .isValid())
+        return;
+    conn.execute(QStringLiteral("ALTER TABLE FIDPUNTICLI SET (fillfactor = 50)"));
+}
+
 } // namespace
 
 void ensureLookupIndexes(Connection& conn) {
@@ -111,6 +124,10 @@ void ensureLookupIndexes(Connection& conn) {
     }
     try {
         ensureCodeTrigrams(conn);
+    } catch (const RuntimeError&) {
+    }
+    try {
+        ensurePointsRoom(conn);
     } catch (const RuntimeError&) {
     }
 }
