@@ -176,8 +176,8 @@ void Ricerca(benchmark::State& state, test::Engine engine, const char* nome, art
     misura(state, engine, nome, [&](Catalogo& c) {
         articoli::ModelloRisultati m;
         const auto t0 = Orologio::now();
-        m.cerca(*c.conn, articoli::interrogazioneArticoli(articoli::TipoCategoria::Reparto, QStringLiteral("*"), testo,
-                                                          modo, true));
+        m.cerca(*c.conn, articoli::ricercaArticoli(*c.conn, articoli::TipoCategoria::Reparto, QStringLiteral("*"),
+                                                   testo, modo, true));
         const double t = microsecondi(t0);
         return m.rowCount() > 0 ? t : -1.0;
     });

@@ -9,6 +9,8 @@
 #include "core/Translation.h"
 #include "db/DbAccess.h"
 
+#include <cmath>
+
 namespace bn {
 
 namespace {
@@ -128,25 +130,40 @@ void AggiornaChiusure::caricaTotali(db::Connection& conn) {
 void AggiornaChiusure::saldoIniziale(db::Connection& conn, const QDateTime& dal) {
     const QString& filtro = m_filtroScaricoNF;
     const QDateTime giorno = mezzanotte(dal);
-    const QDateTime ultimoSaldo = comeData(primoCampo(
+    const QVariant massimo = primoCampo(
         conn,
         QStringLiteral("SELECT MAX(CA_SCADENZA) FROM CASSA WHERE CA_CODPV=? AND CA_TIPO='S' %1 AND CA_SCADENZA<=?")
             .arg(filtro),
-        {gCodPV, giorno}));
-    SaldoCassa = Currency::fromVariant(Nz(primoCampo(
-        conn,
-        QStringLiteral("SELECT SUM(ROUND(CA_IMPORTO, 4)) FROM CASSA WHERE CA_CODPV=? AND CA_PAGATO<>0 %1 AND "
-                       "CA_TIPO='S' AND CA_SCADENZA=?")
-            .arg(filtro),
-        {gCodPV, mezzanotte(ultimoSaldo)})));
-    const QString movimenti = QStringLiteral(
-        "SELECT SUM(ROUND(CA_IMPORTO, 4)) FROM CASSA LEFT JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE "
-        "WHERE CA_CODPV=? AND RDC_TOTALI.TOT_IN_CASSA<>0 %1 AND CA_PAGATO<>0 AND CA_TIPO IN (%2) AND CA_DATA>? "
-        "AND CA_DATA<?");
-    SaldoCassa += Currency::fromVariant(
-        Nz(primoCampo(conn, movimenti.arg(filtro, QStringLiteral("'V'")), {gCodPV, ultimoSaldo, giorno})));
-    SaldoCassa -= Currency::fromVariant(Nz(
-        primoCampo(conn, movimenti.arg(filtro, QStringLiteral("'A','P','B'")), {gCodPV, ultimoSaldo, giorno})));
+        {gCodPV, giorno});
+    const QDateTime ultimoSaldo = comeData(massimo);
+    // No balance row up to the day: none can lie on the default date either,
+    // and the engine, seeing no balance rows in its statistics, would read
+    // the whole table to find that out.
+    SaldoCassa = Currency();
+    if (!massimo.isNull() || mezzanotte(ultimoSaldo) > giorno)
+        SaldoCassa = Currency::fromVariant(Nz(primoCampo(
+            conn,
+            QStringLiteral("SELECT SUM(ROUND(CA_IMPORTO, 4)) FROM CASSA WHERE CA_CODPV=? AND CA_PAGATO<>0 %1 AND "
+                           "CA_TIPO='S' AND CA_SCADENZA=?")
+                .arg(filtro),
+            {gCodPV, mezzanotte(ultimoSaldo)})));
+    // Without a balance row these sums read every earlier cash row of the
+    // store, so each row must cost little: the payment types in the drawer
+    // are looked up once, not joined row by row, and on SQLite each amount
+    // is rounded to whole ten-thousandths (ROUND to decimal places goes
+    // through text there, several times slower); the server's numeric
+    // column is exact already.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const QString movimenti =
+        QStringLiteral("SELECT %3 FROM CASSA WHERE CA_CODPV=? AND CA_TOTALE IN (SELECT TOT_ID FROM RDC_TOTALI "
+                       "WHERE TOT_IN_CASSA<>0) %1 AND CA_PAGATO<>0 AND CA_TIPO IN (%2) AND CA_DATA>? AND CA_DATA<?");
+    const QString somma = server ? QStringLiteral("SUM(CA_IMPORTO)") : QStringLiteral("SUM(ROUND(CA_IMPORTO*10000))");
+    const auto importoSomma = [&](const QString& tipi) {
+        const QVariant v = Nz(primoCampo(conn, movimenti.arg(filtro, tipi, somma), {gCodPV, ultimoSaldo, giorno}));
+        return server ? Currency::fromVariant(v) : Currency::fromTicks(std::llround(v.toDouble()));
+    };
+    SaldoCassa += importoSomma(QStringLiteral("'V'"));
+    SaldoCassa -= importoSomma(QStringLiteral("'A','P','B'"));
 }
 
 void AggiornaChiusure::contaMovimento(QStringList& r, int64_t tipoPagamento, const QString& docum,

@@ -33,6 +33,55 @@ UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx) {
     return result;
 }
 
+namespace {
+
+// The article picker finds a fragment anywhere in a code through an index of
+// the codes' three-character pieces: pg_trgm's on the server; on SQLite an
+// FTS5 table of the codes that triggers keep equal to ARTICOLI, filled once
+// when it is made. A code is taken out of it through the index of its own
+// pieces; one of fewer than three characters has none and is looked for
+// row by row.
+void ensureCodeTrigrams(Connection& conn) {
+    if (conn.engine() == Engine::PostgreSQL) {
+        conn.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+        conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_TRGM ON ARTICOLI USING gin "
+                                    "(lower(AR_CODICE::text) gin_trgm_ops)"));
+        return;
+    }
+    if (conn.engine() != Engine::SQLite || conn.tableExists(QStringLiteral("ARTICOLI_TRGM"))) return;
+    const QString togli = QStringLiteral(
+        "DELETE FROM ARTICOLI_TRGM WHERE ARTICOLI_TRGM MATCH '\"' || replace(OLD.AR_CODICE, '\"', '\"\"') || "
+        "'\"' AND CODICE = OLD.AR_CODICE; "
+        "DELETE FROM ARTICOLI_TRGM WHERE length(OLD.AR_CODICE) < 3 AND CODICE = OLD.AR_CODICE;");
+    Transaction tx(conn);
+    conn.execute(QStringLiteral("CREATE VIRTUAL TABLE ARTICOLI_TRGM USING fts5(CODICE, tokenize='trigram')"));
+    conn.execute(QStringLiteral("CREATE TRIGGER ARTICOLI_TRGM_INSERT AFTER INSERT ON ARTICOLI BEGIN "
+                                "INSERT INTO ARTICOLI_TRGM (CODICE) VALUES (NEW.AR_CODICE); END"));
+    conn.execute(
+        QStringLiteral("CREATE TRIGGER ARTICOLI_TRGM_DELETE AFTER DELETE ON ARTICOLI BEGIN %1 END").arg(togli));
+    conn.execute(QStringLiteral("CREATE TRIGGER ARTICOLI_TRGM_UPDATE AFTER UPDATE OF AR_CODICE ON ARTICOLI "
+                                "WHEN OLD.AR_CODICE IS NOT NEW.AR_CODICE BEGIN %1 "
+                                "INSERT INTO ARTICOLI_TRGM (CODICE) VALUES (NEW.AR_CODICE); END")
+                     .arg(togli));
+    conn.execute(QStringLiteral("INSERT INTO ARTICOLI_TRGM (CODICE) SELECT AR_CODICE FROM ARTICOLI"));
+    tx.commit();
+}
+
+// Every points row is rewritten once in its life, when its points are used.
+// On the server a rewrite that finds room on its own page touches no index
+// (a "HOT" update) and is several times cheaper; half of each new page is
+// left for it. Pages written before stay as they are.
+void ensurePointsRoom(Connection& conn) {
+    if (conn.engine() != Engine::PostgreSQL) return;
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = to_regclass('fidpunticli') AND "
+                                   "'fillfactor=50' = ANY (reloptions)"))
+            .isValid())
+        return;
+    conn.execute(QStringLiteral("ALTER TABLE FIDPUNTICLI SET (fillfactor = 50)"));
+}
+
+} // namespace
+
 void ensureLookupIndexes(Connection& conn) {
     // A scan that is not an article code is looked up by AR_BARCODE, the
     // stock queries join on MG_CODART and an article's movement history
@@ -77,6 +126,14 @@ void ensureLookupIndexes(Connection& conn) {
             conn.execute(QString::fromLatin1(sql));
         } catch (const RuntimeError&) {
         }
+    }
+    try {
+        ensureCodeTrigrams(conn);
+    } catch (const RuntimeError&) {
+    }
+    try {
+        ensurePointsRoom(conn);
+    } catch (const RuntimeError&) {
     }
 }
 

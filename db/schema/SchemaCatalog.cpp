@@ -223,8 +223,9 @@ QStringList listTables(Connection& conn) {
                   "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
                   "AND table_type = 'BASE TABLE'")
             : QStringLiteral(
-                  "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                  "ESCAPE '\\'");
+                  // Full-text tables and their own tables are search indexes, not data.
+                  "SELECT name FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND name NOT LIKE "
+                  "'sqlite\\_%' ESCAPE '\\'");
     QStringList out;
     for (const QVariantList& r : rows(conn, sql, {}, 1))
         out << r[0].toString().toUpper();

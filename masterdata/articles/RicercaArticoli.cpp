@@ -48,7 +48,7 @@ Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testoG
 }
 
 Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave, const QString& testoGrezzo,
-                                      ModoRicerca modo, bool nascondi) {
+                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati) {
     const QString testo = testoGrezzo.trimmed();
     Interrogazione q;
     q.sql = QStringLiteral("SELECT AR_CODICE,AR_DESCRIZIONE,AR_PREZZO FROM ARTICOLI ");
@@ -70,6 +70,20 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
             q.valori << modello(testo, modo);
             break;
         case ModoRicerca::CodiceBarcode:
+            if (!candidati.sql.isEmpty()) {
+                // The same condition, read only for the codes that can meet it.
+                condizioni << QStringLiteral("AR_CODICE IN (%1 UNION ALL SELECT A.AR_CODICE FROM ARTICOLI A WHERE "
+                                             "A.AR_BARCODE=? UNION ALL SELECT B.BC_ARTICOLO FROM BARCODE B WHERE "
+                                             "B.BC_BARCODE=?)")
+                                  .arg(candidati.sql);
+                q.valori << candidati.valori << testo << testo;
+                condizioni << QStringLiteral(
+                    "((AR_CODICE LIKE ? OR AR_BARCODE=?) AND (NOT EXISTS (SELECT 1 FROM BARCODE B WHERE "
+                    "B.BC_ARTICOLO=AR_CODICE) OR EXISTS (SELECT 1 FROM BARCODE B WHERE B.BC_ARTICOLO=AR_CODICE AND "
+                    "B.BC_BARCODE>'')) OR AR_CODICE IN (SELECT B.BC_ARTICOLO FROM BARCODE B WHERE B.BC_BARCODE=?))");
+                q.valori << QStringLiteral("%") + testo + QStringLiteral("%") << testo << testo;
+                break;
+            }
             // A part of the code or the whole main barcode finds an article
             // that has no further barcode or a non-empty one; a further
             // barcode finds its article. Written without joining the
@@ -90,6 +104,43 @@ Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave,
     // one after the other neither repeat nor miss a row.
     q.sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, AR_CODICE");
     return q;
+}
+
+Interrogazione candidatiCodice(db::Connection& conn, const QString& testoGrezzo) {
+    const QString testo = testoGrezzo.trimmed();
+    // A trigram index serves a pattern only through three characters in a
+    // row that are no wildcard.
+    int seguiti = 0;
+    for (const QChar c : testo) {
+        seguiti = c == QLatin1Char('%') || c == QLatin1Char('_') ? 0 : seguiti + 1;
+        if (seguiti == 3) break;
+    }
+    if (seguiti < 3) return {};
+    Interrogazione c;
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        // LIKE on the case-blind column is LIKE on both sides in lower case.
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM pg_indexes WHERE indexname = 'articoli_ar_codice_trgm'"))
+                 .isValid())
+            return {};
+        c.sql = QStringLiteral("SELECT T.AR_CODICE FROM ARTICOLI T WHERE lower(T.AR_CODICE::text) LIKE "
+                               "lower(CAST(? AS text))");
+    } else {
+        if (!conn.tableExists(QStringLiteral("ARTICOLI_TRGM"))) return {};
+        c.sql = QStringLiteral("SELECT T.CODICE FROM ARTICOLI_TRGM T WHERE T.CODICE LIKE ?");
+    }
+    c.valori << QStringLiteral("%") + testo + QStringLiteral("%");
+    const int quanti =
+        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM (%1 LIMIT %2) N").arg(c.sql).arg(kMassimoCandidati),
+                    c.valori)
+            .toInt();
+    return quanti < kMassimoCandidati ? c : Interrogazione{};
+}
+
+Interrogazione ricercaArticoli(db::Connection& conn, TipoCategoria tipo, const QString& chiave,
+                               const QString& testo, ModoRicerca modo, bool nascondi) {
+    const bool codice = modo == ModoRicerca::CodiceBarcode && !testo.trimmed().isEmpty();
+    return interrogazioneArticoli(tipo, chiave, testo, modo, nascondi,
+                                  codice ? candidatiCodice(conn, testo) : Interrogazione{});
 }
 
 QList<VoceCategoria> leggiCategorie(db::Connection& conn, TipoCategoria tipo, const QString& testo,

@@ -35,8 +35,24 @@ Interrogazione interrogazioneCategorie(TipoCategoria tipo, const QString& testo,
 // nascondi leaves hidden articles out. In code/barcode mode the three ways
 // of matching are bracketed, so the category and the hidden-article filters
 // apply to each.
+// candidati, when given, is a statement reading a superset of the codes that
+// hold the text (see candidatiCodice): the code/barcode search then reads
+// only those codes and the barcodes' articles instead of every code.
 Interrogazione interrogazioneArticoli(TipoCategoria tipo, const QString& chiave, const QString& testo,
-                                      ModoRicerca modo, bool nascondi);
+                                      ModoRicerca modo, bool nascondi, const Interrogazione& candidati = {});
+
+// The codes holding the text, from the index of the codes' three-character
+// pieces; empty when that index cannot serve it: no three characters in a
+// row without a wildcard, no index, or so many codes (kMassimoCandidati or
+// more) that reading the articles by description finds a screenful sooner.
+// Throws DbError.
+Interrogazione candidatiCodice(db::Connection& conn, const QString& testo);
+constexpr int kMassimoCandidati = 2000;
+
+// The article search as the picker runs it, with the code candidates in
+// code/barcode mode. Throws DbError.
+Interrogazione ricercaArticoli(db::Connection& conn, TipoCategoria tipo, const QString& chiave,
+                               const QString& testo, ModoRicerca modo, bool nascondi);
 
 // One category entry: what the list shows and its key.
 struct VoceCategoria {

@@ -184,8 +184,9 @@ void frmCercaArticoli::cercaArticoli() {
     if (!voce || !m_conn.isOpen()) return;
     MostraOccupato();
     try {
-        m_risultati->cerca(m_conn, articoli::interrogazioneArticoli(
-                                       static_cast<articoli::TipoCategoria>(m_tipo), voce->data(Qt::UserRole).toString(),
+        m_risultati->cerca(m_conn, articoli::ricercaArticoli(
+                                       m_conn, static_cast<articoli::TipoCategoria>(m_tipo),
+                                       voce->data(Qt::UserRole).toString(),
                                        txDesc->text(), static_cast<articoli::ModoRicerca>(m_modo),
                                        ckNascondiBloccati->isChecked()));
     } catch (const RuntimeError& e) {

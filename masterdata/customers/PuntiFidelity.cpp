@@ -43,10 +43,13 @@ int32_t sommaArrotondata(int32_t saldo, double punti) {
 // The lowest id among the rows the new one could meet: the customer's own
 // rows and, for the key, the rows of this store under the same code.
 int32_t idMinimo(db::Connection& conn, const QString& codPVCliente, const QString& cliente) {
+    // Two lowest ids rather than one over either condition: the key
+    // (FP_CODPV, FP_CLIENTE, FP_DOC_ID) gives its lowest at once.
     const QVariant v = conn.scalar(
-        QStringLiteral("SELECT MIN(FP_DOC_ID) FROM FIDPUNTICLI WHERE FP_CLIENTE = ? AND (FP_CF_CODPV = ? OR "
-                       "FP_CODPV = ?)"),
-        {cliente, codPVCliente, gCodPV});
+        QStringLiteral("SELECT MIN(M) FROM (SELECT MIN(FP_DOC_ID) AS M FROM FIDPUNTICLI WHERE FP_CF_CODPV = ? AND "
+                       "FP_CLIENTE = ? UNION ALL SELECT MIN(FP_DOC_ID) FROM FIDPUNTICLI WHERE FP_CODPV = ? AND "
+                       "FP_CLIENTE = ?) N"),
+        {codPVCliente, cliente, gCodPV, cliente});
     return v.isNull() ? 0 : static_cast<int32_t>(v.toLongLong());
 }
 

@@ -107,6 +107,8 @@ TEST_P(AggiornaChiusureTest, OpeningBalance) {
         QList<Cassa> righe;
         const char* ignoraSNF;
         const char* saldo;
+        // The exact balance in ten-thousandths, where the shown one hides it.
+        int64_t esatto = -1;
     } casi[] = {
         {"nothing", {}, "0", "0,00"},
         {"no balance row: in-drawer paid sales less outgoings before the start day",
@@ -140,6 +142,19 @@ TEST_P(AggiornaChiusureTest, OpeningBalance) {
         {"non-fiscal unloads left out with IgnoraSNF",
          {{.data = "2026-03-08 10:00", .importo = 70, .docum = "Scarico n.f. 3"}, {.data = "2026-03-08 11:00", .importo = 10}},
          "1", "10,00"},
+        {"each amount rounded to four decimals before summing, halves away from zero",
+         {{.data = "2026-03-05 10:00", .importo = 0.00005},
+          {.data = "2026-03-05 11:00", .importo = 0.00005},
+          {.data = "2026-03-05 12:00", .importo = 0.00005},
+          {.data = "2026-03-05 13:00", .importo = 0.1 + 0.2},
+          {.data = "2026-03-06 10:00", .tipo = "P", .importo = 0.00005},
+          {.data = "2026-03-06 11:00", .tipo = "B", .importo = -0.00005},
+          {.data = "2026-03-06 12:00", .importo = 1234.5678 * 3}},
+         "0", "3.704,00", 37040037},
+        {"a balance row due after the start day is not the latest balance",
+         {{.data = "2026-03-08", .tipo = "S", .importo = 500, .scadenza = "2026-03-10"},
+          {.data = "2026-03-08 10:00", .importo = 40}},
+         "0", "40,00"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -151,6 +166,9 @@ TEST_P(AggiornaChiusureTest, OpeningBalance) {
             cassa(r);
         const AggiornaChiusure a = calcola();
         EXPECT_EQ(a.LVSaldiIniziali, (Righe{{" ", "", "Saldo iniziale", "", c.saldo}}));
+        if (c.esatto >= 0) {
+            EXPECT_EQ(a.SaldoCassa.ticks(), c.esatto);
+        }
         EXPECT_EQ(a.LVIncassi, Righe());
         EXPECT_EQ(a.LVSaldiFinali, (Righe{{"", "", "Saldo finale", "0,00", "0,00", c.saldo}}));
         EXPECT_EQ(a.LVCli, (Righe{{"Vendite senza indicazione cliente", "0,00"},

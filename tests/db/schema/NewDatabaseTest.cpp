@@ -290,6 +290,23 @@ TEST_P(NewDatabase, TextComparesWithoutRegardToCaseAndKeepsItsWidth) {
     EXPECT_EQ(queryRows(conn(), "SELECT LENGTH(CF_NOTE) FROM CLIFOR"), QStringList{"5000"});
 }
 
+// Search and storage aids whose statements may fail without stopping the
+// start: made on a new database of either engine.
+TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
+    ASSERT_TRUE(makeNew().ok);
+    if (isSqlite()) {
+        EXPECT_EQ(queryRows(conn(), "SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+                  (QStringList{"ARTICOLI_TRGM_DELETE", "ARTICOLI_TRGM_INSERT", "ARTICOLI_TRGM_UPDATE"}));
+        EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
+    } else {
+        EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname = 'articoli_ar_codice_trgm'"),
+                  QStringList{"articoli_ar_codice_trgm"});
+        EXPECT_EQ(queryRows(conn(), "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = "
+                                    "to_regclass('fidpunticli')"),
+                  QStringList{"fillfactor=50"});
+    }
+}
+
 TEST_P(NewDatabase, StoresTrueAsEachEngineDoesAndAmountsToFourDecimals) {
     ASSERT_TRUE(makeNew().ok);
     conn().execute("INSERT INTO ARTICOLI (AR_CODICE, AR_ISSERVICE, AR_PREZZO) VALUES ('A', ?, ?)",

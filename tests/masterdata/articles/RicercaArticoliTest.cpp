@@ -36,7 +36,7 @@ protected:
     QStringList cerca(TipoCategoria tipo, const QString& chiave, const QString& testo, ModoRicerca modo,
                       bool nascondi) {
         articoli::ModelloRisultati m;
-        m.cerca(conn(), articoli::interrogazioneArticoli(tipo, chiave, testo, modo, nascondi));
+        m.cerca(conn(), articoli::ricercaArticoli(conn(), tipo, chiave, testo, modo, nascondi));
         while (m.canFetchMore({})) m.fetchMore({});
         QStringList out;
         for (int i = 0; i < m.rowCount(); ++i) out << m.codice(i);
@@ -103,6 +103,72 @@ TEST_P(RicercaArticoliTest, ListaCategorie) {
               QStringList{"*=----- tutto -----"});
     EXPECT_EQ(categorie(TipoCategoria::Reparto, QStringLiteral("7003"), ModoRicerca::CodiceBarcode),
               (QStringList{"*=----- tutto -----", "2=Casa"}));
+}
+
+// A fragment of three characters or more is looked for through the index of
+// the codes' pieces; shorter ones, and wildcards between them, row by row:
+// the results are the same.
+TEST_P(RicercaArticoliTest, FrammentiDiCodice) {
+    auto art = [&](const QString& codice, const char* descr) {
+        exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE,AR_REPARTO) VALUES (?,?,1)"),
+             {codice, QString::fromLatin1(descr)});
+    };
+    art(QStringLiteral("ABC123"), "Zucchero");
+    art(QStringLiteral("XABC9"), "Farina");
+    const auto codice = ModoRicerca::CodiceBarcode;
+    auto trova = [&](const char* testo) {
+        return cerca(TipoCategoria::Reparto, QStringLiteral("*"), QString::fromLatin1(testo), codice, false);
+    };
+    const struct {
+        const char* testo;
+        bool indice;
+        QStringList attesi;
+    } casi[] = {
+        {"1", false, {"D1", "P1", "ABC123"}},
+        {"c1", false, {"ABC123"}},
+        {"abc", true, {"XABC9", "ABC123"}},
+        {" BC1 ", true, {"ABC123"}},
+        {"bc%9", false, {"XABC9"}},
+        {"abc%9", true, {"XABC9"}},
+        {"a_c", false, {"XABC9", "ABC123"}},
+        {"7002", true, {"P1"}},
+        {"9002", true, {"D2"}},
+        {"zzz", true, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        EXPECT_EQ(!articoli::candidatiCodice(conn(), QString::fromLatin1(c.testo)).sql.isEmpty(), c.indice);
+        EXPECT_EQ(trova(c.testo), c.attesi);
+    }
+
+    // The index follows new, renamed and deleted codes, also short ones and
+    // ones holding a double quote.
+    art(QStringLiteral("Q\"ABCD"), "Sale");
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_CODICE='NEW777' WHERE AR_CODICE='ABC123'"));
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_CODICE='Q\"ABCE' WHERE AR_CODICE='Q\"ABCD'"));
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_CODICE='P9' WHERE AR_CODICE='P2'"));
+    exec(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE IN ('XABC9', 'D1')"));
+    EXPECT_EQ(trova("abc"), QStringList{"Q\"ABCE"});
+    EXPECT_EQ(trova("W77"), QStringList{"NEW777"});
+    EXPECT_EQ(trova("abcd"), QStringList());
+    EXPECT_EQ(trova("P9"), QStringList{"P9"});
+    if (conn().engine() == db::Engine::SQLite) {
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI_TRGM")).toInt(),
+                  conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")).toInt());
+        EXPECT_EQ(conn().scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI_TRGM WHERE CODICE NOT IN "
+                                               "(SELECT AR_CODICE FROM ARTICOLI)"))
+                      .toInt(),
+                  0);
+    }
+
+    // A fragment most codes hold is read by description, as before.
+    exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<%1) "
+                        "INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE) SELECT 'XYZ' || CAST(i AS VARCHAR(5)), "
+                        "'Zeta' FROM n")
+             .arg(articoli::kMassimoCandidati));
+    EXPECT_TRUE(articoli::candidatiCodice(conn(), QStringLiteral("xyz")).sql.isEmpty());
+    EXPECT_EQ(trova("xyz").size(), articoli::kMassimoCandidati);
+    EXPECT_EQ(trova("XYZ1999"), QStringList{"XYZ1999"});
 }
 
 TEST_P(RicercaArticoliTest, IRisultatiArrivanoUnaSchermataAllaVolta) {
