@@ -3,6 +3,7 @@
 #include "base/VbColor.h"
 #include "cash/AggiornaChiusure.h"
 #include "cash/ChiusuraCassa.h"
+#include "cash/PagineCassa.h"
 #include "cash/PagineIncassi.h"
 #include "cash/PeriodoIncassi.h"
 #include "cash/StampaListaIncassi.h"
@@ -18,6 +19,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "components/vistora/VantuPreview.h"
 #include "db/DbAccess.h"
+#include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -43,7 +45,7 @@ namespace {
 constexpr int kTwip = 15;
 
 std::unique_ptr<PagineIncassi>& pagine() {
-    static std::unique_ptr<PagineIncassi> p = std::make_unique<PagineIncassi>();
+    static std::unique_ptr<PagineIncassi> p = std::make_unique<PagineCassa>();
     return p;
 }
 
@@ -143,7 +145,7 @@ QHBoxLayout* riga(QVBoxLayout* v) {
 
 PagineIncassi& pagineIncassi() { return *pagine(); }
 void impostaPagineIncassi(std::unique_ptr<PagineIncassi> p) {
-    pagine() = p ? std::move(p) : std::make_unique<PagineIncassi>();
+    pagine() = p ? std::move(p) : std::make_unique<PagineCassa>();
 }
 
 frmIncassi::frmIncassi(QWidget* parent) : QWidget(parent) {
@@ -413,7 +415,7 @@ void frmIncassi::creaControlli() {
         for (QWidget* w : std::initializer_list<QWidget*>{Label[1], cbClienteBR, Label[2], txNBuono, Label[3],
                                                           dpDataBuono, ckAncheUsati, cmdAggiornaListaBuoniReso})
             h->addWidget(w);
-        iGridBuoniReso = crea<QTableWidget>(p, QStringLiteral("iGridBuoniReso"));
+        iGridBuoniReso = crea<KeyedGrid>(p, QStringLiteral("iGridBuoniReso"));
         iGridBuoniReso->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->addWidget(iGridBuoniReso);
         auto* b = riga(v);
