@@ -51,7 +51,7 @@ bool CaricaCrediti(db::Connection& conn, const QString& codPV, bool unCliente, c
         sql += QStringLiteral(" AND CA_CF_CODPV=? AND CASSA.CA_CLIENTE=?");
         valori << parti.value(0) << parti.value(1);
     }
-    sql += QStringLiteral(" ORDER BY CLIFOR.CF_COGNOME,CLIFOR.CF_NOME,CASSA.CA_SCADENZA,CASSA.CA_ID");
+    sql += QStringLiteral(" ORDER BY COALESCE(CLIFOR.CF_COGNOME,''),COALESCE(CLIFOR.CF_NOME,''),CASSA.CA_SCADENZA,CASSA.CA_ID");
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;
@@ -113,7 +113,7 @@ bool CaricaRiepilogoClienti(db::Connection& conn, const QString& codPV, const QD
         valori << parti.value(0) << parti.value(1);
     }
     sql += QStringLiteral(" TV_TIPODOC='S' AND TV_NUMDOC=0 AND TV_DATDOC>=? AND TV_DATDOC<? "
-                          "ORDER BY TV_CLIENTE,TV_DATDOC,TV_ID,RV_RIGA");
+                          "ORDER BY COALESCE(TV_CLIENTE,''),TV_DATDOC,TV_ID,RV_RIGA");
     valori << QDateTime(dal, QTime(0, 0)) << QDateTime(al.addDays(1), QTime(0, 0));
     righe.clear();
     totale = Currency();

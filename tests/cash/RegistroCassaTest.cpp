@@ -294,6 +294,153 @@ TEST_P(RegistroCassaTest, TwoWorkstationsSavingAtOnceLoseNoRow) {
     EXPECT_EQ(count("SELECT COUNT(DISTINCT CA_DOCUM) FROM CASSA"), 2 * kRighe);
 }
 
+// ---------------------------------------------------------------- receivables
+
+TEST_P(RegistroCassaTest, ReceivablesListAndSaveTheStoresUnpaidSales) {
+    const int64_t rossi = cassa("NEG1", "2026-03-02 09:00:00", "V", 1234.5, 1, "Fattura 3", false, "C1");
+    exec("UPDATE CASSA SET CA_SCADENZA=NULL WHERE CA_ID=?", {static_cast<qlonglong>(rossi)});
+    cassa("NEG1", "2026-03-03 09:00:00", "V", 8, 7, "Scontrino 2", false);        // no customer, no payment type
+    cassa("NEG1", "2026-03-03 10:00:00", "V", 9, 0, "Scontrino 3", true, "C1");   // paid
+    cassa("NEG1", "2026-03-03 11:00:00", "A", 9, 0, "Fattura acq.", false, "F1"); // a purchase
+    cassa("ALTRO", "2026-03-02 09:30:00", "V", 1000, 0, "Scontrino 9", false, "C1");
+    QList<QStringList> righe;
+    ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
+    ASSERT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[0].mid(0, 8), (QStringList{"", "03/03/2026", "Scontrino 2", "8,00", "", "03/03/2026", "no", "|"}));
+    EXPECT_EQ(righe[1].mid(0, 8),
+              (QStringList{"Rossi Mario", "02/03/2026", "Fattura 3", "1.234,50", "CARTA", "", "no", "NEG1|C1"}));
+    EXPECT_EQ(righe[1][8], QString::number(rossi));
+    // One customer: store and code both compared; no customer chosen matches the rows without one.
+    ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "NEG1|C1", righe));
+    EXPECT_EQ(righe.size(), 1);
+    ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "ALTRO|C1", righe));
+    EXPECT_EQ(righe.size(), 0);
+    // No customer chosen: only rows stored with both codes empty (not Null) would match.
+    ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "", righe));
+    EXPECT_EQ(righe.size(), 0);
+
+    // The save writes the description box too; a paid row leaves the list.
+    Credito c;
+    c.id = rossi;
+    c.totale = 0;
+    c.cfCodPV = "NEG1";
+    c.cliente = " C1 ";
+    c.documento = "Fattura 3 saldata";
+    c.importo = "1.234,50";
+    c.scadenza = QDate(2026, 3, 9);
+    c.pagato = true;
+    ASSERT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Fatto);
+    EXPECT_EQ(rows("SELECT CA_DOCUM, CA_CLIENTE, CA_TOTALE, CASE WHEN CA_PAGATO<>0 THEN 1 ELSE 0 END FROM CASSA "
+                   "WHERE CA_ID=?",
+                   {static_cast<qlonglong>(rossi)}),
+              QStringList{"Fattura 3 saldata|C1|0|1"});
+    EXPECT_DOUBLE_EQ(scalar("SELECT CA_IMPORTO FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toDouble(),
+                     1234.5);
+    ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
+    EXPECT_EQ(righe.size(), 1);
+    // A row gone, or another store's, is reported; without the right nothing is written.
+    c.id = 999999;
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Scomparso);
+    gOpAdmin = false;
+    c.id = rossi;
+    c.documento = "cambiato";
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::NonAbilitato);
+    EXPECT_EQ(scalar("SELECT CA_DOCUM FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toString(),
+              QStringLiteral("Fattura 3 saldata"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO' AND CA_PAGATO=0"), 1);
+}
+
+// ---------------------------------------------------------------- customer summary
+
+TEST_P(RegistroCassaTest, CustomerSummaryListsReceiptsWithoutFiscalNumberAndTheirTotal) {
+    auto documento = [&](const char* pv, int id, const char* tipo, int numero, const char* quando, const char* cliente,
+                         const char* cognome, QList<std::pair<const char*, double>> righe) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CF_CODPV, "
+             "TV_CLIENTE, TV_COGNOME, TV_NOME) VALUES (?,?,?,?,?,?,?,?,?)",
+             {pv, id, tipo, numero, dt(quando), *cliente ? QVariant(pv) : QVariant(),
+              *cliente ? QVariant(cliente) : QVariant(), cognome, QVariant()});
+        int riga = 1;
+        for (const auto& [descrizione, importo] : righe)
+            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DESCBREVE, RV_QUANTITA, "
+                 "RV_TOTSCO) VALUES (?,?,?,'A',?,?,?)",
+                 {pv, id, riga++, descrizione, 1.5, importo});
+    };
+    documento("NEG1", 1, "S", 0, "2026-03-02 00:00:00", "C1", "Rossi", {{"Pane", 2.5}, {"Latte", 1.25}});
+    documento("NEG1", 2, "S", 0, "2026-03-05 00:00:00", "", "", {{"Acqua", 0.5}});
+    documento("NEG1", 3, "S", 12, "2026-03-03 00:00:00", "C1", "Rossi", {{"Fiscale", 9}});
+    documento("NEG1", 4, "F", 0, "2026-03-03 00:00:00", "C1", "Rossi", {{"Fattura", 9}});
+    documento("NEG1", 5, "S", 0, "2026-03-06 00:00:00", "C1", "Rossi", {{"Dopo", 9}});
+    documento("ALTRO", 11, "S", 0, "2026-03-02 00:00:00", "C1", "Verdi", {{"Altro", 100}});
+    QList<QStringList> righe;
+    Currency totale;
+    ASSERT_TRUE(CaricaRiepilogoClienti(conn(), kNegozio, QDate(2026, 3, 2), QDate(2026, 3, 5), "", righe, totale));
+    EXPECT_EQ(righe, (QList<QStringList>{{"2", "", "05/03/2026", "1,5", "Acqua", "0,50"},
+                                         {"1", "Rossi", "02/03/2026", "1,5", "Pane", "2,50"},
+                                         {"1", "Rossi", "02/03/2026", "1,5", "Latte", "1,25"}}));
+    EXPECT_EQ(totale, Currency::fromDouble(4.25));
+    ASSERT_TRUE(CaricaRiepilogoClienti(conn(), kNegozio, QDate(2026, 3, 2), QDate(2026, 3, 9), "NEG1|C1", righe,
+                                       totale));
+    EXPECT_EQ(colonna(righe, 4), (QStringList{"Pane", "Latte", "Dopo"}));
+    EXPECT_EQ(totale, Currency::fromDouble(12.75));
+    ASSERT_TRUE(CaricaRiepilogoClienti(conn(), kNegozio, QDate(2026, 3, 5), QDate(2026, 3, 2), "", righe, totale));
+    EXPECT_TRUE(righe.isEmpty());
+    EXPECT_EQ(totale, Currency());
+}
+
+// ---------------------------------------------------------------- return vouchers
+
+TEST_P(RegistroCassaTest, ReturnVouchersFilterAndAreSetUsed) {
+    auto buono = [&](const char* pv, int id, int numero, const char* quando, const char* cliente, const QVariant& nome,
+                     double totale, const QVariant& stato) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CF_CODPV, "
+             "TV_CLIENTE, TV_COGNOME, TV_NOME, TV_TOTALEDOCUMENTO, TV_STATO) VALUES (?,?,'B',?,?,?,?,?,?,?,?)",
+             {pv, id, numero, dt(quando), pv, cliente, "Rossi", nome, totale, stato});
+    };
+    buono("NEG1", 1, 12, "2026-03-03 00:00:00", "C1", "Mario", -15, QVariant());
+    buono("NEG1", 2, 3, "2026-03-02 00:00:00", "C2", QVariant(), -7.5, "U");
+    buono("NEG1", 3, 4, "2026-03-02 00:00:00", "C2", "Anna", -2, "X");
+    buono("ALTRO", 14, 12, "2026-03-03 00:00:00", "C1", "Mario", -99, QVariant());
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC) VALUES ('NEG1', 5, 'S', 12)");
+    KeyedGrid griglia;
+    auto lista = [&](const FiltroBuoniReso& f, bool vuota = false) {
+        db::Recordset rs;
+        EXPECT_TRUE(ApriBuoniReso(conn(), kNegozio, f, vuota, rs));
+        CaricaGrigliaBuoniReso(griglia, rs);
+        QStringList out;
+        for (int r = 1; r <= griglia.rowCount(); ++r)
+            out << QStringList{griglia.cellText(r, "TV_ID"), griglia.cellText(r, "numero"), griglia.cellText(r, "data"),
+                               griglia.cellText(r, "cliente"), griglia.cellText(r, "importo"),
+                               griglia.cellText(r, "U=usato")}
+                       .join('|');
+        return out;
+    };
+    EXPECT_EQ(lista({}, true), QStringList());
+    EXPECT_EQ(griglia.columnKeys(), (QStringList{"TV_ID", "numero", "data", "cliente", "importo", "U=usato"}));
+    EXPECT_TRUE(griglia.isColumnHidden(0));
+    const struct {
+        const char* nome;
+        FiltroBuoniReso filtro;
+        QStringList attesi;
+    } casi[] = {
+        {"unused, oldest first", {}, {"3|4|02/03/2026|Rossi Anna|2,00|X", "1|12|03/03/2026|Rossi Mario|15,00|"}},
+        {"used too", {"", "", {}, true},
+         {"2|3|02/03/2026||7,50|U", "3|4|02/03/2026|Rossi Anna|2,00|X", "1|12|03/03/2026|Rossi Mario|15,00|"}},
+        {"number with letters", {"", "12abc", {}, false}, {"1|12|03/03/2026|Rossi Mario|15,00|"}},
+        {"letters only", {"", "abc", {}, false}, {"3|4|02/03/2026|Rossi Anna|2,00|X", "1|12|03/03/2026|Rossi Mario|15,00|"}},
+        {"customer", {"NEG1|C2", "", {}, true}, {"2|3|02/03/2026||7,50|U", "3|4|02/03/2026|Rossi Anna|2,00|X"}},
+        {"day", {"", "", QDate(2026, 3, 3), true}, {"1|12|03/03/2026|Rossi Mario|15,00|"}},
+    };
+    for (const auto& c : casi) EXPECT_EQ(lista(c.filtro), c.attesi) << c.nome;
+    EXPECT_EQ(numeroIniziale("  42 bis"), 42);
+
+    EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 1).esito, EsitoCassa::Fatto);
+    EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 1).esito, EsitoCassa::Fatto); // again: the same update
+    EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 14).esito, EsitoCassa::Scomparso); // another store's
+    EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 5).esito, EsitoCassa::Scomparso); // not a voucher
+    EXPECT_EQ(rows("SELECT TV_CODPV, TV_ID, TV_STATO FROM MOVIMENTI_TESTATE ORDER BY TV_CODPV, TV_ID"),
+              (QStringList{"ALTRO|14|<null>", "NEG1|1|U", "NEG1|2|U", "NEG1|3|X", "NEG1|5|<null>"}));
+}
+
 BN_ON_BOTH_ENGINES(RegistroCassaTest);
 
 } // namespace
