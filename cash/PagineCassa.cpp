@@ -635,7 +635,7 @@ void ControlloCassa::cmdAggiornaListaBuoniReso_Click() {
     if (w.cbCodCliBR->currentIndex() >= 0 && w.cbClienteBR->currentIndex() >= 0)
         f.chiaveCliente = w.cbCodCliBR->currentText();
     f.numero = w.txNBuono->text();
-    if (w.dpDataBuono->dateTime().isValid() && !w.dpDataBuono->text().isEmpty()) f.giorno = w.dpDataBuono->date();
+    if (w.dpDataBuono->date() != w.dpDataBuono->minimumDate()) f.giorno = w.dpDataBuono->date();
     f.ancheUsati = w.ckAncheUsati->isChecked();
     db::Recordset rs;
     if (ApriBuoniReso(*w.mConn(), gCodPV, f, false, rs)) {

@@ -408,6 +408,9 @@ void frmIncassi::creaControlli() {
         txNBuono = crea<QLineEdit>(p, QStringLiteral("txNBuono"));
         Label[3] = etichetta(p, QStringLiteral("Label_3"), QStringLiteral("data buono"));
         dpDataBuono = dataOra(p, QStringLiteral("dpDataBuono"));
+        // The picker's lowest date, shown blank, is its "no date".
+        dpDataBuono->setMinimumDate(QDate(1900, 1, 1));
+        dpDataBuono->setSpecialValueText(QStringLiteral(" "));
         ckAncheUsati = crea<QCheckBox>(p, QStringLiteral("ckAncheUsati"));
         ckAncheUsati->setText(QStringLiteral("mostra anche buoni usati"));
         cmdAggiornaListaBuoniReso = pulsante(p, QStringLiteral("cmdAggiornaListaBuoniReso"),
@@ -715,7 +718,7 @@ void frmIncassi::TabStrip_Click() {
     } else if (chiave == QLatin1String("buonireso")) {
         mostra(picBuoniReso);
         dpDataBuono->setDate(Clock::today());
-        dpDataBuono->clear();
+        dpDataBuono->setDate(dpDataBuono->minimumDate());
         pagineIncassi().CaricaGrigliaBuoniReso(*this);
     } else if (chiave == QLatin1String("chiusure")) {
         m_inAggiornamento = true;

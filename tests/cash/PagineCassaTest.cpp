@@ -1,0 +1,267 @@
+// The pages of the takings window driven offscreen through their named
+// controls: the cash book with its row panel, the receivables, the customer
+// summary and the return vouchers.
+#include "cash/PagineCassa.h"
+#include "cash/RegistroCassa.h"
+#include "cash/frmIncassi.h"
+
+#include "base/Clock.h"
+#include "core/FileLookup.h"
+#include "core/FormStyle.h"
+#include "core/SettingsStore.h"
+#include "db/TableLocks.h"
+#include "shell/AreaRights.h"
+#include "tests/support/ServicesFixture.h"
+#include "widgets/KeyedGrid.h"
+#include "widgets/stMultiButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+QDateTime dt(const char* t) {
+    return QDateTime::fromString(QString::fromLatin1(t), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+class PagineCassaTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(settingsFolder()).removeRecursively();
+        ASSERT_TRUE(m_programma.isValid());
+        impostaCartellaProgramma(m_programma.path());
+        m_stato = {gConnectionString, gSNFConCliente, gOpAdmin};
+        gConnectionString = tdb().connectionString();
+        gSNFConCliente = false;
+        gOpAdmin = true;
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        Clock::setFixed(dt("2026-03-09 10:00:00"));
+        ImpostaPalette();
+        impostaPagineIncassi(nullptr);
+        impostaBloccoTabelle([](db::Connection& c, const QString& t) {
+            return db::BloccaTabelle(c, t.split(QLatin1Char('|')));
+        });
+        exec("DELETE FROM RDC_TOTALI");
+        for (const auto& [id, nome] : QList<std::pair<int, const char*>>{{0, "CONTANTI"}, {1, "CARTA"}})
+            exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (?, ?)", {id, QString::fromUtf8(nome)});
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+             "('NEG1', 'C1', 'Rossi', 'Mario', 1)");
+        const QList<std::tuple<const char*, const char*, double, bool, const char*>> righe{
+            {"2026-03-05 08:00:00", "S", 100, true, ""},
+            {"2026-03-05 09:00:00", "V", 20, false, "C1"},
+            {"2026-03-05 10:00:00", "P", 30, true, ""}};
+        for (const auto& [quando, tipo, importo, pagato, cliente] : righe)
+            exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_DOCUM, "
+                 "CA_CF_CODPV, CA_CLIENTE, CA_SCADENZA) VALUES ('NEG1', ?, ?, 1, ?, ?, 'Scontrino', ?, ?, ?)",
+                 {dt(quando), tipo, importo, pagato, *cliente ? QVariant("NEG1") : QVariant(),
+                  *cliente ? QVariant(cliente) : QVariant(), dt(quando)});
+        exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO) VALUES "
+             "('ALTRO', ?, 'V', 0, 500, 0)",
+             {dt("2026-03-05 09:30:00")});
+    }
+    void TearDown() override {
+        impostaBloccoTabelle({});
+        impostaCercaClienteDialogo({});
+        Clock::reset();
+        std::tie(gConnectionString, gSNFConCliente, gOpAdmin) = m_stato;
+        impostaCartellaProgramma(QString());
+        QDir(settingsFolder()).removeRecursively();
+        ServicesTest::TearDown();
+    }
+    static QStringList colonna(const QTreeWidget* l, int c) {
+        QStringList out;
+        for (int i = 0; i < l->topLevelItemCount(); ++i) out << l->topLevelItem(i)->text(c);
+        return out;
+    }
+    static void clicca(QTreeWidget* l, int riga) {
+        l->setCurrentItem(l->topLevelItem(riga));
+        emit l->itemClicked(l->topLevelItem(riga), 0);
+    }
+    static QColor sfondo(const QWidget* w) { return w->palette().color(QPalette::Button); }
+
+    QTemporaryDir m_programma;
+    std::tuple<QString, bool, bool> m_stato;
+};
+
+TEST_P(PagineCassaTest, CashBookListEditsAndDeletesRows) {
+    frmIncassi w;
+    ASSERT_TRUE(w.connessa());
+    w.selezionaScheda(QStringLiteral("scadenze"));
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Progressivo), (QStringList{"100,00", "120,00", "90,00"}));
+    EXPECT_EQ(sfondo(w.opTipo[4]), QColor(Qt::white));
+    EXPECT_NE(sfondo(w.opTipo[1]), QColor(Qt::white));
+    EXPECT_EQ(w.cbCliFor->count(), 1);
+
+    // Kind and paid options.
+    w.opTipo[0]->click();
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Importo), QStringList{"100,00"});
+    EXPECT_FALSE(w.cbCliFor->isEnabled());
+    EXPECT_EQ(sfondo(w.opTipo[0]), QColor(Qt::white));
+    EXPECT_NE(sfondo(w.opTipo[4]), QColor(Qt::white));
+    w.opTipo[4]->click();
+    w.opPagati[2]->click();
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Importo), QStringList{"20,00"});
+    w.opPagati[0]->click();
+    // The payment-type option shows the other field.
+    w.opTipoSel[1]->click();
+    EXPECT_TRUE(w.cbTotali->isVisibleTo(&w));
+    EXPECT_FALSE(w.cbCliFor->isVisibleTo(&w));
+    w.cbTotali->setCurrentIndex(0);
+
+    // A row shown in the panel: the save waits for a change.
+    clicca(w.LVScadenze, 1);
+    EXPECT_TRUE(w.picDatiRiga->isVisibleTo(&w));
+    EXPECT_EQ(w.cbTipoMov->currentText(), QStringLiteral("V-Vendita"));
+    EXPECT_EQ(w.cbCliForRiga->currentText(), QStringLiteral("Rossi Mario"));
+    EXPECT_EQ(w.cbTotaleRiga->currentText(), QStringLiteral("CARTA"));
+    EXPECT_EQ(w.txImportoRiga->text(), QStringLiteral("20,00"));
+    EXPECT_FALSE(w.ckPagatoRiga->isChecked());
+    EXPECT_EQ(w.ckPagatoRiga->text(), QStringLiteral("non pagato"));
+    EXPECT_EQ(sfondo(w.ckPagatoRiga), QColor(255, 64, 64));
+    EXPECT_FALSE(w.cmdSalvaMovimento->isEnabled());
+    w.txImportoRiga->setText(QStringLiteral("1.234,50"));
+    EXPECT_TRUE(w.cmdSalvaMovimento->isEnabled());
+    w.ckPagatoRiga->click();
+    EXPECT_EQ(w.ckPagatoRiga->text(), QStringLiteral("pagato"));
+    EXPECT_EQ(sfondo(w.ckPagatoRiga), QColor(96, 255, 96));
+    w.cmdSalvaMovimento->Click();
+    EXPECT_FALSE(w.picDatiRiga->isVisibleTo(&w));
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Progressivo), (QStringList{"100,00", "1.334,50", "1.304,50"}));
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Pagato), (QStringList{"si", "si", "si"}));
+    EXPECT_DOUBLE_EQ(scalar("SELECT CA_IMPORTO FROM CASSA WHERE CA_CODPV='NEG1' AND CA_TIPO='V'").toDouble(), 1234.5);
+
+    // A new balance: kind and payment are asked for; choosing S sets paid.
+    w.cmdNuovoMovimento->Click();
+    EXPECT_FALSE(w.cmdSalvaMovimento->isEnabled());
+    EXPECT_EQ(w.cbTotaleRiga->currentText(), QStringLiteral("CARTA")); // kept from the row shown before
+    w.cbTotaleRiga->setCurrentIndex(-1);
+    w.txImportoRiga->setText(QStringLiteral("50"));
+    msgs.expect(QStringLiteral("Selezionare un tipo di documento"), mb::OK);
+    w.cmdSalvaMovimento->Click();
+    w.cbTipoMov->setCurrentIndex(0);
+    emit w.cbTipoMov->activated(0);
+    EXPECT_TRUE(w.ckPagatoRiga->isChecked());
+    msgs.expect(QStringLiteral("Selezionare un mezzo di pagamento"), mb::OK);
+    w.cmdSalvaMovimento->Click();
+    w.cbTotaleRiga->setCurrentIndex(0);
+    w.cmdSalvaMovimento->Click();
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Movimento), (QStringList{"Saldo", "V-Vendita", "Prelievo", "S-Saldo"}));
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Progressivo).last(), QStringLiteral("50,00"));
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Data).last(), QStringLiteral("09/03/2026 10.00.00"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='NEG1'"), 4);
+
+    // A row deleted by another workstation meanwhile is reported and the list rebuilt, not saved again.
+    clicca(w.LVScadenze, 2);
+    exec("DELETE FROM CASSA WHERE CA_CODPV='NEG1' AND CA_TIPO='P'");
+    w.txDescrizione->setText(QStringLiteral("corretto"));
+    msgs.expect(QStringLiteral("non esiste più"), mb::OK);
+    w.cmdSalvaMovimento->Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='NEG1'"), 3);
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Importo), (QStringList{"100,00", "1.234,50", "50,00"}));
+
+    // Delete: No changes nothing; Yes deletes, hides and clears the panel.
+    clicca(w.LVScadenze, 0);
+    msgs.expect(QStringLiteral("Confermi eliminazione?"), mb::No);
+    w.cmdEliminaMovimento[0]->Click();
+    EXPECT_EQ(w.LVScadenze->topLevelItemCount(), 3);
+    msgs.expect(QStringLiteral("Confermi eliminazione?"), mb::Yes);
+    w.cmdEliminaMovimento[0]->Click();
+    EXPECT_EQ(colonna(w.LVScadenze, colcassa::Progressivo), (QStringList{"1.234,50", "50,00"}));
+    EXPECT_FALSE(w.picDatiRiga->isVisibleTo(&w));
+    EXPECT_TRUE(w.txImportoRiga->text().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO'"), 1);
+}
+
+TEST_P(PagineCassaTest, ReceivablesPanelSavesTheDescriptionToo) {
+    int cercato = 0;
+    impostaCercaClienteDialogo([&](QWidget*) {
+        ++cercato;
+        return QStringLiteral("NEG1|C1");
+    });
+    frmIncassi w;
+    EXPECT_EQ(colonna(w.LV, 0), QStringList{"Rossi Mario"});
+    EXPECT_EQ(sfondo(w.opCliente[0]), QColor(Qt::white));
+    clicca(w.LV, 0);
+    EXPECT_TRUE(w.picDati->isVisibleTo(&w));
+    EXPECT_EQ(w.txCodCli->text(), QStringLiteral("C1"));
+    EXPECT_EQ(w.lbCFCodPV->text(), QStringLiteral("NEG1"));
+    EXPECT_EQ(w.cbTotale->currentText(), QStringLiteral("CARTA"));
+    EXPECT_FALSE(w.cmdSalvaDati->isEnabled());
+    w.txDesDoc->setText(QStringLiteral("Scontrino 7 riscosso"));
+    EXPECT_TRUE(w.cmdSalvaDati->isEnabled());
+    w.cmdCercaCli->Click();
+    EXPECT_EQ(cercato, 1);
+    EXPECT_EQ(w.lbDesCli->text(), QStringLiteral("Rossi Mario"));
+    w.ckPagato->click();
+    EXPECT_EQ(w.ckPagato->text(), QStringLiteral("pagato"));
+    w.cmdSalvaDati->Click();
+    EXPECT_EQ(scalar("SELECT CA_DOCUM FROM CASSA WHERE CA_CODPV='NEG1' AND CA_TIPO='V'").toString(),
+              QStringLiteral("Scontrino 7 riscosso"));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0); // paid: gone from the list
+    EXPECT_FALSE(w.picDati->isVisibleTo(&w));
+    EXPECT_EQ(scalar("SELECT CA_PAGATO FROM CASSA WHERE CA_CODPV='ALTRO'").toInt(), 0);
+}
+
+TEST_P(PagineCassaTest, CustomerSummaryShowsItsTotalOnTheCurrentMonth) {
+    gSNFConCliente = true;
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_COGNOME) VALUES "
+         "('NEG1', 1, 'S', 0, ?, 'Rossi')",
+         {dt("2026-03-02 00:00:00")});
+    for (int i = 1; i <= 2; ++i)
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_DESCBREVE, RV_QUANTITA, RV_TOTSCO) VALUES "
+             "('NEG1', 1, ?, 'Pane', 1, ?)",
+             {i, 1.25 * i});
+    frmIncassi w;
+    EXPECT_EQ(w.dpDaDataC->date(), QDate(2026, 3, 1));
+    EXPECT_EQ(w.dpADataC->date(), QDate(2026, 3, 9));
+    EXPECT_EQ(colonna(w.lvRieCli, 5), (QStringList{"1,25", "2,50"}));
+    EXPECT_EQ(w.Label10->text(), QStringLiteral("3,75"));
+    w.dpDaDataC->setDate(QDate(2026, 3, 3));
+    EXPECT_EQ(w.lvRieCli->topLevelItemCount(), 0);
+    EXPECT_EQ(w.Label10->text(), QStringLiteral("0,00"));
+}
+
+TEST_P(PagineCassaTest, ReturnVouchersGridAndSetUsed) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_COGNOME, TV_NOME, "
+         "TV_TOTALEDOCUMENTO) VALUES ('NEG1', 1, 'B', 12, ?, 'Rossi', 'Mario', -15)",
+         {dt("2026-03-02 00:00:00")});
+    frmIncassi w;
+    w.selezionaScheda(QStringLiteral("buonireso"));
+    auto* g = qobject_cast<KeyedGrid*>(w.iGridBuoniReso);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->columnKeys(), (QStringList{"TV_ID", "numero", "data", "cliente", "importo", "U=usato"}));
+    EXPECT_EQ(g->rowCount(), 0);
+    EXPECT_FALSE(w.cmdImpostaUsato->isEnabled());
+    EXPECT_EQ(w.dpDataBuono->text().trimmed(), QString()); // no day filter
+    w.cmdAggiornaListaBuoniReso->Click();
+    ASSERT_EQ(g->rowCount(), 1);
+    EXPECT_EQ(g->cellText(1, "importo"), QStringLiteral("15,00"));
+    g->setCurrentCell(0, 1);
+    EXPECT_TRUE(w.cmdImpostaUsato->isEnabled());
+    EXPECT_TRUE(w.cmdRistampaBuono->isEnabled());
+    msgs.expect(QStringLiteral("operazione irreversibile"), mb::No);
+    w.cmdImpostaUsato->Click();
+    EXPECT_EQ(g->cellText(1, "U=usato"), QString());
+    msgs.expect(QStringLiteral("operazione irreversibile"), mb::Yes);
+    w.cmdImpostaUsato->Click();
+    EXPECT_EQ(g->cellText(1, "U=usato"), QStringLiteral("U"));
+    EXPECT_EQ(scalar("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=1").toString(), QStringLiteral("U"));
+    if (qEnvironmentVariableIsSet("BN_CASH_PNG")) w.grab().save(qEnvironmentVariable("BN_CASH_PNG") + "-buoni.png");
+}
+
+BN_ON_BOTH_ENGINES(PagineCassaTest);
+
+} // namespace
+} // namespace bn::test
