@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
+#include "cash/FatturaDifferita.h"
 #include "cash/ListeIncassi.h"
 #include "cash/RegistroCassa.h"
 #include "cash/frmIncassi.h"
@@ -209,6 +210,22 @@ void ControlloCassa::collega() {
         AggiornaRiepilogoClienti();
     });
     connect(w.cmdEsporta, &stMultiButton::Click, this, &ControlloCassa::cmdEsporta_Click);
+
+    // Deferred invoicing.
+    connect(w.cbClienti1, &QComboBox::editTextChanged, this, [this](const QString& t) {
+        if (m_riempimento || !connessa()) return;
+        if (t.isEmpty()) {
+            w.cbClienti1->setCurrentIndex(-1);
+            CaricaDocumentiDaFatturare();
+        }
+        CercaClienteCombo(*w.mConn(), *w.cbClienti1, *w.cbCodCli1);
+    });
+    connect(w.cbClienti1, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (m_riempimento || i < 0) return;
+        CaricaDocumentiDaFatturare();
+    });
+    connect(w.LVSco, &QTreeWidget::itemChanged, this, [this] { LVSco_Click(); });
+    connect(w.cmdEmettiFattura, &stMultiButton::Click, this, &ControlloCassa::cmdEmettiFattura_Click);
 
     // Return vouchers.
     connect(w.cbClienteBR, &QComboBox::editTextChanged, this, [this](const QString& t) {
@@ -613,6 +630,74 @@ void ControlloCassa::AggiornaRiepilogoClienti() {
 void ControlloCassa::cmdEsporta_Click() {
     frmPrintLV::ShowPrint(*w.lvRieCli, Traduci(QStringLiteral("Riepilogo clienti")));
     RinfrescaForm(w);
+}
+
+// ---------------------------------------------------------------- deferred invoicing
+
+void ControlloCassa::CaricaDocumentiDaFatturare() {
+    w.cbCodCli1->setCurrentIndex(w.cbClienti1->currentIndex());
+    QSignalBlocker blocco(w.LVSco);
+    w.LVSco->clear();
+    if (w.cbCodCli1->currentIndex() < 0 || !connessa()) return;
+    QList<QStringList> righe;
+    if (!bn::CaricaDocumentiDaFatturare(*w.mConn(), gCodPV, w.cbCodCli1->currentText(),
+                                        DataInizioFatturazione(Clock::today()), righe))
+        return;
+    riempiLista(w.LVSco, righe);
+    for (int i = 0; i < w.LVSco->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = w.LVSco->topLevelItem(i);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+void ControlloCassa::LVSco_Click() {
+    Currency totale;
+    for (int i = 0; i < w.LVSco->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.LVSco->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) totale += Currency::fromDouble(LeggiNumero(item->text(3)));
+    }
+    w.lbTotFat->setText(Format(totale, gFormatoValuta));
+}
+
+void ControlloCassa::cmdEmettiFattura_Click() {
+    if (!connessa() || !w.cmdEmettiFattura->isEnabled()) return;
+    QList<int64_t> ids;
+    for (int i = 0; i < w.LVSco->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.LVSco->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) ids << item->text(0).toLongLong();
+    }
+    if (ids.isEmpty()) {
+        avviso(QStringLiteral("Selezionare almeno un documento"));
+        return;
+    }
+    // The key stays off while the issue runs, so a second press cannot start another.
+    w.cmdEmettiFattura->setEnabled(false);
+    const RisultatoFattura r = EmettiFatturaDifferita(*w.mConn(), gCodPV, ids);
+    w.cmdEmettiFattura->setEnabled(true);
+    switch (r.esito) {
+    case EsitoFattura::Emessa:
+        if (!r.messaggio.isEmpty()) avviso(r.messaggio);
+        CaricaDocumentiDaFatturare();
+        w.lbTotFat->setText(Format(Currency(), gFormatoValuta));
+        return;
+    case EsitoFattura::ClienteInesistente:
+        if (gMsg) gMsg->MsgBox(r.messaggio, 8);
+        return;
+    case EsitoFattura::NonAbilitato:
+        avviso(testoAreaNonAbilitata());
+        return;
+    case EsitoFattura::GiaFatturato:
+    case EsitoFattura::TroppeAliquote:
+        avviso(r.messaggio);
+        CaricaDocumentiDaFatturare();
+        return;
+    case EsitoFattura::Errore:
+        MostraErrore(0, r.messaggio, QStringLiteral("emissione fattura differita"));
+        return;
+    default:
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- return vouchers

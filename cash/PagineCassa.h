@@ -67,6 +67,11 @@ public:
     void AggiornaRiepilogoClienti();
     void cmdEsporta_Click();
 
+    // Deferred invoicing.
+    void CaricaDocumentiDaFatturare();
+    void LVSco_Click();
+    void cmdEmettiFattura_Click();
+
     // Return vouchers.
     void CaricaGrigliaVuota();
     void cmdAggiornaListaBuoniReso_Click();

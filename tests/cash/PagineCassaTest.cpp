@@ -8,6 +8,7 @@
 #include "base/Clock.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/StampeDocumenti.h"
 #include "core/SettingsStore.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
@@ -259,6 +260,39 @@ TEST_P(PagineCassaTest, ReturnVouchersGridAndSetUsed) {
     EXPECT_EQ(g->cellText(1, "U=usato"), QStringLiteral("U"));
     EXPECT_EQ(scalar("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=1").toString(), QStringLiteral("U"));
     if (qEnvironmentVariableIsSet("BN_CASH_PNG")) w.grab().save(qEnvironmentVariable("BN_CASH_PNG") + "-buoni.png");
+}
+
+TEST_P(PagineCassaTest, DeferredInvoiceFromTheTickedDocuments) {
+    const StampeDocumenti stampe = stampeDocumenti();
+    QList<int32_t> stampate;
+    stampeDocumenti().fattura = [&](db::Connection&, int32_t id, bool) { stampate << id; };
+    for (const auto& [id, numero, totale] : QList<std::tuple<int, int, double>>{{1, 11, 12.5}, {2, 12, 1000}})
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CAUSALE, "
+             "TV_CF_CODPV, TV_CLIENTE, TV_TOTALEDOCUMENTO) VALUES ('NEG1', ?, 'S', ?, ?, 'VE', 'NEG1', 'C1', ?)",
+             {id, numero, dt("2026-03-02 00:00:00"), totale});
+    if (!isSqlite()) exec("SELECT setval(pg_get_serial_sequence('movimenti_testate', 'tv_id'), 100)");
+    frmIncassi w;
+    w.selezionaScheda(QStringLiteral("fatdif"));
+    msgs.expect(QStringLiteral("Selezionare almeno un documento"), mb::OK);
+    w.cmdEmettiFattura->Click();
+    w.cbClienti1->setEditText(QStringLiteral("Ros"));
+    EXPECT_EQ(w.cbClienti1->currentText(), QStringLiteral("Rossi Mario"));
+    ASSERT_EQ(colonna(w.LVSco, 2), (QStringList{"Scontrino 11", "Scontrino 12"}));
+    w.LVSco->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w.LVSco->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(w.lbTotFat->text(), QStringLiteral("1.012,50"));
+    w.LVSco->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(w.lbTotFat->text(), QStringLiteral("1.000,00"));
+    w.cmdEmettiFattura->Click();
+    EXPECT_EQ(colonna(w.LVSco, 2), QStringList{"Scontrino 11"});
+    EXPECT_EQ(w.lbTotFat->text(), QStringLiteral("0,00"));
+    EXPECT_TRUE(w.cmdEmettiFattura->isEnabled());
+    ASSERT_EQ(stampate.size(), 1);
+    EXPECT_EQ(scalar("SELECT TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE TV_ID=2").toInt(), stampate[0]);
+    // Emptying the name empties the list.
+    w.cbClienti1->setEditText(QString());
+    EXPECT_EQ(w.LVSco->topLevelItemCount(), 0);
+    stampeDocumenti() = stampe;
 }
 
 BN_ON_BOTH_ENGINES(PagineCassaTest);
