@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
+#include "cash/FatturaBuoniPasto.h"
 #include "cash/FatturaDifferita.h"
 #include "cash/ListeIncassi.h"
 #include "cash/RegistroCassa.h"
@@ -110,7 +111,7 @@ void PagineCassa::opTipoSel_Click(frmIncassi& w, int i) { ControlloCassa::di(w).
 void PagineCassa::opPagati_Click(frmIncassi& w, int i) { ControlloCassa::di(w).opPagati_Click(i); }
 void PagineCassa::opTipo_Click(frmIncassi& w, int i) { ControlloCassa::di(w).opTipo_Click(i); }
 void PagineCassa::AggiornaRiepilogoClienti(frmIncassi& w) { ControlloCassa::di(w).AggiornaRiepilogoClienti(); }
-void PagineCassa::AggiornaBuoniPasto(frmIncassi&) {}
+void PagineCassa::AggiornaBuoniPasto(frmIncassi& w) { ControlloCassa::di(w).AggiornaBuoniPasto(); }
 void PagineCassa::CaricaGrigliaBuoniReso(frmIncassi& w) { ControlloCassa::di(w).CaricaGrigliaVuota(); }
 
 ControlloCassa& ControlloCassa::di(frmIncassi& w) {
@@ -226,6 +227,21 @@ void ControlloCassa::collega() {
     });
     connect(w.LVSco, &QTreeWidget::itemChanged, this, [this] { LVSco_Click(); });
     connect(w.cmdEmettiFattura, &stMultiButton::Click, this, &ControlloCassa::cmdEmettiFattura_Click);
+
+    // Meal-voucher invoicing.
+    connect(w.dpDaDataCassa, &QDateTimeEdit::dateTimeChanged, this, [this] { if (!m_riempimento) AggiornaBuoniPasto(); });
+    connect(w.dpADataCassa, &QDateTimeEdit::dateTimeChanged, this, [this] { if (!m_riempimento) AggiornaBuoniPasto(); });
+    connect(w.LVFattBuo, &QTreeWidget::itemChanged, this, [this] { LVFattBuo_ItemCheck(); });
+    connect(w.cbClienti2, &QComboBox::editTextChanged, this, [this](const QString& t) {
+        if (m_riempimento || !connessa()) return;
+        if (t.isEmpty()) {
+            w.cbClienti2->setCurrentIndex(-1);
+            w.cbCodCli2->setCurrentIndex(-1);
+        }
+        CercaFornitoreCombo(*w.mConn(), *w.cbClienti2, *w.cbCodCli2);
+    });
+    connect(w.cbClienti2, &QComboBox::currentIndexChanged, this, [this](int i) { w.cbCodCli2->setCurrentIndex(i); });
+    connect(w.cmdEmettiFattureBuoni, &stMultiButton::Click, this, &ControlloCassa::cmdEmettiFattureBuoni_Click);
 
     // Return vouchers.
     connect(w.cbClienteBR, &QComboBox::editTextChanged, this, [this](const QString& t) {
@@ -698,6 +714,63 @@ void ControlloCassa::cmdEmettiFattura_Click() {
     default:
         return;
     }
+}
+
+// ---------------------------------------------------------------- meal-voucher invoicing
+
+void ControlloCassa::AggiornaBuoniPasto() {
+    if (!connessa()) return;
+    QSignalBlocker blocco(w.LVFattBuo);
+    w.LVFattBuo->clear();
+    QList<QStringList> righe;
+    bn::AggiornaBuoniPasto(*w.mConn(), gCodPV, w.dpDaDataCassa->dateTime(), w.dpADataCassa->date(), righe);
+    riempiLista(w.LVFattBuo, righe);
+    for (int i = 0; i < w.LVFattBuo->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = w.LVFattBuo->topLevelItem(i);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    w.lbTotFatBuo->setText(Format(Currency(), gFormatoValuta));
+}
+
+void ControlloCassa::LVFattBuo_ItemCheck() {
+    Currency totale;
+    for (int i = 0; i < w.LVFattBuo->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.LVFattBuo->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked) totale += Currency::fromDouble(LeggiNumero(item->text(3)));
+    }
+    w.lbTotFatBuo->setText(Format(totale, gFormatoValuta));
+}
+
+void ControlloCassa::cmdEmettiFattureBuoni_Click() {
+    if (!connessa() || !w.cmdEmettiFattureBuoni->isEnabled()) return;
+    if (w.cbCodCli2->currentIndex() < 0) {
+        avviso(QStringLiteral("Selezionare l'azienda a cui fatturare i buoni"));
+        w.cbClienti2->setFocus();
+        return;
+    }
+    QList<RigaBuoniPasto> righe;
+    for (int i = 0; i < w.LVFattBuo->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = w.LVFattBuo->topLevelItem(i);
+        if (item->checkState(0) != Qt::Checked) continue;
+        RigaBuoniPasto r;
+        r.posizione = i + 1;
+        for (int c = 0; c < 4; ++c) r.colonne << item->text(c);
+        righe << r;
+    }
+    if (righe.isEmpty()) {
+        avviso(QStringLiteral("Selezionare almeno un tipo di buono"));
+        return;
+    }
+    w.cmdEmettiFattureBuoni->setEnabled(false);
+    const RisultatoFattura r = EmettiFatturaBuoniPasto(*w.mConn(), gCodPV, w.cbCodCli2->currentText(), righe);
+    w.cmdEmettiFattureBuoni->setEnabled(true);
+    if (r.esito == EsitoFattura::NonAbilitato)
+        avviso(testoAreaNonAbilitata());
+    else if (r.esito == EsitoFattura::Errore)
+        MostraErrore(0, r.messaggio, QStringLiteral("emissione fattura buoni pasto"));
+    else if (!r.messaggio.isEmpty())
+        avviso(r.messaggio);
 }
 
 // ---------------------------------------------------------------- return vouchers

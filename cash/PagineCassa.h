@@ -72,6 +72,11 @@ public:
     void LVSco_Click();
     void cmdEmettiFattura_Click();
 
+    // Meal-voucher invoicing.
+    void AggiornaBuoniPasto();
+    void LVFattBuo_ItemCheck();
+    void cmdEmettiFattureBuoni_Click();
+
     // Return vouchers.
     void CaricaGrigliaVuota();
     void cmdAggiornaListaBuoniReso_Click();

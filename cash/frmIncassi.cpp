@@ -546,6 +546,7 @@ void frmIncassi::creaControlli() {
         Picture4[1] = crea<QFrame>(p, QStringLiteral("Picture4_1"));
         auto* hp = new QHBoxLayout(Picture4[1]);
         cbClienti2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbClienti2"));
+        cbClienti2->setEditable(true);
         cbCodCli2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbCodCli2"));
         cbCodCli2->hide();
         hp->addWidget(cbClienti2);

@@ -295,6 +295,38 @@ TEST_P(PagineCassaTest, DeferredInvoiceFromTheTickedDocuments) {
     stampeDocumenti() = stampe;
 }
 
+TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {
+    const StampeDocumenti stampe = stampeDocumenti();
+    int stampate = 0;
+    stampeDocumenti().fattura = [&](db::Connection&, int32_t, bool) { ++stampate; };
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR) VALUES ('NEG1', 'F1', 'Ticket', "
+         "'Spa', 1)");
+    exec("DELETE FROM BUONIPASTO");
+    exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_SCONTO) VALUES (3, 'Ticket', 30), (4, 'Zeta', 0)");
+    for (const auto& [totale, importo] : QList<std::pair<int, double>>{{1003, 10}, {1003, 10}, {1004, 5}})
+        exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO) VALUES ('NEG1', ?, 'V', ?, ?)",
+             {dt("2026-03-04 12:00:00"), totale, importo});
+    frmIncassi w;
+    w.selezionaScheda(QStringLiteral("fattbuoni"));
+    ASSERT_EQ(colonna(w.LVFattBuo, 3), (QStringList{"14,00", "5,00"}));
+    w.LVFattBuo->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w.LVFattBuo->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(w.lbTotFatBuo->text(), QStringLiteral("19,00"));
+    w.cbClienti2->setCurrentIndex(-1);
+    msgs.expect(QStringLiteral("Selezionare l'azienda a cui fatturare i buoni"), mb::OK);
+    w.cmdEmettiFattureBuoni->Click();
+    w.cbClienti2->setEditText(QStringLiteral("Tick"));
+    EXPECT_EQ(w.cbCodCli2->currentText(), QStringLiteral("NEG1|F1"));
+    w.cmdEmettiFattureBuoni->Click();
+    EXPECT_EQ(stampate, 1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE='FB'").toDouble(), 19);
+    // A new period refills the list, unticked, and the total goes back to 0.
+    w.dpDaDataCassa->setDateTime(dt("2026-03-05 00:00:00"));
+    EXPECT_EQ(w.LVFattBuo->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotFatBuo->text(), QStringLiteral("0,00"));
+    stampeDocumenti() = stampe;
+}
+
 BN_ON_BOTH_ENGINES(PagineCassaTest);
 
 } // namespace
