@@ -5,6 +5,8 @@
 #include "einvoice/TabelleFE.h"
 #include "core/ProgramState.h"
 #include "cash/frmIncassi.h"
+#include "cash/PagineCassa.h"
+#include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/articles/frmArticoli.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/FinestreVendita.h"
@@ -103,6 +105,12 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    // The receivables' customer search.
+    impostaCercaClienteDialogo([](QWidget* parent) {
+        frmCercaCli dialogo(parent);
+        dialogo.exec();
+        return dialogo.Tag();
+    });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).
     clienti::elenchiAnagrafiche().paesi = [] {
