@@ -343,7 +343,7 @@ void frmIncassi::creaControlli() {
         for (QWidget* w : std::initializer_list<QWidget*>{Label14, dpDaDataC, Label15, dpADataC, Label13, Picture4[0]})
             h->addWidget(w);
         lvRieCli = lista(p, QStringLiteral("lvRieCli"),
-                         {{"id", 0}, {"cliente", 3000}, {"data", 1300}, {"quant.", 900, true}, {"descrizione", 3500},
+                         {{"id", 700}, {"cliente", 3000}, {"data", 1300}, {"quant.", 900, true}, {"descrizione", 3500},
                           {"importo", 1400, true}});
         v->addWidget(lvRieCli);
         auto* t = riga(v);

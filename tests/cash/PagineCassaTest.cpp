@@ -12,6 +12,9 @@
 #include "core/SettingsStore.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
+#include "shell/PrintDocument.h"
+#include "shell/frmPrintBase.h"
+#include "shell/frmPrintLV.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
@@ -24,6 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QApplication>
+#include <QPrinter>
+#include <QProcess>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -31,6 +38,35 @@ namespace {
 
 QDateTime dt(const char* t) {
     return QDateTime::fromString(QString::fromLatin1(t), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Presses print on the list-print dialog as soon as it is up, preview off.
+class StampaSubito {
+public:
+    StampaSubito() {
+        auto* timer = new QTimer(&m_owner);
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer] {
+            auto* d = qobject_cast<frmPrintLV*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            timer->stop();
+            ran = true;
+            if (d->ckAnteprima->isChecked()) d->ckAnteprima->click();
+            d->cmdStampa->click();
+        });
+        timer->start();
+    }
+    bool ran = false;
+
+private:
+    QObject m_owner;
+};
+
+QString testoPdf(const QString& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class PagineCassaTest : public ServicesTest {
@@ -325,6 +361,48 @@ TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {
     EXPECT_EQ(w.LVFattBuo->topLevelItemCount(), 0);
     EXPECT_EQ(w.lbTotFatBuo->text(), QStringLiteral("0,00"));
     stampeDocumenti() = stampe;
+}
+
+TEST_P(PagineCassaTest, CashBookAndSummaryPrintTheirShownColumns) {
+    QTemporaryDir cartella;
+    setInstalledPrinterCountHook([] { return 1; });
+    setPreviewHook([](PrintDocument&) {});
+    QPrinter& stampante = currentPrinter();
+    stampante.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = cartella.filePath("lista.pdf");
+    stampante.setOutputFileName(pdf);
+    {
+        frmIncassi w;
+        w.selezionaScheda(QStringLiteral("scadenze"));
+        StampaSubito stampa;
+        w.cmdStampaLista->Click();
+        EXPECT_TRUE(stampa.ran);
+        const QString testo = testoPdf(pdf);
+        for (const char* atteso : {"Stampa movimenti di cassa", "data mov.", "progressivo", "Saldo", "Prelievo",
+                                   "Rossi Mario", "120,00", "90,00"})
+            EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo;
+        EXPECT_FALSE(testo.contains("CA_TIPO"));
+        EXPECT_FALSE(testo.contains("cod.pagam."));
+    }
+    gSNFConCliente = true;
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_COGNOME) VALUES "
+         "('NEG1', 1, 'S', 0, ?, 'Rossi')",
+         {dt("2026-03-02 00:00:00")});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_DESCBREVE, RV_QUANTITA, RV_TOTSCO) VALUES "
+         "('NEG1', 1, 1, 'Pane casereccio', 2, 3.75)");
+    QFile::remove(pdf);
+    {
+        frmIncassi w;
+        StampaSubito stampa;
+        w.cmdEsporta->Click();
+        EXPECT_TRUE(stampa.ran);
+        const QString testo = testoPdf(pdf);
+        for (const char* atteso : {"Riepilogo clienti", "Pane casereccio", "Rossi", "3,75", "02/03/2026"})
+            EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo;
+    }
+    frmPrintLV::scaricaIstanza();
+    setInstalledPrinterCountHook({});
+    setPreviewHook({});
 }
 
 BN_ON_BOTH_ENGINES(PagineCassaTest);
