@@ -166,6 +166,11 @@ TEST_P(PagineCassaTest, CashBookListEditsAndDeletesRows) {
     EXPECT_EQ(w.ckPagatoRiga->text(), QStringLiteral("non pagato"));
     EXPECT_EQ(sfondo(w.ckPagatoRiga), QColor(255, 64, 64));
     EXPECT_FALSE(w.cmdSalvaMovimento->isEnabled());
+    // A picture of the page, to be looked at by a person.
+    if (qEnvironmentVariableIsSet("BN_CASH_PNG")) {
+        w.resize(1100, 620);
+        w.grab().save(qEnvironmentVariable("BN_CASH_PNG") + "-cassa.png");
+    }
     w.txImportoRiga->setText(QStringLiteral("1.234,50"));
     EXPECT_TRUE(w.cmdSalvaMovimento->isEnabled());
     w.ckPagatoRiga->click();
