@@ -35,9 +35,25 @@ QDateTime dataCassa(const QVariant& v) {
 
 namespace {
 
-QString testoData(const QVariant& v, const QString& formato) {
+// "dd/mm/yyyy" or "dd/mm/yyyy hh.nn.ss" of a moment read back. The embedded
+// engine's text is cut up as it is, which a long list notices.
+QString testoData(const QVariant& v, bool conOra) {
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QString) {
+        const QString t = v.toString();
+        if (t.size() >= 10 && t[4] == QLatin1Char('-') && t[7] == QLatin1Char('-')) {
+            QString out = t.mid(8, 2) + QLatin1Char('/') + t.mid(5, 2) + QLatin1Char('/') + t.left(4);
+            if (conOra) {
+                const QString ora = t.size() >= 19 ? t.mid(11, 8) : QStringLiteral("00:00:00");
+                out += QLatin1Char(' ') + ora.left(2) + QLatin1Char('.') + ora.mid(3, 2) + QLatin1Char('.') +
+                       ora.mid(6, 2);
+            }
+            return out;
+        }
+    }
     const QDateTime d = dataCassa(v);
-    return d.isValid() ? Format(d, formato) : QString();
+    if (!d.isValid()) return QString();
+    return Format(d, conOra ? QStringLiteral("dd/mm/yyyy hh.nn.ss") : QStringLiteral("dd/mm/yyyy"));
 }
 
 // Releases this workstation's locks when the operation ends, however it ends.
@@ -87,10 +103,13 @@ QString parolaTipoCassa(const QString& tipo) {
 bool CaricaRegistroCassa(db::Connection& conn, const QString& codPV, const FiltroRegistroCassa& f,
                          QList<QStringList>& righe) {
     QString sql = QStringLiteral(
-        "SELECT CASSA.*,CLIFOR.CF_COGNOME,CLIFOR.CF_NOME,CASE WHEN CA_TOTALE>1000 AND CA_TOTALE<2000 THEN "
+        "SELECT CA_ID,CAST(CA_DATA AS VARCHAR(19)) AS CA_DATA,CA_TIPO,CA_DOCUM,"
+        "CAST(CA_SCADENZA AS VARCHAR(19)) AS CA_SCADENZA,CA_IMPORTO,CA_PAGATO,CA_CLIENTE,CA_TOTALE,CA_CF_CODPV,"
+        "CLIFOR.CF_COGNOME,CLIFOR.CF_NOME,CASE WHEN CA_TOTALE>1000 AND CA_TOTALE<2000 THEN "
         "'BUONO PASTO' ELSE RDC_TOTALI.TOT_DESCRIZIONE END AS TOT_DESCRIZIONE FROM (CASSA LEFT JOIN CLIFOR ON "
         "CLIFOR.CF_CODPV=CASSA.CA_CF_CODPV AND CLIFOR.CF_CODICE=CASSA.CA_CLIENTE) LEFT JOIN RDC_TOTALI ON "
         "RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE WHERE CA_CODPV=? AND CA_DATA>=? AND CA_DATA<? ");
+    // The dates come back as the engines' text, cut up without parsing.
     QVariantList valori{codPV, QDateTime(f.dal, QTime(0, 0)), QDateTime(f.al.addDays(1), QTime(0, 0))};
     if (f.ignoraSNF) sql += QStringLiteral(" AND NOT CA_DOCUM LIKE 'Scarico n.f.%' ");
     static const char* const tipi[] = {"S", "V", "A", "P"};
@@ -117,30 +136,28 @@ bool CaricaRegistroCassa(db::Connection& conn, const QString& codPV, const Filtr
     QList<QStringList> nuove;
     Currency saldo;
     try {
+        // Columns by position, in the order of the statement.
+        enum { Id, Data, Tipo, Docum, Scadenza, Importo, Pagato, Cliente, Totale, CfCodPV, Cognome, Nome, Pagamento };
+        const QString formato = gFormatoValuta;
         for (; !rs.eof(); rs.moveNext()) {
             QStringList r;
             r.reserve(colcassa::Colonne);
-            const QString tipo = NzStr(rs.value(QStringLiteral("CA_TIPO")), QString());
-            const Currency importo = Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO"))));
+            const QString tipo = NzStr(rs.value(Tipo), QString());
+            const Currency importo = Currency::fromVariant(Nz(rs.value(Importo)));
             if (tipo == QLatin1String("S"))
                 saldo = importo;
             else if (tipo == QLatin1String("V"))
                 saldo += importo;
             else if (tipo == QLatin1String("A") || tipo == QLatin1String("P"))
                 saldo -= importo;
-            r << QString::number(Nz(rs.value(QStringLiteral("CA_ID"))).toLongLong())
-              << testoData(rs.value(QStringLiteral("CA_DATA")), QStringLiteral("dd/mm/yyyy hh.nn.ss"))
-              << parolaTipoCassa(tipo) << NzStr(rs.value(QStringLiteral("CA_DOCUM")), QString())
-              << (NzStr(rs.value(QStringLiteral("CF_COGNOME")), QString()) + QLatin1Char(' ') +
-                  NzStr(rs.value(QStringLiteral("CF_NOME")), QString()))
-                     .trimmed()
-              << NzStr(rs.value(QStringLiteral("TOT_DESCRIZIONE")), QString())
-              << testoData(rs.value(QStringLiteral("CA_SCADENZA")), QStringLiteral("dd/mm/yyyy"))
-              << Format(importo, gFormatoValuta)
-              << (Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0 ? QStringLiteral("si") : QStringLiteral("no"))
-              << Format(saldo, gFormatoValuta) << NzStr(rs.value(QStringLiteral("CA_CLIENTE")), QString())
-              << QString::number(Nz(rs.value(QStringLiteral("CA_TOTALE"))).toLongLong())
-              << NzStr(rs.value(QStringLiteral("CA_CF_CODPV")), QString()) << tipo;
+            r << QString::number(Nz(rs.value(Id)).toLongLong()) << testoData(rs.value(Data), true)
+              << parolaTipoCassa(tipo) << NzStr(rs.value(Docum), QString())
+              << (NzStr(rs.value(Cognome), QString()) + QLatin1Char(' ') + NzStr(rs.value(Nome), QString())).trimmed()
+              << NzStr(rs.value(Pagamento), QString()) << testoData(rs.value(Scadenza), false)
+              << Format(importo, formato)
+              << (Nz(rs.value(Pagato)).toInt() != 0 ? QStringLiteral("si") : QStringLiteral("no"))
+              << Format(saldo, formato) << NzStr(rs.value(Cliente), QString())
+              << QString::number(Nz(rs.value(Totale)).toLongLong()) << NzStr(rs.value(CfCodPV), QString()) << tipo;
             nuove << r;
         }
     } catch (const RuntimeError& e) {
