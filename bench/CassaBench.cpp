@@ -85,9 +85,14 @@ void riempi(db::Connection& conn, test::Engine engine) {
     conn.execute(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
+// The databases, closed before the application ends.
+std::map<int, std::unique_ptr<Anno>>& anni() {
+    static std::map<int, std::unique_ptr<Anno>> a;
+    return a;
+}
+
 Anno* anno(benchmark::State& state, test::Engine engine) {
-    static std::map<int, std::unique_ptr<Anno>> anni;
-    auto& a = anni[static_cast<int>(engine)];
+    auto& a = anni()[static_cast<int>(engine)];
     if (!a) {
         a = std::make_unique<Anno>(engine);
         if (a->tdb.problem().isEmpty()) {
@@ -170,4 +175,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    anni().clear();
 }
