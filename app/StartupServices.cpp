@@ -8,7 +8,10 @@
 #include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
 #include "core/StampeDocumenti.h"
+#include "cash/FatturaDifferita.h"
 #include "cash/frmIncassi.h"
+#include "cash/PagineCassa.h"
+#include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/articles/frmArticoli.h"
 #include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/articles/frmNewBarcode.h"
@@ -140,9 +143,29 @@ void registraAreeDelProgramma() {
     // The sales screen's voucher key checks the typed number in the articles'
     // voucher window.
     setVerificaNumeroBuono(&VerificaBuono);
+    // The takings' deferred invoice: the same decision and issuing, with the
+    // delivery notes it groups added to the model between the two calls.
+    serviziFatturaElettronica().checkDatiFE = [](db::Connection& conn, const QString& codPV, const QString& cliente,
+                                                 const QString& titolo, bool& emetti) {
+        return fe::CheckDatiFE(conn, codPV, cliente, titolo, emetti, 0, false);
+    };
+    serviziFatturaElettronica().emettiFatturaElettronica = [](db::Connection& conn, int64_t id,
+                                                              const QList<RiferimentoDDT>& ddt, QString&) {
+        auto& generali = *fe::finestreFE().FE().FatturaElettronicaBody->DatiGenerali;
+        for (const RiferimentoDDT& d : ddt)
+            generali.DatiDDT->Add(d.numero, d.data);
+        fe::EmettiFatturaElettronica(conn, static_cast<int32_t>(id), false);
+        return true;
+    };
     // A registered delivery note prints through document printing.
     frmMagazzino::setStampaDDT([](db::Connection& conn, int64_t id) {
         if (const auto& ddt = stampeDocumenti().ddt) ddt(conn, static_cast<int32_t>(id));
+    });
+    // The receivables' customer search.
+    impostaCercaClienteDialogo([](QWidget* parent) {
+        frmCercaCli dialogo(parent);
+        dialogo.exec();
+        return dialogo.Tag();
     });
     // The customer card reads the e-invoice country and province lists as
     // they are at the time (start-up may build them again).

@@ -3,6 +3,7 @@
 #include "base/VbColor.h"
 #include "cash/AggiornaChiusure.h"
 #include "cash/ChiusuraCassa.h"
+#include "cash/PagineCassa.h"
 #include "cash/PagineIncassi.h"
 #include "cash/PeriodoIncassi.h"
 #include "cash/StampaListaIncassi.h"
@@ -18,6 +19,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "components/vistora/VantuPreview.h"
 #include "db/DbAccess.h"
+#include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -43,7 +45,7 @@ namespace {
 constexpr int kTwip = 15;
 
 std::unique_ptr<PagineIncassi>& pagine() {
-    static std::unique_ptr<PagineIncassi> p = std::make_unique<PagineIncassi>();
+    static std::unique_ptr<PagineIncassi> p = std::make_unique<PagineCassa>();
     return p;
 }
 
@@ -143,7 +145,7 @@ QHBoxLayout* riga(QVBoxLayout* v) {
 
 PagineIncassi& pagineIncassi() { return *pagine(); }
 void impostaPagineIncassi(std::unique_ptr<PagineIncassi> p) {
-    pagine() = p ? std::move(p) : std::make_unique<PagineIncassi>();
+    pagine() = p ? std::move(p) : std::make_unique<PagineCassa>();
 }
 
 frmIncassi::frmIncassi(QWidget* parent) : QWidget(parent) {
@@ -341,7 +343,7 @@ void frmIncassi::creaControlli() {
         for (QWidget* w : std::initializer_list<QWidget*>{Label14, dpDaDataC, Label15, dpADataC, Label13, Picture4[0]})
             h->addWidget(w);
         lvRieCli = lista(p, QStringLiteral("lvRieCli"),
-                         {{"id", 0}, {"cliente", 3000}, {"data", 1300}, {"quant.", 900, true}, {"descrizione", 3500},
+                         {{"id", 700}, {"cliente", 3000}, {"data", 1300}, {"quant.", 900, true}, {"descrizione", 3500},
                           {"importo", 1400, true}});
         v->addWidget(lvRieCli);
         auto* t = riga(v);
@@ -406,6 +408,9 @@ void frmIncassi::creaControlli() {
         txNBuono = crea<QLineEdit>(p, QStringLiteral("txNBuono"));
         Label[3] = etichetta(p, QStringLiteral("Label_3"), QStringLiteral("data buono"));
         dpDataBuono = dataOra(p, QStringLiteral("dpDataBuono"));
+        // The picker's lowest date, shown blank, is its "no date".
+        dpDataBuono->setMinimumDate(QDate(1900, 1, 1));
+        dpDataBuono->setSpecialValueText(QStringLiteral(" "));
         ckAncheUsati = crea<QCheckBox>(p, QStringLiteral("ckAncheUsati"));
         ckAncheUsati->setText(QStringLiteral("mostra anche buoni usati"));
         cmdAggiornaListaBuoniReso = pulsante(p, QStringLiteral("cmdAggiornaListaBuoniReso"),
@@ -413,7 +418,7 @@ void frmIncassi::creaControlli() {
         for (QWidget* w : std::initializer_list<QWidget*>{Label[1], cbClienteBR, Label[2], txNBuono, Label[3],
                                                           dpDataBuono, ckAncheUsati, cmdAggiornaListaBuoniReso})
             h->addWidget(w);
-        iGridBuoniReso = crea<QTableWidget>(p, QStringLiteral("iGridBuoniReso"));
+        iGridBuoniReso = crea<KeyedGrid>(p, QStringLiteral("iGridBuoniReso"));
         iGridBuoniReso->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->addWidget(iGridBuoniReso);
         auto* b = riga(v);
@@ -541,6 +546,7 @@ void frmIncassi::creaControlli() {
         Picture4[1] = crea<QFrame>(p, QStringLiteral("Picture4_1"));
         auto* hp = new QHBoxLayout(Picture4[1]);
         cbClienti2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbClienti2"));
+        cbClienti2->setEditable(true);
         cbCodCli2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbCodCli2"));
         cbCodCli2->hide();
         hp->addWidget(cbClienti2);
@@ -713,7 +719,7 @@ void frmIncassi::TabStrip_Click() {
     } else if (chiave == QLatin1String("buonireso")) {
         mostra(picBuoniReso);
         dpDataBuono->setDate(Clock::today());
-        dpDataBuono->clear();
+        dpDataBuono->setDate(dpDataBuono->minimumDate());
         pagineIncassi().CaricaGrigliaBuoniReso(*this);
     } else if (chiave == QLatin1String("chiusure")) {
         m_inAggiornamento = true;

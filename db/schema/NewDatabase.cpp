@@ -108,6 +108,8 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_ID_VEN ON CASSA (CA_CODPV, CA_ID_VEN)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
+        // The cash book lists a store's cash rows of a period in time order.
+        "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_DATA ON CASSA (CA_CODPV, CA_DATA)",
         // The article picker lists by description and joins the further
         // barcodes by article; the article card reads and deletes an
         // article's barcodes, promotional prices and fast keys by its code.
