@@ -84,22 +84,21 @@ namespace {
 // with nothing reported, when the statement cannot be run this way.
 bool leggiDiretto(db::Connection& conn, const QString& sql, const QVariantList& params, QStringList& nomi,
                   QStringList& chiavi) {
-    const auto aggiungi = [&](const QVariant& pv, const QVariant& codice, const QVariant& cognome,
-                              const QVariant& nome) {
+    const auto aggiungi = [&](const QVariant& chiave, const QVariant& cognome, const QVariant& nome) {
         nomi << (cognome.toString() + QLatin1Char(' ') + nome.toString()).trimmed();
-        chiavi << pv.toString() + QLatin1Char('|') + codice.toString();
+        chiavi << chiave.toString();
     };
     try {
         db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), params);
         if (st.direct()) {
             while (st.nextRow())
-                aggiungi(st.column(0), st.column(1), st.column(2), st.column(3));
+                aggiungi(st.column(0), st.column(1), st.column(2));
             if (!st.failed()) return true;
         } else {
             QSqlQuery& q = st.query();
             if (q.isSelect()) {
                 while (q.next())
-                    aggiungi(q.value(0), q.value(1), q.value(2), q.value(3));
+                    aggiungi(q.value(0), q.value(1), q.value(2));
                 if (!q.lastError().isValid()) return true;
             }
         }
@@ -135,12 +134,15 @@ bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& 
                            "CF_CODICE=?) ");
         params << filtro + QLatin1Char('%') << filtro << filtro;
     }
-    // Store and code are the key: every row is one person already.
-    const QString sql = QStringLiteral("SELECT CF_CODPV,CF_CODICE,CF_COGNOME,CF_NOME FROM CLIFOR") +
-                        condizione +
-                        QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
-                            .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")),
-                                 conn.caseBlindOrder(QStringLiteral("CF_NOME")));
+    // Store and code are the key: every row is one person already. The key
+    // comes joined, one text less to convert for each of thousands of rows.
+    const QString sql =
+        QStringLiteral(
+            "SELECT COALESCE(CF_CODPV,'') || '|' || COALESCE(CF_CODICE,''),CF_COGNOME,CF_NOME FROM CLIFOR") +
+        condizione +
+        QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
+            .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")),
+                 conn.caseBlindOrder(QStringLiteral("CF_NOME")));
     params = services::valori(params);
     if (leggiDiretto(conn, sql, params, nomi, chiavi)) return true;
     // A statement refused that way goes through the recordset, which waits
@@ -149,8 +151,8 @@ bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& 
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, params))
         return false;
     for (; !rs.eof(); rs.moveNext()) {
-        nomi << (rs.value(2).toString() + QLatin1Char(' ') + rs.value(3).toString()).trimmed();
-        chiavi << rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString();
+        nomi << (rs.value(1).toString() + QLatin1Char(' ') + rs.value(2).toString()).trimmed();
+        chiavi << rs.value(0).toString();
     }
     return true;
 }
