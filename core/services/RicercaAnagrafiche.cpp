@@ -1,13 +1,17 @@
 #include "core/services/RicercaAnagrafiche.h"
 
+#include "base/RuntimeError.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
+#include "db/SqlDialect.h"
+#include "db/StatementCache.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringListModel>
-
 #include <utility>
 
 namespace bn {
@@ -72,8 +76,44 @@ bool LeggiCliente(db::Connection& conn, db::Recordset& rs, const QString& codice
     return false;
 }
 
-QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo, const QString& filtro,
-                                       bool* ok) {
+namespace {
+
+// Reads the rows straight from the statement into the two lists: the
+// customer lists of the till are filled again after every sale, and a
+// recordset buffering each row as values costs more than the query. False,
+// with nothing reported, when the statement cannot be run this way.
+bool leggiDiretto(db::Connection& conn, const QString& sql, const QVariantList& params, QStringList& nomi,
+                  QStringList& chiavi) {
+    const auto aggiungi = [&](const QVariant& chiave, const QVariant& cognome, const QVariant& nome) {
+        nomi << (cognome.toString() + QLatin1Char(' ') + nome.toString()).trimmed();
+        chiavi << chiave.toString();
+    };
+    try {
+        db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), params);
+        if (st.direct()) {
+            while (st.nextRow())
+                aggiungi(st.column(0), st.column(1), st.column(2));
+            if (!st.failed()) return true;
+        } else {
+            QSqlQuery& q = st.query();
+            if (q.isSelect()) {
+                while (q.next())
+                    aggiungi(q.value(0), q.value(1), q.value(2));
+                if (!q.lastError().isValid()) return true;
+            }
+        }
+    } catch (const RuntimeError&) {
+    }
+    conn.clearErrors();
+    nomi.clear();
+    chiavi.clear();
+    return false;
+}
+
+// The names ("surname name", trimmed) and keys ("store|code") of the
+// search, in the list's order.
+bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& filtro, QStringList& nomi,
+                      QStringList& chiavi) {
     QString condizione;
     if (tipo == QLatin1String("C"))
         condizione = QStringLiteral(" WHERE CF_ISCLI<>0 ");
@@ -81,8 +121,9 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
         condizione = QStringLiteral(" WHERE CF_ISFOR<>0 ");
     else if (tipo == QLatin1String("S"))
         // A customer with several cards is listed once.
-        condizione = QStringLiteral(" WHERE CF_ISCLI<>0 AND EXISTS (SELECT 1 FROM CARDASSOC WHERE "
-                                    "CARDASSOC.CRA_CODPV=CLIFOR.CF_CODPV AND CARDASSOC.CRA_CODCLI=CLIFOR.CF_CODICE) ");
+        condizione =
+            QStringLiteral(" WHERE CF_ISCLI<>0 AND EXISTS (SELECT 1 FROM CARDASSOC WHERE "
+                           "CARDASSOC.CRA_CODPV=CLIFOR.CF_CODPV AND CARDASSOC.CRA_CODCLI=CLIFOR.CF_CODICE) ");
     QVariantList params;
     if (!filtro.isEmpty()) {
         condizione += condizione.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
@@ -93,47 +134,60 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
                            "CF_CODICE=?) ");
         params << filtro + QLatin1Char('%') << filtro << filtro;
     }
-    QList<VoceAnagrafica> voci;
+    // Store and code are the key: every row is one person already. The key
+    // comes joined, one text less to convert for each of thousands of rows.
+    const QString sql =
+        QStringLiteral(
+            "SELECT COALESCE(CF_CODPV,'') || '|' || COALESCE(CF_CODICE,''),CF_COGNOME,CF_NOME FROM CLIFOR") +
+        condizione +
+        QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
+            .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")),
+                 conn.caseBlindOrder(QStringLiteral("CF_NOME")));
+    params = services::valori(params);
+    if (leggiDiretto(conn, sql, params, nomi, chiavi)) return true;
+    // A statement refused that way goes through the recordset, which waits
+    // on a lock and tells the operator what went wrong.
     db::Recordset rs;
-    const bool aperto = db::ApriRecordset(
-        rs,
-        // Store and code are the key: every row is one person already.
-        QStringLiteral("SELECT CF_CODPV,CF_CODICE,CF_COGNOME,CF_NOME FROM CLIFOR") + condizione +
-            QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
-                .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")), conn.caseBlindOrder(QStringLiteral("CF_NOME"))),
-        // Read-only: the rows stream in rather than being buffered for updates.
-        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, services::valori(params));
-    if (ok) *ok = aperto;
-    if (!aperto) return voci;
-    // Columns by position: the names are looked up once, not per customer.
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, params))
+        return false;
     for (; !rs.eof(); rs.moveNext()) {
-        voci << VoceAnagrafica{(rs.value(2).toString() + QLatin1Char(' ') + rs.value(3).toString()).trimmed(),
-                               rs.value(0).toString() + QLatin1Char('|') + rs.value(1).toString()};
+        nomi << (rs.value(1).toString() + QLatin1Char(' ') + rs.value(2).toString()).trimmed();
+        chiavi << rs.value(0).toString();
     }
+    return true;
+}
+
+} // namespace
+
+QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo, const QString& filtro,
+                                       bool* ok) {
+    QStringList nomi, chiavi;
+    const bool letto = leggiAnagrafiche(conn, tipo, filtro, nomi, chiavi);
+    if (ok) *ok = letto;
+    QList<VoceAnagrafica> voci;
+    voci.reserve(nomi.size());
+    for (qsizetype i = 0; i < nomi.size(); ++i)
+        voci << VoceAnagrafica{nomi[i], chiavi[i]};
     return voci;
 }
 
 void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
                      const QString& filtro) {
-    const QList<VoceAnagrafica> voci = TrovaAnagrafiche(conn, tipo, filtro);
+    QStringList testiNomi, testiChiavi;
+    leggiAnagrafiche(conn, tipo, filtro, testiNomi, testiChiavi);
     // Filling a list chooses nothing and raises no choice event.
     const QSignalBlocker bloccoNomi(nomi);
     const QSignalBlocker bloccoChiavi(chiavi);
-    QStringList testiNomi, testiChiavi;
-    testiNomi.reserve(voci.size());
-    testiChiavi.reserve(voci.size());
-    for (const VoceAnagrafica& v : voci) {
-        testiNomi << v.nome;
-        testiChiavi << v.chiave;
-    }
     // A shop's thousands of customers go in as one list of texts: an item
     // object apiece, made here and freed at the next search, cost more
-    // than reading them.
+    // than reading them. A list that holds these very texts already (the
+    // till refills its lists after every sale) is left as it is.
     for (auto [lista, testi] : {std::pair{&nomi, &testiNomi}, std::pair{&chiavi, &testiChiavi}}) {
-        if (auto* m = qobject_cast<QStringListModel*>(lista->model()))
-            m->setStringList(*testi);
-        else
+        if (auto* m = qobject_cast<QStringListModel*>(lista->model())) {
+            if (m->stringList() != *testi) m->setStringList(*testi);
+        } else {
             lista->setModel(new QStringListModel(*testi, lista));
+        }
     }
     nomi.setCurrentIndex(-1);
     chiavi.setCurrentIndex(-1);

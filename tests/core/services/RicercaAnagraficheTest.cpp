@@ -117,6 +117,40 @@ struct Coppia {
     QString selezione() const { return nomi->lineEdit()->selectedText(); }
 };
 
+// The till fills its lists again after every sale: each refill shows the
+// customers as they are now, a rename that keeps the count included, and
+// leaves nothing chosen.
+TEST_P(RicercaAnagraficheTest, RefillingTheListsShowsWhatChangedSinceTheLastSearch) {
+    Coppia c;
+    const auto voci = [&] {
+        QStringList out;
+        for (int i = 0; i < c.nomi->count(); ++i)
+            out << c.nomi->itemText(i) + " = " + c.chiavi->itemText(i);
+        return out;
+    };
+    const QStringList prima = {"Solonome = NEG1|C4",    "amato rita = NEG1|C6",  "Bianchi = NEG2|C3",
+                               "D'Amico Lia = NEG1|C5", "Rossi Mario = NEG1|C1", "Rossini Anna = NEG1|C2"};
+    CercaAnagrafica(conn(), *c.nomi, *c.chiavi, "C", "");
+    EXPECT_EQ(voci(), prima);
+    c.nomi->setCurrentIndex(4);
+    c.chiavi->setCurrentIndex(4);
+    c.scelti.clear();
+    CercaAnagrafica(conn(), *c.nomi, *c.chiavi, "C", "");
+    EXPECT_EQ(voci(), prima);
+    EXPECT_EQ(c.nomi->currentIndex(), -1);
+    EXPECT_EQ(c.chiavi->currentIndex(), -1);
+    EXPECT_EQ(c.nomi->currentText(), "");
+    exec("UPDATE CLIFOR SET CF_COGNOME='Ferri', CF_NOME='Ugo' WHERE CF_CODICE='C1'");
+    CercaAnagrafica(conn(), *c.nomi, *c.chiavi, "C", "");
+    EXPECT_EQ(voci(),
+              QStringList({"Solonome = NEG1|C4", "amato rita = NEG1|C6", "Bianchi = NEG2|C3",
+                           "D'Amico Lia = NEG1|C5", "Ferri Ugo = NEG1|C1", "Rossini Anna = NEG1|C2"}));
+    exec("UPDATE CLIFOR SET CF_CODPV='NEG2' WHERE CF_CODICE='C5'");
+    CercaAnagrafica(conn(), *c.nomi, *c.chiavi, "C", "");
+    EXPECT_EQ(c.chiavi->itemText(3), "NEG2|C5") << "a changed key with the same name";
+    EXPECT_TRUE(c.scelti.isEmpty()) << "a refill chooses nothing";
+}
+
 TEST_P(RicercaAnagraficheTest, TypingIntoACustomerListCompletesTheName) {
     Coppia c;
     c.collega(conn(), CercaClienteCombo);

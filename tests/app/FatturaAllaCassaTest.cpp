@@ -1,0 +1,206 @@
+// An invoice saved at the till, end to end, with the services start-up
+// installs: the sales screen in invoice mode paid from a payment key, the
+// e-invoice file (checked against the schema) and the printed invoice (a
+// PDF read back as text) agree on number, date, total and VAT lines.
+#include "app/StartupServices.h"
+#include "components/vistora/frmReport.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "core/StampeDocumenti.h"
+#include "documents/InstallaStampe.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/frmVendita.h"
+#include "sales/salva/Stadi.h"
+#include "tests/einvoice/emissione/SupportoEmissione.h"
+#include "widgets/stMultiButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::fe::test {
+namespace {
+
+QString elemento(const QString& xml, const QString& nome, qsizetype da = 0) {
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+    return re.match(xml, da).captured(1);
+}
+
+// "120.78" as the print writes it, "120,78".
+QString virgola(QString importo) {
+    return importo.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+QString esegui(const QString& programma, const QStringList& argomenti, int* esito = nullptr) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(programma, argomenti);
+    p.waitForFinished(60000);
+    if (esito) *esito = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
+class FatturaAllaCassaTest : public EmissioneTest {
+protected:
+    void SetUp() override {
+        EmissioneTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gMessaggioInCorso.clear();
+        gRistorazione = false;
+        gNumeroRDC = 1;
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("0"));
+        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE, Indirizzo, CAP, CITTA, PARTITAIVA) VALUES "
+             "(?,?,?,?,?,?)",
+             {bn::test::kNegozio, "Bottega Verdi srl", "Via Roma 1", "20100", "Milano", "01234567890"});
+        exec("DELETE FROM RDC_REPARTI");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(0, 'ALIMENTARI', 10, 10, 4), (2, 'CASALINGHI', 22, 22, 7)");
+        articolo("A1", "Pasta di semola", "2.40", 0, 10);
+        articolo("A2", "Pentola inox", "12.50", 2, 22);
+        articolo("A3", "Mestolo", "3.90", 2, 22);
+        cliente(Cliente{.codice = QStringLiteral("C0001")});
+        // Start-up's services: the save's e-invoice check, the issuing after
+        // the save and the document prints; the dialogs stay the test's.
+        registraAreeDelProgramma();
+        InstallaStampeDocumenti();
+        auto f = std::make_unique<FinestreFinte>();
+        fin = f.get();
+        setFinestreFE(std::move(f));
+        InstallaModelliStampa(gDataPath);
+        pdf = gDataPath + QStringLiteral("fattura.pdf");
+        vistora::setPrinterHooks({[] { return QStringList{QStringLiteral("Ufficio")}; },
+                                  [] { return QStringLiteral("Ufficio"); },
+                                  [this](QPrinter& p, const QString&) {
+                                      QFile::remove(pdf);
+                                      p.setOutputFormat(QPrinter::PdfFormat);
+                                      p.setOutputFileName(pdf);
+                                  }});
+    }
+    void TearDown() override {
+        finestra.reset();
+        vistora::setPrinterHooks({});
+        delete vistora::frmReport::current();
+        setCheckDatiFE(nullptr);
+        serviziDopoSalvataggio() = {};
+        stampeDocumenti() = {};
+        gConnectionString = m_connessione;
+        gMessaggioInCorso.clear();
+        EmissioneTest::TearDown();
+    }
+
+    void articolo(const char* codice, const char* descrizione, const char* prezzo, int reparto, int iva) {
+        exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, "
+             "AR_REPARTO, "
+             "AR_CODIVA, AR_UDM_VEN) VALUES (?,'',?,?,?,?,?,'pz')",
+             {codice, descrizione, QString(descrizione).left(8),
+              QVariant::fromValue(Currency::fromDecimalText(prezzo)), reparto, iva});
+    }
+
+    frmVendita& apri() {
+        finestra = std::make_unique<frmVendita>();
+        finestra->resize(800, 544);
+        finestra->show();
+        finestra->azioneRinviata = [](const QString& g) { ADD_FAILURE() << "deferred: " << g.toStdString(); };
+        return *finestra;
+    }
+
+    std::unique_ptr<frmVendita> finestra;
+    QString pdf;
+
+private:
+    QString m_connessione;
+};
+
+TEST_P(FatturaAllaCassaTest, TheFileAndThePrintedInvoiceAgree) {
+    frmVendita& w = apri();
+    w.findChild<stMultiButton*>("cmdFattura")->click();
+    // Choosing from the customer list belongs to the customer strip; the
+    // sale takes the customer as that choice leaves it.
+    w.vendita().impostaCliente({.scelto = true, .chiave = bn::test::kNegozio + QStringLiteral("|C0001")});
+    for (const char* codice : {"A1", "A1", "A1", "A2", "A3"}) {
+        QTest::keyClicks(w.txInput, codice);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    ASSERT_EQ(w.lbTotale->text(), "23,60");
+    msgs.expect(QStringLiteral("Creato documento elettronico in "), 1);
+    QTest::keyClicks(w.txInput, "50");
+    w.findChild<stMultiButton*>("stTot_1")->click();
+
+    // Stored once as an invoice, its e-invoice recorded, the screen reset.
+    const QStringList testata = rows(
+        "SELECT TV_ID, TV_NUMDOC, COALESCE(TV_LETDOC,''), TV_DATDOC, TV_NOMEFATELE FROM MOVIMENTI_TESTATE "
+        "WHERE TV_TIPODOC='F'");
+    ASSERT_EQ(testata.size(), 1) << testata.join('\n').toStdString();
+    const QStringList t = testata[0].split(QLatin1Char('|'));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbResto->text(), "26,40");
+    EXPECT_TRUE(fin->dialogo.mostrati.isEmpty()) << fin->dialogo.mostrati.join('\n').toStdString();
+
+    // The file: the one the document records, accepted by the schema.
+    const QString cartella = gDataPath + QStringLiteral("DOCUMENTIELETTRONICI/");
+    const QStringList file = QDir(cartella).entryList({QStringLiteral("*.xml")});
+    ASSERT_EQ(file.size(), 1);
+    EXPECT_EQ(file[0], t[4] + QStringLiteral(".xml"));
+    int esito = -1;
+    const QString validazione =
+        esegui(QStringLiteral("xmllint"),
+               {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
+               &esito);
+    EXPECT_EQ(esito, 0) << validazione.toStdString();
+    QFile f(cartella + file[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(f.readAll());
+
+    // The print: the invoice report to PDF, read back as text.
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString stampa =
+        esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (qEnvironmentVariableIsSet("BN_DOCUMENTS_PNG"))
+        esegui(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
+                qEnvironmentVariable("BN_DOCUMENTS_PNG") + "/fattura-cassa"});
+    const auto stampato = [&](const QString& testo) {
+        EXPECT_TRUE(stampa.contains(testo)) << testo.toStdString() << " not in the print:\n"
+                                            << stampa.toStdString();
+    };
+
+    // Number (with the series when there is one) and date.
+    const QString numero = t[2].isEmpty() ? t[1] : t[1] + QLatin1Char('/') + t[2];
+    EXPECT_EQ(elemento(xml, QStringLiteral("Numero")), numero);
+    const QDate data = QDateTime::fromString(t[3].left(19), Qt::ISODate).date();
+    ASSERT_TRUE(data.isValid()) << t[3].toStdString();
+    EXPECT_EQ(elemento(xml, QStringLiteral("Data")), data.toString(Qt::ISODate));
+    stampato(data.toString(QStringLiteral("dd/MM/yyyy")));
+    stampato(t[1] + QLatin1Char('/') + QString::number(data.year()));
+    // The total, and each rate's taxable amount and tax, in both.
+    EXPECT_EQ(elemento(xml, QStringLiteral("ImportoTotaleDocumento")), QStringLiteral("23.60"));
+    stampato(QStringLiteral("23,60"));
+    QStringList riepiloghi;
+    for (qsizetype da = xml.indexOf(QStringLiteral("<DatiRiepilogo>")); da >= 0;
+         da = xml.indexOf(QStringLiteral("<DatiRiepilogo>"), da + 1)) {
+        const QString aliquota = elemento(xml, QStringLiteral("AliquotaIVA"), da);
+        const QString imponibile = elemento(xml, QStringLiteral("ImponibileImporto"), da);
+        const QString imposta = elemento(xml, QStringLiteral("Imposta"), da);
+        riepiloghi << aliquota + QLatin1Char('|') + imponibile + QLatin1Char('|') + imposta;
+        stampato(virgola(imponibile));
+        stampato(virgola(imposta));
+    }
+    // 16,40 at 22% and 7,20 at 10%, VAT included.
+    riepiloghi.sort();
+    EXPECT_EQ(riepiloghi, QStringList({"10.00|6.55|0.65", "22.00|13.44|2.96"}));
+}
+
+BN_ON_BOTH_ENGINES(FatturaAllaCassaTest);
+
+} // namespace
+} // namespace bn::fe::test
