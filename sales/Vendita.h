@@ -143,6 +143,9 @@ public:
     void cmdMerceResa_Click();
     // The clearing of the sale after "Azzerare la vendita?".
     void azzera();
+    // Rows of a stored document put on the empty screen; the totals are
+    // made again and nothing is paid.
+    void caricaRighe(std::vector<RigaVendita> righe);
 
     // --- modes ---
     bool modo(ModoVendita m) const;

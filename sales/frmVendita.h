@@ -103,6 +103,9 @@ public:
     void cmdNuovoCliente_Click();
     void cmdUsaPunti_Click();
     void cmdVediPacchetti_Click();
+    // The customer strip (ClienteSullaVendita.cpp).
+    void cbCliente_Click();
+    void cbCliente_Change();
     // The key map: true when the key had a function (and was used).
     bool Form_KeyDown(QKeyCombination tasto);
     void setMappaTasti(MappaTasti mappa) { m_mappa = std::move(mappa); }
@@ -200,6 +203,11 @@ private:
     void emettiBuono() override;
 
     void creaControlli();
+    bool clienteEvento(QEvent* event);
+    void clienteDaDocumento(const QString& chiave);
+    void rinnovaPresaSospesa();
+    void eliminaSospesaAzzerata();
+    void scegliChiaveCliente(const QString& chiave, Qt::CaseSensitivity maiuscole);
     void Form_Load();
     void caricaTotali();
     void caricaReparti();

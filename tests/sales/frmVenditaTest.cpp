@@ -3,6 +3,8 @@
 // the key map, the fast-key pages and what the window's loading sets.
 #include "sales/frmVendita.h"
 #include "sales/TavoloCorrente.h"
+#include "sales/VenditeSospese.h"
+#include "shell/FinestreClienti.h"
 
 #include "app/StartupServices.h"
 #include "core/CommonHelpers.h"
@@ -226,6 +228,18 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     for (const auto& [funzione, tasto] : mappa)
         ASSERT_TRUE(writeProfileString("TASTI", funzione, tasto, gDataPath + "keyboard.ini"));
     frmVendita& w = apri();
+    // The windows the customer and archive keys open, as fakes.
+    const FinestreClienti clientiPrima = finestreClienti();
+    const FinestreDocumentiVendita documentiPrima = finestreDocumentiVendita();
+    finestreClienti().nuovoCliente = [this] {
+        rinviate << "cmdNuovoCliente_Click";
+        return QString();
+    };
+    finestreClienti().usaPunti = [this](const QString&) { rinviate << "cmdUsaPunti_Click"; };
+    finestreDocumentiVendita().cercaVenditeSospese = [this](db::Connection&) {
+        rinviate << "cmdCaricaSospese_Click";
+        return QString();
+    };
     const struct {
         Qt::Key tasto;
         Qt::KeyboardModifiers modificatori;
@@ -236,7 +250,7 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
         {Qt::Key_F2, Qt::NoModifier, "cmdFattura_Click"},
         {Qt::Key_F3, Qt::NoModifier, "cmdReso_Click"},
         {Qt::Key_F4, Qt::NoModifier, "cmdVNF_Click"},
-        {Qt::Key_F5, Qt::NoModifier, "cmdSospendi_Click"},
+        {Qt::Key_F5, Qt::NoModifier, nullptr}, // an empty sale: nothing to suspend
         {Qt::Key_F6, Qt::NoModifier, "cmdCaricaSospese_Click"},
         {Qt::Key_F7, Qt::NoModifier, "cmdNuovoCliente_Click"},
         {Qt::Key_F8, Qt::ControlModifier, "cmdUsaPunti_Click"},
@@ -252,6 +266,8 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     rinviate.clear();
     QTest::keyClick(w.stSubt, Qt::Key_F2);
     EXPECT_EQ(rinviate, QStringList{"cmdFattura_Click"});
+    finestreClienti() = clientiPrima;
+    finestreDocumentiVendita() = documentiPrima;
 
     // Ignored while the customer box has the focus or the panel is hidden.
     rinviate.clear();
