@@ -96,6 +96,10 @@ void frmVendita::cbCliente_Click() {
 }
 
 void frmVendita::cbCliente_Change() {
+    // Choosing an entry writes its name into the box: that is a choice,
+    // not typing, and must not search again by the name.
+    const int scelto = cbCliente->currentIndex();
+    if (scelto >= 0 && cbCliente->currentText() == cbCliente->itemText(scelto)) return;
     if (cbCliente->currentText().isEmpty() && cbCliente->currentIndex() >= 0) {
         const QSignalBlocker blocco(cbCliente);
         cbCliente->setCurrentIndex(-1);

@@ -128,6 +128,7 @@ void frmVendita::creaControlli() {
     cbCliente = crea<QComboBox>(this, QStringLiteral("cbCliente"));
     cbCliente->setEditable(true);
     cbCliente->setInsertPolicy(QComboBox::NoInsert);
+    cbCliente->setCompleter(nullptr); // the customer search completes the name itself
     cbCodCli = crea<QComboBox>(this, QStringLiteral("cbCodCli"));
     cbCodCli->hide();
     // The lists hold every customer and their places are fixed: measuring
