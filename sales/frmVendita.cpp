@@ -350,6 +350,7 @@ void frmVendita::collega() {
     for (const auto& [b, gestore] : tasti) connect(b, &stMultiButton::Click, this, gestore);
     connect(cbCliente, &QComboBox::currentIndexChanged, this, [this] { cbCliente_Click(); });
     connect(cbCliente, &QComboBox::editTextChanged, this, [this] { cbCliente_Change(); });
+    collegaPacchetti();
 }
 
 // ---------------------------------------------------------------- loading
@@ -904,7 +905,6 @@ void frmVendita::cmdFattura_Click() { rinvia(QStringLiteral("cmdFattura_Click"))
 void frmVendita::cmdReso_Click() { rinvia(QStringLiteral("cmdReso_Click")); }
 void frmVendita::cmdVNF_Click() { rinvia(QStringLiteral("cmdVNF_Click")); }
 void frmVendita::cmdComanda_Click() { rinvia(QStringLiteral("cmdComanda_Click")); }
-void frmVendita::cmdPacchetti_Click() { rinvia(QStringLiteral("cmdPacchetti_Click")); }
 void frmVendita::cmdEmettiBuono_Click() { rinvia(QStringLiteral("cmdEmettiBuono_Click")); }
 void frmVendita::cmdNotaCred_Click() { rinvia(QStringLiteral("cmdNotaCred_Click")); }
 void frmVendita::cmdCaricaOrdine_Click() { rinvia(QStringLiteral("cmdCaricaOrdine_Click")); }
@@ -912,7 +912,6 @@ void frmVendita::cmdTavoli_Click() { rinvia(QStringLiteral("cmdTavoli_Click")); 
 void frmVendita::cmdReprint_Click() { rinvia(QStringLiteral("cmdReprint_Click")); }
 void frmVendita::cmdVisuVen_Click() { rinvia(QStringLiteral("cmdVisuVen_Click")); }
 void frmVendita::cmdPLister_Click() { rinvia(QStringLiteral("cmdPLister_Click")); }
-void frmVendita::cmdVediPacchetti_Click() { rinvia(QStringLiteral("cmdVediPacchetti_Click")); }
 
 // ---------------------------------------------------------------- what the model asks
 

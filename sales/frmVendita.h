@@ -103,6 +103,10 @@ public:
     void cmdNuovoCliente_Click();
     void cmdUsaPunti_Click();
     void cmdVediPacchetti_Click();
+    // The packages frame (Pacchetti.cpp).
+    void ShowPacchetti();
+    void cmdScarica_Click();
+    void cmdPacchettiAnnulla_Click();
     // The customer strip (ClienteSullaVendita.cpp).
     void cbCliente_Click();
     void cbCliente_Change();
@@ -204,6 +208,7 @@ private:
 
     void creaControlli();
     bool clienteEvento(QEvent* event);
+    void collegaPacchetti();
     void clienteDaDocumento(const QString& chiave);
     void rinnovaPresaSospesa();
     void eliminaSospesaAzzerata();

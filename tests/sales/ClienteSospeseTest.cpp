@@ -16,6 +16,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <iostream>
 #include <QLabel>
 #include <QLineEdit>
@@ -331,6 +334,76 @@ TEST_P(ClienteSospeseTest, TwoTillsTakingTheSameSaleBackAtOnce) {
     EXPECT_EQ(sospese::prendi(conn(), id), sospese::Presa::InUso);
     EXPECT_EQ(sospese::prendi(conn(), id, QDateTime::currentDateTime().addSecs(sospese::kScadenzaPresaSecondi + 5)),
               sospese::Presa::Presa);
+}
+
+// The packages frame through its controls: what is left of each package
+// (a package used up in fractions is not listed), the history newest first,
+// and the use of a ticked package with its compensating row.
+TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
+    const char* mov = "INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+                      "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1','C1',?,?,'S',?,?,?,'MARIO')";
+    auto giorno = [](int g, int ora = 0) { return QDateTime(QDate(2024, 5, g), QTime(ora, 0)); };
+    exec(mov, {"CAFFE", 10, 1, giorno(1), giorno(1, 9)});
+    exec(mov, {"CAFFE", -1, 2, giorno(2), giorno(2, 9)});
+    exec(mov, {"CAFFE", -1, 3, giorno(3), giorno(3, 9)});
+    exec(mov, {"CAFFE", -1, 4, giorno(4), giorno(4, 9)});
+    exec(mov, {"OLIO", 0.1, 5, giorno(5), giorno(5, 9)});
+    exec(mov, {"OLIO", 0.2, 6, giorno(6), giorno(6, 9)});
+    exec(mov, {"OLIO", -0.3, 7, giorno(7), giorno(7, 9)});
+    // Another customer's package is not this one's.
+    exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+         "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1','C2','OLIO',4,'S',8,?,?,'MARIO')",
+         {giorno(8), giorno(8, 9)});
+
+    frmVendita& w = apri();
+    // Without a customer the key does nothing.
+    w.cmdVediPacchetti->click();
+    EXPECT_TRUE(w.frPacchetti->isHidden());
+
+    QTest::keyClicks(w.cbCliente, "Rossi");
+    w.cmdVediPacchetti->click();
+    ASSERT_TRUE(w.frPacchetti->isVisible());
+    auto griglia = [&] {
+        QStringList out;
+        for (int r = 0; r < w.iGridPacchetti->rowCount(); ++r) {
+            QStringList c;
+            for (int k = 1; k < w.iGridPacchetti->columnCount(); ++k)
+                c << (w.iGridPacchetti->item(r, k) ? w.iGridPacchetti->item(r, k)->text() : QString());
+            out << c.join('|');
+        }
+        return out;
+    };
+    EXPECT_EQ(griglia(), QStringList{"CAFFE|Caffe|7|01/05/2024"});
+
+    w.opPacchetti[1]->click();
+    const QStringList storia = griglia();
+    ASSERT_EQ(storia.size(), 7);
+    EXPECT_EQ(storia.first(), "S|7|07/05/2024|OLIO|Olio|-0,3|MARIO");
+    EXPECT_EQ(storia.last(), "S|1|01/05/2024|CAFFE|Caffe|10|MARIO");
+    // The use key does nothing on the history and the frame stays.
+    w.cmdScarica->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_TRUE(w.frPacchetti->isVisible());
+
+    w.opPacchetti[0]->click();
+    ASSERT_EQ(w.iGridPacchetti->rowCount(), 1);
+    w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
+    w.cmdScarica->click();
+    EXPECT_TRUE(w.frPacchetti->isHidden());
+    EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|10,00|-10|9,00", "CAFFE|-1|10,00|-10|-9,00"}));
+    EXPECT_EQ(celle(w.LV, 1)[1], "pagato con documento precedente");
+    EXPECT_EQ(celle(w.lvSco, 0)[11], "1");
+    EXPECT_EQ(celle(w.lvSco, 1)[11], "1");
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+    // Rows keyed after the frame closed are plain sales again.
+    scansiona(w, "OLIO");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 3);
+
+    // The mode key switches the package-sale mode.
+    w.cmdPacchetti->click();
+    EXPECT_EQ(w.cmdPacchetti->BackColor(), 255);
+    w.cmdPacchetti->click();
+    EXPECT_NE(w.cmdPacchetti->BackColor(), 255);
 }
 
 } // namespace
