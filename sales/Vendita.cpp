@@ -502,6 +502,7 @@ void Vendita::azzera() {
     mImportoCouponResto = Currency();
     mIDScontrinoReso = 0;
     mIDSospesa = 0;
+    mIDTavolo = 0;
     Totalizza(false);
 }
 

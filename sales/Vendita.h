@@ -192,6 +192,7 @@ public:
     QString mTavolo;
     int32_t mIDOrdine = 0;
     int32_t mIDSospesa = 0; // TV_ID of the suspended sale taken back into this one (0 none)
+    int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
     QString mCodiceFiscale;
     QString mCodiceLotteria;
     bool mAttesaLotteria = false;

@@ -907,8 +907,6 @@ void frmVendita::cmdVNF_Click() { rinvia(QStringLiteral("cmdVNF_Click")); }
 void frmVendita::cmdComanda_Click() { rinvia(QStringLiteral("cmdComanda_Click")); }
 void frmVendita::cmdEmettiBuono_Click() { rinvia(QStringLiteral("cmdEmettiBuono_Click")); }
 void frmVendita::cmdNotaCred_Click() { rinvia(QStringLiteral("cmdNotaCred_Click")); }
-void frmVendita::cmdCaricaOrdine_Click() { rinvia(QStringLiteral("cmdCaricaOrdine_Click")); }
-void frmVendita::cmdTavoli_Click() { rinvia(QStringLiteral("cmdTavoli_Click")); }
 void frmVendita::cmdReprint_Click() { rinvia(QStringLiteral("cmdReprint_Click")); }
 void frmVendita::cmdVisuVen_Click() { rinvia(QStringLiteral("cmdVisuVen_Click")); }
 void frmVendita::cmdPLister_Click() { rinvia(QStringLiteral("cmdPLister_Click")); }

@@ -103,6 +103,9 @@ public:
     void cmdNuovoCliente_Click();
     void cmdUsaPunti_Click();
     void cmdVediPacchetti_Click();
+    // The bill of a restaurant table (its document's TV_ID) loaded for
+    // payment in place of the sale on the screen.
+    void CaricaTavolo(int32_t idTavolo);
     // The packages frame (Pacchetti.cpp).
     void ShowPacchetti();
     void cmdScarica_Click();

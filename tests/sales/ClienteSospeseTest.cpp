@@ -3,6 +3,7 @@
 // dialog and by a prepaid card's owner, with the rows priced again and the
 // points shown; suspending a sale and taking it back under a claim that a
 // second till cannot take and a stopped till does not keep for good.
+#include "sales/CaricaDocumenti.h"
 #include "sales/ClienteSullaVendita.h"
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
@@ -404,6 +405,74 @@ TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
     EXPECT_EQ(w.cmdPacchetti->BackColor(), 255);
     w.cmdPacchetti->click();
     EXPECT_NE(w.cmdPacchetti->BackColor(), 255);
+}
+
+// A customer order loads with its customer and rows, the department and
+// short text of the article as it is now; a table's bill replaces the sale
+// on the screen and keeps the table document's id for the after-save.
+TEST_P(ClienteSospeseTest, OrdersAndTablesLoadIntoTheSale) {
+    const int32_t ordine = sospesa("NEG1", "C1");
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_TIPODOC='C', TV_TAVOLO=NULL WHERE TV_ID=?", {ordine});
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_REPARTO=5, RV_DESCBREVE='vecchio' WHERE RV_ID=? AND RV_CODART='OLIO'",
+         {ordine});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_DESCBREVE, RV_DESCRIZIONE, "
+         "RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, RV_REPARTO) VALUES ('NEG1',?,400,'A','GONE','Tolto',"
+         "'Articolo tolto',-1,?,0,?,0)",
+         {ordine, QVariant::fromValue(euro("20")), QVariant::fromValue(euro("-20"))});
+    frmVendita& w = apri();
+    finestreDocumentiVendita().cercaOrdiniClienti = [ordine](db::Connection&) { return QString::number(ordine); };
+    w.cmdCaricaOrdine->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+    EXPECT_EQ(w.vendita().mIDOrdine, ordine);
+    EXPECT_EQ(w.vendita().mTavolo, "0");
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C1");
+    ASSERT_EQ(w.lvSco->topLevelItemCount(), 4);
+    EXPECT_EQ(celle(w.lvSco, 2).mid(0, 8),
+              (QStringList{"0", "OLIO", "1", "Olio", "5,00", "0", "5,00", "ALIMENTARI"}))
+        << "the stored price, department and short text from the article";
+    EXPECT_EQ(celle(w.lvSco, 3).mid(0, 8), (QStringList{"-1", "GONE", "-1", "", "20,00", "0", "-20,00", ""}));
+    // Loaded rows keep the order untouched, and a negative total is no return.
+    EXPECT_FALSE(w.vendita().modo(ModoVendita::Reso));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {ordine}).toInt(), 4);
+
+    // A table's bill: the sale on the screen gives way without a question.
+    const int32_t tavolo = sospesa(nullptr, nullptr, 2, "12");
+    w.CaricaTavolo(tavolo);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.vendita().mIDOrdine, 0);
+    EXPECT_EQ(w.vendita().mIDTavolo, tavolo);
+    EXPECT_EQ(w.vendita().mTavolo, "12");
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+    EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|9,00|0|9,00", "*COMMENTO*||||", "OLIO|2|5,00|0|10,00"}));
+    EXPECT_EQ(w.lbTotale->text(), "19,00");
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+    // Loading it again gives the same screen.
+    w.CaricaTavolo(tavolo);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 3);
+}
+
+// An order is fulfilled as far as the sale sold its articles.
+TEST_P(ClienteSospeseTest, AnOrderIsFulfilledAsFarAsItWasSold) {
+    const int32_t ordine = sospesa("NEG1", "C1", 2);
+    auto riga = [](const char* codice, double q) {
+        RigaVendita r;
+        r.codice = codice;
+        r.quantita = q;
+        return r;
+    };
+    const struct {
+        const char* nome;
+        std::vector<RigaVendita> venduto;
+        const char* stato;
+    } casi[] = {
+        {"everything", {riga("CAFFE", 1), riga("OLIO", 1.5), riga("olio", 0.5)}, "E"},
+        {"more than ordered", {riga("CAFFE", 3), riga("OLIO", 2)}, "E"},
+        {"part of one article", {riga("CAFFE", 1), riga("OLIO", 1)}, "P"},
+        {"one article only", {riga("CAFFE", 1)}, "P"},
+        {"nothing of the order", {riga("ALTRO", 4)}, ""},
+    };
+    for (const auto& c : casi) EXPECT_EQ(statoOrdineDopoVendita(conn(), ordine, c.venduto), c.stato) << c.nome;
 }
 
 } // namespace
