@@ -33,10 +33,10 @@ QString nonDisponibile(db::Connection&) {
 } // namespace
 
 FinestreDocumentiVendita& finestreDocumentiVendita() {
-    static FinestreDocumentiVendita f{&nonDisponibile, &nonDisponibile, [] {
-                                          services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")),
-                                                              8);
-                                      }};
+    static FinestreDocumentiVendita f{
+        &nonDisponibile, &nonDisponibile,
+        [] { services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8); },
+        [](int32_t) { services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8); }};
     return f;
 }
 

@@ -22,6 +22,8 @@ struct FinestreDocumentiVendita {
     std::function<QString(db::Connection& conn)> cercaOrdiniClienti;
     // The restaurant's tables window, shown without modality.
     std::function<void()> mostraTavoli;
+    // The gift receipt of a saved sale (its TV_ID).
+    std::function<void(int32_t idVendita)> stampaScontrinoRegalo;
 };
 FinestreDocumentiVendita& finestreDocumentiVendita();
 

@@ -904,7 +904,6 @@ void frmVendita::stRep_Click(int Index) {
 void frmVendita::cmdFattura_Click() { rinvia(QStringLiteral("cmdFattura_Click")); }
 void frmVendita::cmdReso_Click() { rinvia(QStringLiteral("cmdReso_Click")); }
 void frmVendita::cmdVNF_Click() { rinvia(QStringLiteral("cmdVNF_Click")); }
-void frmVendita::cmdComanda_Click() { rinvia(QStringLiteral("cmdComanda_Click")); }
 void frmVendita::cmdEmettiBuono_Click() { rinvia(QStringLiteral("cmdEmettiBuono_Click")); }
 void frmVendita::cmdNotaCred_Click() { rinvia(QStringLiteral("cmdNotaCred_Click")); }
 void frmVendita::cmdReprint_Click() { rinvia(QStringLiteral("cmdReprint_Click")); }

@@ -103,6 +103,8 @@ public:
     void cmdNuovoCliente_Click();
     void cmdUsaPunti_Click();
     void cmdVediPacchetti_Click();
+    // One kitchen ticket per department of the saved sale NumVen.
+    void StampaScontriniComanda(int32_t NumVen);
     // The bill of a restaurant table (its document's TV_ID) loaded for
     // payment in place of the sale on the screen.
     void CaricaTavolo(int32_t idTavolo);
