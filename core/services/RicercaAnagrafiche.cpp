@@ -88,9 +88,10 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
         condizione += condizione.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         // A missing surname leaves the whole name null, so such a row is
         // found only by its card or code.
-        condizione +=
-            QStringLiteral("(UPPER(CF_COGNOME || ' ' || COALESCE(CF_NOME,'')) LIKE UPPER(?) OR CF_CARD=? OR "
-                           "CF_CODICE=?) ");
+        // Capitals by Unicode's rules: "NICOLÒ" finds "Nicolò" on both engines.
+        condizione += QStringLiteral("(%1 LIKE %2 OR CF_CARD=? OR CF_CODICE=?) ")
+                          .arg(conn.upperText(QStringLiteral("CF_COGNOME || ' ' || COALESCE(CF_NOME,'')")),
+                               conn.upperText(QStringLiteral("?")));
         params << filtro + QLatin1Char('%') << filtro << filtro;
     }
     QList<VoceAnagrafica> voci;

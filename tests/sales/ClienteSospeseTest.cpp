@@ -11,6 +11,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
+#include "core/services/RicercaAnagrafiche.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/support/ServicesFixture.h"
@@ -389,6 +390,8 @@ TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
     w.opPacchetti[0]->click();
     ASSERT_EQ(w.iGridPacchetti->rowCount(), 1);
     w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
+    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty())
+        w.grab().save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmVendita-pacchetti.png"));
     w.cmdScarica->click();
     EXPECT_TRUE(w.frPacchetti->isHidden());
     EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|10,00|-10|9,00", "CAFFE|-1|10,00|-10|-9,00"}));
@@ -473,6 +476,24 @@ TEST_P(ClienteSospeseTest, AnOrderIsFulfilledAsFarAsItWasSold) {
         {"nothing of the order", {riga("ALTRO", 4)}, ""},
     };
     for (const auto& c : casi) EXPECT_EQ(statoOrdineDopoVendita(conn(), ordine, c.venduto), c.stato) << c.nome;
+}
+
+// Names with accented letters are found whatever their case, on both
+// engines: the search compares capitals made by Unicode's rules.
+TEST_P(ClienteSospeseTest, AccentedNamesAreFoundWhateverTheirCase) {
+    const struct {
+        const char* digitato;
+        int trovati;
+    } casi[] = {{"BIANCHI NICOLÒ", 2}, {"bianchi nicolò", 2}, {"Bianchi Nicolo", 0}, {"rOSSI", 1}};
+    for (const auto& c : casi)
+        EXPECT_EQ(TrovaAnagrafiche(conn(), "C", QString::fromUtf8(c.digitato)).size(), c.trovati) << c.digitato;
+    EXPECT_EQ(scalar("SELECT " + conn().upperText("?"), {QString::fromUtf8("àèìòùç")}).toString(),
+              QString::fromUtf8("ÀÈÌÒÙÇ"));
+    EXPECT_TRUE(scalar("SELECT " + conn().upperText("NULL")).isNull());
+
+    frmVendita& w = apri();
+    QTest::keyClicks(w.cbCliente->lineEdit(), QString::fromUtf8("BIANCHI NICOLÒ"));
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C2");
 }
 
 } // namespace
