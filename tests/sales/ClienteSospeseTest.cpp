@@ -24,6 +24,7 @@
 #include <iostream>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
@@ -390,8 +391,12 @@ TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
     w.opPacchetti[0]->click();
     ASSERT_EQ(w.iGridPacchetti->rowCount(), 1);
     w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
-    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty())
-        w.grab().save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmVendita-pacchetti.png"));
+    if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty()) {
+        QPixmap foto(w.size());
+        foto.fill(w.palette().color(QPalette::Window));
+        w.render(&foto);
+        foto.save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmVendita-pacchetti.png"));
+    }
     w.cmdScarica->click();
     EXPECT_TRUE(w.frPacchetti->isHidden());
     EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|10,00|-10|9,00", "CAFFE|-1|10,00|-10|-9,00"}));
