@@ -19,6 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStringListModel>
 
 #include <cmath>
 
@@ -64,6 +66,21 @@ ClienteVendita leggiClienteVendita(db::Connection& conn, const QString& chiave, 
     c.conCard = !rs.text("CF_CARD").trimmed().isEmpty();
     if (c.conCard) c.punti = puntiNonUsati(conn, codPV, codice).value_or(0);
     return c;
+}
+
+QList<VoceAnagrafica> titolariFidelity(db::Connection& conn, const QString& codiceCarta) {
+    QList<VoceAnagrafica> voci;
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME FROM CLIFOR WHERE "
+                                          "CF_CARD=? AND CF_ISCLI<>0"),
+                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           services::valori({codiceCarta})))
+        return voci;
+    for (; !rs.eof(); rs.moveNext())
+        voci << VoceAnagrafica{(rs.text("CF_COGNOME") + QLatin1Char(' ') + rs.text("CF_NOME")).trimmed(),
+                               rs.text("CF_CODPV") + QLatin1Char('|') + rs.text("CF_CODICE")};
+    return voci;
 }
 
 QString titolareCarta(db::Connection& conn, const QString& codiceCarta) {
@@ -153,6 +170,29 @@ void frmVendita::cmdNuovoCliente_Click() {
     cbCliente_Click();
     cmdNuovoCliente->hide();
     cmdNuovoCliente->show();
+}
+
+// A loyalty card read at the input: its one holder is the whole result of
+// the search, found by the card alone without matching every name.
+void frmVendita::cercaCliente(const QString& testo) {
+    const QList<VoceAnagrafica> voci = titolariFidelity(m_conn, testo);
+    if (voci.size() != 1) {
+        cbCliente->setEditText(testo);
+    } else {
+        {
+            const QSignalBlocker bloccoNomi(cbCliente);
+            const QSignalBlocker bloccoChiavi(cbCodCli);
+            for (auto [lista, testo] : {std::pair{cbCliente, voci[0].nome}, std::pair{cbCodCli, voci[0].chiave}}) {
+                if (auto* m = qobject_cast<QStringListModel*>(lista->model()))
+                    m->setStringList({testo});
+                else
+                    lista->setModel(new QStringListModel({testo}, lista));
+                lista->setCurrentIndex(-1);
+            }
+        }
+        cbCliente->setCurrentIndex(0);
+    }
+    txInput->setFocus();
 }
 
 void frmVendita::selezionaClienteCard(const QString& codice) {

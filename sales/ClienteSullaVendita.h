@@ -2,6 +2,8 @@
 
 #include "sales/Vendita.h"
 
+#include "core/services/RicercaAnagrafiche.h"
+
 #include <QString>
 
 namespace bn {
@@ -19,6 +21,9 @@ ClienteVendita leggiClienteVendita(db::Connection& conn, const QString& chiave, 
 // The points a customer has not used yet (open FIDPUNTICLI rows); nullopt
 // when they could not be read.
 std::optional<int64_t> puntiNonUsati(db::Connection& conn, const QString& codPV, const QString& cliente);
+
+// The customers holding a loyalty card, as entries of the customer lists.
+QList<VoceAnagrafica> titolariFidelity(db::Connection& conn, const QString& codiceCarta);
 
 // The owner of a prepaid card as a customer-list key, empty for a gift card
 // or an unknown card.

@@ -912,12 +912,6 @@ void frmVendita::cmdPLister_Click() { rinvia(QStringLiteral("cmdPLister_Click"))
 
 // ---------------------------------------------------------------- what the model asks
 
-void frmVendita::cercaCliente(const QString& testo) {
-    // The customer strip's search (of the customer stage) picks the owner.
-    cbCliente->setEditText(testo);
-    txInput->setFocus();
-}
-
 void frmVendita::pagamento(int indice) { stTot_Click(indice); }
 
 namespace {
