@@ -393,7 +393,7 @@ TEST_P(ClienteSospeseTest, ThePackagesFrameListsUsesAndShowsTheHistory) {
     w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
     if (const QByteArray dove = qgetenv("BN_SCREENSHOTS"); !dove.isEmpty()) {
         QPixmap foto(w.size());
-        foto.fill(w.palette().color(QPalette::Window));
+        foto.fill(Qt::white);
         w.render(&foto);
         foto.save(QString::fromLocal8Bit(dove) + QStringLiteral("/frmVendita-pacchetti.png"));
     }
@@ -499,6 +499,21 @@ TEST_P(ClienteSospeseTest, AccentedNamesAreFoundWhateverTheirCase) {
     frmVendita& w = apri();
     QTest::keyClicks(w.cbCliente->lineEdit(), QString::fromUtf8("BIANCHI NICOLÒ"));
     EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C2");
+}
+
+// Suspending a sale made from a customer order asks first: No keeps the
+// sale and its order on the screen and stores nothing.
+TEST_P(ClienteSospeseTest, SuspendingASaleOfAnOrderAsksFirst) {
+    frmVendita& w = apri();
+    scansiona(w, "CAFFE");
+    w.vendita().mIDOrdine = 5;
+    msgs.expect("Sospendendo una vendita associata ad un ordine si perde l'associazione con l'ordine che non sarà "
+                "pertanto evaso. Proseguo ugualmente?",
+                mb::No);
+    w.cmdSospendi->click();
+    EXPECT_EQ(w.vendita().mIDOrdine, 5);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(sospese(), 0);
 }
 
 } // namespace
