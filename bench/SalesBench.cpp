@@ -15,7 +15,11 @@
 //   ResetAfterSaveWith20000Customers what follows a stored receipt of five
 //                         rows: the sale cleared, the customer lists filled
 //                         again with the 20,000 customers, the next numbers
-//                         read, the keys enabled (target under 100 ms).
+//                         read, the keys enabled (target under 100 ms);
+//   CardOnto20RowSale     a loyalty card read at txInput onto a sale of 20
+//                         rows: its owner found among the 20,000 customers,
+//                         every row priced again for the card holder, the
+//                         points balance and the sale's points shown.
 // Each reports the median and the 99th percentile of one call (p50_us,
 // p99_us); the benchmark's own time is the mean of the same samples.
 // BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
@@ -335,6 +339,59 @@ void ResetAfterSaveWith20000Customers(benchmark::State& state, test::Engine engi
     bench::riportaPercentili(state, us);
 }
 
+// A loyalty card scanned onto a 20-row sale: the owner is found by the card
+// code among the customers, the rows are priced for a card holder and the
+// points show.
+void CardOnto20RowSale(benchmark::State& state, test::Engine engine) {
+    bench::Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    const QString card = QStringLiteral("0400000012345");
+    if (c->conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CLIFOR WHERE CF_CARD=?"), {card}).toInt() == 0) {
+        c->conn->execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, "
+                                        "CF_CARD) VALUES (?, 'CARD01', 'Fedele', 'Cliente', 1, ?)"),
+                         {gCodPV, card});
+        for (int i = 0; i < 30; ++i)
+            c->conn->execute(QStringLiteral("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, "
+                                            "FP_DATA, FP_PUNTI, FP_USED) VALUES (?, ?, 'CARD01', ?, ?, 10, ?)"),
+                             {gCodPV, gCodPV, i, QDateTime(QDate(2024, 1, 1), QTime()), i % 3 == 0 ? 1 : 0});
+    }
+    const QString prefisso = gPrefissoFidelity;
+    gPrefissoFidelity = QStringLiteral("040");
+    auto w = apriFinestra();
+    Vendita& v = w->vendita();
+    std::mt19937 rng(97531);
+    std::vector<double> us;
+    for (auto _ : state) {
+        w->cbCliente->setEditText(QString());
+        v.azzera();
+        if (!riempi(v, 20, rng)) {
+            state.SkipWithError("filling the sale failed");
+            break;
+        }
+        w->aggiorna();
+        QApplication::processEvents();
+
+        const auto t0 = std::chrono::steady_clock::now();
+        QTest::keyClicks(w->txInput, card);
+        QTest::keyClick(w->txInput, Qt::Key_Return);
+        QApplication::processEvents();
+        const auto t1 = std::chrono::steady_clock::now();
+
+        if (!v.cliente().conCard || w->lbPuntiCli->text() != QLatin1String("200") ||
+            w->cbCodCli->currentText() != gCodPV + QStringLiteral("|CARD01")) {
+            state.SkipWithError("the card's owner and points did not show");
+            break;
+        }
+        if (!senzaMessaggi(state)) break;
+        state.SetIterationTime(microsecondi(t0, t1) / 1e6);
+        us.push_back(microsecondi(t0, t1));
+    }
+    w->cbCliente->setEditText(QString());
+    v.azzera();
+    gPrefissoFidelity = prefisso;
+    bench::riportaPercentili(state, us);
+}
+
 void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
@@ -359,6 +416,10 @@ void registra() {
             ->Iterations(40)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((motore + "/CardOnto20RowSale").c_str(), CardOnto20RowSale, e)
+            ->Iterations(200)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
     }
 }
 

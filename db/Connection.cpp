@@ -8,6 +8,7 @@
 #include "db/BoundValues.h"
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
+#include "db/MaiuscoleSqlite.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"
 
@@ -23,6 +24,7 @@
 #include <QSqlRecord>
 
 #include <atomic>
+#include <sqlite3.h>
 
 namespace bn::db {
 namespace {
@@ -195,6 +197,9 @@ void Connection::open(const QString& connectionString) {
             execute(QStringLiteral("PRAGMA journal_mode=WAL"));
             execute(QStringLiteral("PRAGMA synchronous=FULL"));
             execute(QStringLiteral("PRAGMA foreign_keys=ON"));
+            const QVariant h = database().driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                registraMaiuscole(*static_cast<sqlite3* const*>(h.constData()));
         } else {
             execute(QStringLiteral("SET lock_timeout = %1").arg(busyMs));
             execute(QStringLiteral("SET client_encoding = 'UTF8'"));
@@ -407,6 +412,11 @@ QString Connection::quoteName(const QString& name) const {
     // name it cannot find for a text, so a missing column would read as its
     // own name instead of failing.
     return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+QString Connection::upperText(const QString& expression) const {
+    return m_engine == Engine::SQLite ? QStringLiteral("BN_MAIUSCOLO(%1)").arg(expression)
+                                      : QStringLiteral("UPPER(%1)").arg(expression);
 }
 
 QString Connection::caseBlindOrder(const QString& column) const {

@@ -76,6 +76,9 @@ public:
     // comparison, which makes sorting thousands of names slow; folding each
     // value once gives the same order.
     QString caseBlindOrder(const QString& column) const;
+    // An expression in capitals by Unicode's rules on both engines, for
+    // case-blind searches of names with accented letters.
+    QString upperText(const QString& expression) const;
     // Whether a table exists.
     bool tableExists(const QString& table);
     // The columns of a table, as the engine names them.

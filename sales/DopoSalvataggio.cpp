@@ -1,6 +1,7 @@
 // After a stored sale: the electronic invoice, the customer display, the
 // prints of the document kind, the restaurant table and the reset.
 #include "sales/DopoSalvataggio.h"
+#include "sales/Comande.h"
 
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
@@ -43,11 +44,10 @@ template <typename F> void passo(const QString& luogo, F&& f) {
 
 void scontriniComanda(Vendita& v, int32_t id) {
     if (Val(read(cfg::Global::ScontriniComanda)) <= 0 && !v.modo(ModoVendita::Comanda)) return;
-    if (!serviziDopoSalvataggio().scontriniComanda) {
-        nonDisponibile(Traduci(QStringLiteral("Stampa delle comande")));
-        return;
-    }
-    serviziDopoSalvataggio().scontriniComanda(v.connessione(), id);
+    if (serviziDopoSalvataggio().scontriniComanda)
+        serviziDopoSalvataggio().scontriniComanda(v.connessione(), id);
+    else
+        comande::stampaScontriniComanda(v.connessione(), id);
 }
 
 void stampaFattura(db::Connection& conn, int32_t id) {

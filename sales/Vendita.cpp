@@ -510,6 +510,13 @@ void Vendita::azzera() {
     mAttesaQuantita = false;
     mImportoCouponResto = Currency();
     mIDScontrinoReso = 0;
+    mIDSospesa = 0;
+    mIDTavolo = 0;
+    Totalizza(false);
+}
+
+void Vendita::caricaRighe(std::vector<RigaVendita> righe) {
+    for (RigaVendita& r : righe) m_righe.push_back(std::move(r));
     Totalizza(false);
 }
 

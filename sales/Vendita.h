@@ -145,6 +145,9 @@ public:
     void cmdMerceResa_Click();
     // The clearing of the sale after "Azzerare la vendita?".
     void azzera();
+    // Rows of a stored document put on the empty screen; the totals are
+    // made again and nothing is paid.
+    void caricaRighe(std::vector<RigaVendita> righe);
 
     // --- modes ---
     bool modo(ModoVendita m) const;
@@ -196,6 +199,7 @@ public:
     QString mTavolo;
     int32_t mIDOrdine = 0;
     int32_t mIDSospesa = 0; // TV_ID of the suspended sale taken back into this one (0 none)
+    int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
     QString mCodiceFiscale;
     QString mCodiceLotteria;
     bool mAttesaLotteria = false;

@@ -132,6 +132,7 @@ void frmVendita::creaControlli() {
     cbCliente = crea<QComboBox>(this, QStringLiteral("cbCliente"));
     cbCliente->setEditable(true);
     cbCliente->setInsertPolicy(QComboBox::NoInsert);
+    cbCliente->setCompleter(nullptr); // the customer search completes the name itself
     cbCodCli = crea<QComboBox>(this, QStringLiteral("cbCodCli"));
     cbCodCli->hide();
     // The lists hold every customer and their places are fixed: measuring
@@ -354,6 +355,9 @@ void frmVendita::collega() {
         {cmdVediPacchetti, &frmVendita::cmdVediPacchetti_Click},
     };
     for (const auto& [b, gestore] : tasti) connect(b, &stMultiButton::Click, this, gestore);
+    connect(cbCliente, &QComboBox::currentIndexChanged, this, [this] { cbCliente_Click(); });
+    connect(cbCliente, &QComboBox::editTextChanged, this, [this] { cbCliente_Change(); });
+    collegaPacchetti();
 }
 
 // ---------------------------------------------------------------- loading
@@ -868,6 +872,7 @@ void frmVendita::cmdAzzera_Click() {
     if (m_vendita->numeroRighe() == 0 && m_vendita->input.isEmpty()) return;
     if (services::messaggio(Traduci(QStringLiteral("Azzerare la vendita?")), mb::YesNo + mb::Question) != mb::Yes)
         return;
+    eliminaSospesaAzzerata();
     m_vendita->azzera();
     aggiorna();
 }
@@ -902,28 +907,8 @@ void frmVendita::stRep_Click(int Index) {
     aggiorna();
     txInput->setFocus();
 }
-void frmVendita::cmdComanda_Click() { rinvia(QStringLiteral("cmdComanda_Click")); }
-void frmVendita::cmdPacchetti_Click() { rinvia(QStringLiteral("cmdPacchetti_Click")); }
-void frmVendita::cmdSospendi_Click() { rinvia(QStringLiteral("cmdSospendi_Click")); }
-void frmVendita::cmdCaricaSospese_Click() { rinvia(QStringLiteral("cmdCaricaSospese_Click")); }
-void frmVendita::cmdCaricaOrdine_Click() { rinvia(QStringLiteral("cmdCaricaOrdine_Click")); }
-void frmVendita::cmdTavoli_Click() { rinvia(QStringLiteral("cmdTavoli_Click")); }
-void frmVendita::cmdCercaCli_Click() { rinvia(QStringLiteral("cmdCercaCli_Click")); }
-void frmVendita::cmdNuovoCliente_Click() { rinvia(QStringLiteral("cmdNuovoCliente_Click")); }
-void frmVendita::cmdUsaPunti_Click() { rinvia(QStringLiteral("cmdUsaPunti_Click")); }
-void frmVendita::cmdVediPacchetti_Click() { rinvia(QStringLiteral("cmdVediPacchetti_Click")); }
 
 // ---------------------------------------------------------------- what the model asks
-
-void frmVendita::cercaCliente(const QString& testo) {
-    // The customer strip's search (of the customer stage) picks the owner.
-    cbCliente->setEditText(testo);
-    txInput->setFocus();
-}
-
-void frmVendita::selezionaClienteCard(const QString& codice) {
-    rinvia(QStringLiteral("SelezionaClienteCard(%1)").arg(codice));
-}
 
 void frmVendita::pagamento(int indice) { stTot_Click(indice); }
 
@@ -1153,6 +1138,7 @@ bool frmVendita::ricevutoPerPrimo(QObject* watched) const {
 }
 
 bool frmVendita::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == cbCliente && clienteEvento(event)) return true;
     if (event->type() == QEvent::FocusOut && watched == txCodice) {
         txCodice_LostFocus();
     } else if (event->type() == QEvent::KeyPress && ricevutoPerPrimo(watched)) {

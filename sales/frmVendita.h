@@ -106,6 +106,18 @@ public:
     void cmdNuovoCliente_Click();
     void cmdUsaPunti_Click();
     void cmdVediPacchetti_Click();
+    // One kitchen ticket per department of the saved sale NumVen.
+    void StampaScontriniComanda(int32_t NumVen);
+    // The bill of a restaurant table (its document's TV_ID) loaded for
+    // payment in place of the sale on the screen.
+    void CaricaTavolo(int32_t idTavolo);
+    // The packages frame (Pacchetti.cpp).
+    void ShowPacchetti();
+    void cmdScarica_Click();
+    void cmdPacchettiAnnulla_Click();
+    // The customer strip (ClienteSullaVendita.cpp).
+    void cbCliente_Click();
+    void cbCliente_Change();
     // The key map: true when the key had a function (and was used).
     bool Form_KeyDown(QKeyCombination tasto);
     void setMappaTasti(MappaTasti mappa) { m_mappa = std::move(mappa); }
@@ -205,6 +217,12 @@ private:
     void emettiBuono() override;
 
     void creaControlli();
+    bool clienteEvento(QEvent* event);
+    void collegaPacchetti();
+    void clienteDaDocumento(const QString& chiave);
+    void rinnovaPresaSospesa();
+    void eliminaSospesaAzzerata();
+    void scegliChiaveCliente(const QString& chiave, Qt::CaseSensitivity maiuscole);
     void Form_Load();
     void caricaTotali();
     void caricaReparti();

@@ -35,6 +35,9 @@ public:
 // is not reachable from the sales area; the program's start-up installs
 // these, and until then each does nothing.
 struct FinestreClienti {
+    // The customer search (customers only when soloClienti): the chosen
+    // "store code|code", empty when cancelled.
+    std::function<QString(bool soloClienti)> cercaCliente;
     // The customer card with its way back to the sale: shown, waited for
     // while visible, and the code on the card when the user returned
     // (empty after "nuova anagrafica").

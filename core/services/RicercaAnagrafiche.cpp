@@ -129,9 +129,10 @@ bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& 
         condizione += condizione.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
         // A missing surname leaves the whole name null, so such a row is
         // found only by its card or code.
-        condizione +=
-            QStringLiteral("(UPPER(CF_COGNOME || ' ' || COALESCE(CF_NOME,'')) LIKE UPPER(?) OR CF_CARD=? OR "
-                           "CF_CODICE=?) ");
+        // Capitals by Unicode's rules: "NICOLÒ" finds "Nicolò" on both engines.
+        condizione += QStringLiteral("(%1 LIKE %2 OR CF_CARD=? OR CF_CODICE=?) ")
+                          .arg(conn.upperText(QStringLiteral("CF_COGNOME || ' ' || COALESCE(CF_NOME,'')")),
+                               conn.upperText(QStringLiteral("?")));
         params << filtro + QLatin1Char('%') << filtro << filtro;
     }
     // Store and code are the key: every row is one person already. The key

@@ -1,6 +1,7 @@
 #include "masterdata/customers/FinestreVendita.h"
 
 #include "masterdata/customers/frmCaricaCard.h"
+#include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/customers/frmClienti.h"
 #include "masterdata/customers/frmFidelity.h"
 #include "widgets/stMultiButton.h"
@@ -50,8 +51,16 @@ int checkCardDaVendita(db::Connection& conn, const QString& codice, VenditaRicar
     return dlg.CheckCard(codice);
 }
 
+QString cercaClienteDaVendita(bool soloClienti) {
+    frmCercaCli dlg;
+    dlg.SoloCli = soloClienti;
+    dlg.exec();
+    return dlg.Tag();
+}
+
 void installaFinestreVendita() {
     FinestreClienti& f = finestreClienti();
+    f.cercaCliente = &cercaClienteDaVendita;
     f.nuovoCliente = &nuovoClienteDaVendita;
     f.usaPunti = &usaPuntiDaVendita;
     f.checkCard = &checkCardDaVendita;

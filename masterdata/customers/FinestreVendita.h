@@ -8,6 +8,7 @@ namespace bn::clienti {
 // program's start-up into finestreClienti()).
 QString nuovoClienteDaVendita();
 void usaPuntiDaVendita(const QString& testoCliente);
+QString cercaClienteDaVendita(bool soloClienti);
 int checkCardDaVendita(db::Connection& conn, const QString& codice, VenditaRicarica& vendita);
 
 // Puts the three above into finestreClienti().

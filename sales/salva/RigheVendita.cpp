@@ -3,6 +3,7 @@
 #include "sales/salva/Stadi.h"
 
 #include "sales/Vendita.h"
+#include "sales/CaricaDocumenti.h"
 
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
@@ -239,9 +240,13 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
                      {gCodPV, vendita.mIDSospesa});
     }
-    if (vendita.mIDOrdine > 0)
-        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_CODPV=? AND TV_ID=?"),
-                     {gCodPV, vendita.mIDOrdine});
+    // The order is fulfilled as far as this sale sold its rows.
+    if (vendita.mIDOrdine > 0) {
+        const QString evaso = statoOrdineDopoVendita(conn, vendita.mIDOrdine, vendita.righe());
+        if (!evaso.isEmpty())
+            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_CODPV=? AND TV_ID=?"),
+                         {evaso, gCodPV, vendita.mIDOrdine});
+    }
 }
 
 } // namespace bn

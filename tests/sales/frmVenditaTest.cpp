@@ -3,6 +3,8 @@
 // the key map, the fast-key pages and what the window's loading sets.
 #include "sales/frmVendita.h"
 #include "sales/TavoloCorrente.h"
+#include "sales/VenditeSospese.h"
+#include "shell/FinestreClienti.h"
 
 #include "app/StartupServices.h"
 #include "core/CommonHelpers.h"
@@ -245,12 +247,27 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     EXPECT_EQ(w.cmdFattura->BackColor(), gColButtons);
     EXPECT_TRUE(rinviate.isEmpty()) << rinviate.join(' ').toStdString();
 
+    // An empty sale again: the suspend key below has nothing to suspend.
+    w.vendita().azzera();
+    w.aggiorna();
+    // The windows the customer and archive keys open, as fakes.
+    const FinestreClienti clientiPrima = finestreClienti();
+    const FinestreDocumentiVendita documentiPrima = finestreDocumentiVendita();
+    finestreClienti().nuovoCliente = [this] {
+        rinviate << "cmdNuovoCliente_Click";
+        return QString();
+    };
+    finestreClienti().usaPunti = [this](const QString&) { rinviate << "cmdUsaPunti_Click"; };
+    finestreDocumentiVendita().cercaVenditeSospese = [this](db::Connection&) {
+        rinviate << "cmdCaricaSospese_Click";
+        return QString();
+    };
     const struct {
         Qt::Key tasto;
         Qt::KeyboardModifiers modificatori;
         const char* gestore;
     } casi[] = {
-        {Qt::Key_F5, Qt::NoModifier, "cmdSospendi_Click"},
+        {Qt::Key_F5, Qt::NoModifier, nullptr}, // an empty sale: nothing to suspend
         {Qt::Key_F6, Qt::NoModifier, "cmdCaricaSospese_Click"},
         {Qt::Key_F7, Qt::NoModifier, "cmdNuovoCliente_Click"},
         {Qt::Key_F8, Qt::ControlModifier, "cmdUsaPunti_Click"},
@@ -264,8 +281,10 @@ TEST_P(frmVenditaTest, TheKeyMapDrivesThePaymentAndModeKeys) {
     }
     // Also from a key that holds the focus, not only from the input field.
     rinviate.clear();
-    QTest::keyClick(w.stSubt, Qt::Key_F5);
-    EXPECT_EQ(rinviate, QStringList{"cmdSospendi_Click"});
+    QTest::keyClick(w.stSubt, Qt::Key_F6);
+    EXPECT_EQ(rinviate, QStringList{"cmdCaricaSospese_Click"});
+    finestreClienti() = clientiPrima;
+    finestreDocumentiVendita() = documentiPrima;
 
     // Ignored while the customer box has the focus or the panel is hidden.
     rinviate.clear();

@@ -1,0 +1,192 @@
+// Stored documents loaded into the sale on the screen: a customer order and
+// a restaurant table's order for payment.
+#include "sales/CaricaDocumenti.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/VenditeSospese.h"
+#include "sales/frmVendita.h"
+
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "core/services/Numeratore.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "base/VbFormat.h"
+#include "widgets/stMultiButton.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <QLabel>
+#include <QLineEdit>
+#include "core/StoreRecord.h"
+#include "core/services/ServiceSupport.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace bn {
+
+std::optional<TestataDocumento> testataDocumento(db::Connection& conn, int32_t id) {
+    db::Recordset rs;
+    // The customer by store and code: a name is no key.
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_TIPODOC, TV_STATO, CF_CODPV, "
+                                          "CF_COGNOME, CF_NOME FROM MOVIMENTI_TESTATE LEFT JOIN CLIFOR ON "
+                                          "CLIFOR.CF_CODPV=MOVIMENTI_TESTATE.TV_CF_CODPV AND "
+                                          "CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE WHERE TV_CODPV=? AND TV_ID=?"),
+                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           services::valori({gCodPV, id})) ||
+        rs.eof())
+        return std::nullopt;
+    TestataDocumento t;
+    t.tavolo = rs.text("TV_TAVOLO");
+    t.tipoDoc = rs.text("TV_TIPODOC");
+    t.stato = rs.text("TV_STATO");
+    if (!rs.value("CF_CODPV").isNull()) {
+        t.chiaveCliente = rs.text("CF_CODPV") + QLatin1Char('|') + rs.text("TV_CLIENTE");
+        t.nomeCliente = (rs.text("CF_COGNOME") + QLatin1Char(' ') + rs.text("CF_NOME")).trimmed();
+    }
+    return t;
+}
+
+std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int32_t id, bool ordine) {
+    db::Recordset rs;
+    // An order's rows take the department of the article as it is now.
+    const QString reparto = ordine ? QStringLiteral("ARTICOLI.AR_REPARTO") : QStringLiteral("MOVIMENTI_RIGHE.RV_REPARTO");
+    if (!db::ApriRecordset(
+            rs,
+            QStringLiteral(
+                "SELECT MOVIMENTI_RIGHE.*, RDC_REPARTI.RP_DESCRIZIONE AS DESREP, SPEC1.SP1_DESCRIZIONE AS DESPEC1, "
+                "SPEC2.SP2_DESCRIZIONE AS DESPEC2, ARTICOLI.AR_ISSERVICE AS SERVIZIO, ARTICOLI.AR_REPARTO AS "
+                "REPART, ARTICOLI.AR_DESBREVE AS DESBREVEART FROM ((( MOVIMENTI_RIGHE "
+                "LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART) "
+                "LEFT JOIN RDC_REPARTI ON RDC_REPARTI.RP_ID=%1) LEFT JOIN SPEC1 ON "
+                "SPEC1.SP1_ID=MOVIMENTI_RIGHE.RV_SPECIF1) LEFT JOIN SPEC2 ON SPEC2.SP2_ID=MOVIMENTI_RIGHE.RV_SPECIF2 "
+                "WHERE RV_CODPV=? AND RV_ID=? AND (RV_DB IS NULL OR RV_DB<>'F') ORDER BY RV_RIGA")
+                .arg(reparto),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, services::valori({gCodPV, id})))
+        return std::nullopt;
+    std::vector<RigaVendita> righe;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaVendita r;
+        r.codice = rs.text("RV_CODART");
+        r.descrizione = rs.text("RV_DESCRIZIONE");
+        r.desBreve = rs.text("RV_DESCBREVE");
+        r.quantita = rs.number("RV_QUANTITA");
+        r.prezzo = rs.currency("RV_PREZZO");
+        r.sconto = rs.number("RV_SCONTO");
+        r.totale = rs.currency("RV_TOTSCO");
+        r.reparto = rs.value("RV_REPARTO").isNull() ? -1 : static_cast<int>(rs.integer("RV_REPARTO"));
+        r.nomeReparto = rs.text("DESREP");
+        r.spec1 = rs.text("RV_SPECIF1");
+        r.spec2 = rs.text("RV_SPECIF2");
+        r.spec1Testo = rs.text("DESPEC1");
+        r.spec2Testo = rs.text("DESPEC2");
+        r.codIva = static_cast<int32_t>(rs.integer("RV_CODIVA"));
+        r.codPromo = static_cast<int32_t>(rs.integer("RV_CODPROMO"));
+        r.puntiUnita = static_cast<int32_t>(rs.integer("RV_PUNTIRIGA"));
+        r.prezzoListino = rs.currency("RV_PREZZOLIS");
+        r.servizio = rs.flag("SERVIZIO");
+        if (ordine) {
+            r.reparto = rs.value("REPART").isNull() ? -1 : static_cast<int>(rs.integer("REPART"));
+            r.desBreve = rs.text("DESBREVEART");
+        }
+        const QString tipo = rs.text("RV_TIPO");
+        if (tipo == QLatin1String("C") || r.codice.compare(kCommento, Qt::CaseInsensitive) == 0) {
+            r.tipo = TipoRiga::Commento;
+            if (r.descrizione.isEmpty()) r.descrizione = r.desBreve;
+            if (r.desBreve.isEmpty()) r.desBreve = r.descrizione;
+        } else if (tipo == QLatin1String("S") || (r.reparto < 0 && r.quantita == 0)) {
+            // An offer row is made again by the totals from the rows it covers.
+            if (r.codPromo != 0 && r.quantita == 0) continue;
+            r.tipo = TipoRiga::Subtotale;
+            r.importoSconto = Currency::fromDouble(r.sconto);
+            r.sconto = 0;
+            r.reparto = -1;
+        } else if (tipo == QLatin1String("B")) {
+            // A return voucher keeps its number where the list price goes.
+            r.numeroBuono = QString::number(rs.currency("RV_PREZZOLIS").toDouble(), 'f', 0);
+            r.prezzoListino = Currency();
+        }
+        righe.push_back(std::move(r));
+    }
+    return righe;
+}
+
+QString statoOrdineDopoVendita(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT RV_CODART, SUM(RV_QUANTITA) AS QUA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
+                           "RV_ID=? AND RV_QUANTITA>0 AND (RV_DB IS NULL OR RV_DB<>'F') GROUP BY RV_CODART"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, idOrdine});
+    QHash<QString, double> vendute;
+    for (const RigaVendita& r : venduto)
+        if (r.tipo == TipoRiga::Articolo && !r.codice.isEmpty()) vendute[r.codice.toUpper()] += r.quantita;
+    bool tutto = true;
+    bool qualcosa = false;
+    for (; !rs.eof(); rs.moveNext()) {
+        const double ordinata = rs.number("QUA");
+        const double presa = vendute.value(rs.text("RV_CODART").toUpper());
+        if (presa > 0) qualcosa = true;
+        // To the thousandth, as quantities are typed.
+        if (std::llround(presa * 1000.0) < std::llround(ordinata * 1000.0)) tutto = false;
+    }
+    if (tutto) return QStringLiteral("E");
+    return qualcosa ? QStringLiteral("P") : QString();
+}
+
+// ---------------------------------------------------------------- the keys
+
+void frmVendita::cmdCaricaOrdine_Click() {
+    Vendita& v = *m_vendita;
+    if (v.numeroRighe() > 0) {
+        services::messaggio(
+            Traduci(QStringLiteral("Vendita in corso, terminarla o sospenderla prima di ricercare vendite sospese")), 8);
+        return;
+    }
+    const QString tag = finestreDocumentiVendita().cercaOrdiniClienti(m_conn);
+    if (tag.isEmpty()) return;
+    const int32_t id = static_cast<int32_t>(Val(tag));
+    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, id)) {
+        v.mTavolo = QStringLiteral("0");
+        v.mIDOrdine = id;
+        clienteDaDocumento(t->chiaveCliente);
+    }
+    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(m_conn, id, true))
+        v.caricaRighe(*righe);
+    aggiorna();
+    if (txInput->isVisible()) txInput->setFocus();
+}
+
+void frmVendita::cmdTavoli_Click() { finestreDocumentiVendita().mostraTavoli(); }
+
+void frmVendita::CaricaTavolo(int32_t idTavolo) {
+    hide();
+    Vendita& v = *m_vendita;
+    // The table's bill replaces whatever was on the screen.
+    const QString tavolo = v.mTavolo;
+    v.azzera();
+    v.mTavolo = tavolo;
+    {
+        const QSignalBlocker blocco(cbCliente);
+        CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
+        cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+    }
+    cbCliente_Click();
+    gMessaggioInCorso.clear();
+    if (gRicevutaFiscale || gNumeroRDC >= 1)
+        lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Scontrini, false))));
+    lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Fatture, false))));
+    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, idTavolo)) {
+        v.mTavolo = t->tavolo;
+        if (!t->chiaveCliente.isEmpty()) clienteDaDocumento(t->chiaveCliente);
+    }
+    // The after-save frees this document, not one with the same number.
+    v.mIDTavolo = idTavolo;
+    frmKeys.IdDocumento = idTavolo;
+    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(m_conn, idTavolo)) v.caricaRighe(*righe);
+    aggiorna();
+    show();
+    if (txInput->isVisible()) txInput->setFocus();
+}
+
+} // namespace bn

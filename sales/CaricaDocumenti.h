@@ -1,0 +1,44 @@
+#pragma once
+
+#include "sales/RigaVendita.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// The rows of a stored document of this store (a suspended sale, a customer
+// order, a table's order) as sale rows, in row order: list price and points
+// as they were sold, the service mark from the article, the department
+// name and the variant descriptions from their tables. Offer rows are left
+// out: the totals make them again. nullopt when the rows could not be read
+// (the query reported it).
+// For a customer order (`ordine`) the department and the short description
+// are the article's current ones.
+std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int32_t id, bool ordine = false);
+
+// The state a customer order takes once a sale of its rows is saved: "E"
+// when every ordered article was sold in full, "P" when some of it was, ""
+// (no change) when none was. Ordered and sold quantities are compared by
+// article code.
+QString statoOrdineDopoVendita(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto);
+
+// The header of a stored document: its customer's list key ("store|code",
+// empty for none) and name, its TV_TAVOLO. nullopt when it is missing or
+// could not be read.
+struct TestataDocumento {
+    QString chiaveCliente;
+    QString nomeCliente;
+    QString tavolo;
+    QString tipoDoc;
+    QString stato;
+};
+std::optional<TestataDocumento> testataDocumento(db::Connection& conn, int32_t id);
+
+} // namespace bn

@@ -1,0 +1,183 @@
+// Suspending the sale on the screen and taking a suspended one back.
+#include "sales/VenditeSospese.h"
+#include "sales/CaricaDocumenti.h"
+#include "sales/frmVendita.h"
+
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/Suona.h"
+#include "core/Translation.h"
+#include "core/services/RicercaAnagrafiche.h"
+#include "core/services/ServiceSupport.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace bn {
+
+namespace {
+
+QString nonDisponibile(db::Connection&) {
+    services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8);
+    return QString();
+}
+
+} // namespace
+
+FinestreDocumentiVendita& finestreDocumentiVendita() {
+    static FinestreDocumentiVendita f{
+        &nonDisponibile, &nonDisponibile,
+        [] { services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8); },
+        {}};
+    return f;
+}
+
+namespace sospese {
+
+namespace {
+QDateTime alSecondo(const QDateTime& t) {
+    QDateTime s = t;
+    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+    return s;
+}
+} // namespace
+
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso) {
+    // One conditional update: of two tills at once the database lets one
+    // change the row, and the other finds it claimed.
+    const int64_t prese = conn.execute(
+        QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='R', TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
+                       "TV_TIPODOC='V' AND (TV_STATO IS NULL OR TV_STATO<>'R' OR TV_UMOD IS NULL OR TV_UMOD<?)"),
+        {alSecondo(adesso), gCodPV, id, alSecondo(adesso.addSecs(-kScadenzaPresaSecondi))});
+    if (prese > 0) return Presa::Presa;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
+    return rs.eof() ? Presa::Assente : Presa::InUso;
+}
+
+bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso) {
+    return conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
+                                       "TV_TIPODOC='V' AND TV_STATO='R'"),
+                        {alSecondo(adesso), gCodPV, id}) > 0;
+}
+
+void lascia(db::Connection& conn, int32_t id) {
+    conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_CODPV=? AND TV_ID=? AND "
+                                "TV_TIPODOC='V' AND TV_STATO='R'"),
+                 {gCodPV, id});
+}
+
+void elimina(db::Connection& conn, int32_t id) {
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
+    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
+                 {gCodPV, id});
+    tx.commit();
+}
+
+} // namespace sospese
+
+// ---------------------------------------------------------------- the keys
+
+void frmVendita::cmdSospendi_Click() {
+    Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true);
+    Vendita& v = *m_vendita;
+    if (v.numeroRighe() == 0) return;
+    if (v.mIDOrdine > 0) {
+        if (services::messaggio(
+                Traduci(QStringLiteral("Sospendendo una vendita associata ad un ordine si perde l'associazione con "
+                                       "l'ordine che non sarà pertanto evaso. Proseguo ugualmente?")),
+                260) != mb::Yes)
+            return;
+        v.mIDOrdine = 0;
+    }
+    salvaVendita(QStringLiteral("V"));
+}
+
+// The customer of a loaded document: chosen by store and code among all
+// customers, or none.
+void frmVendita::clienteDaDocumento(const QString& chiave) {
+    if (chiave.isEmpty()) {
+        cbCliente->setEditText(QString());
+        return;
+    }
+    CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
+    scegliChiaveCliente(chiave, Qt::CaseInsensitive);
+}
+
+void frmVendita::cmdCaricaSospese_Click() {
+    Vendita& v = *m_vendita;
+    if (v.numeroRighe() > 0) {
+        services::messaggio(
+            Traduci(QStringLiteral("Vendita in corso, terminarla o sospenderla prima di ricercare vendite sospese")), 8);
+        return;
+    }
+    const QString tag = finestreDocumentiVendita().cercaVenditeSospese(m_conn);
+    if (tag.isEmpty()) return;
+    const int32_t id = static_cast<int32_t>(Val(tag));
+    const sospese::Presa presa = sospese::prendi(m_conn, id);
+    if (presa == sospese::Presa::InUso) {
+        services::messaggio(Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")), 8);
+        return;
+    }
+    if (presa == sospese::Presa::Assente) {
+        services::messaggio(Traduci(QStringLiteral("Vendita sospesa non trovata")), 8);
+        return;
+    }
+    const std::optional<std::vector<RigaVendita>> righe = righeDocumento(m_conn, id);
+    if (!righe) {
+        sospese::lascia(m_conn, id);
+        return;
+    }
+    v.mIDOrdine = 0;
+    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, id)) {
+        v.mTavolo = t->tavolo;
+        clienteDaDocumento(t->chiaveCliente);
+    }
+    v.caricaRighe(*righe);
+    v.mIDSospesa = id;
+    if (v.totale() < Currency()) v.setModo(ModoVendita::Reso, true);
+    rinnovaPresaSospesa();
+    aggiorna();
+    if (txInput->isVisible()) txInput->setFocus();
+}
+
+// Renews the claim on the suspended sale on the screen while it is there.
+void frmVendita::rinnovaPresaSospesa() {
+    auto* timer = findChild<QTimer*>(QStringLiteral("tmPresaSospesa"));
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setObjectName(QStringLiteral("tmPresaSospesa"));
+        timer->setInterval(sospese::kRinnovoPresaSecondi * 1000);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            if (m_vendita->mIDSospesa <= 0) {
+                timer->stop();
+                return;
+            }
+            try {
+                sospese::rinnova(m_conn, m_vendita->mIDSospesa);
+            } catch (...) {
+                // The next renewal tries again; the claim lasts several.
+            }
+        });
+    }
+    timer->start();
+}
+
+// Clearing the screen ends a sale taken back: the stored one goes too.
+void frmVendita::eliminaSospesaAzzerata() {
+    if (m_vendita->mIDSospesa <= 0) return;
+    sospese::elimina(m_conn, m_vendita->mIDSospesa);
+    m_vendita->mIDSospesa = 0;
+}
+
+} // namespace bn

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// The search dialogs of the sales archive as the sales screen opens them.
+// The archive's windows are not part of the sales area: until they are
+// installed each says it is not available and returns an empty choice.
+struct FinestreDocumentiVendita {
+    // The store's suspended sales and open tables: the TV_ID chosen, empty
+    // when cancelled.
+    std::function<QString(db::Connection& conn)> cercaVenditeSospese;
+    // The store's customer orders: the TV_ID chosen, empty when cancelled.
+    std::function<QString(db::Connection& conn)> cercaOrdiniClienti;
+    // The restaurant's tables window, shown without modality.
+    std::function<void()> mostraTavoli;
+    // The gift receipt of a saved sale (its TV_ID); unset, the sales side
+    // prints it itself.
+    std::function<void(int32_t idVendita)> stampaScontrinoRegalo;
+};
+FinestreDocumentiVendita& finestreDocumentiVendita();
+
+// A suspended sale taken back is claimed on its own header (TV_STATO 'R',
+// TV_UMOD the time of the claim) until the sale on the screen ends: saved,
+// suspended again or cleared. The till holding it renews the claim while
+// the sale is on its screen; a claim not renewed for kScadenzaPresa has
+// been left by a till that stopped and may be taken.
+namespace sospese {
+
+constexpr int kScadenzaPresaSecondi = 300;
+constexpr int kRinnovoPresaSecondi = 60;
+
+enum class Presa { Presa, InUso, Assente };
+
+// Claims the suspended sale `id` of this store at `adesso`.
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime());
+// Renews a claim this till holds; false when it is no longer held.
+bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime());
+// Gives the claim back, the sale stays stored (it could not be loaded).
+void lascia(db::Connection& conn, int32_t id);
+// The sale on the screen was cleared: the stored one it came from goes.
+void elimina(db::Connection& conn, int32_t id);
+
+} // namespace sospese
+
+} // namespace bn
