@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/StampeDocumenti.h"
 #include "cash/FatturaDifferita.h"
+#include "app/AssortimentoMagazzino.h"
 #include "cash/frmIncassi.h"
 #include "cash/PagineCassa.h"
 #include "masterdata/customers/frmCercaCli.h"
@@ -161,6 +162,9 @@ void registraAreeDelProgramma() {
     frmMagazzino::setStampaDDT([](db::Connection& conn, int64_t id) {
         if (const auto& ddt = stampeDocumenti().ddt) ddt(conn, static_cast<int32_t>(id));
     });
+    // The warehouse pages' size-and-colour grid is the articles' window.
+    frmMagazzino::setFinestraAssortimento(
+        [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); });
     // The receivables' customer search.
     impostaCercaClienteDialogo([](QWidget* parent) {
         frmCercaCli dialogo(parent);

@@ -227,6 +227,7 @@ void frmAssortimento::cmdConferma_Click() {
     const QString unita = UnitaVendita(m_conn, codice);
     g.formatoQuantita = [this, unita](double q) { return FormatoQuantita(m_conn, q, unita); };
     articoli::unisciAssortimento(*LV, g);
+    m_confermata = std::move(g);
     accept();
 }
 

@@ -2,8 +2,11 @@
 
 #include "base/Currency.h"
 #include "db/Connection.h"
+#include "masterdata/articles/Assortimento.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -12,10 +15,6 @@ class QTableWidget;
 namespace bn {
 
 class stMultiButton;
-
-namespace articoli {
-class RigheAssortimento;
-}
 
 // "assortimento": the quantities of one article for all its variant pairs
 // at once (first level by row, second by column), merged on confirm into
@@ -36,6 +35,9 @@ public:
     bool scriviQuantita(const QString& chiaveRiga, const QString& chiaveColonna, const QString& testo);
     void cmdConferma_Click();
     void cmdAnnulla_Click();
+    // The grid as last confirmed, for callers that want its cells rather
+    // than the list's texts; null until a confirm.
+    const articoli::GrigliaAssortimento* grigliaConfermata() const { return m_confermata ? &*m_confermata : nullptr; }
 
     QLineEdit* txArticolo = nullptr;
     QLabel* lbDesArt = nullptr;
@@ -52,6 +54,7 @@ private:
 
     db::Connection m_conn;
     Currency m_costo;
+    std::optional<articoli::GrigliaAssortimento> m_confermata;
 };
 
 } // namespace bn
