@@ -146,6 +146,7 @@ void AzzeraDopoSalvataggio(Vendita& v) {
     const int32_t resoRif = v.mIDScontrinoReso;
     v.azzera();
     v.mIDSospesa = 0;
+    v.mPresaSospesa = QDateTime();
     v.impostaCliente(ClienteVendita{});
     v.setModo(ModoVendita::Storno, storno);
     v.setModo(ModoVendita::MerceResa, merceResa);

@@ -511,6 +511,7 @@ void Vendita::azzera() {
     mImportoCouponResto = Currency();
     mIDScontrinoReso = 0;
     mIDSospesa = 0;
+    mPresaSospesa = QDateTime();
     mIDTavolo = 0;
     Totalizza(false);
 }

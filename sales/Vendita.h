@@ -5,6 +5,7 @@
 
 #include "base/Currency.h"
 
+#include <QDateTime>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -199,6 +200,9 @@ public:
     QString mTavolo;
     int32_t mIDOrdine = 0;
     int32_t mIDSospesa = 0; // TV_ID of the suspended sale taken back into this one (0 none)
+    // The claim on that sale as this till last wrote it (TV_UMOD): only while
+    // it is still there is the stored sale this till's to replace.
+    QDateTime mPresaSospesa;
     int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
     QString mCodiceFiscale;
     QString mCodiceLotteria;

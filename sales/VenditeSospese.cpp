@@ -50,9 +50,10 @@ QDateTime alSecondo(const QDateTime& t) {
 }
 } // namespace
 
-Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso) {
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTime* presaAl) {
     // One conditional update: of two tills at once the database lets one
     // change the row, and the other finds it claimed.
+    if (presaAl) *presaAl = alSecondo(adesso);
     const int64_t prese = conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='R', TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
                        "TV_TIPODOC='V' AND (TV_STATO IS NULL OR TV_STATO<>'R' OR TV_UMOD IS NULL OR TV_UMOD<?)"),
@@ -64,10 +65,20 @@ Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso) {
     return rs.eof() ? Presa::Assente : Presa::InUso;
 }
 
-bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso) {
-    return conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
-                                       "TV_TIPODOC='V' AND TV_STATO='R'"),
-                        {alSecondo(adesso), gCodPV, id}) > 0;
+bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTime* presaAl) {
+    const QDateTime nuova = alSecondo(adesso);
+    bool rinnovata = false;
+    if (presaAl && presaAl->isValid()) {
+        rinnovata = conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_UMOD=? WHERE TV_CODPV=? AND "
+                                                "TV_ID=? AND TV_TIPODOC='V' AND TV_STATO='R' AND TV_UMOD=?"),
+                                 {nuova, gCodPV, id, *presaAl}) > 0;
+    } else {
+        rinnovata = conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_UMOD=? WHERE TV_CODPV=? AND "
+                                                "TV_ID=? AND TV_TIPODOC='V' AND TV_STATO='R'"),
+                                 {nuova, gCodPV, id}) > 0;
+    }
+    if (rinnovata && presaAl) *presaAl = nuova;
+    return rinnovata;
 }
 
 void lascia(db::Connection& conn, int32_t id) {
@@ -76,11 +87,19 @@ void lascia(db::Connection& conn, int32_t id) {
                  {gCodPV, id});
 }
 
-void elimina(db::Connection& conn, int32_t id) {
+void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl) {
     db::Transaction tx(conn);
+    // The header first: when another till holds the sale now, nothing goes.
+    const int64_t testate =
+        presaAl.isValid()
+            ? conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                          "TV_TIPODOC='V' AND TV_STATO='R' AND TV_UMOD=?"),
+                           {gCodPV, id, presaAl})
+            : conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                          "TV_TIPODOC='V'"),
+                           {gCodPV, id});
+    if (testate == 0) return; // the transaction rolls back: nothing was ours
     conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
-    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
-                 {gCodPV, id});
     tx.commit();
 }
 
@@ -124,7 +143,8 @@ void frmVendita::cmdCaricaSospese_Click() {
     const QString tag = finestreDocumentiVendita().cercaVenditeSospese(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
-    const sospese::Presa presa = sospese::prendi(m_conn, id);
+    QDateTime presaAl;
+    const sospese::Presa presa = sospese::prendi(m_conn, id, QDateTime::currentDateTime(), &presaAl);
     if (presa == sospese::Presa::InUso) {
         services::messaggio(Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")), 8);
         return;
@@ -145,6 +165,7 @@ void frmVendita::cmdCaricaSospese_Click() {
     }
     v.caricaRighe(*righe);
     v.mIDSospesa = id;
+    v.mPresaSospesa = presaAl;
     if (v.totale() < Currency()) v.setModo(ModoVendita::Reso, true);
     rinnovaPresaSospesa();
     aggiorna();
@@ -164,7 +185,8 @@ void frmVendita::rinnovaPresaSospesa() {
                 return;
             }
             try {
-                sospese::rinnova(m_conn, m_vendita->mIDSospesa);
+                sospese::rinnova(m_conn, m_vendita->mIDSospesa, QDateTime::currentDateTime(),
+                                 &m_vendita->mPresaSospesa);
             } catch (...) {
                 // The next renewal tries again; the claim lasts several.
             }
@@ -176,8 +198,9 @@ void frmVendita::rinnovaPresaSospesa() {
 // Clearing the screen ends a sale taken back: the stored one goes too.
 void frmVendita::eliminaSospesaAzzerata() {
     if (m_vendita->mIDSospesa <= 0) return;
-    sospese::elimina(m_conn, m_vendita->mIDSospesa);
+    sospese::elimina(m_conn, m_vendita->mIDSospesa, m_vendita->mPresaSospesa);
     m_vendita->mIDSospesa = 0;
+    m_vendita->mPresaSospesa = QDateTime();
 }
 
 } // namespace bn

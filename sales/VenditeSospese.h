@@ -40,14 +40,20 @@ constexpr int kRinnovoPresaSecondi = 60;
 
 enum class Presa { Presa, InUso, Assente };
 
-// Claims the suspended sale `id` of this store at `adesso`.
-Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime());
-// Renews a claim this till holds; false when it is no longer held.
-bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime());
+// Claims the suspended sale `id` of this store at `adesso`; `presaAl`
+// receives the claim as written, the till's proof that it holds it.
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime(),
+             QDateTime* presaAl = nullptr);
+// Renews a claim this till holds; false when it is no longer held. With
+// `presaAl`, only the claim written then is renewed, and it moves on.
+bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime(),
+             QDateTime* presaAl = nullptr);
+
 // Gives the claim back, the sale stays stored (it could not be loaded).
 void lascia(db::Connection& conn, int32_t id);
-// The sale on the screen was cleared: the stored one it came from goes.
-void elimina(db::Connection& conn, int32_t id);
+// The sale on the screen was cleared: the stored one it came from goes,
+// unless another till has taken it over since `presaAl` (when given).
+void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl = QDateTime());
 
 } // namespace sospese
 

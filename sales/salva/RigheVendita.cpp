@@ -234,10 +234,19 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
 
     // A suspended sale taken back is replaced by this document, in the same
     // transaction, so it can never be taken back and booked twice.
+    // A till that lost its claim (stopped longer than the claim lasts, and
+    // another took the sale) must not replace the other till's sale.
     if (vendita.mIDSospesa > 0) {
+        QString testata =
+            QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'");
+        QVariantList valori{gCodPV, vendita.mIDSospesa};
+        if (vendita.mPresaSospesa.isValid()) {
+            testata += QStringLiteral(" AND TV_STATO='R' AND TV_UMOD=?");
+            valori << vendita.mPresaSospesa;
+        }
+        if (conn.execute(testata, valori) == 0)
+            throw ErroreAvviso(0, Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")));
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
-                     {gCodPV, vendita.mIDSospesa});
-        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
                      {gCodPV, vendita.mIDSospesa});
     }
     // The order is fulfilled as far as this sale sold its rows.

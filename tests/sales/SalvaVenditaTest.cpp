@@ -4,6 +4,7 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/VenditeSospese.h"
 #include "core/Translation.h"
 #include "base/DateSerial.h"
 
@@ -363,6 +364,49 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     EXPECT_EQ(contaTutto(), prima);
     EXPECT_EQ(blocchi(), 0);
+}
+
+// A till that stood still past its claim on a sale taken back, while another
+// till took the sale over, neither saves it nor clears it away: the other
+// till's copy stays. Holding its claim, the till replaces the stored sale.
+TEST_P(SalvaVendita_, ASaleTakenBackIsReplacedOnlyWhileItsClaimHolds) {
+    modo(0);
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "V"), EsitoSalvataggio::Salvata);
+    const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toInt();
+    const auto ripresa = [&](const QDateTime& quando) {
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendiDueArticoli();
+        vendita->mIDSospesa = id;
+        return sospese::prendi(conn(), id, quando, &vendita->mPresaSospesa);
+    };
+    const QDateTime t0 = QDateTime::currentDateTime();
+    ASSERT_EQ(ripresa(t0), sospese::Presa::Presa);
+    const QDateTime mia = vendita->mPresaSospesa;
+    QDateTime altra;
+    ASSERT_EQ(sospese::prendi(conn(), id, t0.addSecs(sospese::kScadenzaPresaSecondi + 5), &altra),
+              sospese::Presa::Presa);
+    EXPECT_FALSE(sospese::rinnova(conn(), id, t0.addSecs(60), &vendita->mPresaSospesa));
+    EXPECT_EQ(vendita->mPresaSospesa, mia);
+
+    const int prima = contaTutto();
+    msgs.expect(QStringLiteral("Vendita sospesa in uso su un'altra cassa\nLa vendita non è stata registrata e resta "
+                               "sullo schermo."),
+                mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), prima);
+    EXPECT_EQ(blocchi(), 0);
+    sospese::elimina(conn(), id, vendita->mPresaSospesa);
+    EXPECT_EQ(contaTutto(), prima);
+
+    // The other till's claim renews and moves on; holding it, its save
+    // replaces the stored sale.
+    EXPECT_TRUE(sospese::rinnova(conn(), id, t0.addSecs(sospese::kScadenzaPresaSecondi + 65), &altra));
+    ASSERT_EQ(ripresa(t0.addSecs(3 * sospese::kScadenzaPresaSecondi)), sospese::Presa::Presa);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=" + QString::number(id)), 0);
 }
 
 // The loyalty points of a card customer's sale; a credit note or a return
