@@ -38,9 +38,9 @@ std::vector<RigaDocumento> applicaAssortimento(const std::vector<RigaDocumento>&
 
 QString codiceVariante(db::Connection& conn, int livello, const QString& descrizione) {
     if (descrizione.isEmpty()) return QString();
-    const QString n = QString::number(livello);
     return conn
-        .scalar(QStringLiteral("SELECT SP%1_ID FROM SPEC%1 WHERE SP%1_DESCRIZIONE=? ORDER BY SP%1_ID").arg(n),
+        .scalar(livello == 1 ? QStringLiteral("SELECT SP1_ID FROM SPEC1 WHERE SP1_DESCRIZIONE=? ORDER BY SP1_ID")
+                             : QStringLiteral("SELECT SP2_ID FROM SPEC2 WHERE SP2_DESCRIZIONE=? ORDER BY SP2_ID"),
                 {descrizione})
         .toString();
 }

@@ -612,8 +612,9 @@ void frmArticoli::RefreshSpec(int livello, bool azzera) {
     QSet<QTreeWidgetItem*> trovate;
     try {
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT SP%1_ID,SP%1_DESCRIZIONE FROM SPEC%1 ORDER BY SP%1_DESCRIZIONE").arg(n), m_conn,
-                db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+        rs.open(n == 1 ? QStringLiteral("SELECT SP1_ID,SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_DESCRIZIONE")
+                       : QStringLiteral("SELECT SP2_ID,SP2_DESCRIZIONE FROM SPEC2 ORDER BY SP2_DESCRIZIONE"),
+                m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
         for (; !rs.eof(); rs.moveNext()) {
             const QString codice = rs.text(rs.fieldName(0));
             QTreeWidgetItem* voce = nullptr;
@@ -653,7 +654,7 @@ void frmArticoli::cmdTabSpec_Click(int livello) {
         return;
     }
     const QString n = QString::number(livello + 1);
-    const QString tabella = QStringLiteral("SPEC") + n;
+    const QString tabella = livello == 0 ? QStringLiteral("SPEC1") : QStringLiteral("SPEC2");
     tabulix::bnvTblMngNL editor;
     editor.setKeyFieldName(QStringLiteral("SP%1_ID").arg(n));
     editor.setTableName(tabella);

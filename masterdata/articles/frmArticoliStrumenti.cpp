@@ -19,7 +19,7 @@
 #include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/articles/frmAssociazioniBarcode.h"
 #include "masterdata/articles/frmModificaPrezzi.h"
-#include "masterdata/articles/frmOfferteSpeciali.h"
+#include "masterdata/articles/frmGruppiOfferta.h"
 #include "shell/frmLocked.h"
 #include "widgets/stMultiButton.h"
 

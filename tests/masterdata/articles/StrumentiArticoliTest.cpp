@@ -2,7 +2,7 @@
 // and the windows of other areas.
 #include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/articles/frmArticoli.h"
-#include "masterdata/articles/frmOfferteSpeciali.h"
+#include "masterdata/articles/frmGruppiOfferta.h"
 
 #include "components/tabulix/frmTable.h"
 #include "components/tabulix/ScreenField.h"

@@ -1,7 +1,7 @@
 // Special offers: the save's checks, the codes chosen under the table lock,
 // the delete, the window through its controls and two workstations at once.
-#include "masterdata/articles/OfferteSpeciali.h"
-#include "masterdata/articles/frmOfferteSpeciali.h"
+#include "masterdata/articles/GruppiOfferta.h"
+#include "masterdata/articles/frmGruppiOfferta.h"
 
 #include "db/TableLocks.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"

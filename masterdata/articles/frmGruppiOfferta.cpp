@@ -1,4 +1,4 @@
-#include "masterdata/articles/frmOfferteSpeciali.h"
+#include "masterdata/articles/frmGruppiOfferta.h"
 
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
@@ -8,7 +8,7 @@
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "db/DbAccess.h"
-#include "masterdata/articles/OfferteSpeciali.h"
+#include "masterdata/articles/GruppiOfferta.h"
 #include "widgets/stMultiButton.h"
 
 #include <QComboBox>

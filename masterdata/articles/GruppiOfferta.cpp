@@ -1,4 +1,4 @@
-#include "masterdata/articles/OfferteSpeciali.h"
+#include "masterdata/articles/GruppiOfferta.h"
 
 #include "base/Clock.h"
 #include "db/Connection.h"
