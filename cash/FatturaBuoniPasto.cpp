@@ -83,19 +83,8 @@ RisultatoFattura EmettiFatturaBuoniPasto(db::Connection& conn, const QString& co
         return r;
     }
     MostraOccupato();
-    struct Fine {
-        db::Connection& conn;
-        ~Fine() {
-            try {
-                db::SbloccaTabelle(conn);
-            } catch (const RuntimeError&) {
-                conn.clearErrors();
-            }
-            NascondiOccupato();
-        }
-    };
     {
-        Fine fine{conn};
+        SbloccoTabelle fine(conn, true);
         try {
             db::Transaction tx(conn);
             const int32_t numero = Numeratore(conn, tiponumeratore::Fatture, true);

@@ -290,19 +290,8 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         return r;
     }
     MostraOccupato();
-    struct Fine {
-        db::Connection& conn;
-        ~Fine() {
-            try {
-                db::SbloccaTabelle(conn);
-            } catch (const RuntimeError&) {
-                conn.clearErrors();
-            }
-            NascondiOccupato();
-        }
-    };
     {
-        Fine fine{conn};
+        SbloccoTabelle fine(conn, true);
         try {
             db::Transaction tx(conn);
             // The sources again, under the lock: one invoiced meanwhile stops the issue.

@@ -56,22 +56,6 @@ QString testoData(const QVariant& v, bool conOra) {
     return Format(d, conOra ? QStringLiteral("dd/mm/yyyy hh.nn.ss") : QStringLiteral("dd/mm/yyyy"));
 }
 
-// Releases this workstation's locks when the operation ends, however it ends.
-class Sblocco {
-public:
-    explicit Sblocco(db::Connection& conn) : m_conn(conn) {}
-    ~Sblocco() {
-        try {
-            db::SbloccaTabelle(m_conn);
-        } catch (const RuntimeError&) {
-            m_conn.clearErrors();
-        }
-    }
-
-private:
-    db::Connection& m_conn;
-};
-
 // An empty text is stored as such, never as Null.
 QString testo(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
@@ -86,6 +70,15 @@ RisultatoCassa errore(const RuntimeError& e) {
 } // namespace
 
 void impostaBloccoTabelle(BloccoTabelle b) { blocco() = std::move(b); }
+
+SbloccoTabelle::~SbloccoTabelle() {
+    try {
+        db::SbloccaTabelle(m_conn);
+    } catch (const RuntimeError&) {
+        m_conn.clearErrors();
+    }
+    if (m_occupato) NascondiOccupato();
+}
 
 bool bloccaTabelle(db::Connection& conn, const QString& tabelle) {
     if (blocco()) return blocco()(conn, tabelle);
@@ -195,7 +188,7 @@ RisultatoCassa SalvaMovimentoCassa(db::Connection& conn, const QString& codPV, c
         r.esito = EsitoCassa::NonBloccato;
         return r;
     }
-    Sblocco sblocco(conn);
+    SbloccoTabelle sblocco(conn);
     try {
         const QDateTime adesso = Clock::now();
         const Currency importo = Currency::fromDouble(LeggiNumero(m.importo));
@@ -244,7 +237,7 @@ RisultatoCassa EliminaMovimentoCassa(db::Connection& conn, const QString& codPV,
         r.esito = EsitoCassa::NonBloccato;
         return r;
     }
-    Sblocco sblocco(conn);
+    SbloccoTabelle sblocco(conn);
     try {
         db::Transaction tx(conn);
         r.righe = conn.execute(QStringLiteral("DELETE FROM CASSA WHERE CA_CODPV=? AND CA_ID=?"), {codPV, static_cast<qlonglong>(id)});

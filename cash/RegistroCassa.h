@@ -86,6 +86,20 @@ using BloccoTabelle = std::function<bool(db::Connection& conn, const QString& ta
 void impostaBloccoTabelle(BloccoTabelle blocco);
 bool bloccaTabelle(db::Connection& conn, const QString& tabelle);
 
+// Releases this workstation's table locks when an operation ends, however it
+// ends; with `occupato` it also hides the busy window shown meanwhile.
+class SbloccoTabelle {
+public:
+    explicit SbloccoTabelle(db::Connection& conn, bool occupato = false) : m_conn(conn), m_occupato(occupato) {}
+    ~SbloccoTabelle();
+    SbloccoTabelle(const SbloccoTabelle&) = delete;
+    SbloccoTabelle& operator=(const SbloccoTabelle&) = delete;
+
+private:
+    db::Connection& m_conn;
+    bool m_occupato;
+};
+
 // Saves a movement of the store in one transaction inside the "CASSA" lock,
 // released on every path. A new movement takes now as its date; an edited
 // one keeps its date and its links to a sale. An edited movement no longer
