@@ -54,13 +54,16 @@ TEST_P(DueCasse, TwoTillsKeepNumbersUniqueAndStockAndCashExact) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODBUONOPASTO=99"), 1);
     EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"U"});
 
-    // Receipts numbered 1 to n without a gap or a repeat; suspended-sale ids unique.
+    // Receipts numbered 1 to n without a gap or a repeat; suspended-sale ids
+    // unique within their day (they start again after midnight).
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), ricevute);
     EXPECT_EQ(count("SELECT COUNT(DISTINCT TV_NUMDOC) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), ricevute);
     EXPECT_EQ(count("SELECT MAX(TV_NUMDOC) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), ricevute);
     EXPECT_EQ(count("SELECT NUMSCO1 FROM NUMERATORI"), ricevute);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), sospese);
-    EXPECT_EQ(count("SELECT COUNT(DISTINCT TV_TAVOLO) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), sospese);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' "
+                    "GROUP BY TV_DATDOC, TV_TAVOLO) G"),
+              sospese);
 
     // Each receipt took one of each article and 5,50 in cash.
     EXPECT_EQ(magazzino(), (QStringList{QStringLiteral("A1|-%1").arg(ricevute), QStringLiteral("A2|-%1").arg(ricevute)}));
