@@ -11,6 +11,7 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_incassi
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_incassi
+// (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "cash/AggiornaChiusure.h"
@@ -25,6 +26,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -85,7 +87,8 @@ void riempi(db::Connection& conn, test::Engine engine) {
 }
 
 const QStringList kIndici{QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_DATA"), QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA"),
-                          QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA")};
+                          QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA"),
+                          QStringLiteral("CASSA_SALDO")};
 
 Anno* anno(benchmark::State& state, test::Engine engine) {
     static std::map<int, std::unique_ptr<Anno>> anni;
@@ -198,5 +201,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the year's databases behind (the exit skips the
+    // fixtures' clean-up) to look at the statements' plans afterwards.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     return 0;
 }
