@@ -26,7 +26,6 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -90,8 +89,11 @@ const QStringList kIndici{QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_DATA"), QStr
                           QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA"),
                           QStringLiteral("CASSA_SALDO")};
 
+// Dropped before the application object goes: the server's database can
+// only be dropped while the SQL drivers are still there.
+std::map<int, std::unique_ptr<Anno>> anni;
+
 Anno* anno(benchmark::State& state, test::Engine engine) {
-    static std::map<int, std::unique_ptr<Anno>> anni;
     auto& a = anni[static_cast<int>(engine)];
     if (!a) {
         a = std::make_unique<Anno>(engine);
@@ -201,11 +203,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // BN_BENCH_KEEP leaves the year's databases behind (the exit skips the
-    // fixtures' clean-up) to look at the statements' plans afterwards.
+    // BN_BENCH_KEEP leaves the year's databases behind to look at the
+    // statements' plans afterwards.
     if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
-        std::fflush(nullptr);
-        std::_Exit(0);
+        for (auto& [engine, a] : anni) {
+            if (a && a->conn) std::fprintf(stderr, "kept: %s\n", qPrintable(a->conn->connectionString()));
+            (void)a.release();
+        }
     }
+    anni.clear();
     return 0;
 }
