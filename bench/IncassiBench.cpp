@@ -11,6 +11,7 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_incassi
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_incassi
+// (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "cash/AggiornaChiusure.h"
@@ -85,10 +86,14 @@ void riempi(db::Connection& conn, test::Engine engine) {
 }
 
 const QStringList kIndici{QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_DATA"), QStringLiteral("CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA"),
-                          QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA")};
+                          QStringLiteral("CASSA_CA_CODPV_CA_ID_VEN"), QStringLiteral("MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA"),
+                          QStringLiteral("CASSA_SALDO")};
+
+// Dropped before the application object goes: the server's database can
+// only be dropped while the SQL drivers are still there.
+std::map<int, std::unique_ptr<Anno>> anni;
 
 Anno* anno(benchmark::State& state, test::Engine engine) {
-    static std::map<int, std::unique_ptr<Anno>> anni;
     auto& a = anni[static_cast<int>(engine)];
     if (!a) {
         a = std::make_unique<Anno>(engine);
@@ -198,5 +203,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the year's databases behind to look at the
+    // statements' plans afterwards.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, a] : anni) {
+            if (a && a->conn) std::fprintf(stderr, "kept: %s\n", qPrintable(a->conn->connectionString()));
+            (void)a.release();
+        }
+    }
+    anni.clear();
     return 0;
 }

@@ -153,17 +153,29 @@ void AggiornaChiusure::saldoIniziale(db::Connection& conn, const QDateTime& dal)
     // is rounded to whole ten-thousandths (ROUND to decimal places goes
     // through text there, several times slower); the server's numeric
     // column is exact already.
+    // On the server the store and the kinds are compared as lower-case
+    // texts, the same test as the case-blind type's, so that the index of
+    // the folded texts (CASSA_SALDO) answers alone: compared as the column
+    // type, both texts would be folded again for every row read.
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     const QString movimenti =
-        QStringLiteral("SELECT %3 FROM CASSA WHERE CA_CODPV=? AND CA_TOTALE IN (SELECT TOT_ID FROM RDC_TOTALI "
-                       "WHERE TOT_IN_CASSA<>0) %1 AND CA_PAGATO<>0 AND CA_TIPO IN (%2) AND CA_DATA>? AND CA_DATA<?");
+        server ? QStringLiteral("SELECT %3 FROM CASSA WHERE lower(CA_CODPV::text)=lower(CAST(? AS text)) AND "
+                                "CA_TOTALE IN (SELECT TOT_ID FROM RDC_TOTALI WHERE TOT_IN_CASSA<>0) %1 AND "
+                                "CA_PAGATO<>0 AND lower(CA_TIPO::text) IN (%2) AND CA_DATA>? AND CA_DATA<?")
+               : QStringLiteral("SELECT %3 FROM CASSA WHERE CA_CODPV=? AND CA_TOTALE IN (SELECT TOT_ID FROM "
+                                "RDC_TOTALI WHERE TOT_IN_CASSA<>0) %1 AND CA_PAGATO<>0 AND CA_TIPO IN (%2) AND "
+                                "CA_DATA>? AND CA_DATA<?");
     const QString somma = server ? QStringLiteral("SUM(CA_IMPORTO)") : QStringLiteral("SUM(ROUND(CA_IMPORTO*10000))");
-    const auto importoSomma = [&](const QString& tipi) {
-        const QVariant v = Nz(primoCampo(conn, movimenti.arg(filtro, tipi, somma), {gCodPV, ultimoSaldo, giorno}));
+    const auto importoSomma = [&](const QStringList& lettere) {
+        QStringList tipi;
+        for (const QString& t : lettere)
+            tipi << (server ? QStringLiteral("lower('%1')") : QStringLiteral("'%1'")).arg(t);
+        const QVariant v = Nz(primoCampo(conn, movimenti.arg(filtro, tipi.join(QLatin1Char(',')), somma),
+                                         {gCodPV, ultimoSaldo, giorno}));
         return server ? Currency::fromVariant(v) : Currency::fromTicks(std::llround(v.toDouble()));
     };
-    SaldoCassa += importoSomma(QStringLiteral("'V'"));
-    SaldoCassa -= importoSomma(QStringLiteral("'A','P','B'"));
+    SaldoCassa += importoSomma({QStringLiteral("V")});
+    SaldoCassa -= importoSomma({QStringLiteral("A"), QStringLiteral("P"), QStringLiteral("B")});
 }
 
 void AggiornaChiusure::contaMovimento(QStringList& r, int64_t tipoPagamento, const QString& docum,

@@ -129,6 +129,20 @@ void ensureLookupIndexes(Connection& conn) {
         } catch (const RuntimeError&) {
         }
     }
+    // The takings' opening balance sums a store's cash rows of some kinds
+    // since its latest balance row, possibly a year of them: on the server
+    // it compares the store and kind folded to lower case, so that the
+    // index answers it alone without folding the case-blind texts of every
+    // row it reads; by payment type, so only the types in the drawer are
+    // read.
+    if (conn.engine() == Engine::PostgreSQL) {
+        try {
+            conn.execute(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS CASSA_SALDO ON CASSA (lower(CA_CODPV::text), lower(CA_TIPO::text), "
+                "CA_TOTALE, CA_DATA) INCLUDE (CA_CODPV, CA_TIPO, CA_PAGATO, CA_IMPORTO)"));
+        } catch (const RuntimeError&) {
+        }
+    }
     try {
         ensureCodeTrigrams(conn);
     } catch (const RuntimeError&) {

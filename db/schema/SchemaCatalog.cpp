@@ -155,13 +155,17 @@ TableShape describePostgres(Connection& conn, const QString& table) {
         shape.primaryKey << r[1].toString();
     }
 
+    // An index over expressions is a search aid of the server alone (the
+    // embedded engine has its own or none), not part of the table's shape;
+    // its plain columns alone would read as a different index.
     const auto indexRows = rows(
         conn,
         QStringLiteral("SELECT ic.relname, i.indisunique, a.attname FROM pg_index i "
                        "JOIN pg_class ic ON ic.oid = i.indexrelid "
                        "CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
                        "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-                       "WHERE i.indrelid = to_regclass(?) AND NOT i.indisprimary ORDER BY ic.relname, k.ord"),
+                       "WHERE i.indrelid = to_regclass(?) AND NOT i.indisprimary AND i.indexprs IS NULL "
+                       "ORDER BY ic.relname, k.ord"),
         {lower}, 3);
     for (const QVariantList& r : indexRows) {
         const QString name = r[0].toString();

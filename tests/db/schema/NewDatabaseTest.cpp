@@ -300,8 +300,9 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
                   (QStringList{"ARTICOLI_TRGM_DELETE", "ARTICOLI_TRGM_INSERT", "ARTICOLI_TRGM_UPDATE"}));
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
-        EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname = 'articoli_ar_codice_trgm'"),
-                  QStringList{"articoli_ar_codice_trgm"});
+        EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
+                                    "('articoli_ar_codice_trgm', 'cassa_saldo') ORDER BY indexname"),
+                  (QStringList{"articoli_ar_codice_trgm", "cassa_saldo"}));
         EXPECT_EQ(queryRows(conn(), "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = "
                                     "to_regclass('fidpunticli')"),
                   QStringList{"fillfactor=50"});
