@@ -90,9 +90,12 @@ void ensureLookupIndexes(Connection& conn) {
     // error.
     const char* const statements[] = {
         // A customer's points balance and its use read the open ledger rows
-        // of one customer; the card checks look a card up by its code; the
-        // customer search lists by surname.
-        "CREATE INDEX IF NOT EXISTS FIDPUNTICLI_CLIENTE ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE)",
+        // of one customer, and a row made by hand takes an id below the
+        // customer's lowest, read from the index alone; the card checks look
+        // a card up by its code; the customer search lists by surname. The
+        // customer's first index held no ids and is covered by this one.
+        "CREATE INDEX IF NOT EXISTS FIDPUNTICLI_CLIENTE_ID ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID)",
+        "DROP INDEX IF EXISTS FIDPUNTICLI_CLIENTE",
         "CREATE INDEX IF NOT EXISTS CLIFOR_CF_CARD ON CLIFOR (CF_CODPV, CF_CARD)",
         "CREATE INDEX IF NOT EXISTS CLIFOR_CF_COGNOME ON CLIFOR (CF_COGNOME, CF_CODPV, CF_CODICE)",
         "CREATE INDEX IF NOT EXISTS CARDASSOC_CRA_CARD ON CARDASSOC (CRA_CARD)",

@@ -9,11 +9,11 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "db/DbAccess.h"
+#include "db/StatementCache.h"
 #include "db/TableLocks.h"
 
 #include <QSqlQuery>
 
-#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -74,6 +74,122 @@ void sblocca(db::Connection& conn) {
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("SbloccaTabelle"));
     }
+}
+
+const QString kLuogoUso = QStringLiteral("Procedura cmdSalvaUsoPunti_Click di Form frmFidelity");
+
+// The balance of the rows a use consumes, as the list adds them: whole
+// points sum the same in any order and are summed by the engine; only
+// fractions are rounded row by row, in the list's order of dates.
+int32_t saldoInOrdine(QSqlQuery& q, int colonna) {
+    int32_t saldo = 0;
+    while (q.next())
+        saldo = sommaArrotondata(saldo, q.value(colonna).isNull() ? 0 : q.value(colonna).toDouble());
+    return saldo;
+}
+
+int32_t saldoIntero(const QVariant& somma) {
+    return somma.isNull() ? 0 : sommaArrotondata(0, somma.toDouble());
+}
+
+// Marks the customer's open rows consumed and gives their balance. The
+// caller's transaction holds the FIDPUNTICLI lock.
+int32_t consumaAperte(db::Connection& conn, const QString& codPVCliente, const QString& cliente) {
+    const QDateTime ora = Clock::now();
+    if (conn.engine() == db::Engine::SQLite) {
+        // The write transaction keeps every other connection from writing:
+        // the rows read are exactly the rows the update marks. Reading their
+        // sum first is cheaper than the update handing each row back.
+        const QVariantList chiave{codPVCliente, cliente};
+        int32_t saldo = 0;
+        {
+            db::CachedStatement somma = conn.runCached(
+                QStringLiteral("SELECT SUM(FP_PUNTI), MAX(FP_PUNTI <> ROUND(FP_PUNTI)) FROM FIDPUNTICLI WHERE "
+                               "FP_CF_CODPV = ? AND FP_CLIENTE = ? AND FP_USED = 0"),
+                chiave);
+            const bool riga = somma->next();
+            const bool frazioni = riga && somma->value(1).toInt() != 0;
+            saldo = riga ? saldoIntero(somma->value(0)) : 0;
+            somma.reset();
+            if (frazioni) {
+                db::CachedStatement righe =
+                    conn.runCached(QStringLiteral("SELECT FP_PUNTI FROM FIDPUNTICLI WHERE FP_CF_CODPV = ? AND "
+                                                  "FP_CLIENTE = ? AND FP_USED = 0 ORDER BY FP_DATA"),
+                                   chiave);
+                saldo = saldoInOrdine(righe.query(), 0);
+            }
+        }
+        conn.execute(QStringLiteral("UPDATE FIDPUNTICLI SET FP_USED = ?, FP_UMOD = ? WHERE FP_CF_CODPV = ? AND "
+                                    "FP_CLIENTE = ? AND FP_USED = 0"),
+                     {true, ora, codPVCliente, cliente});
+        return saldo;
+    }
+    // On the server one statement marks the rows and sums exactly those,
+    // whatever is written meanwhile; it hands them back one by one, in the
+    // list's order, only when they hold fractions.
+    QSqlQuery q(conn.database());
+    conn.run(q,
+             QStringLiteral("WITH U AS (UPDATE FIDPUNTICLI SET FP_USED = ?, FP_UMOD = ? WHERE FP_CF_CODPV = ? AND "
+                            "FP_CLIENTE = ? AND FP_USED = 0 RETURNING FP_DATA, FP_PUNTI), "
+                            "T AS (SELECT SUM(CAST(FP_PUNTI AS DOUBLE PRECISION)) AS S, "
+                            "COALESCE(BOOL_OR(FP_PUNTI <> ROUND(FP_PUNTI)), FALSE) AS F FROM U) "
+                            "SELECT 0 AS K, NULL AS FP_DATA, S FROM T WHERE NOT F "
+                            "UNION ALL SELECT 1, FP_DATA, FP_PUNTI FROM U WHERE (SELECT F FROM T) "
+                            "ORDER BY 1, 2"),
+             {true, ora, codPVCliente, cliente});
+    if (!q.next()) return 0;
+    if (q.value(0).toInt() == 0) return saldoIntero(q.value(2));
+    q.previous();
+    return saldoInOrdine(q, 2);
+}
+
+// The use itself, inside the caller's transaction: false when the balance
+// does not cover it (the caller rolls back).
+bool registraUso(db::Connection& conn, const QString& codPVCliente, const QString& cliente, int32_t usati) {
+    const int32_t saldo = consumaAperte(conn, codPVCliente, cliente);
+    if (static_cast<int64_t>(saldo) - usati < 0) return false;
+    inserisciRiga(conn, codPVCliente, cliente, idUsoPunti(idMinimo(conn, codPVCliente, cliente)),
+                  static_cast<double>(saldo - usati));
+    return true;
+}
+
+// On the embedded engine a write transaction keeps every other connection
+// from writing until it ends, so the lock row is taken, used and released
+// inside it, with one durable commit instead of three. Only when no other
+// workstation holds the lock: waiting for it inside the transaction would
+// keep that workstation from ever releasing it. nullopt: go the usual way.
+std::optional<EsitoPunti> usaInUnCommit(db::Connection& conn, const QString& codPVCliente, const QString& cliente,
+                                        int32_t usati,
+                                        const std::function<bool(db::Connection&, const QString&)>& bloccaTabelle) {
+    std::optional<db::Transaction> tx;
+    try {
+        tx.emplace(conn);
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA=?"),
+                        {db::NomeComputer(), kTabella})
+                .toLongLong() > 0)
+            return std::nullopt;
+    } catch (const RuntimeError&) {
+        conn.clearErrors();
+        return std::nullopt;
+    }
+    if (!bloccaTabelle(conn, kTabella)) return EsitoPunti::Annullato;
+    bool scarso = false;
+    try {
+        scarso = !registraUso(conn, codPVCliente, cliente, usati);
+        db::SbloccaTabelle(conn);
+        if (!scarso) tx->commit();
+    } catch (const RuntimeError& e) {
+        conn.clearErrors();
+        tx.reset(); // the lock row goes with the rest
+        MostraErrore(e, kLuogoUso);
+        return EsitoPunti::Errore;
+    }
+    tx.reset();
+    if (scarso) {
+        MsgBoxSistema(QStringLiteral("Utilizzo punti impossibile"), mb::OKOnly);
+        return EsitoPunti::Impossibile;
+    }
+    return EsitoPunti::Registrato;
 }
 
 } // namespace
@@ -171,47 +287,18 @@ EsitoPunti usaPunti(db::Connection& conn, const QString& codPVCliente, const QSt
         MsgBoxSistema(QStringLiteral("Utilizzo punti impossibile"), mb::OKOnly);
         return EsitoPunti::Impossibile;
     }
+    if (conn.engine() == db::Engine::SQLite && bloccaTabelle)
+        if (const auto esito = usaInUnCommit(conn, codPVCliente, cliente, usati, bloccaTabelle)) return *esito;
     if (!bloccaTabelle || !bloccaTabelle(conn, kTabella)) return EsitoPunti::Annullato;
     bool scarso = false;
     try {
-        db::Transaction tx(conn);
-        // One statement marks the open rows and gives them back: the balance
-        // is summed over exactly the rows consumed, whatever is written
-        // meanwhile.
-        const QDateTime ora = Clock::now();
-        QSqlQuery q(conn.database());
-        conn.run(q,
-                 QStringLiteral("UPDATE FIDPUNTICLI SET FP_USED = ?, FP_UMOD = ? WHERE FP_CF_CODPV = ? AND FP_CLIENTE = ? "
-                                "AND FP_USED = 0 RETURNING FP_DATA, FP_PUNTI"),
-                 {true, ora, codPVCliente, cliente});
-        QList<std::pair<QVariant, double>> righe;
-        bool frazioni = false;
-        while (q.next()) {
-            const double punti = q.value(1).isNull() ? 0 : q.value(1).toDouble();
-            frazioni = frazioni || punti != std::trunc(punti);
-            righe.push_back({q.value(0), punti});
-        }
-        q.finish();
-        // Whole points sum the same in any order; fractions are rounded row
-        // by row in the order of their dates, as the list adds them.
-        if (frazioni)
-            std::stable_sort(righe.begin(), righe.end(), [](const auto& a, const auto& b) {
-                return dataDaMotore(a.first) < dataDaMotore(b.first);
-            });
-        int32_t saldo = 0;
-        for (const auto& r : righe)
-            saldo = sommaArrotondata(saldo, r.second);
-        if (static_cast<int64_t>(saldo) - usati < 0) {
-            scarso = true; // the transaction rolls the marks back
-        } else {
-            inserisciRiga(conn, codPVCliente, cliente, idUsoPunti(idMinimo(conn, codPVCliente, cliente)),
-                          static_cast<double>(saldo - usati));
-            tx.commit();
-        }
+        db::AtomicTransaction tx(conn);
+        scarso = !registraUso(conn, codPVCliente, cliente, usati);
+        if (!scarso) tx.commit(); // a short balance rolls the marks back
     } catch (const RuntimeError& e) {
         conn.clearErrors();
         sblocca(conn);
-        MostraErrore(e, QStringLiteral("Procedura cmdSalvaUsoPunti_Click di Form frmFidelity"));
+        MostraErrore(e, kLuogoUso);
         return EsitoPunti::Errore;
     }
     sblocca(conn);

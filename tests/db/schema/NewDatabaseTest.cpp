@@ -147,7 +147,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
     s["FIDPUNTICLI"] = {
         "FP_CLIENTE:vc8! FP_DOC_ID:int! FP_DATA:dt FP_PUNTI:real FP_CODPV:vc10! FP_CF_CODPV:vc10 "
         "FP_USED:bit=0 FP_UMOD:dt",
-        "FP_CODPV,FP_CLIENTE,FP_DOC_ID", "FIDPUNTICLI_CLIENTE(FP_CF_CODPV,FP_CLIENTE)"};
+        "FP_CODPV,FP_CLIENTE,FP_DOC_ID", "FIDPUNTICLI_CLIENTE_ID(FP_CF_CODPV,FP_CLIENTE,FP_DOC_ID)"};
     s["FIDVALORI"] = {"FI_ARTICOLO:vc20! FI_SCONTO:real FI_PUNTI:int FI_UMOD:dt", "FI_ARTICOLO", ""};
     s["SCALARE_CARTE"] = {
         "SC_ID:id SC_CODICE:vc20! SC_CF_CODPV:vc10 SC_CLIFOR:vc8 SC_SALDO:money SC_STATO:ch1 "

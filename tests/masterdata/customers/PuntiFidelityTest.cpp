@@ -137,6 +137,55 @@ TEST_P(PuntiFidelityTest, AFailedWriteLeavesTheLedgerAsItWas) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
 
+// Fractions are rounded row by row in the list's order of dates, whatever
+// order the rows were written in: the use agrees with the balance shown.
+TEST_P(PuntiFidelityTest, AUseRoundsFractionsInTheListsOrder) {
+    // By date 0.5, 0.5, 1 gives 0, 0, 1; in the order written, or summed
+    // at once, it would be 2.
+    riga(7, 1, "2026-03-03 10:00:00");
+    riga(5, 0.5, "2026-03-01 10:00:00");
+    riga(6, 0.5, "2026-03-02 10:00:00");
+    riga(8, 40, "2026-03-01 10:00:00", "C2");
+    ASSERT_EQ(saldo(), 1);
+    msgs.expect(QStringLiteral("Utilizzo punti impossibile"), mb::OK);
+    EXPECT_EQ(clienti::usaPunti(conn(), kNegozio, "C1", 2, blocca), EsitoPunti::Impossibile);
+    ASSERT_EQ(clienti::usaPunti(conn(), kNegozio, "C1", 1, blocca), EsitoPunti::Registrato);
+    EXPECT_EQ(aperte(), (QStringList{"0|0", "8|40"}));
+    ASSERT_EQ(clienti::usaPunti(conn(), kNegozio, "C2", 15, blocca), EsitoPunti::Registrato);
+    EXPECT_EQ(aperte(), (QStringList{"0|0", "0|25"}));
+}
+
+// The lock is asked for even when no other workstation holds it; when one
+// does, the use waits for it outside any transaction of its own, so that
+// workstation can still write its release.
+TEST_P(PuntiFidelityTest, AUseTakesTheLockAsTheCallerSays) {
+    riga(5, 30);
+    std::function<bool(db::Connection&, const QString&)> rifiuta = [](db::Connection&, const QString&) {
+        return false;
+    };
+    EXPECT_EQ(clienti::usaPunti(conn(), kNegozio, "C1", 10, rifiuta), EsitoPunti::Annullato);
+    EXPECT_EQ(aperte(), QStringList{"5|30"});
+
+    exec("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('CASSA2', 'FIDPUNTICLI')");
+    bool rilasciato = false;
+    std::function<bool(db::Connection&, const QString&)> attende = [&](db::Connection& c, const QString& t) {
+        // The other workstation ends its sale meanwhile.
+        std::thread altra([&] {
+            try {
+                auto c2 = tdb().connect();
+                rilasciato = c2->execute("DELETE FROM LOCKS WHERE COMPUTER = 'CASSA2'") == 1;
+            } catch (...) {
+            }
+        });
+        altra.join();
+        return db::BloccaTabella(c, t);
+    };
+    EXPECT_EQ(clienti::usaPunti(conn(), kNegozio, "C1", 10, attende), EsitoPunti::Registrato);
+    EXPECT_TRUE(rilasciato);
+    EXPECT_EQ(aperte(), QStringList{"0|20"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
 // A sale on another workstation writes its points row while this one records
 // uses: a use consumes only the rows it read, so nothing is lost or doubled.
 TEST_P(PuntiFidelityTest, UsesWhileASaleWritesItsPoints) {
