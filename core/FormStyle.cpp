@@ -17,6 +17,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QWidget>
 #include <cstring>
 #include <initializer_list>
@@ -116,6 +118,21 @@ void styleControl(QWidget& w) {
         if (QChart* chart = chartView->chart()) {
             chart->setBackgroundVisible(true);
             chart->setBackgroundBrush(QBrush(Qt::white));
+        }
+        return;
+    }
+    // A tab control's pages hold what picture boxes laid over a tab strip
+    // would hold: they take the window's colour, or the labels styled in the
+    // window's text colour would vanish on the style's white pane; the tabs
+    // take the frame colour for the same reason.
+    if (auto* tabs = qobject_cast<QTabWidget*>(&w)) {
+        setColors(*tabs->tabBar(), {{QPalette::Window, gColWindow}, {QPalette::Button, gColWindowEvid},
+                                    {QPalette::ButtonText, gColTextOnWindow}});
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (QWidget* page = tabs->widget(i)) {
+                setColors(*page, {{QPalette::Window, gColWindow}});
+                page->setAutoFillBackground(true);
+            }
         }
         return;
     }

@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -205,6 +206,27 @@ TEST_F(FormStyleTest, ATransparentLabelShowsTheWindowColour) {
     const QImage shot = w.grab().toImage();
     EXPECT_EQ(shot.pixelColor(w.plain->geometry().right() - 2, w.plain->geometry().top() + 2),
               vbColor(gColWindow));
+}
+
+// A label on a tab page: the page shows the window colour, or the label's
+// white text would stand on the style's white pane.
+TEST_F(FormStyleTest, ALabelOnATabPageShowsTheWindowColour) {
+    QWidget w;
+    w.resize(300, 200);
+    auto* tabs = new QTabWidget(&w);
+    tabs->setGeometry(0, 0, 300, 200);
+    auto* page = new QWidget;
+    tabs->addTab(page, QStringLiteral("punti"));
+    tabs->addTab(new QWidget, QStringLiteral("altro"));
+    auto* label = new QLabel(QStringLiteral("cliente"), page);
+    label->setGeometry(10, 10, 120, 30);
+    ImpostaStileForm(w);
+    w.show();
+    const QImage shot = w.grab().toImage();
+    const QPoint corner = label->mapTo(&w, QPoint(label->width() - 2, 2));
+    EXPECT_EQ(shot.pixelColor(corner), vbColor(gColWindow));
+    EXPECT_EQ(colorOf(*label, QPalette::WindowText), vbColor(gColTextOnWindow));
+    EXPECT_EQ(colorOf(*tabs->tabBar(), QPalette::ButtonText), vbColor(gColTextOnWindow));
 }
 
 TEST_F(FormStyleTest, TheMainWindowKeepsItsBackground) {
