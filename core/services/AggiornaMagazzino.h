@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace bn {
 
@@ -53,5 +54,25 @@ void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codice
                        const QString& spec1, const QString& spec2, double quantita,
                        Currency costo = kNessunCosto, const QDateTime& data = nessunaData(),
                        bool inUnitaMagazzino = false, int32_t magazzino = 0);
+
+// One move of AggiornaMagazzinoMolti: a signed quantity in sale units.
+struct MovimentoMagazzino {
+    QString codice;
+    QString spec1;
+    QString spec2;
+    double quantita = 0;
+};
+
+// AggiornaMagazzinoMolti: the moves of AggiornaMagazzino without cost or
+// date, in sale units, of one kind and warehouse, for many rows at once (a
+// sale's rows): the articles are read together, and the moves of the same
+// variant are added up and stored by one statement that adds each to the
+// row as it stands and creates the rows that are missing, so concurrent
+// moves of another workstation are never lost. A code that is no article
+// code as it stands (a barcode, say) is moved on its own by
+// AggiornaMagazzino. Refusals are retried as there; what fails stores
+// nothing of the call.
+void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
+                            int32_t magazzino = 0);
 
 } // namespace bn

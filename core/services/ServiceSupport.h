@@ -7,6 +7,10 @@ namespace bn {
 
 class RuntimeError;
 
+namespace db {
+class Connection;
+}
+
 namespace services {
 
 // The run-time's Trim: blanks only, so a tab or a line end that a reader
@@ -19,6 +23,14 @@ QString testo(const QString& text);
 
 // The same values with every null text made an empty one.
 QVariantList valori(QVariantList params);
+
+// A text as the engine's case-blind key columns compare it (the embedded
+// engine folds ASCII letters only, the server every letter), so rows read
+// back for many keys at once can be matched to the keys asked for.
+QString chiaveConfronto(const db::Connection& conn, const QString& text);
+
+// "?,?,...,?": the marks of n values, for a statement over a list of keys.
+QString segnaposti(qsizetype n);
 
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.
