@@ -197,8 +197,8 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     for (qsizetype da = 0; da < codici.size(); da += kRighePerIstruzione) {
         const QStringList parte = codici.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE IN (") +
-                    services::segnaposti(parte.size()) + QLatin1Char(')'),
+        rs.open(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE ") +
+                    services::unaDelle(QStringLiteral("AR_CODICE"), parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext()) {
             const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));

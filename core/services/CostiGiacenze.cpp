@@ -121,8 +121,8 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
                   QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, "
                                  "MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
                                  "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE AND "
-                                 "MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? WHERE ARTICOLI.AR_CODICE IN (") +
-                      services::segnaposti(parte.size()) + QLatin1Char(')'),
+                                 "MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? WHERE ") +
+                      services::unaDelle(QStringLiteral("ARTICOLI.AR_CODICE"), parte.size()),
                   valori))
             return std::vector<Currency>(varianti.size());
         for (; !rs.eof(); rs.moveNext()) {

@@ -44,6 +44,15 @@ QString segnaposti(qsizetype n) {
     return out;
 }
 
+QString unaDelle(const QString& colonna, qsizetype n) {
+    QString out = QStringLiteral("(");
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i) out += QStringLiteral(" OR ");
+        out += colonna + QStringLiteral("=?");
+    }
+    return out + QLatin1Char(')');
+}
+
 int messaggio(const QString& text, int style) {
     if (gMsg) return gMsg->MsgBox(text, style);
     return MsgBoxSistema(text, style);

@@ -29,8 +29,13 @@ QVariantList valori(QVariantList params);
 // back for many keys at once can be matched to the keys asked for.
 QString chiaveConfronto(const db::Connection& conn, const QString& text);
 
-// "?,?,...,?": the marks of n values, for a statement over a list of keys.
+// "?,?,...,?": the marks of n values.
 QString segnaposti(qsizetype n);
+
+// "(colonna=? OR colonna=? ...)": a condition matching any of n keys. The
+// server looks each one up in the column's index; the same keys as an IN
+// list over a case-blind column are compared with every row of the table.
+QString unaDelle(const QString& colonna, qsizetype n);
 
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.

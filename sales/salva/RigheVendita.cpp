@@ -110,8 +110,8 @@ AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici) {
     for (qsizetype da = 0; da < chiavi.size(); da += kCodiciPerLettura) {
         const QStringList parte = chiavi.mid(da, kCodiciPerLettura);
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE IN (") +
-                    services::segnaposti(parte.size()) + QLatin1Char(')'),
+        rs.open(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE ") +
+                    services::unaDelle(QStringLiteral("AR_CODICE"), parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),

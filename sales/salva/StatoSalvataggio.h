@@ -38,6 +38,7 @@ struct StatoSalvataggio {
     QString cfCliente;   // the customer's own tax code
     bool manuale = false; // the receipt is to be issued by hand
     bool registratore = false; // the sale goes to the register at all
+    int16_t modoRegistratore = 0; // the register mode, read once for the whole save
     bool clienteScelto = false;
     QString codPVCliente;
     QString codCliente;

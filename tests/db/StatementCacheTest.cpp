@@ -2,6 +2,8 @@
 // and never left stale by a schema change, a failure or a reopening.
 #include "db/StatementCache.h"
 
+#include "base/Currency.h"
+
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
@@ -298,6 +300,47 @@ TEST_P(StatementReuse, AFailedRunLeavesTheStatementUsableInAndOutOfATransaction)
     }
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T WHERE K > ?", {5}).toInt(), 2);
     EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {2}).toString(), "v2");
+}
+
+// A write with values stores each kind of value as the driver's own binding
+// stores it, and counts the rows it changed.
+TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
+    conn().execute("CREATE TABLE W (K INTEGER PRIMARY KEY, T VARCHAR(10), N DOUBLE PRECISION, I BIGINT, "
+                   "D TIMESTAMP, M DECIMAL(19,4), B SMALLINT)");
+    const QDateTime quando(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const struct {
+        const char* nome;
+        QVariantList valori; // T, N, I, D, M, B
+    } casi[] = {
+        {"texts, empty and null", {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}},
+        {"a null text", {QString(), 1.5, 2, quando, QVariant::fromValue(Currency::fromDecimalText("1.2345")), true}},
+        {"numbers of every width", {QStringLiteral("àè'\""), -0.25, qlonglong(5000000000), quando,
+                                     QVariant::fromValue(Currency::fromInt(-7)), false}},
+        {"a single-precision number", {QStringLiteral("x"), 2.5f, 3u, quando, 4.75, 1}},
+    };
+    const QString stato = "SELECT T, N, I, D, M, B FROM W WHERE K = ?";
+    const auto riga = [&](int k) {
+        QSqlQuery q(conn().database());
+        conn().run(q, stato, {k});
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < 6; ++i)
+                out << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        return out;
+    };
+    int k = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString insert = "INSERT INTO W (K, T, N, I, D, M, B) VALUES (?, ?, ?, ?, ?, ?, ?)";
+        QSqlQuery driver(conn().database());
+        conn().run(driver, insert, QVariantList{++k} + c.valori);
+        EXPECT_EQ(conn().execute(insert, QVariantList{++k} + c.valori), 1);
+        EXPECT_EQ(riga(k), riga(k - 1));
+    }
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 4);
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"mai", 100}), 0);
+    EXPECT_EQ(conn().execute("DELETE FROM W WHERE K <= ?", {2}), 2);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 4);
 }
 
 TEST_P(StatementReuse, ALockedRowIsRetriedOnAStatementUsedBefore) {
