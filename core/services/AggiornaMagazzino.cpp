@@ -172,8 +172,33 @@ void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codice
     conTentativi(conn, codice, [&] { applica(conn, tipo, codice, spec1, spec2, numMag, q, costo, data, art); });
 }
 
+ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList& codici) {
+    ArticoliMagazzino letti;
+    QStringList chiesti;
+    for (const QString& c : codici) {
+        const QString codice = services::trimBlanks(c);
+        if (codice.isEmpty()) continue;
+        const QString chiave = services::chiaveConfronto(conn, codice);
+        if (letti.contains(chiave)) continue;
+        letti.insert(chiave, ArticoloMagazzino{});
+        chiesti << codice;
+    }
+    for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
+        const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
+        db::Recordset rs;
+        rs.open(services::perOgniChiave(
+                    QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
+                    parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext())
+            letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                         {true, rs.flag(QStringLiteral("AR_ISSERVICE")), rs.number(QStringLiteral("AR_UDM_REL"))});
+    }
+    return letti;
+}
+
 void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
-                            int32_t magazzino) {
+                            int32_t magazzino, const ArticoliMagazzino& letti) {
     if (tipo < tipomagazzino::Esistenza || tipo > tipomagazzino::Sca) {
         for (const MovimentoMagazzino& m : movimenti)
             AggiornaMagazzino(conn, tipo, m.codice, m.spec1, m.spec2, m.quantita, kNessunCosto, nessunaData(),
@@ -182,30 +207,17 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     }
     const int32_t numMag = magazzino < 1 ? 0 : magazzino;
 
-    // The articles of the moves, read by their codes.
+    // The articles of the moves not read beforehand.
     QStringList codici;
-    QHash<QString, Articolo> articoli; // by the code as the engine compares it
+    QStringList mancanti;
     for (const MovimentoMagazzino& m : movimenti) {
         const QString codice = services::trimBlanks(m.codice);
         if (m.quantita == 0 || codice.isEmpty()) continue;
-        const QString chiave = services::chiaveConfronto(conn, codice);
-        if (articoli.contains(chiave)) continue;
-        articoli.insert(chiave, Articolo{});
         codici << codice;
+        if (!letti.contains(services::chiaveConfronto(conn, codice))) mancanti << codice;
     }
-    QHash<QString, bool> servizi;
-    for (qsizetype da = 0; da < codici.size(); da += kRighePerIstruzione) {
-        const QStringList parte = codici.mid(da, kRighePerIstruzione);
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE ") +
-                    services::unaDelle(QStringLiteral("AR_CODICE"), parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
-            servizi.insert(chiave, rs.flag(QStringLiteral("AR_ISSERVICE")));
-            articoli[chiave].rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
-        }
-    }
+    ArticoliMagazzino articoli = letti;
+    if (!mancanti.isEmpty()) articoli.insert(LeggiArticoliMagazzino(conn, mancanti));
 
     // The moves of each variant added up, in the order of their keys, so two
     // workstations lock the rows they share in the same order.
@@ -219,13 +231,13 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
         const QString codice = services::trimBlanks(m.codice);
         if (m.quantita == 0 || codice.isEmpty()) continue;
         const QString chiave = services::chiaveConfronto(conn, codice);
-        const auto servizio = servizi.constFind(chiave);
-        if (servizio == servizi.constEnd()) {
+        const ArticoloMagazzino a = articoli.value(chiave);
+        if (!a.trovato) {
             altri.push_back(&m);
             continue;
         }
-        if (*servizio) continue; // services carry no stock
-        const double rapporto = articoli.value(chiave).rapporto;
+        if (a.servizio) continue; // services carry no stock
+        const double rapporto = a.rapporto;
         const QString spec1 = services::testo(m.spec1);
         const QString spec2 = services::testo(m.spec2);
         Somma& s = somme[{chiave, services::chiaveConfronto(conn, spec1), services::chiaveConfronto(conn, spec2)}];

@@ -4,7 +4,9 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -72,7 +74,23 @@ struct MovimentoMagazzino {
 // code as it stands (a barcode, say) is moved on its own by
 // AggiornaMagazzino. Refusals are retried as there; what fails stores
 // nothing of the call.
+// What AggiornaMagazzinoMolti reads of the articles, by code as the engine
+// compares it: whether it is an article code at all, a service, and its
+// ratio of sale units to stock units.
+struct ArticoloMagazzino {
+    bool trovato = false;
+    bool servizio = false;
+    double rapporto = 0;
+};
+using ArticoliMagazzino = QHash<QString, ArticoloMagazzino>;
+
+// The articles of these codes (blanks trimmed) read beforehand, so that the
+// moves need not read them where every statement counts (inside the save's
+// transaction, on the server, no read is prepared).
+ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList& codici);
+
+// `letti` may hold articles read beforehand; codes it lacks are read here.
 void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
-                            int32_t magazzino = 0);
+                            int32_t magazzino = 0, const ArticoliMagazzino& letti = {});
 
 } // namespace bn

@@ -114,15 +114,16 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
     constexpr qsizetype kCodiciPerLettura = 200;
     for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
         const QStringList parte = codici.mid(da, kCodiciPerLettura);
-        QVariantList valori{gCodPV, magazzino};
-        for (const QString& c : parte) valori << c;
+        QVariantList valori;
+        for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
         db::Recordset rs;
         if (!apri(rs, conn,
-                  QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, "
-                                 "MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
-                                 "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE AND "
-                                 "MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? WHERE ") +
-                      services::unaDelle(QStringLiteral("ARTICOLI.AR_CODICE"), parte.size()),
+                  services::perOgniChiave(
+                      QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, "
+                                     "MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
+                                     "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
+                                     "MAGAZZINO.MG_CODART=? WHERE ARTICOLI.AR_CODICE=?"),
+                      parte.size()),
                   valori))
             return std::vector<Currency>(varianti.size());
         for (; !rs.eof(); rs.moveNext()) {

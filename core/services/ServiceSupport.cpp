@@ -44,13 +44,14 @@ QString segnaposti(qsizetype n) {
     return out;
 }
 
-QString unaDelle(const QString& colonna, qsizetype n) {
-    QString out = QStringLiteral("(");
+QString perOgniChiave(const QString& lettura, qsizetype n) {
+    QString out;
+    out.reserve((lettura.size() + 11) * n);
     for (qsizetype i = 0; i < n; ++i) {
-        if (i) out += QStringLiteral(" OR ");
-        out += colonna + QStringLiteral("=?");
+        if (i) out += QStringLiteral(" UNION ALL ");
+        out += lettura;
     }
-    return out + QLatin1Char(')');
+    return out;
 }
 
 int messaggio(const QString& text, int style) {

@@ -32,10 +32,11 @@ QString chiaveConfronto(const db::Connection& conn, const QString& text);
 // "?,?,...,?": the marks of n values.
 QString segnaposti(qsizetype n);
 
-// "(colonna=? OR colonna=? ...)": a condition matching any of n keys. The
-// server looks each one up in the column's index; the same keys as an IN
-// list over a case-blind column are compared with every row of the table.
-QString unaDelle(const QString& colonna, qsizetype n);
+// The same read once for each of n keys, as one statement ("... UNION ALL
+// ..."). Each part finds its key through the index; an IN list or a chain of
+// ORs over a case-blind column may instead be compared with every row of the
+// table, a comparison that costs far more than the server's planner reckons.
+QString perOgniChiave(const QString& lettura, qsizetype n);
 
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.

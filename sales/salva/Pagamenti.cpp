@@ -32,8 +32,8 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
     QVariantList valori;
     for (int32_t id : ids) valori << id;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE ") +
-                services::unaDelle(QStringLiteral("TOT_ID"), ids.size()),
+    rs.open(QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
+                services::segnaposti(ids.size()) + QLatin1Char(')'),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
     for (; !rs.eof(); rs.moveNext()) {
         TipoPagamento t;

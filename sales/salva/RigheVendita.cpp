@@ -91,11 +91,6 @@ void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QStr
 // The sales unit and the kit mark of a row's code. An article code is read
 // directly; anything else (a barcode, a code that is no article) goes
 // through the article lookup as UnitaVendita does.
-struct AttributiRiga {
-    QString udm;
-    bool kit = false;
-};
-
 using AttributiLetti = QHash<QString, AttributiRiga>; // by the code as the engine compares it
 
 // The attributes of every article code among the rows, in one read.
@@ -110,8 +105,9 @@ AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici) {
     for (qsizetype da = 0; da < chiavi.size(); da += kCodiciPerLettura) {
         const QStringList parte = chiavi.mid(da, kCodiciPerLettura);
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE ") +
-                    services::unaDelle(QStringLiteral("AR_CODICE"), parte.size()),
+        rs.open(services::perOgniChiave(
+                    QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE=?"),
+                    parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
@@ -139,16 +135,8 @@ bool rigaCarta(const QString& codice) {
 
 } // namespace
 
-void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
+void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
-    const QString& tipo = stato.tipoDoc;
-    const bool sospesa = tipo == QLatin1String("V");
-    const bool pacchetti = vendita.modo(ModoVendita::Pacchetti);
-
-    // What every row needs from the articles and their stock, read for all
-    // rows at once; the stock moves, stored together at the end.
-    std::vector<Riga> righe;
-    std::vector<MovimentoMagazzino> movimenti;
     QStringList codici;
     std::vector<VarianteArticolo> varianti;
     for (const RigaVendita& rv : vendita.righe()) {
@@ -156,8 +144,25 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         codici << lv[0];
         varianti.push_back({lv[0], lv[9], lv[10]});
     }
-    const AttributiLetti letti = leggiAttributi(conn, codici);
-    const std::vector<Currency> costi = CostiMedi(conn, varianti, true, 0);
+    stato.letture.attributi = leggiAttributi(conn, codici);
+    stato.letture.costi = CostiMedi(conn, varianti, true, 0);
+    // A suspended sale moves no stock.
+    if (stato.tipoDoc != QLatin1String("V")) stato.letture.magazzino = LeggiArticoliMagazzino(conn, codici);
+    stato.letture.fatte = true;
+}
+
+void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    const QString& tipo = stato.tipoDoc;
+    const bool sospesa = tipo == QLatin1String("V");
+    const bool pacchetti = vendita.modo(ModoVendita::Pacchetti);
+
+    if (!stato.letture.fatte) LeggiRigheVendita(vendita, stato);
+    const AttributiLetti& letti = stato.letture.attributi;
+    const std::vector<Currency>& costi = stato.letture.costi;
+    // The rows and the stock moves are stored together at the end.
+    std::vector<Riga> righe;
+    std::vector<MovimentoMagazzino> movimenti;
 
     if (tipo == QLatin1String("N")) {
         Riga rif;
@@ -282,7 +287,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         if (sco[11] == QLatin1String("1") && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
     }
     scrivi(conn, stato, righe);
-    AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti);
+    AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, stato.letture.magazzino);
 
     // A suspended sale taken back is replaced by this document, in the same
     // transaction, so it can never be taken back and booked twice.

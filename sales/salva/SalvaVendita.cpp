@@ -92,6 +92,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
+        LeggiRigheVendita(vendita, stato);
         // Any failure rolls the whole sale back: no savepoint a statement.
         db::AtomicTransaction tx(conn);
         ScriviTestata(vendita, stato);

@@ -64,8 +64,8 @@ QHash<int32_t, DatiIva> leggiIva(db::Connection& conn, const QList<int32_t>& cod
     QVariantList valori;
     for (int32_t c : codici) valori << c;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA, IV_DESCRIZIONE FROM IVA WHERE ") +
-                services::unaDelle(QStringLiteral("IV_CODICE"), codici.size()),
+    rs.open(QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA, IV_DESCRIZIONE FROM IVA WHERE IV_CODICE IN (") +
+                services::segnaposti(codici.size()) + QLatin1Char(')'),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant aliquota = rs.value(QStringLiteral("IV_ALIQUOTA"));
