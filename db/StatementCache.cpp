@@ -377,7 +377,10 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
         return {};
     sqlite3* handle = databaseHandle(db);
     int version = -1;
-    if (!handle || !pinSchema(db, version))
+    // A write returns no columns whose shape could change; and the pin's open
+    // read would hold an old snapshot, which the engine refuses to turn into
+    // a write once another workstation wrote (without waiting for it).
+    if (!handle || (!write && !pinSchema(db, version)))
         return {};
     // Kept apart from the driver's statements of the same text.
     const QString key = QLatin1Char(write ? '\x02' : '\x01') + sql;
@@ -412,7 +415,7 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
     slot->reusable = false;
     if (shared)
         evict();
-    CachedStatement st(slot, false, this);
+    CachedStatement st(slot, false, write ? nullptr : this);
     switch (st.start(values, code, message, preparing)) {
     case CachedStatement::Start::Ran: break;
     case CachedStatement::Start::Failed: ok = false; break;

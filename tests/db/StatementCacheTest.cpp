@@ -13,6 +13,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace bn::db {
@@ -341,6 +344,39 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
     EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"mai", 100}), 0);
     EXPECT_EQ(conn().execute("DELETE FROM W WHERE K <= ?", {2}), 2);
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 4);
+}
+
+// A write that meets another workstation's open write waits for it and then
+// runs on what it committed (it must not start from an older snapshot).
+TEST_P(StatementReuse, AWriteWaitsForAnotherWorkstationsWriteAndRunsAfterIt) {
+    Connection::setLockWaitMs(10000);
+    auto questa = tdb().connect();
+    Connection::setLockWaitMs(200);
+    std::atomic<bool> scritto{false};
+    std::atomic<bool> errore{false};
+    std::thread altra([&] {
+        try {
+            auto c = tdb().connect();
+            c->begin();
+            c->execute("UPDATE T SET V = ? WHERE K = ?", {"altra", 2});
+            scritto = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c->commit();
+        } catch (...) {
+            errore = true;
+            scritto = true;
+        }
+    });
+    while (!scritto)
+        std::this_thread::yield();
+    try {
+        EXPECT_EQ(questa->execute("UPDATE T SET V = V || ? WHERE K = ?", {"+q", 2}), 1);
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.description().toStdString();
+    }
+    altra.join();
+    ASSERT_FALSE(errore);
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {2}).toString(), "altra+q");
 }
 
 TEST_P(StatementReuse, ALockedRowIsRetriedOnAStatementUsedBefore) {
