@@ -93,25 +93,31 @@ void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QStr
 // through the article lookup as UnitaVendita does.
 using AttributiLetti = QHash<QString, AttributiRiga>; // by the code as the engine compares it
 
-// The attributes of every article code among the rows, in one read.
-AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici) {
+// The attributes of every article code among the rows, in one read; with
+// them what the stock moves need of the same articles.
+AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici, ArticoliMagazzino& magazzino) {
     AttributiLetti letti;
     QStringList chiavi;
     for (const QString& codice : codici) {
         const QString chiave = codice.trimmed();
-        if (!chiave.isEmpty() && !chiavi.contains(chiave)) chiavi << chiave;
+        if (chiave.isEmpty() || chiavi.contains(chiave)) continue;
+        chiavi << chiave;
+        magazzino.insert(services::chiaveConfronto(conn, chiave), ArticoloMagazzino{});
     }
     constexpr qsizetype kCodiciPerLettura = 200;
     for (qsizetype da = 0; da < chiavi.size(); da += kCodiciPerLettura) {
         const QStringList parte = chiavi.mid(da, kCodiciPerLettura);
         db::Recordset rs;
-        rs.open(services::perOgniChiave(
-                    QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE=?"),
-                    parte.size()),
+        rs.open(services::perOgniChiave(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB, AR_ISSERVICE, "
+                                                       "AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
+                                        parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
-        for (; !rs.eof(); rs.moveNext())
-            letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
-                         {rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB"))});
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
+            letti.insert(chiave, {rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB"))});
+            magazzino.insert(chiave, {true, rs.flag(QStringLiteral("AR_ISSERVICE")),
+                                      rs.number(QStringLiteral("AR_UDM_REL"))});
+        }
     }
     return letti;
 }
@@ -144,10 +150,9 @@ void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         codici << lv[0];
         varianti.push_back({lv[0], lv[9], lv[10]});
     }
-    stato.letture.attributi = leggiAttributi(conn, codici);
+    stato.letture.magazzino.clear();
+    stato.letture.attributi = leggiAttributi(conn, codici, stato.letture.magazzino);
     stato.letture.costi = CostiMedi(conn, varianti, true, 0);
-    // A suspended sale moves no stock.
-    if (stato.tipoDoc != QLatin1String("V")) stato.letture.magazzino = LeggiArticoliMagazzino(conn, codici);
     stato.letture.fatte = true;
 }
 
