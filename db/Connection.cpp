@@ -287,6 +287,13 @@ CachedStatement Connection::runRead(const QString& sql, const QVariantList& para
         throw closedError();
     if (m_engine != Engine::SQLite)
         return runCached(sql, params);
+    CachedStatement st = runDirect(sql, params, false);
+    if (!st)
+        return runCached(sql, params);
+    return st;
+}
+
+CachedStatement Connection::runDirect(const QString& sql, const QVariantList& params, bool write) {
     if (!params.isEmpty())
         checkBoundValues(*this, sql, params);
     QVariantList values;
@@ -297,9 +304,9 @@ CachedStatement Connection::runRead(const QString& sql, const QVariantList& para
     bool preparing = false;
     int code = 0;
     QString message;
-    CachedStatement st = m_statements->runDirect(database(), sql, values, ok, code, message, preparing);
+    CachedStatement st = m_statements->runDirect(database(), sql, values, ok, code, message, preparing, write);
     if (!st)
-        return runCached(sql, params);
+        return st;
     if (!ok) {
         st.reset();
         // The words the driver gives the same failures.
@@ -368,6 +375,13 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 }
 
 int64_t Connection::execute(const QString& sql, const QVariantList& params) {
+    // A write with values on the embedded engine runs on its own statement
+    // where it can: the driver's binding costs more than the write itself
+    // when it carries many values.
+    if (m_engine == Engine::SQLite && !params.isEmpty() && isOpen()) {
+        if (CachedStatement st = runDirect(sql, params, true))
+            return st.changes();
+    }
     CachedStatement q = runCached(sql, params);
     // A changed table may have changed its key and the shape of the
     // statements kept for it.

@@ -124,6 +124,9 @@ private:
     friend class AtomicTransaction;
     void fail(const QString& sql, const class QSqlError& error);
     void control(const QString& sql);
+    // A statement run on the embedded engine's own statement (a read, or a
+    // write returning nothing); empty where only the driver can run it.
+    CachedStatement runDirect(const QString& sql, const QVariantList& params, bool write);
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
     bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
                      bool guard);

@@ -83,6 +83,9 @@ struct CachedStatement::Slot {
     bool reusable = false;
     // The schema version a read was prepared for; -1 for a write.
     int schemaVersion = -1;
+    // A direct write: it returns no rows, and tells how many it changed.
+    bool write = false;
+    int64_t changes = 0;
 };
 
 CachedStatement::CachedStatement(std::shared_ptr<Slot> slot, bool prepared, StatementCache* pinnedBy)
@@ -158,6 +161,8 @@ const QStringList& CachedStatement::columnNames() const { return m_slot->columns
 
 const std::vector<bool>& CachedStatement::dateColumns() const { return m_slot->dateColumns; }
 
+int64_t CachedStatement::changes() const { return m_slot->changes; }
+
 CachedStatement::Start CachedStatement::start(const QVariantList& values, int& code, QString& message,
                                               bool& preparing) {
     Slot& s = *m_slot;
@@ -185,7 +190,7 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
     preparing = false;
     s.failed = false;
     // Not a read after all, or its values do not fit: the driver says so.
-    if (!s.direct || sqlite3_column_count(s.direct) == 0 ||
+    if (!s.direct || (sqlite3_column_count(s.direct) == 0) != s.write ||
         sqlite3_bind_parameter_count(s.direct) != values.size()) {
         s.failed = true;
         return Start::Unfit;
@@ -226,6 +231,8 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
     }
     s.rowPending = rc == SQLITE_ROW;
     m_done = rc == SQLITE_DONE;
+    if (s.write)
+        s.changes = sqlite3_changes(s.handle);
     return Start::Ran;
 }
 
@@ -348,7 +355,7 @@ CachedStatement StatementCache::acquire(const QSqlDatabase& db, const QString& s
 }
 
 CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                                          bool& ok, int& code, QString& message, bool& preparing) {
+                                          bool& ok, int& code, QString& message, bool& preparing, bool write) {
     ok = true;
     for (const QVariant& v : values) {
         switch (v.metaType().id()) {
@@ -365,14 +372,18 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
                 return {};
         }
     }
-    if (!startsWithWord(sql, "SELECT"))
+    if (write ? !(startsWithWord(sql, "INSERT") || startsWithWord(sql, "UPDATE") || startsWithWord(sql, "DELETE"))
+              : !startsWithWord(sql, "SELECT"))
         return {};
     sqlite3* handle = databaseHandle(db);
     int version = -1;
-    if (!handle || !pinSchema(db, version))
+    // A write returns no columns whose shape could change; and the pin's open
+    // read would hold an old snapshot, which the engine refuses to turn into
+    // a write once another workstation wrote (without waiting for it).
+    if (!handle || (!write && !pinSchema(db, version)))
         return {};
     // Kept apart from the driver's statements of the same text.
-    const QString key = QLatin1Char('\x01') + sql;
+    const QString key = QLatin1Char(write ? '\x02' : '\x01') + sql;
     std::shared_ptr<Slot> slot;
     bool shared = true;
     const auto found = m_index.find(key);
@@ -394,6 +405,7 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
         slot->key = key;
         slot->handle = handle;
         slot->schemaVersion = version;
+        slot->write = write;
         if (shared) {
             m_order.push_front(slot);
             m_index.insert(key, m_order.begin());
@@ -403,7 +415,7 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
     slot->reusable = false;
     if (shared)
         evict();
-    CachedStatement st(slot, false, this);
+    CachedStatement st(slot, false, write ? nullptr : this);
     switch (st.start(values, code, message, preparing)) {
     case CachedStatement::Start::Ran: break;
     case CachedStatement::Start::Failed: ok = false; break;

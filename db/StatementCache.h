@@ -54,6 +54,8 @@ public:
     const QStringList& columnNames() const;
     // Whether each column is declared as a date or a time.
     const std::vector<bool>& dateColumns() const;
+    // The rows a direct write changed.
+    int64_t changes() const;
 
 private:
     friend class StatementCache;
@@ -103,8 +105,11 @@ public:
     // only the driver binds, no schema version): the caller then runs it
     // through the driver. False with the engine's code and message when it
     // failed.
+    // With `write`, the same for an INSERT, UPDATE or DELETE that returns
+    // no rows (the driver's binding of many values costs more than the
+    // engine's own work of a multi-row write).
     CachedStatement runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                              bool& ok, int& code, QString& message, bool& preparing);
+                              bool& ok, int& code, QString& message, bool& preparing, bool write = false);
     // Whether a text is worth keeping: reads and writes of rows, not the
     // statements that change the schema, the settings or the transaction.
     static bool isCacheable(const QString& sql);

@@ -6,8 +6,12 @@
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace bn {
 namespace {
@@ -40,6 +44,35 @@ bool rifiutoTemporaneo(const db::DbError& e) {
 
 const char* const kColonneQuantita[] = {"MG_Q_ESI", "MG_Q_IMP", "MG_Q_ORD",
                                         "MG_Q_EST", "MG_Q_VIS", "MG_Q_SCA"};
+
+// A store the database refused, for the last time or for good: the call's
+// error, or the one naming the article after the retries ran out.
+template <typename Prova>
+void conTentativi(db::Connection& conn, const QString& codice, Prova prova) {
+    for (int tentativo = 1;; ++tentativo) {
+        try {
+            prova();
+            return;
+        } catch (const db::DbError& e) {
+            conn.clearErrors();
+            if (!rifiutoTemporaneo(e)) throw;
+            if (tentativo >= kTentativiMagazzino)
+                throw db::DbError(
+                    e.number(),
+                    QStringLiteral("Magazzino non aggiornato per l'articolo %1 dopo %2 tentativi: %3")
+                        .arg(codice)
+                        .arg(kTentativiMagazzino)
+                        .arg(e.description()),
+                    e.sqlState());
+            // Other events of the window run while the other workstation finishes.
+            db::Attendi(0.1f);
+        }
+    }
+}
+
+// Rows of a statement over many keys: few enough for any engine's limit on
+// bound values.
+constexpr qsizetype kRighePerIstruzione = 200;
 
 // One read-modify-write of the stock row under its lock.
 void applica(db::Connection& conn, int32_t tipo, const QString& codice, const QString& spec1,
@@ -136,25 +169,119 @@ void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codice
     if (tipo < tipomagazzino::Esistenza || tipo > tipomagazzino::Sca)
         services::messaggio(QStringLiteral("tipo aggiornamento magazzino errato"), 8);
 
-    for (int tentativo = 1;; ++tentativo) {
-        try {
-            applica(conn, tipo, codice, spec1, spec2, numMag, q, costo, data, art);
-            return;
-        } catch (const db::DbError& e) {
-            conn.clearErrors();
-            if (!rifiutoTemporaneo(e)) throw;
-            if (tentativo >= kTentativiMagazzino)
-                throw db::DbError(
-                    e.number(),
-                    QStringLiteral("Magazzino non aggiornato per l'articolo %1 dopo %2 tentativi: %3")
-                        .arg(codice)
-                        .arg(kTentativiMagazzino)
-                        .arg(e.description()),
-                    e.sqlState());
-            // Other events of the window run while the other workstation finishes.
-            db::Attendi(0.1f);
-        }
+    conTentativi(conn, codice, [&] { applica(conn, tipo, codice, spec1, spec2, numMag, q, costo, data, art); });
+}
+
+ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList& codici) {
+    ArticoliMagazzino letti;
+    QStringList chiesti;
+    for (const QString& c : codici) {
+        const QString codice = services::trimBlanks(c);
+        if (codice.isEmpty()) continue;
+        const QString chiave = services::chiaveConfronto(conn, codice);
+        if (letti.contains(chiave)) continue;
+        letti.insert(chiave, ArticoloMagazzino{});
+        chiesti << codice;
     }
+    for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
+        const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
+        db::Recordset rs;
+        rs.open(services::perOgniChiave(
+                    QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
+                    parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext())
+            letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                         {true, rs.flag(QStringLiteral("AR_ISSERVICE")), rs.number(QStringLiteral("AR_UDM_REL"))});
+    }
+    return letti;
+}
+
+void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
+                            int32_t magazzino, const ArticoliMagazzino& letti) {
+    if (tipo < tipomagazzino::Esistenza || tipo > tipomagazzino::Sca) {
+        for (const MovimentoMagazzino& m : movimenti)
+            AggiornaMagazzino(conn, tipo, m.codice, m.spec1, m.spec2, m.quantita, kNessunCosto, nessunaData(),
+                              false, magazzino);
+        return;
+    }
+    const int32_t numMag = magazzino < 1 ? 0 : magazzino;
+
+    // The articles of the moves not read beforehand.
+    QStringList codici;
+    QStringList mancanti;
+    for (const MovimentoMagazzino& m : movimenti) {
+        const QString codice = services::trimBlanks(m.codice);
+        if (m.quantita == 0 || codice.isEmpty()) continue;
+        codici << codice;
+        if (!letti.contains(services::chiaveConfronto(conn, codice))) mancanti << codice;
+    }
+    ArticoliMagazzino articoli = letti;
+    if (!mancanti.isEmpty()) articoli.insert(LeggiArticoliMagazzino(conn, mancanti));
+
+    // The moves of each variant added up, in the order of their keys, so two
+    // workstations lock the rows they share in the same order.
+    struct Somma {
+        QString codice, spec1, spec2;
+        double quantita = 0;
+    };
+    std::map<std::tuple<QString, QString, QString>, Somma> somme;
+    std::vector<const MovimentoMagazzino*> altri; // no article code as they stand
+    for (const MovimentoMagazzino& m : movimenti) {
+        const QString codice = services::trimBlanks(m.codice);
+        if (m.quantita == 0 || codice.isEmpty()) continue;
+        const QString chiave = services::chiaveConfronto(conn, codice);
+        const ArticoloMagazzino a = articoli.value(chiave);
+        if (!a.trovato) {
+            altri.push_back(&m);
+            continue;
+        }
+        if (a.servizio) continue; // services carry no stock
+        const double rapporto = a.rapporto;
+        const QString spec1 = services::testo(m.spec1);
+        const QString spec2 = services::testo(m.spec2);
+        Somma& s = somme[{chiave, services::chiaveConfronto(conn, spec1), services::chiaveConfronto(conn, spec2)}];
+        if (s.codice.isEmpty()) s = {codice, spec1, spec2, 0};
+        s.quantita += m.quantita / (rapporto == 0 ? 1.0 : rapporto);
+    }
+    if (somme.empty() && altri.empty()) return;
+
+    const QString colonna = QString::fromLatin1(kColonneQuantita[tipo]);
+    const QString testa = QStringLiteral(
+        "INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP, "
+        "MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, MG_C_ULTIMO, MG_SC_MIN, MG_T_APP, MG_UMOD) VALUES ");
+    // A quantity read as empty counts as 0, as the row-by-row update reads it.
+    const QString coda = QStringLiteral(" ON CONFLICT (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2) DO "
+                                        "UPDATE SET %1=COALESCE(MAGAZZINO.%1,0)+excluded.%1, MG_UMOD=excluded.MG_UMOD")
+                             .arg(colonna);
+    const QString riga = QLatin1Char('(') + services::segnaposti(16) + QLatin1Char(')');
+    std::vector<const Somma*> ordinate;
+    for (const auto& [chiave, s] : somme) ordinate.push_back(&s);
+
+    conTentativi(conn, codici.join(QLatin1Char(',')), [&] {
+        db::Transaction tx(conn);
+        for (const MovimentoMagazzino* m : altri)
+            AggiornaMagazzino(conn, tipo, m->codice, m->spec1, m->spec2, m->quantita, kNessunCosto, nessunaData(),
+                              false, numMag);
+        const QDateTime adesso = Clock::now();
+        for (size_t da = 0; da < ordinate.size(); da += kRighePerIstruzione) {
+            const size_t a = std::min(ordinate.size(), da + static_cast<size_t>(kRighePerIstruzione));
+            QStringList righe;
+            QVariantList valori;
+            for (size_t i = da; i < a; ++i) {
+                const Somma& s = *ordinate[i];
+                double quantita[6] = {0, 0, 0, 0, 0, 0};
+                quantita[tipo] = s.quantita;
+                righe << riga;
+                valori << gCodPV << numMag << s.codice << s.spec1 << s.spec2 << quantita[0] << quantita[1]
+                       << quantita[2] << quantita[3] << quantita[4] << quantita[5]
+                       << QVariant::fromValue(Currency()) << QVariant::fromValue(Currency()) << 0.0 << 0.0
+                       << adesso;
+            }
+            conn.execute(testa + righe.join(QLatin1Char(',')) + coda, services::valori(valori));
+        }
+        tx.commit();
+    });
 }
 
 } // namespace bn

@@ -4,8 +4,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace bn {
 
@@ -53,5 +56,41 @@ void AggiornaMagazzino(db::Connection& conn, int32_t tipo, const QString& codice
                        const QString& spec1, const QString& spec2, double quantita,
                        Currency costo = kNessunCosto, const QDateTime& data = nessunaData(),
                        bool inUnitaMagazzino = false, int32_t magazzino = 0);
+
+// One move of AggiornaMagazzinoMolti: a signed quantity in sale units.
+struct MovimentoMagazzino {
+    QString codice;
+    QString spec1;
+    QString spec2;
+    double quantita = 0;
+};
+
+// AggiornaMagazzinoMolti: the moves of AggiornaMagazzino without cost or
+// date, in sale units, of one kind and warehouse, for many rows at once (a
+// sale's rows): the articles are read together, and the moves of the same
+// variant are added up and stored by one statement that adds each to the
+// row as it stands and creates the rows that are missing, so concurrent
+// moves of another workstation are never lost. A code that is no article
+// code as it stands (a barcode, say) is moved on its own by
+// AggiornaMagazzino. Refusals are retried as there; what fails stores
+// nothing of the call.
+// What AggiornaMagazzinoMolti reads of the articles, by code as the engine
+// compares it: whether it is an article code at all, a service, and its
+// ratio of sale units to stock units.
+struct ArticoloMagazzino {
+    bool trovato = false;
+    bool servizio = false;
+    double rapporto = 0;
+};
+using ArticoliMagazzino = QHash<QString, ArticoloMagazzino>;
+
+// The articles of these codes (blanks trimmed) read beforehand, so that the
+// moves need not read them where every statement counts (inside the save's
+// transaction, on the server, no read is prepared).
+ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList& codici);
+
+// `letti` may hold articles read beforehand; codes it lacks are read here.
+void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
+                            int32_t magazzino = 0, const ArticoliMagazzino& letti = {});
 
 } // namespace bn

@@ -5,6 +5,8 @@
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 
+#include <QHash>
+
 namespace bn {
 namespace {
 
@@ -84,6 +86,74 @@ Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& 
     if (!leggiArticolo(conn, codice, costoListino, rapporto)) return Currency();
     if (!perUnitaVendita || rapporto == 0) return costoListino;
     return Currency::fromDouble(costoListino.toDouble() / rapporto);
+}
+
+std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
+                                bool perUnitaVendita, int32_t magazzino) {
+    struct Letto {
+        Currency costoListino;
+        double rapporto = 0;
+        QHash<QString, Currency> medi; // by the variant codes as the engine compares them
+    };
+    const auto chiaveVariante = [&conn](const QString& spec1, const QString& spec2) {
+        return services::chiaveConfronto(conn, services::testo(spec1)) + QChar(0) +
+               services::chiaveConfronto(conn, services::testo(spec2));
+    };
+    QStringList codici;
+    QHash<QString, Letto> letti; // by the code as the engine compares it
+    QHash<QString, bool> chiesti;
+    for (const VarianteArticolo& v : varianti) {
+        // A code with blanks around it is looked up differently from its
+        // stock rows: CostoMedio reads it.
+        if (v.codice.isEmpty() || services::trimBlanks(v.codice) != v.codice) continue;
+        const QString chiave = services::chiaveConfronto(conn, v.codice);
+        if (chiesti.contains(chiave)) continue;
+        chiesti.insert(chiave, true);
+        codici << v.codice;
+    }
+    constexpr qsizetype kCodiciPerLettura = 200;
+    for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
+        const QStringList parte = codici.mid(da, kCodiciPerLettura);
+        QVariantList valori;
+        for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
+        db::Recordset rs;
+        if (!apri(rs, conn,
+                  services::perOgniChiave(
+                      QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, "
+                                     "MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
+                                     "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
+                                     "MAGAZZINO.MG_CODART=? WHERE ARTICOLI.AR_CODICE=?"),
+                      parte.size()),
+                  valori))
+            return std::vector<Currency>(varianti.size());
+        for (; !rs.eof(); rs.moveNext()) {
+            Letto& l = letti[services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")))];
+            l.costoListino = rs.currency(QStringLiteral("AR_COSTO"));
+            l.rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
+            if (!rs.value(QStringLiteral("MG_SPECIF1")).isNull())
+                l.medi.insert(chiaveVariante(rs.text(QStringLiteral("MG_SPECIF1")), rs.text(QStringLiteral("MG_SPECIF2"))),
+                              rs.currency(QStringLiteral("MG_C_MED")));
+        }
+    }
+
+    std::vector<Currency> costi;
+    costi.reserve(varianti.size());
+    for (const VarianteArticolo& v : varianti) {
+        const auto l = v.codice.isEmpty() || services::trimBlanks(v.codice) != v.codice
+                           ? letti.constEnd()
+                           : letti.constFind(services::chiaveConfronto(conn, v.codice));
+        if (l == letti.constEnd()) {
+            costi.push_back(CostoMedio(conn, v.codice, v.spec1, v.spec2, perUnitaVendita, magazzino));
+            continue;
+        }
+        const Currency medio = l->medi.value(chiaveVariante(v.spec1, v.spec2));
+        const Currency costo = medio > Currency() ? medio : l->costoListino;
+        if (!perUnitaVendita || l->rapporto == 0)
+            costi.push_back(costo);
+        else
+            costi.push_back(Currency::fromDouble(costo.toDouble() / l->rapporto));
+    }
+    return costi;
 }
 
 double GiacenzaArticolo(db::Connection& conn, const QString& codice, const QString& spec1,

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace bn {
 
@@ -24,6 +25,20 @@ inline constexpr double kGiacenzaIllimitata = 1000000000.0;
 // AR_UDM_REL, 0 or empty counting as 1) when perUnitaVendita. Blank code: 0.
 Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
                     bool perUnitaVendita, int32_t magazzino);
+
+// An article variant, for the readings of many at once.
+struct VarianteArticolo {
+    QString codice;
+    QString spec1;
+    QString spec2;
+};
+
+// CostiMedi: CostoMedio of each variant, in the same order, with the
+// articles and their stock rows read together rather than one by one. A code
+// that is no article code as it stands (a barcode, a card) is read by
+// CostoMedio on its own.
+std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
+                                bool perUnitaVendita, int32_t magazzino);
 
 // GiacenzaArticolo: the quantity on hand of the variant (in sale units when
 // inUnitaVendita); kGiacenzaIllimitata for a blank code or a service; 0 when

@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
+#include "db/Connection.h"
 
 namespace bn::services {
 
@@ -25,6 +26,32 @@ QVariantList valori(QVariantList params) {
     for (QVariant& v : params)
         if (v.metaType().id() == QMetaType::QString && v.toString().isNull()) v = QStringLiteral("");
     return params;
+}
+
+QString chiaveConfronto(const db::Connection& conn, const QString& text) {
+    if (conn.engine() == db::Engine::PostgreSQL) return text.toLower();
+    QString out = text;
+    for (QChar& c : out)
+        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return out;
+}
+
+QString segnaposti(qsizetype n) {
+    QString out;
+    out.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return out;
+}
+
+QString perOgniChiave(const QString& lettura, qsizetype n) {
+    QString out;
+    out.reserve((lettura.size() + 11) * n);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i) out += QStringLiteral(" UNION ALL ");
+        out += lettura;
+    }
+    return out;
 }
 
 int messaggio(const QString& text, int style) {

@@ -7,6 +7,10 @@ namespace bn {
 
 class RuntimeError;
 
+namespace db {
+class Connection;
+}
+
 namespace services {
 
 // The run-time's Trim: blanks only, so a tab or a line end that a reader
@@ -19,6 +23,20 @@ QString testo(const QString& text);
 
 // The same values with every null text made an empty one.
 QVariantList valori(QVariantList params);
+
+// A text as the engine's case-blind key columns compare it (the embedded
+// engine folds ASCII letters only, the server every letter), so rows read
+// back for many keys at once can be matched to the keys asked for.
+QString chiaveConfronto(const db::Connection& conn, const QString& text);
+
+// "?,?,...,?": the marks of n values.
+QString segnaposti(qsizetype n);
+
+// The same read once for each of n keys, as one statement ("... UNION ALL
+// ..."). Each part finds its key through the index; an IN list or a chain of
+// ORs over a case-blind column may instead be compared with every row of the
+// table, a comparison that costs far more than the server's planner reckons.
+QString perOgniChiave(const QString& lettura, qsizetype n);
 
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.

@@ -34,14 +34,16 @@ void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice)
 
 void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero, Currency importo, float numero2,
                  const QString& codice, const QString& testo) {
+    // Without a register nothing is sent.
+    const int16_t modo = stato.modoRegistratore;
+    if (modo == 0) return;
     int16_t rdc = gNumeroRDC;
     QString c = codice;
     QString t = testo;
-    const int16_t modo = ModoRegistratore();
     const bool ok = ScriviRigaScontrino(rdc, numero, importo, numero2, c, tipo, t);
-    // Without a register nothing is sent, and in the manual-receipt state the
-    // operator has already chosen to go on without it.
-    if (ok || modo == 0 || stato.manuale) return;
+    // In the manual-receipt state the operator has already chosen to go on
+    // without the register.
+    if (ok || stato.manuale) return;
     if (modo == 1)
         throw ErroreRegistratore(UltimoEsitoRegistratore(),
                                  Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'operazione")) +

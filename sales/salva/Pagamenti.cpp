@@ -10,6 +10,9 @@
 #include "core/Translation.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "core/services/ServiceSupport.h"
+
+#include <QHash>
 
 namespace bn {
 
@@ -22,17 +25,25 @@ struct TipoPagamento {
     QString totale; // the register total
 };
 
-TipoPagamento leggiTipo(db::Connection& conn, int32_t id) {
+// The payment types a sale names, read together.
+QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_t>& ids) {
+    QHash<int32_t, TipoPagamento> tipi;
+    if (ids.isEmpty()) return tipi;
+    QVariantList valori;
+    for (int32_t id : ids) valori << id;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID=?"), conn,
-            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {id});
-    TipoPagamento t;
-    if (rs.eof()) return t;
-    t.trovato = true;
-    t.giorni = static_cast<int32_t>(rs.integer(QStringLiteral("TOT_GIORNI")));
-    t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
-    t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
-    return t;
+    rs.open(QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
+                services::segnaposti(ids.size()) + QLatin1Char(')'),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    for (; !rs.eof(); rs.moveNext()) {
+        TipoPagamento t;
+        t.trovato = true;
+        t.giorni = static_cast<int32_t>(rs.integer(QStringLiteral("TOT_GIORNI")));
+        t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
+        t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
+        tipi.insert(static_cast<int32_t>(rs.integer(QStringLiteral("TOT_ID"))), t);
+    }
+    return tipi;
 }
 
 } // namespace
@@ -84,9 +95,24 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const QVariant cfCodPV = stato.clienteScelto ? QVariant(stato.codPVCliente.left(10)) : QVariant();
     const QVariant cliente = stato.clienteScelto ? QVariant(stato.codCliente.left(8)) : QVariant();
 
-    const QString inserisci = QStringLiteral(
+    // The cash rows are stored together, by one statement.
+    QString inserisci = QStringLiteral(
         "INSERT INTO CASSA (CA_CODPV, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_TIPO, CA_DOCUM, CA_DATA, CA_IMPORTO, "
-        "CA_ID_VEN, CA_SCADENZA, CA_PAGATO, CA_CODBUONOPASTO, CA_U_MOD) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        "CA_ID_VEN, CA_SCADENZA, CA_PAGATO, CA_CODBUONOPASTO, CA_U_MOD) VALUES ");
+    QVariantList valori;
+    const auto riga = [&inserisci, &valori](const QVariantList& v) {
+        if (!valori.isEmpty()) inserisci += QLatin1Char(',');
+        inserisci += QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        valori << v;
+    };
+    const Currency restoVendita = vendita.resto();
+    const bool conResto = tipo != QLatin1String("N") && restoVendita > Currency();
+    QList<int32_t> ids;
+    for (size_t i = 1; i < stato.pagamenti.size(); ++i)
+        if (!ids.contains(stato.pagamenti[i].tipo)) ids << stato.pagamenti[i].tipo;
+    const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
+    if (conResto && !ids.contains(idResto)) ids << idResto;
+    const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, ids);
 
     Currency monopoli = gMonopoli ? vendita.totaleMonopoli() : Currency();
     const auto quota = [&monopoli](Currency a) {
@@ -108,7 +134,7 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         QVariant scadenza;
         QVariant pagato;
         QVariant codBuono;
-        const TipoPagamento t = leggiTipo(conn, p.tipo);
+        const TipoPagamento t = tipi.value(p.tipo);
         if (!t.trovato) {
             if (p.tipo > 999) {
                 scadenza = stato.adesso;
@@ -138,23 +164,23 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
             }
             abbinato = true;
         }
-        conn.execute(inserisci, {gCodPV, p.tipo, cfCodPV, cliente, caTipo, docum, stato.adesso,
-                                 QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza,
-                                 pagato, codBuono, stato.adesso});
+        riga({gCodPV, p.tipo, cfCodPV, cliente, caTipo, docum, stato.adesso,
+              QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza, pagato, codBuono,
+              stato.adesso});
     }
 
-    const Currency resto = vendita.resto();
-    if (tipo == QLatin1String("N") || resto <= Currency()) return;
-    QVariant scadenza;
-    QVariant pagato;
-    const TipoPagamento t = leggiTipo(conn, static_cast<int32_t>(stato.pagamenti.size()));
-    if (t.trovato) {
-        scadenza = stato.adesso.addDays(t.giorni);
-        pagato = abbinato && t.pagato;
+    if (conResto) {
+        QVariant scadenza;
+        QVariant pagato;
+        const TipoPagamento t = tipi.value(idResto);
+        if (t.trovato) {
+            scadenza = stato.adesso.addDays(t.giorni);
+            pagato = abbinato && t.pagato;
+        }
+        riga({gCodPV, 9999, cfCodPV, cliente, caTipo, documResto, stato.adesso, QVariant::fromValue(-restoVendita),
+              stato.idVendita, scadenza, pagato, QVariant(), stato.adesso});
     }
-    conn.execute(inserisci, {gCodPV, 9999, cfCodPV, cliente, caTipo, documResto, stato.adesso,
-                             QVariant::fromValue(-resto), stato.idVendita, scadenza, pagato, QVariant(),
-                             stato.adesso});
+    if (!valori.isEmpty()) conn.execute(inserisci, valori);
 }
 
 } // namespace bn

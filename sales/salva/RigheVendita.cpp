@@ -13,10 +13,15 @@
 #include "core/services/AttributiArticolo.h"
 #include "core/services/CarteScalari.h"
 #include "core/services/CostiGiacenze.h"
+#include "core/services/ServiceSupport.h"
 #include "base/Globals.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+
+#include <QHash>
+#include <algorithm>
+#include <vector>
 
 namespace bn {
 
@@ -54,12 +59,25 @@ struct Riga {
     Currency prezzoListino;
 };
 
-void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const Riga& r) {
-    conn.execute(kInserisciRiga,
-                 {gCodPV, stato.idVendita, r.numero, r.tipo, r.db, r.codArt, r.spec1, r.spec2, r.descBreve,
-                  r.descrizione, r.quantita, r.udm, QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo),
-                  r.sconto, true, QVariant::fromValue(r.totale), r.reparto, r.codIva, r.codPromo, r.punti,
-                  QVariant::fromValue(r.prezzoListino), stato.adesso});
+// The rows of the sale, stored together: one statement for many rows.
+void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vector<Riga>& righe) {
+    constexpr size_t kRighePerIstruzione = 100;
+    const QString segni = QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(22) + QStringLiteral("?)");
+    for (size_t da = 0; da < righe.size(); da += kRighePerIstruzione) {
+        const size_t a = std::min(righe.size(), da + kRighePerIstruzione);
+        QString sql = kInserisciRiga;
+        QVariantList valori;
+        for (size_t i = da; i < a; ++i) {
+            const Riga& r = righe[i];
+            if (i > da) sql += QLatin1Char(',') + segni;
+            valori << gCodPV << stato.idVendita << r.numero << r.tipo << r.db << r.codArt << r.spec1 << r.spec2
+                   << r.descBreve << r.descrizione << r.quantita << r.udm << QVariant::fromValue(r.costo)
+                   << QVariant::fromValue(r.prezzo) << r.sconto << true << QVariant::fromValue(r.totale)
+                   << r.reparto << r.codIva << r.codPromo << r.punti << QVariant::fromValue(r.prezzoListino)
+                   << stato.adesso;
+        }
+        conn.execute(sql, valori);
+    }
 }
 
 void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QString& articolo, double quantita) {
@@ -73,24 +91,44 @@ void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QStr
 // The sales unit and the kit mark of a row's code. An article code is read
 // directly; anything else (a barcode, a code that is no article) goes
 // through the article lookup as UnitaVendita does.
-struct AttributiRiga {
-    QString udm;
-    bool kit = false;
-};
+using AttributiLetti = QHash<QString, AttributiRiga>; // by the code as the engine compares it
 
-AttributiRiga attributi(db::Connection& conn, const QString& codice) {
-    AttributiRiga a;
-    const QString chiave = codice.trimmed();
-    if (!chiave.isEmpty()) {
+// The attributes of every article code among the rows, in one read; with
+// them what the stock moves need of the same articles.
+AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici, ArticoliMagazzino& magazzino) {
+    AttributiLetti letti;
+    QStringList chiavi;
+    for (const QString& codice : codici) {
+        const QString chiave = codice.trimmed();
+        if (chiave.isEmpty() || chiavi.contains(chiave)) continue;
+        chiavi << chiave;
+        magazzino.insert(services::chiaveConfronto(conn, chiave), ArticoloMagazzino{});
+    }
+    constexpr qsizetype kCodiciPerLettura = 200;
+    for (qsizetype da = 0; da < chiavi.size(); da += kCodiciPerLettura) {
+        const QStringList parte = chiavi.mid(da, kCodiciPerLettura);
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT AR_UDM_VEN, AR_HASDB FROM ARTICOLI WHERE AR_CODICE=?"), conn,
-                db::cursortype::ForwardOnly, db::locktype::ReadOnly, {chiave});
-        if (!rs.eof()) {
-            a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
-            a.kit = rs.flag(QStringLiteral("AR_HASDB"));
-            return a;
+        rs.open(services::perOgniChiave(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB, AR_ISSERVICE, "
+                                                       "AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
+                                        parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext()) {
+            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
+            letti.insert(chiave, {rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB"))});
+            magazzino.insert(chiave, {true, rs.flag(QStringLiteral("AR_ISSERVICE")),
+                                      rs.number(QStringLiteral("AR_UDM_REL"))});
         }
     }
+    return letti;
+}
+
+AttributiRiga attributi(db::Connection& conn, const QString& codice, const AttributiLetti& letti) {
+    const QString chiave = codice.trimmed();
+    if (!chiave.isEmpty()) {
+        const auto a = letti.constFind(services::chiaveConfronto(conn, chiave));
+        if (a != letti.constEnd()) return *a;
+    }
+    AttributiRiga a;
     QString perUnita = codice;
     a.udm = UnitaVendita(conn, perUnita);
     a.kit = ArticoloHasDB(conn, codice);
@@ -103,11 +141,33 @@ bool rigaCarta(const QString& codice) {
 
 } // namespace
 
+void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    QStringList codici;
+    std::vector<VarianteArticolo> varianti;
+    for (const RigaVendita& rv : vendita.righe()) {
+        const QStringList lv = celleLV(rv);
+        codici << lv[0];
+        varianti.push_back({lv[0], lv[9], lv[10]});
+    }
+    stato.letture.magazzino.clear();
+    stato.letture.attributi = leggiAttributi(conn, codici, stato.letture.magazzino);
+    stato.letture.costi = CostiMedi(conn, varianti, true, 0);
+    stato.letture.fatte = true;
+}
+
 void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
     const QString& tipo = stato.tipoDoc;
     const bool sospesa = tipo == QLatin1String("V");
     const bool pacchetti = vendita.modo(ModoVendita::Pacchetti);
+
+    if (!stato.letture.fatte) LeggiRigheVendita(vendita, stato);
+    const AttributiLetti& letti = stato.letture.attributi;
+    const std::vector<Currency>& costi = stato.letture.costi;
+    // The rows and the stock moves are stored together at the end.
+    std::vector<Riga> righe;
+    std::vector<MovimentoMagazzino> movimenti;
 
     if (tipo == QLatin1String("N")) {
         Riga rif;
@@ -116,7 +176,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         rif.db = QStringLiteral("0");
         rif.descBreve = stato.riferimentoNotaCredito.trimmed().left(kLarghezzaDescBreve);
         rif.descrizione = stato.riferimentoNotaCredito.trimmed();
-        scrivi(conn, stato, rif);
+        righe.push_back(rif);
     }
 
     const QString prefissoBuono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
@@ -158,7 +218,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             r.descrizione = lv[1];
         }
         r.quantita = q;
-        r.costo = CostoMedio(conn, codice, lv[9], lv[10], true, 0);
+        r.costo = costi[static_cast<size_t>(i - 1)];
         r.prezzo = Currency::fromDouble(LeggiNumero(lv[5]));
         r.sconto = LeggiNumero(lv[6]);
         r.totale = Currency::fromDouble(LeggiNumero(lv[7]));
@@ -183,18 +243,18 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             r.tipo = QStringLiteral("S");
         }
         r.punti = Val(sco[9]);
-        const AttributiRiga attr = attributi(conn, codice);
+        const AttributiRiga attr = attributi(conn, codice, letti);
         r.udm = attr.udm;
         r.prezzoListino = Currency::fromDouble(LeggiNumero(sco[10]));
         const bool kit = attr.kit;
         if (kit) r.db = QStringLiteral("P");
-        scrivi(conn, stato, r);
+        righe.push_back(r);
         Riga ultima = r;
 
         if (sospesa) continue;
         if (!kit) {
             if (pacchetti) voceCliente(conn, stato, r.codArt, r.quantita);
-            AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, lv[9], lv[10], -q);
+            movimenti.push_back({codice, lv[9], lv[10], -q});
         } else {
             db::Recordset componenti;
             componenti.open(QStringLiteral("SELECT DB_COMPONENTE, DB_QUANTITA, DB_PREZZO FROM DB WHERE DB_CODICE=?"),
@@ -223,14 +283,16 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 c.punti = r.punti;
                 c.udm = r.udm;
                 c.prezzoListino = c.prezzo;
-                scrivi(conn, stato, c);
+                righe.push_back(c);
                 ultima = c;
                 if (pacchetti) voceCliente(conn, stato, c.codArt, c.quantita);
-                AggiornaMagazzino(conn, tipomagazzino::Esistenza, c.codArt, lv[9], lv[10], -c.quantita);
+                movimenti.push_back({c.codArt, lv[9], lv[10], -c.quantita});
             }
         }
         if (sco[11] == QLatin1String("1") && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
     }
+    scrivi(conn, stato, righe);
+    AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, stato.letture.magazzino);
 
     // A suspended sale taken back is replaced by this document, in the same
     // transaction, so it can never be taken back and booked twice.

@@ -55,6 +55,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     StatoSalvataggio stato;
     stato.tipoDoc = tipoDoc;
     stato.riferimentoNotaCredito = riferimento;
+    stato.modoRegistratore = ModoRegistratore();
     for (size_t i = 0; i < vendita.mPagImporti.size(); ++i)
         stato.pagamenti.push_back({vendita.mPagImporti[i], i < vendita.mPagTipi.size() ? vendita.mPagTipi[i] : 0,
                                    i < vendita.mPagRif.size() ? vendita.mPagRif[i] : 0});
@@ -91,6 +92,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
+        LeggiRigheVendita(vendita, stato);
         // Any failure rolls the whole sale back: no savepoint a statement.
         db::AtomicTransaction tx(conn);
         ScriviTestata(vendita, stato);

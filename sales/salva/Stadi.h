@@ -64,6 +64,11 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato);
 void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato);
 void InviaPagamenti(const StatoSalvataggio& stato);
 
+// The articles, costs and stock figures the rows need, read before the
+// sale's transaction: reads there run as plain texts on the server, planned
+// anew at every save, while these may run on plans it keeps.
+void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+
 // The document rows, kit components and stock; card and voucher movements,
 // package entries and the closing of a loaded order.
 void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato);

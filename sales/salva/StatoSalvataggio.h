@@ -2,8 +2,10 @@
 
 #include "base/Currency.h"
 #include "base/RuntimeError.h"
+#include "core/services/AggiornaMagazzino.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -26,6 +28,21 @@ struct RecordPagamento {
 };
 
 // What the stages of one save hand on to each other.
+// The sales unit and kit mark of a row's article.
+struct AttributiRiga {
+    QString udm;
+    bool kit = false;
+};
+
+// What the rows need of the articles and their stock, read before the
+// transaction begins (see LeggiRigheVendita).
+struct LettureRighe {
+    bool fatte = false;
+    QHash<QString, AttributiRiga> attributi; // by the code as the engine compares it
+    std::vector<Currency> costi;             // one for each row of the sale
+    ArticoliMagazzino magazzino;
+};
+
 struct StatoSalvataggio {
     QString tipoDoc;            // S F R N B V
     QDateTime adesso;           // the save's own "now", one for every row it writes
@@ -38,6 +55,7 @@ struct StatoSalvataggio {
     QString cfCliente;   // the customer's own tax code
     bool manuale = false; // the receipt is to be issued by hand
     bool registratore = false; // the sale goes to the register at all
+    int16_t modoRegistratore = 0; // the register mode, read once for the whole save
     bool clienteScelto = false;
     QString codPVCliente;
     QString codCliente;
@@ -48,6 +66,7 @@ struct StatoSalvataggio {
     // The payment records, prepared with the cash rows and sent after the
     // sale rows.
     std::vector<RecordPagamento> recordPagamenti;
+    LettureRighe letture;
 
     // Records go to the register: the gate is open and the receipt is not
     // a manual one (unless non-fiscal prints are asked for).

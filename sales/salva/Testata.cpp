@@ -13,12 +13,14 @@
 #include "core/services/Iva.h"
 #include "core/services/Numeratore.h"
 #include "core/services/RicercaAnagrafiche.h"
+#include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
+#include <QHash>
 #include <array>
 
 namespace bn {
@@ -48,6 +50,30 @@ struct Colonne {
 };
 
 QVariant soldi(Currency c) { return QVariant::fromValue(c); }
+
+// The rate and description of the VAT codes of a sale, read together; a
+// code with no row has rate 0 and an empty description.
+struct DatiIva {
+    double aliquota = 0;
+    QString descrizione;
+};
+
+QHash<int32_t, DatiIva> leggiIva(db::Connection& conn, const QList<int32_t>& codici) {
+    QHash<int32_t, DatiIva> iva;
+    if (codici.isEmpty()) return iva;
+    QVariantList valori;
+    for (int32_t c : codici) valori << c;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA, IV_DESCRIZIONE FROM IVA WHERE IV_CODICE IN (") +
+                services::segnaposti(codici.size()) + QLatin1Char(')'),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    for (; !rs.eof(); rs.moveNext()) {
+        const QVariant aliquota = rs.value(QStringLiteral("IV_ALIQUOTA"));
+        iva.insert(static_cast<int32_t>(rs.integer(QStringLiteral("IV_CODICE"))),
+                   {aliquota.isNull() ? 0.0 : aliquota.toDouble(), rs.value(QStringLiteral("IV_DESCRIZIONE")).toString()});
+    }
+    return iva;
+}
 
 } // namespace
 
@@ -174,11 +200,16 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         Currency iva;
     };
     std::array<Slot, 8> slot{};
+    QList<int32_t> codiciIva;
+    for (int j = 0; j < 8; ++j)
+        if (!vendita.totaliReparto()[j].isZero() && !codiciIva.contains(vendita.reparti()[j].codIva))
+            codiciIva << vendita.reparti()[j].codIva;
+    const QHash<int32_t, DatiIva> iva = leggiIva(conn, codiciIva);
     for (int j = 0; j < 8; ++j) {
         const Currency tot = vendita.totaliReparto()[j];
         if (tot.isZero()) continue;
         const int32_t codice = vendita.reparti()[j].codIva;
-        const double aliquota = AliquotaIva(conn, codice);
+        const double aliquota = iva.value(codice).aliquota;
         const Currency iva = tot - ScorporaIva(tot, aliquota, true);
         for (Slot& s : slot) {
             if (s.codice == codice && s.codice != 0) {
@@ -195,8 +226,8 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     for (int i = 0; i < 8; ++i) {
         if (slot[i].codice == 0 && slot[i].totale.isZero()) continue;
         c.set(QStringLiteral("TV_CODIVA%1").arg(i), slot[i].codice);
-        c.set(QStringLiteral("TV_DESIVA%1").arg(i), DescrizioneIva(conn, slot[i].codice));
-        c.set(QStringLiteral("TV_ALIVA%1").arg(i), static_cast<float>(AliquotaIva(conn, slot[i].codice)));
+        c.set(QStringLiteral("TV_DESIVA%1").arg(i), iva.value(slot[i].codice).descrizione);
+        c.set(QStringLiteral("TV_ALIVA%1").arg(i), static_cast<float>(iva.value(slot[i].codice).aliquota));
         c.set(QStringLiteral("TV_TOTAL%1").arg(i), soldi(slot[i].totale));
         c.set(QStringLiteral("TV_TOTIVA%1").arg(i), soldi(slot[i].iva));
     }

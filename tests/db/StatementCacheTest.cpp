@@ -2,6 +2,8 @@
 // and never left stale by a schema change, a failure or a reopening.
 #include "db/StatementCache.h"
 
+#include "base/Currency.h"
+
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
@@ -11,6 +13,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace bn::db {
@@ -298,6 +303,80 @@ TEST_P(StatementReuse, AFailedRunLeavesTheStatementUsableInAndOutOfATransaction)
     }
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM T WHERE K > ?", {5}).toInt(), 2);
     EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {2}).toString(), "v2");
+}
+
+// A write with values stores each kind of value as the driver's own binding
+// stores it, and counts the rows it changed.
+TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
+    conn().execute("CREATE TABLE W (K INTEGER PRIMARY KEY, T VARCHAR(10), N DOUBLE PRECISION, I BIGINT, "
+                   "D TIMESTAMP, M DECIMAL(19,4), B SMALLINT)");
+    const QDateTime quando(QDate(2024, 2, 29), QTime(23, 59, 58));
+    const struct {
+        const char* nome;
+        QVariantList valori; // T, N, I, D, M, B
+    } casi[] = {
+        {"texts, empty and null", {QString(""), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}},
+        {"a null text", {QString(), 1.5, 2, quando, QVariant::fromValue(Currency::fromDecimalText("1.2345")), true}},
+        {"numbers of every width", {QStringLiteral("àè'\""), -0.25, qlonglong(5000000000), quando,
+                                     QVariant::fromValue(Currency::fromInt(-7)), false}},
+        {"a single-precision number", {QStringLiteral("x"), 2.5f, 3u, quando, 4.75, 1}},
+    };
+    const QString stato = "SELECT T, N, I, D, M, B FROM W WHERE K = ?";
+    const auto riga = [&](int k) {
+        QSqlQuery q(conn().database());
+        conn().run(q, stato, {k});
+        QStringList out;
+        if (q.next())
+            for (int i = 0; i < 6; ++i)
+                out << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        return out;
+    };
+    int k = 0;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString insert = "INSERT INTO W (K, T, N, I, D, M, B) VALUES (?, ?, ?, ?, ?, ?, ?)";
+        QSqlQuery driver(conn().database());
+        conn().run(driver, insert, QVariantList{++k} + c.valori);
+        EXPECT_EQ(conn().execute(insert, QVariantList{++k} + c.valori), 1);
+        EXPECT_EQ(riga(k), riga(k - 1));
+    }
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 4);
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"mai", 100}), 0);
+    EXPECT_EQ(conn().execute("DELETE FROM W WHERE K <= ?", {2}), 2);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 4);
+}
+
+// A write that meets another workstation's open write waits for it and then
+// runs on what it committed (it must not start from an older snapshot).
+TEST_P(StatementReuse, AWriteWaitsForAnotherWorkstationsWriteAndRunsAfterIt) {
+    Connection::setLockWaitMs(10000);
+    auto questa = tdb().connect();
+    Connection::setLockWaitMs(200);
+    std::atomic<bool> scritto{false};
+    std::atomic<bool> errore{false};
+    std::thread altra([&] {
+        try {
+            auto c = tdb().connect();
+            c->begin();
+            c->execute("UPDATE T SET V = ? WHERE K = ?", {"altra", 2});
+            scritto = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            c->commit();
+        } catch (...) {
+            errore = true;
+            scritto = true;
+        }
+    });
+    while (!scritto)
+        std::this_thread::yield();
+    try {
+        EXPECT_EQ(questa->execute("UPDATE T SET V = V || ? WHERE K = ?", {"+q", 2}), 1);
+    } catch (const DbError& e) {
+        ADD_FAILURE() << e.description().toStdString();
+    }
+    altra.join();
+    ASSERT_FALSE(errore);
+    EXPECT_EQ(conn().scalar("SELECT V FROM T WHERE K = ?", {2}).toString(), "altra+q");
 }
 
 TEST_P(StatementReuse, ALockedRowIsRetriedOnAStatementUsedBefore) {

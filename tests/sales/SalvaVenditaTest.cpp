@@ -618,9 +618,11 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
         const char* tabella;
         const char* evento;
         bool salvata;
+        bool giacenza = false; // A1 has a stock row before the sale
     } casi[] = {
         {"MOVIMENTI_TESTATE", "INSERT", false}, {"CASSA", "INSERT", false},    {"MOVIMENTI_RIGHE", "INSERT", false},
-        {"MAGAZZINO", "INSERT", false},         {"NUMERATORI", "UPDATE", false}, {"FIDPUNTICLI", "INSERT", true},
+        {"MAGAZZINO", "INSERT", false},         {"MAGAZZINO", "UPDATE", false, true},
+        {"NUMERATORI", "UPDATE", false},        {"FIDPUNTICLI", "INSERT", true},
     };
     if (!isSqlite())
         exec("CREATE FUNCTION rifiuta() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'rifiutato'; END $$ "
@@ -636,11 +638,15 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
                         : QStringLiteral("CREATE TRIGGER rifiuto BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION "
                                          "rifiuta()")
                               .arg(QLatin1String(c.evento), tabella));
+        if (c.giacenza)
+            exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+                 "('NEG1', 0, 'A1', '', '', 5)");
         vendita = std::make_unique<Vendita>(conn());
         vendita->caricaReparti();
         cliente(true);
         vendiDueArticoli();
         msgs.answerAll(mb::OK);
+        const qsizetype avvisi = msgs.texts().size();
         const EsitoSalvataggio esito = SalvaVendita(*vendita, "S");
         exec(isSqlite() ? QStringLiteral("DROP TRIGGER rifiuto") : QStringLiteral("DROP TRIGGER rifiuto ON ") + tabella);
         EXPECT_EQ(blocchi(), 0);
@@ -651,7 +657,12 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
             EXPECT_TRUE(d.RicevuteTesto().contains(QStringLiteral("InviaChiusuraScontrino(0)")));
         } else {
             EXPECT_EQ(esito, EsitoSalvataggio::NonSalvata);
-            EXPECT_EQ(contaTutto(), 0);
+            EXPECT_EQ(contaTutto(), c.giacenza ? 1 : 0);
+            if (c.giacenza) {
+                EXPECT_EQ(testi("SELECT MG_Q_ESI FROM MAGAZZINO"), QStringList{"5"});
+            }
+            EXPECT_TRUE(msgs.texts().mid(avvisi).join(u'\n').contains(QStringLiteral("rifiutato")))
+                << msgs.texts().mid(avvisi).join(u'\n').toStdString();
             EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"7"});
             // Nothing went out but the check that the register is there.
             for (const QString& r : d.RicevuteTesto()) EXPECT_EQ(r, "VerificaRegistratoreConnesso()");

@@ -227,8 +227,11 @@ TEST_P(MagazzinoTest, TwoWorkstationsMovingOneRowLoseNoMove) {
             ++pronte;
             while (pronte < 2)
                 std::this_thread::yield();
-            for (int i = 0; i < kMovimenti; ++i)
+            for (int i = 0; i < kMovimenti; ++i) {
                 AggiornaMagazzino(*c, 0, "ART", "", "", q, eur("2"), nessunaData(), true);
+                // Many rows at once, one of them missing at first.
+                AggiornaMagazzinoMolti(*c, 0, {{"CONF", "", "", -6 * q}, {"ART", "", "", q}});
+            }
         } catch (...) {
             errore = true;
             ++pronte;
@@ -241,8 +244,70 @@ TEST_P(MagazzinoTest, TwoWorkstationsMovingOneRowLoseNoMove) {
     db::Connection::setLockWaitMs(200);
     ASSERT_FALSE(errore);
     const Riga r = riga("ART");
-    EXPECT_EQ(r.esi, 3 * kMovimenti);
+    EXPECT_EQ(r.esi, 6 * kMovimenti);
     EXPECT_EQ(r.medio, eur("2"));
+    EXPECT_EQ(riga("CONF").esi, -3 * kMovimenti);
+}
+
+// Many moves at once store what the same moves one by one store, whatever
+// the code, unit, variant or row they meet; zero and blank moves included.
+TEST_P(MagazzinoTest, ManyMovesAtOnceStoreWhatOneByOneStore) {
+    const std::vector<MovimentoMagazzino> movimenti = {
+        {"ART", "", "", -2},       {"CONF", "", "", -3},  {"ZERO", "", "", -1},     {"ART", "", "", 5},
+        {"art", "", "", -1},       {"ART", "M", "BL", -4}, {"ART", "m", "bl", 1},   {"SERV", "", "", -1},
+        {"NESSUNO", "", "", -1},   {"   ", "", "", -1},    {"LIST", "", "", 0},     {" LIST ", "", "", -2},
+        {"8000000000001", "", "", -7}, {"L'OLIO", "", "", 3}, {"PIENO", "", "", -1}, {"VUOTO", "", "", -1},
+        {"CONF", "", "", 3},
+    };
+    articolo({.codice = "PIENO"});
+    articolo({.codice = "VUOTO"});
+    const auto prepara = [&] {
+        exec("DELETE FROM MAGAZZINO");
+        // A row with stock and costs, and one whose quantity is empty.
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP, "
+             "MG_C_MED, MG_C_ULTIMO) VALUES ('NEG1', 0, 'PIENO', '', '', 10, 1, 2, 3), "
+             "('NEG1', 0, 'VUOTO', '', '', NULL, NULL, 0, 0), ('NEG1', 1, 'ART', '', '', 4, 0, 0, 0), "
+             "('NEG2', 0, 'ART', '', '', 4, 0, 0, 0)");
+    };
+    const QString stato = "SELECT MG_CODPV, MG_NUMMAG, UPPER(MG_CODART), UPPER(MG_SPECIF1), UPPER(MG_SPECIF2), "
+                          "MG_Q_ESI, MG_Q_IMP, MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, MG_C_ULTIMO, "
+                          "MG_SC_MIN, MG_T_APP, MG_UMOD IS NULL FROM MAGAZZINO ORDER BY 1, 2, 3, 4, 5";
+    for (const int32_t tipo : {tipomagazzino::Esistenza, tipomagazzino::Impegnato}) {
+        SCOPED_TRACE(tipo);
+        prepara();
+        for (const MovimentoMagazzino& m : movimenti)
+            AggiornaMagazzino(conn(), tipo, m.codice, m.spec1, m.spec2, m.quantita);
+        const QStringList attesi = rows(stato);
+        prepara();
+        AggiornaMagazzinoMolti(conn(), tipo, movimenti);
+        EXPECT_EQ(rows(stato), attesi);
+    }
+    EXPECT_EQ(riga("ART").imp, 2);
+    EXPECT_EQ(riga("CONF").imp, 0) << "a sale and a return of one variant add up to nothing";
+    EXPECT_TRUE(riga("CONF").esiste) << "and still stamp the row";
+    EXPECT_EQ(riga("VUOTO").imp, -1);
+}
+
+TEST_P(MagazzinoTest, ManyMovesRefusedEndInAClearErrorAndStoreNothing) {
+    AggiornaMagazzino(conn(), 0, "ART", "", "", 1);
+    auto altra = tdb().connect();
+    altra->begin();
+    altra->execute("UPDATE MAGAZZINO SET MG_Q_ESI = 100 WHERE MG_CODART = 'ART'");
+    try {
+        AggiornaMagazzinoMolti(conn(), 0, {{"CONF", "", "", -6}, {"ART", "", "", 5}, {"8000000000001", "", "", 1}});
+        ADD_FAILURE() << "a store that stays refused must not pass for done";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.description().contains("dopo 10 tentativi")) << e.description();
+    }
+    altra->rollback();
+    EXPECT_EQ(rows("SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO"), QStringList{"ART|1"});
+
+    altra->begin();
+    altra->execute("UPDATE MAGAZZINO SET MG_Q_ESI = 100 WHERE MG_CODART = 'ART'");
+    QTimer::singleShot(300, [&] { altra->commit(); });
+    AggiornaMagazzinoMolti(conn(), 0, {{"ART", "", "", 5}, {"CONF", "", "", -6}});
+    EXPECT_EQ(riga("ART").esi, 105);
+    EXPECT_EQ(riga("CONF").esi, -1);
 }
 
 // --- cost and stock queries ---
@@ -268,6 +333,21 @@ TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.codice) + " " + c.spec1 + (c.perVendita ? " per sale unit" : ""));
         EXPECT_EQ(CostoMedio(conn(), c.codice, c.spec1, "", c.perVendita, c.mag), eur(c.atteso));
+        EXPECT_EQ(CostiMedi(conn(), {{c.codice, c.spec1, ""}}, c.perVendita, c.mag), std::vector{eur(c.atteso)});
+    }
+
+    // Read together, each variant keeps its own cost, whatever else is asked.
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
+         "('NEG1', 0, 'DOZ', 'B', 'X', 18), ('NEG1', 0, 'ART', '', '', 5), ('NEG1', 1, 'ART', '', '', 7)");
+    const std::vector<VarianteArticolo> varianti = {
+        {"DOZ", "A", ""}, {"doz", "b", "x"}, {"DOZ", "B", ""}, {"8000000000001", "", ""}, {"ART", "", ""},
+        {"SPARITO", "", ""}, {"", "", ""},   {" ART", "", ""},  {"NOREL", "A", ""},       {"DOZ", "A", ""},
+    };
+    for (const bool perVendita : {true, false}) {
+        std::vector<Currency> uno;
+        for (const VarianteArticolo& v : varianti)
+            uno.push_back(CostoMedio(conn(), v.codice, v.spec1, v.spec2, perVendita, 0));
+        EXPECT_EQ(CostiMedi(conn(), varianti, perVendita, 0), uno) << (perVendita ? "per sale unit" : "per stock unit");
     }
 }
 
