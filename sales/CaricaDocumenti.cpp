@@ -71,6 +71,15 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
         RigaVendita r;
         r.codice = rs.text("RV_CODART");
         r.descrizione = rs.text("RV_DESCRIZIONE");
+        // A card row is stored under its card kind with the card number last
+        // in the description: the row takes the number back, or the final
+        // save would book no card movement for it.
+        if (r.codice.compare(QLatin1String("CARDSCALARE"), Qt::CaseInsensitive) == 0 ||
+            r.codice.compare(QLatin1String("GIFTCARD"), Qt::CaseInsensitive) == 0) {
+            const QString numero = r.descrizione.section(QLatin1Char(' '), -1);
+            if (!gPrefissoCardScalare.isEmpty() && numero.size() == 13 && numero.startsWith(gPrefissoCardScalare))
+                r.codice = numero;
+        }
         r.desBreve = rs.text("RV_DESCBREVE");
         r.quantita = rs.number("RV_QUANTITA");
         r.prezzo = rs.currency("RV_PREZZO");

@@ -260,6 +260,32 @@ TEST_P(ClienteSospeseTest, TakingBackRestoresRowsCustomerAndListPrices) {
     EXPECT_EQ(w.vendita().mIDSospesa, 0);
 }
 
+// A card row is stored under its card kind, the card number last in the
+// description: taken back, the row carries the number again, so that the
+// final save books the card (a top-up or a payment) instead of an article
+// named after the kind.
+TEST_P(ClienteSospeseTest, CardRowsComeBackWithTheirCardNumber) {
+    const int32_t id = sospesa("NEG1", "C2");
+    const char* riga = "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_DESCBREVE, "
+                       "RV_DESCRIZIONE, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, RV_REPARTO, RV_CODIVA, "
+                       "RV_CODPROMO, RV_PUNTIRIGA, RV_PREZZOLIS) VALUES ('NEG1',?,?,'A',' ',?,?,?,?,?,0,?,0,2,0,0,0)";
+    exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_RIGA>100", {id});
+    exec(riga, {id, 200, "CARDSCALARE", "CARICOCARD SCALARE", "CARICOCARD SCALARE n. 9970000000012", 1,
+                QVariant::fromValue(euro("50")), QVariant::fromValue(euro("50"))});
+    exec(riga, {id, 300, "GIFTCARD", "Pagamento con GIFTCARD", "Pagamento con GIFTCARD n. 9970000000029", -1,
+                QVariant::fromValue(euro("5")), QVariant::fromValue(euro("-5"))});
+    // A row of that name that is not a card row keeps its code.
+    exec(riga, {id, 400, "GIFTCARD", "Buono regalo", "Buono regalo", 1, QVariant::fromValue(euro("1")),
+                QVariant::fromValue(euro("1"))});
+    frmVendita& w = apri();
+    scegliSospesa(id);
+    w.cmdCaricaSospese->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+    EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|9,00|0|9,00", "9970000000012|1|50,00|0|50,00",
+                                     "9970000000029|-1|5,00|0|-5,00", "GIFTCARD|1|1,00|0|1,00"}));
+    EXPECT_EQ(celle(w.LV, 1)[1], "CARICOCARD SCALARE n. 9970000000012");
+}
+
 TEST_P(ClienteSospeseTest, ANegativeSuspendedSaleComesBackInReturnMode) {
     const struct {
         double olio;
