@@ -10,6 +10,7 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_cassa
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_cassa
+#include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
@@ -46,13 +47,8 @@ struct Anno {
 
 void riempi(db::Connection& conn, test::Engine engine) {
     const bool pg = engine == test::Engine::PostgreSQL;
-    const QString serie = pg ? QStringLiteral("generate_series(0, %1) i")
-                             : QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n "
-                                              "WHERE i < %1) SELECT i FROM n)");
-    const auto quando = [pg](const QString& secondi) {
-        return pg ? QStringLiteral("(TIMESTAMP '2025-01-01 00:00:00' + (%1) * INTERVAL '1 second')").arg(secondi)
-                  : QStringLiteral("datetime('2025-01-01 00:00:00', '+' || (%1) || ' seconds')").arg(secondi);
-    };
+    const auto serie = [engine](int ultimo) { return bench::serieNumeri(engine, ultimo); };
+    const auto quando = [engine](const QString& secondi) { return bench::secondiDal2025(engine, secondi); };
     db::Transaction tx(conn);
     conn.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
                                 "('NEG1', 'C1', 'Rossi', 'Mario', 1), ('NEG1', 'C2', 'Bianchi', 'Ugo', 1)"));
@@ -61,20 +57,20 @@ void riempi(db::Connection& conn, test::Engine engine) {
                                 "TV_ALIVA0, TV_TOTAL0, TV_TOTIVA0, TV_CF_CODPV, TV_CLIENTE) SELECT 'NEG1', i + 1, %1, "
                                 "%1, 'S', 'VE', i + 1, 24.59, 30, 22, 'IVA 22', 22, 30, 5.41, 'NEG1', "
                                 "CASE WHEN i % 7 = 0 THEN 'C2' ELSE '' END FROM %2")
-                     .arg(quando(QStringLiteral("i * 210")), serie.arg(kScontrini - 1)));
+                     .arg(quando(QStringLiteral("i * 210")), serie(kScontrini - 1)));
     // The customer's 30 receipts of the month to invoice, five rows each.
     conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_CLIENTE='C1' WHERE TV_ID > %1")
                      .arg(kScontrini - kDaFatturare));
     conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DESCBREVE, "
                                 "RV_QUANTITA, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) SELECT 'NEG1', i / 5 + 1, "
                                 "i % 5 + 1, 'A', 'Articolo', 1, 6, 6, 1, 22 FROM %1")
-                     .arg(serie.arg(kScontrini * 5 - 1)));
+                     .arg(serie(kScontrini * 5 - 1)));
     conn.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, "
                                 "CA_DOCUM, CA_CF_CODPV, CA_CLIENTE, CA_SCADENZA) SELECT 'NEG1', %1, CASE WHEN i % 500 = 0 "
                                 "THEN 'S' WHEN i % 97 = 0 THEN 'P' WHEN i % 89 = 0 THEN 'A' ELSE 'V' END, i % 3, "
                                 "25, 1, 'Scontrino ' || i, 'NEG1', CASE WHEN i % 7 = 0 THEN 'C2' ELSE '' END, %1 "
                                 "FROM %2")
-                     .arg(quando(QStringLiteral("i * 157")), serie.arg(kCassa - 1)));
+                     .arg(quando(QStringLiteral("i * 157")), serie(kCassa - 1)));
     conn.execute(QStringLiteral("DELETE FROM RDC_TOTALI"));
     conn.execute(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA) VALUES "
                                 "(0, 'CONTANTI', 1), (1, 'CARTA', 0), (2, 'ASSEGNO', 1)"));

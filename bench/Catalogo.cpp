@@ -153,4 +153,18 @@ double riportaPercentili(benchmark::State& state, std::vector<double>& us) {
     return us[us.size() / 2];
 }
 
+QString serieNumeri(test::Engine engine, int ultimo) {
+    const QString sorgente =
+        engine == test::Engine::PostgreSQL
+            ? QStringLiteral("generate_series(0, %1) i")
+            : QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < %1) SELECT i FROM n)");
+    return sorgente.arg(ultimo);
+}
+
+QString secondiDal2025(test::Engine engine, const QString& secondi) {
+    return engine == test::Engine::PostgreSQL
+               ? QStringLiteral("(TIMESTAMP '2025-01-01 00:00:00' + (%1) * INTERVAL '1 second')").arg(secondi)
+               : QStringLiteral("datetime('2025-01-01 00:00:00', '+' || (%1) || ' seconds')").arg(secondi);
+}
+
 } // namespace bn::bench

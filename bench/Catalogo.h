@@ -35,6 +35,12 @@ struct Catalogo {
 // Beside it, BENCH_COMMIT (ID 1) for the yardstick of a bare commit.
 std::unique_ptr<Catalogo> costruisciCatalogo(test::Engine engine);
 
+// Row sources for building a bench's data on either engine: the numbers 0 to
+// `ultimo` as rows of one column i, and the moment `secondi` (an expression
+// of i) seconds after the start of 2025.
+QString serieNumeri(test::Engine engine, int ultimo);
+QString secondiDal2025(test::Engine engine, const QString& secondi);
+
 // A data folder of the run with a main INI file as a shop has one (the
 // lookup reads its barcode substitutions at every scan), and the store NEG1.
 void preparaNegozio();

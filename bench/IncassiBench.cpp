@@ -12,6 +12,7 @@
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_incassi
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_incassi
 // (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
+#include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "cash/AggiornaChiusure.h"
@@ -48,32 +49,26 @@ struct Anno {
 // modulo the receipts; the first 150,000 cash rows pay each receipt in cash,
 // the others a card part of every third one.
 void riempi(db::Connection& conn, test::Engine engine) {
-    const bool pg = engine == test::Engine::PostgreSQL;
-    const QString serie = pg ? QStringLiteral("generate_series(0, %1) i")
-                             : QStringLiteral("(WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n "
-                                              "WHERE i < %1) SELECT i FROM n)");
-    const auto quando = [pg](const QString& secondi) {
-        return pg ? QStringLiteral("(TIMESTAMP '2025-01-01 00:00:00' + (%1) * INTERVAL '1 second')").arg(secondi)
-                  : QStringLiteral("datetime('2025-01-01 00:00:00', '+' || (%1) || ' seconds')").arg(secondi);
-    };
+    const auto serie = [engine](int ultimo) { return bench::serieNumeri(engine, ultimo); };
+    const auto quando = [engine](const QString& secondi) { return bench::secondiDal2025(engine, secondi); };
     db::Transaction tx(conn);
     conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_TIPODOC, TV_CAUSALE, "
                                 "TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_CODIVA0, TV_DESIVA0, TV_TOTAL0, TV_TOTIVA0, "
                                 "TV_CLIENTE) SELECT 'NEG1', i + 1, %1, 'S', 'VE', i + 1, 30, 22, 'IVA 22', 30, 5.41, "
                                 "CASE WHEN i % 7 = 0 THEN 'C1' ELSE '' END FROM %2")
-                     .arg(quando(QStringLiteral("i * 210")), serie.arg(kScontrini - 1)));
+                     .arg(quando(QStringLiteral("i * 210")), serie(kScontrini - 1)));
     conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_TOTSCO, "
                                 "RV_REPARTO) SELECT 'NEG1', i % %1 + 1, i / %1 + 1, CASE WHEN i % 10 = 0 THEN 'M' "
                                 "ELSE 'A' END, 9 + i % 3, (i / 10) % 5 FROM %2")
                      .arg(kScontrini)
-                     .arg(serie.arg(kRighe - 1)));
+                     .arg(serie(kRighe - 1)));
     conn.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, "
                                 "CA_DOCUM, CA_ID_VEN) SELECT 'NEG1', %1, 'V', CASE WHEN i < %2 THEN 0 ELSE 1 END, "
                                 "CASE WHEN i < %2 THEN 25 ELSE 5 END, 1, 'Scontrino ' || (i % %2 + 1), i % %2 + 1 "
                                 "FROM %3")
                      .arg(quando(QStringLiteral("(i % %1) * 210").arg(kScontrini)))
                      .arg(kScontrini)
-                     .arg(serie.arg(kCassa - 1)));
+                     .arg(serie(kCassa - 1)));
     conn.execute(QStringLiteral("DELETE FROM RDC_TOTALI"));
     conn.execute(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA) VALUES "
                                 "(0, 'CONTANTI', 1), (1, 'CARTA', 0)"));
