@@ -217,6 +217,44 @@ std::optional<QDateTime> parseDate(const QString& text) {
     return std::nullopt;
 }
 
+bool asciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// The length of the number Val reads at the start of a text (0: none): a
+// sign, digits with at most one decimal point (at least one digit), then an
+// exponent (E or D) only when digits follow it. The amounts of every sale row
+// come through here, so it is scanned by hand rather than matched.
+qsizetype leadingNumber(const QString& s) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    if (i < n && (s[i] == u'+' || s[i] == u'-'))
+        ++i;
+    const qsizetype integerStart = i;
+    while (i < n && asciiDigit(s[i]))
+        ++i;
+    const bool integerDigits = i > integerStart;
+    if (i < n && s[i] == u'.') {
+        qsizetype j = i + 1;
+        while (j < n && asciiDigit(s[j]))
+            ++j;
+        if (!integerDigits && j == i + 1)
+            return 0;
+        i = j;
+    } else if (!integerDigits) {
+        return 0;
+    }
+    if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
+        qsizetype j = i + 1;
+        if (j < n && (s[j] == u'+' || s[j] == u'-'))
+            ++j;
+        const qsizetype exponentStart = j;
+        while (j < n && asciiDigit(s[j]))
+            ++j;
+        if (j > exponentStart)
+            i = j;
+    }
+    return i;
+}
+
 } // namespace
 
 double Val(const QString& text) {
@@ -229,11 +267,10 @@ double Val(const QString& text) {
     qsizetype used = 0;
     if (const auto literal = radixLiteral(kept, &used))
         return static_cast<double>(*literal);
-    static const QRegularExpression leading(QStringLiteral(R"(^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eEdD][+-]?[0-9]+)?)"));
-    const auto m = leading.match(kept);
-    if (!m.hasMatch())
+    const qsizetype length = leadingNumber(kept);
+    if (length == 0)
         return 0;
-    std::string number = m.captured(0).toStdString();
+    std::string number = kept.left(length).toStdString();
     for (char& c : number) {
         if (c == 'd' || c == 'D')
             c = 'e';

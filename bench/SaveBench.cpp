@@ -48,9 +48,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QSqlDriver>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <vector>
@@ -195,30 +199,101 @@ void Locks(benchmark::State& state, test::Engine engine) {
     percentili(state, engine, "Locks", us);
 }
 
+// The embedded engine's commits, timed from their start to the log's frames
+// being on the disk (the log hook runs once a commit's frames are synced).
+// The hook takes the place of the engine's automatic checkpoint, so it runs
+// that checkpoint itself at the engine's default size.
+struct TempiCommit {
+    std::chrono::steady_clock::time_point inizio;
+    double ultimo_us = 0;
+};
+
+int inizioCommit(void* p) {
+    static_cast<TempiCommit*>(p)->inizio = std::chrono::steady_clock::now();
+    return 0;
+}
+
+int commitScritto(void* p, sqlite3* db, const char* nome, int pagine) {
+    auto* t = static_cast<TempiCommit*>(p);
+    t->ultimo_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t->inizio).count();
+    if (pagine >= 1000) sqlite3_wal_checkpoint(db, nome);
+    return SQLITE_OK;
+}
+
+double cpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+sqlite3* handleSqlite(db::Connection& conn) {
+    const QVariant h = conn.database().driver()->handle();
+    if (qstrcmp(h.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3* const*>(h.constData());
+}
+
 void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
     Negozio* n = negozio(state, engine);
     if (!n) return;
+    TempiCommit commit;
+    sqlite3* h = engine == test::Engine::SQLite ? handleSqlite(*n->conn) : nullptr;
+    if (h) {
+        sqlite3_commit_hook(h, inizioCommit, &commit);
+        sqlite3_wal_hook(h, commitScritto, &commit);
+    }
+    std::vector<double> commitUs, restoUs, cpu;
     modo(registro);
     gRitardoRigaRDC = registro == 2 ? 3 : 0; // hundredths before each record
     if (registro > 0) g_host->reg()->setModelloRegistratore(0);
     if (registro == 2) modo(1);
+    // A till's settings were written long before its sales. A settings file
+    // changed in the last two seconds is read again at every look-up (its
+    // stamp is not trusted yet), which would be counted in every save here.
+    QThread::msleep(2100);
     std::vector<double> us;
     for (auto _ : state) {
         state.PauseTiming();
         auto v = vendita(*n->conn);
         state.ResumeTiming();
+        const double c0 = cpuUs();
         const auto t0 = std::chrono::steady_clock::now();
         const EsitoSalvataggio e = SalvaVendita(*v, QStringLiteral("S"));
         const auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(cpuUs() - c0);
         if (e != EsitoSalvataggio::Salvata) {
             state.SkipWithError("save failed");
             break;
         }
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        if (h) {
+            commitUs.push_back(commit.ultimo_us);
+            restoUs.push_back(us.back() - commit.ultimo_us);
+        }
+    }
+    if (h) {
+        sqlite3_commit_hook(h, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(h, 1000);
     }
     gRitardoRigaRDC = 0;
     modo(0);
     percentili(state, engine, nome, us);
+    if (!cpu.empty()) {
+        // The processor time of this process's thread in a save (the engine
+        // on the server works apart): steadier than the clock on a busy
+        // machine.
+        std::sort(cpu.begin(), cpu.end());
+        state.counters["cpu_p50_us"] = cpu[cpu.size() / 2];
+        mediane()[test::engineName(engine)][std::string(nome) + " cpu"] = cpu[cpu.size() / 2];
+    }
+    if (h && registro == 0 && !commitUs.empty()) {
+        // The save's own durable commit, and the rest of the save beside it.
+        std::sort(commitUs.begin(), commitUs.end());
+        std::sort(restoUs.begin(), restoUs.end());
+        state.counters["commit_p50_us"] = commitUs[commitUs.size() / 2];
+        state.counters["rest_p50_us"] = restoUs[restoUs.size() / 2];
+        mediane()[test::engineName(engine)][std::string(nome) + " its commit"] = commitUs[commitUs.size() / 2];
+        mediane()[test::engineName(engine)][std::string(nome) + " apart from it"] = restoUs[restoUs.size() / 2];
+    }
 }
 
 void TenTills(benchmark::State& state, test::Engine engine) {

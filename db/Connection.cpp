@@ -106,6 +106,24 @@ void Connection::close() {
     m_keys->keys.clear();
 }
 
+namespace {
+
+// Set once, before the engine's first database opens (it refuses settings
+// afterwards). A statement inside a longer transaction keeps what it would
+// undo in a journal of its own, which the engine moves to a temporary file
+// past 64 KiB: a sale's multi-row inserts pass that, and a file was created,
+// written and removed at every save. Such journals now stay in memory up to
+// 4 MiB; larger ones (a price change over every article) still go to a file.
+void impostaMotoreIncorporato() {
+    static const bool fatto = [] {
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+        return true;
+    }();
+    (void)fatto;
+}
+
+} // namespace
+
 void Connection::open(const QString& connectionString) {
     close();
     m_errors.clear();
@@ -131,6 +149,7 @@ void Connection::open(const QString& connectionString) {
         QSqlDatabase::removeDatabase(m_name);
 
     if (engine == Engine::SQLite) {
+        impostaMotoreIncorporato();
         const QString path = cs.value({"Data Source", "Database"});
         const bool create = cs.value(QStringLiteral("Create")).compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
         if (!create && !QFileInfo::exists(path)) {
@@ -293,7 +312,7 @@ CachedStatement Connection::runRead(const QString& sql, const QVariantList& para
     return st;
 }
 
-CachedStatement Connection::runDirect(const QString& sql, const QVariantList& params, bool write) {
+CachedStatement Connection::runDirect(const QString& sql, const QVariantList& params, bool write, bool returning) {
     if (!params.isEmpty())
         checkBoundValues(*this, sql, params);
     QVariantList values;
@@ -304,7 +323,8 @@ CachedStatement Connection::runDirect(const QString& sql, const QVariantList& pa
     bool preparing = false;
     int code = 0;
     QString message;
-    CachedStatement st = m_statements->runDirect(database(), sql, values, ok, code, message, preparing, write);
+    CachedStatement st =
+        m_statements->runDirect(database(), sql, values, ok, code, message, preparing, write, returning);
     if (!st)
         return st;
     if (!ok) {
@@ -396,7 +416,39 @@ int64_t Connection::execute(const QString& sql, const QVariantList& params) {
     return q->numRowsAffected();
 }
 
+bool Connection::firstReturned(const QString& sql, const QVariantList& params, QVariant& value) {
+    if (m_engine != Engine::SQLite || !isOpen())
+        return false;
+    CachedStatement st = runDirect(sql, params, true, true);
+    if (!st)
+        return false;
+    value = st.nextRow() ? st.column(0) : QVariant();
+    int code = 0;
+    QString message;
+    if (!st.drain(code, message)) {
+        st.reset();
+        fail(sql, QSqlError(QStringLiteral("Unable to fetch row"), message, QSqlError::ConnectionError,
+                            QString::number(code)));
+    }
+    return true;
+}
+
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+    // The embedded engine's own statement, where it can run the text: the
+    // driver's costs more than a one-row read or write (a document's number
+    // is taken this way).
+    if (m_engine == Engine::SQLite && isOpen()) {
+        const QString head = sql.trimmed().left(7).toUpper();
+        if (head.startsWith(QLatin1String("SELECT"))) {
+            CachedStatement st = runRead(sql, params);
+            if (st.direct())
+                return st.nextRow() ? st.column(0) : QVariant();
+            return st->next() ? st->value(0) : QVariant();
+        }
+        QVariant v;
+        if (firstReturned(sql, params, v))
+            return v;
+    }
     CachedStatement q = runCached(sql, params);
     if (q->next())
         return q->value(0);
@@ -409,6 +461,12 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
     sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
+    QVariant id;
+    if (firstReturned(sql, params, id)) {
+        if (id.isNull())
+            throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
+        return id.toLongLong();
+    }
     CachedStatement q = runCached(sql, params);
     if (!q->next())
         throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
@@ -492,9 +550,11 @@ void Connection::control(const QString& sql) {
         throw closedError();
     // Transaction statements go straight to the engine: the savepoint that
     // guards ordinary statements would swallow the savepoints made here.
-    // The embedded engine's outer transaction statements are fixed texts, kept
-    // prepared; savepoints are named by depth and run as they come.
-    const bool fisso = sql == QLatin1String("BEGIN IMMEDIATE") || sql == QLatin1String("COMMIT");
+    // The embedded engine's transaction statements are a few fixed texts
+    // (savepoints are named by their depth), kept prepared.
+    const bool fisso = sql == QLatin1String("BEGIN IMMEDIATE") || sql == QLatin1String("COMMIT") ||
+                       sql.startsWith(QLatin1String("SAVEPOINT bn_tx")) ||
+                       sql.startsWith(QLatin1String("RELEASE SAVEPOINT bn_tx"));
     if (m_engine == Engine::SQLite && fisso) {
         auto it = m_control->queries.find(sql);
         if (it == m_control->queries.end()) {

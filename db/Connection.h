@@ -126,7 +126,11 @@ private:
     void control(const QString& sql);
     // A statement run on the embedded engine's own statement (a read, or a
     // write returning nothing); empty where only the driver can run it.
-    CachedStatement runDirect(const QString& sql, const QVariantList& params, bool write);
+    CachedStatement runDirect(const QString& sql, const QVariantList& params, bool write, bool returning = false);
+    // The first value of a write returning rows, run on the embedded engine's
+    // own statement to its end (the write is then complete and any failure
+    // raised); false where only the driver can run it.
+    bool firstReturned(const QString& sql, const QVariantList& params, QVariant& value);
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
     bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
                      bool guard);

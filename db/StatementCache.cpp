@@ -83,8 +83,10 @@ struct CachedStatement::Slot {
     bool reusable = false;
     // The schema version a read was prepared for; -1 for a write.
     int schemaVersion = -1;
-    // A direct write: it returns no rows, and tells how many it changed.
+    // A direct write: it returns no rows (unless `returning`), and tells how
+    // many it changed.
     bool write = false;
+    bool returning = false;
     int64_t changes = 0;
 };
 
@@ -163,6 +165,16 @@ const std::vector<bool>& CachedStatement::dateColumns() const { return m_slot->d
 
 int64_t CachedStatement::changes() const { return m_slot->changes; }
 
+bool CachedStatement::drain(int& code, QString& message) {
+    while (nextRow()) {
+    }
+    if (!m_slot->failed)
+        return true;
+    code = sqlite3_errcode(m_slot->handle);
+    message = QString::fromUtf8(sqlite3_errmsg(m_slot->handle));
+    return false;
+}
+
 CachedStatement::Start CachedStatement::start(const QVariantList& values, int& code, QString& message,
                                               bool& preparing) {
     Slot& s = *m_slot;
@@ -190,7 +202,7 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
     preparing = false;
     s.failed = false;
     // Not a read after all, or its values do not fit: the driver says so.
-    if (!s.direct || (sqlite3_column_count(s.direct) == 0) != s.write ||
+    if (!s.direct || (sqlite3_column_count(s.direct) == 0) != (s.write && !s.returning) ||
         sqlite3_bind_parameter_count(s.direct) != values.size()) {
         s.failed = true;
         return Start::Unfit;
@@ -355,7 +367,8 @@ CachedStatement StatementCache::acquire(const QSqlDatabase& db, const QString& s
 }
 
 CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                                          bool& ok, int& code, QString& message, bool& preparing, bool write) {
+                                          bool& ok, int& code, QString& message, bool& preparing, bool write,
+                                          bool returning) {
     ok = true;
     for (const QVariant& v : values) {
         switch (v.metaType().id()) {
@@ -383,7 +396,7 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
     if (!handle || (!write && !pinSchema(db, version)))
         return {};
     // Kept apart from the driver's statements of the same text.
-    const QString key = QLatin1Char(write ? '\x02' : '\x01') + sql;
+    const QString key = QLatin1Char(returning ? '\x03' : write ? '\x02' : '\x01') + sql;
     std::shared_ptr<Slot> slot;
     bool shared = true;
     const auto found = m_index.find(key);
@@ -406,6 +419,7 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
         slot->handle = handle;
         slot->schemaVersion = version;
         slot->write = write;
+        slot->returning = write && returning;
         if (shared) {
             m_order.push_front(slot);
             m_index.insert(key, m_order.begin());

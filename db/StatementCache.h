@@ -56,6 +56,9 @@ public:
     const std::vector<bool>& dateColumns() const;
     // The rows a direct write changed.
     int64_t changes() const;
+    // Steps past the rows left (a write returning rows ends there); false
+    // with the engine's code and message when that fails.
+    bool drain(int& code, QString& message);
 
 private:
     friend class StatementCache;
@@ -107,9 +110,12 @@ public:
     // failed.
     // With `write`, the same for an INSERT, UPDATE or DELETE that returns
     // no rows (the driver's binding of many values costs more than the
-    // engine's own work of a multi-row write).
+    // engine's own work of a multi-row write); with `returning` as well, for
+    // one whose RETURNING names its columns (its changes are all made by the
+    // run; its rows follow).
     CachedStatement runDirect(const QSqlDatabase& db, const QString& sql, const QVariantList& values,
-                              bool& ok, int& code, QString& message, bool& preparing, bool write = false);
+                              bool& ok, int& code, QString& message, bool& preparing, bool write = false,
+                              bool returning = false);
     // Whether a text is worth keeping: reads and writes of rows, not the
     // statements that change the schema, the settings or the transaction.
     static bool isCacheable(const QString& sql);

@@ -29,7 +29,7 @@ float singolo(double v) { return static_cast<float>(v); }
 void RaggiungiRegistratore(StatoSalvataggio& stato) {
     if (!stato.registratore) return;
     gNumeroUltimoScontrino = 0;
-    const int16_t modo = ModoRegistratore();
+    const int16_t modo = stato.modoRegistratore;
     for (;;) {
         QElapsedTimer ciclo;
         ciclo.start();

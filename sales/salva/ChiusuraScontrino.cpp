@@ -27,7 +27,7 @@ void ChiudiScontrinoVendita(StatoSalvataggio& stato) {
     inviaRecord(stato, 0);
     int16_t n = gNumeroRDC;
     ChiudiScontrino(n);
-    if (stato.manuale || ModoRegistratore() < 2) return;
+    if (stato.manuale || stato.modoRegistratore < 2) return;
     // The separate register program confirms the document by its answer.
     if (!AttendiPresaScontrino(n))
         throw ErroreRegistratore(0, Traduci(QStringLiteral("Tillbox2 non ha preso lo scontrino")));

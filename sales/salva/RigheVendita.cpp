@@ -145,8 +145,9 @@ void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
     QStringList codici;
     std::vector<VarianteArticolo> varianti;
+    stato.letture.celle.clear();
     for (const RigaVendita& rv : vendita.righe()) {
-        const QStringList lv = celleLV(rv);
+        const QStringList& lv = stato.letture.celle.emplace_back(celleLV(rv));
         codici << lv[0];
         varianti.push_back({lv[0], lv[9], lv[10]});
     }
@@ -162,7 +163,8 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     const bool sospesa = tipo == QLatin1String("V");
     const bool pacchetti = vendita.modo(ModoVendita::Pacchetti);
 
-    if (!stato.letture.fatte) LeggiRigheVendita(vendita, stato);
+    if (!stato.letture.fatte || stato.letture.celle.size() != vendita.righe().size())
+        LeggiRigheVendita(vendita, stato);
     const AttributiLetti& letti = stato.letture.attributi;
     const std::vector<Currency>& costi = stato.letture.costi;
     // The rows and the stock moves are stored together at the end.
@@ -183,7 +185,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     int i = 0;
     for (const RigaVendita& rv : vendita.righe()) {
         ++i;
-        const QStringList lv = celleLV(rv);
+        const QStringList& lv = stato.letture.celle.at(static_cast<size_t>(i - 1));
         const QStringList sco = celleSco(rv);
         Riga r;
         r.numero = i * 100;

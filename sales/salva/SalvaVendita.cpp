@@ -22,6 +22,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace bn {
 
 namespace {
@@ -42,6 +44,31 @@ void sbloccaTabelle(db::Connection& conn) {
     } catch (const RuntimeError& e) {
         MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
     }
+}
+
+// On the embedded engine a write transaction keeps every other workstation
+// from writing until it ends. When the register takes no part in the save
+// (the transaction lasts milliseconds) and no other workstation holds one of
+// the tables, the transaction is the lock: no LOCKS rows, two durable
+// commits fewer. While a register prints the rows are taken as usual, so
+// that the other workstations show their wait instead of meeting a locked
+// database. Left empty: take the locks the usual way.
+void transazioneComeBlocco(db::Connection& conn, const StatoSalvataggio& stato,
+                           std::optional<db::AtomicTransaction>& tx) {
+    if (conn.engine() != db::Engine::SQLite || (stato.registratore && stato.modoRegistratore != 0)) return;
+    try {
+        tx.emplace(conn);
+        QVariantList valori{db::NomeComputer()};
+        for (const QString& t : kTabelle.split(QLatin1Char('|')))
+            valori << t;
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (?,?,?,?,?)"),
+                        valori)
+                .toLongLong() == 0)
+            return;
+    } catch (const RuntimeError&) {
+        conn.clearErrors(); // the usual way reports what stands in the way
+    }
+    tx.reset();
 }
 
 } // namespace
@@ -71,13 +98,18 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         int16_t n = gNumeroRDC;
         ApriCassetto(n);
     }
-    // The locks are rows of LOCKS that other workstations must see: they are
-    // taken before the transaction and released after it.
-    if (!frmLocked::LockTables(conn, kTabelle)) {
+    stato.registratore = cancelloRegistratore(vendita, tipoDoc);
+    // Any failure rolls the whole sale back: no savepoint a statement.
+    std::optional<db::AtomicTransaction> tx;
+    transazioneComeBlocco(conn, stato, tx);
+    // Otherwise the locks are rows of LOCKS that other workstations must
+    // see: they are taken before the transaction and released after it.
+    if (!tx && !frmLocked::LockTables(conn, kTabelle)) {
         scr.sblocca(false);
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
+    const bool righeBlocco = !tx;
     MostraOccupato();
     if (gLCD) {
         ScriviLCD(QStringLiteral("TOTALE").leftJustified(20), 1, 1);
@@ -86,15 +118,13 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
 
     const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
     stato.adesso = Clock::now();
-    stato.registratore = cancelloRegistratore(vendita, tipoDoc);
     bool daRegistrare = false; // the note of the receipt being closed is on the disk
     bool chiuso = false;       // the register confirmed the close
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
         LeggiRigheVendita(vendita, stato);
-        // Any failure rolls the whole sale back: no savepoint a statement.
-        db::AtomicTransaction tx(conn);
+        if (!tx) tx.emplace(conn);
         ScriviTestata(vendita, stato);
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale
@@ -106,7 +136,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
 
         ApriScontrinoVendita(vendita, stato);
         InviaPagamenti(stato);
-        if (stato.invioRecord() && !stato.manuale && ModoRegistratore() != 0) {
+        if (stato.invioRecord() && !stato.manuale && stato.modoRegistratore != 0) {
             if (!ScriviScontrinoDaRegistrare(vendita, stato))
                 throw ErroreAvviso(0, Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
                                           fileScontrinoDaRegistrare());
@@ -116,7 +146,10 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         chiuso = true;
         if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
-        tx.commit();
+        // Whatever else this workstation held goes with the save, as the
+        // release after it does.
+        if (!righeBlocco) db::SbloccaTabelle(conn);
+        tx->commit();
     } catch (const ErroreAvviso& e) {
         esito = EsitoSalvataggio::NonSalvata;
         problema = e.description();
@@ -127,10 +160,11 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
     }
 
+    tx.reset();
     if (esito != EsitoSalvataggio::Salvata) {
         AbbandonaScontrino();
         bool stampato = chiuso;
-        if (daRegistrare && !chiuso && ModoRegistratore() >= 2) {
+        if (daRegistrare && !chiuso && stato.modoRegistratore >= 2) {
             // A document the register program has not taken is withdrawn;
             // one it took may have been printed.
             const QString scambio = fileScambio(gNumeroRDC);
@@ -143,7 +177,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         }
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
     }
-    sbloccaTabelle(conn);
+    if (righeBlocco || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
 
     if (esito == EsitoSalvataggio::NonRegistrata) {
         avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "

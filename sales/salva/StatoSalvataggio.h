@@ -40,6 +40,7 @@ struct LettureRighe {
     bool fatte = false;
     QHash<QString, AttributiRiga> attributi; // by the code as the engine compares it
     std::vector<Currency> costi;             // one for each row of the sale
+    std::vector<QStringList> celle;          // the list cells of each row of the sale
     ArticoliMagazzino magazzino;
 };
 
