@@ -346,6 +346,41 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 4);
 }
 
+// A write returning a value (a counter's step, a new row's id) gives it and
+// is complete, or raises its failure; one-value reads answer as the
+// driver's reads do. Each use runs the statement again, inside a transaction
+// or on its own.
+TEST_P(StatementReuse, WritesReturningAValueAndOneValueReadsAnswerEveryTime) {
+    conn().execute("CREATE TABLE C (K INTEGER PRIMARY KEY, N INTEGER CHECK (N < 100), X VARCHAR(3))");
+    conn().execute("INSERT INTO C (K, N) VALUES (1, 0)");
+    const QString passo = "UPDATE C SET N = COALESCE(N, 0) + 1 WHERE K = ? RETURNING N";
+    for (int volta = 1; volta <= 3; ++volta) {
+        Transaction tx(conn());
+        EXPECT_EQ(conn().scalar(passo, {1}).toInt(), volta);
+        tx.commit();
+    }
+    EXPECT_EQ(conn().scalar(passo, {1}).toInt(), 4);
+    EXPECT_TRUE(conn().scalar(passo, {99}).isNull()); // no row: nothing returned
+    EXPECT_EQ(conn().insertReturningId("INSERT INTO C (K, N) VALUES (?, ?)", "K", {7, 0}), 7);
+
+    // Refused writes: nothing stored, the error raised, the statement usable.
+    EXPECT_THROW(conn().insertReturningId("INSERT INTO C (K, N) VALUES (?, ?)", "K", {7, 1}), DbError);
+    EXPECT_EQ(conn().errors().last().sqlState, sqlstate::DuplicateKey);
+    EXPECT_THROW(conn().scalar("UPDATE C SET N = ? WHERE K = ? RETURNING N", {1000, 1}), DbError);
+    EXPECT_EQ(conn().insertReturningId("INSERT INTO C (K, N) VALUES (?, ?)", "K", {8, 1}), 8);
+    EXPECT_EQ(conn().scalar("SELECT SUM(N) FROM C WHERE K <> ?", {0}).toInt(), 5);
+    EXPECT_TRUE(conn().scalar("SELECT X FROM C WHERE K = ?", {1}).isNull());
+    EXPECT_TRUE(conn().scalar("SELECT N FROM C WHERE K = ?", {99}).isNull());
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM C").toInt(), 3);
+
+    // Inside a transaction rolled back, the steps are undone with the rest.
+    {
+        Transaction tx(conn());
+        EXPECT_EQ(conn().scalar(passo, {1}).toInt(), 5);
+    }
+    EXPECT_EQ(conn().scalar("SELECT N FROM C WHERE K = ?", {1}).toInt(), 4);
+}
+
 // A write that meets another workstation's open write waits for it and then
 // runs on what it committed (it must not start from an older snapshot).
 TEST_P(StatementReuse, AWriteWaitsForAnotherWorkstationsWriteAndRunsAfterIt) {

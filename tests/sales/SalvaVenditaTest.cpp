@@ -7,6 +7,9 @@
 #include "sales/VenditeSospese.h"
 #include "core/Translation.h"
 #include "base/DateSerial.h"
+#include "shell/frmLocked.h"
+
+#include <QTimer>
 
 namespace bn::test {
 namespace {
@@ -42,6 +45,44 @@ TEST_P(SalvaVendita_, ReceiptWithoutRegisterStoresHeaderCashRowsAndStock) {
     EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
     EXPECT_EQ(blocchi(), 0);
+}
+
+// Another workstation's lock on one of the sale's tables holds the save
+// until it goes, with or without a register (without one, and the tables
+// free, the save writes no lock rows of its own); the locks this
+// workstation held besides go with the save either way.
+TEST_P(SalvaVendita_, AnotherWorkstationsLockHoldsTheSaveAndOwnLocksGoWithIt) {
+    auto altro = tdb().connect();
+    for (const bool registratore : {false, true}) {
+        SCOPED_TRACE(registratore ? "simulated register" : "no register");
+        if (registratore)
+            demo();
+        else
+            modo(0);
+        exec(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'ARTICOLI')"), {db::NomeComputer()});
+        altro->execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'MAGAZZINO')"));
+        const int prima = count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"));
+        bool attesa = false;
+        int intanto = -1;
+        QTimer::singleShot(300, [&] {
+            attesa = frmLocked::attivo() != nullptr;
+            intanto = altro->scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")).toInt();
+            altro->execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER='PC2'"));
+        });
+        vendiDueArticoli();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        EXPECT_TRUE(attesa);
+        EXPECT_EQ(intanto, prima);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")), prima + 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LOCKS")), 0);
+
+        // Tables free: the save goes at once and leaves no lock behind.
+        exec(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'ARTICOLI')"), {db::NomeComputer()});
+        vendiDueArticoli();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")), prima + 2);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LOCKS")), 0);
+    }
 }
 
 TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
