@@ -231,7 +231,15 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
                                                  SQLITE_TRANSIENT);
             break;
         }
-        default: rc = sqlite3_bind_null(s.direct, at); break; // only nulls get here
+        default:
+            if (v.isNull()) {
+                rc = sqlite3_bind_null(s.direct, at);
+            } else {
+                // As the driver binds the kinds it has no rule for: their text.
+                const QString t = v.toString();
+                rc = sqlite3_bind_text16(s.direct, at, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+            }
+            break;
         }
         if (rc != SQLITE_OK)
             return failure(rc);
@@ -378,7 +386,10 @@ CachedStatement StatementCache::runDirect(const QSqlDatabase& db, const QString&
         case QMetaType::LongLong:
         case QMetaType::Double:
         case QMetaType::QString:
-        case QMetaType::QByteArray: break;
+        case QMetaType::QByteArray:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort: break;
         default:
             // Other kinds are bound by the driver's own rules.
             if (!v.isNull())

@@ -320,6 +320,7 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
         {"numbers of every width", {QStringLiteral("àè'\""), -0.25, qlonglong(5000000000), quando,
                                      QVariant::fromValue(Currency::fromInt(-7)), false}},
         {"a single-precision number", {QStringLiteral("x"), 2.5f, 3u, quando, 4.75, 1}},
+        {"small kinds, also in a text column", {0.5f, 0.1f, short(-3), quando, 0.3f, ushort(1)}},
     };
     const QString stato = "SELECT T, N, I, D, M, B FROM W WHERE K = ?";
     const auto riga = [&](int k) {
@@ -340,10 +341,10 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
         EXPECT_EQ(conn().execute(insert, QVariantList{++k} + c.valori), 1);
         EXPECT_EQ(riga(k), riga(k - 1));
     }
-    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 4);
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 6);
     EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"mai", 100}), 0);
     EXPECT_EQ(conn().execute("DELETE FROM W WHERE K <= ?", {2}), 2);
-    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 4);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 6);
 }
 
 // A write returning a value (a counter's step, a new row's id) gives it and
