@@ -158,15 +158,16 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
     }
     const QString presiDaAltri = QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
                                      .arg(marche.join(QLatin1Char(',')));
-    {
-        Transaction tx(conn);
-        if (conn.scalar(presiDaAltri, altri).toLongLong() > 0)
-            return false;
-        conn.execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) VALUES %2")
-                         .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(','))),
-                     nuove);
-        tx.commit();
-    }
+    // The check and the insert are one statement: on the server each
+    // statement is a round trip, on the embedded engine a durable commit.
+    // No row is written while another computer holds one of the tables.
+    const int64_t prese = conn.execute(
+        QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) SELECT column1, column2, column3 FROM (VALUES %2) AS N "
+                       "WHERE NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%3))")
+            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), marche.join(QLatin1Char(','))),
+        nuove + altri);
+    if (prese == 0)
+        return false;
     if (conn.scalar(presiDaAltri, altri).toLongLong() == 0)
         return true;
     // Another computer inserted at the same moment: both back off.
