@@ -89,7 +89,7 @@ Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& 
 }
 
 std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
-                                bool perUnitaVendita, int32_t magazzino) {
+                                bool perUnitaVendita, int32_t magazzino, ArticoliLetti* articoli) {
     struct Letto {
         Currency costoListino;
         double rapporto = 0;
@@ -110,7 +110,10 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
         if (chiesti.contains(chiave)) continue;
         chiesti.insert(chiave, true);
         codici << v.codice;
+        if (articoli) articoli->insert(chiave, ArticoloLetto{});
     }
+    const QString altreColonne =
+        articoli ? QStringLiteral("ARTICOLI.AR_UDM_VEN, ARTICOLI.AR_HASDB, ARTICOLI.AR_ISSERVICE, ") : QString();
     constexpr qsizetype kCodiciPerLettura = 200;
     for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
         const QStringList parte = codici.mid(da, kCodiciPerLettura);
@@ -119,17 +122,24 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
         db::Recordset rs;
         if (!apri(rs, conn,
                   services::perOgniChiave(
-                      QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, "
-                                     "MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
-                                     "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
-                                     "MAGAZZINO.MG_CODART=? WHERE ARTICOLI.AR_CODICE=?"),
+                      QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
+                          altreColonne +
+                          QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
+                                         "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
+                                         "MAGAZZINO.MG_CODART=? WHERE ARTICOLI.AR_CODICE=?"),
                       parte.size()),
-                  valori))
+                  valori)) {
+            if (articoli) articoli->clear(); // nothing known: the callers read what they need
             return std::vector<Currency>(varianti.size());
+        }
         for (; !rs.eof(); rs.moveNext()) {
-            Letto& l = letti[services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")))];
+            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
+            Letto& l = letti[chiave];
             l.costoListino = rs.currency(QStringLiteral("AR_COSTO"));
             l.rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
+            if (articoli)
+                articoli->insert(chiave, {true, rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB")),
+                                          rs.flag(QStringLiteral("AR_ISSERVICE")), l.rapporto});
             if (!rs.value(QStringLiteral("MG_SPECIF1")).isNull())
                 l.medi.insert(chiaveVariante(rs.text(QStringLiteral("MG_SPECIF1")), rs.text(QStringLiteral("MG_SPECIF2"))),
                               rs.currency(QStringLiteral("MG_C_MED")));

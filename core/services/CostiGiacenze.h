@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -37,8 +38,21 @@ struct VarianteArticolo {
 // articles and their stock rows read together rather than one by one. A code
 // that is no article code as it stands (a barcode, a card) is read by
 // CostoMedio on its own.
+//
+// With `articoli`, what the rows of a document need besides, read by the
+// same statement: an entry for each code read this way (by the code as the
+// engine compares it), found or not; codes CostoMedio reads on their own get
+// none.
+struct ArticoloLetto {
+    bool trovato = false;
+    QString udmVendita; // AR_UDM_VEN
+    bool kit = false;   // AR_HASDB
+    bool servizio = false;
+    double rapporto = 0; // AR_UDM_REL
+};
+using ArticoliLetti = QHash<QString, ArticoloLetto>;
 std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
-                                bool perUnitaVendita, int32_t magazzino);
+                                bool perUnitaVendita, int32_t magazzino, ArticoliLetti* articoli = nullptr);
 
 // GiacenzaArticolo: the quantity on hand of the variant (in sale units when
 // inUnitaVendita); kGiacenzaIllimitata for a blank code or a service; 0 when

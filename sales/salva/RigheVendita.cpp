@@ -93,35 +93,6 @@ void voceCliente(db::Connection& conn, const StatoSalvataggio& stato, const QStr
 // through the article lookup as UnitaVendita does.
 using AttributiLetti = QHash<QString, AttributiRiga>; // by the code as the engine compares it
 
-// The attributes of every article code among the rows, in one read; with
-// them what the stock moves need of the same articles.
-AttributiLetti leggiAttributi(db::Connection& conn, const QStringList& codici, ArticoliMagazzino& magazzino) {
-    AttributiLetti letti;
-    QStringList chiavi;
-    for (const QString& codice : codici) {
-        const QString chiave = codice.trimmed();
-        if (chiave.isEmpty() || chiavi.contains(chiave)) continue;
-        chiavi << chiave;
-        magazzino.insert(services::chiaveConfronto(conn, chiave), ArticoloMagazzino{});
-    }
-    constexpr qsizetype kCodiciPerLettura = 200;
-    for (qsizetype da = 0; da < chiavi.size(); da += kCodiciPerLettura) {
-        const QStringList parte = chiavi.mid(da, kCodiciPerLettura);
-        db::Recordset rs;
-        rs.open(services::perOgniChiave(QStringLiteral("SELECT AR_CODICE, AR_UDM_VEN, AR_HASDB, AR_ISSERVICE, "
-                                                       "AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
-                                        parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
-            letti.insert(chiave, {rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB"))});
-            magazzino.insert(chiave, {true, rs.flag(QStringLiteral("AR_ISSERVICE")),
-                                      rs.number(QStringLiteral("AR_UDM_REL"))});
-        }
-    }
-    return letti;
-}
-
 AttributiRiga attributi(db::Connection& conn, const QString& codice, const AttributiLetti& letti) {
     const QString chiave = codice.trimmed();
     if (!chiave.isEmpty()) {
@@ -143,17 +114,23 @@ bool rigaCarta(const QString& codice) {
 
 void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
-    QStringList codici;
     std::vector<VarianteArticolo> varianti;
     stato.letture.celle.clear();
     for (const RigaVendita& rv : vendita.righe()) {
         const QStringList& lv = stato.letture.celle.emplace_back(celleLV(rv));
-        codici << lv[0];
         varianti.push_back({lv[0], lv[9], lv[10]});
     }
+    // The costs, the rows' attributes and what the stock moves need of the
+    // same articles, in one read. Codes it does not read (a barcode, blanks
+    // around) are looked up row by row.
+    ArticoliLetti articoli;
+    stato.letture.costi = CostiMedi(conn, varianti, true, 0, &articoli);
+    stato.letture.attributi.clear();
     stato.letture.magazzino.clear();
-    stato.letture.attributi = leggiAttributi(conn, codici, stato.letture.magazzino);
-    stato.letture.costi = CostiMedi(conn, varianti, true, 0);
+    for (auto a = articoli.cbegin(); a != articoli.cend(); ++a) {
+        if (a->trovato) stato.letture.attributi.insert(a.key(), {a->udmVendita, a->kit});
+        stato.letture.magazzino.insert(a.key(), {a->trovato, a->servizio, a->rapporto});
+    }
     stato.letture.fatte = true;
 }
 

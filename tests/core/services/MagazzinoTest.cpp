@@ -349,6 +349,26 @@ TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
             uno.push_back(CostoMedio(conn(), v.codice, v.spec1, v.spec2, perVendita, 0));
         EXPECT_EQ(CostiMedi(conn(), varianti, perVendita, 0), uno) << (perVendita ? "per sale unit" : "per stock unit");
     }
+
+    // With the articles asked for: the same costs, and an entry for each code
+    // read together, found or not, with what the document rows need.
+    articolo({.codice = "ORE", .rapporto = 2, .servizio = true, .udmVen = "h"});
+    exec("UPDATE ARTICOLI SET AR_HASDB = ? WHERE AR_CODICE = 'NOREL'", {true});
+    std::vector<VarianteArticolo> conServizio = varianti;
+    conServizio.push_back({"ore", "", ""});
+    ArticoliLetti articoli;
+    std::vector<Currency> uno;
+    for (const VarianteArticolo& v : conServizio)
+        uno.push_back(CostoMedio(conn(), v.codice, v.spec1, v.spec2, true, 0));
+    EXPECT_EQ(CostiMedi(conn(), conServizio, true, 0, &articoli), uno);
+    QStringList letti;
+    for (auto a = articoli.cbegin(); a != articoli.cend(); ++a)
+        letti << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(a.key().toUpper(), a->trovato ? "found" : "none", a->udmVendita, a->kit ? "kit" : "-",
+                          a->servizio ? "service" : "-", QString::number(a->rapporto));
+    letti.sort();
+    EXPECT_EQ(letti, (QStringList{"8000000000001 none  - - 0", "ART found pz - - 0", "DOZ found pz - - 12",
+                                  "NOREL found pz kit - 0", "ORE found h - service 2", "SPARITO none  - - 0"}));
 }
 
 TEST_P(MagazzinoTest, StockOnHandOrderedAndMinimum) {
