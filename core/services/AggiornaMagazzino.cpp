@@ -263,7 +263,8 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
         for (const MovimentoMagazzino* m : altri)
             AggiornaMagazzino(conn, tipo, m->codice, m->spec1, m->spec2, m->quantita, kNessunCosto, nessunaData(),
                               false, numMag);
-        const QDateTime adesso = Clock::now();
+        // The same moment on every row: put in the engine's form once.
+        const QVariant adesso = conn.toEngineValue(Clock::now());
         for (size_t da = 0; da < ordinate.size(); da += kRighePerIstruzione) {
             const size_t a = std::min(ordinate.size(), da + static_cast<size_t>(kRighePerIstruzione));
             QStringList righe;

@@ -117,18 +117,28 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
     constexpr qsizetype kCodiciPerLettura = 200;
     for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
         const QStringList parte = codici.mid(da, kCodiciPerLettura);
+        const QString colonne = QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
+                                altreColonne +
+                                QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM "
+                                               "ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND "
+                                               "MAGAZZINO.MG_NUMMAG=? AND MAGAZZINO.MG_CODART=");
+        QString sql;
         QVariantList valori;
-        for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
+        if (conn.engine() == db::Engine::SQLite) {
+            // The embedded engine finds a list of codes through the index in
+            // one pass; a part a code costs it a pair of cursors each.
+            sql = colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
+                  services::segnaposti(parte.size()) + QLatin1Char(')');
+            valori << gCodPV << magazzino;
+            for (const QString& c : parte) valori << c;
+        } else {
+            // The server's case-blind type scans the table for a list: one
+            // part a code, each found through the index.
+            sql = services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), parte.size());
+            for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
+        }
         db::Recordset rs;
-        if (!apri(rs, conn,
-                  services::perOgniChiave(
-                      QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
-                          altreColonne +
-                          QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ARTICOLI "
-                                         "LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
-                                         "MAGAZZINO.MG_CODART=? WHERE ARTICOLI.AR_CODICE=?"),
-                      parte.size()),
-                  valori)) {
+        if (!apri(rs, conn, sql, valori)) {
             if (articoli) articoli->clear(); // nothing known: the callers read what they need
             return std::vector<Currency>(varianti.size());
         }

@@ -63,6 +63,8 @@ struct Riga {
 void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vector<Riga>& righe) {
     constexpr size_t kRighePerIstruzione = 100;
     const QString segni = QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(22) + QStringLiteral("?)");
+    // The same moment on every row: put in the engine's form once.
+    const QVariant adesso = conn.toEngineValue(stato.adesso);
     for (size_t da = 0; da < righe.size(); da += kRighePerIstruzione) {
         const size_t a = std::min(righe.size(), da + kRighePerIstruzione);
         QString sql = kInserisciRiga;
@@ -74,7 +76,7 @@ void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vect
                    << r.descBreve << r.descrizione << r.quantita << r.udm << QVariant::fromValue(r.costo)
                    << QVariant::fromValue(r.prezzo) << r.sconto << true << QVariant::fromValue(r.totale)
                    << r.reparto << r.codIva << r.codPromo << r.punti << QVariant::fromValue(r.prezzoListino)
-                   << stato.adesso;
+                   << adesso;
         }
         conn.execute(sql, valori);
     }
