@@ -30,6 +30,7 @@ void RaggiungiRegistratore(StatoSalvataggio& stato) {
     if (!stato.registratore) return;
     gNumeroUltimoScontrino = 0;
     const int16_t modo = stato.modoRegistratore;
+    if (modo == 0) return; // no register: nothing to reach
     for (;;) {
         QElapsedTimer ciclo;
         ciclo.start();
