@@ -250,6 +250,11 @@ QString Recordset::fieldName(int index) const {
 }
 
 int Recordset::fieldIndex(const QString& name) const {
+    // Callers mostly write the name as the statement does: an exact match
+    // is found first, and cheaply, before the comparison that ignores case.
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns.at(i) == name)
+            return i;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;

@@ -6,6 +6,7 @@
 #include "db/DbAccess.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace bn {
 namespace {
@@ -93,7 +94,14 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
     struct Letto {
         Currency costoListino;
         double rapporto = 0;
-        QHash<QString, Currency> medi; // by the variant codes as the engine compares them
+        // By the variant codes as the engine compares them; an article has
+        // few, and a later row of the same variant counts.
+        std::vector<std::pair<QString, Currency>> medi;
+        Currency medio(const QString& variante) const {
+            for (auto m = medi.crbegin(); m != medi.crend(); ++m)
+                if (m->first == variante) return m->second;
+            return Currency();
+        }
     };
     const auto chiaveVariante = [&conn](const QString& spec1, const QString& spec2) {
         return services::chiaveConfronto(conn, services::testo(spec1)) + QChar(0) +
@@ -101,14 +109,16 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
     };
     QStringList codici;
     QHash<QString, Letto> letti; // by the code as the engine compares it
-    QHash<QString, bool> chiesti;
+    QSet<QString> chiesti;
+    letti.reserve(static_cast<qsizetype>(varianti.size()));
+    chiesti.reserve(static_cast<qsizetype>(varianti.size()));
     for (const VarianteArticolo& v : varianti) {
         // A code with blanks around it is looked up differently from its
         // stock rows: CostoMedio reads it.
         if (v.codice.isEmpty() || services::trimBlanks(v.codice) != v.codice) continue;
         const QString chiave = services::chiaveConfronto(conn, v.codice);
         if (chiesti.contains(chiave)) continue;
-        chiesti.insert(chiave, true);
+        chiesti.insert(chiave);
         codici << v.codice;
         if (articoli) articoli->insert(chiave, ArticoloLetto{});
     }
@@ -151,8 +161,9 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
                 articoli->insert(chiave, {true, rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB")),
                                           rs.flag(QStringLiteral("AR_ISSERVICE")), l.rapporto});
             if (!rs.value(QStringLiteral("MG_SPECIF1")).isNull())
-                l.medi.insert(chiaveVariante(rs.text(QStringLiteral("MG_SPECIF1")), rs.text(QStringLiteral("MG_SPECIF2"))),
-                              rs.currency(QStringLiteral("MG_C_MED")));
+                l.medi.emplace_back(chiaveVariante(rs.text(QStringLiteral("MG_SPECIF1")),
+                                                   rs.text(QStringLiteral("MG_SPECIF2"))),
+                                    rs.currency(QStringLiteral("MG_C_MED")));
         }
     }
 
@@ -166,7 +177,7 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
             costi.push_back(CostoMedio(conn, v.codice, v.spec1, v.spec2, perUnitaVendita, magazzino));
             continue;
         }
-        const Currency medio = l->medi.value(chiaveVariante(v.spec1, v.spec2));
+        const Currency medio = l->medio(chiaveVariante(v.spec1, v.spec2));
         const Currency costo = medio > Currency() ? medio : l->costoListino;
         if (!perUnitaVendita || l->rapporto == 0)
             costi.push_back(costo);
