@@ -117,7 +117,7 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     }
 
     if (!gModoRT && invio) {
-        const int32_t tipoBuono = tipoPagamentoBuonoReso();
+        const int32_t tipoBuono = stato.tipoBuonoReso;
         for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
             const PagamentoSalvato& p = stato.pagamenti[i];
             if (p.tipo != tipoBuono || p.importo <= Currency()) continue;

@@ -125,7 +125,7 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         return Currency();
     };
     const bool invio = stato.invioRecord();
-    const int32_t tipoBuono = tipoPagamentoBuonoReso();
+    const int32_t tipoBuono = stato.tipoBuonoReso;
     bool abbinato = false;
 
     for (size_t i = 1; i < stato.pagamenti.size(); ++i) {

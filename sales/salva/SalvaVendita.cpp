@@ -83,6 +83,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     stato.tipoDoc = tipoDoc;
     stato.riferimentoNotaCredito = riferimento;
     stato.modoRegistratore = ModoRegistratore();
+    stato.tipoBuonoReso = tipoPagamentoBuonoReso();
     for (size_t i = 0; i < vendita.mPagImporti.size(); ++i)
         stato.pagamenti.push_back({vendita.mPagImporti[i], i < vendita.mPagTipi.size() ? vendita.mPagTipi[i] : 0,
                                    i < vendita.mPagRif.size() ? vendita.mPagRif[i] : 0});

@@ -57,6 +57,7 @@ struct StatoSalvataggio {
     bool manuale = false; // the receipt is to be issued by hand
     bool registratore = false; // the sale goes to the register at all
     int16_t modoRegistratore = 0; // the register mode, read once for the whole save
+    int32_t tipoBuonoReso = 0;    // the return voucher's payment type, read once too
     bool clienteScelto = false;
     QString codPVCliente;
     QString codCliente;

@@ -303,6 +303,18 @@ TEST_P(ConnectionOnEngine, KnowsTablesColumnsAndKeys) {
     EXPECT_EQ(conn().keyColumns("K").join(",").toUpper(), "A,B");
 }
 
+// Only plain names are quoted into a statement; anything else is refused.
+TEST_P(ConnectionOnEngine, OnlyPlainNamesAreQuoted) {
+    for (const char* nome : {"USER", "_x1", "a", "NUMSCO1"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_TRUE(conn().quoteName(nome).contains(QString::fromLatin1(nome), Qt::CaseInsensitive));
+    }
+    for (const char* nome : {"", "1A", "A-B", "A B", "\xC3\x80", "a;DROP", "a\"b", "[x]"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_THROW(conn().quoteName(QString::fromUtf8(nome)), DbError);
+    }
+}
+
 TEST_P(ConnectionOnEngine, AClosedConnectionRefusesWork) {
     conn().close();
     try {
