@@ -32,6 +32,15 @@ FileCache<IniDocument>& cache() {
 
 Document load(const QString& path) { return cache().load(path); }
 
+// The file as named, or the one whose name differs only in letter case. The
+// cache looks at the file as named anyway: only when that finds nothing is
+// the folder searched (the till reads some keys at every sale).
+Document loadAnyCase(const QString& file) {
+    if (Document doc = load(file)) return doc;
+    const QString path = trovaPercorso(file);
+    return path == file ? nullptr : load(path);
+}
+
 QString trimBlanks(const QString& s) {
     qsizetype b = 0, e = s.size();
     while (b < e && (s[b] == QLatin1Char(' ') || s[b] == QLatin1Char('\t')))
@@ -62,7 +71,7 @@ QString orTitle(const QString& section) {
 
 QString profileString(const QString& section, const QString& key, const QString& def, const QString& file,
                       int bufferLength) {
-    if (const auto doc = load(trovaPercorso(file))) {
+    if (const auto doc = loadAnyCase(file)) {
         if (const auto raw = doc->rawValue(section, key)) return cut(cleanValue(*raw), bufferLength);
     }
     QString d = def;
@@ -101,7 +110,7 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
 
 QList<QPair<QString, QString>> profileSection(const QString& section, const QString& file) {
     QList<QPair<QString, QString>> out;
-    if (const auto doc = load(trovaPercorso(file))) {
+    if (const auto doc = loadAnyCase(file)) {
         for (const auto& [k, raw] : doc->entries(section))
             out.append({k, cleanValue(raw)});
     }

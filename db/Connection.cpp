@@ -55,6 +55,9 @@ DbError closedError() {
 
 struct Connection::KeyCache {
     QHash<QString, QStringList> keys;
+    // Whether a table's column is the embedded engine's row number (an
+    // INTEGER PRIMARY KEY), by "table.column".
+    QHash<QString, bool> rowNumbers;
 };
 
 // The embedded engine's BEGIN and COMMIT, prepared once per connection:
@@ -112,6 +115,7 @@ void Connection::close() {
     m_engine = Engine::None;
     m_txDepth = 0;
     m_keys->keys.clear();
+    m_keys->rowNumbers.clear();
 }
 
 namespace {
@@ -417,6 +421,7 @@ int64_t Connection::execute(const QString& sql, const QVariantList& params) {
     if (head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
         head.startsWith(QLatin1String("DROP"))) {
         m_keys->keys.clear();
+    m_keys->rowNumbers.clear();
         m_statements->clear();
         if (m_engine == Engine::PostgreSQL)
             m_serverStatements->clear(database());
@@ -468,6 +473,20 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
     QString sql = insertSql.trimmed();
     while (sql.endsWith(QLatin1Char(';')))
         sql.chop(1);
+    // On the embedded engine an identity column is the row's own number,
+    // which the engine keeps after the insert: RETURNING would make it set up
+    // a temporary table at every insert (a sale header each sale).
+    if (m_engine == Engine::SQLite && isOpen() && !params.isEmpty() && numeroDiRiga(sql, idColumn)) {
+        if (CachedStatement st = runDirect(sql, params, true)) {
+            // The rows of one insert are numbered in turn: RETURNING would
+            // give the first.
+            const int64_t righe = st.changes();
+            if (righe <= 0)
+                throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
+            const QVariant h = database().driver()->handle();
+            return sqlite3_last_insert_rowid(*static_cast<sqlite3* const*>(h.constData())) - (righe - 1);
+        }
+    }
     sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
     QVariant id;
     if (firstReturned(sql, params, id)) {
@@ -479,6 +498,37 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
     if (!q->next())
         throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
     return q->value(0).toLongLong();
+}
+
+bool Connection::numeroDiRiga(const QString& insertSql, const QString& column) {
+    // "INSERT INTO table ..."
+    static const QLatin1String head("INSERT INTO ");
+    if (!insertSql.startsWith(head, Qt::CaseInsensitive))
+        return false;
+    qsizetype end = head.size();
+    while (end < insertSql.size() && (insertSql.at(end).isLetterOrNumber() || insertSql.at(end) == u'_'))
+        ++end;
+    const QString table = insertSql.mid(head.size(), end - head.size());
+    if (!isIdentifier(table) || !isIdentifier(column))
+        return false;
+    const QString key = table.toUpper() + QLatin1Char('.') + column.toUpper();
+    const auto found = m_keys->rowNumbers.constFind(key);
+    if (found != m_keys->rowNumbers.constEnd())
+        return *found;
+    const QVariant h = database().driver()->handle();
+    bool rowNumber = false;
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        const char* type = nullptr;
+        int primaryKey = 0;
+        int autoIncrement = 0;
+        // Only an INTEGER PRIMARY KEY may be AUTOINCREMENT.
+        if (sqlite3_table_column_metadata(*static_cast<sqlite3* const*>(h.constData()), "main",
+                                          table.toUtf8().constData(), column.toUtf8().constData(), &type, nullptr,
+                                          nullptr, &primaryKey, &autoIncrement) == SQLITE_OK)
+            rowNumber = primaryKey && autoIncrement;
+    }
+    m_keys->rowNumbers.insert(key, rowNumber);
+    return rowNumber;
 }
 
 QString Connection::quoteName(const QString& name) const {

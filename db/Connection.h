@@ -131,6 +131,10 @@ private:
     // own statement to its end (the write is then complete and any failure
     // raised); false where only the driver can run it.
     bool firstReturned(const QString& sql, const QVariantList& params, QVariant& value);
+    // Whether the column that an INSERT's table names is the embedded
+    // engine's row number (AUTOINCREMENT), which the engine gives back
+    // after the insert.
+    bool numeroDiRiga(const QString& insertSql, const QString& column);
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params, bool prepared, bool cached);
     bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
                      bool guard);

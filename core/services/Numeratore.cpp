@@ -28,7 +28,16 @@ int32_t avanzaInTransazione(db::Connection& conn, const QString& c, const QStrin
     // the second then advances the row the first one created.
     if (conn.engine() == db::Engine::PostgreSQL)
         conn.scalar(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kChiaveRigaNumeratori});
-    const QVariant v = conn.scalar(update);
+    QVariant v;
+    if (conn.engine() == db::Engine::SQLite) {
+        // The write transaction keeps every other connection out: the value
+        // read after the update is the one it wrote. (RETURNING makes the
+        // embedded engine set up a temporary table at every step.)
+        if (conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1").arg(c)) > 0)
+            v = conn.scalar(QStringLiteral("SELECT %1 FROM NUMERATORI LIMIT 1").arg(c));
+    } else {
+        v = conn.scalar(update);
+    }
     int32_t numero;
     if (v.isNull()) {
         conn.execute(QStringLiteral("INSERT INTO NUMERATORI (%1) VALUES (1)").arg(c));

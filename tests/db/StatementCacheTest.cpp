@@ -374,6 +374,23 @@ TEST_P(StatementReuse, WritesReturningAValueAndOneValueReadsAnswerEveryTime) {
     EXPECT_TRUE(conn().scalar("SELECT N FROM C WHERE K = ?", {99}).isNull());
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM C").toInt(), 3);
 
+    // An identity column: each new row's number, the first of a multi-row
+    // insert, none for a refused one.
+    conn().execute(conn().engine() == Engine::SQLite
+                       ? "CREATE TABLE A (ID INTEGER PRIMARY KEY AUTOINCREMENT, N INTEGER CHECK (N < 100))"
+                       : "CREATE TABLE A (ID SERIAL PRIMARY KEY, N INTEGER CHECK (N < 100))");
+    EXPECT_EQ(conn().insertReturningId("INSERT INTO A (N) VALUES (?)", "ID", {1}), 1);
+    EXPECT_EQ(conn().insertReturningId("INSERT INTO A (N) VALUES (?)", "ID", {2}), 2);
+    EXPECT_EQ(conn().insertReturningId("INSERT INTO A (N) VALUES (?), (?)", "ID", {3, 4}), 3);
+    EXPECT_THROW(conn().insertReturningId("INSERT INTO A (N) VALUES (?)", "ID", {1000}), DbError);
+    {
+        Transaction tx(conn());
+        const qlonglong id = conn().insertReturningId("INSERT INTO A (N) VALUES (?)", "ID", {5});
+        EXPECT_EQ(conn().scalar("SELECT N FROM A WHERE ID = ?", {id}).toInt(), 5);
+        tx.commit();
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM A").toInt(), 5);
+
     // Inside a transaction rolled back, the steps are undone with the rest.
     {
         Transaction tx(conn());
