@@ -3,9 +3,11 @@
 #include "base/DateSerial.h"
 #include "base/DecimalNumber.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace bn {
@@ -271,20 +273,44 @@ QString strOf(const DecimalNumber& value, int precision) {
 }
 
 
+// What a pattern says, worked out once per pattern and thread: the till
+// formats every amount it shows and stores with the same few patterns.
+struct PatternFacts {
+    QString named;                      // the pattern a name stands for
+    bool dateOnly = false;              // a date pattern with no digit placeholder
+    QStringList sections;               // of the pattern as given
+    std::vector<NumberPattern> numbers; // one for each section
+};
+
+std::shared_ptr<const PatternFacts> factsOf(const QString& pattern) {
+    thread_local QHash<QString, std::shared_ptr<const PatternFacts>> cache;
+    if (auto found = cache.value(pattern)) return found;
+    auto f = std::make_shared<PatternFacts>();
+    f->named = namedPattern(pattern);
+    f->dateOnly = !f->named.isEmpty() && !hasDigitPlaceholder(f->named) && hasDateToken(f->named);
+    f->sections = splitSections(pattern);
+    for (const QString& section : f->sections)
+        f->numbers.push_back(section.isEmpty() ? NumberPattern{} : parseNumberPattern(section));
+    if (cache.size() >= 64) cache.clear(); // a handful in use; never grown without end
+    cache.insert(pattern, f);
+    return f;
+}
+
 QString formatDecimal(const DecimalNumber& value, const QString& pattern) {
-    const QStringList sections = splitSections(pattern);
+    const auto facts = factsOf(pattern);
+    const QStringList& sections = facts->sections;
     const bool negative = value.negative && !value.isZero();
-    QString section = sections.at(0);
+    qsizetype scelta = 0;
     bool minus = negative;
     if (negative && sections.size() >= 2 && !sections.at(1).isEmpty()) {
-        section = sections.at(1);
+        scelta = 1;
         minus = false; // the negative section writes its own sign, if any
     } else if (value.isZero() && sections.size() >= 3 && !sections.at(2).isEmpty()) {
-        section = sections.at(2);
+        scelta = 2;
     }
-    if (section.isEmpty())
+    if (sections.at(scelta).isEmpty())
         return generalNumber(value, DecimalSep, DoubleDigits);
-    const NumberPattern np = parseNumberPattern(section);
+    const NumberPattern& np = facts->numbers.at(static_cast<size_t>(scelta));
     DecimalNumber magnitude = value;
     magnitude.negative = false;
     if (!magnitude.isZero())
@@ -435,37 +461,41 @@ QDateTime toWholeSeconds(const QDateTime& value) {
 } // namespace
 
 QString Format(double value, const QString& pattern) {
-    const QString p = namedPattern(pattern);
+    const auto facts = factsOf(pattern);
+    const QString& p = facts->named;
     if (p.isEmpty())
         return CStr(value);
-    if (!hasDigitPlaceholder(p) && hasDateToken(p))
+    if (facts->dateOnly)
         return Format(serialToDate(value), p);
     return formatDecimal(decimalOf(value), p);
 }
 
 QString Format(float value, const QString& pattern) {
-    const QString p = namedPattern(pattern);
+    const auto facts = factsOf(pattern);
+    const QString& p = facts->named;
     if (p.isEmpty())
         return CStr(value);
-    if (!hasDigitPlaceholder(p) && hasDateToken(p))
+    if (facts->dateOnly)
         return Format(static_cast<double>(value), p);
     return formatDecimal(decimalOf(value), p);
 }
 
 QString Format(Currency value, const QString& pattern) {
-    const QString p = namedPattern(pattern);
+    const auto facts = factsOf(pattern);
+    const QString& p = facts->named;
     if (p.isEmpty())
         return CStr(value);
-    if (!hasDigitPlaceholder(p) && hasDateToken(p))
+    if (facts->dateOnly)
         return Format(value.toDouble(), p);
     return formatDecimal(DecimalNumber::fromInteger(value.ticks(), -4), p);
 }
 
 QString Format(int64_t value, const QString& pattern) {
-    const QString p = namedPattern(pattern);
+    const auto facts = factsOf(pattern);
+    const QString& p = facts->named;
     if (p.isEmpty())
         return CStr(value);
-    if (!hasDigitPlaceholder(p) && hasDateToken(p))
+    if (facts->dateOnly)
         return Format(static_cast<double>(value), p);
     return formatDecimal(DecimalNumber::fromInteger(value), p);
 }
