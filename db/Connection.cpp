@@ -126,9 +126,13 @@ namespace {
 // past 64 KiB: a sale's multi-row inserts pass that, and a file was created,
 // written and removed at every save. Such journals now stay in memory up to
 // 4 MiB; larger ones (a price change over every article) still go to a file.
+// And every page cache the engine makes starts empty: by default each one,
+// down to the temporary table a statement's IN list or RETURNING needs,
+// began with an allocation of twenty pages, about 90 KB a statement.
 void impostaMotoreIncorporato() {
     static const bool fatto = [] {
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+        sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         return true;
     }();
     (void)fatto;
