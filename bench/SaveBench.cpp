@@ -27,6 +27,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
@@ -347,6 +348,8 @@ void stampaRapporti() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at its start.
+    Clock::cacheLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir impostazioni;
     qputenv("XDG_CONFIG_HOME", impostazioni.path().toUtf8());

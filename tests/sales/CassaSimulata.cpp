@@ -17,6 +17,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
@@ -60,6 +61,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at its start.
+    bn::Clock::cacheLocalTimeZone();
     QApplication app(argc, argv);
     QCommandLineParser parser;
     const QCommandLineOption conn(QStringLiteral("conn"), QStringLiteral("connection string"), QStringLiteral("s"));
