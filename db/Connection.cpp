@@ -425,7 +425,7 @@ int64_t Connection::execute(const QString& sql, const QVariantList& params) {
     if (head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("CREATE")) ||
         head.startsWith(QLatin1String("DROP"))) {
         m_keys->keys.clear();
-    m_keys->rowNumbers.clear();
+        m_keys->rowNumbers.clear();
         m_statements->clear();
         if (m_engine == Engine::PostgreSQL)
             m_serverStatements->clear(database());

@@ -144,6 +144,18 @@ bool BloccaTabella(Connection& conn, const QString& tabella) {
     return false;
 }
 
+bool BloccataDaAltri(Connection& conn, const QStringList& tabelle) {
+    if (tabelle.isEmpty())
+        return false;
+    QVariantList valori{NomeComputer()};
+    for (const QString& t : tabelle)
+        valori << t;
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
+                           .arg(QStringLiteral("?,").repeated(tabelle.size()).chopped(1)),
+                       valori)
+               .toLongLong() > 0;
+}
+
 bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
     if (tabelle.isEmpty())
         return true;
@@ -156,8 +168,6 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
         altri << t;
         nuove << computer << gOperatore << t;
     }
-    const QString presiDaAltri = QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
-                                     .arg(marche.join(QLatin1Char(',')));
     // The check and the insert are one statement: on the server each
     // statement is a round trip, on the embedded engine a durable commit.
     // No row is written while another computer holds one of the tables.
@@ -168,13 +178,12 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
         nuove + altri);
     if (prese == 0)
         return false;
-    if (conn.scalar(presiDaAltri, altri).toLongLong() == 0)
+    if (!BloccataDaAltri(conn, tabelle))
         return true;
     // Another computer inserted at the same moment: both back off.
-    QVariantList proprie{computer};
-    proprie.append(QVariantList(altri.begin() + 1, altri.end()));
+    // (The same values as the check: this computer, then the tables.)
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)").arg(marche.join(QLatin1Char(','))),
-                 proprie);
+                 altri);
     return false;
 }
 

@@ -33,6 +33,9 @@ bool BloccaTabella(Connection& conn, const QString& tabella);
 // holds none of them). A database failure raises DbError with nothing held;
 // callers fall back to BloccaTabella, which asks the user what to do.
 bool BloccaTabelle(Connection& conn, const QStringList& tabelle);
+// True when another computer holds one of the tables; raises DbError, with
+// nothing asked of the user, when LOCKS cannot be read.
+bool BloccataDaAltri(Connection& conn, const QStringList& tabelle);
 // True when LOCKS holds a row for the table from another computer (or from
 // any computer, own rows counted).
 bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri);

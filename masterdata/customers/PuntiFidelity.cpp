@@ -164,10 +164,7 @@ std::optional<EsitoPunti> usaInUnCommit(db::Connection& conn, const QString& cod
     std::optional<db::Transaction> tx;
     try {
         tx.emplace(conn);
-        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA=?"),
-                        {db::NomeComputer(), kTabella})
-                .toLongLong() > 0)
-            return std::nullopt;
+        if (db::BloccataDaAltri(conn, {kTabella})) return std::nullopt;
     } catch (const RuntimeError&) {
         conn.clearErrors();
         return std::nullopt;

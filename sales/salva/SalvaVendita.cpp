@@ -58,13 +58,7 @@ void transazioneComeBlocco(db::Connection& conn, const StatoSalvataggio& stato,
     if (conn.engine() != db::Engine::SQLite || (stato.registratore && stato.modoRegistratore != 0)) return;
     try {
         tx.emplace(conn);
-        QVariantList valori{db::NomeComputer()};
-        for (const QString& t : kTabelle.split(QLatin1Char('|')))
-            valori << t;
-        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (?,?,?,?,?)"),
-                        valori)
-                .toLongLong() == 0)
-            return;
+        if (!db::BloccataDaAltri(conn, kTabelle.split(QLatin1Char('|')))) return;
     } catch (const RuntimeError&) {
         conn.clearErrors(); // the usual way reports what stands in the way
     }
