@@ -47,6 +47,34 @@ bool isIdentifier(const QString& name) {
     return true;
 }
 
+bool isRead(const QString& sql) {
+    const QString head = sql.trimmed().left(7).toUpper();
+    return head.startsWith(QLatin1String("SELECT")) && !sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
+}
+
+// A failure of a transaction the server had already given up.
+ServerOutcome abortedOutcome(const QString& message) {
+    ServerOutcome o;
+    o.state = ServerOutcome::State::Failed;
+    o.sqlState = QStringLiteral("25P02");
+    o.message = message;
+    return o;
+}
+
+// A statement of rows (not of the schema or the session).
+bool isDataStatement(const QString& sql) {
+    qsizetype i = 0;
+    while (i < sql.size() && sql.at(i).isSpace())
+        ++i;
+    const QStringView head = QStringView(sql).mid(i, 7);
+    for (const char* word : {"INSERT", "UPDATE", "DELETE", "SELECT", "WITH"}) {
+        const QLatin1String w(word);
+        if (head.startsWith(w, Qt::CaseInsensitive) && (head.size() == w.size() || !head.at(w.size()).isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
 DbError closedError() {
     return DbError(adoerr::ObjectClosed, QStringLiteral("Operazione non consentita se l'oggetto è chiuso."));
 }
@@ -70,7 +98,7 @@ Connection::Connection()
     : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
       m_statements(std::make_unique<StatementCache>()),
       m_serverStatements(std::make_unique<ServerStatementCache>()),
-      m_control(std::make_unique<ControlStatements>()) {}
+      m_control(std::make_unique<ControlStatements>()), m_pipeline(std::make_unique<ServerPipeline>()) {}
 
 Connection::~Connection() {
     close();
@@ -105,6 +133,11 @@ void Connection::close() {
     m_statements->clear();
     m_serverStatements->reset();
     m_control->queries.clear();
+    m_pipeline->reset();
+    m_pending.clear();
+    m_afterCommit.clear();
+    m_prefetched.clear();
+    m_spoiled = false;
     if (m_engine == Engine::None)
         return;
     {
@@ -359,6 +392,10 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
                      bool cached) {
     if (!isOpen())
         throw closedError();
+    // What waits goes first, in its order; only the release of a savepoint
+    // may wait past a read, which it cannot change.
+    if (!m_pending.empty() && !(onlyReleases() && isRead(sql)))
+        flush();
     if (!params.isEmpty())
         checkBoundValues(*this, sql, params);
     // On the server a failed statement spoils the whole transaction; a
@@ -411,6 +448,8 @@ void Connection::run(QSqlQuery& query, const QString& sql, const QVariantList& p
 }
 
 int64_t Connection::execute(const QString& sql, const QVariantList& params) {
+    if (batched() && isOpen() && isDataStatement(sql))
+        return sendPending({serverStatement(sql, params)}).back().rows;
     // A write with values on the embedded engine runs on its own statement
     // where it can: the driver's binding costs more than the write itself
     // when it carries many values.
@@ -427,8 +466,13 @@ int64_t Connection::execute(const QString& sql, const QVariantList& params) {
         m_keys->keys.clear();
         m_keys->rowNumbers.clear();
         m_statements->clear();
-        if (m_engine == Engine::PostgreSQL)
+        if (m_engine == Engine::PostgreSQL) {
+            // Both kinds of kept plans go, with one word to the server.
+            if (m_pipeline->plans() > 0 && m_serverStatements->size() == 0)
+                QSqlQuery(database()).exec(QStringLiteral("DEALLOCATE ALL"));
             m_serverStatements->clear(database());
+            m_pipeline->reset();
+        }
     }
     return q->numRowsAffected();
 }
@@ -451,6 +495,8 @@ bool Connection::firstReturned(const QString& sql, const QVariantList& params, Q
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
+    if (batched() && isOpen() && isDataStatement(sql))
+        return sendPending({serverStatement(sql, params)}).back().firstColumn.value(0);
     // The embedded engine's own statement, where it can run the text: the
     // driver's costs more than a one-row read or write (a document's number
     // is taken this way).
@@ -492,6 +538,12 @@ int64_t Connection::insertReturningId(const QString& insertSql, const QString& i
         }
     }
     sql += QStringLiteral(" RETURNING ") + quoteName(idColumn);
+    if (batched() && isOpen()) {
+        const QVariant id = sendPending({serverStatement(sql, params)}).back().firstColumn.value(0);
+        if (id.isNull())
+            throw DbError(adoerr::ProviderFailure, QStringLiteral("Nessun identificativo restituito"));
+        return id.toLongLong();
+    }
     QVariant id;
     if (firstReturned(sql, params, id)) {
         if (id.isNull())
@@ -610,6 +662,28 @@ QStringList Connection::keyColumns(const QString& table) {
 void Connection::control(const QString& sql) {
     if (!isOpen())
         throw closedError();
+    if (m_engine == Engine::PostgreSQL) {
+        // The opening of an atomic transaction and its savepoints need no
+        // answer of their own: they go with the next statement.
+        if (batched() && (sql == QLatin1String("BEGIN") || sql.startsWith(QLatin1String("SAVEPOINT bn_tx")) ||
+                          sql.startsWith(QLatin1String("RELEASE SAVEPOINT bn_tx")))) {
+            m_pending.push_back({sql, {}, false, false});
+            return;
+        }
+        const bool commit = sql == QLatin1String("COMMIT");
+        if (!m_pending.empty() || (commit && !m_afterCommit.empty())) {
+            std::vector<ServerStatement> after;
+            if (commit)
+                after.swap(m_afterCommit);
+            const ServerOutcome o = sendPending({{sql, {}, false, false}}, std::move(after)).back();
+            // A transaction the server had already given up ends with this
+            // answer to its commit, not with an error.
+            if (sql == QLatin1String("COMMIT") && o.command == QLatin1String("ROLLBACK"))
+                failOutcome({sql, {}, false, false},
+                            abortedOutcome(QStringLiteral("La transazione è stata annullata dal server.")));
+            return;
+        }
+    }
     // Transaction statements go straight to the engine: the savepoint that
     // guards ordinary statements would swallow the savepoints made here.
     // The embedded engine's transaction statements are a few fixed texts
@@ -641,6 +715,12 @@ void Connection::control(const QString& sql) {
 }
 
 void Connection::begin() {
+    if (m_txDepth == 0) {
+        m_spoiled = false;
+        m_prefetched.clear();
+        m_afterCommit.clear();
+        m_afterCommitDone = false;
+    }
     if (m_txDepth == 0)
         control(m_engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
     else
@@ -653,7 +733,12 @@ void Connection::commit() {
         return;
     // The depth drops first: a refused commit must not leave a guard open.
     --m_txDepth;
+    if (m_txDepth == 0)
+        m_prefetched.clear();
     try {
+        if (m_txDepth == 0 && m_spoiled)
+            throw DbError(adoerr::ProviderFailure, QStringLiteral("La transazione è stata annullata dal server."),
+                          QStringLiteral("25P02"));
         if (m_txDepth == 0)
             control(QStringLiteral("COMMIT"));
         else
@@ -670,8 +755,34 @@ void Connection::rollback() {
     if (m_txDepth <= 0)
         return;
     --m_txDepth;
-    if (!isOpen())
+    if (m_txDepth == 0) {
+        m_afterCommit.clear();
+        m_prefetched.clear();
+    }
+    if (!isOpen()) {
+        m_pending.clear();
         return;
+    }
+    if (!m_pending.empty()) {
+        if (m_txDepth == 0) {
+            // Everything is undone: what waits need not go, and a
+            // transaction whose opening still waits never reached the server.
+            const bool maiAperta = m_pending.front().sql == QLatin1String("BEGIN");
+            m_pending.clear();
+            if (maiAperta)
+                return;
+        } else {
+            // What waits may stand before the savepoint and must be kept.
+            try {
+                sendPending({{QStringLiteral("ROLLBACK TO SAVEPOINT bn_tx%1").arg(m_txDepth), {}, false, false},
+                             {QStringLiteral("RELEASE SAVEPOINT bn_tx%1").arg(m_txDepth), {}, false, false}});
+                return;
+            } catch (const DbError&) {
+                m_spoiled = true;
+                return;
+            }
+        }
+    }
     QSqlQuery q(database());
     if (m_txDepth == 0) {
         q.exec(QStringLiteral("ROLLBACK"));
@@ -711,6 +822,189 @@ bool Connection::runOnServer(QSqlQuery& query, const QString& sql, const QVarian
     return query.exec(literalSql);
 }
 
+ServerStatement Connection::serverStatement(const QString& sql, const QVariantList& params) {
+    if (!params.isEmpty())
+        checkBoundValues(*this, sql, params);
+    ServerStatement s{sql, {}, false, true};
+    s.values.reserve(params.size());
+    for (const QVariant& p : params)
+        s.values << toEngineValue(p);
+    return s;
+}
+
+void Connection::executeLater(const QString& sql, const QVariantList& params) {
+    if (!batched() || !isOpen() || !isDataStatement(sql)) {
+        execute(sql, params);
+        return;
+    }
+    // Checked now, so that a value no engine could take is reported here.
+    m_pending.push_back(serverStatement(sql, params));
+}
+
+bool Connection::onlyReleases() const {
+    for (const ServerStatement& s : m_pending)
+        if (!s.sql.startsWith(QLatin1String("RELEASE SAVEPOINT")))
+            return false;
+    return true;
+}
+
+bool Connection::queueAfterCommit(const QString& sql, const QVariantList& params) {
+    if (!batched() || m_txDepth != 1 || !isOpen() || !isDataStatement(sql))
+        return false;
+    m_afterCommit.push_back(serverStatement(sql, params));
+    m_afterCommitDone = false;
+    return true;
+}
+
+void Connection::prefetch(const QString& sql, const QVariantList& params) {
+    if (!batched() || !isOpen() || !isRead(sql))
+        return;
+    ServerStatement s = serverStatement(sql, params);
+    s.keepRows = true;
+    m_pending.push_back(std::move(s));
+}
+
+bool Connection::takePrefetched(const QString& sql, const QVariantList& params, QStringList& columns,
+                                std::vector<QVariantList>& rows) {
+    const auto same = [&](const QString& s, const QVariantList& v) {
+        if (s != sql || v.size() != params.size())
+            return false;
+        for (qsizetype i = 0; i < v.size(); ++i)
+            if (v.at(i) != toEngineValue(params.at(i)))
+                return false;
+        return true;
+    };
+    for (const ServerStatement& s : m_pending) {
+        if (s.keepRows && same(s.sql, s.values)) {
+            flush();
+            break;
+        }
+    }
+    for (auto it = m_prefetched.begin(); it != m_prefetched.end(); ++it) {
+        if (!same(it->sql, it->values))
+            continue;
+        columns = std::move(it->columns);
+        rows = std::move(it->rows);
+        m_prefetched.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void Connection::flush() {
+    if (!m_pending.empty())
+        sendPending({});
+}
+
+void Connection::failOutcome(const ServerStatement& s, const ServerOutcome& o) {
+    fail(s.sql, QSqlError(QStringLiteral("QPSQL: Unable to create query"), o.message, QSqlError::StatementError,
+                          o.sqlState));
+}
+
+std::vector<ServerOutcome> Connection::sendOneByOne(const std::vector<ServerStatement>& batch) {
+    std::vector<ServerOutcome> out(batch.size());
+    for (size_t k = 0; k < batch.size(); ++k) {
+        const ServerStatement& s = batch[k];
+        QSqlQuery q(database());
+        q.setForwardOnly(false);
+        if (!q.exec(s.values.isEmpty() ? s.sql : withLiterals(s.sql, s.values)))
+            fail(s.sql, q.lastError());
+        ServerOutcome& o = out[k];
+        o.state = ServerOutcome::State::Ran;
+        if (q.isSelect()) {
+            while (q.next()) {
+                o.firstColumn << q.value(0);
+                ++o.rows;
+            }
+        } else {
+            o.rows = q.numRowsAffected();
+        }
+    }
+    return out;
+}
+
+std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> extra,
+                                                   std::vector<ServerStatement> after) {
+    std::vector<ServerStatement> batch = std::move(m_pending);
+    m_pending.clear();
+    const size_t first = batch.size();
+    for (ServerStatement& s : extra)
+        batch.push_back(std::move(s));
+    const size_t checked = batch.size();
+    for (ServerStatement& s : after) {
+        s.afterSync = batch.size() == checked;
+        batch.push_back(std::move(s));
+    }
+    std::vector<ServerOutcome> out;
+    const QVariant h = database().driver()->handle();
+    // The driver names the handle by libpq's structure.
+    const bool libpq = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0);
+    void* pg = libpq ? *static_cast<void* const*>(h.constData()) : nullptr;
+    if (!m_pipeline->run(pg, batch, out)) {
+        out = sendOneByOne(std::vector<ServerStatement>(batch.begin(), batch.begin() + static_cast<qsizetype>(checked)));
+        for (size_t k = checked; k < batch.size(); ++k) {
+            try {
+                out.push_back(sendOneByOne({batch[k]}).front());
+            } catch (const DbError&) {
+                m_errors.clear();
+                out.push_back({});
+            }
+        }
+    }
+    if (!after.empty()) {
+        m_afterCommitDone = true;
+        for (size_t k = checked; k < batch.size(); ++k)
+            m_afterCommitDone = m_afterCommitDone && out[k].state == ServerOutcome::State::Ran;
+    }
+    for (size_t k = 0; k < first; ++k)
+        if (batch[k].keepRows && out[k].state == ServerOutcome::State::Ran)
+            m_prefetched.push_back({batch[k].sql, batch[k].values, out[k].columns, std::move(out[k].table)});
+    for (size_t k = 0; k < checked; ++k) {
+        if (out[k].state == ServerOutcome::State::Failed)
+            failOutcome(batch[k], out[k]);
+        if (out[k].state == ServerOutcome::State::Skipped)
+            failOutcome(batch[k], abortedOutcome(QStringLiteral("Istruzione non eseguita")));
+    }
+    return std::vector<ServerOutcome>(out.begin() + static_cast<qsizetype>(first),
+                                      out.begin() + static_cast<qsizetype>(checked));
+}
+
+std::vector<ServerOutcome> Connection::runTogether(const std::vector<ServerStatement>& statements) {
+    if (!isOpen())
+        throw closedError();
+    std::vector<ServerStatement> batch;
+    batch.reserve(statements.size());
+    for (const ServerStatement& s : statements) {
+        ServerStatement c = serverStatement(s.sql, s.values);
+        c.afterSync = s.afterSync;
+        c.keepPlan = s.keepPlan;
+        batch.push_back(std::move(c));
+    }
+    if (m_engine == Engine::PostgreSQL)
+        return sendPending(std::move(batch));
+    std::vector<ServerOutcome> out;
+    for (const ServerStatement& s : statements) {
+        ServerOutcome o;
+        o.state = ServerOutcome::State::Ran;
+        const QString head = s.sql.trimmed().left(6).toUpper();
+        if (head.startsWith(QLatin1String("SELECT"))) {
+            CachedStatement st = runRead(s.sql, s.values);
+            if (st.direct()) {
+                while (st.nextRow())
+                    o.firstColumn << st.column(0);
+            } else {
+                while (st->next())
+                    o.firstColumn << st->value(0);
+            }
+            o.rows = o.firstColumn.size();
+        } else {
+            o.rows = execute(s.sql, s.values);
+        }
+        out.push_back(std::move(o));
+    }
+    return out;
+}
+
 Transaction::Transaction(Connection& conn) : m_conn(conn) { m_conn.begin(); }
 
 Transaction::~Transaction() {
@@ -723,19 +1017,32 @@ void Transaction::commit() {
     m_conn.commit();
 }
 
-AtomicTransaction::AtomicTransaction(Connection& conn) : m_conn(conn), m_tx(conn) { ++m_conn.m_unguarded; }
+AtomicTransaction::AtomicTransaction(Connection& conn) : m_conn(conn) {
+    // Counted first: on the server the opening itself may wait for the
+    // first statement.
+    ++m_conn.m_unguarded;
+    try {
+        m_conn.begin();
+    } catch (...) {
+        --m_conn.m_unguarded;
+        throw;
+    }
+}
 
 AtomicTransaction::~AtomicTransaction() {
     if (m_unguarded)
         --m_conn.m_unguarded;
+    if (!m_done)
+        m_conn.rollback();
 }
 
 void AtomicTransaction::commit() {
     // The commit itself may fail and roll back: the guard count is right
     // either way.
+    m_done = true;
     if (std::exchange(m_unguarded, false))
         --m_conn.m_unguarded;
-    m_tx.commit();
+    m_conn.commit();
 }
 
 } // namespace bn::db

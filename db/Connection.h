@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DbError.h"
+#include "db/ServerPipeline.h"
 #include "db/StatementCache.h"
 
 #include <QList>
@@ -68,6 +69,34 @@ public:
     // new row (the named identity column, read back with RETURNING).
     int64_t insertReturningId(const QString& insertSql, const QString& idColumn,
                               const QVariantList& params = {});
+    // A write whose outcome the caller does not look at. On the server,
+    // inside an atomic transaction, it waits and goes with the next
+    // statement, in the same round trip; its failure is raised there (the
+    // transaction is then lost whole anyway). Elsewhere it runs at once.
+    void executeLater(const QString& sql, const QVariantList& params = {});
+    // Sends the writes that wait (see executeLater) and raises their failure.
+    void flush();
+    // A read that a read-only recordset will soon open with the same text
+    // and values. On the server, inside an atomic transaction, it goes with
+    // the next statement (one round trip for all) and the recordset then
+    // takes the rows read; elsewhere nothing happens. Rows not taken are
+    // forgotten when the transaction ends.
+    void prefetch(const QString& sql, const QVariantList& params = {});
+    // Whether reads asked for ahead are made so now.
+    bool readsAhead() const { return batched() && isOpen(); }
+    // A write to run as soon as the atomic transaction open now commits, in
+    // the same round trip on the server. Its failure does not undo the
+    // commit: afterCommitDone() then answers false and the caller runs it
+    // again its own way. False when it cannot be arranged so (the embedded
+    // engine, no atomic transaction): the caller runs it after the commit.
+    bool queueAfterCommit(const QString& sql, const QVariantList& params = {});
+    bool afterCommitDone() const { return m_afterCommitDone; }
+    // Statements sent together: on the server in one round trip, on the
+    // embedded engine in turn. A statement marked afterSync starts after the
+    // ones before it have ended their implicit transaction (outside a
+    // transaction: are committed). The first failure is raised; the
+    // outcomes of the others are given back.
+    std::vector<ServerOutcome> runTogether(const std::vector<ServerStatement>& statements);
 
     // A name quoted as this engine wants it (reserved words such as USER).
     QString quoteName(const QString& name) const;
@@ -139,6 +168,22 @@ private:
     bool runOnServer(QSqlQuery& query, const QString& sql, const QVariantList& params, const QString& literalSql,
                      bool guard);
     QString withLiterals(const QString& sql, const QVariantList& params) const;
+    // Inside an atomic transaction on the server: writes may wait and go
+    // in batches.
+    bool batched() const { return m_engine == Engine::PostgreSQL && m_unguarded > 0; }
+    // Whether everything that waits is the release of a savepoint.
+    bool onlyReleases() const;
+    // A statement with its values checked and in the engine's form.
+    ServerStatement serverStatement(const QString& sql, const QVariantList& params);
+    // Sends what waits and `extra` in one round trip; raises the first
+    // failure; gives back the outcomes of the statements sent.
+    // Those in `after` go once the rest has ended its transaction; their
+    // failure is not raised (see queueAfterCommit).
+    std::vector<ServerOutcome> sendPending(std::vector<ServerStatement> extra,
+                                           std::vector<ServerStatement> after = {});
+    // The same statements through the driver, one by one.
+    std::vector<ServerOutcome> sendOneByOne(const std::vector<ServerStatement>& batch);
+    void failOutcome(const ServerStatement& s, const ServerOutcome& o);
 
     QString m_name;
     QString m_connectionString;
@@ -155,6 +200,23 @@ private:
     std::unique_ptr<ServerStatementCache> m_serverStatements;
     struct ControlStatements;
     std::unique_ptr<ControlStatements> m_control;
+    std::unique_ptr<ServerPipeline> m_pipeline;
+    std::vector<ServerStatement> m_pending;
+    std::vector<ServerStatement> m_afterCommit;
+    struct Prefetched {
+        QString sql;
+        QVariantList values;
+        QStringList columns;
+        std::vector<QVariantList> rows;
+    };
+    std::vector<Prefetched> m_prefetched;
+    // The rows a prefetched read gave, taken once (see prefetch).
+    bool takePrefetched(const QString& sql, const QVariantList& params, QStringList& columns,
+                        std::vector<QVariantList>& rows);
+    bool m_afterCommitDone = false;
+    // A write that waited failed while its transaction was being rolled
+    // back to a savepoint: the transaction is lost and may not commit.
+    bool m_spoiled = false;
 };
 
 // Rolls back unless committed; nested guards use savepoints.
@@ -186,7 +248,7 @@ public:
 
 private:
     Connection& m_conn;
-    Transaction m_tx;
+    bool m_done = false;
     bool m_unguarded = true;
 };
 

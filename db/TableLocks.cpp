@@ -156,7 +156,7 @@ bool BloccataDaAltri(Connection& conn, const QStringList& tabelle) {
                .toLongLong() > 0;
 }
 
-bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
+bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* tenute) {
     if (tabelle.isEmpty())
         return true;
     const QString computer = NomeComputer();
@@ -168,22 +168,52 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle) {
         altri << t;
         nuove << computer << gOperatore << t;
     }
+    const QString elenco = marche.join(QLatin1Char(','));
     // The check and the insert are one statement: on the server each
     // statement is a round trip, on the embedded engine a durable commit.
     // No row is written while another computer holds one of the tables.
-    const int64_t prese = conn.execute(
+    QString inserisci =
         QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) SELECT column1, column2, column3 FROM (VALUES %2) AS N "
                        "WHERE NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%3))")
-            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), marche.join(QLatin1Char(','))),
-        nuove + altri);
+            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), elenco);
+    std::vector<ServerStatement> passi;
+    if (tenute) {
+        passi.push_back({QStringLiteral("SELECT TABELLA FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)").arg(elenco),
+                         altri});
+        inserisci += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER=N.column1 AND "
+                                    "TABELLA=N.column3)");
+    }
+    passi.push_back({inserisci, nuove + altri});
+    // Read once the insert is committed: another computer inserting at the
+    // same moment is seen by one of the two checks at least.
+    passi.push_back({QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)").arg(elenco),
+                     altri, true});
+    const std::vector<ServerOutcome> esiti = conn.runTogether(passi);
+    QStringList mie = tabelle;
+    if (tenute) {
+        tenute->clear();
+        for (const QVariant& v : esiti.front().firstColumn)
+            for (const QString& t : tabelle)
+                if (t.compare(v.toString(), Qt::CaseInsensitive) == 0 && !tenute->contains(t))
+                    *tenute << t;
+        for (const QString& t : *tenute)
+            mie.removeAll(t);
+    }
+    if (mie.isEmpty())
+        return true;
+    const int64_t prese = esiti.at(esiti.size() - 2).rows;
     if (prese == 0)
         return false;
-    if (!BloccataDaAltri(conn, tabelle))
+    if (esiti.back().firstColumn.value(0).toLongLong() == 0)
         return true;
-    // Another computer inserted at the same moment: both back off.
-    // (The same values as the check: this computer, then the tables.)
-    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)").arg(marche.join(QLatin1Char(','))),
-                 altri);
+    // Another computer inserted at the same moment: both back off, each
+    // leaving what it held before.
+    QVariantList mieValori{computer};
+    for (const QString& t : mie)
+        mieValori << t;
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)")
+                     .arg(QStringLiteral("?,").repeated(mie.size()).chopped(1)),
+                 mieValori);
     return false;
 }
 
@@ -191,8 +221,16 @@ void SbloccaTabella(Connection& conn, const QString& tabella) {
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"), {NomeComputer(), tabella});
 }
 
+namespace {
+const QString kSbloccaTabelle = QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA<>?");
+}
+
 void SbloccaTabelle(Connection& conn) {
-    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA<>?"), {NomeComputer(), NomeEseguibile()});
+    conn.execute(kSbloccaTabelle, {NomeComputer(), NomeEseguibile()});
+}
+
+bool SbloccaTabelleAlCommit(Connection& conn) {
+    return conn.queueAfterCommit(kSbloccaTabelle, {NomeComputer(), NomeEseguibile()});
 }
 
 void SbloccaComputer(Connection& conn) {

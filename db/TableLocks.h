@@ -32,7 +32,10 @@ bool BloccaTabella(Connection& conn, const QString& tabella);
 // holds one of them or inserted one at the same moment (this call then
 // holds none of them). A database failure raises DbError with nothing held;
 // callers fall back to BloccaTabella, which asks the user what to do.
-bool BloccaTabelle(Connection& conn, const QStringList& tabelle);
+// With `tenute`, the tables this computer already held are left as they are
+// and given back there (read in the same round trip on the server); the
+// others are taken.
+bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* tenute = nullptr);
 // True when another computer holds one of the tables; raises DbError, with
 // nothing asked of the user, when LOCKS cannot be read.
 bool BloccataDaAltri(Connection& conn, const QStringList& tabelle);
@@ -42,6 +45,11 @@ bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri)
 // These release and raise DbError to the caller on failure.
 void SbloccaTabella(Connection& conn, const QString& tabella);
 void SbloccaTabelle(Connection& conn);
+// SbloccaTabelle, run as soon as the atomic transaction open now commits (on
+// the server in the commit's own round trip). False when it cannot be
+// arranged so, or (see Connection::afterCommitDone) when it did not run:
+// then call SbloccaTabelle.
+bool SbloccaTabelleAlCommit(Connection& conn);
 void SbloccaComputer(Connection& conn);
 
 // Asks the user what to do about an unexpected error: 4 try again, 2 give up.

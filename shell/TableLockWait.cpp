@@ -1,7 +1,6 @@
 #include "shell/TableLockWait.h"
 
 #include "db/Connection.h"
-#include "db/Recordset.h"
 #include "db/TableLocks.h"
 
 #include <exception>
@@ -9,29 +8,28 @@
 namespace bn {
 
 TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_conn(conn) {
-    QStringList marche;
-    QVariantList valori{db::NomeComputer()};
     for (const QString& nome : elenco.split(QLatin1Char('|'))) {
         if (nome.isEmpty() || m_tabelle.contains(nome, Qt::CaseInsensitive)) continue;
         m_tabelle << nome;
-        marche << QStringLiteral("?");
-        valori << nome;
-    }
-    if (m_tabelle.isEmpty()) return;
-    try {
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT TABELLA FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)")
-                    .arg(marche.join(QLatin1Char(','))),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
-        for (; !rs.eof(); rs.moveNext())
-            for (const QString& nome : m_tabelle)
-                if (nome.compare(rs.text(QStringLiteral("TABELLA")), Qt::CaseInsensitive) == 0) m_giaTenute << nome;
-    } catch (const std::exception&) {
-        // Counted as not held: the attempt will try to take them.
     }
 }
 
 bool TableLockWait::tentativo() {
+    // The first attempt also learns which tables this computer held before
+    // (one round trip on the server); a failure there counts them as not
+    // held, and the attempt goes on the usual way.
+    if (!m_letto) {
+        m_letto = true;
+        if (m_tabelle.isEmpty()) return true;
+        try {
+            if (!db::BloccaTabelle(m_conn, m_tabelle, &m_giaTenute)) return false;
+            for (const QString& nome : m_tabelle)
+                if (!m_giaTenute.contains(nome)) m_prese << nome;
+            return true;
+        } catch (const std::exception&) {
+            m_giaTenute.clear();
+        }
+    }
     QStringList mancanti;
     for (const QString& nome : m_tabelle)
         if (!m_giaTenute.contains(nome) && !m_prese.contains(nome)) mancanti << nome;

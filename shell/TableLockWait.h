@@ -38,6 +38,7 @@ private:
     QStringList m_tabelle;
     QStringList m_giaTenute; // held by this computer before the wait
     QStringList m_prese;
+    bool m_letto = false; // the first attempt read what was held before
 };
 
 } // namespace bn

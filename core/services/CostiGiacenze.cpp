@@ -89,6 +89,65 @@ Currency CostoMedio(db::Connection& conn, const QString& codice, const QString& 
     return Currency::fromDouble(costoListino.toDouble() / rapporto);
 }
 
+namespace {
+
+// The codes CostiMedi reads together, each once: a code with blanks around
+// it is looked up differently from its stock rows, and CostoMedio reads it.
+QStringList codiciInsieme(db::Connection& conn, const std::vector<VarianteArticolo>& varianti) {
+    QStringList codici;
+    QSet<QString> chiesti;
+    chiesti.reserve(static_cast<qsizetype>(varianti.size()));
+    for (const VarianteArticolo& v : varianti) {
+        if (v.codice.isEmpty() || services::trimBlanks(v.codice) != v.codice) continue;
+        const QString chiave = services::chiaveConfronto(conn, v.codice);
+        if (chiesti.contains(chiave)) continue;
+        chiesti.insert(chiave);
+        codici << v.codice;
+    }
+    return codici;
+}
+
+constexpr qsizetype kCodiciPerLettura = 200;
+
+// The read of one part of those codes.
+QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t magazzino, bool conArticoli,
+                     QVariantList& valori) {
+    const QString altreColonne =
+        conArticoli ? QStringLiteral("ARTICOLI.AR_UDM_VEN, ARTICOLI.AR_HASDB, ARTICOLI.AR_ISSERVICE, ") : QString();
+    const QString colonne = QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
+                            altreColonne +
+                            QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM "
+                                           "ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND "
+                                           "MAGAZZINO.MG_NUMMAG=? AND MAGAZZINO.MG_CODART=");
+    valori.clear();
+    if (conn.engine() == db::Engine::SQLite) {
+        // The embedded engine finds a list of codes through the index in
+        // one pass; a part a code costs it a pair of cursors each.
+        valori << gCodPV << magazzino;
+        for (const QString& c : parte) valori << c;
+        valori = services::valori(valori);
+        return colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
+               services::segnaposti(parte.size()) + QLatin1Char(')');
+    }
+    // The server's case-blind type scans the table for a list: one part a
+    // code, each found through the index.
+    for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
+    valori = services::valori(valori);
+    return services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), parte.size());
+}
+
+} // namespace
+
+void PreparaCostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti, int32_t magazzino,
+                      bool conArticoli) {
+    const QStringList codici = codiciInsieme(conn, varianti);
+    for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
+        QVariantList valori;
+        const QString sql = letturaCosti(conn, codici.mid(da, kCodiciPerLettura), magazzino, conArticoli, valori);
+        conn.prefetch(sql, valori);
+    }
+}
+
 std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
                                 bool perUnitaVendita, int32_t magazzino, ArticoliLetti* articoli) {
     struct Letto {
@@ -107,48 +166,18 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
         return services::chiaveConfronto(conn, services::testo(spec1)) + QChar(0) +
                services::chiaveConfronto(conn, services::testo(spec2));
     };
-    QStringList codici;
     QHash<QString, Letto> letti; // by the code as the engine compares it
-    QSet<QString> chiesti;
     letti.reserve(static_cast<qsizetype>(varianti.size()));
-    chiesti.reserve(static_cast<qsizetype>(varianti.size()));
-    for (const VarianteArticolo& v : varianti) {
-        // A code with blanks around it is looked up differently from its
-        // stock rows: CostoMedio reads it.
-        if (v.codice.isEmpty() || services::trimBlanks(v.codice) != v.codice) continue;
-        const QString chiave = services::chiaveConfronto(conn, v.codice);
-        if (chiesti.contains(chiave)) continue;
-        chiesti.insert(chiave);
-        codici << v.codice;
-        if (articoli) articoli->insert(chiave, ArticoloLetto{});
-    }
-    const QString altreColonne =
-        articoli ? QStringLiteral("ARTICOLI.AR_UDM_VEN, ARTICOLI.AR_HASDB, ARTICOLI.AR_ISSERVICE, ") : QString();
-    constexpr qsizetype kCodiciPerLettura = 200;
+    const QStringList codici = codiciInsieme(conn, varianti);
+    if (articoli)
+        for (const QString& c : codici) articoli->insert(services::chiaveConfronto(conn, c), ArticoloLetto{});
     for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
-        const QStringList parte = codici.mid(da, kCodiciPerLettura);
-        const QString colonne = QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
-                                altreColonne +
-                                QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM "
-                                               "ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND "
-                                               "MAGAZZINO.MG_NUMMAG=? AND MAGAZZINO.MG_CODART=");
-        QString sql;
         QVariantList valori;
-        if (conn.engine() == db::Engine::SQLite) {
-            // The embedded engine finds a list of codes through the index in
-            // one pass; a part a code costs it a pair of cursors each.
-            sql = colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
-                  services::segnaposti(parte.size()) + QLatin1Char(')');
-            valori << gCodPV << magazzino;
-            for (const QString& c : parte) valori << c;
-        } else {
-            // The server's case-blind type scans the table for a list: one
-            // part a code, each found through the index.
-            sql = services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), parte.size());
-            for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
-        }
+        const QString sql =
+            letturaCosti(conn, codici.mid(da, kCodiciPerLettura), magazzino, articoli != nullptr, valori);
+        // Read only: a read asked for ahead (PreparaCostiMedi) is taken so.
         db::Recordset rs;
-        if (!apri(rs, conn, sql, valori)) {
+        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori)) {
             if (articoli) articoli->clear(); // nothing known: the callers read what they need
             return std::vector<Currency>(varianti.size());
         }

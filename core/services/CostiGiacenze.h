@@ -53,6 +53,11 @@ struct ArticoloLetto {
 using ArticoliLetti = QHash<QString, ArticoloLetto>;
 std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti,
                                 bool perUnitaVendita, int32_t magazzino, ArticoliLetti* articoli = nullptr);
+// The reads of CostiMedi for the same variants, store and articles, asked for
+// ahead (see db::Connection::prefetch): on the server, inside the sale's
+// transaction, they go with its next statement.
+void PreparaCostiMedi(db::Connection& conn, const std::vector<VarianteArticolo>& varianti, int32_t magazzino,
+                      bool conArticoli);
 
 // GiacenzaArticolo: the quantity on hand of the variant (in sale units when
 // inUnitaVendita); kGiacenzaIllimitata for a blank code or a service; 0 when

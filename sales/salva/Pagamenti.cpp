@@ -25,16 +25,35 @@ struct TipoPagamento {
     QString totale; // the register total
 };
 
+QString letturaTipi(const QList<int32_t>& ids, QVariantList& valori) {
+    for (int32_t id : ids) valori << id;
+    return QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
+           services::segnaposti(ids.size()) + QLatin1Char(')');
+}
+
+// The payment types of the payment lines, and of the change (which is
+// booked under the number after the last line).
+QList<int32_t> idsTipi(const StatoSalvataggio& stato, bool conResto) {
+    QList<int32_t> ids;
+    for (size_t i = 1; i < stato.pagamenti.size(); ++i)
+        if (!ids.contains(stato.pagamenti[i].tipo)) ids << stato.pagamenti[i].tipo;
+    const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
+    if (conResto && !ids.contains(idResto)) ids << idResto;
+    return ids;
+}
+
+bool conResto(Vendita& vendita, const StatoSalvataggio& stato) {
+    return stato.tipoDoc != QLatin1String("N") && vendita.resto() > Currency();
+}
+
 // The payment types a sale names, read together.
 QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_t>& ids) {
     QHash<int32_t, TipoPagamento> tipi;
     if (ids.isEmpty()) return tipi;
     QVariantList valori;
-    for (int32_t id : ids) valori << id;
+    const QString sql = letturaTipi(ids, valori);
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
-                services::segnaposti(ids.size()) + QLatin1Char(')'),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
     for (; !rs.eof(); rs.moveNext()) {
         TipoPagamento t;
         t.trovato = true;
@@ -61,6 +80,15 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
     if (usati > 0)
         throw ErroreAvviso(0, Traduci(QStringLiteral("Buono di reso già utilizzato")) + QStringLiteral(" n. ") +
                                   QString::number(numero));
+}
+
+void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {
+    if (stato.tipoDoc == QLatin1String("V")) return;
+    const QList<int32_t> ids = idsTipi(stato, conResto(vendita, stato));
+    if (ids.isEmpty()) return;
+    QVariantList valori;
+    const QString sql = letturaTipi(ids, valori);
+    vendita.connessione().prefetch(sql, valori);
 }
 
 void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
@@ -106,13 +134,9 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         valori << v;
     };
     const Currency restoVendita = vendita.resto();
-    const bool conResto = tipo != QLatin1String("N") && restoVendita > Currency();
-    QList<int32_t> ids;
-    for (size_t i = 1; i < stato.pagamenti.size(); ++i)
-        if (!ids.contains(stato.pagamenti[i].tipo)) ids << stato.pagamenti[i].tipo;
+    const bool resto = conResto(vendita, stato);
     const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
-    if (conResto && !ids.contains(idResto)) ids << idResto;
-    const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, ids);
+    const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, idsTipi(stato, resto));
 
     Currency monopoli = gMonopoli ? vendita.totaleMonopoli() : Currency();
     const auto quota = [&monopoli](Currency a) {
@@ -169,7 +193,7 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
               stato.adesso});
     }
 
-    if (conResto) {
+    if (resto) {
         QVariant scadenza;
         QVariant pagato;
         const TipoPagamento t = tipi.value(idResto);
@@ -180,7 +204,8 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         riga({gCodPV, 9999, cfCodPV, cliente, caTipo, documResto, stato.adesso, QVariant::fromValue(-restoVendita),
               stato.idVendita, scadenza, pagato, QVariant(), stato.adesso});
     }
-    if (!valori.isEmpty()) conn.execute(inserisci, valori);
+    // Nothing is read back: on the server it goes with the next statement.
+    if (!valori.isEmpty()) conn.executeLater(inserisci, valori);
 }
 
 } // namespace bn

@@ -78,7 +78,8 @@ void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vect
                    << r.reparto << r.codIva << r.codPromo << r.punti << QVariant::fromValue(r.prezzoListino)
                    << adesso;
         }
-        conn.execute(sql, valori);
+        // Nothing is read back: on the server it goes with the next statement.
+        conn.executeLater(sql, valori);
     }
 }
 
@@ -114,14 +115,31 @@ bool rigaCarta(const QString& codice) {
 
 } // namespace
 
+namespace {
+
+// The list cells of each row (formatted once for the save) and the variants
+// they name.
+std::vector<VarianteArticolo> celleRighe(Vendita& vendita, StatoSalvataggio& stato) {
+    std::vector<VarianteArticolo> varianti;
+    if (stato.letture.celle.size() != vendita.righe().size()) {
+        stato.letture.celle.clear();
+        for (const RigaVendita& rv : vendita.righe()) stato.letture.celle.emplace_back(celleLV(rv));
+    }
+    for (const QStringList& lv : stato.letture.celle) varianti.push_back({lv[0], lv[9], lv[10]});
+    return varianti;
+}
+
+} // namespace
+
+void PreparaLettureRighe(Vendita& vendita, StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    if (stato.letture.fatte || !conn.readsAhead()) return;
+    PreparaCostiMedi(conn, celleRighe(vendita, stato), 0, true);
+}
+
 void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
-    std::vector<VarianteArticolo> varianti;
-    stato.letture.celle.clear();
-    for (const RigaVendita& rv : vendita.righe()) {
-        const QStringList& lv = stato.letture.celle.emplace_back(celleLV(rv));
-        varianti.push_back({lv[0], lv[9], lv[10]});
-    }
+    const std::vector<VarianteArticolo> varianti = celleRighe(vendita, stato);
     // The costs, the rows' attributes and what the stock moves need of the
     // same articles, in one read. Codes it does not read (a barcode, blanks
     // around) are looked up row by row.

@@ -118,8 +118,12 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
-        LeggiRigheVendita(vendita, stato);
         if (!tx) tx.emplace(conn);
+        // The reads of the stages; on the server they go with the first
+        // statement of the transaction.
+        PreparaLettureRighe(vendita, stato);
+        PreparaLettureTestata(vendita, stato);
+        PreparaLetturePagamenti(vendita, stato);
         ScriviTestata(vendita, stato);
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale
@@ -128,6 +132,8 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
         ScriviRigheVendita(vendita, stato);
+        // The database has taken every write before the register prints.
+        if (stato.modoRegistratore != 0) conn.flush();
 
         ApriScontrinoVendita(vendita, stato);
         InviaPagamenti(stato);
@@ -144,6 +150,8 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // Whatever else this workstation held goes with the save, as the
         // release after it does.
         if (!righeBlocco) db::SbloccaTabelle(conn);
+        // On the server the rows go in the commit's own round trip.
+        else db::SbloccaTabelleAlCommit(conn);
         tx->commit();
     } catch (const ErroreAvviso& e) {
         esito = EsitoSalvataggio::NonSalvata;
@@ -172,7 +180,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         }
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
     }
-    if (righeBlocco || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
+    if ((righeBlocco && !conn.afterCommitDone()) || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
 
     if (esito == EsitoSalvataggio::NonRegistrata) {
         avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "

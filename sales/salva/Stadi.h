@@ -46,6 +46,12 @@ bool CheckDatiFE(db::Connection& conn, const QString& codPV, const QString& codC
 // highest document id of today; nothing when the read fails.
 std::optional<QString> NewIDSospesa(db::Connection& conn);
 
+// The reads of the header and of the payments (the customer, the VAT rates,
+// the payment types), asked for ahead: on the server they go with the
+// counter's step, in one round trip.
+void PreparaLettureTestata(Vendita& vendita, const StatoSalvataggio& stato);
+void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato);
+
 // The document header, with its number and VAT summary.
 void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato);
 
@@ -64,10 +70,13 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato);
 void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato);
 void InviaPagamenti(const StatoSalvataggio& stato);
 
-// The articles, costs and stock figures the rows need, read before the
-// sale's transaction: reads there run as plain texts on the server, planned
-// anew at every save, while these may run on plans it keeps.
+// The articles, costs and stock figures the rows need, in one read
+// (ScriviRigheVendita makes it when it was not made before).
 void LeggiRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+
+// The same read asked for ahead (see db::Connection::prefetch), where the
+// connection reads ahead; ScriviRigheVendita then makes it.
+void PreparaLettureRighe(Vendita& vendita, StatoSalvataggio& stato);
 
 // The document rows, kit components and stock; card and voucher movements,
 // package entries and the closing of a loaded order.

@@ -58,15 +58,43 @@ struct DatiIva {
     QString descrizione;
 };
 
+// The VAT codes of the departments the sale sells in, in department order.
+QList<int32_t> codiciIva(Vendita& vendita) {
+    QList<int32_t> codici;
+    for (int j = 0; j < 8; ++j)
+        if (!vendita.totaliReparto()[j].isZero() && !codici.contains(vendita.reparti()[j].codIva))
+            codici << vendita.reparti()[j].codIva;
+    return codici;
+}
+
+QString letturaIva(const QList<int32_t>& codici, QVariantList& valori) {
+    for (int32_t c : codici) valori << c;
+    return QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA, IV_DESCRIZIONE FROM IVA WHERE IV_CODICE IN (") +
+           services::segnaposti(codici.size()) + QLatin1Char(')');
+}
+
+// What the header copies of the customer.
+const char* const kCopiaCliente[][2] = {
+    {"TV_COGNOME", "CF_COGNOME"}, {"TV_NOME", "CF_NOME"},         {"TV_INDIRIZZO", "CF_INDIRIZZO"},
+    {"TV_CAP", "CF_CAP"},         {"TV_CITTA", "CF_CITTA"},       {"TV_PROVINCIA", "CF_PROVINCIA"},
+    {"TV_NAZIONE", "CF_NAZIONE"}, {"TV_CF_PIVA", "CF_CF_PIVA"},
+};
+
+QString letturaCliente(const StatoSalvataggio& stato, QVariantList& valori) {
+    valori = services::valori({stato.codPVCliente, stato.codCliente});
+    QStringList colonne;
+    for (const auto& p : kCopiaCliente) colonne << QString::fromLatin1(p[1]);
+    return QStringLiteral("SELECT %1, CF_CODFISC FROM CLIFOR WHERE CF_CODPV=? AND CF_CODICE=?")
+        .arg(colonne.join(QStringLiteral(", ")));
+}
+
 QHash<int32_t, DatiIva> leggiIva(db::Connection& conn, const QList<int32_t>& codici) {
     QHash<int32_t, DatiIva> iva;
     if (codici.isEmpty()) return iva;
     QVariantList valori;
-    for (int32_t c : codici) valori << c;
+    const QString sql = letturaIva(codici, valori);
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT IV_CODICE, IV_ALIQUOTA, IV_DESCRIZIONE FROM IVA WHERE IV_CODICE IN (") +
-                services::segnaposti(codici.size()) + QLatin1Char(')'),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
     for (; !rs.eof(); rs.moveNext()) {
         const QVariant aliquota = rs.value(QStringLiteral("IV_ALIQUOTA"));
         iva.insert(static_cast<int32_t>(rs.integer(QStringLiteral("IV_CODICE"))),
@@ -87,6 +115,21 @@ std::optional<QString> NewIDSospesa(db::Connection& conn) {
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral(" in frmVendita.NewIDSospesa"));
         return std::nullopt;
+    }
+}
+
+void PreparaLettureTestata(Vendita& vendita, const StatoSalvataggio& stato) {
+    db::Connection& conn = vendita.connessione();
+    QVariantList valori;
+    if (stato.clienteScelto) {
+        const QString sql = letturaCliente(stato, valori);
+        conn.prefetch(sql, valori);
+    }
+    const QList<int32_t> codici = codiciIva(vendita);
+    if (!codici.isEmpty()) {
+        valori.clear();
+        const QString sql = letturaIva(codici, valori);
+        conn.prefetch(sql, valori);
     }
 }
 
@@ -168,14 +211,14 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     if (stato.clienteScelto) {
         c.set(QStringLiteral("TV_CF_CODPV"), stato.codPVCliente);
         c.set(QStringLiteral("TV_CLIENTE"), stato.codCliente);
+        // Read only what the header copies (read ahead, see PreparaLettureTestata).
+        QVariantList valori;
+        const QString sql = letturaCliente(stato, valori);
         db::Recordset rs;
-        if (LeggiCliente(conn, rs, stato.codCliente, stato.codPVCliente, false)) {
-            static const char* const copia[][2] = {
-                {"TV_COGNOME", "CF_COGNOME"},     {"TV_NOME", "CF_NOME"},     {"TV_INDIRIZZO", "CF_INDIRIZZO"},
-                {"TV_CAP", "CF_CAP"},             {"TV_CITTA", "CF_CITTA"},   {"TV_PROVINCIA", "CF_PROVINCIA"},
-                {"TV_NAZIONE", "CF_NAZIONE"},     {"TV_CF_PIVA", "CF_CF_PIVA"},
-            };
-            for (const auto& p : copia)
+        rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+        if (rs.eof()) services::messaggio(QStringLiteral("Codice anagrafica inesistente"), 8);
+        if (!rs.eof()) {
+            for (const auto& p : kCopiaCliente)
                 c.set(QString::fromLatin1(p[0]), rs.text(QString::fromLatin1(p[1])));
             stato.cfScontrino = rs.text(QStringLiteral("CF_CF_PIVA")).trimmed();
             stato.cfCliente = rs.text(QStringLiteral("CF_CODFISC")).trimmed();
@@ -200,11 +243,7 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         Currency iva;
     };
     std::array<Slot, 8> slot{};
-    QList<int32_t> codiciIva;
-    for (int j = 0; j < 8; ++j)
-        if (!vendita.totaliReparto()[j].isZero() && !codiciIva.contains(vendita.reparti()[j].codIva))
-            codiciIva << vendita.reparti()[j].codIva;
-    const QHash<int32_t, DatiIva> iva = leggiIva(conn, codiciIva);
+    const QHash<int32_t, DatiIva> iva = leggiIva(conn, codiciIva(vendita));
     for (int j = 0; j < 8; ++j) {
         const Currency tot = vendita.totaliReparto()[j];
         if (tot.isZero()) continue;

@@ -1,0 +1,307 @@
+#include "db/ServerPipeline.h"
+
+#include "db/BoundValues.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <libpq-fe.h>
+
+namespace bn::db {
+namespace {
+
+// Type numbers of the server's catalogue.
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kNumeric = 1700;
+constexpr Oid kDate = 1082;
+constexpr Oid kTimestamp = 1114;
+constexpr Oid kTimestampTz = 1184;
+
+// The text with $1, $2 ... where the "?" marks stand.
+QByteArray numbered(const QString& sql, int& count) {
+    const QList<qsizetype> marks = markPositions(sql);
+    count = static_cast<int>(marks.size());
+    QString out;
+    out.reserve(sql.size() + marks.size() * 2);
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        out += QStringView(sql).mid(from, marks.at(k) - from);
+        out += QLatin1Char('$') + QString::number(k + 1);
+        from = marks.at(k) + 1;
+    }
+    out += QStringView(sql).mid(from);
+    return out.toUtf8();
+}
+
+// A value as the server reads it: text, or raw bytes for binary data.
+struct Bound {
+    std::vector<QByteArray> store;
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+
+    explicit Bound(const QVariantList& list) {
+        const size_t n = static_cast<size_t>(list.size());
+        store.resize(n);
+        values.assign(n, nullptr);
+        lengths.assign(n, 0);
+        formats.assign(n, 0);
+        types.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            const QVariant& v = list.at(static_cast<qsizetype>(i));
+            if (v.isNull()) continue;
+            switch (v.metaType().id()) {
+            case QMetaType::QByteArray:
+                store[i] = v.toByteArray();
+                formats[i] = 1;
+                types[i] = kBytea;
+                break;
+            case QMetaType::Bool: store[i] = v.toBool() ? "1" : "0"; break;
+            case QMetaType::QString: store[i] = v.toString().toUtf8(); break;
+            default: store[i] = v.toString().toUtf8(); break;
+            }
+            values[i] = store[i].constData();
+            lengths[i] = static_cast<int>(store[i].size());
+        }
+    }
+    bool binary() const {
+        for (int f : formats)
+            if (f) return true;
+        return false;
+    }
+};
+
+QVariant typed(const PGresult* res, int row, int col) {
+    if (PQgetisnull(res, row, col)) return QVariant();
+    const char* text = PQgetvalue(res, row, col);
+    switch (PQftype(res, col)) {
+    case kBool: return QVariant(text[0] == 't');
+    case kInt2:
+    case kInt4:
+    case kOid: return QVariant(QByteArray(text).toInt());
+    case kInt8: return QVariant(QByteArray(text).toLongLong());
+    case kFloat4:
+    case kFloat8:
+    case kNumeric: return QVariant(QByteArray(text).toDouble());
+    case kDate: return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
+    case kTimestamp:
+    case kTimestampTz:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(text).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                              Qt::ISODateWithMs));
+    case kBytea: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+        const QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(length));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default: return QVariant(QString::fromUtf8(text));
+    }
+}
+
+// What was sent, in order: the answers come back the same way.
+struct Sent {
+    enum class Kind { Prepare, Run, Sync, Deallocate } kind;
+    int statement = -1;
+    const void* plan = nullptr; // the plan a Prepare made
+};
+
+} // namespace
+
+ServerPipeline::ServerPipeline(int capacity) : m_capacity(capacity) {}
+
+void ServerPipeline::reset() {
+    m_order.clear();
+    m_index.clear();
+}
+
+bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& statements,
+                         std::vector<ServerOutcome>& outcomes) {
+    PGconn* c = static_cast<PGconn*>(pgconn);
+    outcomes.assign(statements.size(), ServerOutcome{});
+    if (statements.empty()) return true;
+    if (!c || PQstatus(c) != CONNECTION_OK || PQpipelineStatus(c) != PQ_PIPELINE_OFF || PQisBusy(c) ||
+        PQtransactionStatus(c) == PQTRANS_ACTIVE)
+        return false;
+    if (!PQenterPipelineMode(c)) return false;
+
+    std::vector<Sent> sent;
+    std::list<Plan> added; // prepared in this batch, kept once the server confirms
+    std::vector<QByteArray> dropped;
+    QString sendError;
+    auto fail = [&](int k) {
+        sendError = QString::fromUtf8(PQerrorMessage(c)).trimmed();
+        for (size_t i = static_cast<size_t>(k); i < statements.size(); ++i) {
+            outcomes[i].state = ServerOutcome::State::Failed;
+            outcomes[i].message = sendError;
+            outcomes[i].sqlState = QStringLiteral("08006");
+        }
+    };
+    int failedAt = -1;
+    for (size_t k = 0; k < statements.size() && failedAt < 0; ++k) {
+        const ServerStatement& s = statements[k];
+        if (s.afterSync && k > 0) {
+            if (!PQpipelineSync(c)) {
+                failedAt = static_cast<int>(k);
+                break;
+            }
+            sent.push_back({Sent::Kind::Sync});
+        }
+        const Bound bound(s.values);
+        const int n = static_cast<int>(s.values.size());
+        if (!s.keepPlan) {
+            int count = 0;
+            const QByteArray text = numbered(s.sql, count);
+            if (!PQsendQueryParams(c, text.constData(), n, bound.types.data(), bound.values.data(),
+                                   bound.lengths.data(), bound.formats.data(), 0)) {
+                failedAt = static_cast<int>(k);
+                break;
+            }
+            sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
+            continue;
+        }
+        const Plan* plan = nullptr;
+        auto found = m_index.find(s.sql);
+        if (found != m_index.end()) {
+            m_order.splice(m_order.begin(), m_order, *found);
+            plan = &*m_order.begin();
+        } else {
+            for (const Plan& p : added)
+                if (p.sql == s.sql) plan = &p;
+        }
+        if (!plan) {
+            Plan p;
+            p.sql = s.sql;
+            p.text = numbered(s.sql, p.params);
+            p.name = "bn_p" + QByteArray::number(++m_next);
+            added.push_back(std::move(p));
+            plan = &added.back();
+            // Bytes are bound raw: the plan must expect them so.
+            if (!PQsendPrepare(c, plan->name.constData(), plan->text.constData(), n,
+                               bound.binary() ? bound.types.data() : nullptr)) {
+                failedAt = static_cast<int>(k);
+                break;
+            }
+            sent.push_back({Sent::Kind::Prepare, static_cast<int>(k), plan});
+        }
+        if (!PQsendQueryPrepared(c, plan->name.constData(), n, bound.values.data(), bound.lengths.data(),
+                                 bound.formats.data(), 0)) {
+            failedAt = static_cast<int>(k);
+            break;
+        }
+        sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
+    }
+    // Plans over the limit go after everything else; a refusal there (an
+    // aborted transaction) only leaves one plan behind on the server.
+    while (failedAt < 0 && static_cast<int>(m_order.size() + added.size()) > m_capacity && !m_order.empty()) {
+        const QByteArray drop = "DEALLOCATE " + m_order.back().name;
+        m_index.remove(m_order.back().sql);
+        m_order.pop_back();
+        if (!PQpipelineSync(c)) {
+            failedAt = static_cast<int>(statements.size());
+            break;
+        }
+        sent.push_back({Sent::Kind::Sync});
+        if (!PQsendQueryParams(c, drop.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+            failedAt = static_cast<int>(statements.size());
+            break;
+        }
+        sent.push_back({Sent::Kind::Deallocate});
+    }
+    if (failedAt >= 0) fail(failedAt);
+    const bool synced = PQpipelineSync(c) != 0;
+    if (synced) sent.push_back({Sent::Kind::Sync});
+
+    // The answers, in the order of what was sent.
+    for (const Sent& item : sent) {
+        if (item.kind == Sent::Kind::Sync) {
+            // The end of a segment.
+            for (int i = 0; i < 3; ++i) {
+                PGresult* res = PQgetResult(c);
+                const bool sync = res && PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+                PQclear(res);
+                if (sync) break;
+            }
+            continue;
+        }
+        ServerOutcome* out = item.statement >= 0 ? &outcomes[static_cast<size_t>(item.statement)] : nullptr;
+        bool first = true;
+        while (PGresult* res = PQgetResult(c)) {
+            const ExecStatusType st = PQresultStatus(res);
+            if (first && out && (item.kind == Sent::Kind::Run || st == PGRES_FATAL_ERROR)) {
+                if (st == PGRES_TUPLES_OK || st == PGRES_COMMAND_OK) {
+                    out->state = ServerOutcome::State::Ran;
+                    out->command = QString::fromLatin1(PQcmdStatus(res));
+                    if (st == PGRES_TUPLES_OK) {
+                        const int rows = PQntuples(res);
+                        out->rows = rows;
+                        const int cols = PQnfields(res);
+                        if (cols > 0)
+                            for (int r = 0; r < rows; ++r) out->firstColumn << typed(res, r, 0);
+                        if (statements[static_cast<size_t>(item.statement)].keepRows) {
+                            for (int k = 0; k < cols; ++k) out->columns << QString::fromUtf8(PQfname(res, k));
+                            out->table.reserve(static_cast<size_t>(rows));
+                            for (int r = 0; r < rows; ++r) {
+                                QVariantList row;
+                                row.reserve(cols);
+                                for (int k = 0; k < cols; ++k) row << typed(res, r, k);
+                                out->table.push_back(std::move(row));
+                            }
+                        }
+                    } else {
+                        out->rows = QByteArray(PQcmdTuples(res)).toLongLong();
+                    }
+                } else if (st == PGRES_FATAL_ERROR) {
+                    out->state = ServerOutcome::State::Failed;
+                    out->sqlState = QString::fromLatin1(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+                    out->message = QString::fromUtf8(PQresultErrorMessage(res));
+                } else if (out->state != ServerOutcome::State::Failed) {
+                    out->state = ServerOutcome::State::Skipped;
+                }
+                first = false;
+            }
+            if (item.kind == Sent::Kind::Prepare && st == PGRES_COMMAND_OK) {
+                for (Plan& p : added) {
+                    if (&p != item.plan) continue;
+                    m_order.push_front(p);
+                    m_index.insert(p.sql, m_order.begin());
+                }
+            }
+            PQclear(res);
+        }
+    }
+    if (!PQexitPipelineMode(c)) {
+        // Something was left unread (a broken connection): read it away.
+        for (int i = 0; i < 1000 && PQpipelineStatus(c) != PQ_PIPELINE_OFF; ++i) {
+            if (PGresult* res = PQgetResult(c))
+                PQclear(res);
+            else if (PQexitPipelineMode(c))
+                break;
+        }
+    }
+    // A plan the server no longer has, or whose rows changed shape, is made
+    // again at its next use.
+    for (size_t k = 0; k < statements.size(); ++k) {
+        const ServerOutcome& o = outcomes[k];
+        if (o.state == ServerOutcome::State::Failed &&
+            (o.sqlState == QLatin1String("26000") || o.sqlState == QLatin1String("0A000"))) {
+            auto found = m_index.find(statements[k].sql);
+            if (found != m_index.end()) {
+                m_order.erase(*found);
+                m_index.erase(found);
+            }
+        }
+    }
+    if (!synced && failedAt < 0) fail(0);
+    return true;
+}
+
+} // namespace bn::db

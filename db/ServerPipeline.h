@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+namespace bn::db {
+
+// One statement of a batch sent to the server at once.
+struct ServerStatement {
+    QString sql;         // with "?" marks
+    QVariantList values; // in the engine's form (Connection::toEngineValue)
+    // The statements before it end their implicit transaction first: outside
+    // a transaction they are committed before it runs, so it sees what other
+    // connections committed meanwhile.
+    bool afterSync = false;
+    // Run on a plan the connection keeps for the text (a statement that runs
+    // again and again); otherwise parsed for this run only.
+    bool keepPlan = true;
+    // Every column of the rows returned is given back, not just the first.
+    bool keepRows = false;
+};
+
+struct ServerOutcome {
+    enum class State { Ran, Failed, Skipped };
+    State state = State::Skipped;
+    int64_t rows = 0;         // rows changed, or returned
+    QVariantList firstColumn; // the first column of the rows returned
+    QStringList columns;               // with keepRows: the names of the columns
+    std::vector<QVariantList> table;   // with keepRows: the rows returned
+    QString command;          // the server's tag ("INSERT 0 20", "ROLLBACK", ...)
+    QString sqlState;         // of a failure
+    QString message;
+};
+
+// Several statements sent to the server in one round trip (libpq's pipeline
+// mode), each with its values bound and, when asked, on a plan kept for its
+// text. A failure stops the statements after it up to the next sync; they
+// are reported as skipped. The plans live as long as the server session:
+// reset() when it ends.
+class ServerPipeline {
+public:
+    explicit ServerPipeline(int capacity = 128);
+
+    // Runs the statements on the connection (a PGconn). False when the
+    // connection cannot take a batch now (nothing was sent): the caller runs
+    // them one by one instead.
+    bool run(void* pgconn, const std::vector<ServerStatement>& statements, std::vector<ServerOutcome>& outcomes);
+    void reset();
+    int plans() const { return static_cast<int>(m_order.size()); }
+
+private:
+    struct Plan {
+        QString sql;
+        QByteArray name;
+        QByteArray text; // with $n marks
+        int params = 0;
+    };
+    using Order = std::list<Plan>;
+
+    Order m_order; // most recently used first
+    QHash<QString, Order::iterator> m_index;
+    int m_capacity;
+    quint64 m_next = 0;
+};
+
+} // namespace bn::db

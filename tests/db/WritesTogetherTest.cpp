@@ -1,0 +1,212 @@
+// Statements that wait and go together with the next one (on the server, one
+// round trip): order, failures, savepoints, reads taken ahead, the write run
+// with the commit.
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "tests/support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace bn::db {
+namespace {
+
+class WritesTogether : public test::DbTest {
+protected:
+    void SetUp() override {
+        test::DbTest::SetUp();
+        conn().execute("CREATE TABLE W (ID INTEGER PRIMARY KEY, Q INTEGER NOT NULL CHECK (Q >= 0), T VARCHAR(20))");
+    }
+    int count(const char* where = "1=1") {
+        return conn().scalar(QStringLiteral("SELECT COUNT(*) FROM W WHERE %1").arg(QLatin1String(where))).toInt();
+    }
+};
+
+// What waits runs before the statement that takes it along, in the order it
+// was asked for: a read sees the writes before it.
+TEST_P(WritesTogether, WaitingWritesRunInOrderBeforeTheNextStatement) {
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (?, ?, ?)", {1, 5, QStringLiteral("uno")});
+        conn().executeLater("UPDATE W SET Q = Q + ? WHERE ID = ?", {2, 1});
+        EXPECT_EQ(conn().scalar("SELECT Q FROM W WHERE ID = ?", {1}).toInt(), 7);
+        conn().executeLater("INSERT INTO W VALUES (?, ?, ?), (?, ?, ?)",
+                            {2, 1, QStringLiteral("è€"), 3, 0, QVariant()});
+        Recordset rs;
+        rs.open("SELECT T FROM W WHERE ID >= ? ORDER BY ID", conn(), cursortype::ForwardOnly, locktype::ReadOnly, {2});
+        ASSERT_FALSE(rs.eof());
+        EXPECT_EQ(rs.text("T"), QStringLiteral("è€"));
+        conn().executeLater("DELETE FROM W WHERE ID = ?", {3});
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(conn().scalar("SELECT SUM(Q) FROM W").toInt(), 8);
+    // Outside an atomic transaction it runs at once.
+    conn().executeLater("INSERT INTO W VALUES (4, 4, NULL)");
+    EXPECT_EQ(count("ID = 4"), 1);
+}
+
+// A refused write that waited is raised by the statement that took it along,
+// or by the commit; nothing of the transaction stays.
+TEST_P(WritesTogether, AWaitingWriteRefusedFailsWhatTookItAlongAndNothingStays) {
+    struct Caso {
+        const char* nome;
+        bool perCommit;
+    };
+    for (const Caso& c : {Caso{"next statement", false}, Caso{"commit", true}}) {
+        SCOPED_TRACE(c.nome);
+        {
+            AtomicTransaction tx(conn());
+            conn().execute("INSERT INTO W VALUES (10, 1, 'a')");
+            // The check refuses it: the embedded engine at once.
+            bool subito = false;
+            try {
+                conn().executeLater("INSERT INTO W VALUES (11, -1, 'b')");
+            } catch (const DbError&) {
+                subito = true;
+            }
+            EXPECT_EQ(subito, isSqlite());
+            if (subito) {
+            } else if (c.perCommit) {
+                EXPECT_THROW(tx.commit(), DbError);
+            } else {
+                EXPECT_THROW(conn().execute("INSERT INTO W VALUES (12, 1, 'c')"), DbError);
+            }
+        }
+        EXPECT_FALSE(conn().unguarded());
+        EXPECT_EQ(conn().transactionDepth(), 0);
+        EXPECT_EQ(count(), 0);
+        // The connection works on.
+        conn().execute("INSERT INTO W VALUES (13, 1, 'd')");
+        conn().execute("DELETE FROM W");
+    }
+}
+
+// A savepoint rolled back undoes what came after it and keeps what waited
+// before it; a failure inside it is got over, as the points row of a sale
+// is.
+TEST_P(WritesTogether, ASavepointRolledBackKeepsWhatWaitedBeforeIt) {
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'prima')");
+        {
+            Transaction inner(conn());
+            conn().executeLater("INSERT INTO W VALUES (2, 1, 'dentro')");
+        } // rolled back
+        {
+            Transaction inner(conn());
+            EXPECT_THROW(conn().execute("INSERT INTO W VALUES (3, -1, 'rifiutata')"), DbError);
+        }
+        conn().executeLater("INSERT INTO W VALUES (4, 1, 'dopo')");
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count("ID IN (1, 4)"), 2);
+}
+
+// A write that waited before a savepoint and is refused while the savepoint
+// is rolled back leaves a transaction that cannot commit.
+TEST_P(WritesTogether, ARefusalFoundWhileRollingBackASavepointStopsTheCommit) {
+    {
+        AtomicTransaction tx(conn());
+        conn().execute("INSERT INTO W VALUES (1, 1, 'a')");
+        bool subito = false; // the embedded engine refuses it at once
+        try {
+            conn().executeLater("INSERT INTO W VALUES (2, -1, 'b')");
+        } catch (const DbError&) {
+            subito = true;
+        }
+        EXPECT_EQ(subito, isSqlite());
+        {
+            Transaction inner(conn());
+            conn().executeLater("INSERT INTO W VALUES (3, 1, 'c')");
+        }
+        if (!subito) {
+            EXPECT_THROW(tx.commit(), DbError);
+        }
+    }
+    EXPECT_EQ(count(), 0);
+}
+
+// Reads asked for ahead go with the next statement; a read-only recordset
+// on the same text and values takes their rows once; different values read
+// afresh.
+TEST_P(WritesTogether, ReadsAskedAheadAreTakenByTheirRecordset) {
+    conn().execute("INSERT INTO W VALUES (1, 3, 'tre'), (2, 4, 'quattro')");
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (3, 5, 'cinque')");
+        const QString sql = QStringLiteral("SELECT ID, T, Q FROM W WHERE Q >= ? ORDER BY ID");
+        conn().prefetch(sql, {4});
+        conn().execute("UPDATE W SET T = 'x' WHERE ID = 1");
+        // Changed after the read went: the first recordset shows the rows as
+        // they were read ahead (on the server), the next one reads afresh.
+        conn().execute("UPDATE W SET T = 'y' WHERE ID = 2");
+        for (int volta = 0; volta < 2; ++volta) {
+            Recordset rs;
+            rs.open(sql, conn(), cursortype::ForwardOnly, locktype::ReadOnly, {4});
+            QStringList letti;
+            for (; !rs.eof(); rs.moveNext()) letti << rs.text("T") + QString::number(rs.integer("Q"));
+            const bool letteInAnticipo = volta == 0 && !isSqlite();
+            EXPECT_EQ(letti, QStringList({letteInAnticipo ? "quattro4" : "y4", "cinque5"})) << volta;
+        }
+        Recordset altro;
+        altro.open(sql, conn(), cursortype::ForwardOnly, locktype::ReadOnly, {3});
+        EXPECT_EQ(altro.text("T"), QStringLiteral("x"));
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 3);
+}
+
+// Several statements together, the last after the others have committed.
+TEST_P(WritesTogether, StatementsRunTogetherGiveTheirOutcomes) {
+    const std::vector<ServerOutcome> esiti = conn().runTogether({
+        {QStringLiteral("INSERT INTO W VALUES (?, ?, ?), (?, ?, ?)"), {1, 1, "a", 2, 2, "b"}},
+        {QStringLiteral("SELECT T FROM W ORDER BY ID"), {}},
+        {QStringLiteral("SELECT COUNT(*) FROM W WHERE Q > ?"), {0}, true},
+    });
+    ASSERT_EQ(esiti.size(), 3u);
+    EXPECT_EQ(esiti[0].rows, 2);
+    EXPECT_EQ(esiti[1].firstColumn, QVariantList({"a", "b"}));
+    EXPECT_EQ(esiti[2].firstColumn.value(0).toInt(), 2);
+    // A refusal is raised; what committed before its sync stays.
+    EXPECT_THROW(conn().runTogether({
+                     {QStringLiteral("INSERT INTO W VALUES (3, 3, 'c')"), {}},
+                     {QStringLiteral("INSERT INTO W VALUES (4, -1, 'd')"), {}, true},
+                 }),
+                 DbError);
+    EXPECT_EQ(count(), 3);
+}
+
+// The write asked for at the commit runs with it (on the server); when the
+// transaction fails it does not run, and the caller runs it its own way.
+TEST_P(WritesTogether, TheWriteAskedForAtTheCommitRunsOnlyWithIt) {
+    conn().execute("INSERT INTO W VALUES (1, 1, 'blocco')");
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (2, 2, 'vendita')");
+        const bool conCommit = conn().queueAfterCommit("DELETE FROM W WHERE ID = ?", {1});
+        EXPECT_EQ(conCommit, !isSqlite());
+        tx.commit();
+        EXPECT_EQ(conn().afterCommitDone(), conCommit);
+    }
+    EXPECT_EQ(count("ID = 1"), isSqlite() ? 1 : 0);
+    EXPECT_EQ(count("ID = 2"), 1);
+
+    if (isSqlite()) return; // nothing waits there
+    conn().execute("DELETE FROM W");
+    conn().execute("INSERT INTO W VALUES (1, 1, 'blocco')");
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (2, -2, 'rifiutata')");
+        conn().queueAfterCommit("DELETE FROM W WHERE ID = ?", {1});
+        EXPECT_THROW(tx.commit(), DbError);
+        EXPECT_FALSE(conn().afterCommitDone());
+    }
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count("ID = 1"), 1);
+}
+
+BN_ON_BOTH_ENGINES(WritesTogether);
+
+} // namespace
+} // namespace bn::db
