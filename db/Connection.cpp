@@ -52,6 +52,9 @@ bool isRead(const QString& sql) {
     return head.startsWith(QLatin1String("SELECT")) && !sql.contains(QLatin1String("FOR UPDATE"), Qt::CaseInsensitive);
 }
 
+// The savepoint around a write the transaction can do without.
+const QString kSavepointOpzionale = QStringLiteral("bn_opzionale");
+
 // A failure of a transaction the server had already given up.
 ServerOutcome abortedOutcome(const QString& message) {
     ServerOutcome o;
@@ -896,9 +899,15 @@ void Connection::flush() {
         sendPending({});
 }
 
-void Connection::failOutcome(const ServerStatement& s, const ServerOutcome& o) {
-    fail(s.sql, QSqlError(QStringLiteral("QPSQL: Unable to create query"), o.message, QSqlError::StatementError,
-                          o.sqlState));
+void Connection::failOutcome(const ServerStatement& s, const ServerOutcome& o, bool earlier) {
+    try {
+        fail(s.sql, QSqlError(QStringLiteral("QPSQL: Unable to create query"), o.message, QSqlError::StatementError,
+                              o.sqlState));
+    } catch (DbError& e) {
+        if (earlier)
+            e.setOfEarlierWrite();
+        throw;
+    }
 }
 
 std::vector<ServerOutcome> Connection::sendOneByOne(const std::vector<ServerStatement>& batch) {
@@ -907,8 +916,20 @@ std::vector<ServerOutcome> Connection::sendOneByOne(const std::vector<ServerStat
         const ServerStatement& s = batch[k];
         QSqlQuery q(database());
         q.setForwardOnly(false);
-        if (!q.exec(s.values.isEmpty() ? s.sql : withLiterals(s.sql, s.values)))
-            fail(s.sql, q.lastError());
+        if (!q.exec(s.values.isEmpty() ? s.sql : withLiterals(s.sql, s.values))) {
+            if (!s.onFailure)
+                fail(s.sql, q.lastError());
+            const QSqlError err = q.lastError();
+            ServerOutcome o;
+            o.state = ServerOutcome::State::Failed;
+            o.sqlState = err.nativeErrorCode();
+            o.message = err.databaseText();
+            tellOptional(s, o);
+            if (!QSqlQuery(database()).exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointOpzionale))
+                fail(s.sql, err);
+            out[k].state = ServerOutcome::State::Ran;
+            continue;
+        }
         ServerOutcome& o = out[k];
         o.state = ServerOutcome::State::Ran;
         if (q.isSelect()) {
@@ -923,18 +944,16 @@ std::vector<ServerOutcome> Connection::sendOneByOne(const std::vector<ServerStat
     return out;
 }
 
-std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> extra,
-                                                   std::vector<ServerStatement> after) {
-    std::vector<ServerStatement> batch = std::move(m_pending);
-    m_pending.clear();
-    const size_t first = batch.size();
-    for (ServerStatement& s : extra)
-        batch.push_back(std::move(s));
-    const size_t checked = batch.size();
-    for (ServerStatement& s : after) {
-        s.afterSync = batch.size() == checked;
-        batch.push_back(std::move(s));
-    }
+void Connection::tellOptional(const ServerStatement& s, const ServerOutcome& o) {
+    const ProviderError e = classifyEngineError(
+        m_engine,
+        QSqlError(QStringLiteral("QPSQL: Unable to create query"), o.message, QSqlError::StatementError, o.sqlState),
+        s.sql, QString());
+    m_errors = {e};
+    s.onFailure(DbError(e.number, e.description, e.sqlState));
+}
+
+std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStatement>& batch, size_t checked) {
     std::vector<ServerOutcome> out;
     const QVariant h = database().driver()->handle();
     // The driver names the handle by libpq's structure.
@@ -950,7 +969,59 @@ std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> 
                 out.push_back({});
             }
         }
+        return out;
     }
+    size_t f = 0;
+    while (f < checked && out[f].state == ServerOutcome::State::Ran)
+        ++f;
+    if (f >= checked || out[f].state != ServerOutcome::State::Failed || !batch[f].onFailure)
+        return out;
+    // An optional write failed: it is told, its savepoint undone, and what
+    // the failure stopped goes again.
+    tellOptional(batch[f], out[f]);
+    std::vector<ServerStatement> rest{{QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointOpzionale, {}, false, false}};
+    rest.insert(rest.end(), batch.begin() + static_cast<qsizetype>(f) + 1, batch.end());
+    std::vector<ServerOutcome> again = sendBatch(rest, checked - f);
+    out[f] = again.front();
+    for (size_t k = 1; k < again.size(); ++k)
+        out[f + k] = std::move(again[k]);
+    return out;
+}
+
+void Connection::executeLaterOptional(const QString& sql, const QVariantList& params,
+                                      const std::function<void(const DbError&)>& onFailure) {
+    if (!batched() || !isOpen() || !isDataStatement(sql)) {
+        try {
+            Transaction t(*this);
+            execute(sql, params);
+            t.commit();
+        } catch (const DbError& e) {
+            if (e.ofEarlierWrite())
+                throw;
+            onFailure(e);
+        }
+        return;
+    }
+    ServerStatement s = serverStatement(sql, params);
+    s.onFailure = onFailure;
+    m_pending.push_back({QStringLiteral("SAVEPOINT ") + kSavepointOpzionale, {}, false, false});
+    m_pending.push_back(std::move(s));
+    m_pending.push_back({QStringLiteral("RELEASE SAVEPOINT ") + kSavepointOpzionale, {}, false, false});
+}
+
+std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> extra,
+                                                   std::vector<ServerStatement> after) {
+    std::vector<ServerStatement> batch = std::move(m_pending);
+    m_pending.clear();
+    const size_t first = batch.size();
+    for (ServerStatement& s : extra)
+        batch.push_back(std::move(s));
+    const size_t checked = batch.size();
+    for (ServerStatement& s : after) {
+        s.afterSync = batch.size() == checked;
+        batch.push_back(std::move(s));
+    }
+    std::vector<ServerOutcome> out = sendBatch(batch, checked);
     if (!after.empty()) {
         m_afterCommitDone = true;
         for (size_t k = checked; k < batch.size(); ++k)
@@ -961,9 +1032,9 @@ std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> 
             m_prefetched.push_back({batch[k].sql, batch[k].values, out[k].columns, std::move(out[k].table)});
     for (size_t k = 0; k < checked; ++k) {
         if (out[k].state == ServerOutcome::State::Failed)
-            failOutcome(batch[k], out[k]);
+            failOutcome(batch[k], out[k], k < first);
         if (out[k].state == ServerOutcome::State::Skipped)
-            failOutcome(batch[k], abortedOutcome(QStringLiteral("Istruzione non eseguita")));
+            failOutcome(batch[k], abortedOutcome(QStringLiteral("Istruzione non eseguita")), k < first);
     }
     return std::vector<ServerOutcome>(out.begin() + static_cast<qsizetype>(first),
                                       out.begin() + static_cast<qsizetype>(checked));

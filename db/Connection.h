@@ -74,6 +74,12 @@ public:
     // statement, in the same round trip; its failure is raised there (the
     // transaction is then lost whole anyway). Elsewhere it runs at once.
     void executeLater(const QString& sql, const QVariantList& params = {});
+    // A write the atomic transaction can do without, kept apart by a
+    // savepoint: it waits as executeLater does, and its failure is handed to
+    // `onFailure` instead of failing what it went with (the rest goes on).
+    // Elsewhere it runs at once, the same way.
+    void executeLaterOptional(const QString& sql, const QVariantList& params,
+                              const std::function<void(const DbError&)>& onFailure);
     // Sends the writes that wait (see executeLater) and raises their failure.
     void flush();
     // A read that a read-only recordset will soon open with the same text
@@ -183,7 +189,12 @@ private:
                                            std::vector<ServerStatement> after = {});
     // The same statements through the driver, one by one.
     std::vector<ServerOutcome> sendOneByOne(const std::vector<ServerStatement>& batch);
-    void failOutcome(const ServerStatement& s, const ServerOutcome& o);
+    // Runs a batch, recovering from the failure of an optional write (the
+    // rest goes again after its savepoint is rolled back); the first
+    // `checked` statements are those whose failure the caller raises.
+    std::vector<ServerOutcome> sendBatch(const std::vector<ServerStatement>& batch, size_t checked);
+    void tellOptional(const ServerStatement& s, const ServerOutcome& o);
+    void failOutcome(const ServerStatement& s, const ServerOutcome& o, bool earlier = false);
 
     QString m_name;
     QString m_connectionString;

@@ -66,9 +66,14 @@ public:
         return number() == adoerr::RecordLocked || m_sqlState == sqlstate::Locked ||
                m_sqlState == sqlstate::UpdateLocked;
     }
+    // The failure is that of a write that waited to go with the statement
+    // called (see Connection::executeLater), not of that statement.
+    bool ofEarlierWrite() const noexcept { return m_earlier; }
+    void setOfEarlierWrite() noexcept { m_earlier = true; }
 
 private:
     QString m_sqlState;
+    bool m_earlier = false;
 };
 
 } // namespace bn::db

@@ -7,13 +7,20 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <vector>
 
 namespace bn::db {
 
+class DbError;
+
 // One statement of a batch sent to the server at once.
 struct ServerStatement {
+    ServerStatement() = default;
+    ServerStatement(QString text, QVariantList bound = {}, bool sync = false, bool plan = true)
+        : sql(std::move(text)), values(std::move(bound)), afterSync(sync), keepPlan(plan) {}
+
     QString sql;         // with "?" marks
     QVariantList values; // in the engine's form (Connection::toEngineValue)
     // The statements before it end their implicit transaction first: outside
@@ -25,6 +32,9 @@ struct ServerStatement {
     bool keepPlan = true;
     // Every column of the rows returned is given back, not just the first.
     bool keepRows = false;
+    // A write the transaction can do without (see
+    // Connection::executeLaterOptional): its failure is handed here.
+    std::function<void(const DbError&)> onFailure;
 };
 
 struct ServerOutcome {

@@ -54,6 +54,9 @@ void conTentativi(db::Connection& conn, const QString& codice, Prova prova) {
             prova();
             return;
         } catch (const db::DbError& e) {
+            // A write that waited and went with this one failed: not a
+            // refusal of the stock, and its transaction is lost.
+            if (e.ofEarlierWrite()) throw;
             conn.clearErrors();
             if (!rifiutoTemporaneo(e)) throw;
             if (tentativo >= kTentativiMagazzino)

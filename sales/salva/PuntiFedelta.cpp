@@ -19,18 +19,14 @@ void ScriviPuntiFedelta(Vendita& vendita, const StatoSalvataggio& stato) {
     if (tipo == QLatin1String("B") || tipo == QLatin1String("N")) punti = -std::llabs(punti);
     db::Connection& conn = vendita.connessione();
     // A points row that cannot be written is reported and the sale goes on
-    // without it; its own savepoint keeps the rest of the sale's transaction
-    // usable.
-    try {
-        db::Transaction t(conn);
-        conn.execute(QStringLiteral("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, "
-                                    "FP_PUNTI, FP_USED, FP_UMOD) VALUES (?,?,?,?,?,?,0,?)"),
-                     {gCodPV, stato.codPVCliente, stato.codCliente, stato.idVendita,
-                      QDateTime(stato.adesso.date(), QTime(0, 0)), static_cast<qlonglong>(punti), stato.adesso});
-        t.commit();
-    } catch (const RuntimeError& e) {
-        MostraErrore(e, QStringLiteral("EseguiSQL"));
-    }
+    // without it: its own savepoint keeps the rest of the sale's transaction
+    // usable. On the server it goes with the next statement.
+    conn.executeLaterOptional(
+        QStringLiteral("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, "
+                       "FP_USED, FP_UMOD) VALUES (?,?,?,?,?,?,0,?)"),
+        {gCodPV, stato.codPVCliente, stato.codCliente, stato.idVendita, QDateTime(stato.adesso.date(), QTime(0, 0)),
+         static_cast<qlonglong>(punti), stato.adesso},
+        [](const db::DbError& e) { MostraErrore(e, QStringLiteral("EseguiSQL")); });
 }
 
 } // namespace bn

@@ -80,6 +80,10 @@ const char* const kCopiaCliente[][2] = {
     {"TV_NAZIONE", "CF_NAZIONE"}, {"TV_CF_PIVA", "CF_CF_PIVA"},
 };
 
+// Where reads go ahead (the server), the header's id is taken with them and
+// the header goes with the next statement instead of on its own.
+const QString kProssimoId = QStringLiteral("SELECT nextval(pg_get_serial_sequence('movimenti_testate', 'tv_id'))");
+
 QString letturaCliente(const StatoSalvataggio& stato, QVariantList& valori) {
     valori = services::valori({stato.codPVCliente, stato.codCliente});
     QStringList colonne;
@@ -131,6 +135,7 @@ void PreparaLettureTestata(Vendita& vendita, const StatoSalvataggio& stato) {
         const QString sql = letturaIva(codici, valori);
         conn.prefetch(sql, valori);
     }
+    if (conn.readsAhead()) conn.prefetch(kProssimoId);
 }
 
 void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
@@ -273,11 +278,22 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     c.set(QStringLiteral("TV_UMOD"), stato.adesso);
     c.set(QStringLiteral("TV_ESIGIVA"), vendita.cliente().esigibilitaIva);
 
+    int64_t id = 0;
+    if (conn.readsAhead()) {
+        db::Recordset rs;
+        rs.open(kProssimoId, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+        id = rs.eof() ? 0 : rs.integer(rs.fieldName(0));
+        if (id <= 0) throw ErroreSegnalato(Traduci(QStringLiteral("Numerazione del documento non riuscita")));
+        c.set(QStringLiteral("TV_ID"), static_cast<qlonglong>(id));
+    }
     QStringList marche;
     for (qsizetype i = 0; i < c.nomi.size(); ++i) marche << QStringLiteral("?");
-    const int64_t id = conn.insertReturningId(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
-                                                  .arg(c.nomi.join(QLatin1Char(',')), marche.join(QLatin1Char(','))),
-                                              QStringLiteral("TV_ID"), c.valori);
+    const QString inserisci = QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
+                                  .arg(c.nomi.join(QLatin1Char(',')), marche.join(QLatin1Char(',')));
+    if (id > 0)
+        conn.executeLater(inserisci, c.valori);
+    else
+        id = conn.insertReturningId(inserisci, QStringLiteral("TV_ID"), c.valori);
     stato.idVendita = static_cast<int32_t>(id);
     stato.numeroDoc = numero;
 }

@@ -127,6 +127,26 @@ TEST_P(WritesTogether, ARefusalFoundWhileRollingBackASavepointStopsTheCommit) {
     EXPECT_EQ(count(), 0);
 }
 
+// A write the transaction can do without: its refusal is told once, and
+// what waited before and after it is stored, as the points row of a sale.
+TEST_P(WritesTogether, AnOptionalWriteRefusedIsToldAndTheRestGoesOn) {
+    QStringList detti;
+    const auto dire = [&detti](const DbError& e) { detti << e.description(); };
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'prima')");
+        conn().executeLaterOptional("INSERT INTO W VALUES (?, ?, ?)", {2, -1, "rifiutata"}, dire);
+        conn().executeLater("INSERT INTO W VALUES (3, 1, 'dopo')");
+        conn().executeLaterOptional("INSERT INTO W VALUES (?, ?, ?)", {4, 1, "accettata"}, dire);
+        conn().executeLaterOptional("INSERT INTO W VALUES (?, ?, ?)", {5, -5, "rifiutata"}, dire);
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W").toInt(), 3);
+        tx.commit();
+    }
+    EXPECT_EQ(detti.size(), 2) << detti.join(u'\n').toStdString();
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(count("ID IN (1, 3, 4)"), 3);
+}
+
 // Reads asked for ahead go with the next statement; a read-only recordset
 // on the same text and values takes their rows once; different values read
 // afresh.

@@ -704,6 +704,9 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
             }
             EXPECT_TRUE(msgs.texts().mid(avvisi).join(u'\n').contains(QStringLiteral("rifiutato")))
                 << msgs.texts().mid(avvisi).join(u'\n').toStdString();
+            // Told once, by the save: a write that went along with a later
+            // statement is not that statement's failure.
+            EXPECT_EQ(msgs.texts().size() - avvisi, 1) << msgs.texts().mid(avvisi).join(u'\n').toStdString();
             EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"7"});
             // Nothing went out but the check that the register is there.
             for (const QString& r : d.RicevuteTesto()) EXPECT_EQ(r, "VerificaRegistratoreConnesso()");
