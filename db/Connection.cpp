@@ -54,6 +54,8 @@ bool isRead(const QString& sql) {
 
 // The savepoint around a write the transaction can do without.
 const QString kSavepointOpzionale = QStringLiteral("bn_opzionale");
+// The savepoint around a write that may be tried again.
+const QString kSavepointRitentabile = QStringLiteral("bn_ritentabile");
 
 // A failure of a transaction the server had already given up.
 ServerOutcome abortedOutcome(const QString& message) {
@@ -953,7 +955,8 @@ void Connection::tellOptional(const ServerStatement& s, const ServerOutcome& o) 
     s.onFailure(DbError(e.number, e.description, e.sqlState));
 }
 
-std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStatement>& batch, size_t checked) {
+std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStatement>& batch, size_t checked,
+                                                 int attempt) {
     std::vector<ServerOutcome> out;
     const QVariant h = database().driver()->handle();
     // The driver names the handle by libpq's structure.
@@ -974,7 +977,32 @@ std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStateme
     size_t f = 0;
     while (f < checked && out[f].state == ServerOutcome::State::Ran)
         ++f;
-    if (f >= checked || out[f].state != ServerOutcome::State::Failed || !batch[f].onFailure)
+    if (f >= checked || out[f].state != ServerOutcome::State::Failed)
+        return out;
+    if (batch[f].retry) {
+        // A write that may go again: asked, with the connection idle.
+        const ProviderError e = classifyEngineError(
+            m_engine,
+            QSqlError(QStringLiteral("QPSQL: Unable to create query"), out[f].message, QSqlError::StatementError,
+                      out[f].sqlState),
+            batch[f].sql, QString());
+        m_errors = {e};
+        if (!batch[f].retry(DbError(e.number, e.description, e.sqlState), attempt))
+            return out;
+        m_errors.clear();
+        std::vector<ServerStatement> again{
+            {QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepointRitentabile, {}, false, false}};
+        again.insert(again.end(), batch.begin() + static_cast<qsizetype>(f), batch.end());
+        std::vector<ServerOutcome> redone = sendBatch(again, checked - f + 1, attempt + 1);
+        if (redone.front().state != ServerOutcome::State::Ran) {
+            out[f] = redone.front();
+            return out;
+        }
+        for (size_t k = 1; k < redone.size(); ++k)
+            out[f + k - 1] = std::move(redone[k]);
+        return out;
+    }
+    if (!batch[f].onFailure)
         return out;
     // An optional write failed: it is told, its savepoint undone, and what
     // the failure stopped goes again.
@@ -986,6 +1014,19 @@ std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStateme
     for (size_t k = 1; k < again.size(); ++k)
         out[f + k] = std::move(again[k]);
     return out;
+}
+
+void Connection::executeLaterRetried(const QString& sql, const QVariantList& params,
+                                     const std::function<bool(const DbError&, int)>& retry) {
+    if (!batched() || !isOpen() || !isDataStatement(sql)) {
+        execute(sql, params);
+        return;
+    }
+    ServerStatement s = serverStatement(sql, params);
+    s.retry = retry;
+    m_pending.push_back({QStringLiteral("SAVEPOINT ") + kSavepointRitentabile, {}, false, false});
+    m_pending.push_back(std::move(s));
+    m_pending.push_back({QStringLiteral("RELEASE SAVEPOINT ") + kSavepointRitentabile, {}, false, false});
 }
 
 void Connection::executeLaterOptional(const QString& sql, const QVariantList& params,

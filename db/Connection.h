@@ -80,6 +80,14 @@ public:
     // Elsewhere it runs at once, the same way.
     void executeLaterOptional(const QString& sql, const QVariantList& params,
                               const std::function<void(const DbError&)>& onFailure);
+    // A write that may be tried again, kept apart by a savepoint: it waits
+    // as executeLater does; when refused, `retry` is asked (with the refusal
+    // and the attempt, from 1) and, when it answers true, the savepoint is
+    // undone and the write goes again with what followed it. Answering false
+    // (or throwing) fails the transaction. Only where executeLater waits
+    // (see readsAhead); elsewhere it runs at once, once.
+    void executeLaterRetried(const QString& sql, const QVariantList& params,
+                             const std::function<bool(const DbError&, int)>& retry);
     // Sends the writes that wait (see executeLater) and raises their failure.
     void flush();
     // A read that a read-only recordset will soon open with the same text
@@ -192,7 +200,8 @@ private:
     // Runs a batch, recovering from the failure of an optional write (the
     // rest goes again after its savepoint is rolled back); the first
     // `checked` statements are those whose failure the caller raises.
-    std::vector<ServerOutcome> sendBatch(const std::vector<ServerStatement>& batch, size_t checked);
+    std::vector<ServerOutcome> sendBatch(const std::vector<ServerStatement>& batch, size_t checked,
+                                         int attempt = 1);
     void tellOptional(const ServerStatement& s, const ServerOutcome& o);
     void failOutcome(const ServerStatement& s, const ServerOutcome& o, bool earlier = false);
 

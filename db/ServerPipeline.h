@@ -35,6 +35,10 @@ struct ServerStatement {
     // A write the transaction can do without (see
     // Connection::executeLaterOptional): its failure is handed here.
     std::function<void(const DbError&)> onFailure;
+    // A write run again after a refusal (see Connection::executeLaterRetried):
+    // asked with the refusal and the attempt that failed (from 1) whether to
+    // try again.
+    std::function<bool(const DbError&, int)> retry;
 };
 
 struct ServerOutcome {

@@ -45,6 +45,16 @@ bool rifiutoTemporaneo(const db::DbError& e) {
 const char* const kColonneQuantita[] = {"MG_Q_ESI", "MG_Q_IMP", "MG_Q_ORD",
                                         "MG_Q_EST", "MG_Q_VIS", "MG_Q_SCA"};
 
+// The refusal that ended the attempts, naming the article.
+db::DbError tentativiFiniti(const QString& codice, const db::DbError& e) {
+    return db::DbError(e.number(),
+                       QStringLiteral("Magazzino non aggiornato per l'articolo %1 dopo %2 tentativi: %3")
+                           .arg(codice)
+                           .arg(kTentativiMagazzino)
+                           .arg(e.description()),
+                       e.sqlState());
+}
+
 // A store the database refused, for the last time or for good: the call's
 // error, or the one naming the article after the retries ran out.
 template <typename Prova>
@@ -59,14 +69,7 @@ void conTentativi(db::Connection& conn, const QString& codice, Prova prova) {
             if (e.ofEarlierWrite()) throw;
             conn.clearErrors();
             if (!rifiutoTemporaneo(e)) throw;
-            if (tentativo >= kTentativiMagazzino)
-                throw db::DbError(
-                    e.number(),
-                    QStringLiteral("Magazzino non aggiornato per l'articolo %1 dopo %2 tentativi: %3")
-                        .arg(codice)
-                        .arg(kTentativiMagazzino)
-                        .arg(e.description()),
-                    e.sqlState());
+            if (tentativo >= kTentativiMagazzino) throw tentativiFiniti(codice, e);
             // Other events of the window run while the other workstation finishes.
             db::Attendi(0.1f);
         }
@@ -261,12 +264,12 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     std::vector<const Somma*> ordinate;
     for (const auto& [chiave, s] : somme) ordinate.push_back(&s);
 
-    conTentativi(conn, codici.join(QLatin1Char(',')), [&] {
-        db::Transaction tx(conn);
-        for (const MovimentoMagazzino* m : altri)
-            AggiornaMagazzino(conn, tipo, m->codice, m->spec1, m->spec2, m->quantita, kNessunCosto, nessunaData(),
-                              false, numMag);
-        // The same moment on every row: put in the engine's form once.
+    // On the server, inside the sale's transaction, the moves wait and go
+    // with the next statement (the commit); a temporary refusal is tried
+    // again there, as below.
+    // The statements of the moves, a part of the variants each; the same
+    // moment on every row, put in the engine's form once.
+    const auto scrivi = [&](const auto& esegui) {
         const QVariant adesso = conn.toEngineValue(Clock::now());
         for (size_t da = 0; da < ordinate.size(); da += kRighePerIstruzione) {
             const size_t a = std::min(ordinate.size(), da + static_cast<size_t>(kRighePerIstruzione));
@@ -282,8 +285,30 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
                        << QVariant::fromValue(Currency()) << QVariant::fromValue(Currency()) << 0.0 << 0.0
                        << adesso;
             }
-            conn.execute(testa + righe.join(QLatin1Char(',')) + coda, services::valori(valori));
+            esegui(testa + righe.join(QLatin1Char(',')) + coda, services::valori(valori));
         }
+    };
+    const QString elenco = codici.join(QLatin1Char(','));
+    // On the server, inside the sale's transaction, the moves wait and go
+    // with the next statement (the commit); a temporary refusal is tried
+    // again there, as below.
+    if (conn.readsAhead() && altri.empty()) {
+        scrivi([&conn, &elenco](const QString& sql, const QVariantList& valori) {
+            conn.executeLaterRetried(sql, valori, [elenco](const db::DbError& e, int tentativo) {
+                if (!rifiutoTemporaneo(e)) return false;
+                if (tentativo >= kTentativiMagazzino) throw tentativiFiniti(elenco, e);
+                db::Attendi(0.1f);
+                return true;
+            });
+        });
+        return;
+    }
+    conTentativi(conn, elenco, [&] {
+        db::Transaction tx(conn);
+        for (const MovimentoMagazzino* m : altri)
+            AggiornaMagazzino(conn, tipo, m->codice, m->spec1, m->spec2, m->quantita, kNessunCosto, nessunaData(),
+                              false, numMag);
+        scrivi([&conn](const QString& sql, const QVariantList& valori) { conn.execute(sql, valori); });
         tx.commit();
     });
 }

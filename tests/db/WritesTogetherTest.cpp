@@ -147,6 +147,49 @@ TEST_P(WritesTogether, AnOptionalWriteRefusedIsToldAndTheRestGoesOn) {
     EXPECT_EQ(count("ID IN (1, 3, 4)"), 3);
 }
 
+// A write that may go again: refused, it is asked whether to try again; yes
+// undoes its savepoint and sends it again with what followed it, no fails
+// the transaction. (The embedded engine runs it at once.)
+TEST_P(WritesTogether, ARetriedWriteGoesAgainWithWhatFollowedIt) {
+    if (!isSqlite()) {
+        conn().execute("CREATE TABLE F (N INTEGER)");
+        conn().execute("INSERT INTO F VALUES (1)");
+        conn().execute("CREATE FUNCTION ferma() RETURNS trigger AS $$ BEGIN IF EXISTS (SELECT 1 FROM F) THEN "
+                       "RAISE EXCEPTION 'fermo' USING ERRCODE = '55P03'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql");
+        conn().execute("CREATE TRIGGER ferma BEFORE INSERT ON W FOR EACH ROW WHEN (NEW.ID = 2) EXECUTE FUNCTION ferma()");
+    }
+    std::unique_ptr<Connection> altra = tdb().connect();
+    std::vector<int> tentativi;
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'prima')");
+        conn().executeLaterRetried("INSERT INTO W VALUES (2, 2, 'ritentata')", {},
+                                   [&](const DbError& e, int tentativo) {
+                                       tentativi.push_back(tentativo);
+                                       EXPECT_EQ(e.sqlState(), sqlstate::Locked);
+                                       // The second time, what stopped it is gone.
+                                       if (tentativo == 2) altra->execute("DELETE FROM F");
+                                       return true;
+                                   });
+        conn().executeLater("INSERT INTO W VALUES (3, 3, 'dopo')");
+        tx.commit();
+    }
+    EXPECT_EQ(tentativi, isSqlite() ? std::vector<int>{} : std::vector<int>({1, 2}));
+    EXPECT_EQ(count(), 3);
+    if (isSqlite()) return;
+
+    conn().execute("DELETE FROM W");
+    conn().execute("INSERT INTO F VALUES (1)");
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'prima')");
+        conn().executeLaterRetried("INSERT INTO W VALUES (2, 2, 'ritentata')", {},
+                                   [](const DbError&, int) { return false; });
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_EQ(count(), 0);
+}
+
 // Reads asked for ahead go with the next statement; a read-only recordset
 // on the same text and values takes their rows once; different values read
 // afresh.
