@@ -171,6 +171,20 @@ QList<qsizetype> markPositions(const QString& sql) {
     return marks;
 }
 
+QString numberedMarks(const QString& sql) {
+    const QList<qsizetype> marks = markPositions(sql);
+    QString out;
+    out.reserve(sql.size() + 2 * marks.size());
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < marks.size(); ++k) {
+        out += QStringView(sql).mid(from, marks.at(k) - from);
+        out += QLatin1Char('$') + QString::number(k + 1);
+        from = marks.at(k) + 1;
+    }
+    out += QStringView(sql).mid(from);
+    return out;
+}
+
 void checkBoundValues(Connection& conn, const QString& sql, const QVariantList& params) {
     QList<qsizetype> marks;
     bool lexed = false;

@@ -12,6 +12,10 @@ class Connection;
 // comments and "/* */" comments (which nest, as the server reads them).
 QList<qsizetype> markPositions(const QString& sql);
 
+// The text with its "?" marks numbered as the server's parameters ($1, $2
+// ...); quoted texts, quoted names and comments are left alone.
+QString numberedMarks(const QString& sql);
+
 // Refuses, before anything reaches the engine, the values that a text cannot
 // hold as given, alike on both engines (one engine would store them changed,
 // the other cut the statement):

@@ -1016,6 +1016,12 @@ std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStateme
     return out;
 }
 
+void Connection::queueApart(ServerStatement s, const QString& savepoint) {
+    m_pending.push_back({QStringLiteral("SAVEPOINT ") + savepoint, {}, false, false});
+    m_pending.push_back(std::move(s));
+    m_pending.push_back({QStringLiteral("RELEASE SAVEPOINT ") + savepoint, {}, false, false});
+}
+
 void Connection::executeLaterRetried(const QString& sql, const QVariantList& params,
                                      const std::function<bool(const DbError&, int)>& retry) {
     if (!batched() || !isOpen() || !isDataStatement(sql)) {
@@ -1024,9 +1030,7 @@ void Connection::executeLaterRetried(const QString& sql, const QVariantList& par
     }
     ServerStatement s = serverStatement(sql, params);
     s.retry = retry;
-    m_pending.push_back({QStringLiteral("SAVEPOINT ") + kSavepointRitentabile, {}, false, false});
-    m_pending.push_back(std::move(s));
-    m_pending.push_back({QStringLiteral("RELEASE SAVEPOINT ") + kSavepointRitentabile, {}, false, false});
+    queueApart(std::move(s), kSavepointRitentabile);
 }
 
 void Connection::executeLaterOptional(const QString& sql, const QVariantList& params,
@@ -1045,9 +1049,7 @@ void Connection::executeLaterOptional(const QString& sql, const QVariantList& pa
     }
     ServerStatement s = serverStatement(sql, params);
     s.onFailure = onFailure;
-    m_pending.push_back({QStringLiteral("SAVEPOINT ") + kSavepointOpzionale, {}, false, false});
-    m_pending.push_back(std::move(s));
-    m_pending.push_back({QStringLiteral("RELEASE SAVEPOINT ") + kSavepointOpzionale, {}, false, false});
+    queueApart(std::move(s), kSavepointOpzionale);
 }
 
 std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> extra,

@@ -203,6 +203,8 @@ private:
     std::vector<ServerOutcome> sendBatch(const std::vector<ServerStatement>& batch, size_t checked,
                                          int attempt = 1);
     void tellOptional(const ServerStatement& s, const ServerOutcome& o);
+    // Queues a write between a savepoint and its release.
+    void queueApart(ServerStatement s, const QString& savepoint);
     void failOutcome(const ServerStatement& s, const ServerOutcome& o, bool earlier = false);
 
     QString m_name;

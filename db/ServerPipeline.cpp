@@ -24,20 +24,10 @@ constexpr Oid kDate = 1082;
 constexpr Oid kTimestamp = 1114;
 constexpr Oid kTimestampTz = 1184;
 
-// The text with $1, $2 ... where the "?" marks stand.
+// The text with $1, $2 ... where the "?" marks stand, and how many.
 QByteArray numbered(const QString& sql, int& count) {
-    const QList<qsizetype> marks = markPositions(sql);
-    count = static_cast<int>(marks.size());
-    QString out;
-    out.reserve(sql.size() + marks.size() * 2);
-    qsizetype from = 0;
-    for (qsizetype k = 0; k < marks.size(); ++k) {
-        out += QStringView(sql).mid(from, marks.at(k) - from);
-        out += QLatin1Char('$') + QString::number(k + 1);
-        from = marks.at(k) + 1;
-    }
-    out += QStringView(sql).mid(from);
-    return out.toUtf8();
+    count = static_cast<int>(markPositions(sql).size());
+    return numberedMarks(sql).toUtf8();
 }
 
 // A value as the server reads it: text, or raw bytes for binary data.

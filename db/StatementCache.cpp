@@ -504,23 +504,6 @@ QString literalType(const QString& literal) {
     return QString();
 }
 
-// The text with its "?" marks numbered as the server's parameters; the marks
-// are those the values are put in for, so quoted texts, quoted names and
-// comments are left alone alike.
-QString numberedMarks(const QString& sql) {
-    const QList<qsizetype> marks = markPositions(sql);
-    QString out;
-    out.reserve(sql.size() + 2 * marks.size());
-    qsizetype from = 0;
-    for (qsizetype k = 0; k < marks.size(); ++k) {
-        out += QStringView(sql).mid(from, marks.at(k) - from);
-        out += QLatin1Char('$') + QString::number(k + 1);
-        from = marks.at(k) + 1;
-    }
-    out += QStringView(sql).mid(from);
-    return out;
-}
-
 QStringList literals(const QSqlDatabase& db, const QVariantList& values) {
     QStringList out;
     QSqlDriver* driver = db.driver();
