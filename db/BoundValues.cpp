@@ -171,8 +171,10 @@ QList<qsizetype> markPositions(const QString& sql) {
     return marks;
 }
 
-QString numberedMarks(const QString& sql) {
+QString numberedMarks(const QString& sql, int* count) {
     const QList<qsizetype> marks = markPositions(sql);
+    if (count)
+        *count = static_cast<int>(marks.size());
     QString out;
     out.reserve(sql.size() + 2 * marks.size());
     qsizetype from = 0;

@@ -14,7 +14,8 @@ QList<qsizetype> markPositions(const QString& sql);
 
 // The text with its "?" marks numbered as the server's parameters ($1, $2
 // ...); quoted texts, quoted names and comments are left alone.
-QString numberedMarks(const QString& sql);
+// With `count`, how many marks there are.
+QString numberedMarks(const QString& sql, int* count = nullptr);
 
 // Refuses, before anything reaches the engine, the values that a text cannot
 // hold as given, alike on both engines (one engine would store them changed,

@@ -93,45 +93,36 @@ void Recordset::close() {
 void Recordset::open(const QString& sql, Connection& conn, int cursorType, int lockType,
                      const QVariantList& params) {
     close();
-    // Rows read ahead, with other statements, in the same round trip.
-    if (lockType == locktype::Unspecified || lockType == locktype::ReadOnly) {
-        QStringList columns;
-        std::vector<QVariantList> rows;
-        if (!conn.m_prefetched.empty() || !conn.m_pending.empty()) {
-            if (conn.takePrefetched(sql, params, columns, rows)) {
-                m_sql = sql;
-                m_params = params;
-                m_conn = &conn;
-                conn.m_recordsets.push_back(this);
-                m_forwardOnly = cursorType == cursortype::Unspecified || cursorType == cursortype::ForwardOnly;
-                m_readOnly = true;
-                m_pos = 0;
-                m_base = 0;
-                m_open = true;
-                m_columns = columns;
-                m_dateColumns.assign(static_cast<size_t>(columns.size()), false);
-                for (QVariantList& row : rows) {
-                    for (qsizetype i = 0; i < row.size(); ++i)
-                        row[i] = fromEngine(static_cast<int>(i), row.at(i));
-                    m_rows.push_back(std::move(row));
-                    m_deleted.push_back(false);
-                }
-                m_exhausted = true;
-                return;
-            }
-        }
-    }
-    CachedStatement query = conn.runRead(sql, params);
+    const bool readOnly = lockType == locktype::Unspecified || lockType == locktype::ReadOnly;
+    // Rows read ahead, with other statements, in the same round trip; or the
+    // statement run now.
+    QStringList columns;
+    std::vector<QVariantList> rows;
+    const bool readAhead = readOnly && (!conn.m_prefetched.empty() || !conn.m_pending.empty()) &&
+                           conn.takePrefetched(sql, params, columns, rows);
+    CachedStatement query = readAhead ? CachedStatement() : conn.runRead(sql, params);
 
     m_sql = sql;
     m_params = params;
     m_conn = &conn;
     conn.m_recordsets.push_back(this);
     m_forwardOnly = cursorType == cursortype::Unspecified || cursorType == cursortype::ForwardOnly;
-    m_readOnly = lockType == locktype::Unspecified || lockType == locktype::ReadOnly;
+    m_readOnly = readOnly;
     m_pos = 0;
     m_base = 0;
     m_open = true;
+    if (readAhead) {
+        m_columns = columns;
+        m_dateColumns.assign(static_cast<size_t>(columns.size()), false);
+        for (QVariantList& row : rows) {
+            for (qsizetype i = 0; i < row.size(); ++i)
+                row[i] = fromEngine(static_cast<int>(i), row.at(i));
+            m_rows.push_back(std::move(row));
+            m_deleted.push_back(false);
+        }
+        m_exhausted = true;
+        return;
+    }
     if (query.direct()) {
         m_columns = query.columnNames();
         m_dateColumns = query.dateColumns();

@@ -26,8 +26,7 @@ constexpr Oid kTimestampTz = 1184;
 
 // The text with $1, $2 ... where the "?" marks stand, and how many.
 QByteArray numbered(const QString& sql, int& count) {
-    count = static_cast<int>(markPositions(sql).size());
-    return numberedMarks(sql).toUtf8();
+    return numberedMarks(sql, &count).toUtf8();
 }
 
 // A value as the server reads it: text, or raw bytes for binary data.

@@ -55,6 +55,16 @@ db::DbError tentativiFiniti(const QString& codice, const db::DbError& e) {
                        e.sqlState());
 }
 
+// Whether a refused store goes again: a temporary refusal does, after a
+// pause in which other events of the window run while the other workstation
+// finishes; past the last attempt the refusal naming the article is thrown.
+bool ancoraUnTentativo(const db::DbError& e, int tentativo, const QString& codice) {
+    if (!rifiutoTemporaneo(e)) return false;
+    if (tentativo >= kTentativiMagazzino) throw tentativiFiniti(codice, e);
+    db::Attendi(0.1f);
+    return true;
+}
+
 // A store the database refused, for the last time or for good: the call's
 // error, or the one naming the article after the retries ran out.
 template <typename Prova>
@@ -68,10 +78,7 @@ void conTentativi(db::Connection& conn, const QString& codice, Prova prova) {
             // refusal of the stock, and its transaction is lost.
             if (e.ofEarlierWrite()) throw;
             conn.clearErrors();
-            if (!rifiutoTemporaneo(e)) throw;
-            if (tentativo >= kTentativiMagazzino) throw tentativiFiniti(codice, e);
-            // Other events of the window run while the other workstation finishes.
-            db::Attendi(0.1f);
+            if (!ancoraUnTentativo(e, tentativo, codice)) throw;
         }
     }
 }
@@ -264,9 +271,6 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     std::vector<const Somma*> ordinate;
     for (const auto& [chiave, s] : somme) ordinate.push_back(&s);
 
-    // On the server, inside the sale's transaction, the moves wait and go
-    // with the next statement (the commit); a temporary refusal is tried
-    // again there, as below.
     // The statements of the moves, a part of the variants each; the same
     // moment on every row, put in the engine's form once.
     const auto scrivi = [&](const auto& esegui) {
@@ -295,10 +299,7 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     if (conn.readsAhead() && altri.empty()) {
         scrivi([&conn, &elenco](const QString& sql, const QVariantList& valori) {
             conn.executeLaterRetried(sql, valori, [elenco](const db::DbError& e, int tentativo) {
-                if (!rifiutoTemporaneo(e)) return false;
-                if (tentativo >= kTentativiMagazzino) throw tentativiFiniti(elenco, e);
-                db::Attendi(0.1f);
-                return true;
+                return ancoraUnTentativo(e, tentativo, elenco);
             });
         });
         return;
