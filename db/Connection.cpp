@@ -500,8 +500,14 @@ bool Connection::firstReturned(const QString& sql, const QVariantList& params, Q
 }
 
 QVariant Connection::scalar(const QString& sql, const QVariantList& params) {
-    if (batched() && isOpen() && isDataStatement(sql))
-        return sendPending({serverStatement(sql, params)}).back().firstColumn.value(0);
+    if (batched() && isOpen()) {
+        QStringList columns;
+        std::vector<QVariantList> rows;
+        if (takePrefetched(sql, params, columns, rows))
+            return rows.empty() ? QVariant() : rows.front().value(0);
+        if (isDataStatement(sql))
+            return sendPending({serverStatement(sql, params)}).back().firstColumn.value(0);
+    }
     // The embedded engine's own statement, where it can run the text: the
     // driver's costs more than a one-row read or write (a document's number
     // is taken this way).
@@ -738,12 +744,17 @@ void Connection::commit() {
         return;
     // The depth drops first: a refused commit must not leave a guard open.
     --m_txDepth;
+    const bool scrittureNonUsate = m_txDepth == 0 && untakenWrites();
     if (m_txDepth == 0)
         m_prefetched.clear();
     try {
         if (m_txDepth == 0 && m_spoiled)
             throw DbError(adoerr::ProviderFailure, QStringLiteral("La transazione è stata annullata dal server."),
                           QStringLiteral("25P02"));
+        // A counter advanced ahead and never used would leave a gap.
+        if (scrittureNonUsate)
+            throw DbError(adoerr::ProviderFailure,
+                          QStringLiteral("Una scrittura chiesta in anticipo non è stata usata."));
         if (m_txDepth == 0)
             control(QStringLiteral("COMMIT"));
         else
@@ -867,6 +878,51 @@ void Connection::prefetch(const QString& sql, const QVariantList& params) {
     ServerStatement s = serverStatement(sql, params);
     s.keepRows = true;
     m_pending.push_back(std::move(s));
+}
+
+void Connection::prefetchWrite(const QString& sql, const QVariantList& params) {
+    if (!batched() || !isOpen() || !isDataStatement(sql) || isRead(sql))
+        return;
+    ServerStatement s = serverStatement(sql, params);
+    s.keepRows = true;
+    s.writeAhead = true;
+    m_pending.push_back(std::move(s));
+}
+
+bool Connection::untakenWrites() const {
+    for (const ServerStatement& s : m_pending)
+        if (s.writeAhead)
+            return true;
+    for (const Prefetched& p : m_prefetched)
+        if (p.write)
+            return true;
+    return false;
+}
+
+bool Connection::queueAtOpening(const std::vector<ServerStatement>& ahead, const ServerStatement& first) {
+    if (!batched() || m_txDepth != 1 || !isOpen() || m_pending.empty() ||
+        m_pending.front().sql != QLatin1String("BEGIN"))
+        return false;
+    std::vector<ServerStatement> batch;
+    batch.reserve(ahead.size() + m_pending.size() + 1);
+    for (const ServerStatement& s : ahead) {
+        ServerStatement c = serverStatement(s.sql, s.values);
+        c.afterSync = s.afterSync;
+        c.keepPlan = s.keepPlan;
+        batch.push_back(std::move(c));
+    }
+    // The opening starts once what goes ahead has ended its own implicit
+    // transaction.
+    ServerStatement begin = std::move(m_pending.front());
+    begin.afterSync = !batch.empty();
+    batch.push_back(std::move(begin));
+    ServerStatement f = serverStatement(first.sql, first.values);
+    f.keepPlan = first.keepPlan;
+    batch.push_back(std::move(f));
+    for (size_t k = 1; k < m_pending.size(); ++k)
+        batch.push_back(std::move(m_pending[k]));
+    m_pending = std::move(batch);
+    return true;
 }
 
 bool Connection::takePrefetched(const QString& sql, const QVariantList& params, QStringList& columns,
@@ -1072,7 +1128,8 @@ std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> 
     }
     for (size_t k = 0; k < first; ++k)
         if (batch[k].keepRows && out[k].state == ServerOutcome::State::Ran)
-            m_prefetched.push_back({batch[k].sql, batch[k].values, out[k].columns, std::move(out[k].table)});
+            m_prefetched.push_back(
+                {batch[k].sql, batch[k].values, out[k].columns, std::move(out[k].table), batch[k].writeAhead});
     for (size_t k = 0; k < checked; ++k) {
         if (out[k].state == ServerOutcome::State::Failed)
             failOutcome(batch[k], out[k], k < first);

@@ -96,8 +96,23 @@ public:
     // takes the rows read; elsewhere nothing happens. Rows not taken are
     // forgotten when the transaction ends.
     void prefetch(const QString& sql, const QVariantList& params = {});
+    // A write returning rows (an UPDATE ... RETURNING), asked for ahead the
+    // same way: it runs with the next statement, and a later scalar() or
+    // read-only recordset with the same text and values takes its rows. It
+    // runs whether or not its rows are taken: a transaction holding one not
+    // taken refuses to commit. Elsewhere nothing happens, and the later call
+    // runs the write itself.
+    void prefetchWrite(const QString& sql, const QVariantList& params = {});
     // Whether reads asked for ahead are made so now.
     bool readsAhead() const { return batched() && isOpen(); }
+    // Statements for the round trip that opens the atomic transaction begun
+    // last, on the server: `ahead` before its opening, ended (committed)
+    // before it, and `first` as its first statement. A failure of `first`
+    // stops everything that waited for that round trip, which then fails
+    // whole. False where the opening does not wait (the embedded engine, no
+    // atomic transaction, or it already reached the server); nothing is
+    // queued then.
+    bool queueAtOpening(const std::vector<ServerStatement>& ahead, const ServerStatement& first);
     // A write to run as soon as the atomic transaction open now commits, in
     // the same round trip on the server. Its failure does not undo the
     // commit: afterCommitDone() then answers false and the caller runs it
@@ -230,11 +245,14 @@ private:
         QVariantList values;
         QStringList columns;
         std::vector<QVariantList> rows;
+        bool write = false;
     };
     std::vector<Prefetched> m_prefetched;
     // The rows a prefetched read gave, taken once (see prefetch).
     bool takePrefetched(const QString& sql, const QVariantList& params, QStringList& columns,
                         std::vector<QVariantList>& rows);
+    // A write asked for ahead waits, or its rows were not taken.
+    bool untakenWrites() const;
     bool m_afterCommitDone = false;
     // A write that waited failed while its transaction was being rolled
     // back to a savepoint: the transaction is lost and may not commit.

@@ -32,6 +32,8 @@ struct ServerStatement {
     bool keepPlan = true;
     // Every column of the rows returned is given back, not just the first.
     bool keepRows = false;
+    // A write asked for ahead (see Connection::prefetchWrite).
+    bool writeAhead = false;
     // A write the transaction can do without (see
     // Connection::executeLaterOptional): its failure is handed here.
     std::function<void(const DbError&)> onFailure;

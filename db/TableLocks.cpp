@@ -217,6 +217,56 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* te
     return false;
 }
 
+bool BloccaTabelleInApertura(Connection& conn, const QStringList& elencoTabelle) {
+    QStringList tabelle;
+    for (const QString& t : elencoTabelle)
+        if (!t.isEmpty() && !tabelle.contains(t, Qt::CaseInsensitive))
+            tabelle << t;
+    if (tabelle.isEmpty() || !conn.readsAhead())
+        return false;
+    const QString computer = NomeComputer();
+    QStringList righe;
+    QVariantList nuove;
+    QVariantList elenco;
+    for (const QString& t : tabelle) {
+        righe << QStringLiteral("(?,?,?)");
+        nuove << computer << gOperatore << t;
+        elenco << t;
+    }
+    const QString marche = QStringLiteral("?,").repeated(tabelle.size()).chopped(1);
+    // Nothing is written while another computer holds one of the tables; a
+    // table this computer holds already stays as it is.
+    const QString inserisci =
+        QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) SELECT column1, column2, column3 FROM (VALUES %2) AS N "
+                       "WHERE NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%3)) "
+                       "AND NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER=N.column1 AND TABELLA=N.column3)")
+            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), marche);
+    // Read once the insert is committed: of two computers inserting at the
+    // same moment one sees the other at least. A division by zero is the
+    // plainest failure a statement can give without a function of its own:
+    // it stops the rest of the round trip (the reads and the counters), and
+    // no counter row is waited for while the tables are busy.
+    const QString verifica =
+        QStringLiteral("SELECT 1 / (CASE WHEN EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)) "
+                       "OR (SELECT COUNT(DISTINCT TABELLA) FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)) < ? "
+                       "THEN 0 ELSE 1 END)")
+            .arg(marche);
+    QVariantList valori{computer};
+    valori << elenco << computer << elenco << static_cast<qlonglong>(tabelle.size());
+    return conn.queueAtOpening({{inserisci, nuove + QVariantList{computer} + elenco}}, {verifica, valori});
+}
+
+void RitiraBlocchi(Connection& conn, const QStringList& tabelle) {
+    if (tabelle.isEmpty())
+        return;
+    QVariantList valori{NomeComputer()};
+    for (const QString& t : tabelle)
+        valori << t;
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA IN (%1)")
+                     .arg(QStringLiteral("?,").repeated(tabelle.size()).chopped(1)),
+                 valori);
+}
+
 void SbloccaTabella(Connection& conn, const QString& tabella) {
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"), {NomeComputer(), tabella});
 }

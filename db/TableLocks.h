@@ -36,6 +36,17 @@ bool BloccaTabella(Connection& conn, const QString& tabella);
 // and given back there (read in the same round trip on the server); the
 // others are taken.
 bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* tenute = nullptr);
+// On the server, the locks of several tables taken in the round trip that
+// opens the atomic transaction begun last on the connection (see
+// Connection::queueAtOpening): the insert goes ahead of the opening, and the
+// transaction's first statement fails, and with it everything sent in that
+// round trip, unless this computer then holds every one of the tables and
+// no other computer holds any. False where that cannot be arranged: take
+// the locks the usual way. After a failure of that round trip, roll the
+// transaction back and call RitiraBlocchi.
+bool BloccaTabelleInApertura(Connection& conn, const QStringList& tabelle);
+// Gives back this computer's locks of the tables.
+void RitiraBlocchi(Connection& conn, const QStringList& tabelle);
 // True when another computer holds one of the tables; raises DbError, with
 // nothing asked of the user, when LOCKS cannot be read.
 bool BloccataDaAltri(Connection& conn, const QStringList& tabelle);

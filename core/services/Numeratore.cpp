@@ -49,12 +49,15 @@ int32_t avanzaInTransazione(db::Connection& conn, const QString& c, const QStrin
     return numero;
 }
 
+QString testoAvanza(db::Connection& conn, const QString& colonna) {
+    return QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(conn.quoteName(colonna));
+}
+
 // Advances the column by one and returns the new value; the row is created
 // when the table is empty.
 int32_t avanzaContatore(db::Connection& conn, const QString& colonna) {
     const QString c = conn.quoteName(colonna);
-    const QString update =
-        QStringLiteral("UPDATE NUMERATORI SET %1 = COALESCE(%1, 0) + 1 RETURNING %1").arg(c);
+    const QString update = testoAvanza(conn, colonna);
     // On the server every statement is a round trip, and one statement is
     // atomic by itself (in the caller's transaction or as a transaction of
     // its own): where the row exists, that is the whole step. The embedded
@@ -125,6 +128,12 @@ int32_t Numeratore(db::Connection& conn, int32_t tipo, bool avanza) {
             return 0;
         }
     }
+}
+
+void PreparaNumeratore(db::Connection& conn, int32_t tipo) {
+    const QString colonna = colonnaNumeratore(tipo);
+    if (!colonna.isEmpty() && conn.engine() == db::Engine::PostgreSQL)
+        conn.prefetchWrite(testoAvanza(conn, colonna));
 }
 
 QString FormattaNumeroDocumento(int32_t numero, const QDateTime& data) {

@@ -37,6 +37,12 @@ QString colonnaNumeratore(int32_t tipo);
 // stored then).
 int32_t Numeratore(db::Connection& conn, int32_t tipo, bool avanza);
 
+// The advance of a counter asked for ahead (see db::Connection::prefetchWrite),
+// where the connection reads ahead: it goes with the next statement, and the
+// next Numeratore(conn, tipo, true) takes its number. The transaction then
+// refuses to commit until that call is made.
+void PreparaNumeratore(db::Connection& conn, int32_t tipo);
+
 // FormattaNumeroDocumento: the printed number of an invoice or credit note in
 // the numbering format gTipoNumeratoreFatture (0 "0123", 1 "123/2024",
 // 2 "123/24", 3 "2024/123", 4 "24/123", 5 "24000123", any other "").

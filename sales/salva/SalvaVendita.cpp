@@ -65,6 +65,46 @@ void transazioneComeBlocco(db::Connection& conn, const StatoSalvataggio& stato,
     tx.reset();
 }
 
+// The reads of the stages; on the server they go with the first statement
+// of the transaction.
+void preparaLetture(Vendita& vendita, StatoSalvataggio& stato) {
+    PreparaLettureRighe(vendita, stato);
+    PreparaLettureTestata(vendita, stato);
+    PreparaLetturePagamenti(vendita, stato);
+}
+
+// On the server the LOCKS rows are taken in the round trip that opens the
+// transaction and makes the stages' reads and counters. When another
+// computer holds a table, or anything in that round trip fails, the
+// transaction is undone, the rows taken are given back and the locks are
+// taken the usual way (with its wait, or its questions about an error).
+// True when the locks are held and the transaction is open with the reads
+// made.
+bool bloccoInApertura(Vendita& vendita, StatoSalvataggio& stato, std::optional<db::AtomicTransaction>& tx) {
+    db::Connection& conn = vendita.connessione();
+    if (conn.engine() != db::Engine::PostgreSQL) return false;
+    const QStringList tabelle = kTabelle.split(QLatin1Char('|'));
+    try {
+        tx.emplace(conn);
+        if (db::BloccaTabelleInApertura(conn, tabelle)) {
+            preparaLetture(vendita, stato);
+            conn.flush();
+            return true;
+        }
+        tx.reset();
+        return false;
+    } catch (const RuntimeError&) {
+        tx.reset();
+        conn.clearErrors();
+    }
+    try {
+        db::RitiraBlocchi(conn, tabelle);
+    } catch (const RuntimeError&) {
+        conn.clearErrors(); // the usual way releases them at the end
+    }
+    return false;
+}
+
 } // namespace
 
 EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoSalvataggio* schermo,
@@ -99,19 +139,21 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     transazioneComeBlocco(conn, stato, tx);
     // Otherwise the locks are rows of LOCKS that other workstations must
     // see: they are taken before the transaction and released after it.
-    if (!tx && !frmLocked::LockTables(conn, kTabelle)) {
+    const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
+    const bool righeBlocco = !tx;
+    const bool letture = righeBlocco && bloccoInApertura(vendita, stato, tx);
+    if (righeBlocco && !letture && !frmLocked::LockTables(conn, kTabelle)) {
+        vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
         scr.sblocca(false);
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
-    const bool righeBlocco = !tx;
     MostraOccupato();
     if (gLCD) {
         ScriviLCD(QStringLiteral("TOTALE").leftJustified(20), 1, 1);
         ScriviLCD(Format(vendita.totale(), gFormatoValuta).rightJustified(20).right(20), 1, 2);
     }
 
-    const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
     stato.adesso = Clock::now();
     bool daRegistrare = false; // the note of the receipt being closed is on the disk
     bool chiuso = false;       // the register confirmed the close
@@ -119,11 +161,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
         if (!tx) tx.emplace(conn);
-        // The reads of the stages; on the server they go with the first
-        // statement of the transaction.
-        PreparaLettureRighe(vendita, stato);
-        PreparaLettureTestata(vendita, stato);
-        PreparaLetturePagamenti(vendita, stato);
+        if (!letture) preparaLetture(vendita, stato);
         ScriviTestata(vendita, stato);
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale

@@ -47,9 +47,9 @@ bool CheckDatiFE(db::Connection& conn, const QString& codPV, const QString& codC
 std::optional<QString> NewIDSospesa(db::Connection& conn);
 
 // The reads of the header and of the payments (the customer, the VAT rates,
-// the payment types), asked for ahead: on the server they go with the
-// counter's step, in one round trip.
-void PreparaLettureTestata(Vendita& vendita, const StatoSalvataggio& stato);
+// the payment types) and the header's counters, asked for ahead: on the
+// server they go together, in one round trip.
+void PreparaLettureTestata(Vendita& vendita, StatoSalvataggio& stato);
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato);
 
 // The document header, with its number and VAT summary.

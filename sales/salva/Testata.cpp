@@ -107,6 +107,57 @@ QHash<int32_t, DatiIva> leggiIva(db::Connection& conn, const QList<int32_t>& cod
     return iva;
 }
 
+// The counters a header advances, in order, and its TV_LETDOC. A receipt
+// selling only monopoly goods becomes non-fiscal here, before anything is
+// numbered. Both the header and the reads asked ahead use it, so that a
+// counter advanced ahead is always the one the header takes.
+struct Numerazione {
+    QList<int32_t> contatori;
+    QString letDoc = QString(QLatin1String("")); // written as an empty text, not as null
+};
+
+Numerazione numerazione(Vendita& vendita, StatoSalvataggio& stato) {
+    const QString& tipo = stato.tipoDoc;
+    Numerazione n;
+    if (tipo == QLatin1String("B")) {
+        n.contatori << tiponumeratore::BuoniReso;
+        if (gModoRT) n.contatori << tiponumeratore::Scontrini;
+    } else if (tipo == QLatin1String("S")) {
+        if (gMonopoli) {
+            bool soloMonopoli = true;
+            for (const RigaVendita& r : vendita.righe()) {
+                if (r.reparto >= 0 && r.tipo != TipoRiga::Commento && !gMonopoliRep.at(r.reparto)) {
+                    soloMonopoli = false;
+                    break;
+                }
+            }
+            if (soloMonopoli) {
+                vendita.setModo(ModoVendita::NonFiscale, true);
+                stato.registratore = cancelloRegistratore(vendita, tipo);
+            }
+        }
+        if (!vendita.modo(ModoVendita::NonFiscale)) n.contatori << tiponumeratore::Scontrini;
+    } else if (tipo == QLatin1String("R")) {
+        if (!vendita.modo(ModoVendita::NonFiscale)) n.contatori << tiponumeratore::RicevuteFiscali;
+    } else if (tipo == QLatin1String("F")) {
+        if (stato.fatturaElettronica && stato.codiceDestinatario.size() == 6) {
+            n.letDoc = QStringLiteral("PA");
+            n.contatori << tiponumeratore::FatturePA;
+        } else if (stato.taxFree && gNumeratoreFattTaxFree != 0) {
+            n.letDoc = gLetteraleFattTaxFree;
+            n.contatori << gNumeratoreFattTaxFree;
+        } else {
+            n.letDoc = gLetteraleFatture;
+            n.contatori << tiponumeratore::Fatture;
+        }
+        if (Val(read(cfg::RDC::FatturaSenzaScontrino)) == 0) n.contatori << tiponumeratore::Scontrini;
+    } else if (tipo == QLatin1String("N")) {
+        n.letDoc = gLetteraleFatture;
+        n.contatori << tiponumeratore::Fatture;
+    }
+    return n;
+}
+
 } // namespace
 
 std::optional<QString> NewIDSospesa(db::Connection& conn) {
@@ -122,8 +173,10 @@ std::optional<QString> NewIDSospesa(db::Connection& conn) {
     }
 }
 
-void PreparaLettureTestata(Vendita& vendita, const StatoSalvataggio& stato) {
+void PreparaLettureTestata(Vendita& vendita, StatoSalvataggio& stato) {
     db::Connection& conn = vendita.connessione();
+    if (conn.readsAhead())
+        for (int32_t contatore : numerazione(vendita, stato).contatori) PreparaNumeratore(conn, contatore);
     QVariantList valori;
     if (stato.clienteScelto) {
         const QString sql = letturaCliente(stato, valori);
@@ -147,53 +200,29 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     c.set(QStringLiteral("TV_TIPODOC"), tipo);
     c.set(QStringLiteral("TV_LETDOC"), QString(QLatin1String("")));
 
-    int32_t numero = 0;
+    // The numbers, in the order the kind takes them.
+    const Numerazione n = numerazione(vendita, stato);
+    QList<int32_t> numeri;
+    for (int32_t contatore : n.contatori) numeri << prossimo(conn, contatore);
+    c.set(QStringLiteral("TV_LETDOC"), n.letDoc);
+    int32_t numero = numeri.value(0);
     if (tipo == QLatin1String("B")) {
-        numero = prossimo(conn, tiponumeratore::BuoniReso);
-        if (gModoRT) {
-            numero = prossimo(conn, tiponumeratore::Scontrini);
-            stato.pagamenti.push_back({vendita.totale(), 0, 0});
-        }
+        // On an RT register the receipt's number is the one kept.
+        numero = numeri.constLast();
+        if (gModoRT) stato.pagamenti.push_back({vendita.totale(), 0, 0});
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("S")) {
-        if (gMonopoli) {
-            bool soloMonopoli = true;
-            for (const RigaVendita& r : vendita.righe()) {
-                if (r.reparto >= 0 && r.tipo != TipoRiga::Commento && !gMonopoliRep.at(r.reparto)) {
-                    soloMonopoli = false;
-                    break;
-                }
-            }
-            if (soloMonopoli) {
-                vendita.setModo(ModoVendita::NonFiscale, true);
-                stato.registratore = cancelloRegistratore(vendita, tipo);
-            }
-        }
-        const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
         if (gRistorazione) {
             c.set(QStringLiteral("TV_TAVOLO"), QString::number(frmKeys.CurTable));
             if (frmKeys.CurTable >= 0)
-                c.set(QStringLiteral("TV_STATO"), fiscale ? QStringLiteral("C") : QStringLiteral("P"));
+                c.set(QStringLiteral("TV_STATO"),
+                      vendita.modo(ModoVendita::NonFiscale) ? QStringLiteral("P") : QStringLiteral("C"));
         }
-        numero = fiscale ? prossimo(conn, tiponumeratore::Scontrini) : 0;
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("R")) {
-        numero = vendita.modo(ModoVendita::NonFiscale) ? 0 : prossimo(conn, tiponumeratore::RicevuteFiscali);
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("F")) {
-        if (stato.fatturaElettronica && stato.codiceDestinatario.size() == 6) {
-            c.set(QStringLiteral("TV_LETDOC"), QStringLiteral("PA"));
-            numero = prossimo(conn, tiponumeratore::FatturePA);
-        } else if (stato.taxFree && gNumeratoreFattTaxFree != 0) {
-            c.set(QStringLiteral("TV_LETDOC"), gLetteraleFattTaxFree);
-            numero = prossimo(conn, gNumeratoreFattTaxFree);
-        } else {
-            c.set(QStringLiteral("TV_LETDOC"), gLetteraleFatture);
-            numero = prossimo(conn, tiponumeratore::Fatture);
-        }
-        c.set(QStringLiteral("TV_SC_ASS"), Val(read(cfg::RDC::FatturaSenzaScontrino)) == 0
-                                               ? prossimo(conn, tiponumeratore::Scontrini)
-                                               : 0);
+        c.set(QStringLiteral("TV_SC_ASS"), numeri.value(1));
     } else if (tipo == QLatin1String("V")) {
         numero = -1;
         c.set(QStringLiteral("TV_SC_ASS"), -1);
@@ -204,9 +233,6 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             tavolo = *id;
         }
         c.set(QStringLiteral("TV_TAVOLO"), tavolo);
-    } else if (tipo == QLatin1String("N")) {
-        c.set(QStringLiteral("TV_LETDOC"), gLetteraleFatture);
-        numero = prossimo(conn, tiponumeratore::Fatture);
     }
     c.set(QStringLiteral("TV_NUMDOC"), numero);
 

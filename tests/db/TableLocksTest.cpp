@@ -1,5 +1,7 @@
 #include "db/TableLocks.h"
 
+#include "db/Connection.h"
+
 #include "base/Globals.h"
 #include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestDatabase.h"
@@ -145,6 +147,76 @@ TEST_P(TableLocksOnEngine, SeveralTablesAreTakenAllOrNone) {
     }
     EXPECT_THROW(BloccaTabelle(conn(), tre), DbError);
     EXPECT_TRUE(rows().isEmpty());
+}
+
+// On the server the locks can go in the round trip that opens a
+// transaction: held once that round trip is through, and when another
+// computer holds a table (before, or inserting at the same moment) the
+// round trip fails, nothing asked for with it runs, and this computer's rows
+// can be given back.
+TEST_P(TableLocksOnEngine, LocksTakenWithTheOpeningOfATransaction) {
+    ScriptedMessages none;
+    const QStringList tre{"CASSA", "MAGAZZINO", "NUMERATORI"};
+    conn().execute("CREATE TABLE CONTA (N INTEGER)");
+    conn().execute("INSERT INTO CONTA VALUES (0)");
+    const QString avanza = QStringLiteral("UPDATE CONTA SET N = N + 1 RETURNING N");
+    const auto leggiRighe = [&] {
+        QStringList out;
+        QSqlQuery q(other->database());
+        q.exec("SELECT COMPUTER, TABELLA FROM LOCKS ORDER BY COMPUTER, TABELLA");
+        while (q.next()) out << q.value(0).toString() + ":" + q.value(1).toString();
+        return out;
+    };
+    {
+        AtomicTransaction tx(conn());
+        const bool inApertura = BloccaTabelleInApertura(conn(), tre);
+        EXPECT_EQ(inApertura, !isSqlite());
+        if (!inApertura) return; // the embedded engine takes them the usual way
+    }
+
+    // Free, and this computer held one already: held once through, and the
+    // rows are seen by the others before the transaction ends.
+    conn().execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC1', 'CASSA')");
+    {
+        AtomicTransaction tx(conn());
+        ASSERT_TRUE(BloccaTabelleInApertura(conn(), tre + QStringList{"cassa"}));
+        conn().prefetchWrite(avanza);
+        conn().flush();
+        EXPECT_EQ(leggiRighe(), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO", "PC1:NUMERATORI"}));
+        EXPECT_EQ(conn().scalar(avanza).toInt(), 1);
+        tx.commit();
+    }
+    SbloccaTabelle(conn());
+
+    // Another computer holds one: the round trip fails, nothing is written.
+    other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'MAGAZZINO')");
+    {
+        AtomicTransaction tx(conn());
+        ASSERT_TRUE(BloccaTabelleInApertura(conn(), tre));
+        conn().prefetchWrite(avanza);
+        EXPECT_THROW(conn().flush(), DbError);
+    }
+    conn().clearErrors();
+    EXPECT_EQ(leggiRighe(), (QStringList{"PC2:MAGAZZINO"}));
+    other->execute("DELETE FROM LOCKS");
+
+    // Another computer inserts one at the same moment: the round trip
+    // fails, and this computer gives back what it inserted.
+    conn().execute("CREATE FUNCTION race() RETURNS trigger AS $$ BEGIN "
+                   "INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', NEW.TABELLA); RETURN NULL; END $$ "
+                   "LANGUAGE plpgsql");
+    conn().execute("CREATE TRIGGER RACE AFTER INSERT ON LOCKS FOR EACH ROW WHEN (NEW.COMPUTER = 'PC1' AND "
+                   "NEW.TABELLA = 'NUMERATORI') EXECUTE FUNCTION race()");
+    {
+        AtomicTransaction tx(conn());
+        ASSERT_TRUE(BloccaTabelleInApertura(conn(), tre));
+        conn().prefetchWrite(avanza);
+        EXPECT_THROW(conn().flush(), DbError);
+    }
+    conn().clearErrors();
+    RitiraBlocchi(conn(), tre);
+    EXPECT_EQ(leggiRighe(), (QStringList{"PC2:NUMERATORI"}));
+    EXPECT_EQ(other->scalar("SELECT N FROM CONTA").toInt(), 1);
 }
 
 TEST_P(TableLocksOnEngine, ARefusedInsertIsNoLock) {

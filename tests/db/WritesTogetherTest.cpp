@@ -14,6 +14,8 @@ class WritesTogether : public test::DbTest {
 protected:
     void SetUp() override {
         test::DbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         conn().execute("CREATE TABLE W (ID INTEGER PRIMARY KEY, Q INTEGER NOT NULL CHECK (Q >= 0), T VARCHAR(20))");
     }
     int count(const char* where = "1=1") {
@@ -267,6 +269,86 @@ TEST_P(WritesTogether, TheWriteAskedForAtTheCommitRunsOnlyWithIt) {
     }
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(count("ID = 1"), 1);
+}
+
+// A write asked for ahead runs with the next statement and a later call of
+// the same text takes its rows; one never taken stops the commit, since it
+// ran anyway (a counter advanced for nothing would leave a gap).
+TEST_P(WritesTogether, AWriteAskedAheadIsTakenOnceOrTheCommitIsRefused) {
+    conn().execute("INSERT INTO W VALUES (1, 10, 'contatore')");
+    const QString avanza = QStringLiteral("UPDATE W SET Q = Q + 1 WHERE ID = 1 RETURNING Q");
+    {
+        AtomicTransaction tx(conn());
+        conn().prefetchWrite(avanza);
+        conn().prefetch("SELECT T FROM W WHERE ID = ?", {1});
+        // The first call takes the value the write gave; the second runs
+        // the write again.
+        EXPECT_EQ(conn().scalar(avanza).toInt(), 11);
+        EXPECT_EQ(conn().scalar(avanza).toInt(), 12);
+        tx.commit();
+    }
+    EXPECT_EQ(count("Q = 12"), 1);
+
+    {
+        AtomicTransaction tx(conn());
+        conn().prefetchWrite(avanza);
+        conn().executeLater("INSERT INTO W VALUES (2, 2, 'vendita')");
+        // On the embedded engine nothing was asked ahead: nothing to refuse.
+        if (isSqlite())
+            EXPECT_NO_THROW(tx.commit());
+        else
+            EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_EQ(count("Q = 12"), 1);
+    EXPECT_EQ(count("ID = 2"), isSqlite() ? 1 : 0);
+}
+
+// Statements queued for the opening of the transaction: those ahead of it
+// commit on their own, before it; its first statement failing stops all
+// that waited with it, and the transaction then rolls back whole.
+TEST_P(WritesTogether, TheOpeningCarriesWhatGoesAheadAndAGuard) {
+    auto altra = tdb().connect();
+    const ServerStatement guardia{QStringLiteral("SELECT 1 / COUNT(*) FROM W WHERE T = ?"), {"via libera"}};
+    {
+        AtomicTransaction tx(conn());
+        const bool inApertura =
+            conn().queueAtOpening({{QStringLiteral("INSERT INTO W VALUES (?, 1, ?)"), {1, "via libera"}}}, guardia);
+        EXPECT_EQ(inApertura, !isSqlite());
+        if (!inApertura) return;
+        conn().prefetchWrite("UPDATE W SET Q = Q + 1 WHERE ID = 1 RETURNING Q");
+        conn().executeLater("INSERT INTO W VALUES (2, 2, 'dentro')");
+        conn().flush();
+        // What went ahead is committed; what followed the opening is not.
+        EXPECT_EQ(altra->scalar("SELECT COUNT(*) FROM W").toInt(), 1);
+        EXPECT_EQ(altra->scalar("SELECT Q FROM W WHERE ID = 1").toInt(), 1);
+        EXPECT_EQ(conn().scalar("UPDATE W SET Q = Q + 1 WHERE ID = 1 RETURNING Q").toInt(), 2);
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 2);
+
+    // The guard fails: the write asked ahead never runs, the opening's
+    // transaction is lost, what went ahead stays.
+    {
+        AtomicTransaction tx(conn());
+        ASSERT_TRUE(conn().queueAtOpening({{QStringLiteral("INSERT INTO W VALUES (?, 1, ?)"), {3, "avanti"}}},
+                                          {guardia.sql, {"nessuno"}}));
+        conn().prefetchWrite("UPDATE W SET Q = Q + 1 WHERE ID = 1 RETURNING Q");
+        conn().executeLater("INSERT INTO W VALUES (4, 4, 'dentro')");
+        EXPECT_THROW(conn().flush(), DbError);
+        // Only once: the opening already reached the server.
+        EXPECT_FALSE(conn().queueAtOpening({}, guardia));
+    }
+    conn().clearErrors();
+    EXPECT_EQ(count("ID = 3"), 1);
+    EXPECT_EQ(count("ID = 4"), 0);
+    EXPECT_EQ(count("ID = 1 AND Q = 2"), 1);
+    // The connection goes on as usual.
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (5, 5, 'dopo')");
+        tx.commit();
+    }
+    EXPECT_EQ(count("ID = 5"), 1);
 }
 
 BN_ON_BOTH_ENGINES(WritesTogether);

@@ -62,6 +62,7 @@ TEST_P(SalvaVendita_, AnotherWorkstationsLockHoldsTheSaveAndOwnLocksGoWithIt) {
         exec(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'ARTICOLI')"), {db::NomeComputer()});
         altro->execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'MAGAZZINO')"));
         const int prima = count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"));
+        const int numeroPrima = count(QStringLiteral("SELECT COALESCE(MAX(NUMSCO1), 0) FROM NUMERATORI"));
         bool attesa = false;
         int intanto = -1;
         QTimer::singleShot(300, [&] {
@@ -75,6 +76,12 @@ TEST_P(SalvaVendita_, AnotherWorkstationsLockHoldsTheSaveAndOwnLocksGoWithIt) {
         EXPECT_EQ(intanto, prima);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")), prima + 1);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LOCKS")), 0);
+        // The attempt that met the lock numbered nothing (with a register
+        // the receipt takes the register's number).
+        if (!registratore) {
+            EXPECT_EQ(count(QStringLiteral("SELECT NUMSCO1 FROM NUMERATORI")), numeroPrima + 1);
+            EXPECT_EQ(count(QStringLiteral("SELECT MAX(TV_NUMDOC) FROM MOVIMENTI_TESTATE")), numeroPrima + 1);
+        }
 
         // Tables free: the save goes at once and leaves no lock behind.
         exec(QStringLiteral("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'ARTICOLI')"), {db::NomeComputer()});
