@@ -85,6 +85,7 @@ void Recordset::close() {
     }
     detach();
     m_columns.clear();
+    m_asked.clear();
     m_dateColumns.clear();
     m_table.clear();
     m_keys.clear();
@@ -269,14 +270,21 @@ QString Recordset::fieldName(int index) const {
 }
 
 int Recordset::fieldIndex(const QString& name) const {
-    // Callers mostly write the name as the statement does: an exact match
-    // is found first, and cheaply, before the comparison that ignores case.
+    // Callers mostly write the name as the statement does, or as they wrote
+    // it for the row before (the server gives names in small letters): an
+    // exact match is found first, and cheaply, before the comparison that
+    // ignores case.
+    if (m_asked.size() != static_cast<size_t>(m_columns.size()))
+        m_asked.assign(static_cast<size_t>(m_columns.size()), QString());
     for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i) == name)
+        if (m_columns.at(i) == name || m_asked[static_cast<size_t>(i)] == name)
             return i;
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0) {
+            m_asked[static_cast<size_t>(i)] = name;
             return i;
+        }
+    }
     return -1;
 }
 

@@ -109,6 +109,8 @@ private:
     bool m_forwardOnly = true;
     bool m_readOnly = true;
     QStringList m_columns;
+    // The spelling a caller last used for each column, found again exactly.
+    mutable std::vector<QString> m_asked;
     std::vector<bool> m_dateColumns;
     // Lent by the connection's cache for as long as rows are left to read.
     mutable CachedStatement m_query;

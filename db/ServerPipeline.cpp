@@ -5,6 +5,11 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <charconv>
+#include <cstring>
+#include <type_traits>
+#include <cmath>
+
 #include <libpq-fe.h>
 
 namespace bn::db {
@@ -29,9 +34,11 @@ QByteArray numbered(const QString& sql, int& count) {
     return numberedMarks(sql, &count).toUtf8();
 }
 
-// A value as the server reads it: text, or raw bytes for binary data.
+// A value as the server reads it: text, or raw bytes for binary data. The
+// texts share one buffer: a save binds hundreds of values.
 struct Bound {
-    std::vector<QByteArray> store;
+    QByteArray arena;
+    std::vector<QByteArray> raw; // binary data, kept as it is
     std::vector<const char*> values;
     std::vector<int> lengths;
     std::vector<int> formats;
@@ -39,34 +46,91 @@ struct Bound {
 
     explicit Bound(const QVariantList& list) {
         const size_t n = static_cast<size_t>(list.size());
-        store.resize(n);
         values.assign(n, nullptr);
         lengths.assign(n, 0);
         formats.assign(n, 0);
         types.assign(n, 0);
+        std::vector<qsizetype> at(n, -1);
+        arena.reserve(static_cast<qsizetype>(n) * 12);
         for (size_t i = 0; i < n; ++i) {
             const QVariant& v = list.at(static_cast<qsizetype>(i));
             if (v.isNull()) continue;
-            switch (v.metaType().id()) {
-            case QMetaType::QByteArray:
-                store[i] = v.toByteArray();
+            const int type = v.metaType().id();
+            if (type == QMetaType::QByteArray) {
+                raw.push_back(v.toByteArray());
                 formats[i] = 1;
                 types[i] = kBytea;
-                break;
-            case QMetaType::Bool: store[i] = v.toBool() ? "1" : "0"; break;
-            case QMetaType::QString: store[i] = v.toString().toUtf8(); break;
-            default: store[i] = v.toString().toUtf8(); break;
+                lengths[i] = static_cast<int>(raw.back().size());
+                continue;
             }
-            values[i] = store[i].constData();
-            lengths[i] = static_cast<int>(store[i].size());
+            at[i] = arena.size();
+            append(v, type);
+            lengths[i] = static_cast<int>(arena.size() - at[i]);
+            arena.append('\0');
+        }
+        // The buffer no longer moves.
+        size_t r = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (formats[i]) values[i] = raw[r++].constData();
+            else if (at[i] >= 0) values[i] = arena.constData() + at[i];
         }
     }
-    bool binary() const {
-        for (int f : formats)
-            if (f) return true;
-        return false;
+    bool binary() const { return !raw.empty(); }
+
+private:
+    template <typename T> void number(T x) {
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, x);
+        arena.append(buf, r.ptr - buf);
+    }
+    void append(const QVariant& v, int type) {
+        switch (type) {
+        case QMetaType::QString: {
+            // Plain ASCII is copied as it is; anything else is encoded.
+            const QString& s = *static_cast<const QString*>(v.constData());
+            const qsizetype from = arena.size();
+            for (const QChar c : s) {
+                if (c.unicode() >= 0x80) {
+                    arena.truncate(from);
+                    arena.append(s.toUtf8());
+                    return;
+                }
+                arena.append(static_cast<char>(c.unicode()));
+            }
+            return;
+        }
+        case QMetaType::Bool: arena.append(v.toBool() ? '1' : '0'); return;
+        case QMetaType::Int: number(v.toInt()); return;
+        case QMetaType::LongLong: number(v.toLongLong()); return;
+        case QMetaType::Short: number(static_cast<int>(v.value<short>())); return;
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            // The shortest text that reads back as the same number; the
+            // server spells the values that are not numbers its own way.
+            if (std::isfinite(d)) {
+                number(d);
+                return;
+            }
+            break;
+        }
+        default: break;
+        }
+        arena.append(v.toString().toUtf8());
     }
 };
+
+// A number as the server writes it; what the plain reading does not take
+// goes the general way, as before.
+template <typename T> T leggiNumero(const char* text) {
+    T x{};
+    const char* end = text + std::strlen(text);
+    if (std::from_chars(text, end, x).ec != std::errc()) {
+        const QByteArray t(text);
+        if constexpr (std::is_floating_point_v<T>) return static_cast<T>(t.toDouble());
+        else return static_cast<T>(t.toLongLong());
+    }
+    return x;
+}
 
 QVariant typed(const PGresult* res, int row, int col) {
     if (PQgetisnull(res, row, col)) return QVariant();
@@ -75,11 +139,11 @@ QVariant typed(const PGresult* res, int row, int col) {
     case kBool: return QVariant(text[0] == 't');
     case kInt2:
     case kInt4:
-    case kOid: return QVariant(QByteArray(text).toInt());
-    case kInt8: return QVariant(QByteArray(text).toLongLong());
+    case kOid: return QVariant(static_cast<int>(leggiNumero<qlonglong>(text)));
+    case kInt8: return QVariant(leggiNumero<qlonglong>(text));
     case kFloat4:
     case kFloat8:
-    case kNumeric: return QVariant(QByteArray(text).toDouble());
+    case kNumeric: return QVariant(leggiNumero<double>(text));
     case kDate: return QVariant(QDate::fromString(QString::fromLatin1(text), Qt::ISODate));
     case kTimestamp:
     case kTimestampTz:

@@ -110,8 +110,35 @@ QStringList codiciInsieme(db::Connection& conn, const std::vector<VarianteArtico
 constexpr qsizetype kCodiciPerLettura = 200;
 
 // The read of one part of those codes.
+QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArticoli);
+
 QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t magazzino, bool conArticoli,
                      QVariantList& valori) {
+    valori.clear();
+    if (conn.engine() == db::Engine::SQLite) {
+        valori << gCodPV << magazzino;
+        for (const QString& c : parte) valori << c;
+    } else {
+        for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
+    }
+    valori = services::valori(valori);
+    // The text depends only on how many codes: made once for each count.
+    struct Chiave {
+        bool server;
+        bool conArticoli;
+        qsizetype codici;
+        bool operator==(const Chiave&) const = default;
+    };
+    thread_local std::vector<std::pair<Chiave, QString>> fatti;
+    const Chiave chiave{conn.engine() != db::Engine::SQLite, conArticoli, parte.size()};
+    for (const auto& f : fatti)
+        if (f.first == chiave) return f.second;
+    if (fatti.size() >= 16) fatti.erase(fatti.begin());
+    fatti.emplace_back(chiave, testoLetturaCosti(conn, parte.size(), conArticoli));
+    return fatti.back().second;
+}
+
+QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArticoli) {
     const QString altreColonne =
         conArticoli ? QStringLiteral("ARTICOLI.AR_UDM_VEN, ARTICOLI.AR_HASDB, ARTICOLI.AR_ISSERVICE, ") : QString();
     const QString colonne = QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
@@ -119,21 +146,14 @@ QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t mag
                             QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM "
                                            "ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND "
                                            "MAGAZZINO.MG_NUMMAG=? AND MAGAZZINO.MG_CODART=");
-    valori.clear();
     if (conn.engine() == db::Engine::SQLite) {
         // The embedded engine finds a list of codes through the index in
         // one pass; a part a code costs it a pair of cursors each.
-        valori << gCodPV << magazzino;
-        for (const QString& c : parte) valori << c;
-        valori = services::valori(valori);
         return colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
-               services::segnaposti(parte.size()) + QLatin1Char(')');
+               services::segnaposti(codici) + QLatin1Char(')');
     }
-    // The server's case-blind type scans the table for a list: one part a
-    // code, each found through the index.
-    for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
-    valori = services::valori(valori);
-    return services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), parte.size());
+    // One part a code on the server, each found through the index.
+    return services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), codici);
 }
 
 } // namespace

@@ -29,10 +29,15 @@ QVariantList valori(QVariantList params) {
 }
 
 QString chiaveConfronto(const db::Connection& conn, const QString& text) {
-    if (conn.engine() == db::Engine::PostgreSQL) return text.toLower();
+    // ASCII letters fold the same way on both engines, and cheaply; the
+    // server folds the others too.
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
     QString out = text;
-    for (QChar& c : out)
-        if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 && server) return text.toLower();
+        if (u >= 'A' && u <= 'Z') c = QChar(u + ('a' - 'A'));
+    }
     return out;
 }
 

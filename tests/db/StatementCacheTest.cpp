@@ -321,6 +321,9 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
                                      QVariant::fromValue(Currency::fromInt(-7)), false}},
         {"a single-precision number", {QStringLiteral("x"), 2.5f, 3u, quando, 4.75, 1}},
         {"small kinds, also in a text column", {0.5f, 0.1f, short(-3), quando, 0.3f, ushort(1)}},
+        {"long numbers, and an accent after plain letters",
+         {QStringLiteral("abcdè€"), 0.1 + 0.2, qlonglong(-9007199254740993LL), quando, 123456.789, short(-1)}},
+        {"large and small numbers", {QStringLiteral("z"), 1e20, int(-2147483647 - 1), quando, -0.0001, 0}},
     };
     const QString stato = "SELECT T, N, I, D, M, B FROM W WHERE K = ?";
     const auto riga = [&](int k) {
@@ -340,11 +343,19 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
         conn().run(driver, insert, QVariantList{++k} + c.valori);
         EXPECT_EQ(conn().execute(insert, QVariantList{++k} + c.valori), 1);
         EXPECT_EQ(riga(k), riga(k - 1));
+        // Inside an atomic transaction the write waits and goes with the
+        // commit (on the server, bound the way batches bind).
+        {
+            AtomicTransaction tx(conn());
+            conn().executeLater(insert, QVariantList{++k} + c.valori);
+            tx.commit();
+        }
+        EXPECT_EQ(riga(k), riga(k - 2));
     }
-    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 6);
+    EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"dopo", 4}), 17);
     EXPECT_EQ(conn().execute("UPDATE W SET T = ? WHERE K > ?", {"mai", 100}), 0);
     EXPECT_EQ(conn().execute("DELETE FROM W WHERE K <= ?", {2}), 2);
-    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 6);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 17);
 }
 
 // A write returning a value (a counter's step, a new row's id) gives it and
