@@ -113,12 +113,20 @@ Connection::~Connection() {
 void Connection::setLockWaitMs(int ms) { g_lockWaitMs = ms; }
 int Connection::lockWaitMs() { return g_lockWaitMs; }
 
-QSqlDatabase Connection::database() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Connection::qtDatabase() const { return QSqlDatabase::database(m_name, false); }
+
+QSqlDatabase Connection::database() const {
+    // The driver may not use the connection while the answers of writes
+    // sent ahead are due: they are read first (and their failure raised).
+    if (!m_inFlight.empty())
+        const_cast<Connection*>(this)->flush();
+    return qtDatabase();
+}
 
 bool Connection::isOpen() const {
     if (m_engine == Engine::None)
         return false;
-    return database().isOpen();
+    return qtDatabase().isOpen();
 }
 
 QString Connection::provider() const {
@@ -139,6 +147,7 @@ void Connection::close() {
     m_serverStatements->reset();
     m_control->queries.clear();
     m_pipeline->reset();
+    m_inFlight.clear();
     m_pending.clear();
     m_afterCommit.clear();
     m_prefetched.clear();
@@ -682,7 +691,7 @@ void Connection::control(const QString& sql) {
             return;
         }
         const bool commit = sql == QLatin1String("COMMIT");
-        if (!m_pending.empty() || (commit && !m_afterCommit.empty())) {
+        if (!m_pending.empty() || !m_inFlight.empty() || (commit && !m_afterCommit.empty())) {
             std::vector<ServerStatement> after;
             if (commit)
                 after.swap(m_afterCommit);
@@ -777,13 +786,25 @@ void Connection::rollback() {
     }
     if (!isOpen()) {
         m_pending.clear();
+        m_inFlight.clear();
+        m_pipeline->reset();
         return;
     }
-    if (!m_pending.empty()) {
+    if (m_txDepth == 0 && !m_inFlight.empty()) {
+        // What was sent ahead is answered before the transaction ends;
+        // what still waits need not go.
+        m_pending.clear();
+        try {
+            sendPending({});
+        } catch (const DbError&) {
+            m_errors.clear();
+        }
+    }
+    if (!m_pending.empty() || !m_inFlight.empty()) {
         if (m_txDepth == 0) {
             // Everything is undone: what waits need not go, and a
             // transaction whose opening still waits never reached the server.
-            const bool maiAperta = m_pending.front().sql == QLatin1String("BEGIN");
+            const bool maiAperta = !m_pending.empty() && m_pending.front().sql == QLatin1String("BEGIN");
             m_pending.clear();
             if (maiAperta)
                 return;
@@ -890,9 +911,10 @@ void Connection::prefetchWrite(const QString& sql, const QVariantList& params) {
 }
 
 bool Connection::untakenWrites() const {
-    for (const ServerStatement& s : m_pending)
-        if (s.writeAhead)
-            return true;
+    for (const auto* waiting : {&m_inFlight, &m_pending})
+        for (const ServerStatement& s : *waiting)
+            if (s.writeAhead)
+                return true;
     for (const Prefetched& p : m_prefetched)
         if (p.write)
             return true;
@@ -935,10 +957,12 @@ bool Connection::takePrefetched(const QString& sql, const QVariantList& params, 
                 return false;
         return true;
     };
-    for (const ServerStatement& s : m_pending) {
-        if (s.keepRows && same(s.sql, s.values)) {
-            flush();
-            break;
+    for (const auto* waiting : {&m_inFlight, &m_pending}) {
+        for (const ServerStatement& s : *waiting) {
+            if (s.keepRows && same(s.sql, s.values)) {
+                flush();
+                break;
+            }
         }
     }
     for (auto it = m_prefetched.begin(); it != m_prefetched.end(); ++it) {
@@ -953,8 +977,31 @@ bool Connection::takePrefetched(const QString& sql, const QVariantList& params, 
 }
 
 void Connection::flush() {
-    if (!m_pending.empty())
+    if (!m_pending.empty() || !m_inFlight.empty())
         sendPending({});
+}
+
+void* Connection::libpq() const {
+    const QVariant h = qtDatabase().driver()->handle();
+    // The driver names the handle by libpq's structure.
+    const bool pg = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0);
+    return pg ? *static_cast<void* const*>(h.constData()) : nullptr;
+}
+
+void Connection::sendAhead() {
+    if (!batched() || m_pending.empty() || !isOpen())
+        return;
+    const size_t from = m_inFlight.size();
+    for (ServerStatement& st : m_pending)
+        m_inFlight.push_back(std::move(st));
+    if (m_pipeline->sendAhead(libpq(), m_inFlight, from)) {
+        m_pending.clear();
+        return;
+    }
+    // Not now: they wait as before.
+    m_pending.assign(std::make_move_iterator(m_inFlight.begin() + static_cast<qsizetype>(from)),
+                     std::make_move_iterator(m_inFlight.end()));
+    m_inFlight.resize(from);
 }
 
 void Connection::failOutcome(const ServerStatement& s, const ServerOutcome& o, bool earlier) {
@@ -1012,13 +1059,9 @@ void Connection::tellOptional(const ServerStatement& s, const ServerOutcome& o) 
 }
 
 std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStatement>& batch, size_t checked,
-                                                 int attempt) {
+                                                 int attempt, size_t sentAhead) {
     std::vector<ServerOutcome> out;
-    const QVariant h = database().driver()->handle();
-    // The driver names the handle by libpq's structure.
-    const bool libpq = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0);
-    void* pg = libpq ? *static_cast<void* const*>(h.constData()) : nullptr;
-    if (!m_pipeline->run(pg, batch, out)) {
+    if (!m_pipeline->run(libpq(), batch, out, sentAhead)) {
         out = sendOneByOne(std::vector<ServerStatement>(batch.begin(), batch.begin() + static_cast<qsizetype>(checked)));
         for (size_t k = checked; k < batch.size(); ++k) {
             try {
@@ -1110,7 +1153,12 @@ void Connection::executeLaterOptional(const QString& sql, const QVariantList& pa
 
 std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> extra,
                                                    std::vector<ServerStatement> after) {
-    std::vector<ServerStatement> batch = std::move(m_pending);
+    // What was sent ahead comes first; then what waits.
+    std::vector<ServerStatement> batch = std::move(m_inFlight);
+    m_inFlight.clear();
+    const size_t ahead = batch.size();
+    for (ServerStatement& s : m_pending)
+        batch.push_back(std::move(s));
     m_pending.clear();
     const size_t first = batch.size();
     for (ServerStatement& s : extra)
@@ -1120,7 +1168,7 @@ std::vector<ServerOutcome> Connection::sendPending(std::vector<ServerStatement> 
         s.afterSync = batch.size() == checked;
         batch.push_back(std::move(s));
     }
-    std::vector<ServerOutcome> out = sendBatch(batch, checked);
+    std::vector<ServerOutcome> out = sendBatch(batch, checked, 1, ahead);
     if (!after.empty()) {
         m_afterCommitDone = true;
         for (size_t k = checked; k < batch.size(); ++k)

@@ -90,6 +90,11 @@ public:
                              const std::function<bool(const DbError&, int)>& retry);
     // Sends the writes that wait (see executeLater) and raises their failure.
     void flush();
+    // On the server, starts sending what waits without waiting for the
+    // answers, so that the server works on it while the caller prepares
+    // what follows; the answers are read, and failures raised, with the next
+    // statement as with flush(). Elsewhere nothing happens.
+    void sendAhead();
     // A read that a read-only recordset will soon open with the same text
     // and values. On the server, inside an atomic transaction, it goes with
     // the next statement (one round trip for all) and the recordset then
@@ -216,7 +221,11 @@ private:
     // rest goes again after its savepoint is rolled back); the first
     // `checked` statements are those whose failure the caller raises.
     std::vector<ServerOutcome> sendBatch(const std::vector<ServerStatement>& batch, size_t checked,
-                                         int attempt = 1);
+                                         int attempt = 1, size_t sentAhead = 0);
+    // The driver's own handle, for no statement of the driver's.
+    QSqlDatabase qtDatabase() const;
+    // libpq's connection under the driver; null elsewhere.
+    void* libpq() const;
     void tellOptional(const ServerStatement& s, const ServerOutcome& o);
     // Queues a write between a savepoint and its release.
     void queueApart(ServerStatement s, const QString& savepoint);
@@ -239,6 +248,8 @@ private:
     std::unique_ptr<ControlStatements> m_control;
     std::unique_ptr<ServerPipeline> m_pipeline;
     std::vector<ServerStatement> m_pending;
+    // Sent ahead (see sendAhead), their answers still due.
+    std::vector<ServerStatement> m_inFlight;
     std::vector<ServerStatement> m_afterCommit;
     struct Prefetched {
         QString sql;

@@ -99,7 +99,8 @@ void Recordset::open(const QString& sql, Connection& conn, int cursorType, int l
     // statement run now.
     QStringList columns;
     std::vector<QVariantList> rows;
-    const bool readAhead = readOnly && (!conn.m_prefetched.empty() || !conn.m_pending.empty()) &&
+    const bool readAhead = readOnly &&
+                           (!conn.m_prefetched.empty() || !conn.m_pending.empty() || !conn.m_inFlight.empty()) &&
                            conn.takePrefetched(sql, params, columns, rows);
     CachedStatement query = readAhead ? CachedStatement() : conn.runRead(sql, params);
 

@@ -160,13 +160,6 @@ QVariant typed(const PGresult* res, int row, int col) {
     }
 }
 
-// What was sent, in order: the answers come back the same way.
-struct Sent {
-    enum class Kind { Prepare, Run, Sync, Deallocate } kind;
-    int statement = -1;
-    const void* plan = nullptr; // the plan a Prepare made
-};
-
 } // namespace
 
 ServerPipeline::ServerPipeline(int capacity) : m_capacity(capacity) {}
@@ -174,21 +167,107 @@ ServerPipeline::ServerPipeline(int capacity) : m_capacity(capacity) {}
 void ServerPipeline::reset() {
     m_order.clear();
     m_index.clear();
+    m_open = false;
+    m_sent.clear();
+    m_added.clear();
+    m_failedAt = -1;
 }
 
-bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& statements,
-                         std::vector<ServerOutcome>& outcomes) {
+bool ServerPipeline::begin(void* pgconn) {
     PGconn* c = static_cast<PGconn*>(pgconn);
-    outcomes.assign(statements.size(), ServerOutcome{});
-    if (statements.empty()) return true;
     if (!c || PQstatus(c) != CONNECTION_OK || PQpipelineStatus(c) != PQ_PIPELINE_OFF || PQisBusy(c) ||
         PQtransactionStatus(c) == PQTRANS_ACTIVE)
         return false;
     if (!PQenterPipelineMode(c)) return false;
+    m_open = true;
+    m_sent.clear();
+    m_added.clear();
+    m_failedAt = -1;
+    return true;
+}
 
-    std::vector<Sent> sent;
-    std::list<Plan> added; // prepared in this batch, kept once the server confirms
-    std::vector<QByteArray> dropped;
+void ServerPipeline::send(void* pgconn, const std::vector<ServerStatement>& statements, size_t from) {
+    PGconn* c = static_cast<PGconn*>(pgconn);
+    for (size_t k = from; k < statements.size() && m_failedAt < 0; ++k) {
+        const ServerStatement& s = statements[k];
+        if (s.afterSync && k > 0) {
+            if (!PQpipelineSync(c)) {
+                m_failedAt = static_cast<int>(k);
+                break;
+            }
+            m_sent.push_back({Sent::Kind::Sync});
+        }
+        const Bound bound(s.values);
+        const int n = static_cast<int>(s.values.size());
+        if (!s.keepPlan) {
+            int count = 0;
+            const QByteArray text = numbered(s.sql, count);
+            if (!PQsendQueryParams(c, text.constData(), n, bound.types.data(), bound.values.data(),
+                                   bound.lengths.data(), bound.formats.data(), 0)) {
+                m_failedAt = static_cast<int>(k);
+                break;
+            }
+            m_sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
+            continue;
+        }
+        const Plan* plan = nullptr;
+        auto found = m_index.find(s.sql);
+        if (found != m_index.end()) {
+            m_order.splice(m_order.begin(), m_order, *found);
+            plan = &*m_order.begin();
+        } else {
+            for (const Plan& p : m_added)
+                if (p.sql == s.sql) plan = &p;
+        }
+        if (!plan) {
+            Plan p;
+            p.sql = s.sql;
+            p.text = numbered(s.sql, p.params);
+            p.name = "bn_p" + QByteArray::number(++m_next);
+            m_added.push_back(std::move(p));
+            plan = &m_added.back();
+            // Bytes are bound raw: the plan must expect them so.
+            if (!PQsendPrepare(c, plan->name.constData(), plan->text.constData(), n,
+                               bound.binary() ? bound.types.data() : nullptr)) {
+                m_failedAt = static_cast<int>(k);
+                break;
+            }
+            m_sent.push_back({Sent::Kind::Prepare, static_cast<int>(k), plan});
+        }
+        if (!PQsendQueryPrepared(c, plan->name.constData(), n, bound.values.data(), bound.lengths.data(),
+                                 bound.formats.data(), 0)) {
+            m_failedAt = static_cast<int>(k);
+            break;
+        }
+        m_sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
+    }
+}
+
+bool ServerPipeline::sendAhead(void* pgconn, const std::vector<ServerStatement>& statements, size_t from) {
+    if (!m_open && !begin(pgconn)) return false;
+    send(pgconn, statements, from);
+    // Out now, so that the server works while the caller goes on; a
+    // failure shows when the answers are read.
+    PQflush(static_cast<PGconn*>(pgconn));
+    return true;
+}
+
+bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& statements,
+                         std::vector<ServerOutcome>& outcomes, size_t sentAhead) {
+    PGconn* c = static_cast<PGconn*>(pgconn);
+    outcomes.assign(statements.size(), ServerOutcome{});
+    if (!m_open) {
+        if (statements.empty()) return true;
+        if (!begin(pgconn)) return false;
+        sentAhead = 0;
+    }
+    send(pgconn, statements, sentAhead);
+    m_open = false;
+    std::vector<Sent> sent = std::move(m_sent);
+    std::list<Plan> added = std::move(m_added); // prepared in this batch, kept once the server confirms
+    m_sent.clear();
+    m_added.clear();
+    int failedAt = m_failedAt;
     QString sendError;
     auto fail = [&](int k) {
         sendError = QString::fromUtf8(PQerrorMessage(c)).trimmed();
@@ -198,60 +277,6 @@ bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& state
             outcomes[i].sqlState = QStringLiteral("08006");
         }
     };
-    int failedAt = -1;
-    for (size_t k = 0; k < statements.size() && failedAt < 0; ++k) {
-        const ServerStatement& s = statements[k];
-        if (s.afterSync && k > 0) {
-            if (!PQpipelineSync(c)) {
-                failedAt = static_cast<int>(k);
-                break;
-            }
-            sent.push_back({Sent::Kind::Sync});
-        }
-        const Bound bound(s.values);
-        const int n = static_cast<int>(s.values.size());
-        if (!s.keepPlan) {
-            int count = 0;
-            const QByteArray text = numbered(s.sql, count);
-            if (!PQsendQueryParams(c, text.constData(), n, bound.types.data(), bound.values.data(),
-                                   bound.lengths.data(), bound.formats.data(), 0)) {
-                failedAt = static_cast<int>(k);
-                break;
-            }
-            sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
-            continue;
-        }
-        const Plan* plan = nullptr;
-        auto found = m_index.find(s.sql);
-        if (found != m_index.end()) {
-            m_order.splice(m_order.begin(), m_order, *found);
-            plan = &*m_order.begin();
-        } else {
-            for (const Plan& p : added)
-                if (p.sql == s.sql) plan = &p;
-        }
-        if (!plan) {
-            Plan p;
-            p.sql = s.sql;
-            p.text = numbered(s.sql, p.params);
-            p.name = "bn_p" + QByteArray::number(++m_next);
-            added.push_back(std::move(p));
-            plan = &added.back();
-            // Bytes are bound raw: the plan must expect them so.
-            if (!PQsendPrepare(c, plan->name.constData(), plan->text.constData(), n,
-                               bound.binary() ? bound.types.data() : nullptr)) {
-                failedAt = static_cast<int>(k);
-                break;
-            }
-            sent.push_back({Sent::Kind::Prepare, static_cast<int>(k), plan});
-        }
-        if (!PQsendQueryPrepared(c, plan->name.constData(), n, bound.values.data(), bound.lengths.data(),
-                                 bound.formats.data(), 0)) {
-            failedAt = static_cast<int>(k);
-            break;
-        }
-        sent.push_back({Sent::Kind::Run, static_cast<int>(k)});
-    }
     // Plans over the limit go after everything else; a refusal there (an
     // aborted transaction) only leaves one plan behind on the server.
     while (failedAt < 0 && static_cast<int>(m_order.size() + added.size()) > m_capacity && !m_order.empty()) {

@@ -66,12 +66,31 @@ public:
 
     // Runs the statements on the connection (a PGconn). False when the
     // connection cannot take a batch now (nothing was sent): the caller runs
-    // them one by one instead.
-    bool run(void* pgconn, const std::vector<ServerStatement>& statements, std::vector<ServerOutcome>& outcomes);
+    // them one by one instead. The first `sentAhead` of them went with
+    // sendAhead: only the others are sent now, and the answers of all are
+    // read.
+    bool run(void* pgconn, const std::vector<ServerStatement>& statements, std::vector<ServerOutcome>& outcomes,
+             size_t sentAhead = 0);
+    // Sends the statements from `from` on without waiting for their answers
+    // (the server starts on them); the next run(), given the same statements
+    // first, reads them. Meanwhile nothing else may use the connection.
+    // False when the connection cannot take a batch now (nothing was sent).
+    bool sendAhead(void* pgconn, const std::vector<ServerStatement>& statements, size_t from);
+    // Statements were sent ahead and their answers are still due.
+    bool open() const { return m_open; }
     void reset();
     int plans() const { return static_cast<int>(m_order.size()); }
 
 private:
+    // What was sent, in order: the answers come back the same way.
+    struct Sent {
+        enum class Kind { Prepare, Run, Sync, Deallocate } kind;
+        int statement = -1;
+        const void* plan = nullptr; // the plan a Prepare made
+    };
+    bool begin(void* pgconn);
+    void send(void* pgconn, const std::vector<ServerStatement>& statements, size_t from);
+
     struct Plan {
         QString sql;
         QByteArray name;
@@ -84,6 +103,11 @@ private:
     QHash<QString, Order::iterator> m_index;
     int m_capacity;
     quint64 m_next = 0;
+    // The batch being sent.
+    bool m_open = false;
+    std::vector<Sent> m_sent;
+    std::list<Plan> m_added; // prepared in it, kept once the server confirms
+    int m_failedAt = -1;     // the statement that could not be sent
 };
 
 } // namespace bn::db

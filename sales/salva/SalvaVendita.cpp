@@ -169,6 +169,9 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         RaggiungiRegistratore(stato);
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
+        // The server stores the header and the cash rows while the rows
+        // are made.
+        conn.sendAhead();
         ScriviRigheVendita(vendita, stato);
         // The database has taken every write before the register prints.
         if (stato.modoRegistratore != 0) conn.flush();

@@ -5,6 +5,8 @@
 #include "db/Recordset.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
 
 namespace bn::db {
@@ -349,6 +351,65 @@ TEST_P(WritesTogether, TheOpeningCarriesWhatGoesAheadAndAGuard) {
         tx.commit();
     }
     EXPECT_EQ(count("ID = 5"), 1);
+}
+
+// Writes sent ahead are answered with the next statement, as waiting writes
+// are: their refusal fails that statement, an optional one's is told, and
+// the driver reading the database in between finds the connection free.
+TEST_P(WritesTogether, WritesSentAheadAreAnsweredWithTheNextStatement) {
+    int detti = 0;
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'uno')");
+        conn().executeLaterOptional("INSERT INTO W VALUES (2, -2, 'rifiutata')", {},
+                                    [&](const DbError&) { ++detti; });
+        conn().sendAhead();
+        conn().executeLater("INSERT INTO W VALUES (3, 3, 'tre')");
+        // The driver's own statement, with what waits sent first.
+        QSqlQuery q(conn().database());
+        ASSERT_TRUE(q.exec("SELECT COUNT(*) FROM W"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2);
+        EXPECT_EQ(detti, 1);
+        conn().executeLater("INSERT INTO W VALUES (4, 4, 'quattro')");
+        conn().sendAhead();
+        EXPECT_EQ(count(), 3);
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 3);
+    EXPECT_EQ(detti, 1);
+
+    // A refusal sent ahead fails what follows; nothing of the transaction
+    // stays.
+    EXPECT_THROW(
+        {
+            AtomicTransaction tx(conn());
+            conn().executeLater("INSERT INTO W VALUES (5, 5, 'cinque')");
+            conn().executeLater("INSERT INTO W VALUES (6, -6, 'rifiutata')");
+            conn().sendAhead();
+            conn().executeLater("INSERT INTO W VALUES (7, 7, 'sette')");
+            tx.commit();
+        },
+        DbError);
+    conn().clearErrors();
+    EXPECT_EQ(count(), 3);
+
+    // Rolled back with writes still out: nothing stays, and the connection
+    // goes on.
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (8, 8, 'otto')");
+        conn().sendAhead();
+    }
+    conn().clearErrors();
+    EXPECT_EQ(count(), 3);
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (9, 9, 'nove')");
+        conn().sendAhead();
+        tx.commit();
+    }
+    EXPECT_EQ(count("ID = 9"), 1);
 }
 
 BN_ON_BOTH_ENGINES(WritesTogether);
