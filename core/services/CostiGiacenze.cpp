@@ -152,7 +152,9 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
         return colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
                services::segnaposti(codici) + QLatin1Char(')');
     }
-    // One part a code on the server, each found through the index.
+    // One part a code on the server, each found through the index: with a
+    // list, the planner may scan the whole table instead, comparing every
+    // code case-blind (milliseconds on a few thousand articles).
     return services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), codici);
 }
 
