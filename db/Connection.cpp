@@ -869,6 +869,13 @@ ServerStatement Connection::serverStatement(const QString& sql, const QVariantLi
     return s;
 }
 
+ServerStatement Connection::serverStatement(const ServerStatement& s) {
+    ServerStatement c = serverStatement(s.sql, s.values);
+    c.afterSync = s.afterSync;
+    c.keepPlan = s.keepPlan;
+    return c;
+}
+
 void Connection::executeLater(const QString& sql, const QVariantList& params) {
     if (!batched() || !isOpen() || !isDataStatement(sql)) {
         execute(sql, params);
@@ -927,19 +934,15 @@ bool Connection::queueAtOpening(const std::vector<ServerStatement>& ahead, const
         return false;
     std::vector<ServerStatement> batch;
     batch.reserve(ahead.size() + m_pending.size() + 1);
-    for (const ServerStatement& s : ahead) {
-        ServerStatement c = serverStatement(s.sql, s.values);
-        c.afterSync = s.afterSync;
-        c.keepPlan = s.keepPlan;
-        batch.push_back(std::move(c));
-    }
+    for (const ServerStatement& s : ahead)
+        batch.push_back(serverStatement(s));
     // The opening starts once what goes ahead has ended its own implicit
     // transaction.
     ServerStatement begin = std::move(m_pending.front());
     begin.afterSync = !batch.empty();
     batch.push_back(std::move(begin));
-    ServerStatement f = serverStatement(first.sql, first.values);
-    f.keepPlan = first.keepPlan;
+    ServerStatement f = serverStatement(first);
+    f.afterSync = false;
     batch.push_back(std::move(f));
     for (size_t k = 1; k < m_pending.size(); ++k)
         batch.push_back(std::move(m_pending[k]));
@@ -1193,12 +1196,8 @@ std::vector<ServerOutcome> Connection::runTogether(const std::vector<ServerState
         throw closedError();
     std::vector<ServerStatement> batch;
     batch.reserve(statements.size());
-    for (const ServerStatement& s : statements) {
-        ServerStatement c = serverStatement(s.sql, s.values);
-        c.afterSync = s.afterSync;
-        c.keepPlan = s.keepPlan;
-        batch.push_back(std::move(c));
-    }
+    for (const ServerStatement& s : statements)
+        batch.push_back(serverStatement(s));
     if (m_engine == Engine::PostgreSQL)
         return sendPending(std::move(batch));
     std::vector<ServerOutcome> out;

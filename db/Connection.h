@@ -209,6 +209,9 @@ private:
     bool onlyReleases() const;
     // A statement with its values checked and in the engine's form.
     ServerStatement serverStatement(const QString& sql, const QVariantList& params);
+    // The same for a statement given whole, keeping where it syncs and
+    // whether its plan is kept.
+    ServerStatement serverStatement(const ServerStatement& s);
     // Sends what waits and `extra` in one round trip; raises the first
     // failure; gives back the outcomes of the statements sent.
     // Those in `after` go once the rest has ended its transaction; their

@@ -322,8 +322,6 @@ bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& state
                         const int rows = PQntuples(res);
                         out->rows = rows;
                         const int cols = PQnfields(res);
-                        if (cols > 0)
-                            for (int r = 0; r < rows; ++r) out->firstColumn << typed(res, r, 0);
                         if (statements[static_cast<size_t>(item.statement)].keepRows) {
                             for (int k = 0; k < cols; ++k) out->columns << QString::fromUtf8(PQfname(res, k));
                             out->table.reserve(static_cast<size_t>(rows));
@@ -331,8 +329,11 @@ bool ServerPipeline::run(void* pgconn, const std::vector<ServerStatement>& state
                                 QVariantList row;
                                 row.reserve(cols);
                                 for (int k = 0; k < cols; ++k) row << typed(res, r, k);
+                                if (cols > 0) out->firstColumn << row.front();
                                 out->table.push_back(std::move(row));
                             }
+                        } else if (cols > 0) {
+                            for (int r = 0; r < rows; ++r) out->firstColumn << typed(res, r, 0);
                         }
                     } else {
                         out->rows = QByteArray(PQcmdTuples(res)).toLongLong();
