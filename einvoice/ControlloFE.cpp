@@ -128,11 +128,31 @@ ControlloFE::ControlloFE(PaginaErroriFE* pagina) : m_pagina(pagina), m_errori(st
 
 void ControlloFE::aggiungi(const QString& campo, const QString& descrizione) { m_errori->Add(0, campo, descrizione); }
 
+namespace {
+QString chiaveRifiuto(const QString& campo, const ValoreFE& valore) {
+    return campo + QChar(0) + testoDi(valore);
+}
+} // namespace
+
+bool ControlloFE::rifiutato(const QString& campo, const ValoreFE& valore) const {
+    return m_rifiutati.contains(chiaveRifiuto(campo, valore));
+}
+
+bool ControlloFE::aggiungiUnaVolta(const QString& campo, const ValoreFE& valore, const QString& descrizione) {
+    const QString chiave = chiaveRifiuto(campo, valore);
+    if (m_rifiutati.contains(chiave))
+        return false;
+    m_rifiutati.insert(chiave);
+    aggiungi(campo, descrizione);
+    return true;
+}
+
 bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool Required, int32_t MinLength,
                              int32_t MaxLength, const TipoFE& Kind) {
     bool esito = true;
     auto errore = [&](const QString& messaggio) {
         aggiungi(Field, messaggio);
+        m_rifiutati.insert(chiaveRifiuto(Field, Value));
         esito = false;
     };
     try {
@@ -205,6 +225,7 @@ bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool R
 
 bool ControlloFE::CheckErrors(FatturaElettronicaXml& fattura) {
     m_errori = std::make_shared<DataErrors>();
+    m_rifiutati.clear();
     fattura.Errors = m_errori;
     if (m_pagina)
         m_pagina->svuotaRigheErrori();

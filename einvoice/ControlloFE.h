@@ -4,6 +4,7 @@
 #include "einvoice/ModelloFE.h"
 #include "base/Currency.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -44,11 +45,17 @@ public:
     void aggiungi(const QString& campo, const QString& descrizione);
     void segnala() { m_flag = true; }
 
+    // One fault, one message: a value of a field that a check of this run
+    // refused already gets no further entry. True when the entry was added.
+    bool aggiungiUnaVolta(const QString& campo, const ValoreFE& valore, const QString& descrizione);
+    bool rifiutato(const QString& campo, const ValoreFE& valore) const;
+
 private:
     PaginaErroriFE* m_pagina;
     std::shared_ptr<DataErrors> m_errori;
     QString m_prefisso;
     bool m_flag = false;
+    QSet<QString> m_rifiutati; // field and value of each refusal of the run
 };
 
 // The sections of the run, in their order; each adds to the control's list.
