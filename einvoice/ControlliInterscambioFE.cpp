@@ -17,8 +17,6 @@ using namespace righe;
 
 namespace {
 
-const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
-const QString kNonValido = QStringLiteral("Valore non valido");
 const QString kFormato = QStringLiteral("formato non ammesso");
 const QString kCaratteri = QStringLiteral("caratteri non ammessi");
 const QString kIntervallo = QStringLiteral("valore fuori intervallo");
@@ -146,7 +144,7 @@ public:
         latino(elemento, valore);
         const qsizetype n = valore.simplified().size();
         if (!valore.isEmpty() && (n < 2 || n > 10))
-            errore(elemento, valore, QStringLiteral("lunghezza campo errata"));
+            errore(elemento, valore, kLunghezza);
     }
     // A code of a list, spelled as the list spells it (the file keeps case);
     // a code of blanks is written as it is and refused.

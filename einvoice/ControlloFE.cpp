@@ -2,6 +2,7 @@
 
 #include "einvoice/RigheControllo.h"
 
+#include "core/services/ServiceSupport.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -15,23 +16,15 @@ namespace bn::fe {
 
 namespace {
 
-const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
-const QString kNonValido = QStringLiteral("Valore non valido");
 const QString kFormato = QStringLiteral("formato non corretto");
-const QString kLunghezza = QStringLiteral("lunghezza campo errata");
 const QString kFormatoData = QStringLiteral("formato data non corretto");
 const QString kFormatoDataOra = QStringLiteral("formato data/ora non corretto");
 const QString kDataNonValida = QStringLiteral("campo data non valido");
 const QString kNonAmmesso = QStringLiteral("valore campo non ammesso");
 
-QString senzaSpazi(const QString& s) {
-    qsizetype inizio = 0, fine = s.size();
-    while (inizio < fine && s[inizio] == QLatin1Char(' '))
-        ++inizio;
-    while (fine > inizio && s[fine - 1] == QLatin1Char(' '))
-        --fine;
-    return s.mid(inizio, fine - inizio);
-}
+using righe::kLunghezza;
+using righe::kNonValido;
+using righe::kVuoto;
 
 QString senzaBlancoIniziale(QString s) {
     if (s.startsWith(QLatin1Char(' ')))
@@ -110,16 +103,16 @@ bool dataValida(const QString& s, bool conOra) {
 namespace righe {
 
 bool mancaNome(const AnagraficaType& a) {
-    return senzaSpazi(a.Denominazione).isEmpty() && senzaSpazi(a.Cognome.testo() + a.Nome.testo()).isEmpty();
+    return services::trimBlanks(a.Denominazione).isEmpty() && services::trimBlanks(a.Cognome.testo() + a.Nome.testo()).isEmpty();
 }
 
 bool nomeEDenominazione(const AnagraficaType& a) {
-    return !senzaSpazi(a.Denominazione).isEmpty() &&
-           (!senzaSpazi(a.Nome).isEmpty() || !senzaSpazi(a.Cognome).isEmpty());
+    return !services::trimBlanks(a.Denominazione).isEmpty() &&
+           (!services::trimBlanks(a.Nome).isEmpty() || !services::trimBlanks(a.Cognome).isEmpty());
 }
 
 bool soloCognomeONome(const AnagraficaType& a) {
-    return senzaSpazi(a.Cognome).isEmpty() != senzaSpazi(a.Nome).isEmpty();
+    return services::trimBlanks(a.Cognome).isEmpty() != services::trimBlanks(a.Nome).isEmpty();
 }
 
 } // namespace righe
@@ -157,7 +150,7 @@ bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool R
     };
     try {
         const QString valore = testoDi(Value);
-        const bool vuoto = senzaSpazi(valore).isEmpty();
+        const bool vuoto = services::trimBlanks(valore).isEmpty();
         if (vuoto && Required) {
             errore(kVuoto);
             return esito;
