@@ -7,6 +7,7 @@
 #include "einvoice/RigheControllo.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <optional>
@@ -115,13 +116,22 @@ class Interscambio {
 public:
     explicit Interscambio(ControlloFE& c) : m_c(c) {}
 
-    void prefisso(const char* p) { m_c.setPrefisso(QString::fromLatin1(p)); }
+    // A new block, or a new element of a list: its fields are new faults.
+    void prefisso(const char* p) {
+        m_c.setPrefisso(QString::fromLatin1(p));
+        elemento();
+    }
+    void elemento() { m_detti.clear(); }
 
-    // A value that a check refused already, the field checks' included,
-    // gets no second message.
+    // One fault, one message: nothing more on a value that the field checks
+    // refused, nor a second message on one field of one element.
     void errore(const QString& elemento, const ValoreFE& valore, const QString& messaggio) {
-        if (m_c.aggiungiUnaVolta(m_c.prefisso() + elemento, valore, messaggio))
-            m_c.segnala();
+        const QString campo = m_c.prefisso() + elemento;
+        if (m_c.rifiutato(campo, valore) || m_detti.contains(campo))
+            return;
+        m_detti.insert(campo);
+        m_c.aggiungi(campo, messaggio);
+        m_c.segnala();
     }
     void richiesto(const QString& elemento, const QString& valore) {
         if (valore.trimmed().isEmpty())
@@ -179,7 +189,7 @@ public:
     }
     void data(const QString& elemento, const QString& valore) {
         const QString campo = m_c.prefisso() + elemento;
-        if (m_c.rifiutato(campo, valore))
+        if (m_c.rifiutato(campo, valore) || m_detti.contains(campo))
             return;
         if (!m_c.CheckValue(campo, valore, false, 10, 10, QStringLiteral("D")))
             m_c.segnala();
@@ -212,6 +222,7 @@ private:
     }
 
     ControlloFE& m_c;
+    QSet<QString> m_detti; // the fields of this element with their message
 };
 
 QString L(const char* s) { return QString::fromLatin1(s); }
@@ -326,6 +337,7 @@ void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
     }
     x.prefisso("DatiGeneraliDocumento.DatiCassaPrevidenziale");
     for (const auto& e : *dg.DatiCassaPrevidenziale) {
+        x.elemento();
         DatiCassaPrevidenzialeType& c = rif(e);
         x.codice(L("TipoCassa"), c.TipoCassa, colTipoCassa);
         x.aliquota(L("AlCassa"), c.AlCassa);
@@ -338,6 +350,7 @@ void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
     }
     x.prefisso("DatiGeneraliDocumento.ScontoMaggiorazione");
     for (const auto& e : *dg.ScontoMaggiorazione) {
+        x.elemento();
         ScontoMaggiorazioneType& s = rif(e);
         x.codice(L("Tipo"), s.Tipo, colTipoScontoMaggiorazione);
         x.aliquota(L("Percentuale"), s.Percentuale);
@@ -361,8 +374,11 @@ void riferimenti(Interscambio& x, DatiGeneraliType& g) {
         x.prefisso(b.percorso);
         for (const auto& e : b.lista) {
             DatiOrdineAcquistoType& o = rif(e);
-            for (const auto& l : *o.RiferimentoNumeroLinea)
+            for (const auto& l : *o.RiferimentoNumeroLinea) {
+                x.elemento();
                 x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+            }
+            x.elemento();
             x.latino(L("IdDocumento"), o.IdDocumento);
             x.latino(L("NumItem"), o.NumItem);
             x.latino1(L("CodiceCommessaConvenzione"), o.CodiceCommessaConvenzione);
@@ -371,14 +387,19 @@ void riferimenti(Interscambio& x, DatiGeneraliType& g) {
         }
     }
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiSAL.");
-    for (const auto& e : *g.DatiSAL)
+    for (const auto& e : *g.DatiSAL) {
+        x.elemento();
         x.intervallo(L("RiferimentoFase"), rif(e).RiferimentoFase, 1, 999);
+    }
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiDDT");
     for (const auto& e : *g.DatiDDT) {
         DatiDDTType& d = rif(e);
+        x.elemento();
         x.latino(L("NumeroDDT"), d.NumeroDDT);
-        for (const auto& l : *d.RiferimentoNumeroLinea)
+        for (const auto& l : *d.RiferimentoNumeroLinea) {
+            x.elemento();
             x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+        }
     }
 }
 
@@ -417,6 +438,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.intervallo(L("NumeroLinea"), l.NumeroLinea, 1, 9999);
         x.codice(L("TipoCessionePrestazione"), l.TipoCessionePrestazione, colTipoCessionePrestazione);
         for (const auto& a : *l.CodiceArticolo) {
+            x.elemento();
             x.latino(L("CodiceArticolo.CodiceTipo"), rif(a).CodiceTipo);
             x.latino1(L("CodiceArticolo.CodiceValore"), rif(a).CodiceValore);
         }
@@ -427,6 +449,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.importo(L("PrezzoUnitario"), l.PrezzoUnitario);
         x.prefisso("FatturaElettronicaBody.DettaglioLinee.ScontoMaggiorazioneDettaglio.");
         for (const auto& s : *l.ScontoMaggiorazioneDettaglio) {
+            x.elemento();
             x.codice(L("Tipo"), rif(s).Tipo, colTipoScontoMaggiorazione);
             x.aliquota(L("Percentuale"), rif(s).Percentuale);
             x.importo(L("Importo"), rif(s).Importo);
@@ -447,6 +470,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
     }
     x.prefisso("FatturaElettronicaBody.DatiRiepilogo.");
     for (const auto& e : *bs.DatiRiepilogo) {
+        x.elemento();
         DatiRiepilogoType& r = rif(e);
         x.aliquota(L("AliquotaIva"), r.AliquotaIva);
         x.codice(L("Natura"), r.Natura, colNatura);
@@ -467,6 +491,7 @@ void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
         x.codice(L("CondizioniPagamento"), p.CondizioniPagamento, colCondizioniPagamento);
         x.prefisso("FatturaElettronicaBody.DatiPagamento.DettaglioPagamento.");
         for (const auto& d : *p.DettaglioPagamento) {
+            x.elemento();
             DettaglioPagamentoType& dp = rif(d);
             x.codice(L("ModalitaPagamento"), dp.ModalitaPagamento, colModalitaPagamento);
             x.importo(L("ImportoPagamento"), dp.ImportoPagamento);

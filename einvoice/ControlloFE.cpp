@@ -131,15 +131,6 @@ bool ControlloFE::rifiutato(const QString& campo, const ValoreFE& valore) const 
     return m_rifiutati.contains(chiaveRifiuto(campo, valore));
 }
 
-bool ControlloFE::aggiungiUnaVolta(const QString& campo, const ValoreFE& valore, const QString& descrizione) {
-    const QString chiave = chiaveRifiuto(campo, valore);
-    if (m_rifiutati.contains(chiave))
-        return false;
-    m_rifiutati.insert(chiave);
-    aggiungi(campo, descrizione);
-    return true;
-}
-
 bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool Required, int32_t MinLength,
                              int32_t MaxLength, const TipoFE& Kind) {
     bool esito = true;

@@ -45,9 +45,8 @@ public:
     void aggiungi(const QString& campo, const QString& descrizione);
     void segnala() { m_flag = true; }
 
-    // One fault, one message: a value of a field that a check of this run
-    // refused already gets no further entry. True when the entry was added.
-    bool aggiungiUnaVolta(const QString& campo, const ValoreFE& valore, const QString& descrizione);
+    // Whether a field check of this run refused this value of the field
+    // (the exchange system's checks then add nothing on it).
     bool rifiutato(const QString& campo, const ValoreFE& valore) const;
 
 private:
@@ -55,7 +54,7 @@ private:
     std::shared_ptr<DataErrors> m_errori;
     QString m_prefisso;
     bool m_flag = false;
-    QSet<QString> m_rifiutati; // field and value of each refusal of the run
+    QSet<QString> m_rifiutati; // field and value of each field check refused
 };
 
 // The sections of the run, in their order; each adds to the control's list.

@@ -690,6 +690,13 @@ TEST_F(Sezioni, EachFaultGivesOneMessage) {
          {RP + "Natura" + kNonValido}},
         {"IBAN of 8", [](auto& f) { pag1(f).IBAN = "IT60X054"; }, {PG + "DettaglioPagamento.IBAN" + kLung}},
         {"ABI of 4", [](auto& f) { pag1(f).ABI = "1234"; }, {PG + "DettaglioPagamento.ABI" + kLung}},
+        {"two lines at rate 0 without nature, one message each",
+         [](auto& f) {
+             linea1(f).AliquotaIva = 0;
+             bs(f).DettaglioLinee->Add(2, {}, nullptr, "Due", 1, {}, {}, {}, 1, nullptr, eur("1"), 0, {}, {}, {},
+                                       nullptr);
+         },
+         {L2 + "Natura | natura obbligatoria con aliquota 0", L2 + "Natura | natura obbligatoria con aliquota 0"}},
         {"two lines, each description at fault its own way",
          [](auto& f) {
              linea1(f).Descrizione = rip('D', 1001);
