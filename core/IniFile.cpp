@@ -3,6 +3,7 @@
 #include "core/FileCache.h"
 #include "core/FileLookup.h"
 #include "core/IniDocument.h"
+#include "core/PrivateFiles.h"
 #include "core/ProgramState.h"
 #include "base/Cp1252.h"
 
@@ -97,6 +98,9 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
     doc.setValue(section, key, section, key, v);
 
+    // A new file is the user's alone (the save keeps an existing file's
+    // permissions, so a file the shop opened to its group stays open).
+    if (!QFile::exists(path)) creaFilePrivato(path);
     QSaveFile out(path);
     out.setDirectWriteFallback(true);
     if (!out.open(QIODevice::WriteOnly)) return false;

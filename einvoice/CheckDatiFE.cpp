@@ -212,9 +212,14 @@ bool eseguiCheckDatiFE(db::Connection& conn, const QString& codPV, const QString
             if (!dd.isEmpty() || !d.txPEC().isEmpty()) {
                 destinazione = dd;
                 pec = pp;
-                conn.execute(QStringLiteral("UPDATE CLIFOR SET CF_IDUNI=?, CF_PEC=? WHERE CF_CODPV=? AND CF_CODICE=?"),
-                             {destinazione, pec, codPV, codCliente});
-                MsgBoxSistema(QStringLiteral("Cliente aggiornato"), 0);
+                // Confirmed as they stood, they are not written and no update
+                // is announced.
+                if (destinazione != c || pec != pecSalvata) {
+                    conn.execute(
+                        QStringLiteral("UPDATE CLIFOR SET CF_IDUNI=?, CF_PEC=? WHERE CF_CODPV=? AND CF_CODICE=?"),
+                        {destinazione, pec, codPV, codCliente});
+                    MsgBoxSistema(QStringLiteral("Cliente aggiornato"), 0);
+                }
             }
         }
         if (destinazione.size() == 6) {

@@ -7,8 +7,10 @@
 #include "einvoice/RigheControllo.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace bn::fe {
 
@@ -16,8 +18,6 @@ using namespace righe;
 
 namespace {
 
-const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
-const QString kNonValido = QStringLiteral("Valore non valido");
 const QString kFormato = QStringLiteral("formato non ammesso");
 const QString kCaratteri = QStringLiteral("caratteri non ammessi");
 const QString kIntervallo = QStringLiteral("valore fuori intervallo");
@@ -67,19 +67,75 @@ const QRegularExpression& rePec() {
 // Two decimals, as the writer rounds amounts, rates and weights.
 double centesimi(double v) { return std::round(v * 100.0) / 100.0; }
 
+double numeroDi(const ValoreFE& v) {
+    return std::visit(
+        [](const auto& x) -> double {
+            using X = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<X, QString>)
+                return 0;
+            else if constexpr (std::is_same_v<X, Currency>)
+                return x.toDouble();
+            else
+                return static_cast<double>(x);
+        },
+        v);
+}
+
+// The first character of a value that its written form carries beyond
+// `limite`, and where it stands among the characters as typed (from 1).
+struct CarattereRifiutato {
+    char32_t codice;
+    qsizetype posizione;
+};
+std::optional<CarattereRifiutato> primoRifiutato(const QString& valore, char16_t limite) {
+    const auto oltre = [limite](const QString& scritto) {
+        for (const QChar ch : scritto) {
+            if (ch.unicode() > limite)
+                return true;
+        }
+        return false;
+    };
+    if (!oltre(testoLatino(valore)))
+        return std::nullopt;
+    qsizetype posizione = 0;
+    for (qsizetype i = 0; i < valore.size(); ++i) {
+        ++posizione;
+        const bool coppia =
+            valore[i].isHighSurrogate() && i + 1 < valore.size() && valore[i + 1].isLowSurrogate();
+        const char32_t codice =
+            coppia ? QChar::surrogateToUcs4(valore[i], valore[i + 1]) : char32_t(valore[i].unicode());
+        const qsizetype n = coppia ? 2 : 1;
+        if (oltre(testoLatino(valore.mid(i, n))))
+            return CarattereRifiutato{codice, posizione};
+        i += n - 1;
+    }
+    return std::nullopt;
+}
+
 class Interscambio {
 public:
     explicit Interscambio(ControlloFE& c) : m_c(c) {}
 
-    void prefisso(const char* p) { m_c.setPrefisso(QString::fromLatin1(p)); }
+    // A new block, or a new element of a list: its fields are new faults.
+    void prefisso(const char* p) {
+        m_c.setPrefisso(QString::fromLatin1(p));
+        elemento();
+    }
+    void elemento() { m_detti.clear(); }
 
-    void errore(const QString& elemento, const QString& messaggio) {
-        m_c.aggiungi(m_c.prefisso() + elemento, messaggio);
+    // One fault, one message: nothing more on a value that the field checks
+    // refused, nor a second message on one field of one element.
+    void errore(const QString& elemento, const ValoreFE& valore, const QString& messaggio) {
+        const QString campo = m_c.prefisso() + elemento;
+        if (m_c.rifiutato(campo, valore) || m_detti.contains(campo))
+            return;
+        m_detti.insert(campo);
+        m_c.aggiungi(campo, messaggio);
         m_c.segnala();
     }
     void richiesto(const QString& elemento, const QString& valore) {
         if (valore.trimmed().isEmpty())
-            errore(elemento, kVuoto);
+            errore(elemento, valore, kVuoto);
     }
     // A value the writer upper-cases is matched in capitals.
     void schema(const QString& elemento, const QString& valore, const QRegularExpression& re, bool maiuscolo = false) {
@@ -87,32 +143,18 @@ public:
             return;
         const QString scritto = testoLatino(maiuscolo ? valore.toUpper() : valore);
         if (!re.match(scritto).hasMatch())
-            errore(elemento, kFormato);
+            errore(elemento, valore, kFormato);
     }
     // Fields of the schema's plain (Basic Latin) string types.
-    void latino(const QString& elemento, const QString& valore) {
-        for (const QChar ch : testoLatino(valore)) {
-            if (ch.unicode() > 127) {
-                errore(elemento, kCaratteri);
-                return;
-            }
-        }
-    }
+    void latino(const QString& elemento, const QString& valore) { caratteri(elemento, valore, 0x7F); }
     // Fields of the schema's Latin text types: Latin-1 at most.
-    void latino1(const QString& elemento, const QString& valore) {
-        for (const QChar ch : testoLatino(valore)) {
-            if (ch.unicode() > 0xFF) {
-                errore(elemento, kCaratteri);
-                return;
-            }
-        }
-    }
+    void latino1(const QString& elemento, const QString& valore) { caratteri(elemento, valore, 0xFF); }
     // The title is measured with its blanks collapsed, as the schema does.
     void titolo(const QString& elemento, const QString& valore) {
         latino(elemento, valore);
         const qsizetype n = valore.simplified().size();
         if (!valore.isEmpty() && (n < 2 || n > 10))
-            errore(elemento, QStringLiteral("lunghezza campo errata"));
+            errore(elemento, valore, kLunghezza);
     }
     // A code of a list, spelled as the list spells it (the file keeps case);
     // a code of blanks is written as it is and refused.
@@ -120,7 +162,7 @@ public:
         if (valore.isEmpty() || !lista)
             return;
         if (valore.trimmed().isEmpty()) {
-            errore(elemento, kNonValido);
+            errore(elemento, valore, kNonValido);
             return;
         }
         for (const auto& e : *lista) {
@@ -129,38 +171,58 @@ public:
         }
         for (const auto& e : *lista) {
             if (e->Key.compare(valore, Qt::CaseInsensitive) == 0) {
-                errore(elemento, kNonValido);
+                errore(elemento, valore, kNonValido);
                 return;
             }
         }
     }
-    void intervallo(const QString& elemento, double valore, double minimo, double massimo) {
-        if (valore < minimo || valore > massimo)
-            errore(elemento, kIntervallo);
+    // Numbers as the writer rounds them, to two decimals.
+    void intervallo(const QString& elemento, const ValoreFE& valore, double minimo, double massimo) {
+        const double v = centesimi(numeroDi(valore));
+        if (v < minimo || v > massimo)
+            errore(elemento, valore, kIntervallo);
     }
-    void aliquota(const QString& elemento, double valore) { intervallo(elemento, centesimi(valore), 0, 100); }
-    void importo(const QString& elemento, double valore) {
-        if (std::fabs(centesimi(valore)) >= 1e11)
-            errore(elemento, kIntervallo);
+    void aliquota(const QString& elemento, const ValoreFE& valore) { intervallo(elemento, valore, 0, 100); }
+    void importo(const QString& elemento, const ValoreFE& valore) {
+        if (std::fabs(centesimi(numeroDi(valore))) >= 1e11)
+            errore(elemento, valore, kIntervallo);
     }
     void data(const QString& elemento, const QString& valore) {
-        if (!m_c.CheckValue(m_c.prefisso() + elemento, valore, false, 10, 10, QStringLiteral("D")))
+        const QString campo = m_c.prefisso() + elemento;
+        if (m_c.rifiutato(campo, valore) || m_detti.contains(campo))
+            return;
+        if (!m_c.CheckValue(campo, valore, false, 10, 10, QStringLiteral("D")))
             m_c.segnala();
     }
     // Natura against the rate, and the generic natures.
     void natura(double aliquotaIva, const QString& valore) {
         const QString l = QStringLiteral("Natura");
         if (centesimi(aliquotaIva) == 0 && valore.trimmed().isEmpty())
-            errore(l, kNaturaMancante);
+            errore(l, valore, kNaturaMancante);
         if (centesimi(aliquotaIva) > 0 && !valore.trimmed().isEmpty())
-            errore(l, kNaturaInutile);
+            errore(l, valore, kNaturaInutile);
         const QString n = valore.trimmed().toUpper();
         if (n == QLatin1String("N2") || n == QLatin1String("N3") || n == QLatin1String("N6"))
-            errore(l, kNaturaGenerica);
+            errore(l, valore, kNaturaGenerica);
     }
 
 private:
+    // The message names the character and where it stands, so that the shop
+    // can find it in the card it came from.
+    void caratteri(const QString& elemento, const QString& valore, char16_t limite) {
+        const std::optional<CarattereRifiutato> c = primoRifiutato(valore, limite);
+        if (!c)
+            return;
+        const char32_t carattere[] = {c->codice};
+        const QString codice = QStringLiteral("%1").arg(static_cast<uint>(c->codice), 4, 16, QLatin1Char('0'));
+        errore(elemento, valore,
+               kCaratteri + QStringLiteral(": \"%1\" (U+%2) in posizione %3")
+                                .arg(QString::fromUcs4(carattere, 1), codice.toUpper())
+                                .arg(c->posizione));
+    }
+
     ControlloFE& m_c;
+    QSet<QString> m_detti; // the fields of this element with their message
 };
 
 QString L(const char* s) { return QString::fromLatin1(s); }
@@ -206,7 +268,7 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
         for (const auto& e : *colRegimeFiscale)
             trovato = trovato || e->Key == da.RegimeFiscale;
         if (!trovato)
-            x.errore(L("RegimeFiscale"), kNonValido);
+            x.errore(L("RegimeFiscale"), da.RegimeFiscale, kNonValido);
     }
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Datianagrafici.Anagrafica.");
     nomi(x, rif(da.Anagrafica));
@@ -216,7 +278,7 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.IscrizioneREA.");
     x.schema(L("Ufficio"), rea.Ufficio, reDueLettere(), true);
     x.latino(L("NumeroREA"), rea.NumeroREA);
-    x.importo(L("CapitaleSociale"), rea.CapitaleSociale.toDouble());
+    x.importo(L("CapitaleSociale"), rea.CapitaleSociale);
     x.codice(L("SocioUnico"), rea.SocioUnico, colSocioUnico);
     x.codice(L("StatoLiquidazione"), rea.StatoLiquidazione, colStatoLiquidazione);
     x.prefisso("FatturaElettronicaHeader.CedentePrestatore.Contatti.");
@@ -235,7 +297,7 @@ void intestazione(Interscambio& x, FatturaElettronicaHeader& h) {
     x.prefisso("FatturaElettronicaHeader.CessionarioCommittente.Datianagrafici.");
     x.schema(L("CodiceFiscale"), db.CodiceFiscale, reCodiceFiscale(), true);
     if (idb.IdCodice.trimmed().isEmpty() && db.CodiceFiscale.trimmed().isEmpty())
-        x.errore(L("CodiceFiscale"), kIdentificativo);
+        x.errore(L("CodiceFiscale"), db.CodiceFiscale, kIdentificativo);
     x.latino1(L("AlboProfessionale"), db.AlboProfessionale);
     x.schema(L("ProvinciaAlbo"), db.ProvinciaAlbo, reDueLettere(), true);
     x.latino(L("NumeroIscrizioneAlbo"), db.NumeroIscrizioneAlbo);
@@ -251,35 +313,36 @@ void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.");
     const QString tipo = dg.TipoDocumento.trimmed().toUpper();
     if (tipo == QLatin1String("TD07") || tipo == QLatin1String("TD08"))
-        x.errore(L("TipoDocumento"), kTipoDocumento);
+        x.errore(L("TipoDocumento"), dg.TipoDocumento, kTipoDocumento);
     x.codice(L("TipoDocumento"), dg.TipoDocumento, colTipoDocumento);
     if (dg.Data.size() == 10 && dg.Data < QLatin1String("1970-01-01") && dg.Data[4] == QLatin1Char('-'))
-        x.errore(L("Data"), kDataFattura);
+        x.errore(L("Data"), dg.Data, kDataFattura);
     x.latino(L("Numero"), dg.Numero);
     x.latino1(L("Causale"), dg.Causale);
     x.latino1(L("Causale"), dg.Causale2);
-    x.importo(L("ImportoTotaleDocumento"), dg.ImportoTotaleDocumento.toDouble());
-    x.importo(L("Arrotondamento"), dg.Arrotondamento.toDouble());
+    x.importo(L("ImportoTotaleDocumento"), dg.ImportoTotaleDocumento);
+    x.importo(L("Arrotondamento"), dg.Arrotondamento);
     DatiRitenutaType& rit = rif(dg.DatiRitenuta);
     if (!rit.ImportoRitenuta.isZero()) {
         x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.DatiRitenuta.");
         x.codice(L("TipoRitenuta"), rit.TipoRitenuta, colTipoRitenuta);
-        x.importo(L("ImportoRitenuta"), rit.ImportoRitenuta.toDouble());
+        x.importo(L("ImportoRitenuta"), rit.ImportoRitenuta);
         x.aliquota(L("AliquotaRitenuta"), rit.AliquotaRitenuta);
         x.codice(L("CausalePagamento"), rit.CausalePagamento, colCausalePagamento);
     }
     DatiBolloType& bollo = rif(dg.DatiBollo);
     if (!bollo.ImportoBollo.isZero()) {
         x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiGeneraliDocumento.DatiBollo.");
-        x.importo(L("ImportoBollo"), bollo.ImportoBollo.toDouble());
+        x.importo(L("ImportoBollo"), bollo.ImportoBollo);
     }
     x.prefisso("DatiGeneraliDocumento.DatiCassaPrevidenziale");
     for (const auto& e : *dg.DatiCassaPrevidenziale) {
+        x.elemento();
         DatiCassaPrevidenzialeType& c = rif(e);
         x.codice(L("TipoCassa"), c.TipoCassa, colTipoCassa);
         x.aliquota(L("AlCassa"), c.AlCassa);
-        x.importo(L("ImportoContributoCassa"), c.ImportoContributoCassa.toDouble());
-        x.importo(L("ImponibileCassa"), c.ImponibileCassa.toDouble());
+        x.importo(L("ImportoContributoCassa"), c.ImportoContributoCassa);
+        x.importo(L("ImponibileCassa"), c.ImponibileCassa);
         x.aliquota(L("AliquotaIva"), c.AliquotaIva);
         x.codice(L("Natura"), c.Natura, colNatura);
         x.natura(c.AliquotaIva, c.Natura);
@@ -287,10 +350,11 @@ void documento(Interscambio& x, DatiGeneraliDocumentoType& dg) {
     }
     x.prefisso("DatiGeneraliDocumento.ScontoMaggiorazione");
     for (const auto& e : *dg.ScontoMaggiorazione) {
+        x.elemento();
         ScontoMaggiorazioneType& s = rif(e);
         x.codice(L("Tipo"), s.Tipo, colTipoScontoMaggiorazione);
         x.aliquota(L("Percentuale"), s.Percentuale);
-        x.importo(L("Importo"), s.Importo.toDouble());
+        x.importo(L("Importo"), s.Importo);
     }
 }
 
@@ -310,8 +374,11 @@ void riferimenti(Interscambio& x, DatiGeneraliType& g) {
         x.prefisso(b.percorso);
         for (const auto& e : b.lista) {
             DatiOrdineAcquistoType& o = rif(e);
-            for (const auto& l : *o.RiferimentoNumeroLinea)
+            for (const auto& l : *o.RiferimentoNumeroLinea) {
+                x.elemento();
                 x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+            }
+            x.elemento();
             x.latino(L("IdDocumento"), o.IdDocumento);
             x.latino(L("NumItem"), o.NumItem);
             x.latino1(L("CodiceCommessaConvenzione"), o.CodiceCommessaConvenzione);
@@ -320,14 +387,19 @@ void riferimenti(Interscambio& x, DatiGeneraliType& g) {
         }
     }
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiSAL.");
-    for (const auto& e : *g.DatiSAL)
+    for (const auto& e : *g.DatiSAL) {
+        x.elemento();
         x.intervallo(L("RiferimentoFase"), rif(e).RiferimentoFase, 1, 999);
+    }
     x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiDDT");
     for (const auto& e : *g.DatiDDT) {
         DatiDDTType& d = rif(e);
+        x.elemento();
         x.latino(L("NumeroDDT"), d.NumeroDDT);
-        for (const auto& l : *d.RiferimentoNumeroLinea)
+        for (const auto& l : *d.RiferimentoNumeroLinea) {
+            x.elemento();
             x.intervallo(L("RiferimentoNumeroLinea"), rif(l).NumeroLinea, 1, 9999);
+        }
     }
 }
 
@@ -350,8 +422,8 @@ void trasporto(Interscambio& x, DatiTrasportoType& t) {
     x.latino1(L("CausaleTrasporto"), t.CausaleTrasporto);
     x.latino1(L("Descrizione"), t.Descrizione);
     x.latino(L("UnitaMisuraPeso"), t.UnitaMisuraPeso);
-    x.intervallo(L("PesoLordo"), centesimi(t.PesoLordo), -1e300, 9999.99);
-    x.intervallo(L("PesoNetto"), centesimi(t.PesoNetto), -1e300, 9999.99);
+    x.intervallo(L("PesoLordo"), t.PesoLordo, -1e300, 9999.99);
+    x.intervallo(L("PesoNetto"), t.PesoNetto, -1e300, 9999.99);
     x.codice(L("TipoResa"), t.TipoResa, colTipoResa);
     if (t.IndirizzoResa) {
         x.prefisso("FatturaElettronicaBody.DatiGenerali.DatiTrasporto.IndirizzoResa");
@@ -366,6 +438,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.intervallo(L("NumeroLinea"), l.NumeroLinea, 1, 9999);
         x.codice(L("TipoCessionePrestazione"), l.TipoCessionePrestazione, colTipoCessionePrestazione);
         for (const auto& a : *l.CodiceArticolo) {
+            x.elemento();
             x.latino(L("CodiceArticolo.CodiceTipo"), rif(a).CodiceTipo);
             x.latino1(L("CodiceArticolo.CodiceValore"), rif(a).CodiceValore);
         }
@@ -376,12 +449,13 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.importo(L("PrezzoUnitario"), l.PrezzoUnitario);
         x.prefisso("FatturaElettronicaBody.DettaglioLinee.ScontoMaggiorazioneDettaglio.");
         for (const auto& s : *l.ScontoMaggiorazioneDettaglio) {
+            x.elemento();
             x.codice(L("Tipo"), rif(s).Tipo, colTipoScontoMaggiorazione);
             x.aliquota(L("Percentuale"), rif(s).Percentuale);
-            x.importo(L("Importo"), rif(s).Importo.toDouble());
+            x.importo(L("Importo"), rif(s).Importo);
         }
         x.prefisso("FatturaElettronicaBody.DettaglioLinee.");
-        x.importo(L("PrezzoTotale"), l.PrezzoTotale.toDouble());
+        x.importo(L("PrezzoTotale"), l.PrezzoTotale);
         x.aliquota(L("AliquotaIva"), l.AliquotaIva);
         x.codice(L("Natura"), l.Natura, colNatura);
         x.natura(l.AliquotaIva, l.Natura);
@@ -396,14 +470,15 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
     }
     x.prefisso("FatturaElettronicaBody.DatiRiepilogo.");
     for (const auto& e : *bs.DatiRiepilogo) {
+        x.elemento();
         DatiRiepilogoType& r = rif(e);
         x.aliquota(L("AliquotaIva"), r.AliquotaIva);
         x.codice(L("Natura"), r.Natura, colNatura);
         x.natura(r.AliquotaIva, r.Natura);
-        x.importo(L("SpeseAccessorie"), r.SpeseAccessorie.toDouble());
-        x.importo(L("Arrotondamento"), r.Arrotondamento.toDouble());
-        x.importo(L("ImponibileImporto"), r.ImponibileImporto.toDouble());
-        x.importo(L("Imposta"), r.Imposta.toDouble());
+        x.importo(L("SpeseAccessorie"), r.SpeseAccessorie);
+        x.importo(L("Arrotondamento"), r.Arrotondamento);
+        x.importo(L("ImponibileImporto"), r.ImponibileImporto);
+        x.importo(L("Imposta"), r.Imposta);
         x.codice(L("EsigibilitaIva"), r.EsigibilitaIva, colEsigibilitaIVA);
         x.latino1(L("RiferimentoNormativo"), r.RiferimentoNormativo);
     }
@@ -416,9 +491,10 @@ void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
         x.codice(L("CondizioniPagamento"), p.CondizioniPagamento, colCondizioniPagamento);
         x.prefisso("FatturaElettronicaBody.DatiPagamento.DettaglioPagamento.");
         for (const auto& d : *p.DettaglioPagamento) {
+            x.elemento();
             DettaglioPagamentoType& dp = rif(d);
             x.codice(L("ModalitaPagamento"), dp.ModalitaPagamento, colModalitaPagamento);
-            x.importo(L("ImportoPagamento"), dp.ImportoPagamento.toDouble());
+            x.importo(L("ImportoPagamento"), dp.ImportoPagamento);
             x.schema(L("IBAN"), dp.IBAN, reIban());
             x.schema(L("ABI"), dp.ABI, reCap());
             x.schema(L("CAB"), dp.CAB, reCap());

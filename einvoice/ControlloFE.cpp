@@ -2,6 +2,7 @@
 
 #include "einvoice/RigheControllo.h"
 
+#include "core/services/ServiceSupport.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -15,23 +16,15 @@ namespace bn::fe {
 
 namespace {
 
-const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
-const QString kNonValido = QStringLiteral("Valore non valido");
 const QString kFormato = QStringLiteral("formato non corretto");
-const QString kLunghezza = QStringLiteral("lunghezza campo errata");
 const QString kFormatoData = QStringLiteral("formato data non corretto");
 const QString kFormatoDataOra = QStringLiteral("formato data/ora non corretto");
 const QString kDataNonValida = QStringLiteral("campo data non valido");
 const QString kNonAmmesso = QStringLiteral("valore campo non ammesso");
 
-QString senzaSpazi(const QString& s) {
-    qsizetype inizio = 0, fine = s.size();
-    while (inizio < fine && s[inizio] == QLatin1Char(' '))
-        ++inizio;
-    while (fine > inizio && s[fine - 1] == QLatin1Char(' '))
-        --fine;
-    return s.mid(inizio, fine - inizio);
-}
+using righe::kLunghezza;
+using righe::kNonValido;
+using righe::kVuoto;
 
 QString senzaBlancoIniziale(QString s) {
     if (s.startsWith(QLatin1Char(' ')))
@@ -110,16 +103,16 @@ bool dataValida(const QString& s, bool conOra) {
 namespace righe {
 
 bool mancaNome(const AnagraficaType& a) {
-    return senzaSpazi(a.Denominazione).isEmpty() && senzaSpazi(a.Cognome.testo() + a.Nome.testo()).isEmpty();
+    return services::trimBlanks(a.Denominazione).isEmpty() && services::trimBlanks(a.Cognome.testo() + a.Nome.testo()).isEmpty();
 }
 
 bool nomeEDenominazione(const AnagraficaType& a) {
-    return !senzaSpazi(a.Denominazione).isEmpty() &&
-           (!senzaSpazi(a.Nome).isEmpty() || !senzaSpazi(a.Cognome).isEmpty());
+    return !services::trimBlanks(a.Denominazione).isEmpty() &&
+           (!services::trimBlanks(a.Nome).isEmpty() || !services::trimBlanks(a.Cognome).isEmpty());
 }
 
 bool soloCognomeONome(const AnagraficaType& a) {
-    return senzaSpazi(a.Cognome).isEmpty() != senzaSpazi(a.Nome).isEmpty();
+    return services::trimBlanks(a.Cognome).isEmpty() != services::trimBlanks(a.Nome).isEmpty();
 }
 
 } // namespace righe
@@ -128,16 +121,27 @@ ControlloFE::ControlloFE(PaginaErroriFE* pagina) : m_pagina(pagina), m_errori(st
 
 void ControlloFE::aggiungi(const QString& campo, const QString& descrizione) { m_errori->Add(0, campo, descrizione); }
 
+namespace {
+QString chiaveRifiuto(const QString& campo, const ValoreFE& valore) {
+    return campo + QChar(0) + testoDi(valore);
+}
+} // namespace
+
+bool ControlloFE::rifiutato(const QString& campo, const ValoreFE& valore) const {
+    return m_rifiutati.contains(chiaveRifiuto(campo, valore));
+}
+
 bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool Required, int32_t MinLength,
                              int32_t MaxLength, const TipoFE& Kind) {
     bool esito = true;
     auto errore = [&](const QString& messaggio) {
         aggiungi(Field, messaggio);
+        m_rifiutati.insert(chiaveRifiuto(Field, Value));
         esito = false;
     };
     try {
         const QString valore = testoDi(Value);
-        const bool vuoto = senzaSpazi(valore).isEmpty();
+        const bool vuoto = services::trimBlanks(valore).isEmpty();
         if (vuoto && Required) {
             errore(kVuoto);
             return esito;
@@ -205,6 +209,7 @@ bool ControlloFE::CheckValue(const QString& Field, const ValoreFE& Value, bool R
 
 bool ControlloFE::CheckErrors(FatturaElettronicaXml& fattura) {
     m_errori = std::make_shared<DataErrors>();
+    m_rifiutati.clear();
     fattura.Errors = m_errori;
     if (m_pagina)
         m_pagina->svuotaRigheErrori();

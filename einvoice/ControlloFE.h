@@ -4,6 +4,7 @@
 #include "einvoice/ModelloFE.h"
 #include "base/Currency.h"
 
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -44,11 +45,16 @@ public:
     void aggiungi(const QString& campo, const QString& descrizione);
     void segnala() { m_flag = true; }
 
+    // Whether a field check of this run refused this value of the field
+    // (the exchange system's checks then add nothing on it).
+    bool rifiutato(const QString& campo, const ValoreFE& valore) const;
+
 private:
     PaginaErroriFE* m_pagina;
     std::shared_ptr<DataErrors> m_errori;
     QString m_prefisso;
     bool m_flag = false;
+    QSet<QString> m_rifiutati; // field and value of each field check refused
 };
 
 // The sections of the run, in their order; each adds to the control's list.

@@ -20,6 +20,78 @@ template <typename C> const C& rif(const SuLettura<C>& p) { return *p; }
 QString numero(double v, int decimali) { return FormatDenaro(v, decimali); }
 QString numero(Currency v, int decimali) { return FormatDenaro(v.toDouble(), decimali); }
 
+// The blocks that every party has (seller, buyer, carrier), each written at
+// the depth of its opening tag.
+void scriviIdFiscale(TestoXml& out, int profondita, const IdFiscaleType& idf) {
+    if (idf.IdCodice.isEmpty())
+        return;
+    out.apri(profondita, L("IdFiscaleIVA"));
+    // Upper case: the schema's patterns want capitals.
+    out.valore(profondita + 1, L("IdPaese"), valoreUpper(idf.IdPaese));
+    out.valore(profondita + 1, L("IdCodice"), valoreRaw(idf.IdCodice));
+    out.chiudi(profondita, L("IdFiscaleIVA"));
+}
+
+void scriviCodiceFiscale(TestoXml& out, int profondita, const QString& codice) {
+    if (!codice.isEmpty())
+        out.valore(profondita, L("CodiceFiscale"), valoreUpper(codice));
+}
+
+// How a party's name block differs: the seller's company name is cut to the
+// schema's 80 characters and its title written without entities.
+struct FormaAnagrafica {
+    qsizetype maxDenominazione = -1; // -1: whole
+    QString (*titolo)(const QString&) = valoreClean;
+};
+
+void scriviAnagrafica(TestoXml& out, int profondita, const AnagraficaType& an, FormaAnagrafica forma = {}) {
+    const int campo = profondita + 1;
+    out.apri(profondita, L("Anagrafica"));
+    if (!an.Nome.isEmpty())
+        out.valore(campo, L("Nome"), valoreClean(an.Nome));
+    if (!an.Cognome.isEmpty())
+        out.valore(campo, L("Cognome"), valoreClean(an.Cognome));
+    if (!an.Denominazione.isEmpty()) {
+        const QString denominazione = an.Denominazione.testo().left(forma.maxDenominazione);
+        out.valore(campo, L("Denominazione"), valoreClean(denominazione));
+    }
+    if (!an.Titolo.isEmpty())
+        out.valore(campo, L("Titolo"), forma.titolo(an.Titolo));
+    if (!an.CodEORI.isEmpty())
+        out.valore(campo, L("CodEORI"), valoreRaw(an.CodEORI));
+    out.chiudi(profondita, L("Anagrafica"));
+}
+
+// A discount or surcharge, of the document or of a line.
+void scriviSconto(TestoXml& out, const ScontoMaggiorazioneType& s) {
+    out.apri(5, L("ScontoMaggiorazione"));
+    out.valore(6, L("Tipo"), valoreRaw(s.Tipo));
+    if (s.Percentuale != 0)
+        out.valore(6, L("Percentuale"), numero(s.Percentuale, 2));
+    if (!s.Importo.isZero())
+        out.valore(6, L("Importo"), numero(s.Importo, 2));
+    out.chiudi(5, L("ScontoMaggiorazione"));
+}
+
+// An address under its own tag; the buyer's postcode only when it has one.
+void scriviIndirizzo(TestoXml& out, int profondita, QLatin1String tag, const IndirizzoType& sede,
+                     bool capSempre = true) {
+    const int campo = profondita + 1;
+    out.apri(profondita, tag);
+    out.valore(campo, L("Indirizzo"), valoreClean(sede.Indirizzo));
+    if (!sede.NumeroCivico.isEmpty())
+        out.valore(campo, L("NumeroCivico"), valoreRaw(sede.NumeroCivico));
+    if (capSempre || !sede.CAP.isEmpty())
+        out.valore(campo, L("CAP"), valoreRaw(sede.CAP));
+    out.valore(campo, L("Comune"), valoreClean(sede.Comune));
+    // Upper case, as the schema's patterns want.
+    if (!sede.Provincia.isEmpty())
+        out.valore(campo, L("Provincia"), valoreUpper(sede.Provincia));
+    if (!sede.Nazione.isEmpty())
+        out.valore(campo, L("Nazione"), valoreUpper(sede.Nazione));
+    out.chiudi(profondita, tag);
+}
+
 } // namespace
 
 void TestoXml::rientro(int profondita) {
@@ -79,28 +151,9 @@ void scriviTrasmissioneCedente(TestoXml& out, const FatturaElettronicaHeader& he
     out.apri(4, L("DatiAnagrafici"));
     out.segna(L("cedenteprestatore_idfiscaleiva"));
     const DatiAnagraficiType& da = rif(cp.DatiAnagrafici);
-    const IdFiscaleType& idf = rif(da.IdFiscaleIVA);
-    if (!idf.IdCodice.isEmpty()) {
-        out.apri(5, L("IdFiscaleIVA"));
-        out.valore(6, L("IdPaese"), valoreUpper(idf.IdPaese));
-        out.valore(6, L("IdCodice"), valoreRaw(idf.IdCodice));
-        out.chiudi(5, L("IdFiscaleIVA"));
-    }
-    if (!da.CodiceFiscale.isEmpty())
-        out.valore(5, L("CodiceFiscale"), valoreUpper(da.CodiceFiscale));
-    const AnagraficaType& an = rif(da.Anagrafica);
-    out.apri(5, L("Anagrafica"));
-    if (!an.Nome.isEmpty())
-        out.valore(6, L("Nome"), valoreClean(an.Nome));
-    if (!an.Cognome.isEmpty())
-        out.valore(6, L("Cognome"), valoreClean(an.Cognome));
-    if (!an.Denominazione.isEmpty())
-        out.valore(6, L("Denominazione"), valoreClean(an.Denominazione.testo().left(80)));
-    if (!an.Titolo.isEmpty())
-        out.valore(6, L("Titolo"), valoreRaw(an.Titolo));
-    if (!an.CodEORI.isEmpty())
-        out.valore(6, L("CodEORI"), valoreRaw(an.CodEORI));
-    out.chiudi(5, L("Anagrafica"));
+    scriviIdFiscale(out, 5, rif(da.IdFiscaleIVA));
+    scriviCodiceFiscale(out, 5, da.CodiceFiscale);
+    scriviAnagrafica(out, 5, rif(da.Anagrafica), FormaAnagrafica{80, valoreRaw});
     if (!da.AlboProfessionale.isEmpty())
         out.valore(5, L("AlboProfessionale"), valoreClean(da.AlboProfessionale));
     if (!da.ProvinciaAlbo.isEmpty())
@@ -111,19 +164,7 @@ void scriviTrasmissioneCedente(TestoXml& out, const FatturaElettronicaHeader& he
         out.valore(5, L("DataIscrizioneAlbo"), valoreRaw(da.DataIscrizioneAlbo));
     out.valore(5, L("RegimeFiscale"), valoreRaw(da.RegimeFiscale));
     out.chiudi(4, L("DatiAnagrafici"));
-
-    const IndirizzoType& sede = rif(cp.Sede);
-    out.apri(4, L("Sede"));
-    out.valore(5, L("Indirizzo"), valoreClean(sede.Indirizzo));
-    if (!sede.NumeroCivico.isEmpty())
-        out.valore(5, L("NumeroCivico"), valoreRaw(sede.NumeroCivico));
-    out.valore(5, L("CAP"), valoreRaw(sede.CAP));
-    out.valore(5, L("Comune"), valoreClean(sede.Comune));
-    if (!sede.Provincia.isEmpty())
-        out.valore(5, L("Provincia"), valoreUpper(sede.Provincia));
-    if (!sede.Nazione.isEmpty())
-        out.valore(5, L("Nazione"), valoreUpper(sede.Nazione));
-    out.chiudi(4, L("Sede"));
+    scriviIndirizzo(out, 4, L("Sede"), rif(cp.Sede));
     out.segna(L("CedentePrestatore.IscrizioneRea"));
 
     const IscrizioneREAType& rea = rif(cp.IscrizioneRea);
@@ -162,43 +203,11 @@ void scriviCessionario(TestoXml& out, const FatturaElettronicaHeader& header) {
     const CessionarioCommittenteType& cc = rif(header.CessionarioCommittente);
     const DatiAnagraficiType& da = rif(cc.DatiAnagrafici);
     out.apri(4, L("DatiAnagrafici"));
-    const IdFiscaleType& idf = rif(da.IdFiscaleIVA);
-    if (!idf.IdCodice.isEmpty()) {
-        out.apri(5, L("IdFiscaleIVA"));
-        // Written upper case: the schema's patterns want capitals.
-        out.valore(6, L("IdPaese"), valoreUpper(idf.IdPaese));
-        out.valore(6, L("IdCodice"), valoreRaw(idf.IdCodice));
-        out.chiudi(5, L("IdFiscaleIVA"));
-    }
-    if (!da.CodiceFiscale.isEmpty())
-        out.valore(5, L("CodiceFiscale"), valoreUpper(da.CodiceFiscale));
-    const AnagraficaType& an = rif(da.Anagrafica);
-    out.apri(5, L("Anagrafica"));
-    if (!an.Nome.isEmpty())
-        out.valore(6, L("Nome"), valoreClean(an.Nome));
-    if (!an.Cognome.isEmpty())
-        out.valore(6, L("Cognome"), valoreClean(an.Cognome));
-    if (!an.Denominazione.isEmpty())
-        out.valore(6, L("Denominazione"), valoreClean(an.Denominazione));
-    if (!an.Titolo.isEmpty())
-        out.valore(6, L("Titolo"), valoreClean(an.Titolo));
-    if (!an.CodEORI.isEmpty())
-        out.valore(6, L("CodEORI"), valoreRaw(an.CodEORI));
-    out.chiudi(5, L("Anagrafica"));
+    scriviIdFiscale(out, 5, rif(da.IdFiscaleIVA));
+    scriviCodiceFiscale(out, 5, da.CodiceFiscale);
+    scriviAnagrafica(out, 5, rif(da.Anagrafica));
     out.chiudi(4, L("DatiAnagrafici"));
-    const IndirizzoType& sede = rif(cc.Sede);
-    out.apri(4, L("Sede"));
-    out.valore(5, L("Indirizzo"), valoreClean(sede.Indirizzo));
-    if (!sede.NumeroCivico.isEmpty())
-        out.valore(5, L("NumeroCivico"), valoreRaw(sede.NumeroCivico));
-    if (!sede.CAP.isEmpty())
-        out.valore(5, L("CAP"), valoreRaw(sede.CAP));
-    out.valore(5, L("Comune"), valoreClean(sede.Comune));
-    if (!sede.Provincia.isEmpty())
-        out.valore(5, L("Provincia"), valoreUpper(sede.Provincia));
-    if (!sede.Nazione.isEmpty())
-        out.valore(5, L("Nazione"), valoreUpper(sede.Nazione));
-    out.chiudi(4, L("Sede"));
+    scriviIndirizzo(out, 4, L("Sede"), rif(cc.Sede), false);
     out.chiudi(3, L("CessionarioCommittente"));
     out.chiudi(2, L("FatturaElettronicaHeader"));
 }
@@ -253,16 +262,8 @@ void scriviDatiGeneraliDocumento(TestoXml& out, const FatturaElettronicaBody& bo
     }
 
     out.segna(L("DatiGeneraliDocumento.ScontoMaggiorazione"));
-    for (const auto& sconto : rif(dg.ScontoMaggiorazione)) {
-        const ScontoMaggiorazioneType& s = rif(sconto);
-        out.apri(5, L("ScontoMaggiorazione"));
-        out.valore(6, L("Tipo"), valoreRaw(s.Tipo));
-        if (s.Percentuale != 0)
-            out.valore(6, L("Percentuale"), numero(s.Percentuale, 2));
-        if (!s.Importo.isZero())
-            out.valore(6, L("Importo"), numero(s.Importo, 2));
-        out.chiudi(5, L("ScontoMaggiorazione"));
-    }
+    for (const auto& sconto : rif(dg.ScontoMaggiorazione))
+        scriviSconto(out, rif(sconto));
     if (!dg.ImportoTotaleDocumento.isZero())
         out.valore(5, L("ImportoTotaleDocumento"), numero(dg.ImportoTotaleDocumento, 2));
     if (!dg.Arrotondamento.isZero())
@@ -342,28 +343,10 @@ void scriviTrasporto(TestoXml& out, const FatturaElettronicaBody& body) {
         out.segna(L("DatiTrasporto.DatiAnagraficiVettore.IdFiscaleIVA"));
         const IdFiscaleType& idf = rif(v.IdFiscaleIVA);
         const AnagraficaType& an = rif(v.Anagrafica);
-        if (!idf.IdCodice.isEmpty()) {
-            out.apri(6, L("IdFiscaleIVA"));
-            out.valore(7, L("IdPaese"), valoreUpper(idf.IdPaese));
-            out.valore(7, L("IdCodice"), valoreRaw(idf.IdCodice));
-            out.chiudi(6, L("IdFiscaleIVA"));
-        }
-        if (!v.CodiceFiscale.isEmpty())
-            out.valore(6, L("CodiceFiscale"), valoreUpper(v.CodiceFiscale));
-        if (!an.Denominazione.isEmpty() || !an.Cognome.isEmpty()) {
-            out.apri(6, L("Anagrafica"));
-            if (!an.Nome.isEmpty())
-                out.valore(7, L("Nome"), valoreClean(an.Nome));
-            if (!an.Cognome.isEmpty())
-                out.valore(7, L("Cognome"), valoreClean(an.Cognome));
-            if (!an.Denominazione.isEmpty())
-                out.valore(7, L("Denominazione"), valoreClean(an.Denominazione));
-            if (!an.Titolo.isEmpty())
-                out.valore(7, L("Titolo"), valoreClean(an.Titolo));
-            if (!an.CodEORI.isEmpty())
-                out.valore(7, L("CodEORI"), valoreRaw(an.CodEORI));
-            out.chiudi(6, L("Anagrafica"));
-        }
+        scriviIdFiscale(out, 6, idf);
+        scriviCodiceFiscale(out, 6, v.CodiceFiscale);
+        if (!an.Denominazione.isEmpty() || !an.Cognome.isEmpty())
+            scriviAnagrafica(out, 6, an);
         out.chiudi(5, L("DatiAnagraficiVettore"));
     }
     if (!t.MezzoTrasporto.isEmpty())
@@ -387,21 +370,8 @@ void scriviTrasporto(TestoXml& out, const FatturaElettronicaBody& body) {
     if (!t.TipoResa.isEmpty())
         out.valore(5, L("TipoResa"), valoreRaw(t.TipoResa));
     out.segna(L("DatiTrasporto.IndirizzoResa"));
-    if (t.IndirizzoResa) {
-        const IndirizzoType& r = *t.IndirizzoResa;
-        out.apri(5, L("IndirizzoResa"));
-        out.valore(6, L("Indirizzo"), valoreClean(r.Indirizzo));
-        if (!r.NumeroCivico.isEmpty())
-            out.valore(6, L("NumeroCivico"), valoreRaw(r.NumeroCivico));
-        out.valore(6, L("CAP"), valoreRaw(r.CAP));
-        out.valore(6, L("Comune"), valoreClean(r.Comune));
-        // Upper case, as the schema's patterns want.
-        if (!r.Provincia.isEmpty())
-            out.valore(6, L("Provincia"), valoreUpper(r.Provincia));
-        if (!r.Nazione.isEmpty())
-            out.valore(6, L("Nazione"), valoreUpper(r.Nazione));
-        out.chiudi(5, L("IndirizzoResa"));
-    }
+    if (t.IndirizzoResa)
+        scriviIndirizzo(out, 5, L("IndirizzoResa"), *t.IndirizzoResa);
     if (!t.DataOraConsegna.isEmpty())
         out.valore(5, L("DataOraConsegna"), valoreRaw(t.DataOraConsegna));
     out.chiudi(4, L("DatiTrasporto"));
@@ -436,16 +406,8 @@ void scriviBeniServiziPagamenti(TestoXml& out, const FatturaElettronicaBody& bod
             out.valore(5, L("DataFinePeriodo"), valoreRaw(r.DataFinePeriodo));
         out.valore(5, L("PrezzoUnitario"), numero(r.PrezzoUnitario, 6));
         out.segna(L("ScontoMaggiorazioneDettaglio"));
-        for (const auto& sconto : rif(r.ScontoMaggiorazioneDettaglio)) {
-            const ScontoMaggiorazioneType& s = rif(sconto);
-            out.apri(5, L("ScontoMaggiorazione"));
-            out.valore(6, L("Tipo"), valoreRaw(s.Tipo));
-            if (s.Percentuale != 0)
-                out.valore(6, L("Percentuale"), numero(s.Percentuale, 2));
-            if (!s.Importo.isZero())
-                out.valore(6, L("Importo"), numero(s.Importo, 2));
-            out.chiudi(5, L("ScontoMaggiorazione"));
-        }
+        for (const auto& sconto : rif(r.ScontoMaggiorazioneDettaglio))
+            scriviSconto(out, rif(sconto));
         out.valore(5, L("PrezzoTotale"), numero(r.PrezzoTotale, 4));
         out.valore(5, L("AliquotaIVA"), numero(r.AliquotaIva, 2));
         if (!r.Ritenuta.isEmpty())

@@ -237,10 +237,8 @@ void emetti(db::Connection& conn, int32_t idVendita, bool chiediConferma) {
                           conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, {gCodPV, idVendita})) {
         for (; !ca.eof(); ca.moveNext()) {
             const Currency importo = ca.currency(QStringLiteral("CA_IMPORTO"));
-            // Payment type 0 is the deferred invoice's unpaid receivable, not
-            // a payment: with no method the schema would refuse the file.
-            if (ca.integer(QStringLiteral("CA_TOTALE")) == 0)
-                continue;
+            // Type 0 is a payment like any other (cash at the till, the
+            // deferred invoice's amount due); only the change has no detail.
             if (ca.integer(QStringLiteral("CA_TOTALE")) != 9999) {
                 const QDate scadenza = Clock::today().addDays(ca.integer(QStringLiteral("TOT_GIORNI")));
                 dettagli->Add(ca.text(QStringLiteral("TOT_MPFE")), scadenza.toString(QStringLiteral("yyyy-MM-dd")),

@@ -5,6 +5,7 @@
 
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
+#include "core/PrivateFiles.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 
@@ -123,8 +124,9 @@ bool FatturaElettronicaXml::CreateXML() {
             mostraErrori();
             return false;
         }
-        // 8. One level of folder.
-        if (!QFileInfo(m_xmlPath).isDir() && !QDir().mkdir(m_xmlPath))
+        // 8. One level of folder, for the user alone as the data folder is.
+        const QFileInfo cartella(QDir::cleanPath(m_xmlPath));
+        if (!cartella.isDir() && (!QFileInfo(cartella.path()).isDir() || !creaCartellaPrivata(cartella.filePath())))
             throw RuntimeError::standard(err::PathNotFound);
         // 9. The file.
         m_lastXMLFileName = scriviFile(contenuto, prefisso, *progressivo);

@@ -105,6 +105,11 @@ template <typename T> void esegui(ControlloFE& c, const std::vector<Riga<T>>& ta
     }
 }
 
+// The messages that the field checks and the exchange system's checks share.
+inline const QString kVuoto = QStringLiteral("Il campo non può essere vuoto");
+inline const QString kNonValido = QStringLiteral("Valore non valido");
+inline const QString kLunghezza = QStringLiteral("lunghezza campo errata");
+
 // The three rules that tie a name together, the same for seller, buyer and
 // carrier.
 bool mancaNome(const AnagraficaType& a);

@@ -1,6 +1,7 @@
 #include "einvoice/TabelleFE.h"
 
 #include "core/ProgramState.h"
+#include "core/services/ServiceSupport.h"
 #include "base/Cp1252.h"
 
 #include <QDir>
@@ -296,15 +297,6 @@ private:
     qsizetype m_pos = 0;
 };
 
-QString senzaBlank(const QString& s) {
-    qsizetype inizio = 0, fine = s.size();
-    while (inizio < fine && s[inizio] == QLatin1Char(' '))
-        ++inizio;
-    while (fine > inizio && s[fine - 1] == QLatin1Char(' '))
-        --fine;
-    return s.mid(inizio, fine - inizio);
-}
-
 // Bounds what a list file may bring in.
 constexpr qint64 kMaxFileLista = 4 * 1024 * 1024;
 
@@ -347,8 +339,8 @@ bool leggiListaCsv(const QString& path, StringEnumCollection& lista, bool keyFir
         return false;
     LettoreCampi lettore(fromCp1252(file.read(kMaxFileLista)));
     while (!lettore.fine()) {
-        const QString primo = senzaBlank(lettore.campo());
-        const QString secondo = lettore.fine() ? QString() : senzaBlank(lettore.campo());
+        const QString primo = services::trimBlanks(lettore.campo());
+        const QString secondo = lettore.fine() ? QString() : services::trimBlanks(lettore.campo());
         const QString& key = keyFirst ? primo : secondo;
         const QString& description = keyFirst ? secondo : primo;
         // A record without a code cannot be looked up; a repeated code keeps

@@ -99,7 +99,7 @@ TEST_P(FatturaDifferitaFEAvvioTest, TheFileIsValidTD24WithBothDeliveryNotes) {
     QProcess xmllint;
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"),
                                               QStringLiteral("--schema"),
-                                              QStringLiteral(BN_FATTURAPA_SCHEMA), file});
+                                              QStringLiteral(BN_EINVOICE_SCHEMA), file});
     ASSERT_TRUE(xmllint.waitForFinished(60000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 

@@ -190,6 +190,9 @@ DatiGeneraliDocumentoType& doc(FatturaElettronicaXml& f) { return *dgen(f).DatiG
 DatiTrasportoType& tr(FatturaElettronicaXml& f) { return *dgen(f).DatiTrasporto; }
 DatiBeniServiziType& bs(FatturaElettronicaXml& f) { return *f.FatturaElettronicaBody->DatiBeniServizi; }
 DettaglioLineeType& linea1(FatturaElettronicaXml& f) { return *bs(f).DettaglioLinee->Item(1); }
+DettaglioPagamentoType& pag1(FatturaElettronicaXml& f) {
+    return *f.FatturaElettronicaBody->DatiPagamento->Item(1)->DettaglioPagamento->Item(1);
+}
 
 const QString kVuoto = QStringLiteral(" | Il campo non può essere vuoto");
 const QString kLung = QStringLiteral(" | lunghezza campo errata");
@@ -248,7 +251,8 @@ protected:
             ControlloFE controllo;
             const bool esito = controllo.CheckErrors(f);
             const QStringList errori = elenco(*f.Errors);
-            EXPECT_EQ(errori.join(QLatin1Char('\n')), c.attesi.join(QLatin1Char('\n'))) << c.nome;
+            EXPECT_EQ(errori.join(QLatin1Char('\n')).toStdString(), c.attesi.join(QLatin1Char('\n')).toStdString())
+                << c.nome;
             EXPECT_EQ(esito, !c.attesi.isEmpty()) << c.nome;
             if (c.verifica)
                 c.verifica(f);
@@ -275,9 +279,9 @@ TEST_F(Sezioni, TransmissionAndSeller) {
         {"progressive of 10", [](auto& f) { dt(f).ProgressivoInvio = rip('1', 10); }, {}},
         {"destination code of 6", [](auto& f) { dt(f).CodiceDestinatario = "ABC123"; }, {}},
         {"destination code of 5", [](auto& f) { dt(f).CodiceDestinatario = "ABC12"; },
-         {T + "CodiceDestinatario" + kLung, T + "CodiceDestinatario | formato non ammesso"}},
+         {T + "CodiceDestinatario" + kLung}},
         {"destination code of 8", [](auto& f) { dt(f).CodiceDestinatario = "ABC12345"; },
-         {T + "CodiceDestinatario" + kLung, T + "CodiceDestinatario | formato non ammesso"}},
+         {T + "CodiceDestinatario" + kLung}},
         {"empty destination code", [](auto& f) { dt(f).CodiceDestinatario = ""; }, {T + "CodiceDestinatario" + kVuoto}},
         {"certified mail with a destination code",
          [](auto& f) {
@@ -315,7 +319,7 @@ TEST_F(Sezioni, TransmissionAndSeller) {
          {CR + "Ufficio" + kNonValido}},
         {"capital 0", [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = Currency(); }, {}},
         {"capital of 13 digits and cents", [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = eur("1234567890123.45"); },
-         {CR + "CapitaleSociale" + kLung, CR + "CapitaleSociale | valore fuori intervallo"}},
+         {CR + "CapitaleSociale" + kLung}},
         {"capital of 11 digits, 4 decimals",
          [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = eur("12345678901.2345"); }, {}},
         {"seller country missing", [](auto& f) { cp(f).Sede->Nazione = ""; }, {CS + "Nazione" + kVuoto}},
@@ -348,7 +352,7 @@ TEST_F(Sezioni, Buyer) {
         {"country not in the list", [](auto& f) { cc(f).Sede->Nazione = "ZZ"; }, {P4 + "Nazione" + kNonValido}},
         {"unknown province passes", [](auto& f) { cc(f).Sede->Provincia = "ZZ"; }, {}},
         {"postcode of 4", [](auto& f) { cc(f).Sede->CAP = "1234"; },
-         {P4 + "Cap" + kLung, P4 + "Cap | formato non ammesso"}},
+         {P4 + "Cap" + kLung}},
         {"empty postcode", [](auto& f) { cc(f).Sede->CAP = ""; }, {P4 + "Cap" + kVuoto}},
     });
 }
@@ -380,7 +384,7 @@ TEST_F(Sezioni, GeneralDocumentData) {
          [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 22, {}, {}, {}); }, {}},
         {"fund at rate 0 without nature",
          [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 0, {}, {}, {}); },
-         {C + "Natura" + kVuoto, C + "Natura | natura obbligatoria con aliquota 0"}},
+         {C + "Natura" + kVuoto}},
         {"two funds of an unknown kind",
          [](auto& f) {
              doc(f).DatiCassaPrevidenziale->Add("TC99", 4, eur("4"), {}, 22, {}, {}, {});
@@ -428,15 +432,14 @@ TEST_F(Sezioni, RelatedDocumentsProgressAndDeliveryNotes) {
              o->RiferimentoNumeroLinea->Add(2);
              o->RiferimentoNumeroLinea->Add(12345);
          },
-         {OA + "RiferimentoNumeroLinea" + kLung, OA + "RiferimentoNumeroLinea | valore fuori intervallo"}},
+         {OA + "RiferimentoNumeroLinea" + kLung}},
         {"delivery note", [](auto& f) { dgen(f).DatiDDT->Add("15", "2026-12-10"); }, {}},
         {"delivery note without number", [](auto& f) { dgen(f).DatiDDT->Add({}, "2026-12-10"); },
          {DDT + "NumeroDDT" + kVuoto}},
         {"delivery note line 0", [](auto& f) { dgen(f).DatiDDT->Add("15", "2026-12-10")->RiferimentoNumeroLinea->Add(0); },
          {DDT + "RiferimentoNumeroLinea | valore fuori intervallo"}},
         {"progress phase 1000", [](auto& f) { dgen(f).DatiSAL->Add(1000); },
-         {QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiSAL.RiferimentoFase") + kLung,
-          QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiSAL.RiferimentoFase | valore fuori intervallo")}},
+         {QStringLiteral("FatturaElettronicaBody.DatiGenerali.DatiSAL.RiferimentoFase") + kLung}},
         {"progress phase 999", [](auto& f) { dgen(f).DatiSAL->Add(999); }, {}},
     });
 }
@@ -550,7 +553,7 @@ TEST_F(Sezioni, LinesSummariesAndPayments) {
              bs(f).DettaglioLinee->Add(10000, {}, nullptr, "Due", 1, {}, {}, {}, 1, nullptr, eur("1"), 22, {}, {}, {},
                                        nullptr);
          },
-         {L1 + "NumeroLinea" + kLung, L1 + "NumeroLinea | valore fuori intervallo"}},
+         {L1 + "NumeroLinea" + kLung}},
         {"period start with dots", [](auto& f) { linea1(f).DataInizioPeriodo = "2024.01.31"; },
          {L2 + "DataInizioPeriodo | formato data non corretto"},
          [](auto& f) { EXPECT_EQ(linea1(f).DataInizioPeriodo, QStringLiteral("2024:01:31")); }},
@@ -611,7 +614,7 @@ TEST_F(Sezioni, ExchangeSystemRefusals) {
          [](auto& f) { cp(f).DatiAnagrafici->DataIscrizioneAlbo = "2001-02-30"; },
          {CA + "DataIscrizioneAlbo | campo data non valido"}},
         {"number with an accented letter", [](auto& f) { doc(f).Numero = QStringLiteral("FT-è1"); },
-         {G + "Numero | caratteri non ammessi"}},
+         {G + "Numero | caratteri non ammessi: \"è\" (U+00E8) in posizione 4"}},
         {"number with a euro sign, written EUR", [](auto& f) { doc(f).Numero = QStringLiteral("€12"); }, {}},
         {"line rate above 100", [](auto& f) { linea1(f).AliquotaIva = 101; }, {L2 + "AliquotaIva" + FUORI}},
         {"line number 0", [](auto& f) { linea1(f).NumeroLinea = 0; }, {L1 + "NumeroLinea" + FUORI}},
@@ -635,6 +638,73 @@ TEST_F(Sezioni, ExchangeSystemRefusals) {
         {"payment terms in lower case",
          [](auto& f) { f.FatturaElettronicaBody->DatiPagamento->Item(1)->CondizioniPagamento = "tp02"; },
          {PG + "CondizioniPagamento" + kNonValido}},
+        // The character refused and where it stands among the characters
+        // as typed, so that the shop finds it in the card it came from.
+        {"an emoji in the buyer's name",
+         [](auto& f) { nomi(*cc(f).DatiAnagrafici->Anagrafica, "Bar \U0001F600 Sport", "", ""); },
+         {P3 + QStringLiteral("Denominazione | caratteri non ammessi: \"\U0001F600\" (U+1F600) in posizione 5")}},
+        {"a snowman after a euro sign and an emoji",
+         [](auto& f) { linea1(f).Descrizione = QStringLiteral("\u20AC \u2603 \U0001F600"); },
+         {L2 + QStringLiteral("Descrizione | caratteri non ammessi: \"\u2603\" (U+2603) in posizione 3")}},
+    });
+}
+
+// A value the field checks refuse is not refused again by the exchange
+// system's checks, nor twice by those: one fault, one message. Two faults of
+// the same field in two lines are two messages.
+TEST_F(Sezioni, EachFaultGivesOneMessage) {
+    const QString FUORI = QStringLiteral(" | valore fuori intervallo");
+    const QString FORMATO = QStringLiteral(" | formato non ammesso");
+    esegui({
+        {"destination code of 5", [](auto& f) { dt(f).CodiceDestinatario = "ABC12"; },
+         {T + "CodiceDestinatario" + kLung}},
+        {"transmitter mail of 3", [](auto& f) { dt(f).ContattiTrasmittente->Email = "a@b"; },
+         {T + "ContattiTrasmittenteEmail" + kLung}},
+        {"seller tax code of 10", [](auto& f) { cp(f).DatiAnagrafici->CodiceFiscale = "1234567890"; },
+         {CA + "CodiceFiscale" + kLung}},
+        {"seller title of 11", [](auto& f) { cp(f).DatiAnagrafici->Anagrafica->Titolo = "Dott. Prof."; },
+         {CA + "Anagrafica.Titolo" + kLung}},
+        {"register date of 61", [](auto& f) { cp(f).DatiAnagrafici->DataIscrizioneAlbo = rip('2', 61); },
+         {CA + "DataIscrizioneAlbo" + kLung}},
+        {"seller province of 3", [](auto& f) { cp(f).Sede->Provincia = "MIL"; }, {CS + "Provincia" + kLung}},
+        {"seller country of 3", [](auto& f) { cp(f).Sede->Nazione = "ITA"; }, {CS + "Nazione" + kNonValido}},
+        {"register office of 3", [](auto& f) { cp(f).IscrizioneRea->Ufficio = "MIL"; }, {CR + "Ufficio" + kNonValido}},
+        {"capital of 13 digits and cents",
+         [](auto& f) { cp(f).IscrizioneRea->CapitaleSociale = eur("1234567890123.45"); },
+         {CR + "CapitaleSociale" + kLung}},
+        {"buyer VAT country of 1", [](auto& f) { *cc(f).DatiAnagrafici->IdFiscaleIVA = IdFiscaleType{"I", "12345"}; },
+         {P1 + "IdPaese" + kLung}},
+        {"buyer postcode with 4 letters", [](auto& f) { cc(f).Sede->CAP = "ABCD"; }, {P4 + "Cap" + kLung}},
+        {"simplified invoice kind in lower case", [](auto& f) { doc(f).TipoDocumento = "td07"; },
+         {G + "TipoDocumento | tipo documento non ammesso nel formato ordinario"}},
+        {"gross weight of 100000.5",
+         [](auto& f) {
+             tr(f).CausaleTrasporto = "VENDITA";
+             tr(f).PesoLordo = 100000.5f;
+         },
+         {TP + "PesoLordo" + kLung}},
+        {"line number 10000", [](auto& f) { linea1(f).NumeroLinea = 10000; }, {L1 + "NumeroLinea" + kLung}},
+        {"line rate 1234.56", [](auto& f) { linea1(f).AliquotaIva = 1234.56f; }, {L2 + "AliquotaIva" + kLung}},
+        {"generic nature in lower case on a summary",
+         [](auto& f) { bs(f).DatiRiepilogo->Add(0, "n2", Currency(), Currency(), eur("1"), Currency(), {}, "Art. 15"); },
+         {RP + "Natura" + kNonValido}},
+        {"IBAN of 8", [](auto& f) { pag1(f).IBAN = "IT60X054"; }, {PG + "DettaglioPagamento.IBAN" + kLung}},
+        {"ABI of 4", [](auto& f) { pag1(f).ABI = "1234"; }, {PG + "DettaglioPagamento.ABI" + kLung}},
+        {"two lines at rate 0 without nature, one message each",
+         [](auto& f) {
+             linea1(f).AliquotaIva = 0;
+             bs(f).DettaglioLinee->Add(2, {}, nullptr, "Due", 1, {}, {}, {}, 1, nullptr, eur("1"), 0, {}, {}, {},
+                                       nullptr);
+         },
+         {L2 + "Natura | natura obbligatoria con aliquota 0", L2 + "Natura | natura obbligatoria con aliquota 0"}},
+        {"two lines, each description at fault its own way",
+         [](auto& f) {
+             linea1(f).Descrizione = rip('D', 1001);
+             bs(f).DettaglioLinee->Add(2, {}, nullptr, QStringLiteral("Caff\u00E8 \u2615"), 1, {}, {}, {}, 1,
+                                       nullptr, eur("1"), 22, {}, {}, {}, nullptr);
+         },
+         {L2 + "Descrizione" + kLung,
+          L2 + QStringLiteral("Descrizione | caratteri non ammessi: \"\u2615\" (U+2615) in posizione 7")}},
     });
 }
 
@@ -643,9 +713,6 @@ TEST_F(Sezioni, ExchangeSystemRefusals) {
 using Testo = std::function<void(FatturaElettronicaXml&, const QString&)>;
 using Numero = std::function<void(FatturaElettronicaXml&, double)>;
 
-DettaglioPagamentoType& pag1(FatturaElettronicaXml& f) {
-    return *f.FatturaElettronicaBody->DatiPagamento->Item(1)->DettaglioPagamento->Item(1);
-}
 DatiOrdineAcquistoType& ordine1(FatturaElettronicaXml& f) {
     if (dgen(f).DatiOrdineAcquisto->Count() == 0)
         dgen(f).DatiOrdineAcquisto->Add("4501", {}, {}, {}, {}, {});

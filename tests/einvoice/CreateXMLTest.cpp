@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,35 @@ TEST_F(CreateXML, FolderAndFailurePaths) {
     EXPECT_TRUE(fe().LastXMLFileName().isEmpty());
     EXPECT_EQ(ini("LASTNUMERATORE"), QStringLiteral("E0002"));
     EXPECT_EQ(ini("NUMLOCKED"), QStringLiteral("N"));
+}
+
+// The invoices' folder and the counter's INI file are made for the user
+// alone, as the data folder is; the ones the shop opened to its group stay so.
+TEST_F(CreateXML, NewFolderAndCounterFileAreTheUsersAlone) {
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
+    const auto modo = [](const QString& path) {
+        struct stat st = {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+        return st.st_mode & 07777;
+    };
+    QFile::remove(gIniApp);
+    test::fatturaPrivato(fe());
+    ASSERT_TRUE(fe().CreateXML());
+    EXPECT_EQ(modo(cartella()), 0700u);
+    EXPECT_EQ(modo(gIniApp), 0600u);
+    EXPECT_EQ(modo(cartella() + QStringLiteral("/IT01234567890_E0001.xml")), 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(cartella()).constData(), 02770), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(gIniApp).constData(), 0660), 0);
+    fe().Clear();
+    fe().setXMLPath(cartella());
+    test::fatturaPrivato(fe());
+    ASSERT_TRUE(fe().CreateXML());
+    EXPECT_EQ(modo(cartella()), 02770u);
+    EXPECT_EQ(modo(gIniApp), 0660u);
 }
 
 TEST_F(CreateXML, ANullObjectOfTheModelEndsInTheErrorBox) {

@@ -188,12 +188,16 @@ protected:
             exec(QStringLiteral("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA, IV_NATURA) VALUES (?,?,?,?)"),
                  {v.codice, QString::fromUtf8(v.descrizione), v.aliquota, QString::fromUtf8(v.natura)});
         exec(QStringLiteral("DELETE FROM RDC_TOTALI"));
+        // 0 is the till's first payment key, cash in every shop.
         const struct {
             int id;
             const char* descrizione;
             const char* mpfe;
             int giorni;
-        } tot[] = {{1, "CONTANTI", "MP01", 0}, {2, "BANCOMAT", "MP08", 0}, {3, "BONIFICO", "MP05", 30}};
+        } tot[] = {{0, "CONTANTI", "MP01", 0},
+                   {1, "CONTANTI", "MP01", 0},
+                   {2, "BANCOMAT", "MP08", 0},
+                   {3, "BONIFICO", "MP05", 30}};
         for (const auto& t : tot)
             exec(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_MPFE, TOT_GIORNI) VALUES (?,?,?,?)"),
                  {t.id, QString::fromUtf8(t.descrizione), QString::fromUtf8(t.mpfe), t.giorni});
