@@ -50,7 +50,7 @@ QString definition() {
                                "-PIEDEULTIMAPAGINA",
                                "CAMPO, 80, 270, Imponibile, 1"};
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(toCp1252(lines.join(QStringLiteral("\r\n"))));
+    if (f.open(QIODevice::WriteOnly)) f.write(toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
     return path;
 }
 

@@ -641,12 +641,16 @@ void frmIncassi::Form_Load() {
         }
         cbTotali->insertItem(0, Traduci(QStringLiteral("- tutti i mezzi di pag. -")), -1);
         cbTotali->setCurrentIndex(0);
+        // A filled list selects its first entry by itself: the row panel's
+        // payment is the operator's choice, never the first type's.
+        cbTotaleRiga->setCurrentIndex(-1);
     }
 
     dpADataCassa->setDate(Clock::today());
     dpDaDataCassa->setDate(QDate(Clock::today().year(), Clock::today().month(), 1));
     for (const char* t : {"S-Saldo", "V-Vendita", "A-Acquisto", "P-Prelievo"})
         cbTipoMov->addItem(Traduci(QString::fromUtf8(t)));
+    cbTipoMov->setCurrentIndex(-1);
     if (gSNFConCliente) TabStrip->setTabText(0, Traduci(QStringLiteral("riepilogo clienti")));
     const int sesta = TabStrip->addTab(Traduci(QStringLiteral("fatt.buoni pasto")));
     TabStrip->setTabData(sesta, QStringLiteral("fattbuoni"));

@@ -133,11 +133,11 @@ QByteArray CopiaSeriale(db::Connection& conn, DocumentoSeriale tipo, const Recor
     const int n = static_cast<int>(righe.size());
     const QString totale = Format(d.valore(QStringLiteral("TV_TOTALEDOCUMENTO")), gFormatoValuta);
     Pagina p;
-    int corrente = 1;
-    // A page that holds no row ends the loop, and a document without rows
-    // still shows its header and totals: one page at least, never a loop
-    // that does not advance.
-    do {
+    // A height that holds no row (a box left empty, a typing slip) would
+    // print no row at all; the shipped height takes its place.
+    if (altezza < 1) altezza = kAltezzaPredefinita;
+    // A document with nothing to list prints no page.
+    for (int corrente = 1; corrente <= n;) {
         testata(conn, tipo, d, p);
         int stampate = 0;
         while (stampate + 1 <= altezza && corrente + stampate <= n) {
@@ -150,7 +150,7 @@ QByteArray CopiaSeriale(db::Connection& conn, DocumentoSeriale tipo, const Recor
             p.vuote(1);
         p.riga(QString(42, QLatin1Char('-')));
         p.out += stile(true, false);
-        const bool ultima = corrente > n || stampate == 0;
+        const bool ultima = corrente > n;
         if (fattura) {
             if (ultima) {
                 p.riga(QStringLiteral("IVA% IMPONIB.  IMPOSTA    TOTALE") + rpad(totale, 10));
@@ -176,8 +176,7 @@ QByteArray CopiaSeriale(db::Connection& conn, DocumentoSeriale tipo, const Recor
             p.out += stile(false, false);
             p.vuote(4);
         }
-        if (stampate == 0) break;
-    } while (corrente <= n);
+    }
     if (taglia) p.out += QByteArray("\x1dVA");
     p.vuote(1);
     return p.out;

@@ -24,10 +24,14 @@ enum class DocumentoSeriale { Fattura, Ricevuta };
 bool CaricaRigheSeriale(db::Connection& conn, const QString& codPV, int32_t numVen, bool perReparto,
                         RigheStampa& righe);
 
+// The rows a page holds unless the settings say otherwise.
+inline constexpr double kAltezzaPredefinita = 16;
+
 // One copy: pages of `altezza` rows, each with the store and document
 // header; the last page with the total (and, on an invoice, the VAT lines).
-// A document without rows, or a page height that holds no row, still gets
-// one page with its header and totals. Then the cut when asked, and CR LF.
+// A document without rows prints no page; a height below 1 holds no row and
+// counts as kAltezzaPredefinita, so that every row is printed once. Then the
+// cut when asked, and CR LF.
 QByteArray CopiaSeriale(db::Connection& conn, DocumentoSeriale tipo, const RecordDocumento& record,
                         const RigheStampa& righe, double altezza, bool taglia);
 

@@ -112,10 +112,10 @@ frmStampaMemoriaFiscale::frmStampaMemoriaFiscale(QWidget* parent)
     });
 
     connect(cmdStampaTotale, &stMultiButton::Click, this, [this] {
-        // The whole journal: the full-detail request with no range.
-        if (m_tipo == Totale) richiedi(6, false, false);
-        else if (m_tipo == DaDataAData) richiedi(6, true, false);
-        else richiedi(5, false, true);
+        // No request of the drivers means the whole journal: "totale" asks
+        // for nothing rather than a full print of a range nobody chose.
+        if (m_tipo == DaDataAData) richiedi(6, true, false);
+        else if (m_tipo == DaChiusuraAChiusura) richiedi(5, false, true);
     });
     connect(cmdStampaChiusure, &stMultiButton::Click, this, [this] {
         if (m_tipo == DaDataAData) richiedi(2, true, false);

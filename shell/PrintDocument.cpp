@@ -2,6 +2,7 @@
 
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
+#include "widgets/PrintFonts.h"
 
 #include <QAction>
 #include <QFile>
@@ -95,8 +96,7 @@ void PrintDocument::NewPage() {
     Page p;
     p.width = m_pageWidth;
     p.height = m_pageHeight;
-    p.font = QFont(QStringLiteral("Arial"));
-    p.font.setPointSizeF(10);
+    p.font = fontStampa(QStringLiteral("Arial"), 10);
     m_pages.push_back(std::move(p));
 }
 
@@ -117,10 +117,7 @@ float PrintDocument::pageWidthOf(int page) const {
 }
 
 void PrintDocument::setPageFont(int page, const QString& name, float size, bool bold) {
-    QFont f(name);
-    f.setPointSizeF(size);
-    f.setBold(bold);
-    at(page).font = f;
+    at(page).font = fontStampa(name, size, bold);
 }
 
 void PrintDocument::TextBox(int page, const QString& text, float left, float top, float width, float height,

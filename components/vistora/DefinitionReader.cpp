@@ -8,6 +8,7 @@
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <array>
@@ -90,14 +91,37 @@ QStringList definitionLines(const QByteArray& bytes) {
     const QString text = fromCp1252(bytes);
     qsizetype start = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+        if (text[i] != QLatin1Char('\r')) continue;
         lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
+        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
         start = i + 1;
     }
     if (start < text.size()) lines.append(text.mid(start));
     return lines;
+}
+
+DefinitionDamage findDamage(const QByteArray& bytes) {
+    int line = 1;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\r') {
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            if (i + 1 < bytes.size()) ++line;
+            continue;
+        }
+        // Text holds no control characters but the tab and the line feed
+        // (and an old editor's end-of-file mark as the very last byte): a
+        // run of zeros is where a copy or a disk gave up.
+        const bool lastEof = c == 0x1A && i + 1 == bytes.size();
+        if (c < 0x20 && c != '\t' && c != '\n' && !lastEof) return {line, DefinitionDamage::NotText};
+    }
+    // Every whole definition ends its last line; one that stops inside a line
+    // was cut there.
+    if (!bytes.isEmpty()) {
+        const char last = bytes.endsWith('\x1A') ? bytes.right(2).at(0) : bytes.back();
+        if (last != '\r' && last != '\n') return {line, DefinitionDamage::Cut};
+    }
+    return {};
 }
 
 void ReportEngine::ReadDefinitionFile() {
@@ -116,8 +140,18 @@ void ReportEngine::ReadDefinitionFile() {
     QFile file(trovaPercorso(File));
     if (!file.open(QIODevice::ReadOnly)) throw RuntimeError::standard(err::FileNotFound);
     if (file.size() > kMaxDefinitionBytes) throw RuntimeError::standard(err::InvalidCall);
-    const QStringList lines = definitionLines(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    if (const DefinitionDamage damage = findDamage(bytes); damage.line > 0) {
+        const char* what = damage.kind == DefinitionDamage::Cut ? "la riga si interrompe a metà"
+                                                                : "contiene caratteri che non sono testo";
+        throw RuntimeError(kDamagedDefinition,
+                           QStringLiteral("il modello di stampa %1 è danneggiato alla riga %2: %3")
+                               .arg(QDir::toNativeSeparators(File))
+                               .arg(damage.line)
+                               .arg(QString::fromUtf8(what)));
+    }
+    const QStringList lines = definitionLines(bytes);
 
     QString fontName = DefaultFontName;
     int16_t fontSize = DefaultFontSize;

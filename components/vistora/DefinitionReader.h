@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace bn::vistora {
 
 // Report definitions (*.mod): one instruction a line, tokens separated by
@@ -13,9 +15,24 @@ namespace bn::vistora {
 // spaces at its ends; "ERR" once the rest is empty.
 QString NextToken(QString& rest);
 
-// The lines of a definition file's bytes (Windows-1252; CR, LF or CR LF end
-// a line).
+// The lines of a definition file's bytes (Windows-1252; CR LF or a lone CR
+// ends a line, a lone LF is an ordinary character).
 QStringList definitionLines(const QByteArray& bytes);
+
+// Where a definition file is damaged: the 1-based line (0 when it is whole),
+// and how. A file cut by a failed copy or a full disk stops inside a line or
+// holds zeros; reading it would leave the host filling fields that are not
+// there, box after box.
+struct DefinitionDamage {
+    enum Kind { None, Cut, NotText };
+    int line = 0;
+    Kind kind = None;
+};
+DefinitionDamage findDamage(const QByteArray& bytes);
+
+// The error a damaged definition fails the read with (the run-time's
+// "invalid file format").
+inline constexpr int32_t kDamagedDefinition = 321;
 
 // The two messages of the reader.
 inline const char* const kUnknownSectionMessage = "Sezione non riconosciuta. Cambio sezione ignorato";

@@ -2,6 +2,8 @@
 
 #include "base/VbColor.h"
 
+#include "widgets/PrintFonts.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -37,12 +39,8 @@ QPageSize::PageSizeId pageIdOf(int32_t code) {
 // The real font of a drawing step; a size below one point prints at the
 // usual ten.
 QFont qfontOf(const FontStyle& stile) {
-    QFont font(stile.face.isEmpty() ? QStringLiteral("Arial") : stile.face);
-    font.setPointSizeF(stile.points > 0 ? stile.points : 10);
-    font.setBold(stile.bold);
-    font.setItalic(stile.italic);
-    font.setUnderline(stile.underline);
-    return font;
+    return fontStampa(stile.face.isEmpty() ? QStringLiteral("Arial") : stile.face,
+                      stile.points > 0 ? stile.points : 10, stile.bold, stile.italic, stile.underline);
 }
 
 // A device of 1440 dots an inch, so that font metrics come out in twips.

@@ -321,8 +321,8 @@ void ReportEngine::PrintSection(Section& section) {
         for (const auto& e : section.Fields()->entries()) {
             Field& f = *e.item;
             const QString name = f.Name.toUpper();
-            // The page number is set as text so that it prints in every mode.
-            if (name == QLatin1String("#PAGE")) f.Value = QString::number(m_surface->currentSheet());
+            // The page number stays a number: a wrapped field prints only text.
+            if (name == QLatin1String("#PAGE")) f.Value = m_surface->currentSheet();
             else if (name == QLatin1String("#DATE")) f.Value = now.date().toString(QStringLiteral("dd/MM/yyyy"));
             else if (name == QLatin1String("#TIME")) f.Value = now.time().toString(QStringLiteral("HH:mm"));
         }

@@ -226,6 +226,27 @@ TEST_P(PagineCassaTest, CashBookListEditsAndDeletesRows) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO'"), 1);
 }
 
+TEST_P(PagineCassaTest, ANewMovementOnAFreshWindowAsksForThePayment) {
+    frmIncassi w;
+    ASSERT_TRUE(w.connessa());
+    w.selezionaScheda(QStringLiteral("scadenze"));
+    // Nothing is chosen for the operator before the first row is shown.
+    EXPECT_EQ(w.cbTotaleRiga->currentIndex(), -1);
+    EXPECT_EQ(w.cbTipoMov->currentIndex(), -1);
+    w.cmdNuovoMovimento->Click();
+    w.cbTipoMov->setCurrentIndex(2);
+    emit w.cbTipoMov->activated(2);
+    w.txImportoRiga->setText(QStringLiteral("15"));
+    msgs.expect(QStringLiteral("Selezionare un mezzo di pagamento"), mb::OK);
+    w.cmdSalvaMovimento->Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='NEG1'"), 3);
+    EXPECT_TRUE(w.picDatiRiga->isVisibleTo(&w));
+    w.cbTotaleRiga->setCurrentIndex(1);
+    emit w.cbTotaleRiga->activated(1);
+    w.cmdSalvaMovimento->Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='NEG1' AND CA_TIPO='A' AND CA_TOTALE=1"), 1);
+}
+
 TEST_P(PagineCassaTest, ReceivablesPanelSavesTheDescriptionToo) {
     int cercato = 0;
     impostaCercaClienteDialogo([&](QWidget*) {

@@ -72,7 +72,10 @@ TEST_F(MemoriaFiscaleTest, EachRequestGivesItsExchangeRecords) {
         QByteArray atteso;
     };
     const std::vector<Caso> casi = {
-        {"tutta la memoria", frmStampaMemoriaFiscale::Totale, 0, "@,6\r\n-\r\n"},
+        // No request means the whole journal: "totale" sends nothing at all.
+        {"dettaglio con totale", frmStampaMemoriaFiscale::Totale, 0, ""},
+        {"chiusure con totale", frmStampaMemoriaFiscale::Totale, 1, ""},
+        {"interrompi con totale", frmStampaMemoriaFiscale::Totale, 2, "@,0\r\n-\r\n"},
         {"dettaglio per date", frmStampaMemoriaFiscale::DaDataAData, 0, "@,6,2026-12-01,2026-12-13\r\n-\r\n"},
         {"chiusure per date", frmStampaMemoriaFiscale::DaDataAData, 1, "@,2,2026-12-01,2026-12-13\r\n-\r\n"},
         {"dettaglio per chiusure", frmStampaMemoriaFiscale::DaChiusuraAChiusura, 0, "@,5, 4, 12\r\n-\r\n"},

@@ -6,6 +6,7 @@
 
 #include "components/vistora/frmReport.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/ScriptedMessages.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -73,6 +74,25 @@ TEST_P(StampaPdfTest, AnInvoicePrintsItsDocumentAndAnotherCopyOnYes) {
     EXPECT_EQ(testoPdf(), testo);
     w.cmdAnnulla->click();
     EXPECT_FALSE(w.isVisible());
+}
+
+TEST_P(StampaPdfTest, ADefinitionCutByAFailedCopyIsReportedOnceAndPrintsNothing) {
+    QFile modello(gDataPath + QStringLiteral("fattsco.mod"));
+    ASSERT_TRUE(modello.open(QIODevice::ReadWrite));
+    const QByteArray intero = modello.readAll();
+    const int righe = static_cast<int>(intero.left(intero.size() / 2).count("\r\n"));
+    ASSERT_TRUE(modello.resize(intero.size() / 2 + 3)); // into the middle of a line
+    modello.close();
+    ScriptedMessages boxes;
+    boxes.expect(QStringLiteral("fattsco.mod"), mb::OK);
+    frmStampaFattura w;
+    w.Conn = &conn();
+    w.StampaFattura(fattura, false);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("riga %1").arg(righe + 1)))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(stampe, 0);
+    w.cmdAnnulla->click();
 }
 
 TEST_P(StampaPdfTest, ACreditNotePrintsItsAmountsWithTheSignReversed) {

@@ -72,36 +72,46 @@ TEST_P(StampaSerialeTest, ATaxReceiptInDepartmentOrderIsItsGoldenBytes) {
     EXPECT_TRUE(p->inviati.endsWith("\x1d\xf8"));
 }
 
-TEST_P(StampaSerialeTest, EveryPageHasTheSameLengthAndTheTotalsAlwaysPrint) {
+TEST_P(StampaSerialeTest, EveryRowPrintsOnceAndTheTotalsOnTheLastPage) {
     struct Caso {
         const char* nome;
         const char* altezza;
-        bool senzaRighe;
+        bool soloSubtotale; // the sale keeps only its subtotal row
         int pagine;
     };
     const std::vector<Caso> casi = {
         {"una pagina", "16", false, 1},
         {"righe quante la pagina", "4", false, 1},
         {"una riga in piu", "3", false, 2},
-        {"nessuna riga", "16", true, 1},
+        {"una riga per pagina", "1", false, 4},
         {"pagina che non tiene righe", "0", false, 1},
+        {"meno di una riga", "0.5", false, 1},
         {"altezza non numerica", "abc", false, 1},
+        // Last: the rows it deletes stay deleted.
+        {"solo un subtotale", "16", true, 0},
     };
+    const std::vector<QByteArray> righe = {"Viti 8 mm rosso", "Chiodi sfusi  t", "Consegna in can", "Posa in opera s"};
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         impostazione("AltezzaRicevutaFiscale", c.altezza);
-        if (c.senzaRighe) exec(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=?"), {fattura});
+        if (c.soloSubtotale) exec(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_RIGA<>5"), {fattura});
         frmStampaRicevutaFiscale w;
         w.Conn = &conn();
         w.CommPort = 2;
         FakeSerialControl* p = porta(w);
-        w.StampaRicevuta(fattura, 1, false);
+        w.StampaRicevuta(fattura, 1, true);
         const QByteArray& b = p->inviati;
         EXPECT_EQ(b.count("descrizione     q.ta"), c.pagine);
-        EXPECT_EQ(b.count("TOTALE    142,78"), 1);
-        EXPECT_EQ(b.count("CONTINUA ------>"), c.pagine - 1);
+        EXPECT_EQ(b.count("TOTALE    142,78"), c.pagine > 0 ? 1 : 0);
+        EXPECT_EQ(b.count("CONTINUA ------>"), std::max(c.pagine - 1, 0));
         EXPECT_EQ(b.count("Bottega Rossi"), c.pagine);
         EXPECT_FALSE(b.contains("Altro negozio"));
+        for (const QByteArray& r : righe)
+            EXPECT_EQ(b.count(r), c.soloSubtotale ? 0 : 1) << r.constData();
+        // With nothing to list the copy is its cut and line end alone.
+        if (c.pagine == 0) {
+            EXPECT_EQ(b, QByteArray("\x1dVA\r\n\x1d\xf8"));
+        }
     }
 }
 

@@ -288,14 +288,58 @@ TEST_F(VistoraFixture, EverySectionNameSendsElementsToItsSection) {
 }
 
 TEST_F(VistoraFixture, LineEndsAndTheCodePage) {
-    // CR LF, a lone CR and a lone LF all end a line; text is Windows-1252.
+    // CR LF and a lone CR end a line; text is Windows-1252.
     const QByteArray text = toCp1252(QStringLiteral("TESTO, 1, 1, Quantità €"));
-    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r"), QByteArray("\n")}) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\r")}) {
         engine.File = writeFile(QStringLiteral("ends.mod"), text + end + "CAMPO, 1, 1, A" + end);
         engine.ReadDefinitionFile();
         ASSERT_EQ(engine.head()->TextFields()->Count(), 1);
         EXPECT_EQ(engine.head()->TextFields()->at(1)->Value.toString(), QStringLiteral("Quantità €"));
         EXPECT_EQ(engine.head()->Fields()->Count(), 1);
+    }
+    // A lone LF is an ordinary character: the whole file is one TESTO line.
+    engine.File = writeFile(QStringLiteral("ends.mod"), text + "\nCAMPO, 1, 1, A\n");
+    engine.ReadDefinitionFile();
+    ASSERT_EQ(engine.head()->TextFields()->Count(), 1);
+    EXPECT_EQ(engine.head()->TextFields()->at(1)->Value.toString(), QStringLiteral("Quantità €\nCAMPO"));
+    EXPECT_EQ(engine.head()->Fields()->Count(), 0);
+}
+
+TEST_F(VistoraFixture, ADamagedDefinitionFailsTheReadNamingFileAndLine) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        int line; // 0: the file is whole
+    };
+    const QByteArray head = "MOD, 0, 0\r\n-TESTA\r\nCAMPO, 10, 10, Titolo\r\n";
+    const std::vector<Case> cases = {
+        {"cut inside a line", head + "CAMPO, 10, 2", 4},
+        {"cut inside the keyword", head + "CA", 4},
+        {"cut between CR and LF", head + "CAMPO, 1, 1, A\r", 0},
+        {"zeros where the rest was", head + QByteArray(12, '\0'), 4},
+        {"a control character inside a line", "MOD, 0, 0\r\nCAMPO, 1\x01, 1, A\r\n", 2},
+        {"LF line ends, whole", "CAMPO, 1, 1, A\nCAMPO, 2, 2, B\n", 0},
+        {"an old editor's end-of-file mark", head + "\x1A", 0},
+        {"empty", "", 0},
+        {"tabs are text", "TESTO, 1, 1, a\tb\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.File = writeFile(QStringLiteral("danneggiato.mod"), c.bytes);
+        if (c.line == 0) {
+            EXPECT_NO_THROW(engine.ReadDefinitionFile());
+            continue;
+        }
+        try {
+            engine.ReadDefinitionFile();
+            ADD_FAILURE() << "a damaged definition was read";
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), kDamagedDefinition);
+            EXPECT_TRUE(e.description().contains(QStringLiteral("danneggiato.mod"))) << e.what();
+            EXPECT_TRUE(e.description().contains(QStringLiteral("riga %1").arg(c.line))) << e.what();
+        }
+        // Nothing of a damaged file is taken into the model.
+        EXPECT_EQ(engine.head()->Fields()->Count(), 0);
     }
 }
 

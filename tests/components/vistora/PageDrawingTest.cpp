@@ -249,7 +249,8 @@ TEST_F(PageDrawingTest, SpecialFieldsAreFilledInEveryMode) {
     add("#TIME", 60);
     surface.newSheet();
     engine.PrintSection(head);
-    EXPECT_EQ(test::textsOn(surface.sheets().back()), (QStringList{"2", "2", "07/03/2026", "09:05"}));
+    // The wrapped "#page" holds a number, which prints only in the two other modes.
+    EXPECT_EQ(test::textsOn(surface.sheets().back()), (QStringList{"2", "07/03/2026", "09:05"}));
     Clock::reset();
 
     // In the body the names are ordinary.

@@ -255,6 +255,28 @@ TEST_F(ControlTest, AMissingDefinitionIsReportedAndNothingHappens) {
     EXPECT_TRUE(printedOn.isEmpty());
 }
 
+TEST_F(ControlTest, ADefinitionCutInTheMiddleIsReportedOnceAndNothingIsPrinted) {
+    QByteArray cut;
+    for (const QString& line : definition())
+        cut += line.toLatin1() + "\r\n";
+    cut.truncate(cut.indexOf("RIGHE") + 9); // the copy stopped inside the body area's line
+    control.setFile(writeFile(QStringLiteral("fattsco.mod"), cut));
+    int events = 0;
+    QObject::connect(&control, &VantuPreview::BeforePrintStart, [&events] { ++events; });
+    QObject::connect(&control, &VantuPreview::BeforePrintHeader, [this, &events](Head& h) {
+        ++events;
+        control.SetModuloStampa(QStringLiteral("Fattura"), QStringLiteral("Titolo"), &h);
+    });
+    bn::test::ScriptedMessages boxes;
+    boxes.expect(QStringLiteral("fattsco.mod"), mb::OK);
+    EXPECT_FALSE(control.PrintReport());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("danneggiato alla riga 6"))) << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(boxes.shown()[0].buttons, mb::OKOnly);
+    EXPECT_EQ(events, 0);
+    EXPECT_TRUE(printedOn.isEmpty());
+}
+
 TEST_F(ControlTest, AnUnknownSubTotalIsReportedInsteadOfEscaping) {
     control.setFile(writeDefinition({"-CORPO", "RIGHE, 30, 50, 5", "CAMPO, 10, 0, Desc, 0, 0, 0, Manca"}));
     bn::test::ScriptedMessages boxes;
