@@ -3,6 +3,7 @@
 #include "core/StoreRecord.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
+#include "tests/masterdata/CaselleColonna.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
 #include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
@@ -490,33 +491,22 @@ TEST_P(FinestreArticoliTest, LeCaselleRifiutanoCiòCheLaColonnaNonContiene) {
     frmArticoli f;
     compila(f, QStringLiteral("A1"));
     const QString lunga = QString(200, QLatin1Char('8'));
-    const struct {
-        QLineEdit* box;
-        QString testo;
-        const char* avviso;
-    } casi[] = {
-        {f.txPrezzo, QStringLiteral("abc"), "Il campo \"prezzo (IVA inc.)\" accetta soltanto un numero"},
-        {f.txCosto, QStringLiteral("1e5"), "Il campo \"costo (impon.)\" accetta soltanto un numero"},
-        {f.txPrezzo, QStringLiteral("1.000.000.000.000.000,00"),
-         "Il campo \"prezzo (IVA inc.)\" accetta al massimo 14 cifre prima della virgola"},
-        {f.txUDM_REL, QStringLiteral("2 pz"), "Il campo \"rapporto tra UDM\" accetta soltanto un numero"},
-        {f.txBarcode, lunga, "Il campo \"barcode\" accetta al massimo 20 caratteri"},
-        {f.txCodice, lunga.left(21), "Il campo \"codice articolo\" accetta al massimo 20 caratteri"},
-        {f.txDescrizione, lunga.left(101), "Il campo \"descrizione\" accetta al massimo 100 caratteri"},
-        {f.txDescBreve, lunga.left(31),
-         "Il campo \"descrizione sintetica (per stampa scontrino)\" accetta al massimo 30 caratteri"},
-    };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.avviso);
-        const QString prima = c.box->text();
-        c.box->setText(c.testo);
-        EXPECT_EQ(c.box->text(), c.testo) << "kept whole, not cut";
-        msgs.expect(QString::fromUtf8(c.avviso), mb::OK);
-        f.cmdSalva_Click();
-        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 0);
-        EXPECT_TRUE(f.cmdSalva->isEnabled());
-        c.box->setText(prima);
-    }
+    provaRifiuti(
+        msgs,
+        {
+            {f.txPrezzo, QStringLiteral("abc"), "Il campo \"prezzo (IVA inc.)\" accetta soltanto un numero"},
+            {f.txCosto, QStringLiteral("1e5"), "Il campo \"costo (impon.)\" accetta soltanto un numero"},
+            {f.txPrezzo, QStringLiteral("1.000.000.000.000.000,00"),
+             "Il campo \"prezzo (IVA inc.)\" accetta al massimo 14 cifre prima della virgola"},
+            {f.txUDM_REL, QStringLiteral("2 pz"), "Il campo \"rapporto tra UDM\" accetta soltanto un numero"},
+            {f.txBarcode, lunga, "Il campo \"barcode\" accetta al massimo 20 caratteri"},
+            {f.txCodice, lunga.left(21), "Il campo \"codice articolo\" accetta al massimo 20 caratteri"},
+            {f.txDescrizione, lunga.left(101), "Il campo \"descrizione\" accetta al massimo 100 caratteri"},
+            {f.txDescBreve, lunga.left(31),
+             "Il campo \"descrizione sintetica (per stampa scontrino)\" accetta al massimo 30 caratteri"},
+        },
+        [&] { f.cmdSalva_Click(); }, [&] { return count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")); });
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
     // Blanks around a text do not count; the limit is the column's.
     f.txBarcode->setText(QStringLiteral(" ") + lunga.left(20) + QStringLiteral(" "));
     f.cmdSalva_Click();

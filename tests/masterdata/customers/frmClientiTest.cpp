@@ -10,6 +10,7 @@
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/RicercaClienti.h"
 #include "widgets/stMultiButton.h"
+#include "tests/masterdata/CaselleColonna.h"
 #include "tests/support/ServicesFixture.h"
 
 #include <QCheckBox>
@@ -260,28 +261,17 @@ TEST_P(frmClientiTest, BoxesRefuseWhatTheirColumnCannotHold) {
     f.ckCli->setChecked(true);
     f.txProvincia->setText(QStringLiteral("MI"));
     const QString lunga(300, QLatin1Char('x'));
-    const struct {
-        QLineEdit* box;
-        QString testo;
-        const char* avviso;
-    } casi[] = {
-        {f.txCognome, lunga.left(51), "Il campo \"cognome (o ragione sociale)\" accetta al massimo 50 caratteri"},
-        {f.txCodice, lunga.left(9), "Il campo \"codice cliente/fornitore\" accetta al massimo 8 caratteri"},
-        {f.txCard, lunga.left(16), "Il campo \"codice carta fedeltà\" accetta al massimo 15 caratteri"},
-        {f.txPec, lunga.left(256), "Il campo \"PEC\" accetta al massimo 255 caratteri"},
-        {f.txCodDest, QStringLiteral("ABCDEFGH"), "Il campo \"codice destinaz.\" accetta al massimo 7 caratteri"},
-        {f.txSconto, QStringLiteral("1O"), "Il campo \"sconto\" accetta soltanto un numero"},
-    };
-    for (const auto& c : casi) {
-        SCOPED_TRACE(c.avviso);
-        const QString prima = c.box->text();
-        c.box->setText(c.testo);
-        EXPECT_EQ(c.box->text(), c.testo) << "kept whole, not cut";
-        msgs.expect(QString::fromUtf8(c.avviso), mb::OK);
-        f.cmdSalva_Click();
-        EXPECT_EQ(count("SELECT COUNT(*) FROM CLIFOR"), 0);
-        c.box->setText(prima);
-    }
+    provaRifiuti(
+        msgs,
+        {
+            {f.txCognome, lunga.left(51), "Il campo \"cognome (o ragione sociale)\" accetta al massimo 50 caratteri"},
+            {f.txCodice, lunga.left(9), "Il campo \"codice cliente/fornitore\" accetta al massimo 8 caratteri"},
+            {f.txCard, lunga.left(16), "Il campo \"codice carta fedeltà\" accetta al massimo 15 caratteri"},
+            {f.txPec, lunga.left(256), "Il campo \"PEC\" accetta al massimo 255 caratteri"},
+            {f.txCodDest, QStringLiteral("ABCDEFGH"), "Il campo \"codice destinaz.\" accetta al massimo 7 caratteri"},
+            {f.txSconto, QStringLiteral("1O"), "Il campo \"sconto\" accetta soltanto un numero"},
+        },
+        [&] { f.cmdSalva_Click(); }, [&] { return count("SELECT COUNT(*) FROM CLIFOR"); });
     f.txCard->setText(QStringLiteral(" ") + lunga.left(15) + QStringLiteral(" "));
     f.cmdSalva_Click();
     EXPECT_EQ(rows("SELECT CF_CARD FROM CLIFOR"), QStringList{lunga.left(15)});
