@@ -48,13 +48,16 @@ EsitoRigaKit confermaComponente(const QString& codice, const QString& descrizion
     const QString c = services::trimBlanks(codice);
     if (c.isEmpty()) return rifiutata(QStringLiteral("Il codice articolo è obbligatorio"), CampoKit::Codice);
     if (QString a = campi::rifiuto(kCodice, c); !a.isEmpty()) return rifiutata(a, CampoKit::Codice);
-    if (QString a = campi::rifiuto(kQuantita, quantita); !a.isEmpty()) return rifiutata(a, CampoKit::Quantita);
+    if (QString a = campi::rifiuto(kQuantita, quantita); !a.isEmpty())
+        return rifiutata(a, CampoKit::Quantita);
     const double q = LeggiNumero(quantita);
-    if (!(q > 0)) return rifiutata(QStringLiteral("La quantità non può essere inferiore a zero"), CampoKit::Quantita);
+    if (!(q > 0))
+        return rifiutata(QStringLiteral("La quantità non può essere inferiore a zero"), CampoKit::Quantita);
     if (QString a = campi::rifiuto(kPrezzo, prezzo); !a.isEmpty()) return rifiutata(a, CampoKit::Prezzo);
     const double p = LeggiNumero(prezzo);
     if (p < 0)
-        return rifiutata(QStringLiteral("Il prezzo del componente non può essere inferiore a zero"), CampoKit::Prezzo);
+        return rifiutata(QStringLiteral("Il prezzo del componente non può essere inferiore a zero"),
+                         CampoKit::Prezzo);
     EsitoRigaKit e;
     e.riga = {c, descrizione, CStr(q), Format(p, kFormatoPrezzo)};
     return e;

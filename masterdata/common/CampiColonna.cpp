@@ -4,7 +4,6 @@
 #include "core/services/ServiceSupport.h"
 
 #include <QLineEdit>
-
 #include <cmath>
 
 namespace bn::campi {
@@ -40,12 +39,15 @@ QString rifiuto(const Colonna& colonna, const QString& valore) {
     switch (colonna.genere) {
     case Genere::Testo:
         if (colonna.lunghezza > 0 && services::trimBlanks(valore).size() > colonna.lunghezza)
-            return nomeCampo(colonna) + QStringLiteral("accetta al massimo %1 caratteri").arg(colonna.lunghezza);
+            return nomeCampo(colonna) +
+                   QStringLiteral("accetta al massimo %1 caratteri").arg(colonna.lunghezza);
         return QString();
     case Genere::Numero:
     case Genere::Importo:
-        if (!numeroLeggibile(valore)) return nomeCampo(colonna) + QStringLiteral("accetta soltanto un numero");
-        if (const double v = LeggiNumero(valore); !std::isfinite(v) || std::fabs(v) >= std::pow(10.0, kCifreIntere))
+        if (!numeroLeggibile(valore))
+            return nomeCampo(colonna) + QStringLiteral("accetta soltanto un numero");
+        if (const double v = LeggiNumero(valore);
+            !std::isfinite(v) || std::fabs(v) >= std::pow(10.0, kCifreIntere))
             return nomeCampo(colonna) +
                    QStringLiteral("accetta al massimo %1 cifre prima della virgola").arg(kCifreIntere);
         return QString();

@@ -4,10 +4,8 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QLineEdit>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 
 namespace bn::test {

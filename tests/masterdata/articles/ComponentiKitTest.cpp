@@ -30,20 +30,25 @@ TEST(ComponentiKit, ConfermaControllaEScriveLaRigaAllItaliana) {
         {"C1", "0", "1", "La quantità non può essere inferiore a zero", CampoKit::Quantita, "", ""},
         {"C1", "-1", "1", "La quantità non può essere inferiore a zero", CampoKit::Quantita, "", ""},
         {"C1", "", "1", "La quantità non può essere inferiore a zero", CampoKit::Quantita, "", ""},
-        {"C1", "1", "-0,01", "Il prezzo del componente non può essere inferiore a zero", CampoKit::Prezzo, "", ""},
+        {"C1", "1", "-0,01", "Il prezzo del componente non può essere inferiore a zero", CampoKit::Prezzo, "",
+         ""},
         // Values the columns cannot hold, named with their limit.
-        {"C1", "due", "1", "Il campo \"quantità componente\" accetta soltanto un numero", CampoKit::Quantita, "", ""},
-        {"C1", "1", "abc", "Il campo \"prezzo componente\" accetta soltanto un numero", CampoKit::Prezzo, "", ""},
+        {"C1", "due", "1", "Il campo \"quantità componente\" accetta soltanto un numero", CampoKit::Quantita,
+         "", ""},
+        {"C1", "1", "abc", "Il campo \"prezzo componente\" accetta soltanto un numero", CampoKit::Prezzo, "",
+         ""},
         {"C1", "1", "9999999999999,99", nullptr, CampoKit::Nessuno, "1", "9.999.999.999.999,9900"},
         {"C1", "1", "100000000000000",
-         "Il campo \"prezzo componente\" accetta al massimo 14 cifre prima della virgola", CampoKit::Prezzo, "", ""},
+         "Il campo \"prezzo componente\" accetta al massimo 14 cifre prima della virgola", CampoKit::Prezzo,
+         "", ""},
         {"C123456789012345678901", "1", "1", "Il campo \"componente\" accetta al massimo 20 caratteri",
          CampoKit::Codice, "", ""},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(std::string(c.codice) + " / " + c.quantita + " / " + c.prezzo);
-        const auto e = articoli::confermaComponente(QString::fromUtf8(c.codice), QStringLiteral("Uno"),
-                                                    QString::fromUtf8(c.quantita), QString::fromUtf8(c.prezzo));
+        const auto e =
+            articoli::confermaComponente(QString::fromUtf8(c.codice), QStringLiteral("Uno"),
+                                         QString::fromUtf8(c.quantita), QString::fromUtf8(c.prezzo));
         EXPECT_EQ(e.avviso, c.avviso ? QString::fromUtf8(c.avviso) : QString());
         EXPECT_EQ(e.focus, c.focus);
         if (c.avviso) continue;
