@@ -1,5 +1,6 @@
 #include "masterdata/articles/PrezziArticolo.h"
 
+#include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/services/Iva.h"
 
@@ -18,15 +19,23 @@ double fattoreIva(double aliquota) {
     return static_cast<double>(static_cast<float>(1.0 + aliquota / 100.0));
 }
 
+// Nothing for a value beyond what an amount holds (a box may hold any
+// number while it is typed).
 std::optional<Currency> comeImporto(double valore) {
     if (!std::isfinite(valore)) return std::nullopt;
-    return Currency::fromDouble(valore);
+    try {
+        return Currency::fromDouble(valore);
+    } catch (const RuntimeError&) {
+        return std::nullopt;
+    }
 }
 
 } // namespace
 
 QString testoPercentuale(double costo, double prezzo, double rapporto, double aliquota, bool margine) {
-    const double netto = ScorporaIva(Currency::fromDouble(prezzo), aliquota, false).toDouble();
+    const std::optional<Currency> importo = comeImporto(prezzo);
+    if (!importo) return kNonCalcolabile;
+    const double netto = ScorporaIva(*importo, aliquota, false).toDouble();
     double k = 0;
     if (margine) {
         // A net price that rounds to nothing would divide by zero.

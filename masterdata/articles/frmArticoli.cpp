@@ -11,7 +11,6 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/CercaArticolo.h"
-#include "core/services/AttributiArticolo.h"
 #include "core/services/CostiGiacenze.h"
 #include "core/services/Iva.h"
 #include "core/services/ServiziFinestre.h"
@@ -19,6 +18,7 @@
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "masterdata/articles/BarcodeInterni.h"
+#include "masterdata/articles/ComponentiKit.h"
 #include "masterdata/articles/PrezziArticolo.h"
 #include "masterdata/articles/PrezziPromo.h"
 #include "db/TableLocks.h"
@@ -69,7 +69,8 @@ stMultiButton* bottone(QWidget* parent, const QString& nome, const QString& dida
 
 QLineEdit* testo(QWidget* parent, const QString& nome, int lunghezza, bool destra = false) {
     auto* t = crea<QLineEdit>(parent, nome);
-    t->setMaxLength(lunghezza);
+    // 0: the limit is the bound column's, checked with a notice.
+    if (lunghezza > 0) t->setMaxLength(lunghezza);
     if (destra) t->setAlignment(Qt::AlignRight);
     return t;
 }
@@ -262,10 +263,10 @@ void frmArticoli::costruisci() {
     cmdConfermaRiga->setEnabled(false);
     picDatiDB = crea<QWidget>(FrDB, QStringLiteral("picDatiDB"));
     auto* riga = new QGridLayout(picDatiDB);
-    txCodArtDB = testo(picDatiDB, QStringLiteral("txCodArtDB"), 20);
+    txCodArtDB = testo(picDatiDB, QStringLiteral("txCodArtDB"), 0);
     lbDesArtDB = etichetta(picDatiDB, QString(), QStringLiteral("lbDesArtDB"));
-    txQuaDB = testo(picDatiDB, QStringLiteral("txQuaDB"), 12, true);
-    txPreComp = testo(picDatiDB, QStringLiteral("txPreComp"), 12, true);
+    txQuaDB = testo(picDatiDB, QStringLiteral("txQuaDB"), 0, true);
+    txPreComp = testo(picDatiDB, QStringLiteral("txPreComp"), 0, true);
     riga->addWidget(etichetta(picDatiDB, Traduci(QStringLiteral("componente"))), 0, 0);
     riga->addWidget(txCodArtDB, 1, 0);
     riga->addWidget(etichetta(picDatiDB, Traduci(QStringLiteral("descrizione articolo"))), 0, 1);
@@ -280,6 +281,7 @@ void frmArticoli::costruisci() {
     db->addWidget(cmdConfermaRiga, 2, 1);
     db->addWidget(cmdNascondiDB, 3, 1);
     db->addWidget(picDatiDB, 4, 0, 1, 2);
+    picDatiDB->hide();
     pila->addWidget(FrDB);
 
     frPrezziPromo = crea<QGroupBox>(pannelli, QStringLiteral("frPrezziPromo"));
@@ -303,7 +305,7 @@ void frmArticoli::costruisci() {
     dpAData = crea<QDateEdit>(picDati, QStringLiteral("dpAData"));
     dpDaData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dpAData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    txPrezzoPromo = testo(picDati, QStringLiteral("txPrezzoPromo"), 12, true);
+    txPrezzoPromo = testo(picDati, QStringLiteral("txPrezzoPromo"), 0, true);
     txPrezzoPromo->setText(QStringLiteral("0,00"));
     datiPromo->addWidget(etichetta(picDati, Traduci(QStringLiteral("da data"))));
     datiPromo->addWidget(dpDaData);
@@ -360,6 +362,17 @@ void frmArticoli::costruisci() {
 
     picBlocca = crea<QWidget>(this, QStringLiteral("picBlocca"));
     picBlocca->hide();
+
+    // What the ARTICOLI columns hold; the barcode's limit follows the variants.
+    using campi::Genere;
+    m_campi.lega(txCodice, {Traduci(QStringLiteral("codice articolo")), Genere::Testo, 20});
+    m_campi.lega(txBarcode, {Traduci(QStringLiteral("barcode")), Genere::Testo, 20});
+    m_campi.lega(txDescrizione, {Traduci(QStringLiteral("descrizione")), Genere::Testo, 100});
+    m_campi.lega(txDescBreve,
+                 {Traduci(QStringLiteral("descrizione sintetica (per stampa scontrino)")), Genere::Testo, 30});
+    m_campi.lega(txCosto, {Traduci(QStringLiteral("costo (impon.)")), Genere::Importo, 0});
+    m_campi.lega(txPrezzo, {Traduci(QStringLiteral("prezzo (IVA inc.)")), Genere::Importo, 0});
+    m_campi.lega(txUDM_REL, {Traduci(QStringLiteral("rapporto tra UDM")), Genere::Numero, 0});
 
     // Reactions.
     for (QLineEdit* t : {txCodice, txBarcode, txDescrizione, txDescBreve})
@@ -421,6 +434,10 @@ void frmArticoli::costruisci() {
     connect(cmdEsci, &stMultiButton::Click, this, &frmArticoli::cmdEsci_Click);
     connect(cmdCerca, &stMultiButton::Click, this, &frmArticoli::cmdCerca_Click);
     connect(cmdDB, &stMultiButton::Click, this, [this] {
+        txCodArtDB->clear();
+        lbDesArtDB->clear();
+        txQuaDB->setText(QStringLiteral("0"));
+        txPreComp->setText(QStringLiteral("0"));
         FrDB->show();
         FrDB->raise();
     });
@@ -442,25 +459,12 @@ void frmArticoli::costruisci() {
         txCosto->setText(Format(costo, gFormatoValuta));
         FrDB->hide();
     });
-    connect(cmdNuovaRiga, &stMultiButton::Click, this, [this] {
-        m_rigaDB = -1;
-        txCodArtDB->clear();
-        lbDesArtDB->clear();
-        txQuaDB->setText(QStringLiteral("1"));
-        txPreComp->setText(QStringLiteral("0"));
-        cmdConfermaRiga->setEnabled(true);
-        txCodArtDB->setFocus();
-    });
-    connect(LVDB, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* r) { mostraComponente(r ? LVDB->indexOfTopLevelItem(r) : -1); });
-    connect(cmdConfermaRiga, &stMultiButton::Click, this, &frmArticoli::confermaRiga);
-    connect(cmdEliminaRiga, &stMultiButton::Click, this, [this] {
-        if (m_rigaDB < 0) return;
-        delete LVDB->takeTopLevelItem(m_rigaDB);
-        m_rigaDB = -1;
-        cmdEliminaRiga->setEnabled(false);
-        segnaModificato();
-    });
+    connect(cmdNuovaRiga, &stMultiButton::Click, this, &frmArticoli::cmdNuovaRiga_Click);
+    connect(LVDB, &QTreeWidget::itemClicked, this, &frmArticoli::LVDB_Click);
+    connect(cmdConfermaRiga, &stMultiButton::Click, this, &frmArticoli::cmdConfermaRiga_Click);
+    connect(cmdEliminaRiga, &stMultiButton::Click, this, &frmArticoli::cmdEliminaRiga_Click);
+    for (QLineEdit* t : {txCodArtDB, txQuaDB, txPreComp})
+        connect(t, &QLineEdit::textChanged, this, [this] { cmdConfermaRiga->setEnabled(true); });
     connect(cmdPrezziPromo, &stMultiButton::Click, this, &frmArticoli::cmdPrezziPromo_Click);
     connect(cmdNuovaPromo, &stMultiButton::Click, this, &frmArticoli::cmdNuovaPromo_Click);
     connect(cmdSalvaPromo, &stMultiButton::Click, this, &frmArticoli::cmdSalvaPromo_Click);
@@ -512,10 +516,10 @@ void frmArticoli::apri() {
     if (!gNomeSpec1.isEmpty()) {
         ckHaDB->hide();
         cmdDB->hide();
-        txBarcode->setMaxLength(18);
+        m_campi.cambiaLunghezza(txBarcode, 18);
         lbBarcode2->setText(Traduci(QStringLiteral("(escluso ") + gNomeSpec1 + QStringLiteral(")")));
         if (!gNomeSpec2.isEmpty()) {
-            txBarcode->setMaxLength(16);
+            m_campi.cambiaLunghezza(txBarcode, 16);
             lbBarcode2->setText(
                 Traduci(QStringLiteral("(escluso ") + gNomeSpec1 + QStringLiteral("/") + gNomeSpec2 + QStringLiteral(")")));
         }
@@ -755,7 +759,7 @@ void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
     }
     LVDB->clear();
     for (const articoli::ComponenteKit& c : d.componenti)
-        new QTreeWidgetItem(LVDB, {c.codice, c.descrizione, QString::number(c.quantita), QString::number(c.prezzo)});
+        new QTreeWidgetItem(LVDB, {c.codice, c.descrizione, CStr(c.quantita), CStr(c.prezzo)});
     riempiPromo(d.promo);
     m_caricamento = false;
     mostraPercentuale();
@@ -899,6 +903,7 @@ articoli::DatiArticolo frmArticoli::datiScheda() const {
 
 void frmArticoli::cmdSalva_Click() {
     if (m_letturaFallita) return;
+    if (!m_campi.accetta()) return;
     articoli::DatiArticolo d = datiScheda();
     articoli::OpzioniSalvataggio o;
     o.nuovo = modoNuovo();
@@ -971,34 +976,76 @@ void frmArticoli::cmdCerca_Click() {
     if (!ricerca.result().isEmpty()) LeggiArticoloSuForm(ricerca.result());
 }
 
-void frmArticoli::mostraComponente(int riga) {
-    m_rigaDB = riga;
-    cmdEliminaRiga->setEnabled(riga >= 0);
-    if (riga < 0) return;
-    const QTreeWidgetItem* r = LVDB->topLevelItem(riga);
+void frmArticoli::txCodArtDB_LostFocus() {
+    const QString testo = txCodArtDB->text().trimmed();
+    if (testo.isEmpty()) return;
+    txCodArtDB->setText(testo);
+    const articoli::ComponenteCercato c = articoli::cercaComponente(m_conn, testo, gAssociaBarcode);
+    txCodArtDB->setText(c.codice);
+    lbDesArtDB->setText(c.descrizione);
+    txQuaDB->setText(c.quantita);
+    txPreComp->setText(c.prezzo);
+}
+
+void frmArticoli::LVDB_Click() {
+    QTreeWidgetItem* r = LVDB->currentItem();
+    if (!r || !r->isSelected()) return;
+    m_rigaDB = LVDB->indexOfTopLevelItem(r);
     txCodArtDB->setText(r->text(0));
     lbDesArtDB->setText(r->text(1));
     txQuaDB->setText(r->text(2));
     txPreComp->setText(r->text(3));
-    cmdConfermaRiga->setEnabled(true);
+    picDatiDB->show();
+    cmdConfermaRiga->setEnabled(false);
+    cmdEliminaRiga->setEnabled(true);
 }
 
-void frmArticoli::confermaRiga() {
-    // The row takes the code as now typed, looked up again.
-    QString codice = txCodArtDB->text().trimmed().toUpper(), s1, s2;
-    double quantita = 0;
-    bool silenzioso = false;
-    db::Recordset rs;
-    if (!CercaArticolo(m_conn, rs, codice, s1, s2, quantita, false, silenzioso)) return;
-    const QString codiceTrovato = rs.text(QStringLiteral("AR_CODICE"));
-    const QString descrizione = rs.text(QStringLiteral("AR_DESCRIZIONE"));
-    QTreeWidgetItem* r = m_rigaDB >= 0 ? LVDB->topLevelItem(m_rigaDB) : new QTreeWidgetItem(LVDB);
-    r->setText(0, codiceTrovato);
-    r->setText(1, descrizione);
-    r->setText(2, QString::number(LeggiNumero(txQuaDB->text())));
-    r->setText(3, QString::number(LeggiNumero(txPreComp->text())));
-    txCodArtDB->setText(codiceTrovato);
-    lbDesArtDB->setText(descrizione);
+void frmArticoli::cmdNuovaRiga_Click() {
+    m_rigaDB = -1;
+    LVDB->clearSelection();
+    LVDB->setCurrentItem(nullptr);
+    txCodArtDB->clear();
+    lbDesArtDB->clear();
+    txQuaDB->setText(QStringLiteral("0"));
+    txPreComp->setText(QStringLiteral("0"));
+    picDatiDB->show();
+    cmdConfermaRiga->setEnabled(false);
+    cmdEliminaRiga->setEnabled(false);
+    txCodArtDB->setFocus();
+}
+
+void frmArticoli::cmdConfermaRiga_Click() {
+    const articoli::EsitoRigaKit esito =
+        articoli::confermaComponente(txCodArtDB->text(), lbDesArtDB->text(), txQuaDB->text(), txPreComp->text());
+    if (!esito.avviso.isEmpty()) {
+        if (gMsg) gMsg->MsgBox(esito.avviso, 8);
+        QLineEdit* box = esito.focus == articoli::CampoKit::Codice     ? txCodArtDB
+                         : esito.focus == articoli::CampoKit::Quantita ? txQuaDB
+                                                                       : txPreComp;
+        if (box->isVisible()) box->setFocus();
+        return;
+    }
+    QTreeWidgetItem* r = m_rigaDB >= 0 ? LVDB->topLevelItem(m_rigaDB) : nullptr;
+    if (!r) r = new QTreeWidgetItem(LVDB);
+    // A chosen entry takes the code typed over it too.
+    r->setText(0, esito.riga.codice);
+    r->setText(1, esito.riga.descrizione);
+    r->setText(2, esito.riga.quantita);
+    r->setText(3, esito.riga.prezzo);
+    m_rigaDB = -1;
+    LVDB->clearSelection();
+    LVDB->setCurrentItem(nullptr);
+    cmdEliminaRiga->setEnabled(false);
+    cmdConfermaRiga->setEnabled(false);
+    segnaModificato();
+}
+
+void frmArticoli::cmdEliminaRiga_Click() {
+    if (m_rigaDB < 0) return;
+    delete LVDB->takeTopLevelItem(m_rigaDB);
+    m_rigaDB = -1;
+    picDatiDB->hide();
+    cmdEliminaRiga->setEnabled(false);
     segnaModificato();
 }
 
@@ -1034,8 +1081,10 @@ bool frmArticoli::eventFilter(QObject* watched, QEvent* event) {
             prezzoDaPercentuale();
         } else if (watched == txDescrizione) {
             txDescBreve->setText(txDescrizione->text().left(30));
-        } else if (watched == txCodArtDB && !txCodArtDB->text().trimmed().isEmpty()) {
-            lbDesArtDB->setText(DescrizioneArticolo(m_conn, txCodArtDB->text().trimmed()));
+        } else if (watched == txCodArtDB) {
+            const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
+            // Not when a notice or another window takes the focus for a moment.
+            if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCodArtDB_LostFocus();
         }
     } else if (event->type() == QEvent::KeyPress && watched == ckBarcode) {
         const QString t = static_cast<QKeyEvent*>(event)->text();
@@ -1103,6 +1152,13 @@ void frmArticoli::cmdNuovaPromo_Click() {
 }
 
 void frmArticoli::cmdSalvaPromo_Click() {
+    const QString eccesso =
+        campi::rifiuto({Traduci(QStringLiteral("prezzo")), campi::Genere::Importo, 0}, txPrezzoPromo->text());
+    if (!eccesso.isEmpty()) {
+        if (gMsg) gMsg->MsgBox(eccesso, 8);
+        txPrezzoPromo->setFocus();
+        return;
+    }
     const double prezzo = LeggiNumero(txPrezzoPromo->text());
     const QString rifiuto =
         articoli::rifiutoPrezzoPromo(catenaBloccata(), dpDaData->date(), dpAData->date(), prezzo);

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "masterdata/articles/SchedaArticolo.h"
+#include "masterdata/common/CampiColonna.h"
 
 #include <QWidget>
 
@@ -59,6 +60,16 @@ public:
     // Stops a bulk barcode generation before its next article ("k").
     void richiediStop() { m_stopRichiesto = true; }
     void generaBarcodeMancanti();
+
+    // The kit panel's row editor.
+    void txCodArtDB_LostFocus();
+    void LVDB_Click();
+    void cmdNuovaRiga_Click();
+    void cmdConfermaRiga_Click();
+    void cmdEliminaRiga_Click();
+
+    // The card's boxes and the columns they are bound to.
+    const campi::CampiColonna& campiColonna() const { return m_campi; }
 
     db::Connection& connessione() { return m_conn; }
     bool modoNuovo() const;
@@ -173,8 +184,6 @@ private:
     void ImpostaRapporto();
     void cbReparti_Click();
     void ckBloccato_Click();
-    void mostraComponente(int riga);
-    void confermaRiga();
     articoli::DatiArticolo datiScheda() const;
     void impostaBloccato(bool valore);
     void mostraPromo(QTreeWidgetItem* voce);
@@ -190,6 +199,7 @@ private:
     bool m_generazioneInCorso = false;
     bool m_stopRichiesto = false;
     int m_rigaDB = -1;
+    campi::CampiColonna m_campi;
 };
 
 } // namespace bn

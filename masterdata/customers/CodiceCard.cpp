@@ -11,6 +11,7 @@
 namespace bn::clienti {
 namespace {
 
+const QString kLuogo = QStringLiteral(" in Banconova2.frmClienti.cmdCreaCardId_Click");
 constexpr int kStartB = 104;
 constexpr int kStop = 106;
 
@@ -59,7 +60,9 @@ bool codiceOccupato(db::Connection& conn, const QString& codice) {
 std::optional<QString> proponiCodiceCard(db::Connection& conn, const QString& prefisso) {
     const int k = static_cast<int>(prefisso.size());
     if (k > 11) {
-        services::messaggio(QStringLiteral("Il prefisso delle card non lascia posto al numero progressivo"), 8);
+        // No room for the number: a fault of the settings, reported where it arose.
+        MostraErrore(err::InvalidCall,
+                     QStringLiteral("Il prefisso delle card non lascia posto al numero progressivo"), kLuogo);
         return std::nullopt;
     }
     db::Recordset rs;
@@ -89,7 +92,7 @@ std::optional<QString> proponiCodiceCard(db::Connection& conn, const QString& pr
         }
     } catch (const RuntimeError& e) {
         conn.clearErrors();
-        MostraErrore(e, QStringLiteral(" in Banconova2.frmClienti.cmdCreaCardId_Click"));
+        MostraErrore(e, kLuogo);
         return std::nullopt;
     }
     services::messaggio(QStringLiteral("Non ci sono più codici card liberi con il prefisso impostato"), 8);

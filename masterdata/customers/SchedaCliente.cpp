@@ -3,9 +3,11 @@
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "core/CommonHelpers.h"
+#include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
+#include "register/RegisterConfig.h"
 
 #include <QSet>
 
@@ -141,6 +143,7 @@ DatiCliente puliti(const DatiCliente& d) {
                        &p.provincia, &p.cognome, &p.fax, &p.indirizzo, &p.email, &p.nome, &p.note, &p.telefono,
                        &p.pec})
         *s = t(*s);
+    p.codDestinatario = codiceDestinatarioPulito(p.codDestinatario);
     return p;
 }
 
@@ -195,7 +198,19 @@ std::optional<DatiCliente> leggiCliente(db::Connection& conn, const QString& cod
 }
 
 QString prefissoCodice(const QString& cognome) {
-    return cognome.left(4).remove(QLatin1Char('\''));
+    return QString(cognome).remove(QLatin1Char('\'')).left(4);
+}
+
+QString codiceDestinatarioPulito(const QString& testo) {
+    QString t = services::trimBlanks(testo);
+    return PulisciTestoStampante(t, 9, false);
+}
+
+QString rifiutoCodiceDestinatario(const QString& pulito) {
+    if (pulito.size() >= 1 && pulito.size() <= 5)
+        return Traduci(QStringLiteral("Il codice destinazione deve esser di 6 caratteri per le PA e di 7 caratteri "
+                                      "per i privati"));
+    return QString();
 }
 
 QString codiceAutomatico(db::Connection& conn, const QString& codPV, const QString& cognome, bool* letto) {

@@ -72,8 +72,18 @@ struct ContestoSalvataggio {
 std::optional<DatiCliente> leggiCliente(db::Connection& conn, const QString& codPV, const QString& codice,
                                         bool* letto = nullptr);
 
-// The first four characters of the surname as typed, apostrophes removed.
+// The surname as typed without its apostrophes, then its first four
+// characters ("D'Angelo" gives "DAng").
 QString prefissoCodice(const QString& cognome);
+
+// The e-invoice destination code as it is kept: blanks around removed, then
+// only letters, digits and "." (accents dropped, anything else a blank, the
+// result trimmed).
+QString codiceDestinatarioPulito(const QString& testo);
+// The notice refusing a cleaned destination code of 1 to 5 characters (6 for
+// a public administration, 7 for a private party; empty passes); empty when
+// it is accepted.
+QString rifiutoCodiceDestinatario(const QString& pulito);
 
 // The first free automatic code of the surname in the store; empty when the
 // four-digit counter is used up. *letto becomes false on a failed read.

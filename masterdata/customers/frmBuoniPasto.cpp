@@ -94,8 +94,8 @@ void frmBuoniPasto::carica() {
     const auto tipi = clienti::leggiBuoniPasto(m_conn);
     if (!tipi) return;
     for (const clienti::TipoBuonoPasto& t : *tipi)
-        new QTreeWidgetItem(LV, {QString::number(t.codice), t.descrizione, Format(t.importo, gFormatoValuta),
-                                 QString::number(t.sconto), QString::number(t.ordine)});
+        new QTreeWidgetItem(LV, {CStr(t.codice), t.descrizione, Format(t.importo, gFormatoValuta),
+                                 CStr(static_cast<float>(t.sconto)), CStr(t.ordine)});
 }
 
 bool frmBuoniPasto::proseguire() {
@@ -110,7 +110,7 @@ void frmBuoniPasto::cmdNuovo_Click() {
     txDescrizione->clear();
     txSconto->clear();
     txValore->clear();
-    txOrdine->setText(QString::number(LV->topLevelItemCount() + 1));
+    txOrdine->setText(CStr(LV->topLevelItemCount() + 1));
     m_impostando = false;
     if (txCodice->isVisible()) txCodice->setFocus();
     LV->clearSelection();
@@ -143,13 +143,14 @@ void frmBuoniPasto::cmdAggiorna_Click() {
         return;
     }
     if (!scelta) {
-        scelta = new QTreeWidgetItem(LV, {QString::number(*clienti::codiceBuonoPasto(txCodice->text()))});
+        // The code as typed ("007"), until the list is read again.
+        scelta = new QTreeWidgetItem(LV, {services::trimBlanks(txCodice->text())});
         LV->setCurrentItem(scelta);
     }
     scelta->setText(1, txDescrizione->text().trimmed());
     scelta->setText(2, Format(LeggiNumero(txValore->text()), gFormatoValuta));
     scelta->setText(3, Format(LeggiNumero(txSconto->text()), gFormatoValuta));
-    scelta->setText(4, QString::number(std::llround(LeggiNumero(txOrdine->text()))));
+    scelta->setText(4, CStr(static_cast<int64_t>(std::llround(LeggiNumero(txOrdine->text())))));
     cmdAggiorna->setEnabled(false);
 }
 

@@ -22,7 +22,6 @@
 #include "db/TableLocks.h"
 #include "masterdata/customers/frmCardList.h"
 #include "masterdata/customers/frmCercaCli.h"
-#include "register/RegisterConfig.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
 #include "widgets/stMultiButton.h"
@@ -101,7 +100,7 @@ void frmClienti::creaControlli() {
     auto campo = [&](QLineEdit*& box, const QString& nome, const QString& didascalia, int max, int colonna = 0,
                      int larghezza = 2) {
         box = crea<QLineEdit>(Picture1, nome);
-        if (max > 0) box->setMaxLength(max);
+        if (max > 0) m_campi.lega(box, {Traduci(didascalia), campi::Genere::Testo, max});
         griglia->addWidget(etichetta(didascalia), riga, colonna, 1, larghezza);
         griglia->addWidget(box, riga + 1, colonna, 1, larghezza);
     };
@@ -168,9 +167,9 @@ void frmClienti::creaControlli() {
     auto* feL = new QGridLayout(fe);
     ckAbilitaFE = crea<QCheckBox>(fe, QStringLiteral("ckAbilitaFE"));
     txCodDest = crea<QLineEdit>(fe, QStringLiteral("txCodDest"));
-    txCodDest->setMaxLength(7);
+    m_campi.lega(txCodDest, {Traduci(QStringLiteral("codice destinaz.")), campi::Genere::Testo, 7});
     txPec = crea<QLineEdit>(fe, QStringLiteral("txPec"));
-    txPec->setMaxLength(255);
+    m_campi.lega(txPec, {Traduci(QStringLiteral("PEC")), campi::Genere::Testo, 255});
     cbResFisc = crea<QComboBox>(fe, QStringLiteral("cbResFisc"));
     ckSplit = crea<QCheckBox>(fe, QStringLiteral("ckSplit"));
     feL->addWidget(ckAbilitaFE, 0, 0, 1, 2);
@@ -185,7 +184,7 @@ void frmClienti::creaControlli() {
     auto* com = new QWidget(SSTab);
     auto* comL = new QGridLayout(com);
     txSconto = crea<QLineEdit>(com, QStringLiteral("txSconto"));
-    txSconto->setMaxLength(6);
+    m_campi.lega(txSconto, {Traduci(QStringLiteral("sconto")), campi::Genere::Numero, 0});
     txSconto->setAlignment(Qt::AlignRight);
     cbIvaFissa = crea<QComboBox>(com, QStringLiteral("cbIvaFissa"));
     ckSoloSuArtAbi = crea<QCheckBox>(com, QStringLiteral("ckSoloSuArtAbi"));
@@ -478,6 +477,7 @@ void frmClienti::cmdCerca_Click() {
 }
 
 void frmClienti::cmdSalva_Click() {
+    if (!m_campi.accetta()) return;
     clienti::DatiCliente d = datiScheda();
     const bool nuovo = txCodice->isEnabled();
     clienti::ContestoSalvataggio ctx;
@@ -603,17 +603,18 @@ void frmClienti::ckSesso_Click(int indice) {
 }
 
 void frmClienti::txCodDest_LostFocus() {
-    QString testo = services::trimBlanks(txCodDest->text());
-    const QString pulito = PulisciTestoStampante(testo, 9, false);
-    if (pulito.size() >= 1 && pulito.size() <= 5) {
-        avviso(Traduci(QStringLiteral("Il codice destinazione deve esser di 6 caratteri per le PA e di 7 caratteri "
-                                      "per i privati")));
+    const QString pulito = clienti::codiceDestinatarioPulito(txCodDest->text());
+    if (txCodDest->text() != pulito) txCodDest->setText(pulito);
+    const QString rifiuto = clienti::rifiutoCodiceDestinatario(pulito);
+    if (!rifiuto.isEmpty()) {
+        avviso(rifiuto);
         txCodDest->setFocus();
     }
 }
 
 void frmClienti::txPec_LostFocus() {
     const QString pec = services::trimBlanks(txPec->text());
+    if (txPec->text() != pec) txPec->setText(pec);
     if (!pec.isEmpty() && !CheckEmail(pec)) {
         avviso(Traduci(QStringLiteral("Pec Inserita non valida")));
         txPec->setFocus();

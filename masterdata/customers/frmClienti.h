@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "masterdata/common/CampiColonna.h"
 #include "masterdata/customers/SchedaCliente.h"
 
 #include <QWidget>
@@ -47,6 +48,8 @@ public:
     static std::function<void(frmCardList&)> mostraCarteConnesse;
 
     db::Connection& connessione() { return m_conn; }
+    // The card's boxes and the CLIFOR columns they are bound to.
+    const campi::CampiColonna& campiColonna() const { return m_campi; }
 
     // Handlers, named after their controls.
     void cmdNuovo_Click();
@@ -133,6 +136,7 @@ private:
     QString m_messaggioAllApertura;
     bool m_guardiaSesso = false;
     bool m_caricamento = false;
+    campi::CampiColonna m_campi;
 };
 
 } // namespace bn

@@ -365,7 +365,7 @@ void frmFidelity::Form_Load() {
     CercaClienteCombo(m_conn, *cbCliente[0], *cbCodCli[0]);
     ckAttivaGenerali->setChecked(m_regole.generale.attiva);
     picGenerali->setVisible(m_regole.generale.attiva);
-    txPuntiEuro->setText(QString::number(m_regole.generale.puntiEuro));
+    txPuntiEuro->setText(CStr(m_regole.generale.puntiEuro));
     txEuroPunti->setText(Format(m_regole.generale.euroPunti, QStringLiteral("0.####")));
     riempiRegole();
     // The window opens with nothing pending.
@@ -471,8 +471,9 @@ void frmFidelity::riempiRegole() {
         auto* it = new QTreeWidgetItem(LVImpostazioni);
         it->setText(0, a.articolo);
         it->setText(1, a.descrizione);
-        it->setText(2, a.cambiata ? Format(a.sconto, QStringLiteral("#0.00")) : QString::number(a.sconto));
-        it->setText(3, a.cambiata ? Format(a.punti, QStringLiteral("#,##0")) : QString::number(a.punti));
+        // As stored: the discount is a single-precision column.
+        it->setText(2, a.cambiata ? Format(a.sconto, QStringLiteral("#0.00")) : CStr(static_cast<float>(a.sconto)));
+        it->setText(3, a.cambiata ? Format(a.punti, QStringLiteral("#,##0")) : CStr(a.punti));
         it->setText(4, a.cambiata ? QStringLiteral("*") : QString());
     }
 }
@@ -510,8 +511,8 @@ void frmFidelity::mostraRigaRegola(int riga) {
     m_caricamento = true;
     txCodArt->setText(a.articolo);
     lbDesArt->setText(a.descrizione);
-    txSconto->setText(QString::number(a.sconto));
-    txPunti->setText(QString::number(a.punti));
+    txSconto->setText(CStr(static_cast<float>(a.sconto)));
+    txPunti->setText(CStr(a.punti));
     m_caricamento = false;
     m_rigaInModifica = riga;
     picDati->setVisible(true);

@@ -11,6 +11,7 @@
 #include "masterdata/customers/CarteFidelity.h"
 #include "widgets/stMultiButton.h"
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,7 +47,18 @@ frmSpostaCard::frmSpostaCard(QWidget* parent) : QDialog(parent) {
         hide();
     });
     connect(txCard, &QLineEdit::returnPressed, this, [this] { cmdConferma->setFocus(); });
+    txCard->installEventFilter(this);
     ImpostaStileForm(*this);
+}
+
+bool frmSpostaCard::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txCard && event->type() == QEvent::FocusOut) {
+        // Leaving the field checks it; a notice or another window taking the
+        // focus for a moment does not.
+        const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
+        if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCard_LostFocus();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool frmSpostaCard::SetForm(db::Connection& conn, Currency importo) {

@@ -39,6 +39,9 @@ public:
     stMultiButton* cmdConferma = nullptr;
     stMultiButton* cmdAnnulla = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     db::Connection* m_conn = nullptr;
     bool m_confermato = false;

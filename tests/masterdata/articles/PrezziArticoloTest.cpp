@@ -23,6 +23,7 @@ TEST(PrezziArticolo, PercentualeMostrata) {
         {10, 0.004, 1, 22, true, "n.c."},     // net rounds to 0,00
         {10, 10.5, 1, 0, false, "5,00"},
         {10, 10.05, 1, 0, false, ",50"},      // "#.00" has no leading zero
+        {10, 1e18, 1, 22, false, "n.c."},     // a price no amount holds, as typed
     };
     for (const CasoPercentuale& c : casi)
         EXPECT_EQ(testoPercentuale(c.costo, c.prezzo, c.rapporto, c.aliquota, c.margine).toStdString(), c.atteso)
@@ -37,12 +38,14 @@ TEST(PrezziArticolo, PrezzoDaCostoEPercentuale) {
     EXPECT_FALSE(prezzoDaPercentuale(10, 1, 100, 22, true));
     EXPECT_FALSE(prezzoDaPercentuale(10, 1, 120, 22, true));
     EXPECT_FALSE(prezzoDaPercentuale(10, 0, 20, 22, false));
+    EXPECT_FALSE(prezzoDaPercentuale(1e17, 1, 20, 22, false)); // beyond an amount
 }
 
 TEST(PrezziArticolo, CostoDaPrezzoConPercentualeFissa) {
     EXPECT_EQ(costoDaPrezzo(18.30, 1, 50, 22, false), Currency::fromDecimalText(QStringLiteral("10")));
     EXPECT_EQ(costoDaPrezzo(15, 1, 20, 0, true), Currency::fromDecimalText(QStringLiteral("12")));
     EXPECT_FALSE(costoDaPrezzo(10, 1, -100, 22, false));
+    EXPECT_FALSE(costoDaPrezzo(1e18, 1, 20, 22, false));
 }
 
 TEST(PrezziArticolo, RapportoPropostoDalleUnita) {

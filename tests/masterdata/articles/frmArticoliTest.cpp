@@ -3,6 +3,7 @@
 #include "core/StoreRecord.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
+#include "tests/masterdata/CaselleColonna.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
 #include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
@@ -88,7 +89,7 @@ TEST_P(FinestreArticoliTest, DidascalieDelleVarianti) {
         gNomeSpec2 = QString::fromLatin1(k.spec2);
         frmArticoli f;
         SCOPED_TRACE(k.nota);
-        EXPECT_EQ(f.txBarcode->maxLength(), k.barcode);
+        EXPECT_EQ(f.campiColonna().colonna(f.txBarcode)->lunghezza, k.barcode);
         EXPECT_EQ(!f.frSpecifiche->isHidden(), k.pannello);
         EXPECT_EQ(!f.picSpec2->isHidden(), k.secondo);
         EXPECT_EQ(f.ckHaDB->isHidden(), k.pannello); // no kits where variants are used
@@ -383,9 +384,11 @@ TEST_P(FinestreArticoliTest, PrezziPromozionali) {
 }
 
 TEST_P(FinestreArticoliTest, ComponentiDelKit) {
-    Articolo uno{QStringLiteral("C1"), {}, QStringLiteral("Uno")};
+    Articolo uno{QStringLiteral("C1"), QStringLiteral("8001"), QStringLiteral("Uno")};
     uno.costo = 0.8;
+    uno.prezzo = 0.9;
     articolo(uno);
+    barcode(QStringLiteral("8006"), QStringLiteral("C1"), QString(), QString(), 6);
     Articolo due{QStringLiteral("C2"), {}, QStringLiteral("Due")};
     due.costo = 10;
     due.rapporto = 4; // bought by four
@@ -398,25 +401,76 @@ TEST_P(FinestreArticoliTest, ComponentiDelKit) {
     f.ckHaDB->setChecked(true);
     EXPECT_TRUE(f.cmdDB->isEnabled());
     emit f.cmdDB->Click();
+    EXPECT_EQ(f.txQuaDB->text(), QStringLiteral("0"));
+    EXPECT_TRUE(f.picDatiDB->isHidden());
+
+    // Leaving the code box looks the component up: a barcode becomes the
+    // article's code with its pack quantity and the article's price.
+    f.cmdNuovaRiga_Click();
+    EXPECT_FALSE(f.picDatiDB->isHidden());
+    EXPECT_FALSE(f.cmdConfermaRiga->isEnabled());
+    f.txCodArtDB->setText(QStringLiteral(" 8006 "));
+    f.txCodArtDB_LostFocus();
+    EXPECT_EQ(f.txCodArtDB->text(), QStringLiteral("C1"));
+    EXPECT_EQ(f.lbDesArtDB->text(), QStringLiteral("Uno"));
+    EXPECT_EQ(f.txQuaDB->text(), QStringLiteral("6"));
+    EXPECT_EQ(f.txPreComp->text(), QStringLiteral("0,9000"));
+    EXPECT_TRUE(f.cmdConfermaRiga->isEnabled());
+    // A code not found empties the four boxes, and the confirm then wants a code.
+    f.txCodArtDB->setText(QStringLiteral("NONCE"));
+    msgs.expect(QStringLiteral("Codice o barcode inesistenti"), mb::OK);
+    f.txCodArtDB_LostFocus();
+    EXPECT_EQ(f.txCodArtDB->text() + f.lbDesArtDB->text() + f.txQuaDB->text() + f.txPreComp->text(), QString());
+    msgs.expect(QStringLiteral("Il codice articolo è obbligatorio"), mb::OK);
+    f.cmdConfermaRiga_Click();
+    EXPECT_EQ(f.LVDB->topLevelItemCount(), 0);
+
     auto riga = [&](const char* codice, const char* quantita, const char* prezzo) {
-        emit f.cmdNuovaRiga->Click();
+        f.cmdNuovaRiga_Click();
         f.txCodArtDB->setText(QString::fromLatin1(codice));
-        f.txQuaDB->setText(QString::fromLatin1(quantita));
-        f.txPreComp->setText(QString::fromLatin1(prezzo));
-        f.cmdConfermaRiga->setEnabled(true);
-        emit f.cmdConfermaRiga->Click();
+        f.txCodArtDB_LostFocus();
+        f.txQuaDB->setText(QString::fromUtf8(quantita));
+        f.txPreComp->setText(QString::fromUtf8(prezzo));
+        f.cmdConfermaRiga_Click();
     };
+    // Refused rows leave the list as it was.
+    for (const auto& [quantita, prezzo, avviso] :
+         {std::tuple{"0", "1", "La quantità non può essere inferiore a zero"},
+          std::tuple{"-1", "1", "La quantità non può essere inferiore a zero"},
+          std::tuple{"1", "-0,01", "Il prezzo del componente non può essere inferiore a zero"},
+          std::tuple{"1", "abc", "Il campo \"prezzo componente\" accetta soltanto un numero"}}) {
+        msgs.expect(QString::fromUtf8(avviso), mb::OK);
+        riga("C1", quantita, prezzo);
+        EXPECT_EQ(f.LVDB->topLevelItemCount(), 0) << quantita << " " << prezzo;
+        EXPECT_TRUE(f.cmdConfermaRiga->isEnabled());
+    }
     riga("c1", "2", "1,50");
-    riga("C2", "1", "3");
-    // A row chosen from the list takes the code typed over it.
+    riga("C2", "0.5", "1234.5");
+    ASSERT_EQ(f.LVDB->topLevelItemCount(), 2);
+    auto voce = [&](int i) {
+        const QTreeWidgetItem* r = f.LVDB->topLevelItem(i);
+        return QStringList{r->text(0), r->text(1), r->text(2), r->text(3)}.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(voce(0), QStringLiteral("C1|Uno|2|1,5000"));
+    EXPECT_EQ(voce(1), QStringLiteral("C2|Due|0,5|1.234,5000"));
+    EXPECT_FALSE(f.cmdConfermaRiga->isEnabled());
+    EXPECT_FALSE(f.cmdEliminaRiga->isEnabled());
+    // "elimina riga" with nothing selected does nothing.
+    f.cmdEliminaRiga_Click();
+    EXPECT_EQ(f.LVDB->topLevelItemCount(), 2);
+
+    // A row chosen from the list is changed in place, its code included.
     f.LVDB->setCurrentItem(f.LVDB->topLevelItem(1));
-    f.txCodArtDB->setText(QStringLiteral("C1"));
-    emit f.cmdConfermaRiga->Click();
-    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(0), QStringLiteral("C1"));
-    EXPECT_EQ(f.LVDB->topLevelItem(1)->text(1), QStringLiteral("Uno"));
-    f.txCodArtDB->setText(QStringLiteral("C2"));
-    emit f.cmdConfermaRiga->Click();
-    EXPECT_EQ(f.LVDB->topLevelItem(0)->text(1), QStringLiteral("Uno"));
+    f.LVDB_Click();
+    EXPECT_EQ(f.txQuaDB->text(), QStringLiteral("0,5"));
+    EXPECT_FALSE(f.cmdConfermaRiga->isEnabled());
+    EXPECT_TRUE(f.cmdEliminaRiga->isEnabled());
+    f.txPreComp->setText(QStringLiteral("3"));
+    f.txQuaDB->setText(QStringLiteral("1"));
+    f.cmdConfermaRiga_Click();
+    EXPECT_EQ(voce(1), QStringLiteral("C2|Due|1|3,0000"));
+    EXPECT_EQ(f.LVDB->topLevelItemCount(), 2);
+
     msgs.expect(QStringLiteral("Confermare i dati dei componenti prima di salvare l'articolo"), mb::OK);
     f.cmdSalva_Click();
     emit f.cmdNascondiDB->Click();
@@ -424,8 +478,39 @@ TEST_P(FinestreArticoliTest, ComponentiDelKit) {
     EXPECT_EQ(f.txCosto->text(), QStringLiteral("4,50")); // 2 × 1,00 + 1 × 10,00 / 4
     EXPECT_FALSE(f.txCosto->isEnabled());
     f.cmdSalva_Click();
-    EXPECT_EQ(rows(QStringLiteral("SELECT DB_COMPONENTE,DB_QUANTITA FROM DB ORDER BY DB_COMPONENTE")),
-              (QStringList{QStringLiteral("C1|2"), QStringLiteral("C2|1")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT DB_COMPONENTE,DB_QUANTITA,DB_PREZZO FROM DB ORDER BY DB_COMPONENTE")),
+              (QStringList{QStringLiteral("C1|2|1.5"), QStringLiteral("C2|1|3")}));
+
+    // A stored kit shows its numbers in the Italian form.
+    exec(QStringLiteral("UPDATE DB SET DB_QUANTITA=1.5, DB_PREZZO=2.25 WHERE DB_COMPONENTE='C2'"));
+    f.LeggiArticoloSuForm(QStringLiteral("KIT"));
+    EXPECT_EQ(voce(1), QStringLiteral("C2|Due|1,5|2,25"));
+}
+
+TEST_P(FinestreArticoliTest, LeCaselleRifiutanoCiòCheLaColonnaNonContiene) {
+    frmArticoli f;
+    compila(f, QStringLiteral("A1"));
+    const QString lunga = QString(200, QLatin1Char('8'));
+    provaRifiuti(
+        msgs,
+        {
+            {f.txPrezzo, QStringLiteral("abc"), "Il campo \"prezzo (IVA inc.)\" accetta soltanto un numero"},
+            {f.txCosto, QStringLiteral("1e5"), "Il campo \"costo (impon.)\" accetta soltanto un numero"},
+            {f.txPrezzo, QStringLiteral("1.000.000.000.000.000,00"),
+             "Il campo \"prezzo (IVA inc.)\" accetta al massimo 14 cifre prima della virgola"},
+            {f.txUDM_REL, QStringLiteral("2 pz"), "Il campo \"rapporto tra UDM\" accetta soltanto un numero"},
+            {f.txBarcode, lunga, "Il campo \"barcode\" accetta al massimo 20 caratteri"},
+            {f.txCodice, lunga.left(21), "Il campo \"codice articolo\" accetta al massimo 20 caratteri"},
+            {f.txDescrizione, lunga.left(101), "Il campo \"descrizione\" accetta al massimo 100 caratteri"},
+            {f.txDescBreve, lunga.left(31),
+             "Il campo \"descrizione sintetica (per stampa scontrino)\" accetta al massimo 30 caratteri"},
+        },
+        [&] { f.cmdSalva_Click(); }, [&] { return count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")); });
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    // Blanks around a text do not count; the limit is the column's.
+    f.txBarcode->setText(QStringLiteral(" ") + lunga.left(20) + QStringLiteral(" "));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_BARCODE FROM ARTICOLI")), QStringList{lunga.left(20)});
 }
 
 TEST_P(FinestreArticoliTest, ListeDelleVarianti) {

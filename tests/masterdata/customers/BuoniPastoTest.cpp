@@ -80,11 +80,11 @@ TEST_P(BuoniPastoTest, SaveAndDeleteCheckTheCodeUnderTheLock) {
 
 TEST_P(BuoniPastoTest, TheWindow) {
     exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_SCONTO, BP_ORDINE) VALUES "
-         "(2, 'Day', 7, 10, 2), (1, 'Edenred', 5.29, NULL, 1)");
+         "(2, 'Day', 7, 12.5, 2), (1, 'Edenred', 5.29, NULL, 1)");
     frmBuoniPasto w;
     ASSERT_EQ(w.LV->topLevelItemCount(), 2);
     EXPECT_EQ(w.LV->topLevelItem(0)->text(1), QStringLiteral("Edenred"));
-    EXPECT_EQ(w.LV->topLevelItem(1)->text(3), QStringLiteral("10"));
+    EXPECT_EQ(w.LV->topLevelItem(1)->text(3), QStringLiteral("12,5"));
     EXPECT_EQ(w.txOrdine->text(), QStringLiteral("3"));
     EXPECT_FALSE(w.cmdAggiorna->isEnabled());
 
@@ -94,7 +94,7 @@ TEST_P(BuoniPastoTest, TheWindow) {
     w.txSconto->setText(QStringLiteral("10"));
     w.cmdAggiorna->click();
     ASSERT_EQ(w.LV->topLevelItemCount(), 3);
-    EXPECT_EQ(w.LV->topLevelItem(2)->text(0), QStringLiteral("7"));
+    EXPECT_EQ(w.LV->topLevelItem(2)->text(0), QStringLiteral("007")) << "as typed, until the list is read again";
     EXPECT_EQ(w.LV->topLevelItem(2)->text(3), QStringLiteral("10,00"));
     EXPECT_FALSE(w.cmdAggiorna->isEnabled());
 

@@ -81,7 +81,10 @@ TEST_P(CodiceCardTest, ProposalsFollowTheHighestCardOfThePrefix) {
     EXPECT_EQ(proposta(), QStringLiteral("0400000000114")) << "a code held by a connected card is skipped";
     EXPECT_EQ(proposta(QStringLiteral("12345678901")), QStringLiteral("1234567890111"));
 
-    msgs.expect(QStringLiteral("Il prefisso delle card non lascia posto"), mb::OK);
+    // The common error box, naming where it arose.
+    msgs.expect(QStringLiteral("Errore 5: Il prefisso delle card non lascia posto al numero progressivo, in  in "
+                               "Banconova2.frmClienti.cmdCreaCardId_Click"),
+                mb::OK);
     EXPECT_EQ(proposta(QStringLiteral("123456789012")), QStringLiteral("<none>"));
     card("NEG1", "C3", "1234567890190");
     msgs.expect(QStringLiteral("Non ci sono più codici card liberi"), mb::OK);

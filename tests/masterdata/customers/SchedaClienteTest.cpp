@@ -107,6 +107,11 @@ TEST_P(SchedaClienteTest, AcceptedEdgesAreStoredAsTheCardRules) {
     DatiCliente d = nuovo(QStringLiteral("Neutro"), QStringLiteral("N1"));
     d.cliente = false;
     EXPECT_TRUE(clienti::salvaCliente(conn(), d, true, ctx).salvato) << "confirmed without a kind";
+    // The destination code is stored as cleaned, whatever was typed.
+    DatiCliente fe = nuovo(QStringLiteral("Bianchi"), QStringLiteral("FE1"));
+    fe.codDestinatario = QStringLiteral("  ABC-123 ");
+    ASSERT_TRUE(clienti::salvaCliente(conn(), fe, true, ctx).salvato);
+    EXPECT_EQ(scalar("SELECT CF_IDUNI FROM CLIFOR WHERE CF_CODICE = 'FE1'").toString(), QStringLiteral("ABC 123"));
 }
 
 TEST_P(SchedaClienteTest, AutomaticCodesCountWithinTheStore) {
@@ -115,8 +120,9 @@ TEST_P(SchedaClienteTest, AutomaticCodesCountWithinTheStore) {
         const char* cognome;
         const char* atteso;
     } casi[] = {
-        {"DAngelo", "DAng0000"}, {"D'Angelo", "DAn0000"}, {"Dangelo", "Dang0001"}, // codes fold case
-        {"DAngeli", "DAng0002"}, {"Li", "Li0000"},        {"Li", "Li0001"},
+        // Apostrophes go before the four characters are taken; codes fold case.
+        {"DAngelo", "DAng0000"}, {"D'Angelo", "DAng0001"}, {"Dangelo", "Dang0002"},
+        {"DAngeli", "DAng0003"}, {"Li", "Li0000"},        {"Li", "Li0001"}, {"L'", "L0000"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.cognome);

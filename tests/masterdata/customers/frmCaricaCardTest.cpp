@@ -12,6 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+
 namespace bn::test {
 namespace {
 
@@ -122,6 +125,33 @@ TEST_P(frmCaricaCardTest, ReplacementCodeIsChecked) {
         EXPECT_EQ(dlg.SetForm(conn(), Currency::fromDecimalText("12.5")), c.confermato);
     }
     EXPECT_EQ(dlg.txCard->text(), QStringLiteral("9970000000066"));
+}
+
+TEST_P(frmCaricaCardTest, LeavingTheReplacementCodeChecksIt) {
+    frmSpostaCard dlg;
+    const struct {
+        const char* codice;
+        const char* messaggio;
+    } casi[] = {
+        {"997000000001", "Il codice inserito non è un codice card valido"},
+        {"9970000000028", "corrisponde ad una card bloccata"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.codice);
+        frmSpostaCard::mostra = [&](frmSpostaCard& d) {
+            d.txCard->setText(QString::fromLatin1(c.codice));
+            // A notice or another window taking the focus checks nothing.
+            QFocusEvent perUnAvviso(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+            QCoreApplication::sendEvent(d.txCard, &perUnAvviso);
+            EXPECT_EQ(d.txCard->text(), QString::fromLatin1(c.codice));
+            msgs.expect(QString::fromUtf8(c.messaggio), mb::OK);
+            QFocusEvent uscita(QEvent::FocusOut, Qt::TabFocusReason);
+            QCoreApplication::sendEvent(d.txCard, &uscita);
+            EXPECT_TRUE(d.txCard->text().isEmpty());
+            d.cmdAnnulla->click();
+        };
+        EXPECT_FALSE(dlg.SetForm(conn(), Currency::fromDecimalText("12.5")));
+    }
 }
 
 BN_ON_BOTH_ENGINES(frmCaricaCardTest);

@@ -10,6 +10,7 @@
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/RicercaClienti.h"
 #include "widgets/stMultiButton.h"
+#include "tests/masterdata/CaselleColonna.h"
 #include "tests/support/ServicesFixture.h"
 
 #include <QCheckBox>
@@ -224,12 +225,13 @@ TEST_P(frmClientiTest, FieldChecksOnLeavingAndTaxFree) {
         const char* avviso; // nullptr: none
         const char* dopo;   // the box's text afterwards
     } casi[] = {
-        {f.txCodDest, "AB-CD", "Il codice destinazione deve esser di 6 caratteri", "AB-CD"},
-        {f.txCodDest, "ABCDEF", nullptr, "ABCDEF"},
+        // The box keeps the code as cleaned, the text the save stores.
+        {f.txCodDest, "AB-CD", "Il codice destinazione deve esser di 6 caratteri", "AB CD"},
+        {f.txCodDest, " ABCDEF ", nullptr, "ABCDEF"},
         {f.txCodDest, "ABC1234", nullptr, "ABC1234"},
         {f.txCodDest, "", nullptr, ""},
         {f.txPec, "a@b.it", "Pec Inserita non valida", "a@b.it"},
-        {f.txPec, " lia@pec.it ", nullptr, " lia@pec.it "},
+        {f.txPec, " lia@pec.it ", nullptr, "lia@pec.it"},
         {f.txSconto, "abc", nullptr, "0,00"},
         {f.txSconto, "12.5", nullptr, "12,50"},
     };
@@ -251,6 +253,28 @@ TEST_P(frmClientiTest, FieldChecksOnLeavingAndTaxFree) {
     f.cbNazione->setCurrentIndex(0); // FRANCIA
     f.ckTaxFree->click();
     EXPECT_TRUE(f.ckTaxFree->isChecked());
+}
+
+TEST_P(frmClientiTest, BoxesRefuseWhatTheirColumnCannotHold) {
+    frmClienti& f = apri();
+    f.txCognome->setText(QStringLiteral("Rossi"));
+    f.ckCli->setChecked(true);
+    f.txProvincia->setText(QStringLiteral("MI"));
+    const QString lunga(300, QLatin1Char('x'));
+    provaRifiuti(
+        msgs,
+        {
+            {f.txCognome, lunga.left(51), "Il campo \"cognome (o ragione sociale)\" accetta al massimo 50 caratteri"},
+            {f.txCodice, lunga.left(9), "Il campo \"codice cliente/fornitore\" accetta al massimo 8 caratteri"},
+            {f.txCard, lunga.left(16), "Il campo \"codice carta fedeltà\" accetta al massimo 15 caratteri"},
+            {f.txPec, lunga.left(256), "Il campo \"PEC\" accetta al massimo 255 caratteri"},
+            {f.txCodDest, QStringLiteral("ABCDEFGH"), "Il campo \"codice destinaz.\" accetta al massimo 7 caratteri"},
+            {f.txSconto, QStringLiteral("1O"), "Il campo \"sconto\" accetta soltanto un numero"},
+        },
+        [&] { f.cmdSalva_Click(); }, [&] { return count("SELECT COUNT(*) FROM CLIFOR"); });
+    f.txCard->setText(QStringLiteral(" ") + lunga.left(15) + QStringLiteral(" "));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows("SELECT CF_CARD FROM CLIFOR"), QStringList{lunga.left(15)});
 }
 
 TEST_P(frmClientiTest, SearchDialogChoosesARecordForTheCard) {

@@ -154,6 +154,11 @@ TEST_P(frmFidelityTest, RulesAreEditedAndSaved) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM NEGOZI WHERE FIDELITYGENERALE <> 0 AND EUROPUNTI = 10"),
               count("SELECT COUNT(*) FROM NEGOZI"));
     EXPECT_EQ(f.LVImpostazioni->topLevelItem(0)->text(4), QString()) << "the marks are cleared";
+    EXPECT_EQ(f.LVImpostazioni->topLevelItem(0)->text(2), QStringLiteral("2,5")) << "as stored, with a comma";
+    f.LVImpostazioni->setCurrentItem(f.LVImpostazioni->topLevelItem(0));
+    f.LVImpostazioni_Click();
+    EXPECT_EQ(f.txSconto->text(), QStringLiteral("2,5"));
+    EXPECT_EQ(f.txPunti->text(), QStringLiteral("1500"));
 
     // A row clicked while another is being edited asks first.
     f.cmdNuovaRiga->click();
