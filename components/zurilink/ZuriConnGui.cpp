@@ -38,11 +38,6 @@ bool isSelectStatus(S s) {
 // the system) is noticed without waiting out the real seconds.
 constexpr int kTickMs = 100;
 
-QDateTime toSecond(const QDateTime& t) {
-    QDateTime s = t;
-    s.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
-    return s;
-}
 
 } // namespace
 
@@ -112,15 +107,22 @@ void ZuriConnGui::buildPanel() {
     frMain = frame(this, "frMain", QString(), twips(60, kMainFrameTop, 5535, 4215));
     // The groups keep the ordinary window colours on the coloured panel.
     frMain->setAutoFillBackground(true);
-    frMain->setPalette(QApplication::palette());
+    QPalette plain = frMain->palette();
+    const QPalette system = QApplication::palette();
+    for (auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text})
+        plain.setColor(role, system.color(role));
+    frMain->setPalette(plain);
+    QFont small = frMain->font();
+    small.setPointSizeF(8);
+    frMain->setFont(small);
 
     frConnessione = frame(frMain, "frConnessione", QStringLiteral("connessione "), twips(120, 240, 5295, 1455));
-    Label2 = label(frConnessione, "Label2", QStringLiteral("indirizzo IP:"), twips(240, 420, 870, 255));
+    Label2 = label(frConnessione, "Label2", QStringLiteral("indirizzo IP:"), twips(30, 420, 1080, 255));
     Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txServerIp = new QLineEdit(frConnessione);
     txServerIp->setObjectName(QStringLiteral("txServerIp"));
     txServerIp->setGeometry(twips(1140, 300, 2115, 375));
-    Label3 = label(frConnessione, "Label3", QStringLiteral("porta:"), twips(3240, 420, 900, 255));
+    Label3 = label(frConnessione, "Label3", QStringLiteral("porta:"), twips(3300, 420, 870, 255));
     Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     txServerPort = new QLineEdit(QStringLiteral("12345"), frConnessione);
     txServerPort->setObjectName(QStringLiteral("txServerPort"));
@@ -330,9 +332,10 @@ void ZuriConnGui::closeCsv() {
 
 // ---------------------------------------------------------------- sending and waiting
 
-void ZuriConnGui::touchActivity() { LastActivity = toSecond(Clock::now()); }
+// Kept to the whole second, so that the silence is counted in whole seconds.
+void ZuriConnGui::touchActivity() { LastActivity = Clock::now().toSecsSinceEpoch(); }
 
-qint64 ZuriConnGui::silentSeconds() const { return LastActivity.secsTo(toSecond(Clock::now())); }
+qint64 ZuriConnGui::silentSeconds() const { return Clock::now().toSecsSinceEpoch() - LastActivity; }
 
 void ZuriConnGui::wakeWaits() {
     for (QEventLoop* loop : m_waits) loop->quit();
@@ -343,7 +346,7 @@ void ZuriConnGui::waitForEvent() {
     QTimer tick;
     tick.setSingleShot(true);
     connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const qint64 left = Clock::now().msecsTo(LastActivity.addSecs(m_timeout));
+    const qint64 left = (LastActivity + m_timeout) * 1000 - Clock::now().toMSecsSinceEpoch();
     tick.start(static_cast<int>(std::clamp<qint64>(left, 1, kTickMs)));
     m_waits.push_back(&loop);
     loop.exec();
@@ -571,10 +574,14 @@ void ZuriConnGui::onReadyRead() {
 
 void ZuriConnGui::processArrived() {
     m_processQueued = false;
-    const QByteArray bytes = m_socket->readAll();
-    if (bytes.isEmpty()) return;
+    // Exactly what has arrived: readAll() would set aside a large buffer each time.
+    const qint64 count = m_socket->bytesAvailable();
+    if (count <= 0) return;
+    QByteArray bytes(count, Qt::Uninitialized);
+    const qint64 got = m_socket->read(bytes.data(), count);
+    if (got <= 0) return;
     touchActivity();
-    m_in.append(bytes);
+    m_in.append(bytes.constData(), got);
     uint32_t bad = 0;
     if (cutFrames(m_in, [this](const Frame& f) { return dispatch(f); }, &bad) == CutEnd::BadLength)
         dropForBadLength(bad);

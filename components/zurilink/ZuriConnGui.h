@@ -3,7 +3,6 @@
 #include "components/zurilink/LinkFrames.h"
 #include "components/zurilink/LinkTypes.h"
 
-#include <QDateTime>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -174,7 +173,8 @@ private:
     int32_t m_timeout = 10;
     tStatoSistema m_status = tStatoSistema::Idle;
 
-    QDateTime LastActivity;
+    // Seconds since the epoch of the last connect, send or arrival.
+    qint64 LastActivity = 0;
     std::unique_ptr<QFile> CsvFile;
     int SelectMode = 1;
     QString FieldsTypes;

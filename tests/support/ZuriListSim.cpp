@@ -45,6 +45,7 @@ public:
     QString version = QStringLiteral("1.2");
     int rowsPerFrame = 1;
     QList<Received> received;
+    bool keepReceived = true;
     std::function<void(const Received&)> onReceived;
 
     // Cues.
@@ -135,7 +136,11 @@ public:
     void send(const char* token, const QString& payload = QString()) { write(ZuriListSim::frame(token, payload)); }
 
     void readFrames() {
-        in.append(client->readAll());
+        const qint64 count = client->bytesAvailable();
+        if (count <= 0) return;
+        const qsizetype at = in.size();
+        in.resize(at + count);
+        in.resize(at + std::max<qint64>(0, client->read(in.data() + at, count)));
         while (in.size() >= 4) {
             const auto* p = reinterpret_cast<const unsigned char*>(in.constData());
             const quint32 n = (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3];
@@ -145,7 +150,7 @@ public:
             r.token = in.mid(4, 8);
             r.payload = QString::fromUtf8(in.mid(12, qsizetype(n) - 8));
             in.remove(0, qsizetype(n) + 4);
-            received.append(r);
+            if (keepReceived) received.append(r);
             // A copy: the hook may replace itself.
             if (auto hook = onReceived) hook(r);
             handle(r);
@@ -325,6 +330,7 @@ QList<ZuriListSim::Received> ZuriListSim::receivedOf(const char* token) const {
 }
 
 void ZuriListSim::clearReceived() { d->received.clear(); }
+void ZuriListSim::setKeepReceived(bool keep) { d->keepReceived = keep; }
 void ZuriListSim::setOnReceived(std::function<void(const Received&)> hook) { d->onReceived = std::move(hook); }
 
 } // namespace bn::test

@@ -70,6 +70,8 @@ public:
     QStringList receivedText() const; // "CMD RXLISTA", "ACK", "DLY" ...
     QList<Received> receivedOf(const char* token) const;
     void clearReceived();
+    // Whether received() keeps the frames (long runs may do without).
+    void setKeepReceived(bool keep);
     // Called after each frame received, before it is answered.
     void setOnReceived(std::function<void(const Received&)> hook);
 
