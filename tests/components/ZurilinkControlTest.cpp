@@ -209,6 +209,25 @@ TEST_F(ZurilinkControlTest, ValuesAndParameters) {
     EXPECT_TRUE(l.ctl.SendDelay());
 }
 
+// The article list goes out as statements in the terminal's own SQL; the
+// simulated terminal runs them on its `lista`.
+TEST_F(ZurilinkControlTest, ArticleListStatementsFillTheTerminalsList) {
+    Link l;
+    l.ready();
+    EXPECT_TRUE(l.ctl.SQLiteExecute(QStringLiteral(
+        "INSERT INTO 'lista' SELECT 'ABC123' AS 'codice', '' as 'subcode1', '' AS 'subcode2', 'ABC123' AS "
+        "'barcode', 'L''ORIGINALE' AS 'descrizione', 0 as 'qta', 1.2 AS 'price', 1.2 AS 'real_price' UNION SELECT "
+        "'X9', '','','X9', 'GOMMA',0,12,12 ")))
+        << l.ctl.LastError().toStdString();
+    EXPECT_EQ(l.sim.countRows(), 2);
+    EXPECT_EQ(l.sim.countRows(QStringLiteral("WHERE descrizione = 'L''ORIGINALE' AND price = 1.2")), 1);
+    EXPECT_EQ(l.sim.received()[0].bytes.left(12), QByteArray("\x00\x00\x00\xf4VaNtUSQL", 12));
+    // A statement the terminal cannot run is refused, and said so.
+    EXPECT_FALSE(l.ctl.SQLiteExecute(QStringLiteral("INSERT INTO nessuna VALUES (1)")));
+    EXPECT_TRUE(l.ctl.LastError().startsWith(QLatin1String("Device error: no such table: nessuna")))
+        << l.ctl.LastError().toStdString();
+}
+
 // The terminal asks for its counted list; the host starts the selection after
 // its command handler has returned (as the bridge does, from a timer).
 TEST_F(ZurilinkControlTest, CountedListArrivesByteForByte) {
