@@ -90,6 +90,15 @@ struct Link {
 
 const QString kTxSelect = QStringLiteral("SELECT codice,qta,price FROM lista WHERE qta>0;");
 
+// The terminal answers the next frame with these bytes, written at once.
+void instead(Link& l, const QByteArray& bytes) {
+    l.sim.setOnReceived([&l, bytes](const ZuriListSim::Received&) {
+        l.sim.silenceNext();
+        l.sim.setOnReceived({});
+        l.sim.sendRaw(bytes);
+    });
+}
+
 class ZurilinkControlTest : public ::testing::Test {
 protected:
     test::ClockGuard clock{QDateTime(QDate(2026, 3, 2), QTime(9, 0, 0))};
@@ -182,6 +191,25 @@ TEST_F(ZurilinkControlTest, StatementAnswers) {
          "Device error: operazione annullata dal terminale",
          {"Warning Device error: operazione annullata dal terminale"}},
         {"silence", [](Link& l) { l.silentAt("VaNtUSQL"); }, false, "Timeout ", {"Warning Timeout "}},
+        {"answer split at every byte", [](Link& l) { l.sim.splitNext(QList<int>(12, 1)); }, true, "", {}},
+        {"answer in 2, 7 and the rest", [](Link& l) { l.sim.splitNext({2, 7}); }, true, "", {}},
+        // The terminal's unexpected frames are taken out whole and the ACK
+        // behind them is found.
+        {"unknown token before the answer",
+         [](Link& l) {
+             instead(l, ZuriListSim::frame("VaNtUXYZ", QStringLiteral("??")) +
+                            ZuriListSim::frame("VaNtUGET", QStringLiteral("PGM")) + ZuriListSim::frame("VaNtUACK"));
+         },
+         true, "", {}},
+        {"a delay notice and the answer in one write",
+         [](Link& l) { instead(l, ZuriListSim::frame("VaNtUDLY") + ZuriListSim::frame("VaNtUACK")); }, true, "", {}},
+        // Its payload goes with it: the bytes behind are the next frame.
+        {"a CAN carrying a payload",
+         [](Link& l) {
+             instead(l, ZuriListSim::frame("VaNtUCAN", QStringLiteral("xyz")) + ZuriListSim::frame("VaNtUACK"));
+         },
+         false, "Device error: operazione annullata dal terminale",
+         {"Warning Device error: operazione annullata dal terminale"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +220,9 @@ TEST_F(ZurilinkControlTest, StatementAnswers) {
         EXPECT_EQ(l.ctl.Status(), S::Connected);
         EXPECT_EQ(l.ctl.LastError(), c.lastError);
         EXPECT_EQ(l.events, c.events);
-        // The link goes on working after the failure.
+        // The link goes on working: nothing is left to be misread.
         EXPECT_TRUE(l.ctl.SQLiteExecute(QStringLiteral("DELETE FROM lista")));
+        EXPECT_TRUE(l.sim.connected());
     }
 }
 
@@ -361,63 +390,6 @@ TEST_F(ZurilinkControlTest, TerminalCommandsAreAnsweredAfterTheHandler) {
         EXPECT_EQ(l.sim.receivedText(), QStringList({c.frame}));
         EXPECT_EQ(l.events, QStringList({"CmdRcv RXLISTA"}));
         EXPECT_EQ(l.ctl.Status(), S::Connected);
-    }
-}
-
-TEST_F(ZurilinkControlTest, StreamsTheTerminalMisbehavesWith) {
-    struct Case {
-        const char* name;
-        std::function<void(Link&)> cue;
-        bool result;
-        QString lastError;
-    };
-    const auto ack = ZuriListSim::frame("VaNtUACK");
-    const QList<Case> cases = {
-        {"answer split at every byte", [](Link& l) { l.sim.splitNext(QList<int>(12, 1)); }, true, ""},
-        {"answer in 2, 7 and the rest", [](Link& l) { l.sim.splitNext({2, 7}); }, true, ""},
-        // The terminal's unexpected frames are taken out whole and the ACK
-        // behind them is found.
-        {"unknown token before the answer",
-         [&](Link& l) {
-             l.sim.setOnReceived([&l, ack](const ZuriListSim::Received&) {
-                 l.sim.silenceNext();
-                 l.sim.setOnReceived({});
-                 l.sim.sendRaw(ZuriListSim::frame("VaNtUXYZ", QStringLiteral("??")) +
-                               ZuriListSim::frame("VaNtUGET", QStringLiteral("PGM")) + ack);
-             });
-         },
-         true, ""},
-        {"a delay notice and the answer in one write",
-         [&](Link& l) {
-             l.sim.setOnReceived([&l, ack](const ZuriListSim::Received&) {
-                 l.sim.silenceNext();
-                 l.sim.setOnReceived({});
-                 l.sim.sendRaw(ZuriListSim::frame("VaNtUDLY") + ack);
-             });
-         },
-         true, ""},
-        // Its payload goes with it: the bytes behind are the next frame.
-        {"a CAN carrying a payload refuses the statement",
-         [&](Link& l) {
-             l.sim.setOnReceived([&l, ack](const ZuriListSim::Received&) {
-                 l.sim.silenceNext();
-                 l.sim.setOnReceived({});
-                 l.sim.sendRaw(ZuriListSim::frame("VaNtUCAN", QStringLiteral("xyz")) + ack);
-             });
-         },
-         false, "Device error: operazione annullata dal terminale"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Link l;
-        l.ready();
-        c.cue(l);
-        EXPECT_EQ(l.ctl.SQLiteExecute(QStringLiteral("DELETE FROM lista")), c.result);
-        EXPECT_EQ(l.ctl.LastError(), c.lastError);
-        EXPECT_EQ(l.ctl.Status(), S::Connected);
-        // Nothing of the odd stream is left to be misread.
-        EXPECT_TRUE(l.ctl.SQLiteExecute(QStringLiteral("DELETE FROM lista")));
-        EXPECT_TRUE(l.sim.connected());
     }
 }
 
