@@ -100,6 +100,10 @@ private:
             if (c.volte == 0) continue;
             if (!c.comando.isEmpty() && c.comando != gc) continue;
             if (std::find(tipi.begin(), tipi.end(), c.guasto) == tipi.end()) continue;
+            if (c.dopo > 0) {
+                if (consuma) --c.dopo;
+                continue;
+            }
             if (consuma && c.volte > 0) --c.volte;
             return &c;
         }
