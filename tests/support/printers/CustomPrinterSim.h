@@ -82,6 +82,9 @@ public:
     QString display() const;       // last 40 characters shown
     int connessioni() const;       // TCP connections accepted
     void azzera();                 // forget commands, print-out and handshake
+    // The operator cancels, from the printer's own keys, a receipt left
+    // open: "ANNULLATO" ends it on the paper and no number is taken.
+    void annullaDaTastiera();
 
     // The pure printer: bytes in, bytes out, for the transports.
     class Modello;
