@@ -526,6 +526,9 @@ TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
          "Non è possibile emettere fatture che contengano subtotali", mb::OK},
         {"tax-free invoice below the minimum", "F", [&] { cliente(false); },
          "L'importo minimo è: 154,94", mb::OK},
+        {"invoice without a customer", "F", [] {}, "Per una fattura è obbligatorio selezionare un cliente",
+         mb::OK},
+        {"credit note without a customer", "N", [] {}, "Occorre indicare il cliente", mb::OK},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -545,6 +548,37 @@ TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
     gCheckMaxTotale = false;
     gMaxTotale = maxPrima;
     gImportoTaxFree = taxFreePrima;
+}
+
+// A tax code typed in the customer box, with no customer chosen, is stored
+// in capitals in the header and printed on the receipt; any other text
+// there changes nothing.
+TEST_P(SalvaVendita_, ATaxCodeTypedInTheCustomerBoxGoesOnTheReceipt) {
+    const struct {
+        const char* testo;
+        const char* cfPiva; // TV_CF_PIVA, "-" for none
+    } casi[] = {
+        {"rssmra80a41h501y", "RSSMRA80A41H501Y"},
+        {"Rossi", "-"},
+        {"RSSMRA80A41H501X", "-"}, // the check character does not match
+        {"", "-"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        DEMO& d = demo();
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendita->mTestoCliente = QString::fromLatin1(c.testo);
+        vendiDueArticoli();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(testi("SELECT TV_CF_PIVA FROM MOVIMENTI_TESTATE"), QStringList{QString::fromLatin1(c.cfPiva)});
+        const QStringList stampato = d.RicevuteTesto().filter(QStringLiteral("InviaCodiceFiscale"));
+        EXPECT_EQ(stampato, QString::fromLatin1(c.cfPiva) == QLatin1String("-")
+                                ? QStringList()
+                                : QStringList{QStringLiteral("InviaCodiceFiscale(%1)").arg(QLatin1String(c.cfPiva))});
+    }
 }
 
 // The invoice series: public administration when the e-invoice check filled
