@@ -342,7 +342,9 @@ bool AbbandonaScontrino(const QString& descrizione) {
     if (!stato().documentoAperto) return false;
     stato().documentoAperto = false;
     if (annullaSulRegistratore()) return false;
-    QString nota = QStringLiteral("Registratore %1, %2").arg(gNumeroRDC).arg(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh.nn.ss")));
+    QString nota = QStringLiteral("Registratore %1, %2")
+                       .arg(gNumeroRDC)
+                       .arg(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh.nn.ss")));
     if (!descrizione.isEmpty()) nota += QStringLiteral(": ") + descrizione;
     QSaveFile file(fileScontrinoAperto());
     const bool scritta = file.open(QIODevice::WriteOnly) &&
@@ -368,13 +370,14 @@ bool ConfermaScontrinoChiuso() {
     bool libero = ModoRegistratore() == 1 && annullaSulRegistratore();
     if (!libero) {
         NascondiOccupato();
-        libero = chiediRegistratore(
-                     QStringLiteral("Attenzione: sul registratore di cassa è rimasto aperto lo scontrino di un "
-                                    "documento non registrato:") +
-                         QStringLiteral("\n\n") + nota + QStringLiteral("\n\n") +
-                         QStringLiteral("Nessun nuovo scontrino può essere emesso finché non è chiuso o annullato "
-                                        "sul registratore. Lo scontrino è stato chiuso sul registratore?"),
-                     mb::YesNo + mb::Exclamation, QStringLiteral("Registratori di cassa")) == mb::Yes;
+        libero =
+            chiediRegistratore(
+                QStringLiteral("Attenzione: sul registratore di cassa è rimasto aperto lo scontrino di un "
+                               "documento non registrato:") +
+                    QStringLiteral("\n\n") + nota + QStringLiteral("\n\n") +
+                    QStringLiteral("Nessun nuovo scontrino può essere emesso finché non è chiuso o annullato "
+                                   "sul registratore. Lo scontrino è stato chiuso sul registratore?"),
+                mb::YesNo + mb::Exclamation, QStringLiteral("Registratori di cassa")) == mb::Yes;
     }
     if (!libero) return false;
     QFile::remove(fileScontrinoAperto());

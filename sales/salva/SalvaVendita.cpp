@@ -39,8 +39,8 @@ QString nonRegistrata() {
 }
 
 // The sale a receipt left open on the register belongs to, as the operator
-// finds it on the printer.
-// (Its number is not told: the counter went back with the transaction.)
+// finds it on the printer (not its number: that went back with the
+// transaction).
 QString descrizioneScontrino(const Vendita& vendita, const StatoSalvataggio& stato) {
     QStringList righe;
     for (const RigaVendita& r : vendita.righe()) {
@@ -255,11 +255,13 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
                                       "vendita non è stata registrata. Registrarla a mano:")) +
                QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
     } else if (esito == EsitoSalvataggio::NonSalvata && (!problema.isEmpty() || rimastoAperto)) {
-        QString testo = problema.isEmpty() ? nonRegistrata() : problema + QStringLiteral("\n") + nonRegistrata();
+        QString testo =
+            problema.isEmpty() ? nonRegistrata() : problema + QStringLiteral("\n") + nonRegistrata();
         if (rimastoAperto)
             testo += QStringLiteral("\n") +
-                     Traduci(QStringLiteral("Lo scontrino è rimasto aperto sul registratore: chiuderlo o annullarlo "
-                                            "sul registratore prima della prossima vendita."));
+                     Traduci(QStringLiteral(
+                         "Lo scontrino è rimasto aperto sul registratore: chiuderlo o annullarlo "
+                         "sul registratore prima della prossima vendita."));
         avvisa(testo);
     }
     if (esito != EsitoSalvataggio::Salvata) {

@@ -226,6 +226,12 @@ TEST_F(CustomRtSerialTest, RefusedLinesOfNonFiscalDocumentsAndReprintsReachTheCa
     scontrino(*d); // the receipt the reprint reads
     int32_t n = 0;
     auto apri = [&] { return d->InviaAperturaScontrinoNF(n); };
+    auto penna = [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA")); };
+    auto ristampa = [&] {
+        QDateTime zero;
+        int16_t numero = 0;
+        return d->RistampaScontrino(zero, numero);
+    };
     struct Case {
         const char* nome;
         const char* comando; // the command refused
@@ -234,11 +240,11 @@ TEST_F(CustomRtSerialTest, RefusedLinesOfNonFiscalDocumentsAndReprintsReachTheCa
         std::function<int32_t()> azione;
         double totale; // the document's total afterwards
     } cases[] = {
-        {"first line of a row", "4003", 0, false, [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA")); }, 0},
+        {"first line of a row", "4003", 0, false, penna, 0},
         {"discount line of a row", "4003", 1, false,
          [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA"), 0, 10); }, 0},
-        {"last line of a row", "4003", 1, false, [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA")); }, 0},
-        {"a row after a good one", "4003", 0, true, [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA")); }, 10},
+        {"last line of a row", "4003", 1, false, penna, 0},
+        {"a row after a good one", "4003", 0, true, penna, 10},
         {"subtotal line", "4003", 1, true,
          [&] {
              Currency nessuno;
@@ -248,27 +254,9 @@ TEST_F(CustomRtSerialTest, RefusedLinesOfNonFiscalDocumentsAndReprintsReachTheCa
          10},
         {"total line of a payment", "4003", 0, true, [&] { return paga(*d, 20, "C"); }, 10},
         {"payment line", "4003", 2, true, [&] { return paga(*d, 20, "C"); }, 0},
-        {"reading the last receipt", "1004", 0, false,
-         [&] {
-             QDateTime zero;
-             int16_t numero = 0;
-             return d->RistampaScontrino(zero, numero);
-         },
-         0},
-        {"reading its journal range", "8006", 0, false,
-         [&] {
-             QDateTime zero;
-             int16_t numero = 0;
-             return d->RistampaScontrino(zero, numero);
-         },
-         0},
-        {"a line of the copy", "4003", 1, false,
-         [&] {
-             QDateTime zero;
-             int16_t numero = 0;
-             return d->RistampaScontrino(zero, numero);
-         },
-         0},
+        {"reading the last receipt", "1004", 0, false, ristampa, 0},
+        {"reading its journal range", "8006", 0, false, ristampa, 0},
+        {"a line of the copy", "4003", 1, false, ristampa, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nome);

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <functional>
+#include <type_traits>
 
 namespace bn::test {
 namespace {
@@ -34,7 +35,15 @@ protected:
         }
     }
     void TearDown() override {
-        // The front and its driver go before the line and the printer.
+        stacca();
+        gIPRDC.clear();
+        gPortIPRDC = 9100;
+        gRTAbilitato = 0;
+        SalvaVenditaTest::TearDown();
+    }
+
+    // The front and its driver go before the line and the printer.
+    void stacca() {
         impostaRegisterHost(nullptr);
         host.reset();
         linea.reset();
@@ -42,10 +51,6 @@ protected:
         epson.reset();
         dataProcess.reset();
         pty.reset();
-        gIPRDC.clear();
-        gPortIPRDC = 9100;
-        gRTAbilitato = 0;
-        SalvaVenditaTest::TearDown();
     }
 
     void tillbox(const char* sezione, const char* chiave, const char* valore) {
@@ -177,35 +182,23 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
         std::function<void()> annullaDaTastiera;
         std::function<QStringList()> carta;
         std::function<qsizetype()> comandi;
-    } stampanti[] = {
-        {"Custom RT", 40, [&] { custom = std::make_unique<CustomPrinterSim>(pty->end(1)); },
-         [&] {
-             CustomPrinterSim::Cue cue(CustomPrinterSim::Guasto::ErroreStampante, QStringLiteral("3101"), 1,
-                                       QStringLiteral("03"));
-             cue.dopo = 1;
-             custom->guasta(cue);
-         },
-         [&] { custom->annullaDaTastiera(); }, [&] { return ripulite(custom->stampato()); },
-         [&] { return custom->comandi().size(); }},
-        {"Epson", 25, [&] { epson = std::make_unique<EpsonPrinterSim>(pty->end(1)); },
-         [&] {
-             EpsonPrinterSim::Cue cue(EpsonPrinterSim::Guasto::ErroreStampante, QStringLiteral("1080"), 1,
-                                      QStringLiteral("13"));
-             cue.dopo = 1;
-             epson->guasta(cue);
-         },
-         [&] { epson->annullaDaTastiera(); }, [&] { return ripulite(epson->stampato()); },
-         [&] { return epson->comandi().size(); }},
-        {"Data Process", 5, [&] { dataProcess = std::make_unique<DataProcessPrinterSim>(pty->end(1)); },
-         [&] {
-             DataProcessPrinterSim::Cue cue(DataProcessPrinterSim::Guasto::ErroreStampante, QStringLiteral("1004"),
-                                            1, QStringLiteral("12"));
-             cue.dopo = 1;
-             dataProcess->guasta(cue);
-         },
-         [&] { dataProcess->annullaDaTastiera(); }, [&] { return ripulite(dataProcess->stampato()); },
-         [&] { return dataProcess->comandi().size(); }},
     };
+    // A printer on the far end of the line; `comando` is its row command,
+    // refused the second time with `codice`.
+    auto voce = [this](const char* nome, int32_t modello, auto& sim, const char* comando, const char* codice) {
+        using Sim = typename std::decay_t<decltype(sim)>::element_type;
+        return Stampante{nome, modello, [this, &sim] { sim = std::make_unique<Sim>(pty->end(1)); },
+                         [&sim, comando, codice] {
+                             typename Sim::Cue cue(Sim::Guasto::ErroreStampante, QString::fromLatin1(comando), 1,
+                                                   QString::fromLatin1(codice));
+                             cue.dopo = 1;
+                             sim->guasta(cue);
+                         },
+                         [&sim] { sim->annullaDaTastiera(); }, [&sim] { return ripulite(sim->stampato()); },
+                         [&sim] { return sim->comandi().size(); }};
+    };
+    const Stampante stampanti[] = {voce("Custom RT", 40, custom, "3101", "03"), voce("Epson", 25, epson, "1080", "13"),
+                                   voce("Data Process", 5, dataProcess, "1004", "12")};
     // No model of the table offers the Data Process driver; here model 5
     // does, on a port that raises receive events, as that driver needs.
     RegistraDriver(5, [] { return std::unique_ptr<Base>(std::make_unique<DATAPROCESS_100>()); });
@@ -229,7 +222,8 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
         EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("rimasto aperto sul registratore")))
             << msgs.texts().join(u'\n').toStdString();
         const QString nota = ScontrinoRimastoAperto();
-        EXPECT_TRUE(nota.contains(QStringLiteral("5,50")) && nota.contains(QStringLiteral("Pasta di sem"))) << nota;
+        EXPECT_TRUE(nota.contains(QStringLiteral("5,50")) && nota.contains(QStringLiteral("Pasta di sem")))
+            << nota;
 
         // The operator has not closed it: nothing of the next sale goes out.
         vendita->azzera();
@@ -244,7 +238,8 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
 
         // Closed on the printer while the question is up: the sale goes.
         msgs.expect(QStringLiteral("rimasto aperto lo scontrino"), mb::Yes, [&] { s.annullaDaTastiera(); });
-        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
         EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
         const QStringList carta = s.carta();
         const qsizetype annullato = carta.lastIndexOf(QStringLiteral("ANNULLATO"));
@@ -253,17 +248,11 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
         const QString dopo = carta.mid(annullato + 1).join(u'\n');
         EXPECT_TRUE(prima.contains(QStringLiteral("Pasta"))) << prima.toStdString();
         EXPECT_TRUE(dopo.contains(QStringLiteral("Vino"))) << dopo.toStdString();
-        EXPECT_FALSE(dopo.contains(QStringLiteral("Pasta"))) << "a row of the sale not stored went into the next receipt\n"
-                                                             << dopo.toStdString();
+        EXPECT_FALSE(dopo.contains(QStringLiteral("Pasta")))
+            << "a row of the sale not stored went into the next receipt\n"
+            << dopo.toStdString();
         EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"3.5"});
-
-        impostaRegisterHost(nullptr);
-        host.reset();
-        linea.reset();
-        custom.reset();
-        epson.reset();
-        dataProcess.reset();
-        pty.reset();
+        stacca();
     }
 }
 

@@ -33,10 +33,12 @@ public:
     void commitRotto() {
         exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
         exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
-        exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
-                        : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
-                          "RETURN NEW; END $$ LANGUAGE plpgsql");
-        if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+        exec(isSqlite()
+                 ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                 : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                   "RETURN NEW; END $$ LANGUAGE plpgsql");
+        if (!isSqlite())
+            exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
     }
     using SalvaVenditaTest::cliente;
     using SalvaVenditaTest::digita;
@@ -524,8 +526,8 @@ TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
          "Attenzione! L'importo totale è superiore a 5,00 €. Proseguo?", mb::No},
         {"invoice holding a subtotal", "F", [&] { vendita->stSubt_Click(); },
          "Non è possibile emettere fatture che contengano subtotali", mb::OK},
-        {"tax-free invoice below the minimum", "F", [&] { cliente(false); },
-         "L'importo minimo è: 154,94", mb::OK},
+        {"tax-free invoice below the minimum", "F", [&] { cliente(false); }, "L'importo minimo è: 154,94",
+         mb::OK},
         {"invoice without a customer", "F", [] {}, "Per una fattura è obbligatorio selezionare un cliente",
          mb::OK},
         {"credit note without a customer", "N", [] {}, "Occorre indicare il cliente", mb::OK},
@@ -572,12 +574,15 @@ TEST_P(SalvaVendita_, ATaxCodeTypedInTheCustomerBoxGoesOnTheReceipt) {
         vendita->caricaReparti();
         vendita->mTestoCliente = QString::fromLatin1(c.testo);
         vendiDueArticoli();
-        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
-        EXPECT_EQ(testi("SELECT TV_CF_PIVA FROM MOVIMENTI_TESTATE"), QStringList{QString::fromLatin1(c.cfPiva)});
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(testi("SELECT TV_CF_PIVA FROM MOVIMENTI_TESTATE"),
+                  QStringList{QString::fromLatin1(c.cfPiva)});
         const QStringList stampato = d.RicevuteTesto().filter(QStringLiteral("InviaCodiceFiscale"));
-        EXPECT_EQ(stampato, QString::fromLatin1(c.cfPiva) == QLatin1String("-")
-                                ? QStringList()
-                                : QStringList{QStringLiteral("InviaCodiceFiscale(%1)").arg(QLatin1String(c.cfPiva))});
+        EXPECT_EQ(stampato,
+                  QString::fromLatin1(c.cfPiva) == QLatin1String("-")
+                      ? QStringList()
+                      : QStringList{QStringLiteral("InviaCodiceFiscale(%1)").arg(QLatin1String(c.cfPiva))});
     }
 }
 
@@ -832,9 +837,11 @@ TEST_P(SalvaVendita_, AReceiptTheDriverCancelsLaterAsksNothing) {
     EXPECT_FALSE(ScontrinoRimastoAperto().isEmpty());
 
     FakeDriver& d = finto({});
-    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join("; ").toStdString();
     ASSERT_FALSE(d.chiamate.isEmpty());
-    EXPECT_EQ(d.chiamate.filter(QStringLiteral("AnnullaScontrinoAperto")).size(), 1) << d.chiamate.join(u'\n').toStdString();
+    EXPECT_EQ(d.chiamate.filter(QStringLiteral("AnnullaScontrinoAperto")).size(), 1)
+        << d.chiamate.join(u'\n').toStdString();
     EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
 }
 

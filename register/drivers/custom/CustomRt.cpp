@@ -666,7 +666,8 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
 
 int32_t CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
     if (!m_totaleStampato) {
-        QString riga = rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+        QString riga =
+            rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
         QString vuota;
         int32_t r = InviaTesto(riga);
         if (r == rdc::Fatto) r = InviaTesto(vuota);
@@ -875,8 +876,8 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
         if (r != rdc::Fatto) return r;
         const int64_t n = static_cast<int64_t>(Val(risposta(9, 4)));
         if (n <= 0) return rdc::Fatto;
-        r = InviaComando(QStringLiteral("8"), QStringLiteral("006"), QStringLiteral("0000") + zeri(n, 4) + zeri(n, 4),
-                         true);
+        r = InviaComando(QStringLiteral("8"), QStringLiteral("006"),
+                         QStringLiteral("0000") + zeri(n, 4) + zeri(n, 4), true);
         if (r != rdc::Fatto) return r;
         const double primaD = Val(risposta(9, 9));
         const double ultimaD = Val(risposta(18, 9)) - 1;

@@ -40,7 +40,7 @@ public:
         int volte = 1;   // how many frames meet it; -1: all
         QString codice;  // ErroreStampante
         int ritardoMs = 0;
-        int dopo = 0;    // frames of that command let through before it starts
+        int dopo = 0; // frames of that command let through before it starts
     };
 
     // On the pseudo-terminal device `device` (serial), or, with an empty
