@@ -145,4 +145,8 @@ int32_t Base::InviaBarcode(QString&) {
     nonOfferta("InviaBarcode");
 }
 
+int32_t Base::AnnullaScontrinoAperto() {
+    nonOfferta("AnnullaScontrinoAperto");
+}
+
 } // namespace bn

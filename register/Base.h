@@ -19,6 +19,7 @@ namespace rdc {
 inline constexpr int32_t Fatto = 0;
 inline constexpr int32_t Fallito = 1;
 inline constexpr int32_t TimeOut = 60;
+inline constexpr int32_t NonPronto = 200; // not ready for a new document
 inline constexpr int32_t NonSupportato = 300;
 } // namespace rdc
 
@@ -122,6 +123,9 @@ public:
     virtual int32_t StornoAcconto(Currency& Importo);
     virtual int32_t BuonoMonouso(Currency& Importo);
     virtual int32_t InviaBarcode(QString& Barcode);
+    // Cancels on the printer a receipt that a document failed half-way
+    // left open, so that nothing of it is printed into the next one.
+    virtual int32_t AnnullaScontrinoAperto();
 
 protected:
     Base() = default;

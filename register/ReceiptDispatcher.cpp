@@ -5,6 +5,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -31,6 +32,9 @@ struct StatoScambio {
     std::unique_ptr<QSaveFile> file;
     bool nonFiscale = false;
     int32_t ultimoEsito = 0;
+    // Mode 1: the register took a record of a document not yet closed.
+    bool documentoAperto = false;
+    QString notaInMemoria; // the receipt left open, when its note could not be written
 };
 
 StatoScambio& stato() {
@@ -75,6 +79,25 @@ void tipoPagamento(const QString& nome, QString& TotType, int16_t& TotNum) {
     }
     TotType.clear();
     TotNum = CInt(Val(nome.mid(1)));
+}
+
+// The records that stand alone, outside any document.
+bool fuoriDocumento(int32_t op) {
+    return op == 2 || op == 3 || op == 6 || op == 9 || op == 10;
+}
+bool apertura(int32_t op) {
+    return op == 1 || op == 13 || op == 14;
+}
+
+QString fileScontrinoAperto() {
+    return gDataPath + QStringLiteral("scontrinoaperto%1.txt").arg(gNumeroRDC);
+}
+
+// The driver cancels the receipt left open; false when it cannot.
+bool annullaSulRegistratore() {
+    RegisterHost* host = registerHost();
+    RegCassa* reg = host ? host->reg() : nullptr;
+    return reg && reg->AnnullaScontrinoAperto() == rdc::Fatto;
 }
 
 int32_t inviaAlRegistratore(int32_t op, float& qta, Currency& prezzo, float& sconto, QString& codice,
@@ -264,8 +287,21 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
     if (CodiceOperazione > 18 || CodiceOperazione < 0) return true;
 
     if (modo == 1) {
-        stato().ultimoEsito = inviaAlRegistratore(CodiceOperazione, Quantita, Prezzo, Sconto, Codice, Testo);
-        return stato().ultimoEsito == rdc::Fatto;
+        const int32_t op = CodiceOperazione;
+        // A new document never prints into a receipt left open.
+        if (!fuoriDocumento(op) && !stato().documentoAperto && !ConfermaScontrinoChiuso()) {
+            stato().ultimoEsito = rdc::NonPronto;
+            return false;
+        }
+        stato().ultimoEsito = inviaAlRegistratore(op, Quantita, Prezzo, Sconto, Codice, Testo);
+        const bool fatto = stato().ultimoEsito == rdc::Fatto;
+        // An opening the register refused started nothing; any other record
+        // of a document may have printed.
+        if (op == 0 && fatto)
+            stato().documentoAperto = false;
+        else if (op != 0 && !fuoriDocumento(op) && (fatto || !apertura(op)))
+            stato().documentoAperto = true;
+        return fatto;
     }
     if (!stato().file) // an open that was cut short: nothing to write into
         throw RuntimeError(52, QStringLiteral("Nome o numero di file non valido"));
@@ -298,11 +334,55 @@ bool ScriviRecordScambio(const QByteArray& record) {
     return true;
 }
 
-void AbbandonaScontrino() {
+bool AbbandonaScontrino(const QString& descrizione) {
     if (stato().file) stato().file->cancelWriting();
     stato().file.reset();
     stato().nonFiscale = false;
     gFileScontrino = 0;
+    if (!stato().documentoAperto) return false;
+    stato().documentoAperto = false;
+    if (annullaSulRegistratore()) return false;
+    QString nota = QStringLiteral("Registratore %1, %2")
+                       .arg(gNumeroRDC)
+                       .arg(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh.nn.ss")));
+    if (!descrizione.isEmpty()) nota += QStringLiteral(": ") + descrizione;
+    QSaveFile file(fileScontrinoAperto());
+    const bool scritta = file.open(QIODevice::WriteOnly) &&
+                         file.write((nota + QStringLiteral("\r\n")).toUtf8()) >= 0 && file.commit();
+    // Without the note on the disk this process still refuses the next
+    // document until the operator confirms.
+    if (!scritta) stato().notaInMemoria = nota;
+    return true;
+}
+
+QString ScontrinoRimastoAperto() {
+    QFile file(fileScontrinoAperto());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString nota = QString::fromUtf8(file.read(64 * 1024)).trimmed();
+        if (!nota.isEmpty()) return nota;
+    }
+    return stato().notaInMemoria;
+}
+
+bool ConfermaScontrinoChiuso() {
+    const QString nota = ScontrinoRimastoAperto();
+    if (nota.isEmpty()) return true;
+    bool libero = ModoRegistratore() == 1 && annullaSulRegistratore();
+    if (!libero) {
+        NascondiOccupato();
+        libero =
+            chiediRegistratore(
+                QStringLiteral("Attenzione: sul registratore di cassa è rimasto aperto lo scontrino di un "
+                               "documento non registrato:") +
+                    QStringLiteral("\n\n") + nota + QStringLiteral("\n\n") +
+                    QStringLiteral("Nessun nuovo scontrino può essere emesso finché non è chiuso o annullato "
+                                   "sul registratore. Lo scontrino è stato chiuso sul registratore?"),
+                mb::YesNo + mb::Exclamation, QStringLiteral("Registratori di cassa")) == mb::Yes;
+    }
+    if (!libero) return false;
+    QFile::remove(fileScontrinoAperto());
+    stato().notaInMemoria.clear();
+    return true;
 }
 
 int32_t UltimoEsitoRegistratore() {

@@ -61,8 +61,22 @@ bool ScambioAperto();
 bool ScriviRecordScambio(const QByteArray& record);
 
 // Drops an exchange file being written without handing it over, and
-// forgets the state of the hand-over.
-void AbbandonaScontrino();
+// forgets the state of the hand-over. In mode 1 a document the register
+// opened and did not close is cancelled on the printer when the driver can;
+// when it cannot, it is noted in scontrinoaperto<n>.txt of the data folder
+// (with `descrizione`, the document it belongs to), so that no record of
+// another document is printed into it (see ConfermaScontrinoChiuso). True
+// when a receipt stays open on the register.
+bool AbbandonaScontrino(const QString& descrizione = QString());
+
+// The note of a receipt left open on the register, empty when there is none.
+QString ScontrinoRimastoAperto();
+
+// Before a new document: when a receipt was left open, the driver is asked
+// to cancel it again and, when it cannot, the operator is asked (naming the
+// receipt) whether it was closed on the printer. True: the register is free
+// for a new document. False: the operator said no; nothing was sent.
+bool ConfermaScontrinoChiuso();
 
 // The register's answer to the last record sent in mode 1 (0 for a record
 // that needed no call).

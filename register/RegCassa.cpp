@@ -301,6 +301,10 @@ int32_t RegCassa::BuonoMonouso(Currency& Importo) {
     return opzionale([&] { return d().BuonoMonouso(Importo); }, "Buono Monouso: funzione non supportata!");
 }
 
+int32_t RegCassa::AnnullaScontrinoAperto() {
+    return chiama([&] { return d().AnnullaScontrinoAperto(); }).codice;
+}
+
 int32_t RegCassa::InviaBarcode(QString& Barcode) {
     if (m_modello == 30 || m_modello == 32) {
         QString tipo = QStringLiteral("EAN13");

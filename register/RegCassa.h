@@ -100,6 +100,8 @@ public:
     int32_t ScontoPagare(Currency& Importo);
     int32_t StornoAcconto(Currency& Importo);
     int32_t BuonoMonouso(Currency& Importo);
+    // Guarded: 300 when the driver cannot cancel a receipt left open.
+    int32_t AnnullaScontrinoAperto();
 
 signals:
     // A set-up problem or a driver's error for the operator (-2147221502:

@@ -205,6 +205,10 @@ public:
     QDateTime mPresaSospesa;
     int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
     QString mCodiceFiscale;
+    // The text of the customer box (cbCliente) as the save begins; the
+    // window sets it. Without a chosen customer a valid tax code typed
+    // there goes on the receipt.
+    QString mTestoCliente;
     QString mCodiceLotteria;
     bool mAttesaLotteria = false;
     bool mAttesaQuantita = false;

@@ -987,6 +987,7 @@ private:
 bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& riferimento) {
     SchermoFinestra schermo(f);
     VenditaSalvata salvata;
+    f.vendita().mTestoCliente = f.cbCliente->currentText();
     if (SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata) != EsitoSalvataggio::Salvata) {
         f.aggiorna();
         return false;

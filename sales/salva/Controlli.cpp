@@ -66,23 +66,28 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
                 return false;
             }
         }
-        if (cliente.scelto) {
-            db::Recordset rs;
-            if (LeggiCliente(vendita.connessione(), rs, stato.codCliente, stato.codPVCliente, false)) {
-                if (rs.flag(QStringLiteral("CF_TAXFREE"))) {
-                    if (vendita.totale() < gImportoTaxFree) {
-                        chiedi(Traduci(QStringLiteral("L'importo del documento non è sufficiente per una fattura "
-                                                      "TAX FREE. L'importo minimo è:")) +
-                                   QLatin1Char(' ') + Format(gImportoTaxFree, gFormatoValuta),
-                               8);
-                        return false;
-                    }
-                    stato.taxFree = true;
-                }
+        if (!cliente.scelto) {
+            chiedi(Traduci(QStringLiteral("Per una fattura è obbligatorio selezionare un cliente")), 8);
+            return false;
+        }
+        db::Recordset rs;
+        if (LeggiCliente(vendita.connessione(), rs, stato.codCliente, stato.codPVCliente, false) &&
+            rs.flag(QStringLiteral("CF_TAXFREE"))) {
+            if (vendita.totale() < gImportoTaxFree) {
+                chiedi(Traduci(QStringLiteral("L'importo del documento non è sufficiente per una fattura "
+                                              "TAX FREE. L'importo minimo è:")) +
+                           QLatin1Char(' ') + Format(gImportoTaxFree, gFormatoValuta),
+                       8);
+                return false;
             }
+            stato.taxFree = true;
         }
     }
 
+    if (tipo == QLatin1String("N") && !cliente.scelto) {
+        chiedi(Traduci(QStringLiteral("Occorre indicare il cliente")), 8);
+        return false;
+    }
     if (tipo == QLatin1String("F") || tipo == QLatin1String("N")) {
         if (!CheckDatiFE(vendita.connessione(), stato.codPVCliente, stato.codCliente,
                          QStringLiteral("Emissione documento"), stato.fatturaElettronica,

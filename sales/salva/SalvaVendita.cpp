@@ -38,6 +38,24 @@ QString nonRegistrata() {
     return Traduci(QStringLiteral("La vendita non è stata registrata e resta sullo schermo."));
 }
 
+// The sale a receipt left open on the register belongs to, as the operator
+// finds it on the printer (not its number: that went back with the
+// transaction).
+QString descrizioneScontrino(const Vendita& vendita, const StatoSalvataggio& stato) {
+    QStringList righe;
+    for (const RigaVendita& r : vendita.righe()) {
+        if (r.tipo == TipoRiga::Commento) continue;
+        if (righe.size() == 3) {
+            righe << QStringLiteral("...");
+            break;
+        }
+        righe << r.desBreve.trimmed();
+    }
+    return Traduci(QStringLiteral("vendita")) + QLatin1Char(' ') + stato.tipoDoc + QStringLiteral(", ") +
+           Traduci(QStringLiteral("totale")) + QLatin1Char(' ') + Format(vendita.totale(), gFormatoValuta) +
+           QStringLiteral(" (") + righe.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 void sbloccaTabelle(db::Connection& conn) {
     try {
         db::SbloccaTabelle(conn);
@@ -127,6 +145,12 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
+    // A receipt an earlier sale left open on the register must be closed
+    // first: none of this sale's rows may print into it.
+    if (stato.modoRegistratore == 1 && cancelloRegistratore(vendita, tipoDoc) && !ConfermaScontrinoChiuso()) {
+        NascondiOccupato();
+        return EsitoSalvataggio::Annullata;
+    }
     scr.blocca();
     if (tipoDoc != QLatin1String("B") && tipoDoc != QLatin1String("V") && tipoDoc != QLatin1String("N") &&
         Val(read(cfg::RDC::ApriCassettoPrima)) != 0) {
@@ -205,9 +229,12 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     }
 
     tx.reset();
+    bool rimastoAperto = false; // a receipt of this sale stays open on the register
     if (esito != EsitoSalvataggio::Salvata) {
-        AbbandonaScontrino();
-        bool stampato = chiuso;
+        rimastoAperto = AbbandonaScontrino(descrizioneScontrino(vendita, stato));
+        // Only a receipt the register closed, whose note is on the disk, may
+        // have been issued; without a register nothing was printed.
+        bool stampato = chiuso && daRegistrare;
         if (daRegistrare && !chiuso && stato.modoRegistratore >= 2) {
             // A document the register program has not taken is withdrawn;
             // one it took may have been printed.
@@ -227,8 +254,15 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "
                                       "vendita non è stata registrata. Registrarla a mano:")) +
                QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
-    } else if (esito == EsitoSalvataggio::NonSalvata && !problema.isEmpty()) {
-        avvisa(problema + QStringLiteral("\n") + nonRegistrata());
+    } else if (esito == EsitoSalvataggio::NonSalvata && (!problema.isEmpty() || rimastoAperto)) {
+        QString testo =
+            problema.isEmpty() ? nonRegistrata() : problema + QStringLiteral("\n") + nonRegistrata();
+        if (rimastoAperto)
+            testo += QStringLiteral("\n") +
+                     Traduci(QStringLiteral(
+                         "Lo scontrino è rimasto aperto sul registratore: chiuderlo o annullarlo "
+                         "sul registratore prima della prossima vendita."));
+        avvisa(testo);
     }
     if (esito != EsitoSalvataggio::Salvata) {
         scr.sblocca(false);

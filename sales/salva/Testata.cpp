@@ -5,6 +5,7 @@
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
 
+#include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -253,6 +254,13 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
                 c.set(QString::fromLatin1(p[0]), rs.text(QString::fromLatin1(p[1])));
             stato.cfScontrino = rs.text(QStringLiteral("CF_CF_PIVA")).trimmed();
             stato.cfCliente = rs.text(QStringLiteral("CF_CODFISC")).trimmed();
+        }
+    } else if (!vendita.mTestoCliente.isEmpty()) {
+        // A tax code typed in the customer box, no customer chosen.
+        QString codice = vendita.mTestoCliente;
+        if (ControllaCodiceFiscale(codice).isEmpty()) {
+            stato.cfScontrino = codice.toUpper();
+            c.set(QStringLiteral("TV_CF_PIVA"), stato.cfScontrino);
         }
     }
     if (!vendita.mCodiceFiscale.isEmpty()) stato.cfScontrino = vendita.mCodiceFiscale;

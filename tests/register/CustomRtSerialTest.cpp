@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 namespace bn::test {
 namespace {
 
@@ -214,6 +216,66 @@ TEST_F(CustomRtSerialTest, NonFiscalDocumentKeepsItsOwnTotalAndChange) {
                            pad("CONTANTE", 27) + QStringLiteral("20,00"), pad("BANCOMAT", 28) + QStringLiteral("0,00"),
                            pad("RESTO", 28) + QStringLiteral("5,00"), QStringLiteral("FINE DOCUMENTO")}));
     EXPECT_EQ(sim->dati(QStringLiteral("3007")), QStringList());
+}
+
+// A line the printer refuses in a non-fiscal document or in the reprint
+// reaches the caller with the printer's answer, and a row that was not
+// printed whole does not count in the document's total.
+TEST_F(CustomRtSerialTest, RefusedLinesOfNonFiscalDocumentsAndReprintsReachTheCaller) {
+    auto d = pronto();
+    scontrino(*d); // the receipt the reprint reads
+    int32_t n = 0;
+    auto apri = [&] { return d->InviaAperturaScontrinoNF(n); };
+    auto penna = [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA")); };
+    auto ristampa = [&] {
+        QDateTime zero;
+        int16_t numero = 0;
+        return d->RistampaScontrino(zero, numero);
+    };
+    struct Case {
+        const char* nome;
+        const char* comando; // the command refused
+        int dopo;            // frames of it let through first
+        bool documento;      // a non-fiscal document with one row of 10,00 open first
+        std::function<int32_t()> azione;
+        double totale; // the document's total afterwards
+    } cases[] = {
+        {"first line of a row", "4003", 0, false, penna, 0},
+        {"discount line of a row", "4003", 1, false,
+         [&] { return riga(*d, 1, 5, 1, QStringLiteral("PENNA"), 0, 10); }, 0},
+        {"last line of a row", "4003", 1, false, penna, 0},
+        {"a row after a good one", "4003", 0, true, penna, 10},
+        {"subtotal line", "4003", 1, true,
+         [&] {
+             Currency nessuno;
+             float sconto = 0;
+             return d->InviaSubtotale(nessuno, sconto);
+         },
+         10},
+        {"total line of a payment", "4003", 0, true, [&] { return paga(*d, 20, "C"); }, 10},
+        {"payment line", "4003", 2, true, [&] { return paga(*d, 20, "C"); }, 0},
+        {"reading the last receipt", "1004", 0, false, ristampa, 0},
+        {"reading its journal range", "8006", 0, false, ristampa, 0},
+        {"a line of the copy", "4003", 1, false, ristampa, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_EQ(apri(), 0);
+        if (c.documento) {
+            ASSERT_EQ(riga(*d, 1, 10, 1, QStringLiteral("LIBRO")), 0);
+        }
+        sim->azzera();
+        Cue cue(G::ErroreStampante, QString::fromLatin1(c.comando), 1, QStringLiteral("08"));
+        cue.dopo = c.dopo;
+        sim->guasta(cue);
+        EXPECT_EQ(c.azione(), 1) << sim->comandi().join(u'\n').toStdString();
+        if (QByteArray(c.nome).startsWith("reading")) {
+            EXPECT_EQ(sim->dati(QStringLiteral("4001")), QStringList()) << "nothing is printed";
+        } else if (!QByteArray(c.nome).startsWith("a line")) {
+            EXPECT_EQ(d->totaleNF(), Currency::fromDouble(c.totale));
+        }
+        d->InviaChiusuraScontrinoNF(n); // the reprint may have closed its own already
+    }
 }
 
 // Each misbehaviour of the printer, met by one command with an answer.

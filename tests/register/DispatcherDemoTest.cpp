@@ -190,6 +190,41 @@ TEST_F(DispatcherDemoTest, RegisterRefusalsAndFailuresReachTheCaller) {
     EXPECT_EQ(UltimoEsitoRegistratore(), 0);
 }
 
+// A document that fails half-way leaves its receipt open on the register.
+// A driver that can cancel it does so when the document is dropped; with one
+// that cannot, the receipt is noted and the next document is refused (200)
+// without a record reaching the register, until the operator says it was
+// closed on the printer.
+TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
+    modo(1);
+    FakeDriver::Config annulla;
+    annulla.risposte[QStringLiteral("InviaTesto")] = 3;
+    FakeDriver& a = finto(annulla);
+    EXPECT_TRUE(invia({1}));
+    EXPECT_FALSE(invia({7, 0, 0, 0, {}, QStringLiteral("x")}));
+    EXPECT_FALSE(AbbandonaScontrino(QStringLiteral("stampa di prova")));
+    EXPECT_EQ(a.chiamate.last(), QStringLiteral("AnnullaScontrinoAperto()"));
+    EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
+
+    FakeDriver::Config senza = annulla;
+    senza.nonOfferte << QStringLiteral("AnnullaScontrinoAperto");
+    FakeDriver& d = finto(senza);
+    EXPECT_TRUE(invia({1}));
+    EXPECT_FALSE(invia({7, 0, 0, 0, {}, QStringLiteral("x")}));
+    EXPECT_TRUE(AbbandonaScontrino(QStringLiteral("stampa di prova")));
+    EXPECT_TRUE(ScontrinoRimastoAperto().contains(QStringLiteral("stampa di prova")));
+    d.chiamate.clear();
+    msgs.expect(QStringLiteral("stampa di prova"), mb::No);
+    EXPECT_FALSE(invia({1}));
+    EXPECT_EQ(UltimoEsitoRegistratore(), rdc::NonPronto);
+    EXPECT_TRUE(d.chiamate.filter(QStringLiteral("InviaApertura")).isEmpty()) << d.chiamate.join(u'\n').toStdString();
+    msgs.expect(QStringLiteral("stampa di prova"), mb::Yes);
+    EXPECT_TRUE(invia({1}));
+    EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
+    EXPECT_TRUE(invia({0}));
+    EXPECT_FALSE(AbbandonaScontrino()) << "a document closed whole leaves nothing open";
+}
+
 TEST_F(DispatcherDemoTest, RegisterThatDoesNotAnswerRefusesTheDocument) {
     modo(1);
     FakeDriver::Config config;

@@ -188,6 +188,7 @@ public:
     int32_t StornoAcconto(Currency& i) override { return r("StornoAcconto", {i.toDecimalText()}); }
     int32_t BuonoMonouso(Currency& i) override { return r("BuonoMonouso", {i.toDecimalText()}); }
     int32_t InviaBarcode(QString& b) override { return r("InviaBarcode", {b}); }
+    int32_t AnnullaScontrinoAperto() override { return r("AnnullaScontrinoAperto", {}); }
 
 private:
     static QString num(double v) { return QString::number(v, 'g', 7); }

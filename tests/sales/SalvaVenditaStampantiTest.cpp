@@ -5,12 +5,17 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "register/drivers/custom/RegistraCustom.h"
+#include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
+#include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 
 #include <QTest>
+
+#include <functional>
+#include <type_traits>
 
 namespace bn::test {
 namespace {
@@ -23,24 +28,29 @@ protected:
         RegistraDriverCustom();
         RegistraDriverEpson();
         gRTAbilitato = 1;
-        for (const char* sezione : {"40", "27", "25"}) {
+        for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
             tillbox(sezione, "DELAY_FISCLOSE", "0.01");
             tillbox(sezione, "INTERMSGDELAY", "0");
         }
     }
     void TearDown() override {
-        // The front and its driver go before the line and the printer.
+        stacca();
+        gIPRDC.clear();
+        gPortIPRDC = 9100;
+        gRTAbilitato = 0;
+        SalvaVenditaTest::TearDown();
+    }
+
+    // The front and its driver go before the line and the printer.
+    void stacca() {
         impostaRegisterHost(nullptr);
         host.reset();
         linea.reset();
         custom.reset();
         epson.reset();
+        dataProcess.reset();
         pty.reset();
-        gIPRDC.clear();
-        gPortIPRDC = 9100;
-        gRTAbilitato = 0;
-        SalvaVenditaTest::TearDown();
     }
 
     void tillbox(const char* sezione, const char* chiave, const char* valore) {
@@ -73,6 +83,7 @@ protected:
     std::unique_ptr<QtSerialControl> linea;
     std::unique_ptr<CustomPrinterSim> custom;
     std::unique_ptr<EpsonPrinterSim> epson;
+    std::unique_ptr<DataProcessPrinterSim> dataProcess;
 };
 
 QStringList ripulite(const QStringList& righe) {
@@ -155,6 +166,94 @@ TEST_P(SalvaSuStampante, AnEpsonPrinterPrintsWhatTheDatabaseKeepsAndPaperOutStor
     EXPECT_EQ(vendita->numeroRighe(), 1) << "the sale stays on screen";
     EXPECT_EQ(blocchi(), 0);
     EXPECT_LE(static_cast<int>(epson->stampato().size()), stampatePrima + 1);
+}
+
+// A printer refuses the second row of a receipt: the sale is not stored and
+// its receipt stays open on the printer, which none of the drivers can
+// cancel. The next sale is refused, naming the open receipt, until the
+// operator says it was closed on the printer; then its receipt holds only
+// its own rows.
+TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
+    struct Stampante {
+        const char* nome;
+        int32_t modello;
+        std::function<void()> crea;
+        std::function<void()> rifiutaSecondaRiga;
+        std::function<void()> annullaDaTastiera;
+        std::function<QStringList()> carta;
+        std::function<qsizetype()> comandi;
+    };
+    // A printer on the far end of the line; `comando` is its row command,
+    // refused the second time with `codice`.
+    auto voce = [this](const char* nome, int32_t modello, auto& sim, const char* comando, const char* codice) {
+        using Sim = typename std::decay_t<decltype(sim)>::element_type;
+        return Stampante{nome, modello, [this, &sim] { sim = std::make_unique<Sim>(pty->end(1)); },
+                         [&sim, comando, codice] {
+                             typename Sim::Cue cue(Sim::Guasto::ErroreStampante, QString::fromLatin1(comando), 1,
+                                                   QString::fromLatin1(codice));
+                             cue.dopo = 1;
+                             sim->guasta(cue);
+                         },
+                         [&sim] { sim->annullaDaTastiera(); }, [&sim] { return ripulite(sim->stampato()); },
+                         [&sim] { return sim->comandi().size(); }};
+    };
+    const Stampante stampanti[] = {voce("Custom RT", 40, custom, "3101", "03"), voce("Epson", 25, epson, "1080", "13"),
+                                   voce("Data Process", 5, dataProcess, "1004", "12")};
+    // No model of the table offers the Data Process driver; here model 5
+    // does, on a port that raises receive events, as that driver needs.
+    RegistraDriver(5, [] { return std::unique_ptr<Base>(std::make_unique<DATAPROCESS_100>()); });
+    for (const Stampante& s : stampanti) {
+        SCOPED_TRACE(s.nome);
+        if (!cavo()) GTEST_SKIP() << "socat is not available";
+        s.crea();
+        modello(s.modello);
+        if (s.modello == 5) linea->setRThreshold(1);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        msgs.answerAll(mb::OK);
+
+        vendita->azzera();
+        digita("A1");
+        digita("A2");
+        paga("10");
+        s.rifiutaSecondaRiga();
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("rimasto aperto sul registratore")))
+            << msgs.texts().join(u'\n').toStdString();
+        const QString nota = ScontrinoRimastoAperto();
+        EXPECT_TRUE(nota.contains(QStringLiteral("5,50")) && nota.contains(QStringLiteral("Pasta di sem")))
+            << nota;
+
+        // The operator has not closed it: nothing of the next sale goes out.
+        vendita->azzera();
+        digita("A2");
+        paga("5");
+        const qsizetype inviati = s.comandi();
+        msgs.expect(QStringLiteral("Pasta di sem"), mb::No);
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
+        EXPECT_EQ(s.comandi(), inviati);
+        EXPECT_EQ(vendita->numeroRighe(), 1);
+        EXPECT_EQ(blocchi(), 0);
+
+        // Closed on the printer while the question is up: the sale goes.
+        msgs.expect(QStringLiteral("rimasto aperto lo scontrino"), mb::Yes, [&] { s.annullaDaTastiera(); });
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
+        const QStringList carta = s.carta();
+        const qsizetype annullato = carta.lastIndexOf(QStringLiteral("ANNULLATO"));
+        ASSERT_GE(annullato, 0) << carta.join(u'\n').toStdString();
+        const QString prima = carta.mid(0, annullato).join(u'\n');
+        const QString dopo = carta.mid(annullato + 1).join(u'\n');
+        EXPECT_TRUE(prima.contains(QStringLiteral("Pasta"))) << prima.toStdString();
+        EXPECT_TRUE(dopo.contains(QStringLiteral("Vino"))) << dopo.toStdString();
+        EXPECT_FALSE(dopo.contains(QStringLiteral("Pasta")))
+            << "a row of the sale not stored went into the next receipt\n"
+            << dopo.toStdString();
+        EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"3.5"});
+        stacca();
+    }
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

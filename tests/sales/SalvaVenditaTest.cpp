@@ -28,6 +28,18 @@ public:
         digita("A2");
         paga("10");
     }
+    // Every cash row adds a row that breaks a deferred rule: the engine
+    // refuses only the commit.
+    void commitRotto() {
+        exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
+        exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
+        exec(isSqlite()
+                 ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                 : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                   "RETURN NEW; END $$ LANGUAGE plpgsql");
+        if (!isSqlite())
+            exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    }
     using SalvaVenditaTest::cliente;
     using SalvaVenditaTest::digita;
     using SalvaVenditaTest::paga;
@@ -514,8 +526,11 @@ TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
          "Attenzione! L'importo totale è superiore a 5,00 €. Proseguo?", mb::No},
         {"invoice holding a subtotal", "F", [&] { vendita->stSubt_Click(); },
          "Non è possibile emettere fatture che contengano subtotali", mb::OK},
-        {"tax-free invoice below the minimum", "F", [&] { cliente(false); },
-         "L'importo minimo è: 154,94", mb::OK},
+        {"tax-free invoice below the minimum", "F", [&] { cliente(false); }, "L'importo minimo è: 154,94",
+         mb::OK},
+        {"invoice without a customer", "F", [] {}, "Per una fattura è obbligatorio selezionare un cliente",
+         mb::OK},
+        {"credit note without a customer", "N", [] {}, "Occorre indicare il cliente", mb::OK},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -535,6 +550,40 @@ TEST_P(SalvaVendita_, ChecksStopTheSaveBeforeAnythingIsWritten) {
     gCheckMaxTotale = false;
     gMaxTotale = maxPrima;
     gImportoTaxFree = taxFreePrima;
+}
+
+// A tax code typed in the customer box, with no customer chosen, is stored
+// in capitals in the header and printed on the receipt; any other text
+// there changes nothing.
+TEST_P(SalvaVendita_, ATaxCodeTypedInTheCustomerBoxGoesOnTheReceipt) {
+    const struct {
+        const char* testo;
+        const char* cfPiva; // TV_CF_PIVA, "-" for none
+    } casi[] = {
+        {"rssmra80a41h501y", "RSSMRA80A41H501Y"},
+        {"Rossi", "-"},
+        {"RSSMRA80A41H501X", "-"}, // the check character does not match
+        {"", "-"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        DEMO& d = demo();
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendita->mTestoCliente = QString::fromLatin1(c.testo);
+        vendiDueArticoli();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(testi("SELECT TV_CF_PIVA FROM MOVIMENTI_TESTATE"),
+                  QStringList{QString::fromLatin1(c.cfPiva)});
+        const QStringList stampato = d.RicevuteTesto().filter(QStringLiteral("InviaCodiceFiscale"));
+        EXPECT_EQ(stampato,
+                  QString::fromLatin1(c.cfPiva) == QLatin1String("-")
+                      ? QStringList()
+                      : QStringList{QStringLiteral("InviaCodiceFiscale(%1)").arg(QLatin1String(c.cfPiva))});
+    }
 }
 
 // The invoice series: public administration when the e-invoice check filled
@@ -591,15 +640,18 @@ TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
 
 // The register refuses at each point of the receipt: nothing is stored, the
 // operator reads what the register answered, the sale stays, the locks go.
+// A receipt the register had opened is cancelled on it, the driver being
+// able to; one it refused to open is left alone.
 TEST_P(SalvaVendita_, RegisterRefusingAnywhereLeavesNothingStored) {
     const struct {
         const char* operazione;
         const char* ultimaChiamata;
+        bool annullato;
     } casi[] = {
-        {"InviaAperturaScontrino", "InviaAperturaScontrino"},
-        {"InviaRiga", "InviaRiga"},
-        {"InviaTotale", "InviaTotale"},
-        {"InviaChiusuraScontrino", "InviaChiusuraScontrino"},
+        {"InviaAperturaScontrino", "InviaAperturaScontrino", false},
+        {"InviaRiga", "InviaRiga", true},
+        {"InviaTotale", "InviaTotale", true},
+        {"InviaChiusuraScontrino", "InviaChiusuraScontrino", true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.operazione);
@@ -612,7 +664,14 @@ TEST_P(SalvaVendita_, RegisterRefusingAnywhereLeavesNothingStored) {
         msgs.expect(QStringLiteral("ha rifiutato l'operazione (3)"), mb::OK);
         EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
         ASSERT_FALSE(d.chiamate.isEmpty());
-        EXPECT_TRUE(d.chiamate.last().startsWith(QLatin1String(c.ultimaChiamata))) << d.chiamate.last();
+        QStringList chiamate = d.chiamate;
+        EXPECT_EQ(chiamate.removeAll(QStringLiteral("AnnullaScontrinoAperto()")), c.annullato ? 1 : 0)
+            << d.chiamate.join(u'\n').toStdString();
+        if (c.annullato) {
+            EXPECT_EQ(d.chiamate.last(), QStringLiteral("AnnullaScontrinoAperto()"));
+        }
+        EXPECT_TRUE(chiamate.last().startsWith(QLatin1String(c.ultimaChiamata))) << chiamate.last();
+        EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
         EXPECT_EQ(contaTutto(), 0);
         EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"0"});
         EXPECT_EQ(blocchi(), 0);
@@ -729,14 +788,7 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
 // printed and not stored, and the note tells the operator which one.
 TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
     demo();
-    exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
-    exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
-    // Every cash row adds a row that breaks a deferred rule: the engine
-    // refuses only the commit.
-    exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
-                    : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
-                      "RETURN NEW; END $$ LANGUAGE plpgsql");
-    if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    commitRotto();
     vendiDueArticoli();
     msgs.answerAll(mb::OK);
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
@@ -753,6 +805,44 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
     QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
+// Without a register nothing is printed: a commit that fails is told as the
+// database's failure, with no receipt to record by hand.
+TEST_P(SalvaVendita_, CommitFailingWithoutARegisterSpeaksOfNoReceipt) {
+    modo(0);
+    commitRotto();
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_FALSE(msgs.texts().isEmpty()) << "the failure is told";
+    EXPECT_FALSE(msgs.texts().join(u'\n').contains(QStringLiteral("scontrino"), Qt::CaseInsensitive))
+        << msgs.texts().join(u'\n').toStdString();
+    EXPECT_TRUE(LeggiScontrinoDaRegistrare().isEmpty());
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+}
+
+// A driver that cannot cancel the receipt a refused row left open at once,
+// but can when the next sale starts: the next sale goes without a question.
+TEST_P(SalvaVendita_, AReceiptTheDriverCancelsLaterAsksNothing) {
+    FakeDriver::Config rifiuta;
+    rifiuta.risposte[QStringLiteral("InviaRiga")] = 3;
+    rifiuta.risposte[QStringLiteral("AnnullaScontrinoAperto")] = 1;
+    finto(rifiuta);
+    vendiDueArticoli();
+    msgs.expect(QStringLiteral("rimasto aperto sul registratore"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_FALSE(ScontrinoRimastoAperto().isEmpty());
+
+    FakeDriver& d = finto({});
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join("; ").toStdString();
+    ASSERT_FALSE(d.chiamate.isEmpty());
+    EXPECT_EQ(d.chiamate.filter(QStringLiteral("AnnullaScontrinoAperto")).size(), 1)
+        << d.chiamate.join(u'\n').toStdString();
+    EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
 }
 
 } // namespace

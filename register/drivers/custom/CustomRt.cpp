@@ -470,14 +470,17 @@ int32_t CustomRt::InviaIntestazione(QStringList& Righe) {
 int32_t CustomRt::rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
                                  float Sconto) {
     const Currency t = ArrotondaDecimali(Prezzo * static_cast<double>(Qta), 2);
-    m_totaleNF += t;
+    // The row counts in the document's total only once all its lines are
+    // printed; the first line the printer refuses ends the row with its answer.
     QString prima = QStringLiteral("n. ") + CStr(Qta) + QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"));
-    if (InviaTesto(prima) != rdc::Fatto) return rdc::Fatto;
+    int32_t r = InviaTesto(prima);
+    Currency aggiustamenti;
     Currency a;
     auto aggiustamento = [&](const QString& testo, Currency importo) {
+        if (r != rdc::Fatto) return;
         QString riga = rigaImporto(testo, Format(importo, QStringLiteral("#0.00")), 21);
-        InviaTesto(riga);
-        m_totaleNF += importo;
+        r = InviaTesto(riga);
+        aggiustamenti += importo;
         a = importo;
     };
     if (Sconto > 0)
@@ -488,9 +491,11 @@ int32_t CustomRt::rigaNonFiscale(float Qta, Currency Prezzo, const QString& desc
         aggiustamento(QStringLiteral("Magg. ") + CStr(-Sconto) + QStringLiteral("% "),
                       -ArrotondaDecimali(t * (static_cast<double>(Sconto) / 100.0), 2));
     if (ScontoValore < Currency()) aggiustamento(QStringLiteral("Magg. "), -ScontoValore);
+    if (r != rdc::Fatto) return r;
     QString riga = rigaImporto(descrizione.left(22), Format(t + a, QStringLiteral("#,##0.00")), 32);
-    InviaTesto(riga);
-    return rdc::Fatto;
+    r = InviaTesto(riga);
+    if (r == rdc::Fatto) m_totaleNF += t + aggiustamenti;
+    return r;
 }
 
 QString CustomRt::rigaGiornale() const {
@@ -569,12 +574,13 @@ int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
 int32_t CustomRt::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
     if (m_modoNonFiscale) {
         QString vuota = QStringLiteral(" ");
-        if (InviaTesto(vuota) != rdc::Fatto) return rdc::Fatto;
+        int32_t r = InviaTesto(vuota);
+        if (r != rdc::Fatto) return r;
         QString riga = rigaImporto(QStringLiteral("Subtotale"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 20);
-        if (InviaTesto(riga) != rdc::Fatto) return rdc::Fatto;
+        r = InviaTesto(riga);
+        if (r != rdc::Fatto) return r;
         vuota = QStringLiteral(" ");
-        InviaTesto(vuota);
-        return rdc::Fatto;
+        return InviaTesto(vuota);
     }
     int32_t r = InviaComando(QStringLiteral("3"), QStringLiteral("003"), QString(), true);
     QString testo;
@@ -632,8 +638,7 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
             etichetta = QString::fromLatin1(voce->nomeNF);
         else
             etichetta = TotNum != 0 ? QStringLiteral("TOTALE ") + QString::number(TotNum) : QStringLiteral("CONTANTE");
-        pagamentoNonFiscale(Importo, etichetta);
-        return rdc::Fatto;
+        return pagamentoNonFiscale(Importo, etichetta);
     }
     const int16_t ricevuto = TotNum;
     if (voce) TotNum = voce->numero;
@@ -659,12 +664,14 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
     return r;
 }
 
-void CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
+int32_t CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
     if (!m_totaleStampato) {
-        QString riga = rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
-        InviaTesto(riga);
+        QString riga =
+            rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
         QString vuota;
-        InviaTesto(vuota);
+        int32_t r = InviaTesto(riga);
+        if (r == rdc::Fatto) r = InviaTesto(vuota);
+        if (r != rdc::Fatto) return r;
         m_totaleStampato = true;
     }
     Currency pagato;
@@ -680,7 +687,7 @@ void CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
         m_totaleNF = Currency();
     }
     QString riga = rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
-    InviaTesto(riga);
+    return InviaTesto(riga);
 }
 
 int32_t CustomRt::ScontoPagare(Currency& Importo) {
@@ -863,12 +870,15 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
         const bool dataZero = !DataSco.isValid() || DataSco.date() == QDate(1899, 12, 30);
         if (!(dataZero && NumSco == 0)) return rdc::NonSupportato;
         if (m_imp.generazione == 3) return InviaComando(QStringLiteral("1"), QStringLiteral("017"), QString(), true);
-        if (InviaComando(QStringLiteral("1"), QStringLiteral("004"), QString(), true) != rdc::Fatto) return rdc::Fatto;
+        // A failed read of the last receipt or of its journal range prints
+        // nothing, and the caller hears why.
+        int32_t r = InviaComando(QStringLiteral("1"), QStringLiteral("004"), QString(), true);
+        if (r != rdc::Fatto) return r;
         const int64_t n = static_cast<int64_t>(Val(risposta(9, 4)));
         if (n <= 0) return rdc::Fatto;
-        if (InviaComando(QStringLiteral("8"), QStringLiteral("006"), QStringLiteral("0000") + zeri(n, 4) + zeri(n, 4),
-                         true) != rdc::Fatto)
-            return rdc::Fatto;
+        r = InviaComando(QStringLiteral("8"), QStringLiteral("006"),
+                         QStringLiteral("0000") + zeri(n, 4) + zeri(n, 4), true);
+        if (r != rdc::Fatto) return r;
         const double primaD = Val(risposta(9, 9));
         const double ultimaD = Val(risposta(18, 9)) - 1;
         if (primaD > 32767 || ultimaD > 32767 || primaD < -32768 || ultimaD < -32768) return rdc::Fallito;
@@ -880,11 +890,15 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
         }
         int32_t zero = 0;
         if (InviaAperturaScontrinoNF(zero) != rdc::Fatto) return rdc::Fallito;
+        int32_t esito = rdc::Fatto; // the first line refused, told after the rest went
         for (QString& riga : righe) {
-            if (InviaTesto(riga) != rdc::Fatto) InviaChiusuraScontrinoNF(zero);
+            const int32_t e = InviaTesto(riga);
+            if (e == rdc::Fatto) continue;
+            if (esito == rdc::Fatto) esito = e;
+            InviaChiusuraScontrinoNF(zero);
         }
         InviaChiusuraScontrinoNF(zero);
-        return rdc::Fatto;
+        return esito;
     } catch (const std::exception&) {
         return rdc::Fallito;
     }

@@ -130,7 +130,7 @@ protected:
     virtual QString rigaGiornale() const;
     // The payment line of a non-fiscal document: the TOTALE heading once,
     // the amount set against what is due, the change kept.
-    void pagamentoNonFiscale(Currency importo, const QString& etichetta);
+    int32_t pagamentoNonFiscale(Currency importo, const QString& etichetta);
 
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati,
                          bool attendiRisposta);

@@ -100,6 +100,10 @@ private:
             if (c.volte == 0) continue;
             if (!c.comando.isEmpty() && c.comando != gc) continue;
             if (std::find(tipi.begin(), tipi.end(), c.guasto) == tipi.end()) continue;
+            if (c.dopo > 0) {
+                if (consuma) --c.dopo;
+                continue;
+            }
             if (consuma && c.volte > 0) --c.volte;
             return &c;
         }
@@ -217,6 +221,16 @@ private:
         m_doc = Documento::Nessuno;
     }
 
+public:
+    void annullaDaTastiera() {
+        if (m_doc == Documento::Nessuno) return;
+        m_corrente << QStringLiteral("ANNULLATO");
+        stampato << m_corrente;
+        m_corrente.clear();
+        m_doc = Documento::Nessuno;
+    }
+
+private:
     QByteArray esegui(const QString& gc, const QByteArray& d, bool&, QByteArray& errore) {
         const QByteArray statoCarta = fineCarta ? "01" : "00";
         QString testo;
@@ -225,6 +239,8 @@ private:
         if (gc == QLatin1String("1008")) return matricola;
         if (gc == QLatin1String("1510")) return {};
         if (gc == QLatin1String("1011")) {
+            // A sale receipt still open: not ready for a new document.
+            if (m_doc == Documento::Vendita) return "02";
             if (occupato > 0 && m_verificato) {
                 --occupato;
                 return "01";
@@ -485,6 +501,7 @@ int CustomPrinterSim::cassetto() const { BN_SIM_LOCK; return m_modello->cassetto
 QString CustomPrinterSim::dataOra() const { BN_SIM_LOCK; return m_modello->dataOra; }
 QString CustomPrinterSim::display() const { BN_SIM_LOCK; return m_modello->display; }
 int CustomPrinterSim::connessioni() const { BN_SIM_LOCK; return m_modello->connessioni; }
+void CustomPrinterSim::annullaDaTastiera() { BN_SIM_LOCK; m_modello->annullaDaTastiera(); }
 void CustomPrinterSim::azzera() {
     BN_SIM_LOCK;
     m_modello->comandi.clear();

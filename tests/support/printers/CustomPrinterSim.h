@@ -40,6 +40,7 @@ public:
         int volte = 1;   // how many frames meet it; -1: all
         QString codice;  // ErroreStampante
         int ritardoMs = 0;
+        int dopo = 0; // frames of that command let through before it starts
     };
 
     // On the pseudo-terminal device `device` (serial), or, with an empty
@@ -81,6 +82,9 @@ public:
     QString display() const;       // last 40 characters shown
     int connessioni() const;       // TCP connections accepted
     void azzera();                 // forget commands, print-out and handshake
+    // The operator cancels, from the printer's own keys, a receipt left
+    // open: "ANNULLATO" ends it on the paper and no number is taken.
+    void annullaDaTastiera();
 
     // The pure printer: bytes in, bytes out, for the transports.
     class Modello;

@@ -49,6 +49,13 @@ public:
         return out;
     }
 
+    void annullaDaTastiera() {
+        if (!m_aperto) return;
+        stampato << QStringLiteral("ANNULLATO");
+        m_aperto = false;
+        m_totale = m_pagato = 0;
+    }
+
 private:
     QByteArray m_in;
     bool m_aperto = false;
@@ -58,6 +65,10 @@ private:
         for (Cue& c : cues) {
             if (c.volte == 0 || (!c.comando.isEmpty() && c.comando != cmd)) continue;
             if (std::find(tipi.begin(), tipi.end(), c.guasto) == tipi.end()) continue;
+            if (c.dopo > 0) {
+                --c.dopo;
+                continue;
+            }
             if (c.volte > 0) --c.volte;
             return &c;
         }
@@ -180,6 +191,7 @@ void DataProcessPrinterSim::guasta(const Cue& cue) { BN_SIM_LOCK; m_modello->cue
 QStringList DataProcessPrinterSim::comandi() const { BN_SIM_LOCK; return m_modello->comandi; }
 QStringList DataProcessPrinterSim::stampato() const { BN_SIM_LOCK; return m_modello->stampato; }
 QByteArray DataProcessPrinterSim::handshake() const { BN_SIM_LOCK; return m_modello->handshake; }
+void DataProcessPrinterSim::annullaDaTastiera() { BN_SIM_LOCK; m_modello->annullaDaTastiera(); }
 void DataProcessPrinterSim::azzera() {
     BN_SIM_LOCK;
     m_modello->comandi.clear();

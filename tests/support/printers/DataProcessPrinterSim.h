@@ -22,6 +22,7 @@ public:
         QString comando;
         int volte;
         QString codice;
+        int dopo = 0; // frames of that command let through before it starts
     };
 
     explicit DataProcessPrinterSim(const QString& device);
@@ -33,6 +34,8 @@ public:
     QStringList stampato() const;
     QByteArray handshake() const;
     void azzera();
+    // The operator cancels, from the printer's keys, a receipt left open.
+    void annullaDaTastiera();
 
     class Modello;
 

@@ -62,6 +62,13 @@ public:
         return out;
     }
 
+    void annullaDaTastiera() {
+        if (m_doc == Doc::Nessuno) return;
+        stampato << m_corrente << QStringLiteral("ANNULLATO");
+        m_corrente.clear();
+        m_doc = Doc::Nessuno;
+    }
+
 private:
     enum class Doc { Nessuno, Fiscale, NonFiscale };
     QByteArray m_in;
@@ -73,6 +80,10 @@ private:
         for (Cue& c : cues) {
             if (c.volte == 0 || (!c.comando.isEmpty() && c.comando != cmd)) continue;
             if (std::find(tipi.begin(), tipi.end(), c.guasto) == tipi.end()) continue;
+            if (c.dopo > 0) {
+                --c.dopo;
+                continue;
+            }
             if (c.volte > 0) --c.volte;
             return &c;
         }
@@ -269,6 +280,7 @@ QList<QByteArray> EpsonPrinterSim::frame() const { BN_SIM_LOCK; return m_modello
 QStringList EpsonPrinterSim::stampato() const { BN_SIM_LOCK; return m_modello->stampato; }
 QByteArray EpsonPrinterSim::handshake() const { BN_SIM_LOCK; return m_modello->handshake; }
 int EpsonPrinterSim::ricevute() const { BN_SIM_LOCK; return m_modello->ricevute; }
+void EpsonPrinterSim::annullaDaTastiera() { BN_SIM_LOCK; m_modello->annullaDaTastiera(); }
 void EpsonPrinterSim::azzera() {
     BN_SIM_LOCK;
     m_modello->comandi.clear();

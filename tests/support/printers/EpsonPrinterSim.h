@@ -24,6 +24,7 @@ public:
         int volte;       // -1: always
         QString codice;
         int ritardoMs;
+        int dopo = 0; // frames of that command let through before it starts
     };
 
     explicit EpsonPrinterSim(const QString& device);
@@ -39,6 +40,8 @@ public:
     QByteArray handshake() const;
     int ricevute() const;
     void azzera();
+    // The operator cancels, from the printer's keys, a receipt left open.
+    void annullaDaTastiera();
 
     class Modello;
 
