@@ -10,6 +10,7 @@
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
 #include "core/services/CercaArticolo.h"
+#include "core/services/Fidelity.h"
 #include "core/services/Iva.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
@@ -35,10 +36,6 @@ QString importo(Currency c) { return Format(c, gFormatoValuta); }
 Currency importoDigitato(const QString& testo) { return Currency::fromDouble(LeggiNumero(testo)); }
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
-
-// The whole part of a points figure; the nudge against binary fractions goes
-// away from zero, so a returned row's points are as many as a sold row's.
-int64_t interoVersoZero(double x) { return static_cast<int64_t>(std::trunc(x + (x < 0 ? -1e-9 : 1e-9))); }
 
 QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
 
@@ -121,10 +118,11 @@ void Vendita::caricaOfferte() {
 
 bool Vendita::modo(ModoVendita m) const { return m_modi.at(static_cast<size_t>(indiceModo(m))); }
 
-void Vendita::setModo(ModoVendita m, bool acceso) {
-    m_modi.at(static_cast<size_t>(indiceModo(m))) = acceso;
-    // The returned-goods key follows the return mode.
-    if (m == ModoVendita::Reso) m_modi.at(static_cast<size_t>(indiceModo(ModoVendita::MerceResa))) = acceso;
+void Vendita::setModo(ModoVendita m, bool acceso) { m_modi.at(static_cast<size_t>(indiceModo(m))) = acceso; }
+
+void Vendita::impostaReso(bool acceso) {
+    setModo(ModoVendita::Reso, acceso);
+    setModo(ModoVendita::MerceResa, acceso);
 }
 
 int32_t Vendita::coloreTasto(ModoVendita m) const {
@@ -132,7 +130,7 @@ int32_t Vendita::coloreTasto(ModoVendita m) const {
     return m == ModoVendita::MerceResa ? kMerceResaSpenta : gColButtons;
 }
 
-void Vendita::cmdMerceResa_Click() { setModo(ModoVendita::Reso, !modo(ModoVendita::MerceResa)); }
+void Vendita::cmdMerceResa_Click() { impostaReso(!modo(ModoVendita::MerceResa)); }
 
 // ---------------------------------------------------------------- messages
 
@@ -172,7 +170,8 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
         else if (m_cliente.scelto) p.sconto = scontoRiga;
         return p;
     }
-    const double s = std::max({art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO")});
+    const double s =
+        clienti::scontoFidelity(art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO"));
     p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
     const std::optional<Currency> promo = prezzoPromozione(codice, letta);
     if (!letta) {
@@ -335,7 +334,7 @@ bool Vendita::UpdateRow(int riga) {
     inserisci(riga, std::move(r));
     if (compensa) m_righe.push_back(std::move(compensazione));
 
-    if (!gModoRT) setModo(ModoVendita::Reso, false);
+    if (!gModoRT) impostaReso(false);
     setModo(ModoVendita::Storno, false);
     Totalizza(false);
     return true;
@@ -516,6 +515,26 @@ void Vendita::azzera() {
     Totalizza(false);
 }
 
+void Vendita::azzeraPerTavolo() {
+    const std::array<bool, 7> modi = m_modi;
+    const bool pacchetti = pacchettiVisibili;
+    const QString tavolo = mTavolo;
+    const QString lotteria = mCodiceLotteria;
+    const bool attesaLotteria = mAttesaLotteria;
+    const QString guidaLotteria = mAttesaLotteria ? guida : QString();
+    const int32_t resoRif = mIDScontrinoReso;
+    azzera();
+    m_modi = modi;
+    setModo(ModoVendita::Fattura, false);
+    setModo(ModoVendita::NonFiscale, false);
+    pacchettiVisibili = pacchetti;
+    mTavolo = tavolo;
+    mCodiceLotteria = lotteria;
+    mAttesaLotteria = attesaLotteria;
+    guida = guidaLotteria;
+    mIDScontrinoReso = resoRif;
+}
+
 void Vendita::caricaRighe(std::vector<RigaVendita> righe) {
     for (RigaVendita& r : righe) m_righe.push_back(std::move(r));
     Totalizza(false);
@@ -587,8 +606,24 @@ bool Vendita::cmdEnter_Click() {
     return true;
 }
 
+bool Vendita::ricaricaCompilata(const QString& codice) const {
+    return codiceCarta(codice) && services::trimBlanks(editor.codice) == codice && !editor.descrizione.isEmpty();
+}
+
 void Vendita::inputCarta(const QString& codice) {
-    if (daPagare() <= Currency()) return;
+    if (daPagare().isZero()) {
+        if (codice.size() != 13) return;
+        editor = EditorRiga{};
+        if (!m_azioni->ricaricaCarta(codice)) {
+            editor = EditorRiga{};
+            return;
+        }
+        // The dialog filled the editor; the card code is the row's code.
+        editor.codice = codice;
+        if (UpdateRow(-1)) editor = EditorRiga{};
+        return;
+    }
+    if (daPagare() < Currency()) return;
     mSelezioneDaCard = true;
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;
@@ -830,7 +865,6 @@ void Vendita::Totalizza(bool NoClear) {
         }
         case TipoRiga::PagamentoCarta:
             // A payment, not a discount: it lowers what is due, not the goods.
-            r.prezzo = corrente;
             corrente += r.importoSconto;
             carte += r.importoSconto;
             break;
@@ -863,12 +897,13 @@ void Vendita::Totalizza(bool NoClear) {
 
     m_puntiVendita = 0;
     if (m_cliente.conCard) {
+        int64_t puntiRighe = 0;
         for (int i : merci) {
             const RigaVendita& r = m_righe[static_cast<size_t>(i)];
-            m_puntiVendita += interoVersoZero(r.quantita * r.puntiUnita);
+            puntiRighe += clienti::puntiRiga(r.quantita, r.puntiUnita);
         }
-        if (gFidelityGenerale && gEuroPunti > Currency())
-            m_puntiVendita += interoVersoZero(m_totale / gEuroPunti) * gPuntiEuro;
+        m_puntiVendita = clienti::puntiVendita(
+            puntiRighe, m_totale, {gFidelityGenerale, static_cast<double>(gPuntiEuro), gEuroPunti});
     }
 
     if (!NoClear) {

@@ -884,16 +884,25 @@ void frmVendita::txCodice_LostFocus() {
 }
 
 void frmVendita::confermaRiga() {
-    if (txCodice->text() != m_vendita->editor.codice || m_vendita->editor.descrizione.isEmpty()) {
-        m_vendita->editor = EditorRiga{};
-        m_vendita->editor.codice = txCodice->text();
-        if (!m_vendita->txCodice_LostFocus() && !gPrefissoCardScalare.isEmpty() &&
-            !txCodice->text().startsWith(gPrefissoCardScalare))
-            return;
+    Vendita& v = *m_vendita;
+    const QString codice = txCodice->text().trimmed();
+    const bool carta = v.codiceCarta(codice);
+    if (carta && v.daPagare().isZero() && !v.ricaricaCompilata(codice)) {
+        // The card's top-up dialog fills the row and confirms it.
+        v.inputCarta(codice);
+        aggiorna();
+        return;
+    }
+    // The lookup passes over a card: what its dialog filled, or what was
+    // typed beside its code, stays as it shows.
+    if (!carta && (txCodice->text() != v.editor.codice || v.editor.descrizione.isEmpty())) {
+        v.editor = EditorRiga{};
+        v.editor.codice = txCodice->text();
+        if (!v.txCodice_LostFocus()) return;
         controlliDaEditor();
     }
     editorDaControlli();
-    if (m_vendita->UpdateRow(-1)) m_vendita->editor = EditorRiga{};
+    if (v.UpdateRow(-1)) v.editor = EditorRiga{};
     aggiorna();
 }
 

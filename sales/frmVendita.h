@@ -215,6 +215,7 @@ private:
     void pagamento(int indice) override;
     void salvaVendita(const QString& tipoDoc) override;
     void emettiBuono() override;
+    bool ricaricaCarta(const QString& codice) override;
 
     void creaControlli();
     bool clienteEvento(QEvent* event);

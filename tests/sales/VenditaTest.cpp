@@ -1,6 +1,7 @@
 // The sale model on both engines: rows from the input, the keys, modes,
 // offers, promotions, the customer's prices and the totals.
 #include "sales/Vendita.h"
+#include "sales/ModiVendita.h"
 
 #include "core/Ean13.h"
 #include "core/ProgramState.h"
@@ -534,6 +535,39 @@ TEST_P(VenditaTest, ReturnedGoodsKeyFollowsTheReturnMode) {
     EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
 }
 
+// The returned-goods key is switched with the return mode only by the return
+// key, its own click and the end of a one-row return: the invoice key leaves
+// it lit, and the return mode a voucher row or a negative sale taken back
+// sets leaves it dark.
+TEST_P(VenditaTest, TheReturnedGoodsKeyChangesOnlyWithTheReturnKeys) {
+    struct Passo {
+        const char* nome;
+        std::function<void()> fai;
+        bool reso;
+        bool merceResa;
+    };
+    const std::vector<Passo> passi = {
+        {"return key on", [&] { cmdReso_Click(*vendita); }, true, true},
+        {"invoice key on: the return mode ends, the key keeps its colour", [&] { cmdFattura_Click(*vendita); },
+         false, true},
+        {"invoice key off: both off", [&] { cmdFattura_Click(*vendita); }, false, false},
+        {"returned-goods key: both on", [&] { vendita->cmdMerceResa_Click(); }, true, true},
+        {"returned-goods key again: both off", [&] { vendita->cmdMerceResa_Click(); }, false, false},
+        {"the return mode alone", [&] { vendita->setModo(ModoVendita::Reso, true); }, true, false},
+        {"a one-row return ends", [&] { digita("A1"); }, false, false},
+        {"return key, then a row", [&] {
+             cmdReso_Click(*vendita);
+             digita("A1");
+         },
+         false, false},
+    };
+    for (const Passo& p : passi) {
+        p.fai();
+        EXPECT_EQ(vendita->modo(ModoVendita::Reso), p.reso) << p.nome;
+        EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), p.merceResa ? 255 : 16384) << p.nome;
+    }
+}
+
 TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
     vendita->pacchettiVisibili = true;
     digita("SRV");
@@ -603,6 +637,9 @@ TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
         EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::PagamentoCarta);
         EXPECT_EQ(lv(4)[0], c.carta);
         EXPECT_EQ(lv(4)[6], Format(euro(c.pagato), gFormatoValuta));
+        // A card payment has no price: the save stores this cell as RV_PREZZO.
+        EXPECT_EQ(lv(4)[5], "") << c.carta;
+        EXPECT_EQ(sco(4)[4], "") << c.carta;
         EXPECT_EQ(vendita->daPagare(), euro(c.daPagare)) << c.carta;
         EXPECT_EQ(vendita->totaliReparto()[0] + vendita->totaliReparto()[2], euro("12")) << "a payment, no discount";
         EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;
