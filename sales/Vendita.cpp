@@ -1,4 +1,5 @@
 #include "sales/Vendita.h"
+#include "sales/LimitiVendita.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -280,6 +281,14 @@ void Vendita::inserisci(int riga, RigaVendita r) {
 }
 
 bool Vendita::UpdateRow(int riga) {
+    // What the registers cannot carry is refused as typed, before the row
+    // is made or anything is stored.
+    const QString limite =
+        controllaRiga(LeggiNumero(editor.quantita), LeggiNumero(editor.prezzo), LeggiNumero(editor.sconto));
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return false;
+    }
     bool ok = false;
     RigaVendita r = rigaDaEditor(ok);
     if (!ok) return false;
@@ -318,6 +327,9 @@ bool Vendita::UpdateRow(int riga) {
     }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
+                                                                : Currency();
+    if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
     const bool compensa = pacchettiVisibili && riga < 1;
     if (pacchettiVisibili) r.pacchetto = true;
     RigaVendita compensazione;
@@ -363,9 +375,24 @@ void Vendita::impostaQuantitaUltima(double quantita) {
     if (n == 0 || quantita == 0) return;
     RigaVendita& r = m_righe[static_cast<size_t>(n - 1)];
     // A returned row stays a returned row.
-    r.quantita = r.quantita < 0 ? -std::fabs(quantita) : quantita;
-    r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    const double nuova = r.quantita < 0 ? -std::fabs(quantita) : quantita;
+    const QString limite = controllaRiga(nuova, r.prezzo.toDouble(), r.sconto);
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return;
+    }
+    const Currency totale = totaleRiga(nuova, r.prezzo, r.sconto);
+    if (!totaleAmmesso(m_totale - r.totale + totale)) return;
+    r.quantita = nuova;
+    r.totale = totale;
     Totalizza(false);
+}
+
+bool Vendita::totaleAmmesso(Currency totale) {
+    const QString limite = controllaTotale(totale);
+    if (limite.isEmpty()) return true;
+    notifica(limite);
+    return false;
 }
 
 void Vendita::cmdKeyNum_Click(int indice) {
@@ -377,12 +404,24 @@ void Vendita::cmdKeyNum_Click(int indice) {
             notifica(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
             return;
         }
+        const double digitato = LeggiNumero(testo);
+        const QString limite = ultima->tipo == TipoRiga::Subtotale
+                                   ? controllaImporto(digitato)
+                                   : controllaRiga(ultima->quantita, digitato, ultima->sconto);
+        if (!limite.isEmpty()) {
+            notifica(limite);
+            return;
+        }
         const Currency valore = alCentesimo(importoDigitato(testo));
         if (ultima->tipo == TipoRiga::Subtotale) {
-            ultima->importoSconto = valore < Currency() ? valore : -valore;
+            const Currency sconto = valore < Currency() ? valore : -valore;
+            if (!totaleAmmesso(m_totale - ultima->importoSconto + sconto)) return;
+            ultima->importoSconto = sconto;
         } else {
+            const Currency totale = totaleRiga(ultima->quantita, valore, ultima->sconto);
+            if (!totaleAmmesso(m_totale - ultima->totale + totale)) return;
             ultima->prezzo = valore;
-            ultima->totale = totaleRiga(ultima->quantita, ultima->prezzo, ultima->sconto);
+            ultima->totale = totale;
         }
         input.clear();
         Totalizza(false);
@@ -454,6 +493,11 @@ bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
 bool Vendita::venditaReparto(int n) {
     if (n < 0 || n > 7 || m_reparti.at(static_cast<size_t>(n)).libero) return false;
     const QString testo = services::trimBlanks(input);
+    const QString limite = controllaRiga(1, LeggiNumero(testo), 0);
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return false;
+    }
     const Currency prezzo = alCentesimo(Currency::fromDouble(LeggiNumero(testo)));
     if (prezzo <= Currency()) {
         guida = Traduci(QStringLiteral("Inserire il prezzo e premere il reparto"));

@@ -250,6 +250,9 @@ private:
     void inserisci(int riga, RigaVendita r);
     void inputBuono(const QString& codice);
     void impostaQuantitaUltima(double quantita);
+    // False, with the notice, when the sale's total would leave what the
+    // registers carry.
+    bool totaleAmmesso(Currency totale);
     int ultimaRigaArticolo() const;
     void applicaOfferte();
     void notifica(const QString& testo);

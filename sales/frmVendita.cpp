@@ -667,11 +667,7 @@ void frmVendita::applicaScala() {
     f.setPixelSize(std::max(9, qRound(12 * std::min(sx, sy))));
     setFont(f);
     const double s = std::min(sx, sy);
-    for (QLabel* l : {lbTotale, lbDaPagare}) {
-        QFont g = l->font();
-        g.setPixelSize(std::max(12, qRound(26 * s)));
-        l->setFont(g);
-    }
+    m_pxTotali = std::max(12, qRound(26 * s));
     for (QLabel* d : m_didascalieTotali) {
         QFont g = font();
         g.setPixelSize(std::max(8, qRound(9 * s)));
@@ -685,6 +681,25 @@ void frmVendita::applicaScala() {
     lvSco->setColumnWidth(3, qRound(230 * sx));
     lvSco->setColumnWidth(6, qRound(90 * sx));
     adattaDidascalie();
+    adattaImporti();
+}
+
+namespace {
+
+void adattaImporto(QLabel* l, int px) {
+    if (px <= 0) return;
+    QFont f = l->font();
+    f.setPixelSize(px);
+    const int spazio = l->contentsRect().width();
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazio) f.setPixelSize(--px);
+    if (f != l->font()) l->setFont(f);
+}
+
+} // namespace
+
+void frmVendita::adattaImporti() {
+    for (QLabel* l : {lbTotale, lbDaPagare}) adattaImporto(l, m_pxTotali);
+    for (QLabel* l : {lbPagato, lbResto}) adattaImporto(l, font().pixelSize());
 }
 
 // The till takes codes as soon as it shows: a reader's first code must
@@ -710,6 +725,7 @@ void frmVendita::aggiorna() {
     lbPagato->setText(importo(v.pagato()));
     lbResto->setText(importo(v.resto()));
     lbSconto->setText(v.testoSconto());
+    adattaImporti();
     lbPuntiVen->setText(CStr(v.puntiVendita()));
     cmdEmettiBuono->setVisible(v.emettiBuonoVisibile());
     cmdNotaCred->setVisible(v.notaCreditoVisibile());
@@ -963,6 +979,7 @@ public:
         f.lbSconto->setText(QStringLiteral("0"));
         f.lbPagato->setText(pagato);
         f.lbResto->setText(resto);
+        f.adattaImporti();
         if (gRicevutaFiscale || gNumeroRDC >= 1)
             f.lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(
                 f.connessione(), gRicevutaFiscale ? tiponumeratore::RicevuteFiscali : tiponumeratore::Scontrini,
