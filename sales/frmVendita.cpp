@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -973,7 +974,12 @@ public:
         f.cbCliente->setCurrentIndex(-1);
         CercaAnagrafica(f.connessione(), *f.cbCliente, *f.cbCodCli, QStringLiteral("C"), QString());
         f.cbCliente->setCurrentIndex(-1);
-        f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        {
+            // The prompt is no typing: searched for, it would empty the
+            // customer lists just filled.
+            const QSignalBlocker blocco(f.cbCliente);
+            f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        }
         f.lbPuntiCli->setText(QStringLiteral("0"));
         f.lbPuntiVen->setText(QStringLiteral("0"));
         f.lbSconto->setText(QStringLiteral("0"));

@@ -538,6 +538,9 @@ TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
 // the screen is ready for the next one, paid and change still on show.
 TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     SaveSetting("Banconova", "RDC", "Stato", "0");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+         "(?, 'C1', 'Rossi', 'Anna', 1), (?, 'C2', 'Verdi', 'Luca', 1)",
+         {gCodPV, gCodPV});
     frmVendita& w = apri();
     QTest::keyClicks(w.txInput, "A2");
     QTest::keyClick(w.txInput, Qt::Key_Return);
@@ -551,6 +554,10 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     EXPECT_EQ(w.lbPagato->text(), "20,00");
     EXPECT_EQ(w.lbResto->text(), "7,50");
     EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+    // The prompt is not searched for: the lists hold every customer again.
+    EXPECT_EQ(w.cbCliente->count(), 2);
+    EXPECT_EQ(w.cbCodCli->count(), 2);
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
     EXPECT_TRUE(w.txInput->text().isEmpty());
     EXPECT_TRUE(w.txInput->isEnabled());
     EXPECT_TRUE(w.stTot[0]->isEnabled());
