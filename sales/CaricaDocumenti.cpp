@@ -1,6 +1,7 @@
 // Stored documents loaded into the sale on the screen: a customer order and
 // a restaurant table's order for payment.
 #include "sales/CaricaDocumenti.h"
+#include "sales/ModiVendita.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
@@ -100,6 +101,8 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
             r.reparto = rs.value("REPART").isNull() ? -1 : static_cast<int>(rs.integer("REPART"));
             r.desBreve = rs.text("DESBREVEART");
         }
+        const bool carta = !gPrefissoCardScalare.isEmpty() && r.codice.size() == 13 &&
+                           r.codice.startsWith(gPrefissoCardScalare);
         const QString tipo = rs.text("RV_TIPO");
         if (tipo == QLatin1String("C") || r.codice.compare(kCommento, Qt::CaseInsensitive) == 0) {
             r.tipo = TipoRiga::Commento;
@@ -108,10 +111,13 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
         } else if (tipo == QLatin1String("S") || (r.reparto < 0 && r.quantita == 0)) {
             // An offer row is made again by the totals from the rows it covers.
             if (r.codPromo != 0 && r.quantita == 0) continue;
-            r.tipo = TipoRiga::Subtotale;
+            // A card's payment stays a payment: it lowers what is due, not
+            // the goods, and has no price.
+            r.tipo = carta ? TipoRiga::PagamentoCarta : TipoRiga::Subtotale;
             r.importoSconto = Currency::fromDouble(r.sconto);
             r.sconto = 0;
             r.reparto = -1;
+            if (carta) r.prezzo = Currency();
         } else if (tipo == QLatin1String("B")) {
             // A return voucher keeps its number where the list price goes.
             r.numeroBuono = QString::number(rs.currency("RV_PREZZOLIS").toDouble(), 'f', 0);
@@ -152,7 +158,12 @@ void frmVendita::cmdCaricaOrdine_Click() {
             Traduci(QStringLiteral("Vendita in corso, terminarla o sospenderla prima di ricercare vendite sospese")), 8);
         return;
     }
-    const QString tag = finestreDocumentiVendita().cercaOrdiniClienti(m_conn);
+    const auto& cerca = finestreDocumentiVendita().cercaOrdiniClienti;
+    if (!cerca) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Ricerca degli ordini dei clienti")));
+        return;
+    }
+    const QString tag = cerca(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
     if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, id)) {
@@ -166,15 +177,18 @@ void frmVendita::cmdCaricaOrdine_Click() {
     if (txInput->isVisible()) txInput->setFocus();
 }
 
-void frmVendita::cmdTavoli_Click() { finestreDocumentiVendita().mostraTavoli(); }
+void frmVendita::cmdTavoli_Click() {
+    if (const auto& mostra = finestreDocumentiVendita().mostraTavoli)
+        mostra();
+    else
+        finestraNonDisponibile(Traduci(QStringLiteral("Gestione dei tavoli")));
+}
 
 void frmVendita::CaricaTavolo(int32_t idTavolo) {
     hide();
     Vendita& v = *m_vendita;
     // The table's bill replaces whatever was on the screen.
-    const QString tavolo = v.mTavolo;
-    v.azzera();
-    v.mTavolo = tavolo;
+    v.azzeraPerTavolo();
     {
         const QSignalBlocker blocco(cbCliente);
         CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());

@@ -2,10 +2,12 @@
 // list, by search as you type, by the search dialog, by a prepaid card's
 // owner), a new customer entered on the spot, and the loyalty window.
 #include "sales/ClienteSullaVendita.h"
+#include "sales/ModiVendita.h"
 #include "sales/frmVendita.h"
 
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
+#include "core/Translation.h"
 #include "core/Suona.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "core/services/ServiceSupport.h"
@@ -155,13 +157,23 @@ bool frmVendita::clienteEvento(QEvent* event) {
 void frmVendita::cmdCercaCli_Click() {
     cbCliente->setEditText(QString());
     QApplication::processEvents();
-    const QString scelta = finestreClienti().cercaCliente ? finestreClienti().cercaCliente(true) : QString();
+    const auto& cerca = finestreClienti().cercaCliente;
+    if (!cerca) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Ricerca dei clienti")));
+        return;
+    }
+    const QString scelta = cerca(true);
     if (!scelta.isEmpty()) scegliChiaveCliente(scelta, Qt::CaseInsensitive);
 }
 
 void frmVendita::cmdNuovoCliente_Click() {
     Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true);
-    if (finestreClienti().nuovoCliente) finestreClienti().nuovoCliente();
+    const auto& nuovo = finestreClienti().nuovoCliente;
+    if (!nuovo) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Scheda del cliente")));
+        return;
+    }
+    nuovo();
     QApplication::processEvents();
     // The card window wrote through its own connection.
     m_conn.close();
@@ -200,8 +212,57 @@ void frmVendita::selezionaClienteCard(const QString& codice) {
     if (!chiave.isEmpty() && chiave != chiaveScelta(*cbCodCli)) scegliChiaveCliente(chiave, Qt::CaseSensitive);
 }
 
+namespace {
+
+// The sales screen as the card's top-up dialog sees it.
+class RicaricaSulloSchermo : public VenditaRicarica {
+public:
+    explicit RicaricaSulloSchermo(frmVendita& f) : m_f(f) {}
+    bool clienteScelto() const override { return m_f.vendita().cliente().scelto; }
+    void scegliCliente(const QString& codiceCliente) override {
+        // The customers and suppliers of that code; the first is chosen.
+        CercaAnagrafica(m_f.connessione(), *m_f.cbCliente, *m_f.cbCodCli, QStringLiteral("A"), codiceCliente);
+        if (m_f.cbCliente->count() > 0) m_f.cbCliente->setCurrentIndex(0);
+    }
+    void compilaRigaRicarica(const RigaRicarica& riga) override {
+        EditorRiga& e = m_f.vendita().editor;
+        e = EditorRiga{};
+        e.codice = riga.codice;
+        e.descrizione = riga.descrizione;
+        e.desBreve = riga.descrizione;
+        e.prezzo = riga.prezzo;
+        e.quantita = QStringLiteral("1");
+        e.sconto = QStringLiteral("0");
+        e.codPromo = QStringLiteral("0");
+        e.puntiRiga = QStringLiteral("0");
+        e.reparto = riga.reparto;
+        e.codIva = riga.codiceIva;
+        m_f.aggiorna();
+    }
+
+private:
+    frmVendita& m_f;
+};
+
+} // namespace
+
+bool frmVendita::ricaricaCarta(const QString& codice) {
+    const auto& check = finestreClienti().checkCard;
+    if (!check) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Ricarica delle carte")));
+        return false;
+    }
+    RicaricaSulloSchermo schermo(*this);
+    return check(m_conn, codice, schermo) == 1;
+}
+
 void frmVendita::cmdUsaPunti_Click() {
-    if (finestreClienti().usaPunti) finestreClienti().usaPunti(cbCliente->currentText());
+    const auto& usa = finestreClienti().usaPunti;
+    if (!usa) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Utilizzo dei punti")));
+        return;
+    }
+    usa(cbCliente->currentText());
     hide();
     show();
 }

@@ -29,7 +29,7 @@ void tasto() { Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true); }
 void nonDisponibile(const char* cosa) { finestraNonDisponibile(Traduci(QString::fromUtf8(cosa))); }
 
 void resoAcceso(Vendita& v) {
-    v.setModo(ModoVendita::Reso, true);
+    v.impostaReso(true);
     v.setModo(ModoVendita::Storno, false);
 }
 
@@ -48,7 +48,7 @@ void cmdFattura_Click(Vendita& v) {
     tasto();
     if (v.modo(ModoVendita::Fattura)) {
         v.setModo(ModoVendita::Fattura, false);
-        v.setModo(ModoVendita::Reso, false);
+        v.impostaReso(false);
         v.setModo(ModoVendita::NonFiscale, false);
         return;
     }
@@ -60,6 +60,7 @@ void cmdFattura_Click(Vendita& v) {
             return;
         }
     }
+    // The returned-goods key keeps its colour.
     v.setModo(ModoVendita::Reso, false);
     v.setModo(ModoVendita::NonFiscale, false);
     v.setModo(ModoVendita::Fattura, true);
@@ -84,7 +85,7 @@ void cmdReso_Click(Vendita& v) {
             services::messaggio(kResiEAcquisti, 8);
             return;
         }
-        v.setModo(ModoVendita::Reso, false);
+        v.impostaReso(false);
         return;
     }
     if (righe && gModoRT) {

@@ -11,6 +11,17 @@ QString importo(Currency c) { return Format(c, gFormatoValuta); }
 QString numero(double v) { return CStr(v); }
 QString flag(bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); }
 
+// The price cell of a subtotal-kind row: the running total on a subtotal,
+// "0" on an offer, nothing on a card payment, which has no price (the save
+// stores the cell as the row's price).
+QString cellaPrezzo(const RigaVendita& r) {
+    switch (r.tipo) {
+    case TipoRiga::Subtotale: return importo(r.prezzo);
+    case TipoRiga::Offerta: return QStringLiteral("0");
+    default: return QString();
+    }
+}
+
 } // namespace
 
 Currency alCentesimo(Currency importo) {
@@ -59,7 +70,7 @@ QStringList celleLV(const RigaVendita& r) {
     case TipoRiga::PagamentoCarta:
         c[0] = r.codice;
         c[1] = r.descrizione;
-        c[5] = r.tipo == TipoRiga::Offerta ? QStringLiteral("0") : importo(r.prezzo);
+        c[5] = cellaPrezzo(r);
         c[6] = r.importoSconto.isZero() && r.tipo == TipoRiga::Subtotale ? QString() : importo(r.importoSconto);
         c[9] = QStringLiteral("-1");
         c[10] = QStringLiteral("-1");
@@ -102,7 +113,7 @@ QStringList celleSco(const RigaVendita& r) {
         c[0] = QStringLiteral("-1");
         c[1] = r.tipo == TipoRiga::PagamentoCarta ? r.codice : QString();
         c[3] = r.desBreve;
-        c[4] = r.tipo == TipoRiga::Offerta ? QStringLiteral("0") : importo(r.prezzo);
+        c[4] = cellaPrezzo(r);
         c[5] = r.importoSconto.isZero() && r.tipo == TipoRiga::Subtotale ? QString() : importo(r.importoSconto);
         c[8] = numero(r.codPromo);
         c[11] = QStringLiteral("0");

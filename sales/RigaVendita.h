@@ -33,7 +33,7 @@ struct RigaVendita {
     QString spec1; // variant codes
     QString spec2;
     double quantita = 0;
-    Currency prezzo;  // unit price; the running total on subtotal-kind rows
+    Currency prezzo;  // unit price; the running total on a subtotal row; none on a card payment
     double sconto = 0; // signed percentage on the unit price
     Currency importoSconto; // subtotal-kind rows: the amount taken off (negative)
     Currency totale;       // row total (cents)

@@ -3,6 +3,7 @@
 // excess, the return voucher and the zero-total receipt.
 #include "sales/TastiPagamento.h"
 
+#include "sales/LimitiVendita.h"
 #include "sales/Vendita.h"
 
 #include "core/CommonHelpers.h"
@@ -53,6 +54,12 @@ QString tipoDocumentoPagato(const Vendita& vendita) {
 void TastiPagamento::stTot_Click(int Index) {
     Vendita& v = m_vendita;
     suono("Key.wav");
+    // A sale loaded from a stored document is checked whole before it is paid:
+    // its receipt could not be printed.
+    if (const QString limite = controllaVendita(v.righe(), v.totale()); !limite.isEmpty()) {
+        avviso(limite);
+        return;
+    }
     const bool nonFiscale = v.modo(ModoVendita::NonFiscale);
     const bool cliente = v.cliente().scelto;
     if (nonFiscale && gSNFConCliente && !cliente) {
@@ -70,6 +77,20 @@ void TastiPagamento::stTot_Click(int Index) {
     }
     if (v.modo(ModoVendita::Fattura) && !cliente) {
         avviso(Traduci(QStringLiteral("Per una fattura è obbligatorio selezionare un cliente")));
+        return;
+    }
+    if (v.totale() < Currency()) {
+        // Money goes back by a return voucher or a credit note, never by a payment.
+        const auto tasto = [](const char* didascalia) {
+            return QStringLiteral(" \"") + Traduci(QString::fromUtf8(didascalia)) + QLatin1Char('"');
+        };
+        QString testo =
+            Traduci(QStringLiteral("Il totale della vendita è negativo e non si può incassare: usare il tasto")) +
+            tasto(gModoRT ? "scontrino di reso" : "EMISSIONE BUONO RESO");
+        if (v.notaCreditoVisibile())
+            testo += QLatin1Char(' ') + Traduci(QStringLiteral("o il tasto")) + tasto("NOTA DI CREDITO");
+        avviso(testo);
+        suono("Errore.wav");
         return;
     }
     if (Index == kTastoBuonoPasto) {
@@ -100,7 +121,12 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
     Vendita& v = m_vendita;
     const double digitato = LeggiNumero(v.input);
     if (digitato > 0) {
-        if (gPrezziSenzaVirgole && !v.input.contains(QLatin1Char(','))) {
+        const bool centesimi = gPrezziSenzaVirgole && !v.input.contains(QLatin1Char(','));
+        if (const QString limite = controllaImporto(centesimi ? digitato / 100 : digitato); !limite.isEmpty()) {
+            avviso(limite);
+            return false;
+        }
+        if (centesimi) {
             valore = Currency::fromDouble(digitato / 100);
             v.input = importoTesto(valore);
         } else {
@@ -214,7 +240,8 @@ void TastiPagamento::buonoReso(int Index, Currency valore) {
 void TastiPagamento::scontrinoAZero() {
     Vendita& v = m_vendita;
     Currency valore;
-    importo(true, valore);
+    // Only an amount beyond what the register carries is refused here.
+    if (!importo(true, valore)) return;
     v.stSubt_Click();
     // No thousands separator: the amount key reads the text back.
     v.input = Format(valore, QStringLiteral("0.00"));

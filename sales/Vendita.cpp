@@ -1,4 +1,5 @@
 #include "sales/Vendita.h"
+#include "sales/LimitiVendita.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -10,6 +11,7 @@
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
 #include "core/services/CercaArticolo.h"
+#include "core/services/Fidelity.h"
 #include "core/services/Iva.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
@@ -35,10 +37,6 @@ QString importo(Currency c) { return Format(c, gFormatoValuta); }
 Currency importoDigitato(const QString& testo) { return Currency::fromDouble(LeggiNumero(testo)); }
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
-
-// The whole part of a points figure; the nudge against binary fractions goes
-// away from zero, so a returned row's points are as many as a sold row's.
-int64_t interoVersoZero(double x) { return static_cast<int64_t>(std::trunc(x + (x < 0 ? -1e-9 : 1e-9))); }
 
 QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
 
@@ -121,10 +119,11 @@ void Vendita::caricaOfferte() {
 
 bool Vendita::modo(ModoVendita m) const { return m_modi.at(static_cast<size_t>(indiceModo(m))); }
 
-void Vendita::setModo(ModoVendita m, bool acceso) {
-    m_modi.at(static_cast<size_t>(indiceModo(m))) = acceso;
-    // The returned-goods key follows the return mode.
-    if (m == ModoVendita::Reso) m_modi.at(static_cast<size_t>(indiceModo(ModoVendita::MerceResa))) = acceso;
+void Vendita::setModo(ModoVendita m, bool acceso) { m_modi.at(static_cast<size_t>(indiceModo(m))) = acceso; }
+
+void Vendita::impostaReso(bool acceso) {
+    setModo(ModoVendita::Reso, acceso);
+    setModo(ModoVendita::MerceResa, acceso);
 }
 
 int32_t Vendita::coloreTasto(ModoVendita m) const {
@@ -132,7 +131,7 @@ int32_t Vendita::coloreTasto(ModoVendita m) const {
     return m == ModoVendita::MerceResa ? kMerceResaSpenta : gColButtons;
 }
 
-void Vendita::cmdMerceResa_Click() { setModo(ModoVendita::Reso, !modo(ModoVendita::MerceResa)); }
+void Vendita::cmdMerceResa_Click() { impostaReso(!modo(ModoVendita::MerceResa)); }
 
 // ---------------------------------------------------------------- messages
 
@@ -172,7 +171,8 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
         else if (m_cliente.scelto) p.sconto = scontoRiga;
         return p;
     }
-    const double s = std::max({art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO")});
+    const double s =
+        clienti::scontoFidelity(art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO"));
     p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
     const std::optional<Currency> promo = prezzoPromozione(codice, letta);
     if (!letta) {
@@ -281,6 +281,14 @@ void Vendita::inserisci(int riga, RigaVendita r) {
 }
 
 bool Vendita::UpdateRow(int riga) {
+    // What the registers cannot carry is refused as typed, before the row
+    // is made or anything is stored.
+    const QString limite =
+        controllaRiga(LeggiNumero(editor.quantita), LeggiNumero(editor.prezzo), LeggiNumero(editor.sconto));
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return false;
+    }
     bool ok = false;
     RigaVendita r = rigaDaEditor(ok);
     if (!ok) return false;
@@ -319,6 +327,9 @@ bool Vendita::UpdateRow(int riga) {
     }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
+                                                                : Currency();
+    if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
     const bool compensa = pacchettiVisibili && riga < 1;
     if (pacchettiVisibili) r.pacchetto = true;
     RigaVendita compensazione;
@@ -335,7 +346,7 @@ bool Vendita::UpdateRow(int riga) {
     inserisci(riga, std::move(r));
     if (compensa) m_righe.push_back(std::move(compensazione));
 
-    if (!gModoRT) setModo(ModoVendita::Reso, false);
+    if (!gModoRT) impostaReso(false);
     setModo(ModoVendita::Storno, false);
     Totalizza(false);
     return true;
@@ -364,9 +375,24 @@ void Vendita::impostaQuantitaUltima(double quantita) {
     if (n == 0 || quantita == 0) return;
     RigaVendita& r = m_righe[static_cast<size_t>(n - 1)];
     // A returned row stays a returned row.
-    r.quantita = r.quantita < 0 ? -std::fabs(quantita) : quantita;
-    r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    const double nuova = r.quantita < 0 ? -std::fabs(quantita) : quantita;
+    const QString limite = controllaRiga(nuova, r.prezzo.toDouble(), r.sconto);
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return;
+    }
+    const Currency totale = totaleRiga(nuova, r.prezzo, r.sconto);
+    if (!totaleAmmesso(m_totale - r.totale + totale)) return;
+    r.quantita = nuova;
+    r.totale = totale;
     Totalizza(false);
+}
+
+bool Vendita::totaleAmmesso(Currency totale) {
+    const QString limite = controllaTotale(totale);
+    if (limite.isEmpty()) return true;
+    notifica(limite);
+    return false;
 }
 
 void Vendita::cmdKeyNum_Click(int indice) {
@@ -378,12 +404,24 @@ void Vendita::cmdKeyNum_Click(int indice) {
             notifica(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
             return;
         }
+        const double digitato = LeggiNumero(testo);
+        const QString limite = ultima->tipo == TipoRiga::Subtotale
+                                   ? controllaImporto(digitato)
+                                   : controllaRiga(ultima->quantita, digitato, ultima->sconto);
+        if (!limite.isEmpty()) {
+            notifica(limite);
+            return;
+        }
         const Currency valore = alCentesimo(importoDigitato(testo));
         if (ultima->tipo == TipoRiga::Subtotale) {
-            ultima->importoSconto = valore < Currency() ? valore : -valore;
+            const Currency sconto = valore < Currency() ? valore : -valore;
+            if (!totaleAmmesso(m_totale - ultima->importoSconto + sconto)) return;
+            ultima->importoSconto = sconto;
         } else {
+            const Currency totale = totaleRiga(ultima->quantita, valore, ultima->sconto);
+            if (!totaleAmmesso(m_totale - ultima->totale + totale)) return;
             ultima->prezzo = valore;
-            ultima->totale = totaleRiga(ultima->quantita, ultima->prezzo, ultima->sconto);
+            ultima->totale = totale;
         }
         input.clear();
         Totalizza(false);
@@ -455,6 +493,11 @@ bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
 bool Vendita::venditaReparto(int n) {
     if (n < 0 || n > 7 || m_reparti.at(static_cast<size_t>(n)).libero) return false;
     const QString testo = services::trimBlanks(input);
+    const QString limite = controllaRiga(1, LeggiNumero(testo), 0);
+    if (!limite.isEmpty()) {
+        notifica(limite);
+        return false;
+    }
     const Currency prezzo = alCentesimo(Currency::fromDouble(LeggiNumero(testo)));
     if (prezzo <= Currency()) {
         guida = Traduci(QStringLiteral("Inserire il prezzo e premere il reparto"));
@@ -514,6 +557,26 @@ void Vendita::azzera() {
     mPresaSospesa = QDateTime();
     mIDTavolo = 0;
     Totalizza(false);
+}
+
+void Vendita::azzeraPerTavolo() {
+    const std::array<bool, 7> modi = m_modi;
+    const bool pacchetti = pacchettiVisibili;
+    const QString tavolo = mTavolo;
+    const QString lotteria = mCodiceLotteria;
+    const bool attesaLotteria = mAttesaLotteria;
+    const QString guidaLotteria = mAttesaLotteria ? guida : QString();
+    const int32_t resoRif = mIDScontrinoReso;
+    azzera();
+    m_modi = modi;
+    setModo(ModoVendita::Fattura, false);
+    setModo(ModoVendita::NonFiscale, false);
+    pacchettiVisibili = pacchetti;
+    mTavolo = tavolo;
+    mCodiceLotteria = lotteria;
+    mAttesaLotteria = attesaLotteria;
+    guida = guidaLotteria;
+    mIDScontrinoReso = resoRif;
 }
 
 void Vendita::caricaRighe(std::vector<RigaVendita> righe) {
@@ -587,8 +650,24 @@ bool Vendita::cmdEnter_Click() {
     return true;
 }
 
+bool Vendita::ricaricaCompilata(const QString& codice) const {
+    return codiceCarta(codice) && services::trimBlanks(editor.codice) == codice && !editor.descrizione.isEmpty();
+}
+
 void Vendita::inputCarta(const QString& codice) {
-    if (daPagare() <= Currency()) return;
+    if (daPagare().isZero()) {
+        if (codice.size() != 13) return;
+        editor = EditorRiga{};
+        if (!m_azioni->ricaricaCarta(codice)) {
+            editor = EditorRiga{};
+            return;
+        }
+        // The dialog filled the editor; the card code is the row's code.
+        editor.codice = codice;
+        if (UpdateRow(-1)) editor = EditorRiga{};
+        return;
+    }
+    if (daPagare() < Currency()) return;
     mSelezioneDaCard = true;
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;
@@ -830,7 +909,6 @@ void Vendita::Totalizza(bool NoClear) {
         }
         case TipoRiga::PagamentoCarta:
             // A payment, not a discount: it lowers what is due, not the goods.
-            r.prezzo = corrente;
             corrente += r.importoSconto;
             carte += r.importoSconto;
             break;
@@ -863,12 +941,13 @@ void Vendita::Totalizza(bool NoClear) {
 
     m_puntiVendita = 0;
     if (m_cliente.conCard) {
+        int64_t puntiRighe = 0;
         for (int i : merci) {
             const RigaVendita& r = m_righe[static_cast<size_t>(i)];
-            m_puntiVendita += interoVersoZero(r.quantita * r.puntiUnita);
+            puntiRighe += clienti::puntiRiga(r.quantita, r.puntiUnita);
         }
-        if (gFidelityGenerale && gEuroPunti > Currency())
-            m_puntiVendita += interoVersoZero(m_totale / gEuroPunti) * gPuntiEuro;
+        m_puntiVendita = clienti::puntiVendita(
+            puntiRighe, m_totale, {gFidelityGenerale, static_cast<double>(gPuntiEuro), gEuroPunti});
     }
 
     if (!NoClear) {

@@ -84,6 +84,12 @@ public:
     virtual void pagamento(int indice) { (void)indice; } // stTot_Click
     virtual void salvaVendita(const QString& tipoDoc) { (void)tipoDoc; }
     virtual void emettiBuono() {} // cmdEmettiBuono_Click
+    // A card entered while nothing is due: its top-up dialog. True when the
+    // operator confirmed and the row editor holds the top-up row.
+    virtual bool ricaricaCarta(const QString& codice) {
+        (void)codice;
+        return false;
+    }
 };
 
 // The payment type of a return voucher taken as payment: the one reading the
@@ -125,6 +131,14 @@ public:
     // txCodice_LostFocus: looks the code up and fills the editor; false when
     // nothing was found (the lookup gave its notice) or the code is a card.
     bool txCodice_LostFocus();
+    // A prepaid or gift card code (beginning with gPrefissoCardScalare):
+    // whatever is due is paid from the card; with nothing due, a code of 13
+    // characters goes to the card's top-up dialog, and the row it fills is
+    // confirmed. Anything else about the code is said by the card's steps.
+    bool codiceCarta(const QString& testo) const;
+    void inputCarta(const QString& codice);
+    // The row editor holds the top-up its dialog filled for this card.
+    bool ricaricaCompilata(const QString& codice) const;
     // Writes the editor into the lists: riga -1 appends, otherwise replaces
     // row riga (from 1). False when the row was refused.
     bool UpdateRow(int riga = -1);
@@ -146,13 +160,22 @@ public:
     void cmdMerceResa_Click();
     // The clearing of the sale after "Azzerare la vendita?".
     void azzera();
+    // The sale dropped for a restaurant table's bill: rows, editor, payments,
+    // the order, the tax code and the invoice and non-fiscal modes go; the
+    // other modes, the return reference, the lottery code (and its prompt)
+    // and the table number stay.
+    void azzeraPerTavolo();
     // Rows of a stored document put on the empty screen; the totals are
     // made again and nothing is paid.
     void caricaRighe(std::vector<RigaVendita> righe);
 
     // --- modes ---
     bool modo(ModoVendita m) const;
+    // One mode alone: the return mode leaves the returned-goods key as it is.
     void setModo(ModoVendita m, bool acceso);
+    // The return mode and the returned-goods key together, as the return
+    // key, the returned-goods key and the end of a one-row return switch them.
+    void impostaReso(bool acceso);
     // The BackColor its key shows: 255 on, gColButtons off (cmdMerceResa 16384).
     int32_t coloreTasto(ModoVendita m) const;
     bool pacchettiVisibili = false; // frPacchetti shown
@@ -229,10 +252,11 @@ private:
     std::optional<Currency> prezzoPromozione(const QString& articolo, bool& letta);
     RigaVendita rigaDaEditor(bool& ok);
     void inserisci(int riga, RigaVendita r);
-    bool codiceCarta(const QString& testo) const;
-    void inputCarta(const QString& codice);
     void inputBuono(const QString& codice);
     void impostaQuantitaUltima(double quantita);
+    // False, with the notice, when the sale's total would leave what the
+    // registers carry.
+    bool totaleAmmesso(Currency totale);
     int ultimaRigaArticolo() const;
     void applicaOfferte();
     void notifica(const QString& testo);

@@ -1,6 +1,7 @@
 // Suspending the sale on the screen and taking a suspended one back.
 #include "sales/VenditeSospese.h"
 #include "sales/CaricaDocumenti.h"
+#include "sales/ModiVendita.h"
 #include "sales/frmVendita.h"
 
 #include "core/FileLookup.h"
@@ -23,20 +24,8 @@
 
 namespace bn {
 
-namespace {
-
-QString nonDisponibile(db::Connection&) {
-    services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8);
-    return QString();
-}
-
-} // namespace
-
 FinestreDocumentiVendita& finestreDocumentiVendita() {
-    static FinestreDocumentiVendita f{
-        &nonDisponibile, &nonDisponibile,
-        [] { services::messaggio(Traduci(QStringLiteral("Funzione non ancora disponibile")), 8); },
-        {}};
+    static FinestreDocumentiVendita f;
     return f;
 }
 
@@ -140,7 +129,12 @@ void frmVendita::cmdCaricaSospese_Click() {
             Traduci(QStringLiteral("Vendita in corso, terminarla o sospenderla prima di ricercare vendite sospese")), 8);
         return;
     }
-    const QString tag = finestreDocumentiVendita().cercaVenditeSospese(m_conn);
+    const auto& cerca = finestreDocumentiVendita().cercaVenditeSospese;
+    if (!cerca) {
+        finestraNonDisponibile(Traduci(QStringLiteral("Ricerca delle vendite sospese")));
+        return;
+    }
+    const QString tag = cerca(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
     QDateTime presaAl;
@@ -166,6 +160,7 @@ void frmVendita::cmdCaricaSospese_Click() {
     v.caricaRighe(*righe);
     v.mIDSospesa = id;
     v.mPresaSospesa = presaAl;
+    // The return mode alone: the returned-goods key stays as it is.
     if (v.totale() < Currency()) v.setModo(ModoVendita::Reso, true);
     rinnovaPresaSospesa();
     aggiorna();

@@ -37,6 +37,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -667,11 +668,7 @@ void frmVendita::applicaScala() {
     f.setPixelSize(std::max(9, qRound(12 * std::min(sx, sy))));
     setFont(f);
     const double s = std::min(sx, sy);
-    for (QLabel* l : {lbTotale, lbDaPagare}) {
-        QFont g = l->font();
-        g.setPixelSize(std::max(12, qRound(26 * s)));
-        l->setFont(g);
-    }
+    m_pxTotali = std::max(12, qRound(26 * s));
     for (QLabel* d : m_didascalieTotali) {
         QFont g = font();
         g.setPixelSize(std::max(8, qRound(9 * s)));
@@ -685,6 +682,25 @@ void frmVendita::applicaScala() {
     lvSco->setColumnWidth(3, qRound(230 * sx));
     lvSco->setColumnWidth(6, qRound(90 * sx));
     adattaDidascalie();
+    adattaImporti();
+}
+
+namespace {
+
+void adattaImporto(QLabel* l, int px) {
+    if (px <= 0) return;
+    QFont f = l->font();
+    f.setPixelSize(px);
+    const int spazio = l->contentsRect().width();
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazio) f.setPixelSize(--px);
+    if (f != l->font()) l->setFont(f);
+}
+
+} // namespace
+
+void frmVendita::adattaImporti() {
+    for (QLabel* l : {lbTotale, lbDaPagare}) adattaImporto(l, m_pxTotali);
+    for (QLabel* l : {lbPagato, lbResto}) adattaImporto(l, font().pixelSize());
 }
 
 // The till takes codes as soon as it shows: a reader's first code must
@@ -710,6 +726,7 @@ void frmVendita::aggiorna() {
     lbPagato->setText(importo(v.pagato()));
     lbResto->setText(importo(v.resto()));
     lbSconto->setText(v.testoSconto());
+    adattaImporti();
     lbPuntiVen->setText(CStr(v.puntiVendita()));
     cmdEmettiBuono->setVisible(v.emettiBuonoVisibile());
     cmdNotaCred->setVisible(v.notaCreditoVisibile());
@@ -884,16 +901,25 @@ void frmVendita::txCodice_LostFocus() {
 }
 
 void frmVendita::confermaRiga() {
-    if (txCodice->text() != m_vendita->editor.codice || m_vendita->editor.descrizione.isEmpty()) {
-        m_vendita->editor = EditorRiga{};
-        m_vendita->editor.codice = txCodice->text();
-        if (!m_vendita->txCodice_LostFocus() && !gPrefissoCardScalare.isEmpty() &&
-            !txCodice->text().startsWith(gPrefissoCardScalare))
-            return;
+    Vendita& v = *m_vendita;
+    const QString codice = txCodice->text().trimmed();
+    const bool carta = v.codiceCarta(codice);
+    if (carta && v.daPagare().isZero() && !v.ricaricaCompilata(codice)) {
+        // The card's top-up dialog fills the row and confirms it.
+        v.inputCarta(codice);
+        aggiorna();
+        return;
+    }
+    // The lookup passes over a card: what its dialog filled, or what was
+    // typed beside its code, stays as it shows.
+    if (!carta && (txCodice->text() != v.editor.codice || v.editor.descrizione.isEmpty())) {
+        v.editor = EditorRiga{};
+        v.editor.codice = txCodice->text();
+        if (!v.txCodice_LostFocus()) return;
         controlliDaEditor();
     }
     editorDaControlli();
-    if (m_vendita->UpdateRow(-1)) m_vendita->editor = EditorRiga{};
+    if (v.UpdateRow(-1)) v.editor = EditorRiga{};
     aggiorna();
 }
 
@@ -948,12 +974,18 @@ public:
         f.cbCliente->setCurrentIndex(-1);
         CercaAnagrafica(f.connessione(), *f.cbCliente, *f.cbCodCli, QStringLiteral("C"), QString());
         f.cbCliente->setCurrentIndex(-1);
-        f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        {
+            // The prompt is no typing: searched for, it would empty the
+            // customer lists just filled.
+            const QSignalBlocker blocco(f.cbCliente);
+            f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        }
         f.lbPuntiCli->setText(QStringLiteral("0"));
         f.lbPuntiVen->setText(QStringLiteral("0"));
         f.lbSconto->setText(QStringLiteral("0"));
         f.lbPagato->setText(pagato);
         f.lbResto->setText(resto);
+        f.adattaImporti();
         if (gRicevutaFiscale || gNumeroRDC >= 1)
             f.lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(
                 f.connessione(), gRicevutaFiscale ? tiponumeratore::RicevuteFiscali : tiponumeratore::Scontrini,

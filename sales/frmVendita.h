@@ -124,6 +124,9 @@ public:
 
     // Shows the model's state on the controls.
     void aggiorna();
+    // The amounts of the total boxes shown whole: a box's font shrinks for
+    // an amount wider than the box.
+    void adattaImporti();
     // What follows a stored sale: its prints and the reset of the screen.
     void dopoSalvataggio(const QString& tipoDoc, const VenditaSalvata& salvata);
     int paginaCorrente() const { return m_pagina; }
@@ -215,6 +218,7 @@ private:
     void pagamento(int indice) override;
     void salvaVendita(const QString& tipoDoc) override;
     void emettiBuono() override;
+    bool ricaricaCarta(const QString& codice) override;
 
     void creaControlli();
     bool clienteEvento(QEvent* event);
@@ -253,6 +257,7 @@ private:
     std::vector<const TastoRapido*> m_tastiMostrati;
     int m_tastiPerPagina = 15;
     QSize m_disegno{800, 544};
+    int m_pxTotali = 26; // the font of the total and due boxes at this size
     QHash<QWidget*, QRect> m_posizioni;
     std::vector<QLabel*> m_didascalieTotali;
 };

@@ -173,20 +173,6 @@ EsitoRegole salvaRegole(db::Connection& conn, RegoleFidelity& regole, bool autor
     return EsitoRegole::Salvate;
 }
 
-double scontoFidelity(double articolo, double categoria1, double categoria2) {
-    return std::max({articolo, categoria1, categoria2});
-}
-
-int64_t puntiRiga(double quantita, double puntiUnita) {
-    return static_cast<int64_t>(std::floor(quantita * puntiUnita + 1e-9));
-}
-
-int64_t puntiVendita(int64_t puntiRighe, Currency totale, const RegolaGenerale& generale) {
-    if (!generale.attiva || generale.euroPunti <= Currency()) return puntiRighe;
-    const int64_t passi = totale.ticks() / generale.euroPunti.ticks();
-    return puntiRighe + passi * intero(generale.puntiEuro);
-}
-
 RegolaGenerale leggiRegolaGenerale(db::Connection& conn) {
     db::Recordset rs;
     if (!db::ApriRecordset(rs,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/services/Fidelity.h"
 #include "base/Currency.h"
 
 #include <QList>
@@ -37,13 +38,6 @@ struct RegolaCategoria {
     bool cambiata = false;
 };
 
-// So many points for every so many euros of a sale, when switched on.
-struct RegolaGenerale {
-    bool attiva = false;
-    double puntiEuro = 0;
-    Currency euroPunti;
-};
-
 struct RegoleFidelity {
     QList<RegolaArticolo> articoli;
     QList<RegolaCategoria> categorie1;
@@ -75,13 +69,8 @@ enum class EsitoRegole { Salvate, NonAutorizzato, Annullato, Errore };
 EsitoRegole salvaRegole(db::Connection& conn, RegoleFidelity& regole, bool autorizzato,
                         const std::function<bool(db::Connection&, const QString&)>& bloccaTabelle);
 
-// How a sale applies the rules. The loyalty discount of an article is the
-// largest of its three; a row earns the whole part of quantity times points
-// per unit; a sale earns its rows' points plus, under a general rule with a
-// step above 0, the whole steps of its amount times the rule's points.
-double scontoFidelity(double articolo, double categoria1, double categoria2);
-int64_t puntiRiga(double quantita, double puntiUnita);
-int64_t puntiVendita(int64_t puntiRighe, Currency totale, const RegolaGenerale& generale);
+// How a sale applies the rules (scontoFidelity, puntiRiga, puntiVendita) is
+// in core/services/Fidelity.h, shared with the sales screen.
 // The general rule a sales screen reads: the first store row by code.
 RegolaGenerale leggiRegolaGenerale(db::Connection& conn);
 

@@ -277,13 +277,24 @@ TEST_P(ClienteSospeseTest, CardRowsComeBackWithTheirCardNumber) {
     // A row of that name that is not a card row keeps its code.
     exec(riga, {id, 400, "GIFTCARD", "Buono regalo", "Buono regalo", 1, QVariant::fromValue(euro("1")),
                 QVariant::fromValue(euro("1"))});
+    // A payment with a gift card as the save stores it: a subtotal-kind row.
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_DESCBREVE, "
+         "RV_DESCRIZIONE, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, "
+         "RV_PUNTIRIGA, RV_PREZZOLIS) VALUES ('NEG1',?,500,'S',' ','GIFTCARD','Pagamento con GIFTCARD',"
+         "'Pagamento con GIFTCARD n. 9970000000036',0,0,-3,0,-1,-1,0,0,0)",
+         {id});
     frmVendita& w = apri();
     scegliSospesa(id);
     w.cmdCaricaSospese->click();
     ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
     EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|9,00|0|9,00", "9970000000012|1|50,00|0|50,00",
-                                     "9970000000029|-1|5,00|0|-5,00", "GIFTCARD|1|1,00|0|1,00"}));
+                                     "9970000000029|-1|5,00|0|-5,00", "GIFTCARD|1|1,00|0|1,00",
+                                     "9970000000036|||-3,00|"}));
     EXPECT_EQ(celle(w.LV, 1)[1], "CARICOCARD SCALARE n. 9970000000012");
+    // The card paid 3 of the 55: the goods keep their amount.
+    EXPECT_EQ(w.vendita().riga(5).tipo, TipoRiga::PagamentoCarta);
+    EXPECT_EQ(w.vendita().totaliReparto()[0], euro("55"));
+    EXPECT_EQ(w.vendita().daPagare(), euro("52"));
 }
 
 TEST_P(ClienteSospeseTest, ANegativeSuspendedSaleComesBackInReturnMode) {
@@ -299,6 +310,7 @@ TEST_P(ClienteSospeseTest, ANegativeSuspendedSaleComesBackInReturnMode) {
         EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
         EXPECT_EQ(w.vendita().modo(ModoVendita::Reso), c.reso) << c.olio;
         EXPECT_EQ(w.cmdReso->BackColor() == 255, c.reso) << c.olio;
+        EXPECT_EQ(w.cmdMerceResa->BackColor(), 16384) << "the returned-goods key is the return key's own";
     }
 }
 
@@ -471,8 +483,24 @@ TEST_P(ClienteSospeseTest, OrdersAndTablesLoadIntoTheSale) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {ordine}).toInt(), 4);
 
     // A table's bill: the sale on the screen gives way without a question.
+    // The invoice and non-fiscal modes end; the kitchen-ticket, return and
+    // package modes and the lottery code stay as they were.
     const int32_t tavolo = sospesa(nullptr, nullptr, 2, "12");
+    for (ModoVendita m : {ModoVendita::Fattura, ModoVendita::NonFiscale, ModoVendita::Comanda, ModoVendita::Reso,
+                          ModoVendita::Pacchetti})
+        w.vendita().setModo(m, true);
+    w.vendita().mCodiceLotteria = "ABCD1234";
+    w.vendita().mCodiceFiscale = "RSSMRA80A01H501U";
     w.CaricaTavolo(tavolo);
+    for (auto [m, acceso] : {std::pair{ModoVendita::Fattura, false}, std::pair{ModoVendita::NonFiscale, false},
+                             std::pair{ModoVendita::Comanda, true}, std::pair{ModoVendita::Reso, true},
+                             std::pair{ModoVendita::Pacchetti, true}}) {
+        EXPECT_EQ(w.vendita().modo(m), acceso) << static_cast<int>(m);
+        EXPECT_EQ(w.vendita().coloreTasto(m) == 255, acceso) << static_cast<int>(m);
+    }
+    EXPECT_EQ(w.cmdComanda->BackColor(), 255);
+    EXPECT_EQ(w.vendita().mCodiceLotteria, "ABCD1234");
+    EXPECT_TRUE(w.vendita().mCodiceFiscale.isEmpty());
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.vendita().mIDOrdine, 0);
     EXPECT_EQ(w.vendita().mIDTavolo, tavolo);

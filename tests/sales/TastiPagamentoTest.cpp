@@ -156,11 +156,12 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              vendita->setModo(ModoVendita::NonFiscale, true);
          },
          [&] { self.premi(0); }, {}, {}, {"Occorre indicare il cliente"}},
-        {"a negative total and nothing typed records nothing", [&] {
+        {"a negative total and nothing typed records nothing and says why", [&] {
              vendita->setModo(ModoVendita::Reso, true);
              digita("A1");
          },
-         [&] { self.premi(0); }, {}, {}, {}},
+         [&] { self.premi(0); }, {}, {},
+         {"negativo e non si può incassare: usare il tasto \"EMISSIONE BUONO RESO\""}},
         {"a negative amount typed is refused", [&] { digita("A1"); }, [&] { self.premi(0, "-5"); }, {}, {}, {}},
         {"a total of 0 with rows records one line of 0 and saves", [&] {
              digita("A1");
@@ -225,6 +226,30 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              EXPECT_EQ(self.schermo.cornice, QList<bool>{false});
          },
          {"5|1007|0"}, {}, {}, "5,00", "0,00"},
+        {"a negative total is not paid with an amount typed either",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         [&] {
+             self.premi(0, "5");
+             self.premi(6, "5");
+         },
+         {}, {}, {"negativo", "negativo"}},
+        {"an amount typed beyond what a register carries", [&] { digita("A1"); },
+         [&] { self.premi(0, "10000000"); }, {}, {},
+         {"Importo non ammesso: il registratore di cassa accetta al massimo 9.999.999,99"}},
+        {"a stored sale of a billion pieces is not paid",
+         [&] {
+             RigaVendita r;
+             r.codice = "A1";
+             r.quantita = 1e9;
+             r.prezzo = euro("2.3");
+             r.totale = totaleRiga(r.quantita, r.prezzo, 0);
+             r.reparto = 0;
+             vendita->caricaRighe({r});
+         },
+         [&] { self.premi(0); }, {}, {}, {"Quantità non ammessa"}},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -428,11 +453,10 @@ TEST_P(TastiPagamentoTest, ModeKeysFollowTheirTable) {
         {"return already on, with rows, on an RT register: stays on", [&] {
              gModoRT = true;
              digita("A1");
-             vendita->setModo(M::Reso, true);
+             vendita->impostaReso(true);
          },
          cmdReso_Click, {false, true, false, false}, "righe di reso e righe di acquisto"},
-        {"return off", [&] { vendita->setModo(M::Reso, true); }, cmdReso_Click, {false, false, false, false},
-         nullptr},
+        {"return off", [&] { vendita->impostaReso(true); }, cmdReso_Click, {false, false, false, false}, nullptr},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

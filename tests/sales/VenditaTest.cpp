@@ -1,6 +1,7 @@
 // The sale model on both engines: rows from the input, the keys, modes,
 // offers, promotions, the customer's prices and the totals.
 #include "sales/Vendita.h"
+#include "sales/ModiVendita.h"
 
 #include "core/Ean13.h"
 #include "core/ProgramState.h"
@@ -258,6 +259,92 @@ TEST_P(VenditaTest, QuantityAndAmountKeys) {
     vendita->input = "3";
     vendita->cmdKeyNum_Click(14);
     EXPECT_EQ(vendita->numeroRighe(), 0);
+}
+
+// Quantities and amounts beyond what a receipt carries (9.999,999 pieces,
+// 9.999.999,99 euros for a price, a row or the sale) are refused with their
+// notice wherever they come in, and the sale stays as it was; up to the
+// limits they are taken.
+TEST_P(VenditaTest, QuantitiesAndAmountsStayWithinWhatTheRegistersCarry) {
+    const QString quantita = "Quantità non ammessa: il registratore di cassa accetta al massimo 9.999,999";
+    const QString prezzo = "Prezzo non ammesso: il registratore di cassa accetta al massimo 9.999.999,99";
+    const QString riga = "Totale della riga non ammesso: il registratore di cassa accetta al massimo 9.999.999,99";
+    const QString vendita_ = "Totale della vendita non ammesso: il registratore di cassa accetta al massimo "
+                             "9.999.999,99";
+    const auto editor = [this](const char* q, const char* p, const char* sconto = "0") {
+        vendita->editor = EditorRiga{};
+        vendita->editor.descrizione = "Varie";
+        vendita->editor.quantita = q;
+        vendita->editor.prezzo = p;
+        vendita->editor.sconto = sconto;
+        return vendita->UpdateRow(-1);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        QString avviso; // empty: taken
+        QStringList righe;
+    } casi[] = {
+        {"a billion pieces by the quantity key", [&] { vendita->input = "1000000000"; vendita->cmdKeyNum_Click(15); },
+         quantita, {"A1|1|2,00|0|2,00"}},
+        {"the quantity mode and Enter", [&] {
+             vendita->cmdKeyNum_Click(15);
+             digita("10000");
+         },
+         quantita, {"A1|1|2,00|0|2,00"}},
+        {"the most pieces", [&] { vendita->input = "9999,999"; vendita->cmdKeyNum_Click(15); }, "",
+         {"A1|9999,999|2,00|0|20.000,00"}},
+        {"a returned row keeps to the limit too", [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             editor("10000", "1");
+         },
+         quantita, {"A1|1|2,00|0|2,00"}},
+        {"a price by the amount key", [&] { vendita->input = "10000000"; vendita->cmdKeyNum_Click(14); }, prezzo,
+         {"A1|1|2,00|0|2,00"}},
+        {"the highest price", [&] { vendita->input = "9999999,99"; vendita->cmdKeyNum_Click(14); }, "",
+         {"A1|1|9.999.999,99|0|9.999.999,99"}},
+        {"a row whose total is too much", [&] { editor("2", "9999999,99"); }, riga, {"A1|1|2,00|0|2,00"}},
+        {"a surcharge past the limit", [&] { editor("1", "9000000", "20"); }, riga, {"A1|1|2,00|0|2,00"}},
+        {"rows whose sum is too much", [&] {
+             ASSERT_TRUE(editor("1", "6000000"));
+             editor("1", "4000000");
+         },
+         vendita_, {"A1|1|2,00|0|2,00", "|1|6.000.000,00|0|6.000.000,00"}},
+        {"a quantity that makes the sale too much", [&] {
+             ASSERT_TRUE(editor("1", "3000000"));
+             ASSERT_TRUE(editor("1", "5000000"));
+             vendita->input = "1,5";
+             vendita->cmdKeyNum_Click(15);
+         },
+         vendita_, {"A1|1|2,00|0|2,00", "|1|3.000.000,00|0|3.000.000,00", "|1|5.000.000,00|0|5.000.000,00"}},
+        {"a department sale", [&] {
+             vendita->input = "20000000";
+             vendita->venditaReparto(0);
+         },
+         prezzo, {"A1|1|2,00|0|2,00"}},
+        {"a weighed fast key", [&] {
+             TastoRapido tasto;
+             tasto.codice = "A1";
+             vendita->tastoRapido(tasto, 12000);
+         },
+         quantita,
+         {"A1|1|2,00|0|2,00"}},
+    };
+    for (const Caso& c : casi) {
+        vendita->azzera();
+        digita("A1");
+        if (!c.avviso.isEmpty()) msgs.answerAll(mb::OK);
+        const qsizetype prima = msgs.shown().size();
+        c.passi();
+        EXPECT_EQ(righe(), c.righe) << c.nome;
+        if (c.avviso.isEmpty()) {
+            EXPECT_EQ(msgs.shown().size(), prima) << c.nome << ": " << msgs.texts().join("; ");
+        } else {
+            ASSERT_GT(msgs.shown().size(), prima) << c.nome;
+            EXPECT_EQ(msgs.shown().back().text, c.avviso) << c.nome;
+        }
+        msgs.answerAll(0);
+    }
 }
 
 // A department key sells the typed amount as one piece of the department,
@@ -534,6 +621,39 @@ TEST_P(VenditaTest, ReturnedGoodsKeyFollowsTheReturnMode) {
     EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384);
 }
 
+// The returned-goods key is switched with the return mode only by the return
+// key, its own click and the end of a one-row return: the invoice key leaves
+// it lit, and the return mode a voucher row or a negative sale taken back
+// sets leaves it dark.
+TEST_P(VenditaTest, TheReturnedGoodsKeyChangesOnlyWithTheReturnKeys) {
+    struct Passo {
+        const char* nome;
+        std::function<void()> fai;
+        bool reso;
+        bool merceResa;
+    };
+    const std::vector<Passo> passi = {
+        {"return key on", [&] { cmdReso_Click(*vendita); }, true, true},
+        {"invoice key on: the return mode ends, the key keeps its colour", [&] { cmdFattura_Click(*vendita); },
+         false, true},
+        {"invoice key off: both off", [&] { cmdFattura_Click(*vendita); }, false, false},
+        {"returned-goods key: both on", [&] { vendita->cmdMerceResa_Click(); }, true, true},
+        {"returned-goods key again: both off", [&] { vendita->cmdMerceResa_Click(); }, false, false},
+        {"the return mode alone", [&] { vendita->setModo(ModoVendita::Reso, true); }, true, false},
+        {"a one-row return ends", [&] { digita("A1"); }, false, false},
+        {"return key, then a row", [&] {
+             cmdReso_Click(*vendita);
+             digita("A1");
+         },
+         false, false},
+    };
+    for (const Passo& p : passi) {
+        p.fai();
+        EXPECT_EQ(vendita->modo(ModoVendita::Reso), p.reso) << p.nome;
+        EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), p.merceResa ? 255 : 16384) << p.nome;
+    }
+}
+
 TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
     vendita->pacchettiVisibili = true;
     digita("SRV");
@@ -603,6 +723,9 @@ TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
         EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::PagamentoCarta);
         EXPECT_EQ(lv(4)[0], c.carta);
         EXPECT_EQ(lv(4)[6], Format(euro(c.pagato), gFormatoValuta));
+        // A card payment has no price: the save stores this cell as RV_PREZZO.
+        EXPECT_EQ(lv(4)[5], "") << c.carta;
+        EXPECT_EQ(sco(4)[4], "") << c.carta;
         EXPECT_EQ(vendita->daPagare(), euro(c.daPagare)) << c.carta;
         EXPECT_EQ(vendita->totaliReparto()[0] + vendita->totaliReparto()[2], euro("12")) << "a payment, no discount";
         EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;

@@ -2,6 +2,9 @@
 // codes typed, keyed and scanned into both lists, the work-in-progress guard,
 // the key map, the fast-key pages and what the window's loading sets.
 #include "sales/frmVendita.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/ModiVendita.h"
+#include "sales/TastiPagamento.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
 #include "shell/FinestreClienti.h"
@@ -11,6 +14,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "core/StampeDocumenti.h"
 #include "core/SettingsStore.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
@@ -501,10 +505,42 @@ TEST_P(frmVenditaTest, CaptionsFitTheirKeysInBothLayouts) {
     }
 }
 
+// The largest amount a sale may hold shows whole in the boxes of the totals,
+// in both layouts; a small one keeps the boxes' own size.
+TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
+    const Currency massimo = Currency::fromDecimalText("9999999.99");
+    for (const QSize dimensione : {QSize(800, 544), QSize(1280, 664)}) {
+        frmVendita& w = apri();
+        w.resize(dimensione);
+        QApplication::processEvents();
+        const int normale = w.lbTotale->font().pixelSize();
+        w.vendita().setModo(ModoVendita::Reso, true);
+        w.vendita().editor.descrizione = "Varie";
+        w.vendita().editor.prezzo = "9999999,99";
+        ASSERT_TRUE(w.vendita().UpdateRow(-1));
+        for (const Currency pagato : {Currency(), -massimo}) {
+            w.vendita().impostaPagato(pagato, -massimo);
+            w.aggiorna();
+            for (const QLabel* l : {w.lbTotale, w.lbDaPagare, w.lbPagato, w.lbResto}) {
+                if (l->text() == "0,00") continue;
+                EXPECT_EQ(l->text(), "-9.999.999,99") << l->objectName().toStdString();
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                    << l->objectName().toStdString() << " at " << dimensione.width();
+            }
+        }
+        w.vendita().azzera();
+        w.aggiorna();
+        EXPECT_EQ(w.lbTotale->font().pixelSize(), normale) << dimensione.width();
+    }
+}
+
 // The payment keys driven by their controls: a payment saves the sale and
 // the screen is ready for the next one, paid and change still on show.
 TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     SaveSetting("Banconova", "RDC", "Stato", "0");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+         "(?, 'C1', 'Rossi', 'Anna', 1), (?, 'C2', 'Verdi', 'Luca', 1)",
+         {gCodPV, gCodPV});
     frmVendita& w = apri();
     QTest::keyClicks(w.txInput, "A2");
     QTest::keyClick(w.txInput, Qt::Key_Return);
@@ -518,6 +554,10 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     EXPECT_EQ(w.lbPagato->text(), "20,00");
     EXPECT_EQ(w.lbResto->text(), "7,50");
     EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+    // The prompt is not searched for: the lists hold every customer again.
+    EXPECT_EQ(w.cbCliente->count(), 2);
+    EXPECT_EQ(w.cbCodCli->count(), 2);
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
     EXPECT_TRUE(w.txInput->text().isEmpty());
     EXPECT_TRUE(w.txInput->isEnabled());
     EXPECT_TRUE(w.stTot[0]->isEnabled());
@@ -572,6 +612,157 @@ TEST_P(frmVenditaTest, ModeKeysAndTheKeysOfOtherAreas) {
     msgs.expect("non ancora disponibile", mb::OK);
     w.findChild<stMultiButton*>("cmdPLister")->click();
     EXPECT_TRUE(rinviate.isEmpty());
+}
+
+// The windows and services of other areas that the screen calls, emptied for
+// a test and put back afterwards.
+class SenzaAltreAree {
+public:
+    SenzaAltreAree() {
+        finestreDocumentiVendita() = {};
+        dialoghiVendita() = {};
+        finestreClienti() = {};
+        stampeDocumenti() = {};
+        serviziDopoSalvataggio() = {};
+        setVerificaNumeroBuono({});
+    }
+    ~SenzaAltreAree() {
+        finestreDocumentiVendita() = m_documenti;
+        dialoghiVendita() = m_dialoghi;
+        finestreClienti() = m_clienti;
+        stampeDocumenti() = m_stampe;
+        serviziDopoSalvataggio() = m_servizi;
+    }
+
+private:
+    const FinestreDocumentiVendita m_documenti = finestreDocumentiVendita();
+    const DialoghiVendita m_dialoghi = dialoghiVendita();
+    const FinestreClienti m_clienti = finestreClienti();
+    const StampeDocumenti m_stampe = stampeDocumenti();
+    const ServiziDopoSalvataggio m_servizi = serviziDopoSalvataggio();
+};
+
+// Nothing of another area installed: every key of the screen answers, the
+// keys whose window is missing say so, and none of them fails.
+TEST_P(frmVenditaTest, EveryKeyAnswersWithNothingInstalled) {
+    const SenzaAltreAree vuoto;
+    gRistorazione = true;
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    frmVendita& w = apri();
+    w.azioneRinviata = {};
+    w.letturaPeso = {};
+    msgs.answerAll(mb::No);
+
+    // The keys of other areas' windows, also those only some shops show.
+    const QStringList altrui = {"cmdCaricaSospese", "cmdCaricaOrdine", "cmdTavoli", "cmdVisuVen", "cmdPLister",
+                                "cmdCercaCli", "cmdNuovoCliente", "cmdUsaPunti", "cmdNotaCred"};
+    QStringList premuti;
+    for (stMultiButton* b : w.findChildren<stMultiButton*>()) {
+        const QString nome = b->objectName();
+        if (!b->isVisible() && !altrui.contains(nome)) continue;
+        // Each key on an empty sale, and once more on a sale of one row.
+        for (bool riga : {false, true}) {
+            w.vendita().azzera();
+            w.frTipoBuono->hide();
+            w.aggiorna();
+            if (riga) {
+                QTest::keyClicks(w.txInput, "A2");
+                QTest::keyClick(w.txInput, Qt::Key_Return);
+            }
+            const qsizetype prima = msgs.shown().size();
+            b->click();
+            QApplication::processEvents();
+            if (!riga && altrui.contains(nome)) {
+                ASSERT_GT(msgs.shown().size(), prima) << nome.toStdString();
+                EXPECT_TRUE(msgs.shown().back().text.contains("non ancora disponibile")) << nome.toStdString();
+            }
+        }
+        premuti << nome;
+    }
+    for (const QString& nome : altrui) EXPECT_TRUE(premuti.contains(nome)) << nome.toStdString();
+    EXPECT_GT(premuti.size(), 60);
+
+    // A card entered with nothing due asks for its top-up dialog.
+    gPrefissoCardScalare = "997";
+    w.vendita().azzera();
+    w.aggiorna();
+    const qsizetype prima = msgs.shown().size();
+    QTest::keyClicks(w.txInput, "9970000000012");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    ASSERT_GT(msgs.shown().size(), prima);
+    EXPECT_TRUE(msgs.shown().back().text.contains("non ancora disponibile"));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+}
+
+// A card top-up, typed at the input field or in the row editor's code box
+// with nothing due: its dialog fills the row, and the row keeps what the
+// dialog filled. A top-up the operator cancels adds nothing.
+TEST_P(frmVenditaTest, ACardTopUpKeepsTheRowItsDialogFilled) {
+    const SenzaAltreAree vuoto;
+    gPrefissoCardScalare = "997";
+    int risposta = 1;
+    QStringList controllate;
+    finestreClienti().checkCard = [&](db::Connection&, const QString& codice, VenditaRicarica& vendita) {
+        controllate << codice;
+        if (risposta != 1) return 0;
+        vendita.compilaRigaRicarica({codice, vendita.clienteScelto() ? "Caricata Card" : "Gift Card", "50,00", 2, 1});
+        return 1;
+    };
+    const struct {
+        const char* nome;
+        std::function<void(frmVendita&)> immetti;
+        int risposta;
+        QStringList lv;
+    } casi[] = {
+        {"at the input field",
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "9970000000012");
+             QTest::keyClick(w.txInput, Qt::Key_Return);
+         },
+         1, {"9970000000012", "Gift Card", "", "", "1", "50,00", "0", "50,00", "CASALINGHI", "", "", "1"}},
+        {"in the code box",
+         [](frmVendita& w) {
+             w.txCodice->setText("9970000000012");
+             QTest::keyClick(w.txCodice, Qt::Key_Return);
+         },
+         1, {"9970000000012", "Gift Card", "", "", "1", "50,00", "0", "50,00", "CASALINGHI", "", "", "1"}},
+        {"cancelled",
+         [](frmVendita& w) {
+             w.txCodice->setText("9970000000012");
+             QTest::keyClick(w.txCodice, Qt::Key_Return);
+         },
+         0, {}},
+    };
+    for (const auto& c : casi) {
+        frmVendita& w = apri();
+        controllate.clear();
+        risposta = c.risposta;
+        c.immetti(w);
+        EXPECT_EQ(controllate, QStringList{"9970000000012"}) << c.nome;
+        if (c.lv.isEmpty()) {
+            EXPECT_EQ(w.LV->topLevelItemCount(), 0) << c.nome;
+            continue;
+        }
+        ASSERT_EQ(w.LV->topLevelItemCount(), 1) << c.nome << ": " << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(celle(w.LV, 0), c.lv) << c.nome;
+        EXPECT_EQ(w.lbTotale->text(), "50,00") << c.nome;
+    }
+
+    // A top-up the sale refused stays in the editor as its dialog filled it,
+    // and the code box's Enter confirms it as it is.
+    frmVendita& w = apri();
+    controllate.clear();
+    risposta = 1;
+    w.vendita().editor = EditorRiga{};
+    w.vendita().editor.codice = "9970000000012";
+    w.vendita().editor.descrizione = w.vendita().editor.desBreve = "Gift Card";
+    w.vendita().editor.prezzo = "20,00";
+    w.vendita().editor.reparto = 2;
+    w.aggiorna();
+    QTest::keyClick(w.txCodice, Qt::Key_Return);
+    EXPECT_TRUE(controllate.isEmpty()) << "the dialog already filled the row";
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(celle(w.LV, 0)[5], "20,00");
 }
 
 BN_ON_BOTH_ENGINES(frmVenditaTest);
