@@ -3,6 +3,7 @@
 // two registrations.
 #include "warehouse/frmMagazzino.h"
 
+#include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/ComboHelpers.h"
@@ -271,7 +272,7 @@ void frmMagazzino::cmdNuovoArrivo_Click() {
     cbCodFor[0]->setCurrentIndex(-1);
     cbTipoDoc->setCurrentIndex(-1);
     txNumDoc->clear();
-    dpDataDoc->setDate(QDate::currentDate());
+    dpDataDoc->setDate(Clock::today());
     picDati->hide();
     cmdEliminaRiga->setEnabled(false);
     cmdConfermaRiga->setEnabled(false);
@@ -431,7 +432,7 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     cbTipoDocMov->setCurrentIndex(-1);
     cbTipoMovimento->setCurrentIndex(-1);
     txNumDocMov->clear();
-    dpDatDocMov->setDate(QDate::currentDate());
+    dpDatDocMov->setDate(Clock::today());
     LVDocumenti->clear();
     AggiornaTotaliMovimento();
     cmdRegistraMovimento->setEnabled(false);
