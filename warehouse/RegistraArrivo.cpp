@@ -85,7 +85,11 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
     if (a.chiaveFornitore.isEmpty()) return controllo("Indicare il fornitore", "cbFornitore_0");
     if (a.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento di arrivo", "cbTipoDoc");
     const int64_t numDoc = static_cast<int64_t>(Val(a.numDoc));
-    if (numDoc <= 0) return controllo("Indicare il numero di documento di arrivo", "txNumDoc");
+    if (numDoc <= 0) {
+        RisultatoRegistrazione r = controllo("Indicare il numero di documento di arrivo", "txNumDoc");
+        if (!a.numDoc.trimmed().isEmpty()) r.messaggio = numeroNonAccettato(a.numDoc);
+        return r;
+    }
     if (a.righe.empty()) return controllo("Non ci sono righe di arrivo", "", true);
     if (a.chiaveFornitore.split(QLatin1Char('|')).size() < 2)
         return controllo("Selezionare nuovamente il fornitore", "cbFornitore_0");

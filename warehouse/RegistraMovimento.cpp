@@ -88,7 +88,11 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
     if (m.conControparte && m.chiaveCliFor.isEmpty()) return controllo("Indicare il cliente/fornitore", "cbCliFor");
     if (m.causale.isEmpty()) return controllo("Indicare il tipo di movimento", "cbTipoMovimento");
     if (m.conDocumento && m.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento", "cbTipoDocMov");
-    if (m.conDocumento && Val(m.numDoc) <= 0) return controllo("Indicare il numero di documento", "txNumDocMov");
+    if (m.conDocumento && Val(m.numDoc) <= 0) {
+        RisultatoMovimento r = controllo("Indicare il numero di documento", "txNumDocMov");
+        if (!m.numDoc.trimmed().isEmpty()) r.messaggio = numeroNonAccettato(m.numDoc);
+        return r;
+    }
     if (m.righe.empty()) return controllo("Non ci sono righe", "", true);
 
     RisultatoMovimento esito;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "warehouse/CasellaData.h"
 #include "warehouse/StatoMagazzino.h"
 #include "warehouse/CaricaDocumenti.h"
 #include "warehouse/RigheEsterne.h"
@@ -14,7 +15,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,7 +100,7 @@ public:
     // Arrival page.
     QComboBox* cbTipoDoc = nullptr;
     QLineEdit* txNumDoc = nullptr;
-    QDateEdit* dpDataDoc = nullptr;
+    CasellaData* dpDataDoc = nullptr;
     QTreeWidget* LVArrivi = nullptr;
     QWidget* picDati = nullptr;
     QLineEdit* txSconti = nullptr;
@@ -141,9 +141,9 @@ public:
     QCheckBox* ckDocumento = nullptr;
     QComboBox* cbLTipoDoc = nullptr;
     QLineEdit* txLNumDoc = nullptr;
-    QDateEdit* dpLDataDoc = nullptr;
-    QDateEdit* dpDaData = nullptr;
-    QDateEdit* dpAData = nullptr;
+    CasellaData* dpLDataDoc = nullptr;
+    CasellaData* dpDaData = nullptr;
+    CasellaData* dpAData = nullptr;
     std::array<QRadioButton*, 2> opTipoQua{};
     QCheckBox* ckNascondiDB = nullptr;
     QTreeWidget* LVMov = nullptr;
@@ -162,7 +162,7 @@ public:
     QComboBox* cbCodCliFor = nullptr;
     QComboBox* cbTipoDocMov = nullptr;
     QLineEdit* txNumDocMov = nullptr;
-    QDateEdit* dpDatDocMov = nullptr;
+    CasellaData* dpDatDocMov = nullptr;
     QLabel* lbNMov = nullptr;
     QWidget* picDati1 = nullptr;
     QLineEdit* txDescrizione = nullptr;
@@ -324,6 +324,9 @@ private:
     void assortimento(int index);
     void cercaOrdine(bool esterno);
     void caricaOrdine(const OrdineCaricato& o, bool esterno);
+    // The arrival's supplier chosen by the window: the entry whose key is
+    // chiave; failing that, the search by nome as typing it would run.
+    void scegliFornitoreArrivo(const QString& chiave, const QString& nome);
     void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);
     void caricaRighe(int index);
     // The file dialog, or the tests' hook: (title, proposed path) -> path.
@@ -351,6 +354,8 @@ private:
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;
+    // The counterpart kind the chosen reason fills cbCliFor with; empty: none.
+    QString m_ricercaCliFor;
     std::unique_ptr<tabulix::bnvTblMngNL> m_editorCausali;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;

@@ -39,6 +39,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace bn {
 
 namespace {
@@ -94,17 +96,16 @@ void frmMagazzino::collegaDocumenti() {
     connect(txNumDocMov, &QLineEdit::textChanged, this, [this] { txNumDocMov_Change(); });
     connect(txSconti, &QLineEdit::textChanged, this, [this] { abilitaConferma(0); });
     connect(cbTipoMovimento, &QComboBox::activated, this, [this] { cbTipoMovimento_Click(); });
-    connect(cbCliFor, &QComboBox::activated, this, [this](int i) {
-        cbCodCliFor->setCurrentIndex(i);
-        cbCodCliFor_Click();
-    });
-    connect(cbCliFor, &QComboBox::editTextChanged, this, [this] {
-        if (!m_aperta) return;
-        const QString& k = m_stato.mCliForCausale;
-        if (k == QLatin1String("F")) CercaFornitoreCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-        else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-        else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-    });
+    collegaAnagrafiche(
+        *cbCliFor, *cbCodCliFor,
+        [this] {
+            if (!m_aperta) return;
+            const QString& k = m_stato.mCliForCausale;
+            if (k == QLatin1String("F")) CercaFornitoreCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+            else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+            else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+        },
+        [this] { cbCodCliFor_Click(); });
     connect(cmdSalvaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRigheArrivo_Click);
     connect(cmdSalvaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRighe_Click);
     connect(cmdCaricaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRigheArrivo_Click);
@@ -267,9 +268,11 @@ void frmMagazzino::cmdNuovoArrivo_Click() {
             6)
         return;
     LVArrivi->clear();
-    cbFornitore[0]->setCurrentIndex(-1);
+    // Every supplier again, none chosen: the list may hold what a typed
+    // search left.
+    if (m_aperta) CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+    scegliAnagrafica(*cbFornitore[0], *cbCodFor[0], -1);
     cbFornitore[0]->setEditText(QString());
-    cbCodFor[0]->setCurrentIndex(-1);
     cbTipoDoc->setCurrentIndex(-1);
     txNumDoc->clear();
     dpDataDoc->setDate(Clock::today());
@@ -427,8 +430,7 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     // The delivery note prints after the locks are gone.
     if (r.stampaDDT) stampaDDT()(m_stato.mConn, r.id);
     picDati1->hide();
-    cbCliFor->setCurrentIndex(-1);
-    cbCodCliFor->setCurrentIndex(-1);
+    scegliAnagrafica(*cbCliFor, *cbCodCliFor, -1);
     cbTipoDocMov->setCurrentIndex(-1);
     cbTipoMovimento->setCurrentIndex(-1);
     txNumDocMov->clear();
@@ -457,6 +459,7 @@ void frmMagazzino::cbTipoMovimento_Click() {
         const bool proporre = c.esi < 0 && c.documento && c.tipoDoc.trimmed().toUpper() != QLatin1String("A") && ddt >= 0;
         const SceltaCausale s = sceltaCausale(c, ddt >= 0, proporre ? Numeratore(m_stato.mConn, tiponumeratore::DDT, false) : 0);
         m_stato.mCliForCausale = s.cliFor;
+        m_ricercaCliFor = s.ricerca;
         if (!s.ricerca.isEmpty()) CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, s.ricerca, QString());
         Label3[7]->setText(Traduci(s.didascalia));
         Label3[7]->setVisible(s.controparte);
@@ -644,9 +647,9 @@ void frmMagazzino::CaricaArrivo(int64_t id) {
         lbModifica->show();
         m_stato.mIdOrdine = 0;
         m_stato.mDataOrdine = QDate();
-        // The supplier is found again by name, through the list's own search.
-        cbFornitore[0]->setEditText(d.nome);
-        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
+        // The supplier the arrival was registered under; by name when that
+        // code is no longer a supplier.
+        scegliFornitoreArrivo(d.chiave, d.nome);
         selezionaTipo(*cbTipoDoc, d.tipoDoc);
         txNumDoc->setText(d.numDoc);
         dpDataDoc->setDate(d.dataDoc);
@@ -673,30 +676,32 @@ void frmMagazzino::caricaTrasferimento(bool documento) {
     try {
         if (id < 0) throw RuntimeError(13, Traduci(QStringLiteral("Tipo non corrispondente")));
         if (!documento) {
-            // The sender is the supplier of the same name.
-            CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-            const int i = indiceVoce(*cbFornitore[0], [&](const QString& t) { return t == s.nome; });
-            if (i < 0) {
+            // The sender is the first supplier of the same name; a sender
+            // that is none leaves the header as it was.
+            const QList<VoceAnagrafica> fornitori = TrovaAnagrafiche(m_stato.mConn, QStringLiteral("F"), QString());
+            const auto mittente = std::find_if(fornitori.begin(), fornitori.end(),
+                                               [&](const VoceAnagrafica& v) { return v.nome == s.nome; });
+            if (mittente == fornitori.end()) {
                 gMsg->MsgBox(rifiuto, 8);
                 return;
             }
-            cbFornitore[0]->setCurrentIndex(i);
-            cbCodFor[0]->setCurrentIndex(i);
+            scegliFornitoreArrivo(mittente->chiave, QString());
             selezionaTipo(*cbTipoDoc, s.tipoDoc);
             txNumDoc->setText(s.numDoc);
             dpDataDoc->setDate(s.dataDoc);
             m_stato.mIdTrasfArrivo = QString::number(id);
         } else {
-            cbCliFor->setCurrentIndex(-1);
-            cbCodCliFor->setCurrentIndex(-1);
+            // Every counterpart of the reason's kind again, none chosen.
+            if (!m_ricercaCliFor.isEmpty())
+                CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, m_ricercaCliFor, QString());
+            scegliAnagrafica(*cbCliFor, *cbCodCliFor, -1);
             // The sender's code after the store's bar, whole.
             const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == s.codFor; });
             if (i < 0) {
                 gMsg->MsgBox(rifiuto, 8);
                 return;
             }
-            cbCliFor->setCurrentIndex(i);
-            cbCodCliFor->setCurrentIndex(i);
+            scegliAnagrafica(*cbCliFor, *cbCodCliFor, i);
             selezionaTipo(*cbTipoDocMov, s.tipoDoc);
             txNumDocMov->setText(s.numDoc);
             dpDatDocMov->setDate(s.dataDoc);
@@ -765,19 +770,24 @@ void frmMagazzino::caricaOrdine(const OrdineCaricato& o, bool esterno) {
     m_stato.mDataOrdine = o.data;
     m_ordineEsterno = esterno;
     m_stato.mIdTrasfArrivo.clear();
-    if (!esterno) {
-        CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-        cbFornitore[0]->setEditText(QString());
-        const int i = indiceVoce(*cbCodFor[0], [&](const QString& t) { return t == o.chiaveFornitore; });
-        cbFornitore[0]->setCurrentIndex(i);
-        cbCodFor[0]->setCurrentIndex(i);
-    } else {
-        cbFornitore[0]->setEditText(o.nomeFornitore);
-        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
-    }
+    // An order of this database names its supplier by code; another
+    // archive's codes are not this one's, so its supplier is found by name.
+    if (!esterno) scegliFornitoreArrivo(o.chiaveFornitore, QString());
+    else scegliFornitoreArrivo(QString(), o.nomeFornitore);
     riempiLista(*LVArrivi, o.righe);
     AggiornaTotaliArrivo();
     cmdRegistraArrivo->setEnabled(true);
+}
+
+void frmMagazzino::scegliFornitoreArrivo(const QString& chiave, const QString& nome) {
+    CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+    const int i = chiave.isEmpty() ? -1 : indiceVoce(*cbCodFor[0], [&](const QString& t) { return t == chiave; });
+    if (i >= 0 || nome.isEmpty()) {
+        scegliAnagrafica(*cbFornitore[0], *cbCodFor[0], i);
+        return;
+    }
+    cbFornitore[0]->setEditText(nome);
+    CercaFornitoreCombo(m_stato.mConn, *cbFornitore[0], *cbCodFor[0]);
 }
 
 void frmMagazzino::LoadOrdine(int64_t id) {
@@ -811,11 +821,8 @@ void frmMagazzino::CaricaMovimento(int64_t id) {
         lbNMov->setText(QString::number(d.id));
         if (SelezionaCombo(*cbTipoMovimento, d.causale)) cbTipoMovimento_Click();
         lbModificaDocumento->show();
-        const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == d.cliente; });
-        if (i >= 0) {
-            cbCliFor->setCurrentIndex(i);
-            cbCodCliFor->setCurrentIndex(i);
-        }
+        const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t == d.chiave; });
+        if (i >= 0) scegliAnagrafica(*cbCliFor, *cbCodCliFor, i);
         selezionaTipo(*cbTipoDocMov, d.tipoDoc);
         txNumDocMov->setText(d.numDoc);
         dpDatDocMov->setDate(d.dataDoc);
