@@ -226,14 +226,15 @@ TEST_P(PagineDocumentiTest, ANinthVatCodeIsRefusedAtConfirmAndAtRegistration) {
 // code and registered with it; the date box shows the Italian form of the
 // settable clock's day.
 TEST_P(PagineDocumentiTest, ATypedSupplierIsCompletedChosenAndRegistered) {
-    ClockGuard orologio(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    // A day that is not the machine's.
+    ClockGuard orologio(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
     exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) VALUES "
          "(?, 'F7', 'Fornitore', 'Uno', 1, 0), (?, 'F0', 'ALFA SRL', '', 1, 0)",
          {kNegozio, kNegozio});
     f = std::make_unique<frmMagazzino>();
     f->show();
     f->cmdNuovoArrivo_Click();
-    EXPECT_EQ(f->dpDataDoc->text(), "14/12/2026");
+    EXPECT_EQ(f->dpDataDoc->text(), "03/02/2031");
     QComboBox* fornitore = f->cbFornitore[0];
     fornitore->setFocus();
     QTest::keyClicks(fornitore->lineEdit(), "Forn");
@@ -250,7 +251,7 @@ TEST_P(PagineDocumentiTest, ATypedSupplierIsCompletedChosenAndRegistered) {
     f->cmdRegistraArrivo->click();
     EXPECT_EQ(rows("SELECT TV_CLIENTE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}), QStringList{"F7"});
     EXPECT_EQ(scalar("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toDateTime().date(),
-              QDate(2026, 12, 14));
+              QDate(2031, 2, 3));
     // The arrival after: no supplier, every supplier offered again.
     EXPECT_EQ(fornitore->currentText(), "");
     EXPECT_EQ(f->cbCodFor[0]->currentIndex(), -1);

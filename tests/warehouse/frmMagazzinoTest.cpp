@@ -399,11 +399,11 @@ TEST_P(frmMagazzinoTest, TheMovementTabRefreshesOnAUnitSortsAndCopiesARow) {
 // condition: the document filter ticked with nothing else lists every
 // document, and emptied period bounds list every period.
 TEST_P(frmMagazzinoTest, TheHistorysDatePickersCanBeEmpty) {
-    ClockGuard orologio(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    ClockGuard orologio(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
     exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_CLIFOR) VALUES "
          "('A1', 'Arrivo prova', 1, 'F')");
     int id = 0;
-    for (const QDateTime& quando : {QDateTime(QDate(2026, 12, 12), QTime(9, 0)), QDateTime(QDate(2020, 1, 2), QTime())}) {
+    for (const QDateTime& quando : {QDateTime(QDate(2031, 2, 1), QTime(9, 0)), QDateTime(QDate(2020, 1, 2), QTime())}) {
         ++id;
         exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_DATORA) "
              "VALUES (?, ?, 'A1', 'D', 12, ?, ?)",
@@ -417,14 +417,14 @@ TEST_P(frmMagazzinoTest, TheHistorysDatePickersCanBeEmpty) {
         QTest::mouseClick(f.cmdAggiorna, Qt::LeftButton);
         return f.LVMov->topLevelItemCount();
     };
-    EXPECT_EQ(f.dpDaData->text(), "07/12/2026");
+    EXPECT_EQ(f.dpDaData->text(), "27/01/2031");
     EXPECT_TRUE(f.dpLDataDoc->vuota());
     QTest::mouseClick(f.ckDocumento, Qt::LeftButton);
     EXPECT_EQ(righe(), 1) << "the ticked document filter with no date adds none";
-    f.dpLDataDoc->setDate(QDate(2026, 12, 11));
+    f.dpLDataDoc->setDate(QDate(2031, 1, 31));
     EXPECT_EQ(righe(), 0);
-    f.dpLDataDoc->setDate(QDate(2026, 12, 12));
-    EXPECT_EQ(f.dpLDataDoc->text(), "12/12/2026");
+    f.dpLDataDoc->setDate(QDate(2031, 2, 1));
+    EXPECT_EQ(f.dpLDataDoc->text(), "01/02/2031");
     EXPECT_EQ(righe(), 1);
     // Delete empties a picker; an arrow then starts again from today.
     QTest::keyClick(f.dpLDataDoc, Qt::Key_Delete);
@@ -434,7 +434,7 @@ TEST_P(frmMagazzinoTest, TheHistorysDatePickersCanBeEmpty) {
     for (CasellaData* d : {f.dpDaData, f.dpAData}) QTest::keyClick(d, Qt::Key_Delete);
     EXPECT_EQ(righe(), 2) << "no period bound";
     QTest::keyClick(f.dpAData, Qt::Key_Up);
-    EXPECT_EQ(f.dpAData->date(), QDate(2026, 12, 14));
+    EXPECT_EQ(f.dpAData->date(), QDate(2031, 2, 3));
     EXPECT_EQ(righe(), 2);
 }
 
