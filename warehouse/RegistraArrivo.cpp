@@ -72,9 +72,7 @@ void guasta(const GuastoRegistrazione& g, const char* passo) {
 
 RisultatoRegistrazione controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
     RisultatoRegistrazione r;
-    r.messaggio = Traduci(QString::fromUtf8(messaggio));
-    r.campo = QString::fromLatin1(campo);
-    r.apriRiga = apriRiga;
+    impostaControllo(r, messaggio, campo, apriRiga);
     return r;
 }
 
@@ -235,17 +233,31 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
         }
     } catch (const RuntimeError& e) {
         esito = RisultatoRegistrazione{};
-        esito.esito = EsitoRegistrazione::Errore;
-        esito.numeroErrore = e.number();
-        esito.messaggio = Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2 - salvataggio ordine fornitore")
-                                                                  .arg(e.number())
-                                                                  .arg(e.description());
+        impostaErrore(esito, e.number(), e.description(), "salvataggio ordine fornitore");
     }
+    sbloccaRegistrazione(conn);
+    return esito;
+}
+
+void impostaControllo(RisultatoRegistrazione& r, const char* messaggio, const char* campo, bool apriRiga) {
+    r.esito = EsitoRegistrazione::Controllo;
+    r.messaggio = Traduci(QString::fromUtf8(messaggio));
+    r.campo = QString::fromLatin1(campo);
+    r.apriRiga = apriRiga;
+}
+
+void impostaErrore(RisultatoRegistrazione& r, int32_t numero, const QString& descrizione, const char* dove) {
+    r.esito = EsitoRegistrazione::Errore;
+    r.numeroErrore = numero;
+    r.messaggio = Traduci(QStringLiteral("Errore")) +
+                  QStringLiteral(" %1: %2 - %3").arg(numero).arg(descrizione, QString::fromUtf8(dove));
+}
+
+void sbloccaRegistrazione(db::Connection& conn) {
     try {
         db::SbloccaTabelle(conn);
     } catch (const RuntimeError&) {
     }
-    return esito;
 }
 
 } // namespace bn

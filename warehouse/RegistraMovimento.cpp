@@ -22,9 +22,7 @@ namespace {
 
 RisultatoMovimento controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
     RisultatoMovimento r;
-    r.messaggio = Traduci(QString::fromUtf8(messaggio));
-    r.campo = QString::fromLatin1(campo);
-    r.apriRiga = apriRiga;
+    impostaControllo(r, messaggio, campo, apriRiga);
     return r;
 }
 
@@ -194,16 +192,9 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
         }
     } catch (const RuntimeError& e) {
         esito = RisultatoMovimento{};
-        esito.esito = EsitoRegistrazione::Errore;
-        esito.numeroErrore = e.number();
-        esito.messaggio = Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2 - saving")
-                                                                  .arg(e.number())
-                                                                  .arg(e.description());
+        impostaErrore(esito, e.number(), e.description(), "saving");
     }
-    try {
-        db::SbloccaTabelle(conn);
-    } catch (const RuntimeError&) {
-    }
+    sbloccaRegistrazione(conn);
     return esito;
 }
 

@@ -1289,31 +1289,36 @@ void frmMagazzino::txCodArt_LostFocus(int index) {
             txPrezzo[k]->setText(CStr(rs.currency(prezzo ? QStringLiteral("AR_PREZZO") : QStringLiteral("AR_COSTO"))));
         }
         rs.close();
-        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
-                                   const QString& scelta) {
-            cb.clear();
-            db::Recordset v;
-            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                                  {art}))
-                for (; !v.eof(); v.moveNext())
-                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
-                               v.text(QString::fromLatin1(cod)));
-            cb.setCurrentIndex(-1);
-            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
-        };
-        riempi(*cbSpec1[k],
-               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
-                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
-               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
-        riempi(*cbSpec2[k],
-               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
-                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
-               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+        riempiVarianti(*cbSpec1[k], *cbSpec2[k], art, s1, s2);
         // The confirmation sound plays on while the operator goes on typing.
         Suona(cartellaProgramma() + QStringLiteral("/rowok.wav"), true);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura txCodArt_LostFocus di Form frmMagazzino"));
     }
+}
+
+void frmMagazzino::riempiVarianti(QComboBox& spec1, QComboBox& spec2, const QString& articolo,
+                                  const QString& scelta1, const QString& scelta2) {
+    auto riempi = [this, &articolo](QComboBox& cb, const QString& sql, const char* cod, const char* des,
+                                    const QString& scelta) {
+        cb.clear();
+        db::Recordset v;
+        if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                              {articolo}))
+            for (; !v.eof(); v.moveNext())
+                cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
+                           v.text(QString::fromLatin1(cod)));
+        cb.setCurrentIndex(-1);
+        if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
+    };
+    riempi(spec1,
+           QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
+                          "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
+           "AS1_SPEC1", "SP1_DESCRIZIONE", scelta1);
+    riempi(spec2,
+           QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
+                          "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
+           "AS2_SPEC2", "SP2_DESCRIZIONE", scelta2);
 }
 
 void frmMagazzino::txCodArt_Invio(int index) {
@@ -1453,27 +1458,9 @@ void frmMagazzino::txArticolo_LostFocus() {
         const QString art = rs.text(QStringLiteral("AR_CODICE"));
         txArticolo->setText(art);
         lbDescrizione->setText(rs.text(QStringLiteral("AR_DESCRIZIONE")));
-        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
-                                   const QString& scelta) {
-            cb.clear();
-            db::Recordset v;
-            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                                  {art}))
-                for (; !v.eof(); v.moveNext())
-                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
-                               v.text(QString::fromLatin1(cod)));
-            cb.setCurrentIndex(-1);
-            cb.setEnabled(true);
-            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
-        };
-        riempi(*cbSpecMov1,
-               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
-                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
-               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
-        riempi(*cbSpecMov2,
-               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
-                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
-               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+        riempiVarianti(*cbSpecMov1, *cbSpecMov2, art, s1, s2);
+        cbSpecMov1->setEnabled(true);
+        cbSpecMov2->setEnabled(true);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura txArticolo_LostFocus di Form frmMagazzino"));
     }

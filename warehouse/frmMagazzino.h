@@ -239,18 +239,18 @@ public:
     void cmdConfermaRigaInv_Click() { confermaRiga(2); }
     // Arrival and load/unload pages: row keys, picking, totals with the VAT
     // summary, the discount box and the registrations.
-    void cmdNuovaRiga_Click();
-    void cmdEliminaRiga_Click();
-    void LVArrivi_ItemClick();
+    void cmdNuovaRiga_Click() { nuovaRigaDocumento(0); }
+    void cmdEliminaRiga_Click() { eliminaRigaDocumento(0); }
+    void LVArrivi_ItemClick() { rigaDocumentoScelta(0); }
     bool CheckSconti();
     // False, with the totals left as they were, when the list brings more VAT
     // codes than the summary holds.
     bool AggiornaTotaliArrivo();
     bool AggiornaTotaliMovimento();
     void cmdRegistraArrivo_Click();
-    void cmdNuovaRigaMov_Click();
-    void cmdEliminaRigaMov_Click();
-    void LVDocumenti_Click();
+    void cmdNuovaRigaMov_Click() { nuovaRigaDocumento(1); }
+    void cmdEliminaRigaMov_Click() { eliminaRigaDocumento(1); }
+    void LVDocumenti_Click() { rigaDocumentoScelta(1); }
     void txNumDocMov_Change();
     void cmdRegistraMovimento_Click();
     // The reason choice of the load/unload page, and the reason editor.
@@ -318,6 +318,9 @@ private:
     void creaPagine();
     void collegaDocumenti();
     void confermaRigaDocumento(int index);
+    void nuovaRigaDocumento(int index);
+    void eliminaRigaDocumento(int index);
+    void rigaDocumentoScelta(int index);
     bool filtroSconti(QEvent* event);
     void salvaRighe(int index);
     void caricaTrasferimento(bool documento);
@@ -329,6 +332,10 @@ private:
     void scegliFornitoreArrivo(const QString& chiave, const QString& nome);
     void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);
     void caricaRighe(int index);
+    // The first- and second-level variants of an article in two lists (each
+    // entry the description, 100 blanks and the code), the given ones chosen.
+    void riempiVarianti(QComboBox& spec1, QComboBox& spec2, const QString& articolo, const QString& scelta1,
+                        const QString& scelta2);
     // The file dialog, or the tests' hook: (title, proposed path) -> path.
     QString scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva);
     void impostaTotali(const TotaliDocumento& t);

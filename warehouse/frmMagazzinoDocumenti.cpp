@@ -69,10 +69,26 @@ QString descrizioneVariante(const QComboBox& cb) {
     return cb.currentText().left(50).trimmed();
 }
 
-QString messaggioRegistrazione(QWidget& finestra, const RisultatoRegistrazione& r) {
-    if (!r.campo.isEmpty())
-        if (auto* w = finestra.findChild<QWidget*>(r.campo)) w->setFocus();
-    return r.messaggio;
+// Tells what stopped a registration, with the focus on the field a check
+// names and the empty row opened when there are no rows; true when it was
+// registered.
+bool registrata(QWidget& finestra, const RisultatoRegistrazione& r, const std::function<void()>& nuovaRiga) {
+    switch (r.esito) {
+    case EsitoRegistrazione::Controllo:
+        if (!r.campo.isEmpty())
+            if (auto* w = finestra.findChild<QWidget*>(r.campo)) w->setFocus();
+        gMsg->MsgBox(r.messaggio, 8);
+        if (r.apriRiga) nuovaRiga();
+        return false;
+    case EsitoRegistrazione::Rinunciata:
+        return false;
+    case EsitoRegistrazione::Errore:
+        gMsg->MsgBox(r.messaggio, 8);
+        return false;
+    case EsitoRegistrazione::Registrata:
+        break;
+    }
+    return true;
 }
 
 } // namespace
@@ -225,41 +241,49 @@ void frmMagazzino::confermaRigaDocumento(int index) {
     else cmdNuovaRigaMov_Click();
 }
 
-void frmMagazzino::cmdNuovaRiga_Click() {
-    picDati->show();
-    for (QLineEdit* t : {txCodArt[0], txQuantità[0], txPrezzo[0], txSconti}) t->clear();
-    lbDesArt[0]->clear();
-    cbSpec1[0]->setCurrentIndex(-1);
-    cbSpec2[0]->setCurrentIndex(-1);
-    LVArrivi->clearSelection();
-    LVArrivi->setCurrentItem(nullptr);
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(false);
-    if (txCodArt[0]->isVisible()) txCodArt[0]->setFocus();
+// The arrival's strip and list (index 0) and the load/unload document's (1)
+// work alike: new row, delete row, a row picked back into the strip.
+void frmMagazzino::nuovaRigaDocumento(int index) {
+    const size_t k = static_cast<size_t>(index);
+    (index == 0 ? picDati : picDati1)->show();
+    for (QLineEdit* t : {txCodArt[k], txQuantità[k], txPrezzo[k], index == 0 ? txSconti : txDescrizione}) t->clear();
+    if (index == 0) lbDesArt[0]->clear();
+    cbSpec1[k]->setCurrentIndex(-1);
+    cbSpec2[k]->setCurrentIndex(-1);
+    QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
+    lista->clearSelection();
+    lista->setCurrentItem(nullptr);
+    (index == 0 ? cmdConfermaRiga : cmdConfermaRigaMov)->setEnabled(false);
+    (index == 0 ? cmdEliminaRiga : cmdEliminaRigaMov)->setEnabled(false);
+    if (txCodArt[k]->isVisible()) txCodArt[k]->setFocus();
 }
 
-void frmMagazzino::cmdEliminaRiga_Click() {
-    QTreeWidgetItem* it = LVArrivi->currentItem();
+void frmMagazzino::eliminaRigaDocumento(int index) {
+    QTreeWidgetItem* it = (index == 0 ? LVArrivi : LVDocumenti)->currentItem();
     if (!it || !it->isSelected()) return;
     delete it;
-    AggiornaTotaliArrivo();
-    picDati->hide();
+    if (index == 0) AggiornaTotaliArrivo();
+    else AggiornaTotaliMovimento();
+    (index == 0 ? picDati : picDati1)->hide();
 }
 
-void frmMagazzino::LVArrivi_ItemClick() {
-    QTreeWidgetItem* it = LVArrivi->currentItem();
+void frmMagazzino::rigaDocumentoScelta(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QTreeWidgetItem* it = (index == 0 ? LVArrivi : LVDocumenti)->currentItem();
     if (!it || !it->isSelected()) return;
-    txCodArt[0]->setText(it->text(0));
-    txCodArt_LostFocus(0);
-    lbDesArt[0]->setText(it->text(1));
-    SelezionaCombo(*cbSpec1[0], it->text(6));
-    SelezionaCombo(*cbSpec2[0], it->text(7));
-    txQuantità[0]->setText(it->text(4));
-    txPrezzo[0]->setText(it->text(5));
-    txSconti->clear();
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(true);
-    picDati->show();
+    txCodArt[k]->setText(it->text(0));
+    txCodArt_LostFocus(index);
+    if (index == 0) lbDesArt[0]->setText(it->text(1));
+    else txDescrizione->setText(it->text(1));
+    SelezionaCombo(*cbSpec1[k], it->text(6));
+    SelezionaCombo(*cbSpec2[k], it->text(7));
+    txQuantità[k]->setText(it->text(4));
+    txPrezzo[k]->setText(it->text(5));
+    // The stored cost is net already: no discount applies twice.
+    if (index == 0) txSconti->clear();
+    (index == 0 ? cmdConfermaRiga : cmdConfermaRigaMov)->setEnabled(false);
+    (index == 0 ? cmdEliminaRiga : cmdEliminaRigaMov)->setEnabled(true);
+    (index == 0 ? picDati : picDati1)->show();
 }
 
 void frmMagazzino::cmdNuovoArrivo_Click() {
@@ -318,19 +342,7 @@ void frmMagazzino::cmdRegistraArrivo_Click() {
     const RisultatoRegistrazione r = registraArrivo(
         m_stato.mConn, a, domanda, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
     NascondiOccupato();
-    switch (r.esito) {
-    case EsitoRegistrazione::Controllo:
-        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
-        if (r.apriRiga) cmdNuovaRiga_Click();
-        return;
-    case EsitoRegistrazione::Rinunciata:
-        return;
-    case EsitoRegistrazione::Errore:
-        gMsg->MsgBox(r.messaggio, 8);
-        return;
-    case EsitoRegistrazione::Registrata:
-        break;
-    }
+    if (!registrata(*this, r, [this] { cmdNuovaRiga_Click(); })) return;
     // The list prints after the locks are gone.
     if (ckStampaArrivo->isChecked())
         frmPrintLV::ShowPrint(*LVArrivi, QStringLiteral("Stampa arrivo da ") + cbFornitore[0]->currentText() +
@@ -341,41 +353,6 @@ void frmMagazzino::cmdRegistraArrivo_Click() {
     cmdRegistraArrivo->setEnabled(false);
     cmdNuovoArrivo_Click();
     RinfrescaForm(*this);
-}
-
-void frmMagazzino::cmdNuovaRigaMov_Click() {
-    picDati1->show();
-    for (QLineEdit* t : {txCodArt[1], txQuantità[1], txPrezzo[1], txDescrizione}) t->clear();
-    cbSpec1[1]->setCurrentIndex(-1);
-    cbSpec2[1]->setCurrentIndex(-1);
-    LVDocumenti->clearSelection();
-    LVDocumenti->setCurrentItem(nullptr);
-    cmdConfermaRigaMov->setEnabled(false);
-    cmdEliminaRigaMov->setEnabled(false);
-    if (txCodArt[1]->isVisible()) txCodArt[1]->setFocus();
-}
-
-void frmMagazzino::cmdEliminaRigaMov_Click() {
-    QTreeWidgetItem* it = LVDocumenti->currentItem();
-    if (!it || !it->isSelected()) return;
-    delete it;
-    AggiornaTotaliMovimento();
-    picDati1->hide();
-}
-
-void frmMagazzino::LVDocumenti_Click() {
-    QTreeWidgetItem* it = LVDocumenti->currentItem();
-    if (!it || !it->isSelected()) return;
-    txCodArt[1]->setText(it->text(0));
-    txCodArt_LostFocus(1);
-    txDescrizione->setText(it->text(1));
-    SelezionaCombo(*cbSpec1[1], it->text(6));
-    SelezionaCombo(*cbSpec2[1], it->text(7));
-    txQuantità[1]->setText(it->text(4));
-    txPrezzo[1]->setText(it->text(5));
-    cmdConfermaRigaMov->setEnabled(false);
-    cmdEliminaRigaMov->setEnabled(true);
-    picDati1->show();
 }
 
 void frmMagazzino::txNumDocMov_Change() {
@@ -412,19 +389,7 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     const RisultatoMovimento r = registraMovimento(
         m_stato.mConn, m, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
     NascondiOccupato();
-    switch (r.esito) {
-    case EsitoRegistrazione::Controllo:
-        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
-        if (r.apriRiga) cmdNuovaRigaMov_Click();
-        return;
-    case EsitoRegistrazione::Rinunciata:
-        return;
-    case EsitoRegistrazione::Errore:
-        gMsg->MsgBox(r.messaggio, 8);
-        return;
-    case EsitoRegistrazione::Registrata:
-        break;
-    }
+    if (!registrata(*this, r, [this] { cmdNuovaRigaMov_Click(); })) return;
     if (r.numeroDDT > 0) txNumDocMov->setText(QString::number(r.numeroDDT));
     m_stato.mIdTrasfMovimento.clear();
     // The delivery note prints after the locks are gone.
