@@ -3,6 +3,8 @@
 // clock. Elapsed time (QElapsedTimer, steady clocks) is not a date and may be
 // measured anywhere.
 
+#include "tests/layers/AlberoSorgenti.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -39,10 +41,7 @@ const std::map<std::string, std::string> &eccezioni()
     return e;
 }
 
-bool cartellaDiBuild(const QString &dir)
-{
-    return QFile::exists(dir + "/CMakeCache.txt");
-}
+using bn::test::cartellaDiBuild;
 
 // "file:line: text" of every direct read in the program folders under root.
 std::set<std::string> lettureDirette(const QString &root)
@@ -91,13 +90,7 @@ TEST(Clock, ProgramCodeReadsTheMachinesClockOnlyThroughTheSettableClock)
     EXPECT_TRUE(v.empty()) << "use Clock::now() or Clock::today():\n" << elenco(v);
 }
 
-void scrivi(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
+using bn::test::scriviFile;
 
 // A small tree with each kind of read shows that the check bites, and what
 // it lets through.
@@ -118,16 +111,16 @@ TEST(Clock, TheCheckFindsEachKindOfDirectRead)
         {"b/Posix.cpp", "clock_gettime(CLOCK_REALTIME, &now);\n"},
     };
     for (const auto &[file, text] : letture)
-        scrivi(r + "/" + QString::fromStdString(file), text);
-    scrivi(r + "/base/Clock.cpp", "return QDateTime::currentDateTime();\n");
-    scrivi(r + "/c/Lecite.cpp", "QElapsedTimer t; t.start();\n"
+        scriviFile(r + "/" + QString::fromStdString(file), text);
+    scriviFile(r + "/base/Clock.cpp", "return QDateTime::currentDateTime();\n");
+    scriviFile(r + "/c/Lecite.cpp", "QElapsedTimer t; t.start();\n"
                                 "auto s = std::chrono::steady_clock::now();\n"
                                 "const QDateTime adesso = Clock::now();\n"
                                 "x.time().hour(); v.time() == QTime(0, 0); r.data.time ( );\n"
                                 "// not QDate::currentDate(): the clock is settable\n");
-    scrivi(r + "/tests/Prova.cpp", "QDate::currentDate();\n");
-    scrivi(r + "/build/CMakeCache.txt", "");
-    scrivi(r + "/build/gen/Any.cpp", "QDate::currentDate();\n");
+    scriviFile(r + "/tests/Prova.cpp", "QDate::currentDate();\n");
+    scriviFile(r + "/build/CMakeCache.txt", "");
+    scriviFile(r + "/build/gen/Any.cpp", "QDate::currentDate();\n");
 
     std::set<std::string> file;
     for (const auto &x : lettureDirette(r))

@@ -79,6 +79,18 @@ protected:
                   {kNegozio, qlonglong(id), kNegozio, qlonglong(id)});
         return id;
     }
+    // The same order in a new archive file of this store; 0 when the file
+    // could not be made.
+    int64_t ordineInArchivio(const QString& file, const QString& stato = {}) {
+        db::Connection c;
+        db::ConnectionString cs(db::sqliteConnectionString(file));
+        cs.set("Create", "yes");
+        c.open(cs.toString());
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        if (!db::schema::prepareDatabase(c, ctx).ok) return 0;
+        return ordine(c, stato);
+    }
     static QStringList testi(const QTreeWidget* l) {
         QStringList out;
         for (int r = 0; r < l->topLevelItemCount(); ++r) {
@@ -179,17 +191,8 @@ TEST_P(CaricaDocumentiTest, OrdersFullyAndPartlyDeliveredAndACancelledSearchLeav
 TEST_P(CaricaDocumentiTest, AnExternalOrderComesFromAnArchiveOpenedForReading) {
     QTemporaryDir dir;
     const QString file = dir.filePath("altro.db");
-    int64_t id = 0;
-    {
-        db::Connection c;
-        db::ConnectionString cs(db::sqliteConnectionString(file));
-        cs.set("Create", "yes");
-        c.open(cs.toString());
-        db::UpgradeContext ctx;
-        ctx.codPV = kNegozio;
-        ASSERT_TRUE(db::schema::prepareDatabase(c, ctx).ok);
-        id = ordine(c, "P");
-    }
+    const int64_t id = ordineInArchivio(file, "P");
+    ASSERT_GT(id, 0);
     QString errore;
     {
         auto archivio = apriArchivioEsterno(file, errore);
@@ -305,17 +308,8 @@ TEST_P(CaricaDocumentiTest, EverySourceLoadedRegistersWithItsParty) {
     ASSERT_EQ(documento.esito, EsitoRegistrazione::Registrata) << documento.messaggio;
     QTemporaryDir dir;
     const QString archivio = dir.filePath("altro.db");
-    int64_t esterno = 0;
-    {
-        db::Connection c;
-        db::ConnectionString cs(db::sqliteConnectionString(archivio));
-        cs.set("Create", "yes");
-        c.open(cs.toString());
-        db::UpgradeContext ctx;
-        ctx.codPV = kNegozio;
-        ASSERT_TRUE(db::schema::prepareDatabase(c, ctx).ok);
-        esterno = ordine(c);
-    }
+    const int64_t esterno = ordineInArchivio(archivio);
+    ASSERT_GT(esterno, 0);
     const int64_t interno = ordine(conn());
     frmMagazzino::setStampaDDT([](db::Connection&, int64_t) {});
     frmMagazzino::setRicerche({
