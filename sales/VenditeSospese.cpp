@@ -138,7 +138,7 @@ void frmVendita::cmdCaricaSospese_Click() {
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
     QDateTime presaAl;
-    const sospese::Presa presa = sospese::prendi(m_conn, id, QDateTime::currentDateTime(), &presaAl);
+    const sospese::Presa presa = sospese::prendi(m_conn, id, Clock::now(), &presaAl);
     if (presa == sospese::Presa::InUso) {
         services::messaggio(Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")), 8);
         return;
@@ -180,7 +180,7 @@ void frmVendita::rinnovaPresaSospesa() {
                 return;
             }
             try {
-                sospese::rinnova(m_conn, m_vendita->mIDSospesa, QDateTime::currentDateTime(),
+                sospese::rinnova(m_conn, m_vendita->mIDSospesa, Clock::now(),
                                  &m_vendita->mPresaSospesa);
             } catch (...) {
                 // The next renewal tries again; the claim lasts several.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include "base/Clock.h"
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -42,11 +42,11 @@ enum class Presa { Presa, InUso, Assente };
 
 // Claims the suspended sale `id` of this store at `adesso`; `presaAl`
 // receives the claim as written, the till's proof that it holds it.
-Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime(),
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = Clock::now(),
              QDateTime* presaAl = nullptr);
 // Renews a claim this till holds; false when it is no longer held. With
 // `presaAl`, only the claim written then is renewed, and it moves on.
-bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = QDateTime::currentDateTime(),
+bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = Clock::now(),
              QDateTime* presaAl = nullptr);
 
 // Gives the claim back, the sale stays stored (it could not be loaded).

@@ -123,6 +123,7 @@ DocumentoRiaperto leggiDocumento(db::Connection& conn, int64_t id, bool arrivo, 
     d.dataDoc = rs.dateTime(QStringLiteral("TV_DATDOC")).date();
     d.nome = nomeTestata(rs);
     d.cliente = rs.text(QStringLiteral("TV_CLIENTE"));
+    d.chiave = rs.text(QStringLiteral("TV_CF_CODPV")) + QLatin1Char('|') + d.cliente;
     rs.close();
     d.righe = righeDocumento(conn, id, QString(), arrivo ? QStringLiteral("RV_COSTO") : QStringLiteral("RV_PREZZO"),
                              formatoValuta);

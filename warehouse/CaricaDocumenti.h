@@ -63,6 +63,7 @@ struct DocumentoRiaperto {
     QDate dataDoc;
     QString nome;    // TV_COGNOME and TV_NOME, trimmed
     QString cliente; // TV_CLIENTE
+    QString chiave;  // TV_CF_CODPV, "|" and TV_CLIENTE, as the counterpart lists hold it
     std::vector<RigaDocumento> righe;
 };
 // A registered arrival (unit amount the cost) or load/unload document (the

@@ -72,9 +72,7 @@ void guasta(const GuastoRegistrazione& g, const char* passo) {
 
 RisultatoRegistrazione controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
     RisultatoRegistrazione r;
-    r.messaggio = Traduci(QString::fromUtf8(messaggio));
-    r.campo = QString::fromLatin1(campo);
-    r.apriRiga = apriRiga;
+    impostaControllo(r, messaggio, campo, apriRiga);
     return r;
 }
 
@@ -85,7 +83,11 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
     if (a.chiaveFornitore.isEmpty()) return controllo("Indicare il fornitore", "cbFornitore_0");
     if (a.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento di arrivo", "cbTipoDoc");
     const int64_t numDoc = static_cast<int64_t>(Val(a.numDoc));
-    if (numDoc <= 0) return controllo("Indicare il numero di documento di arrivo", "txNumDoc");
+    if (numDoc <= 0) {
+        RisultatoRegistrazione r = controllo("Indicare il numero di documento di arrivo", "txNumDoc");
+        if (!a.numDoc.trimmed().isEmpty()) r.messaggio = numeroNonAccettato(a.numDoc);
+        return r;
+    }
     if (a.righe.empty()) return controllo("Non ci sono righe di arrivo", "", true);
     if (a.chiaveFornitore.split(QLatin1Char('|')).size() < 2)
         return controllo("Selezionare nuovamente il fornitore", "cbFornitore_0");
@@ -231,17 +233,31 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
         }
     } catch (const RuntimeError& e) {
         esito = RisultatoRegistrazione{};
-        esito.esito = EsitoRegistrazione::Errore;
-        esito.numeroErrore = e.number();
-        esito.messaggio = Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2 - salvataggio ordine fornitore")
-                                                                  .arg(e.number())
-                                                                  .arg(e.description());
+        impostaErrore(esito, e.number(), e.description(), "salvataggio ordine fornitore");
     }
+    sbloccaRegistrazione(conn);
+    return esito;
+}
+
+void impostaControllo(RisultatoRegistrazione& r, const char* messaggio, const char* campo, bool apriRiga) {
+    r.esito = EsitoRegistrazione::Controllo;
+    r.messaggio = Traduci(QString::fromUtf8(messaggio));
+    r.campo = QString::fromLatin1(campo);
+    r.apriRiga = apriRiga;
+}
+
+void impostaErrore(RisultatoRegistrazione& r, int32_t numero, const QString& descrizione, const char* dove) {
+    r.esito = EsitoRegistrazione::Errore;
+    r.numeroErrore = numero;
+    r.messaggio = Traduci(QStringLiteral("Errore")) +
+                  QStringLiteral(" %1: %2 - %3").arg(numero).arg(descrizione, QString::fromUtf8(dove));
+}
+
+void sbloccaRegistrazione(db::Connection& conn) {
     try {
         db::SbloccaTabelle(conn);
     } catch (const RuntimeError&) {
     }
-    return esito;
 }
 
 } // namespace bn

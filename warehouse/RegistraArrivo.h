@@ -51,6 +51,15 @@ using DomandaEvasione = std::function<bool(const RigaDocumento& riga)>;
 // "ordine", "trasferimento", "numero".
 using GuastoRegistrazione = std::function<void(const char* passo)>;
 
+// What the registrations share. A check that stops one before anything is
+// locked: the translated message, the field that takes the focus, whether the
+// empty row opens.
+void impostaControllo(RisultatoRegistrazione& r, const char* messaggio, const char* campo, bool apriRiga);
+// The error that ended one midway, dove naming what was being saved; then
+// this workstation's table locks are released, whatever happened.
+void impostaErrore(RisultatoRegistrazione& r, int32_t numero, const QString& descrizione, const char* dove);
+void sbloccaRegistrazione(db::Connection& conn);
+
 inline const QString kTabelleRegistrazione = kTabelleRettifica;
 
 // Registers the arrival: the header with reason "AQ", one row per list row,

@@ -22,9 +22,7 @@ namespace {
 
 RisultatoMovimento controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
     RisultatoMovimento r;
-    r.messaggio = Traduci(QString::fromUtf8(messaggio));
-    r.campo = QString::fromLatin1(campo);
-    r.apriRiga = apriRiga;
+    impostaControllo(r, messaggio, campo, apriRiga);
     return r;
 }
 
@@ -88,7 +86,11 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
     if (m.conControparte && m.chiaveCliFor.isEmpty()) return controllo("Indicare il cliente/fornitore", "cbCliFor");
     if (m.causale.isEmpty()) return controllo("Indicare il tipo di movimento", "cbTipoMovimento");
     if (m.conDocumento && m.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento", "cbTipoDocMov");
-    if (m.conDocumento && Val(m.numDoc) <= 0) return controllo("Indicare il numero di documento", "txNumDocMov");
+    if (m.conDocumento && Val(m.numDoc) <= 0) {
+        RisultatoMovimento r = controllo("Indicare il numero di documento", "txNumDocMov");
+        if (!m.numDoc.trimmed().isEmpty()) r.messaggio = numeroNonAccettato(m.numDoc);
+        return r;
+    }
     if (m.righe.empty()) return controllo("Non ci sono righe", "", true);
 
     RisultatoMovimento esito;
@@ -190,16 +192,9 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
         }
     } catch (const RuntimeError& e) {
         esito = RisultatoMovimento{};
-        esito.esito = EsitoRegistrazione::Errore;
-        esito.numeroErrore = e.number();
-        esito.messaggio = Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2 - saving")
-                                                                  .arg(e.number())
-                                                                  .arg(e.description());
+        impostaErrore(esito, e.number(), e.description(), "saving");
     }
-    try {
-        db::SbloccaTabelle(conn);
-    } catch (const RuntimeError&) {
-    }
+    sbloccaRegistrazione(conn);
     return esito;
 }
 

@@ -3,10 +3,13 @@
 #include "base/Globals.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "core/Translation.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+
+#include <QRegularExpression>
 
 namespace bn {
 
@@ -107,6 +110,22 @@ int64_t idIntero(const QString& testo) {
     bool ok = false;
     const qlonglong v = testo.trimmed().toLongLong(&ok);
     return ok ? v : -1;
+}
+
+QString numeroNonAccettato(const QString& numero) {
+    const QString n = numero.trimmed();
+    QString testo = Traduci(QStringLiteral("Numero di documento")) + QStringLiteral(" \"") + n + QStringLiteral("\" ") +
+                    Traduci(QStringLiteral("non accettato: deve cominciare con un numero maggiore di zero"));
+    static const QRegularExpression cifre(QStringLiteral("[0-9]+"));
+    for (auto it = cifre.globalMatch(n); it.hasNext();) {
+        const QString c = it.next().captured();
+        if (c.toULongLong() > 0) {
+            testo += QStringLiteral(" (") + Traduci(QStringLiteral("per esempio")) + QStringLiteral(" \"") +
+                     c.mid(c.indexOf(QRegularExpression(QStringLiteral("[1-9]")))) + QStringLiteral("\")");
+            break;
+        }
+    }
+    return testo + QLatin1Char('.');
 }
 
 } // namespace bn

@@ -60,4 +60,9 @@ void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r
 // A transfer or order id as the list carries it: an integer, or -1.
 int64_t idIntero(const QString& testo);
 
+// A document number is read by its leading number. The notice for a typed
+// number that does not begin with one above 0 says what is accepted, and
+// proposes the first number it holds.
+QString numeroNonAccettato(const QString& numero);
+
 } // namespace bn

@@ -323,7 +323,7 @@ void frmMagazzino::creaPaginaArrivi() {
     cbCodFor[0]->hide();
     cbTipoDoc = crea<QComboBox>(p, QStringLiteral("cbTipoDoc"));
     txNumDoc = crea<QLineEdit>(p, QStringLiteral("txNumDoc"));
-    dpDataDoc = crea<QDateEdit>(p, QStringLiteral("dpDataDoc"));
+    dpDataDoc = crea<CasellaData>(p, QStringLiteral("dpDataDoc"));
     dpDataDoc->setCalendarPopup(true);
     LVArrivi = crea<QTreeWidget>(p, QStringLiteral("LVArrivi"));
     preparaLista(*LVArrivi);
@@ -443,9 +443,13 @@ void frmMagazzino::creaPaginaMovimenti() {
     cbLTipoDoc->setEnabled(false);
     txLNumDoc = crea<QLineEdit>(p, QStringLiteral("txLNumDoc"));
     txLNumDoc->setEnabled(false);
-    dpLDataDoc = crea<QDateEdit>(p, QStringLiteral("dpLDataDoc"));
-    dpDaData = crea<QDateEdit>(p, QStringLiteral("dpDaData"));
-    dpAData = crea<QDateEdit>(p, QStringLiteral("dpAData"));
+    // The history's pickers may hold no date: an empty one adds no condition.
+    dpLDataDoc = new CasellaData(p, true);
+    dpLDataDoc->setObjectName(QStringLiteral("dpLDataDoc"));
+    dpDaData = new CasellaData(p, true);
+    dpDaData->setObjectName(QStringLiteral("dpDaData"));
+    dpAData = new CasellaData(p, true);
+    dpAData->setObjectName(QStringLiteral("dpAData"));
     for (QDateEdit* d : {dpLDataDoc, dpDaData, dpAData}) d->setCalendarPopup(true);
     creaSerie(opTipoQua, p, QStringLiteral("opTipoQua"));
     ckNascondiDB = crea<QCheckBox>(p, QStringLiteral("ckNascondiDB"));
@@ -501,7 +505,7 @@ void frmMagazzino::creaPaginaDocumenti() {
     cbCodCliFor = crea<QComboBox>(picDocumento, QStringLiteral("cbCodCliFor"));
     cbTipoDocMov = crea<QComboBox>(picDocumento, QStringLiteral("cbTipoDocMov"));
     txNumDocMov = crea<QLineEdit>(picDocumento, QStringLiteral("txNumDocMov"));
-    dpDatDocMov = crea<QDateEdit>(picDocumento, QStringLiteral("dpDatDocMov"));
+    dpDatDocMov = crea<CasellaData>(picDocumento, QStringLiteral("dpDatDocMov"));
     dpDatDocMov->setCalendarPopup(true);
     lbNMov = etichetta(picDocumento, QStringLiteral("lbNMov"));
     for (QWidget* w : std::initializer_list<QWidget*>{cbCliFor, cbCodCliFor, cbTipoDocMov, txNumDocMov, dpDatDocMov, lbNMov})
@@ -710,7 +714,6 @@ void frmMagazzino::collegaEventi() {
         dpLDataDoc->setEnabled(on);
     });
     collegaDocumenti();
-    connect(cbLCliFor, &QComboBox::activated, this, [this](int i) { cbLCodCliFor->setCurrentIndex(i); });
     connect(txArticolo, &QLineEdit::textEdited, this, [this](const QString& t) {
         if (t != t.trimmed()) txArticolo->setText(t.trimmed());
     });
@@ -732,25 +735,25 @@ void frmMagazzino::collegaEventi() {
     connect(cmdConfermaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRiga_Click);
     connect(cmdConfermaRigaMov, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaMov_Click);
     connect(cmdConfermaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaInv_Click);
-    connect(cbFornitore[0], &QComboBox::editTextChanged, this, [this] {
-        if (m_aperta) CercaFornitoreCombo(m_stato.mConn, *cbFornitore[0], *cbCodFor[0]);
-    });
     connect(LVMov, &QTreeWidget::itemClicked, this, [this] { LVMov_Click(); });
     LVMov->header()->setSectionsClickable(true);
     connect(LVMov->header(), &QHeaderView::sectionClicked, this, &frmMagazzino::LVMov_ColumnClick);
-    // A name chosen in a supplier list chooses its code at the same index.
-    for (size_t i = 0; i < 2; ++i)
-        connect(cbFornitore[i], &QComboBox::activated, this, [this, i](int indice) {
-            cbCodFor[i]->setCurrentIndex(indice);
-        });
-    connect(cbFornitore[1], &QComboBox::editTextChanged, this, [this](const QString& testo) {
+    // The name lists search as the operator types; a name chosen, by the
+    // operator or by the window, chooses its code at the same index.
+    collegaAnagrafiche(*cbFornitore[0], *cbCodFor[0], [this] {
+        if (m_aperta) CercaFornitoreCombo(m_stato.mConn, *cbFornitore[0], *cbCodFor[0]);
+    });
+    collegaAnagrafiche(*cbFornitore[1], *cbCodFor[1], [this] {
         // An emptied filter box removes the supplier filter without a search.
-        if (testo.trimmed().isEmpty()) {
-            if (!testo.isEmpty()) cbFornitore[1]->setEditText(QString());
-            cbCodFor[1]->setCurrentIndex(-1);
-            return;
+        if (cbFornitore[1]->currentText().trimmed().isEmpty()) {
+            scegliAnagrafica(*cbFornitore[1], *cbCodFor[1], -1);
+            cbFornitore[1]->setEditText(QString());
+        } else if (m_aperta) {
+            CercaFornitoreCombo(m_stato.mConn, *cbFornitore[1], *cbCodFor[1]);
         }
-        if (m_aperta) CercaFornitoreCombo(m_stato.mConn, *cbFornitore[1], *cbCodFor[1]);
+    });
+    collegaAnagrafiche(*cbLCliFor, *cbLCodCliFor, [this] {
+        if (m_aperta) CercaAnagraficaCombo(m_stato.mConn, *cbLCliFor, *cbLCodCliFor);
     });
 }
 
@@ -1286,31 +1289,36 @@ void frmMagazzino::txCodArt_LostFocus(int index) {
             txPrezzo[k]->setText(CStr(rs.currency(prezzo ? QStringLiteral("AR_PREZZO") : QStringLiteral("AR_COSTO"))));
         }
         rs.close();
-        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
-                                   const QString& scelta) {
-            cb.clear();
-            db::Recordset v;
-            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                                  {art}))
-                for (; !v.eof(); v.moveNext())
-                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
-                               v.text(QString::fromLatin1(cod)));
-            cb.setCurrentIndex(-1);
-            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
-        };
-        riempi(*cbSpec1[k],
-               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
-                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
-               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
-        riempi(*cbSpec2[k],
-               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
-                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
-               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+        riempiVarianti(*cbSpec1[k], *cbSpec2[k], art, s1, s2);
         // The confirmation sound plays on while the operator goes on typing.
         Suona(cartellaProgramma() + QStringLiteral("/rowok.wav"), true);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura txCodArt_LostFocus di Form frmMagazzino"));
     }
+}
+
+void frmMagazzino::riempiVarianti(QComboBox& spec1, QComboBox& spec2, const QString& articolo,
+                                  const QString& scelta1, const QString& scelta2) {
+    auto riempi = [this, &articolo](QComboBox& cb, const QString& sql, const char* cod, const char* des,
+                                    const QString& scelta) {
+        cb.clear();
+        db::Recordset v;
+        if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                              {articolo}))
+            for (; !v.eof(); v.moveNext())
+                cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
+                           v.text(QString::fromLatin1(cod)));
+        cb.setCurrentIndex(-1);
+        if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
+    };
+    riempi(spec1,
+           QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
+                          "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
+           "AS1_SPEC1", "SP1_DESCRIZIONE", scelta1);
+    riempi(spec2,
+           QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
+                          "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
+           "AS2_SPEC2", "SP2_DESCRIZIONE", scelta2);
 }
 
 void frmMagazzino::txCodArt_Invio(int index) {
@@ -1393,8 +1401,8 @@ void frmMagazzino::opTipoQua_Click(int index) {
 
 void frmMagazzino::cmdAggiorna_Click() {
     FiltriMovimenti f;
-    f.daData = dpDaData->date();
-    f.aData = dpAData->date();
+    f.daData = dpDaData->data();
+    f.aData = dpAData->data();
     f.perArticolo = ckSelArticolo->isChecked();
     f.articolo = txArticolo->text();
     f.perCausale = ckSelTipoMov->isChecked();
@@ -1406,7 +1414,7 @@ void frmMagazzino::cmdAggiorna_Click() {
     f.perDocumento = ckDocumento->isChecked();
     f.tipoDoc = cbLTipoDoc->currentText();
     f.numDoc = txLNumDoc->text();
-    f.dataDoc = dpLDataDoc->date();
+    f.dataDoc = dpLDataDoc->data();
     f.udmVendita = opTipoQua[1]->isChecked();
     MostraOccupato();
     LVMov->setSortingEnabled(false);
@@ -1450,27 +1458,9 @@ void frmMagazzino::txArticolo_LostFocus() {
         const QString art = rs.text(QStringLiteral("AR_CODICE"));
         txArticolo->setText(art);
         lbDescrizione->setText(rs.text(QStringLiteral("AR_DESCRIZIONE")));
-        auto riempi = [this, &art](QComboBox& cb, const QString& sql, const char* cod, const char* des,
-                                   const QString& scelta) {
-            cb.clear();
-            db::Recordset v;
-            if (db::ApriRecordset(v, sql, m_stato.mConn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                                  {art}))
-                for (; !v.eof(); v.moveNext())
-                    cb.addItem(v.text(QString::fromLatin1(des)) + QString(100, QLatin1Char(' ')) +
-                               v.text(QString::fromLatin1(cod)));
-            cb.setCurrentIndex(-1);
-            cb.setEnabled(true);
-            if (!scelta.isEmpty()) SelezionaCombo(cb, scelta);
-        };
-        riempi(*cbSpecMov1,
-               QStringLiteral("SELECT ARTSPEC1.*, SPEC1.SP1_DESCRIZIONE FROM ARTSPEC1 INNER JOIN SPEC1 ON "
-                              "ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
-               "AS1_SPEC1", "SP1_DESCRIZIONE", s1);
-        riempi(*cbSpecMov2,
-               QStringLiteral("SELECT ARTSPEC2.*, SPEC2.SP2_DESCRIZIONE FROM ARTSPEC2 INNER JOIN SPEC2 ON "
-                              "ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2"),
-               "AS2_SPEC2", "SP2_DESCRIZIONE", s2);
+        riempiVarianti(*cbSpecMov1, *cbSpecMov2, art, s1, s2);
+        cbSpecMov1->setEnabled(true);
+        cbSpecMov2->setEnabled(true);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura txArticolo_LostFocus di Form frmMagazzino"));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "warehouse/CasellaData.h"
 #include "warehouse/StatoMagazzino.h"
 #include "warehouse/CaricaDocumenti.h"
 #include "warehouse/RigheEsterne.h"
@@ -14,7 +15,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,7 +100,7 @@ public:
     // Arrival page.
     QComboBox* cbTipoDoc = nullptr;
     QLineEdit* txNumDoc = nullptr;
-    QDateEdit* dpDataDoc = nullptr;
+    CasellaData* dpDataDoc = nullptr;
     QTreeWidget* LVArrivi = nullptr;
     QWidget* picDati = nullptr;
     QLineEdit* txSconti = nullptr;
@@ -141,9 +141,9 @@ public:
     QCheckBox* ckDocumento = nullptr;
     QComboBox* cbLTipoDoc = nullptr;
     QLineEdit* txLNumDoc = nullptr;
-    QDateEdit* dpLDataDoc = nullptr;
-    QDateEdit* dpDaData = nullptr;
-    QDateEdit* dpAData = nullptr;
+    CasellaData* dpLDataDoc = nullptr;
+    CasellaData* dpDaData = nullptr;
+    CasellaData* dpAData = nullptr;
     std::array<QRadioButton*, 2> opTipoQua{};
     QCheckBox* ckNascondiDB = nullptr;
     QTreeWidget* LVMov = nullptr;
@@ -162,7 +162,7 @@ public:
     QComboBox* cbCodCliFor = nullptr;
     QComboBox* cbTipoDocMov = nullptr;
     QLineEdit* txNumDocMov = nullptr;
-    QDateEdit* dpDatDocMov = nullptr;
+    CasellaData* dpDatDocMov = nullptr;
     QLabel* lbNMov = nullptr;
     QWidget* picDati1 = nullptr;
     QLineEdit* txDescrizione = nullptr;
@@ -239,18 +239,18 @@ public:
     void cmdConfermaRigaInv_Click() { confermaRiga(2); }
     // Arrival and load/unload pages: row keys, picking, totals with the VAT
     // summary, the discount box and the registrations.
-    void cmdNuovaRiga_Click();
-    void cmdEliminaRiga_Click();
-    void LVArrivi_ItemClick();
+    void cmdNuovaRiga_Click() { nuovaRigaDocumento(0); }
+    void cmdEliminaRiga_Click() { eliminaRigaDocumento(0); }
+    void LVArrivi_ItemClick() { rigaDocumentoScelta(0); }
     bool CheckSconti();
     // False, with the totals left as they were, when the list brings more VAT
     // codes than the summary holds.
     bool AggiornaTotaliArrivo();
     bool AggiornaTotaliMovimento();
     void cmdRegistraArrivo_Click();
-    void cmdNuovaRigaMov_Click();
-    void cmdEliminaRigaMov_Click();
-    void LVDocumenti_Click();
+    void cmdNuovaRigaMov_Click() { nuovaRigaDocumento(1); }
+    void cmdEliminaRigaMov_Click() { eliminaRigaDocumento(1); }
+    void LVDocumenti_Click() { rigaDocumentoScelta(1); }
     void txNumDocMov_Change();
     void cmdRegistraMovimento_Click();
     // The reason choice of the load/unload page, and the reason editor.
@@ -318,14 +318,24 @@ private:
     void creaPagine();
     void collegaDocumenti();
     void confermaRigaDocumento(int index);
+    void nuovaRigaDocumento(int index);
+    void eliminaRigaDocumento(int index);
+    void rigaDocumentoScelta(int index);
     bool filtroSconti(QEvent* event);
     void salvaRighe(int index);
     void caricaTrasferimento(bool documento);
     void assortimento(int index);
     void cercaOrdine(bool esterno);
     void caricaOrdine(const OrdineCaricato& o, bool esterno);
+    // The arrival's supplier chosen by the window: the entry whose key is
+    // chiave; failing that, the search by nome as typing it would run.
+    void scegliFornitoreArrivo(const QString& chiave, const QString& nome);
     void riempiLista(QTreeWidget& lista, const std::vector<RigaDocumento>& righe);
     void caricaRighe(int index);
+    // The first- and second-level variants of an article in two lists (each
+    // entry the description, 100 blanks and the code), the given ones chosen.
+    void riempiVarianti(QComboBox& spec1, QComboBox& spec2, const QString& articolo, const QString& scelta1,
+                        const QString& scelta2);
     // The file dialog, or the tests' hook: (title, proposed path) -> path.
     QString scegliFile(const QString& titolo, const QString& proposto, const QString& filtro, bool salva);
     void impostaTotali(const TotaliDocumento& t);
@@ -351,6 +361,8 @@ private:
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;
+    // The counterpart kind the chosen reason fills cbCliFor with; empty: none.
+    QString m_ricercaCliFor;
     std::unique_ptr<tabulix::bnvTblMngNL> m_editorCausali;
     ModelloGiacenze* m_modelloGiacenze = nullptr;
     bool m_aperta = false;

@@ -3,6 +3,7 @@
 // two registrations.
 #include "warehouse/frmMagazzino.h"
 
+#include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/ComboHelpers.h"
@@ -38,6 +39,8 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace bn {
 
 namespace {
@@ -66,10 +69,26 @@ QString descrizioneVariante(const QComboBox& cb) {
     return cb.currentText().left(50).trimmed();
 }
 
-QString messaggioRegistrazione(QWidget& finestra, const RisultatoRegistrazione& r) {
-    if (!r.campo.isEmpty())
-        if (auto* w = finestra.findChild<QWidget*>(r.campo)) w->setFocus();
-    return r.messaggio;
+// Tells what stopped a registration, with the focus on the field a check
+// names and the empty row opened when there are no rows; true when it was
+// registered.
+bool registrata(QWidget& finestra, const RisultatoRegistrazione& r, const std::function<void()>& nuovaRiga) {
+    switch (r.esito) {
+    case EsitoRegistrazione::Controllo:
+        if (!r.campo.isEmpty())
+            if (auto* w = finestra.findChild<QWidget*>(r.campo)) w->setFocus();
+        gMsg->MsgBox(r.messaggio, 8);
+        if (r.apriRiga) nuovaRiga();
+        return false;
+    case EsitoRegistrazione::Rinunciata:
+        return false;
+    case EsitoRegistrazione::Errore:
+        gMsg->MsgBox(r.messaggio, 8);
+        return false;
+    case EsitoRegistrazione::Registrata:
+        break;
+    }
+    return true;
 }
 
 } // namespace
@@ -93,17 +112,16 @@ void frmMagazzino::collegaDocumenti() {
     connect(txNumDocMov, &QLineEdit::textChanged, this, [this] { txNumDocMov_Change(); });
     connect(txSconti, &QLineEdit::textChanged, this, [this] { abilitaConferma(0); });
     connect(cbTipoMovimento, &QComboBox::activated, this, [this] { cbTipoMovimento_Click(); });
-    connect(cbCliFor, &QComboBox::activated, this, [this](int i) {
-        cbCodCliFor->setCurrentIndex(i);
-        cbCodCliFor_Click();
-    });
-    connect(cbCliFor, &QComboBox::editTextChanged, this, [this] {
-        if (!m_aperta) return;
-        const QString& k = m_stato.mCliForCausale;
-        if (k == QLatin1String("F")) CercaFornitoreCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-        else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-        else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
-    });
+    collegaAnagrafiche(
+        *cbCliFor, *cbCodCliFor,
+        [this] {
+            if (!m_aperta) return;
+            const QString& k = m_stato.mCliForCausale;
+            if (k == QLatin1String("F")) CercaFornitoreCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+            else if (k == QLatin1String("C")) CercaClienteCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+            else CercaAnagraficaCombo(m_stato.mConn, *cbCliFor, *cbCodCliFor);
+        },
+        [this] { cbCodCliFor_Click(); });
     connect(cmdSalvaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRigheArrivo_Click);
     connect(cmdSalvaRighe, &QPushButton::clicked, this, &frmMagazzino::cmdSalvaRighe_Click);
     connect(cmdCaricaRigheArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdCaricaRigheArrivo_Click);
@@ -223,41 +241,49 @@ void frmMagazzino::confermaRigaDocumento(int index) {
     else cmdNuovaRigaMov_Click();
 }
 
-void frmMagazzino::cmdNuovaRiga_Click() {
-    picDati->show();
-    for (QLineEdit* t : {txCodArt[0], txQuantità[0], txPrezzo[0], txSconti}) t->clear();
-    lbDesArt[0]->clear();
-    cbSpec1[0]->setCurrentIndex(-1);
-    cbSpec2[0]->setCurrentIndex(-1);
-    LVArrivi->clearSelection();
-    LVArrivi->setCurrentItem(nullptr);
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(false);
-    if (txCodArt[0]->isVisible()) txCodArt[0]->setFocus();
+// The arrival's strip and list (index 0) and the load/unload document's (1)
+// work alike: new row, delete row, a row picked back into the strip.
+void frmMagazzino::nuovaRigaDocumento(int index) {
+    const size_t k = static_cast<size_t>(index);
+    (index == 0 ? picDati : picDati1)->show();
+    for (QLineEdit* t : {txCodArt[k], txQuantità[k], txPrezzo[k], index == 0 ? txSconti : txDescrizione}) t->clear();
+    if (index == 0) lbDesArt[0]->clear();
+    cbSpec1[k]->setCurrentIndex(-1);
+    cbSpec2[k]->setCurrentIndex(-1);
+    QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
+    lista->clearSelection();
+    lista->setCurrentItem(nullptr);
+    (index == 0 ? cmdConfermaRiga : cmdConfermaRigaMov)->setEnabled(false);
+    (index == 0 ? cmdEliminaRiga : cmdEliminaRigaMov)->setEnabled(false);
+    if (txCodArt[k]->isVisible()) txCodArt[k]->setFocus();
 }
 
-void frmMagazzino::cmdEliminaRiga_Click() {
-    QTreeWidgetItem* it = LVArrivi->currentItem();
+void frmMagazzino::eliminaRigaDocumento(int index) {
+    QTreeWidgetItem* it = (index == 0 ? LVArrivi : LVDocumenti)->currentItem();
     if (!it || !it->isSelected()) return;
     delete it;
-    AggiornaTotaliArrivo();
-    picDati->hide();
+    if (index == 0) AggiornaTotaliArrivo();
+    else AggiornaTotaliMovimento();
+    (index == 0 ? picDati : picDati1)->hide();
 }
 
-void frmMagazzino::LVArrivi_ItemClick() {
-    QTreeWidgetItem* it = LVArrivi->currentItem();
+void frmMagazzino::rigaDocumentoScelta(int index) {
+    const size_t k = static_cast<size_t>(index);
+    QTreeWidgetItem* it = (index == 0 ? LVArrivi : LVDocumenti)->currentItem();
     if (!it || !it->isSelected()) return;
-    txCodArt[0]->setText(it->text(0));
-    txCodArt_LostFocus(0);
-    lbDesArt[0]->setText(it->text(1));
-    SelezionaCombo(*cbSpec1[0], it->text(6));
-    SelezionaCombo(*cbSpec2[0], it->text(7));
-    txQuantità[0]->setText(it->text(4));
-    txPrezzo[0]->setText(it->text(5));
-    txSconti->clear();
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(true);
-    picDati->show();
+    txCodArt[k]->setText(it->text(0));
+    txCodArt_LostFocus(index);
+    if (index == 0) lbDesArt[0]->setText(it->text(1));
+    else txDescrizione->setText(it->text(1));
+    SelezionaCombo(*cbSpec1[k], it->text(6));
+    SelezionaCombo(*cbSpec2[k], it->text(7));
+    txQuantità[k]->setText(it->text(4));
+    txPrezzo[k]->setText(it->text(5));
+    // The stored cost is net already: no discount applies twice.
+    if (index == 0) txSconti->clear();
+    (index == 0 ? cmdConfermaRiga : cmdConfermaRigaMov)->setEnabled(false);
+    (index == 0 ? cmdEliminaRiga : cmdEliminaRigaMov)->setEnabled(true);
+    (index == 0 ? picDati : picDati1)->show();
 }
 
 void frmMagazzino::cmdNuovoArrivo_Click() {
@@ -266,12 +292,14 @@ void frmMagazzino::cmdNuovoArrivo_Click() {
             6)
         return;
     LVArrivi->clear();
-    cbFornitore[0]->setCurrentIndex(-1);
+    // Every supplier again, none chosen: the list may hold what a typed
+    // search left.
+    if (m_aperta) CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+    scegliAnagrafica(*cbFornitore[0], *cbCodFor[0], -1);
     cbFornitore[0]->setEditText(QString());
-    cbCodFor[0]->setCurrentIndex(-1);
     cbTipoDoc->setCurrentIndex(-1);
     txNumDoc->clear();
-    dpDataDoc->setDate(QDate::currentDate());
+    dpDataDoc->setDate(Clock::today());
     picDati->hide();
     cmdEliminaRiga->setEnabled(false);
     cmdConfermaRiga->setEnabled(false);
@@ -314,19 +342,7 @@ void frmMagazzino::cmdRegistraArrivo_Click() {
     const RisultatoRegistrazione r = registraArrivo(
         m_stato.mConn, a, domanda, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
     NascondiOccupato();
-    switch (r.esito) {
-    case EsitoRegistrazione::Controllo:
-        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
-        if (r.apriRiga) cmdNuovaRiga_Click();
-        return;
-    case EsitoRegistrazione::Rinunciata:
-        return;
-    case EsitoRegistrazione::Errore:
-        gMsg->MsgBox(r.messaggio, 8);
-        return;
-    case EsitoRegistrazione::Registrata:
-        break;
-    }
+    if (!registrata(*this, r, [this] { cmdNuovaRiga_Click(); })) return;
     // The list prints after the locks are gone.
     if (ckStampaArrivo->isChecked())
         frmPrintLV::ShowPrint(*LVArrivi, QStringLiteral("Stampa arrivo da ") + cbFornitore[0]->currentText() +
@@ -337,41 +353,6 @@ void frmMagazzino::cmdRegistraArrivo_Click() {
     cmdRegistraArrivo->setEnabled(false);
     cmdNuovoArrivo_Click();
     RinfrescaForm(*this);
-}
-
-void frmMagazzino::cmdNuovaRigaMov_Click() {
-    picDati1->show();
-    for (QLineEdit* t : {txCodArt[1], txQuantità[1], txPrezzo[1], txDescrizione}) t->clear();
-    cbSpec1[1]->setCurrentIndex(-1);
-    cbSpec2[1]->setCurrentIndex(-1);
-    LVDocumenti->clearSelection();
-    LVDocumenti->setCurrentItem(nullptr);
-    cmdConfermaRigaMov->setEnabled(false);
-    cmdEliminaRigaMov->setEnabled(false);
-    if (txCodArt[1]->isVisible()) txCodArt[1]->setFocus();
-}
-
-void frmMagazzino::cmdEliminaRigaMov_Click() {
-    QTreeWidgetItem* it = LVDocumenti->currentItem();
-    if (!it || !it->isSelected()) return;
-    delete it;
-    AggiornaTotaliMovimento();
-    picDati1->hide();
-}
-
-void frmMagazzino::LVDocumenti_Click() {
-    QTreeWidgetItem* it = LVDocumenti->currentItem();
-    if (!it || !it->isSelected()) return;
-    txCodArt[1]->setText(it->text(0));
-    txCodArt_LostFocus(1);
-    txDescrizione->setText(it->text(1));
-    SelezionaCombo(*cbSpec1[1], it->text(6));
-    SelezionaCombo(*cbSpec2[1], it->text(7));
-    txQuantità[1]->setText(it->text(4));
-    txPrezzo[1]->setText(it->text(5));
-    cmdConfermaRigaMov->setEnabled(false);
-    cmdEliminaRigaMov->setEnabled(true);
-    picDati1->show();
 }
 
 void frmMagazzino::txNumDocMov_Change() {
@@ -408,30 +389,17 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     const RisultatoMovimento r = registraMovimento(
         m_stato.mConn, m, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); });
     NascondiOccupato();
-    switch (r.esito) {
-    case EsitoRegistrazione::Controllo:
-        gMsg->MsgBox(messaggioRegistrazione(*this, r), 8);
-        if (r.apriRiga) cmdNuovaRigaMov_Click();
-        return;
-    case EsitoRegistrazione::Rinunciata:
-        return;
-    case EsitoRegistrazione::Errore:
-        gMsg->MsgBox(r.messaggio, 8);
-        return;
-    case EsitoRegistrazione::Registrata:
-        break;
-    }
+    if (!registrata(*this, r, [this] { cmdNuovaRigaMov_Click(); })) return;
     if (r.numeroDDT > 0) txNumDocMov->setText(QString::number(r.numeroDDT));
     m_stato.mIdTrasfMovimento.clear();
     // The delivery note prints after the locks are gone.
     if (r.stampaDDT) stampaDDT()(m_stato.mConn, r.id);
     picDati1->hide();
-    cbCliFor->setCurrentIndex(-1);
-    cbCodCliFor->setCurrentIndex(-1);
+    scegliAnagrafica(*cbCliFor, *cbCodCliFor, -1);
     cbTipoDocMov->setCurrentIndex(-1);
     cbTipoMovimento->setCurrentIndex(-1);
     txNumDocMov->clear();
-    dpDatDocMov->setDate(QDate::currentDate());
+    dpDatDocMov->setDate(Clock::today());
     LVDocumenti->clear();
     AggiornaTotaliMovimento();
     cmdRegistraMovimento->setEnabled(false);
@@ -456,6 +424,7 @@ void frmMagazzino::cbTipoMovimento_Click() {
         const bool proporre = c.esi < 0 && c.documento && c.tipoDoc.trimmed().toUpper() != QLatin1String("A") && ddt >= 0;
         const SceltaCausale s = sceltaCausale(c, ddt >= 0, proporre ? Numeratore(m_stato.mConn, tiponumeratore::DDT, false) : 0);
         m_stato.mCliForCausale = s.cliFor;
+        m_ricercaCliFor = s.ricerca;
         if (!s.ricerca.isEmpty()) CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, s.ricerca, QString());
         Label3[7]->setText(Traduci(s.didascalia));
         Label3[7]->setVisible(s.controparte);
@@ -643,9 +612,9 @@ void frmMagazzino::CaricaArrivo(int64_t id) {
         lbModifica->show();
         m_stato.mIdOrdine = 0;
         m_stato.mDataOrdine = QDate();
-        // The supplier is found again by name, through the list's own search.
-        cbFornitore[0]->setEditText(d.nome);
-        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
+        // The supplier the arrival was registered under; by name when that
+        // code is no longer a supplier.
+        scegliFornitoreArrivo(d.chiave, d.nome);
         selezionaTipo(*cbTipoDoc, d.tipoDoc);
         txNumDoc->setText(d.numDoc);
         dpDataDoc->setDate(d.dataDoc);
@@ -672,30 +641,32 @@ void frmMagazzino::caricaTrasferimento(bool documento) {
     try {
         if (id < 0) throw RuntimeError(13, Traduci(QStringLiteral("Tipo non corrispondente")));
         if (!documento) {
-            // The sender is the supplier of the same name.
-            CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-            const int i = indiceVoce(*cbFornitore[0], [&](const QString& t) { return t == s.nome; });
-            if (i < 0) {
+            // The sender is the first supplier of the same name; a sender
+            // that is none leaves the header as it was.
+            const QList<VoceAnagrafica> fornitori = TrovaAnagrafiche(m_stato.mConn, QStringLiteral("F"), QString());
+            const auto mittente = std::find_if(fornitori.begin(), fornitori.end(),
+                                               [&](const VoceAnagrafica& v) { return v.nome == s.nome; });
+            if (mittente == fornitori.end()) {
                 gMsg->MsgBox(rifiuto, 8);
                 return;
             }
-            cbFornitore[0]->setCurrentIndex(i);
-            cbCodFor[0]->setCurrentIndex(i);
+            scegliFornitoreArrivo(mittente->chiave, QString());
             selezionaTipo(*cbTipoDoc, s.tipoDoc);
             txNumDoc->setText(s.numDoc);
             dpDataDoc->setDate(s.dataDoc);
             m_stato.mIdTrasfArrivo = QString::number(id);
         } else {
-            cbCliFor->setCurrentIndex(-1);
-            cbCodCliFor->setCurrentIndex(-1);
+            // Every counterpart of the reason's kind again, none chosen.
+            if (!m_ricercaCliFor.isEmpty())
+                CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, m_ricercaCliFor, QString());
+            scegliAnagrafica(*cbCliFor, *cbCodCliFor, -1);
             // The sender's code after the store's bar, whole.
             const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == s.codFor; });
             if (i < 0) {
                 gMsg->MsgBox(rifiuto, 8);
                 return;
             }
-            cbCliFor->setCurrentIndex(i);
-            cbCodCliFor->setCurrentIndex(i);
+            scegliAnagrafica(*cbCliFor, *cbCodCliFor, i);
             selezionaTipo(*cbTipoDocMov, s.tipoDoc);
             txNumDocMov->setText(s.numDoc);
             dpDatDocMov->setDate(s.dataDoc);
@@ -764,19 +735,24 @@ void frmMagazzino::caricaOrdine(const OrdineCaricato& o, bool esterno) {
     m_stato.mDataOrdine = o.data;
     m_ordineEsterno = esterno;
     m_stato.mIdTrasfArrivo.clear();
-    if (!esterno) {
-        CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-        cbFornitore[0]->setEditText(QString());
-        const int i = indiceVoce(*cbCodFor[0], [&](const QString& t) { return t == o.chiaveFornitore; });
-        cbFornitore[0]->setCurrentIndex(i);
-        cbCodFor[0]->setCurrentIndex(i);
-    } else {
-        cbFornitore[0]->setEditText(o.nomeFornitore);
-        if (cbFornitore[0]->currentIndex() >= 0) cbCodFor[0]->setCurrentIndex(cbFornitore[0]->currentIndex());
-    }
+    // An order of this database names its supplier by code; another
+    // archive's codes are not this one's, so its supplier is found by name.
+    if (!esterno) scegliFornitoreArrivo(o.chiaveFornitore, QString());
+    else scegliFornitoreArrivo(QString(), o.nomeFornitore);
     riempiLista(*LVArrivi, o.righe);
     AggiornaTotaliArrivo();
     cmdRegistraArrivo->setEnabled(true);
+}
+
+void frmMagazzino::scegliFornitoreArrivo(const QString& chiave, const QString& nome) {
+    CercaAnagrafica(m_stato.mConn, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
+    const int i = chiave.isEmpty() ? -1 : indiceVoce(*cbCodFor[0], [&](const QString& t) { return t == chiave; });
+    if (i >= 0 || nome.isEmpty()) {
+        scegliAnagrafica(*cbFornitore[0], *cbCodFor[0], i);
+        return;
+    }
+    cbFornitore[0]->setEditText(nome);
+    CercaFornitoreCombo(m_stato.mConn, *cbFornitore[0], *cbCodFor[0]);
 }
 
 void frmMagazzino::LoadOrdine(int64_t id) {
@@ -810,11 +786,8 @@ void frmMagazzino::CaricaMovimento(int64_t id) {
         lbNMov->setText(QString::number(d.id));
         if (SelezionaCombo(*cbTipoMovimento, d.causale)) cbTipoMovimento_Click();
         lbModificaDocumento->show();
-        const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t.section(QLatin1Char('|'), 1) == d.cliente; });
-        if (i >= 0) {
-            cbCliFor->setCurrentIndex(i);
-            cbCodCliFor->setCurrentIndex(i);
-        }
+        const int i = indiceVoce(*cbCodCliFor, [&](const QString& t) { return t == d.chiave; });
+        if (i >= 0) scegliAnagrafica(*cbCliFor, *cbCodCliFor, i);
         selezionaTipo(*cbTipoDocMov, d.tipoDoc);
         txNumDocMov->setText(d.numDoc);
         dpDatDocMov->setDate(d.dataDoc);

@@ -1,5 +1,6 @@
 #include "components/tabulix/EditorCampi.h"
 
+#include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -296,9 +297,7 @@ int EditorCampi::creaCampi(int listLeft, int listTop, int listWidth, int listHei
                     w = larghezza(QString(f->FieldSize, QLatin1Char('0'))) + 40;
                     iniziale = Format(comeData(f->DefaultVal), s.DateFormat);
                 } else {
-                    w = f->FieldSize <= 20 ? larghezza(QString(f->FieldSize, QLatin1Char('W'))) + 100
-                                           : larghezza(QStringLiteral("MW")) * f->FieldSize / 2 + 50;
-                    w = qMin(w, listWidth);
+                    w = larghezzaCasellaTesto(f->FieldSize, listWidth, larghezza);
                 }
                 QLineEdit* e = nuovaCasella(*array, nomeTipo(tipo));
                 n = e->property("Index").toInt();
@@ -617,7 +616,7 @@ QVariant EditorCampi::valoreColonna(const Controllo& c) const {
     // A date box the host disabled takes the time of the save; the two-key
     // window's first-key box is disabled too but keeps its key.
     if (c.tipo == Tipo::DateText && !box->isEnabled() && !box->property("PrimaChiave").toBool())
-        return QDateTime::currentDateTime();
+        return Clock::now();
     if (nullable && t.isEmpty())
         return QVariant();
     switch (c.tipo) {

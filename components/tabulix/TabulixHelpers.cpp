@@ -1,5 +1,6 @@
 #include "components/tabulix/TabulixHelpers.h"
 
+#include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -11,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <cmath>
 
 namespace bn::tabulix {
@@ -82,7 +84,7 @@ DescrizioneCampo descriviTipoAdo(int adoType, int definedSize, const QString& da
         d.fieldSize = 16;
         d.minVal = QStringLiteral("1/1/2000");
         d.maxVal = QStringLiteral("31/12/2999");
-        d.defaultVal = Format(QDate::currentDate(), dateFormat);
+        d.defaultVal = Format(Clock::today(), dateFormat);
         break;
     case 11: // Boolean
         d.fieldType = tipocampo::SiNo;
@@ -158,6 +160,13 @@ QList<ColonnaAdo> colonneAdo(db::Connection& conn, const QString& table) {
         out << a;
     }
     return out;
+}
+
+int larghezzaCasellaTesto(int32_t fieldSize, int listWidth, const std::function<int(const QString&)>& larghezza) {
+    const qint64 w = fieldSize <= 20
+                         ? qint64{larghezza(QString(std::max(fieldSize, 0), QLatin1Char('W')))} + 100
+                         : qint64{larghezza(QStringLiteral("MW"))} * fieldSize / 2 + 50;
+    return static_cast<int>(std::min<qint64>(w, listWidth));
 }
 
 ColoreBottone coloreBottone(const QString& nomeControllo) {

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 namespace bn::db {
 class Connection;
@@ -50,6 +51,12 @@ struct ColonnaAdo {
     int definedSize = 0;
 };
 QList<ColonnaAdo> colonneAdo(db::Connection& conn, const QString& table);
+
+// The width (twips) of the box of a text field of fieldSize characters:
+// "W" times the size up to 20, beyond that "MW" times half the size; never
+// wider than the list. larghezza measures a text in twips. A memo's size
+// (half a billion) times the width of "MW" does not fit an int.
+int larghezzaCasellaTesto(int32_t fieldSize, int listWidth, const std::function<int(const QString&)>& larghezza);
 
 // The palette member whose colour paints the face of a button of this name.
 enum class ColoreBottone { OK, Cancel, New, Search, Buttons };

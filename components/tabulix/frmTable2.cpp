@@ -295,11 +295,29 @@ void frmTable2::nuovo() {
         if (ScreenField* f = campoDi(s.FirstKeyFieldName))
             f->Value = primo->text();
     }
-    if (Text.size() > 1 && Text.at(1)->isEnabled())
-        Text.at(1)->setFocus();
+    if (QWidget* w = primaModificabile())
+        w->setFocus();
     setRecordChanged(false);
     cmdOK->setEnabled(false);
     cmdElimina->setEnabled(false);
+}
+
+namespace {
+bool modificabile(const QWidget* w) {
+    const auto* box = qobject_cast<const QLineEdit*>(w);
+    return w && w->isEnabled() && !w->isHidden() && w->focusPolicy() != Qt::NoFocus && !(box && box->isReadOnly());
+}
+} // namespace
+
+QWidget* frmTable2::primaModificabile() const {
+    // Text(1) is the first-key box on tables whose first key is text, and
+    // that box is disabled: the next box the user can edit takes its place.
+    if (Text.size() > 1 && modificabile(Text.at(1)))
+        return Text.at(1);
+    for (const Controllo& c : m_controlli)
+        if (QWidget* w = widgetDi(c.tipo, c.indice); modificabile(w))
+            return w;
+    return nullptr;
 }
 
 void frmTable2::scrivi() {

@@ -41,6 +41,8 @@ public:
 
 private:
     void nuovo();
+    // Where a new record starts: Text(1), or the first box the user can edit.
+    QWidget* primaModificabile() const;
     QVariant chiaveScelta(QListWidget* lista) const;
     QVariant secondaChiave() const;
     void scrivi();

@@ -228,21 +228,40 @@ void CercaFornitoreCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiav
     if (!guardia.entered()) return;
     const QString digitato = nomi.currentText();
     CercaAnagrafica(conn, nomi, chiavi, QStringLiteral("F"), digitato.trimmed());
-    if (nomi.count() == 1) {
-        scegliPrimo(nomi);
-        nomi.setFocus();
-    } else if (nomi.count() == 0) {
+    if (nomi.count() == 0) {
         rimettiTesto(nomi, digitato);
-    } else {
-        scegliPrimo(nomi);
-        nomi.setFocus();
-        selezionaCompletamento(nomi, digitato.size());
+        return;
     }
+    scegliPrimo(nomi);
+    nomi.setFocus();
+    // One match as several: the completing part is highlighted, or the next
+    // keystroke would be written after the whole name.
+    selezionaCompletamento(nomi, digitato.size());
 }
 
 QString chiaveScelta(const QComboBox& chiavi) {
     const int i = chiavi.currentIndex();
     return i < 0 ? QString() : chiavi.itemText(i);
+}
+
+void collegaAnagrafiche(QComboBox& nomi, QComboBox& chiavi, const std::function<void()>& cerca,
+                        const std::function<void()>& scelta) {
+    // Two completions would type over each other.
+    nomi.setCompleter(nullptr);
+    if (QLineEdit* edit = nomi.lineEdit())
+        QObject::connect(edit, &QLineEdit::textEdited, &nomi, [cerca] { cerca(); });
+    const auto segui = [&chiavi, scelta](int i) {
+        if (chiavi.currentIndex() != i) chiavi.setCurrentIndex(i);
+        if (scelta) scelta();
+    };
+    // A choice of the same entry again raises no change: the click counts too.
+    QObject::connect(&nomi, &QComboBox::currentIndexChanged, &chiavi, segui);
+    QObject::connect(&nomi, &QComboBox::activated, &chiavi, segui);
+}
+
+void scegliAnagrafica(QComboBox& nomi, QComboBox& chiavi, int indice) {
+    nomi.setCurrentIndex(indice);
+    chiavi.setCurrentIndex(indice);
 }
 
 } // namespace bn

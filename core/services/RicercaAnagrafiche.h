@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 
 namespace bn {
@@ -53,5 +55,16 @@ void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chia
 
 // The text of the chosen item of a key list; empty when nothing is chosen.
 QString chiaveScelta(const QComboBox& chiavi);
+
+// Wires an editable name list to its key list: what the operator types, and
+// never a text the window sets, runs cerca (one of the searches above); every
+// choice of a name, the operator's or the window's, chooses the key at the
+// same index and then runs scelta when given. The list's own completer is
+// removed: the search completes the name itself.
+void collegaAnagrafiche(QComboBox& nomi, QComboBox& chiavi, const std::function<void()>& cerca,
+                        const std::function<void()>& scelta = {});
+
+// Chooses the entry at indice (-1: none) in both lists.
+void scegliAnagrafica(QComboBox& nomi, QComboBox& chiavi, int indice);
 
 } // namespace bn

@@ -7,6 +7,7 @@
 #include "components/tabulix/frmListVals.h"
 #include "components/tabulix/frmTable.h"
 
+#include "base/Clock.h"
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
@@ -32,6 +33,8 @@ namespace {
 using test::ScriptedMessages;
 
 const QDateTime kUmod(QDate(2025, 1, 31), QTime(9, 15, 30));
+// The settable clock's day, far from the machine's.
+const QDate kOggi(2031, 2, 3);
 
 class TabulixEditor : public test::DbTest {
 protected:
@@ -39,6 +42,7 @@ protected:
         DbTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
+        Clock::setFixed(QDateTime(kOggi, QTime(8, 0)));
         using namespace db::schema;
         const db::Engine e = conn().engine();
         auto crea = [&](const TableDef& t) {
@@ -80,6 +84,7 @@ protected:
         });
     }
     void TearDown() override {
+        Clock::reset();
         finestra.reset();
         editor.reset();
         chiudiConnessioneLibreria();
@@ -162,7 +167,7 @@ TEST_P(TabulixEditor, ReadTableFieldsDescribesTheColumnsInTheirOrder) {
         }
     }
     EXPECT_GT(f.Item("P_NOTE").FieldSize, 1000);
-    EXPECT_EQ(f.Item("P_DATA").DefaultVal.toString(), Format(QDate::currentDate(), "dd/mm/yyyy"));
+    EXPECT_EQ(f.Item("P_DATA").DefaultVal.toString(), "03/02/2031");
     EXPECT_TRUE(editorSettings().FirstKeyNumeric);
     editor->setFirstKeyFieldName("P_TESTO");
     ASSERT_TRUE(editor->ReadTableFields());
@@ -267,7 +272,7 @@ TEST_P(TabulixEditor, ANewRecordGetsTheNextKeyAndIsInserted) {
     EXPECT_EQ(eventi, (QStringList{"BeforeUpdate", "QueryLockTable IVA", "QueryUnLockTable IVA"}));
     EXPECT_EQ(iva("IV_DESCRIZIONE", 23).toString(), "Aliquota 5%");
     EXPECT_DOUBLE_EQ(iva("IV_ALIQUOTA", 23).toDouble(), 5.0);
-    EXPECT_EQ(iva("IV_UMOD", 23).toDateTime().date(), QDate::currentDate()); // the date field's default
+    EXPECT_EQ(iva("IV_UMOD", 23).toDateTime().date(), kOggi); // the date field's default, from the clock
     EXPECT_EQ(finestra->iGrid->rowCount(), 4);
     EXPECT_EQ(finestra->CurrentRow(), 0);
     EXPECT_FALSE(finestra->cmdOK->isEnabled());

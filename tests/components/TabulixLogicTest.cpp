@@ -7,6 +7,7 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/TabulixHelpers.h"
 
+#include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -75,9 +76,37 @@ TEST(TabulixFields, ColumnTypesGiveKindSizeLimitsAndDefault) {
         EXPECT_EQ(EvitaNull(d.maxVal).toString(), QLatin1String(c.max)) << c.ado;
         EXPECT_EQ(d.numerico, c.numerico) << c.ado;
     }
-    EXPECT_EQ(descriviTipoAdo(7, 8, QStringLiteral("dd/mm/yyyy")).defaultVal.toString(),
-              Format(QDate::currentDate(), QStringLiteral("dd/mm/yyyy")));
+    // The default date is the settable clock's, not the machine's.
+    Clock::setFixed(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
+    EXPECT_EQ(descriviTipoAdo(7, 8, QStringLiteral("dd/mm/yyyy")).defaultVal.toString(), QStringLiteral("03/02/2031"));
+    Clock::reset();
     EXPECT_EQ(descriviTipoAdo(3, 4, QStringLiteral("dd/mm/yyyy")).defaultVal.toString(), QString());
+}
+
+TEST(TabulixFields, ATextBoxIsNeverWiderThanTheList) {
+    // Widths in twips as a font might measure them: 15 twips a pixel.
+    struct Case {
+        int32_t size;
+        int pxW, pxMW;
+        int attesa;
+    };
+    const int lista = 7695;
+    const Case cases[] = {
+        {20, 14, 26, 20 * 14 * 15 + 100},
+        {21, 14, 26, 26 * 15 * 21 / 2 + 50},
+        {0, 14, 26, 100},
+        {40, 14, 26, 7695},
+        // A memo's size times the width of "MW" goes far beyond an int,
+        // whatever the font: the box takes the list's width.
+        {536870910, 14, 16, lista}, {536870910, 14, 17, lista}, {536870910, 14, 24, lista},
+        {536870910, 14, 26, lista}, {536870910, 14, 21, lista}, {2147483647, 14, 16, lista},
+    };
+    for (const Case& c : cases) {
+        const auto larghezza = [&](const QString& t) {
+            return t == QLatin1String("MW") ? c.pxMW * 15 : static_cast<int>(t.size()) * c.pxW * 15;
+        };
+        EXPECT_EQ(larghezzaCasellaTesto(c.size, lista, larghezza), c.attesa) << c.size << " " << c.pxMW;
+    }
 }
 
 TEST(TabulixFields, KeysIgnoreCaseAndPositionsFollowInsertion) {

@@ -6,6 +6,7 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/frmTable2.h"
 
+#include "base/Clock.h"
 #include "db/Connection.h"
 #include "db/schema/ColumnTypes.h"
 #include "tests/support/ScriptedMessages.h"
@@ -41,6 +42,8 @@ protected:
         crea({"TAGLIE", {integer("TG_GRUPPO"), varchar("TG_COD", 10), varchar("TG_DES", 30)}, {"TG_GRUPPO", "TG_COD"},
               "TAGLIE_PrimaryKey", {}});
         crea({"GRUPPI", {integer("GR_ID"), varchar("GR_DES", 30)}, {"GR_ID"}, "GRUPPI_PrimaryKey", {}});
+        crea({"TARIFFE", {integer("TF_GRUPPO"), integer("TF_COD"), varchar("TF_DES", 30), dateTime("TF_UMOD")},
+              {"TF_GRUPPO", "TF_COD"}, "TARIFFE_PrimaryKey", {}});
         for (const auto& [k, d] : {std::pair{QStringLiteral("A"), "Abbigliamento"}, std::pair{kLunga, "Lunga"},
                                    std::pair{QStringLiteral("Z"), "Zaini"}})
             conn().execute("INSERT INTO CAT VALUES (?,?)", {k, d});
@@ -66,6 +69,7 @@ protected:
         QObject::connect(editor.get(), &bnvTblMngNL::BeforeUpdate, [this](bool&) { eventi << "BeforeUpdate"; });
     }
     void TearDown() override {
+        Clock::reset();
         finestra.reset();
         editor.reset();
         chiudiConnessioneLibreria();
@@ -86,19 +90,24 @@ protected:
         EXPECT_TRUE(finestra->Form_Load());
         return finestra.get();
     }
-    frmTable2* apriTaglie() {
+    // A table under the groups; regola may change its fields before the build.
+    frmTable2* apriSottoGruppi(const char* tabella, const char* chiave, const char* prima, const char* lista,
+                               const std::function<void(ScreenFields&)>& regola = {}) {
         editor->setFirstTableName("GRUPPI");
         editor->setKeyForFirstListRecord("GR_ID");
         editor->setFirstListField("GR_DES");
-        editor->setTableName("TAGLIE");
-        editor->setKeyFieldName("TG_COD");
-        editor->setFirstKeyFieldName("TG_GRUPPO");
-        editor->setListField("TG_DES");
+        editor->setTableName(tabella);
+        editor->setKeyFieldName(chiave);
+        editor->setFirstKeyFieldName(prima);
+        editor->setListField(lista);
         EXPECT_TRUE(editor->ReadTableFields());
+        if (regola)
+            regola(editor->getScreenFields());
         finestra = editor->nuovaFinestra2();
         EXPECT_TRUE(finestra->Form_Load());
         return finestra.get();
     }
+    frmTable2* apriTaglie() { return apriSottoGruppi("TAGLIE", "TG_COD", "TG_GRUPPO", "TG_DES"); }
     static int riga(QListWidget* l, const QString& testo) {
         for (int i = 0; i < l->count(); ++i)
             if (l->item(i)->text() == testo)
@@ -264,6 +273,42 @@ TEST_P(TabulixTwoKey, DeletingRaisesTheEventsAndBindsTheKeys) {
     msgs.answerAll(mb::Yes);
     finestra->cmdElimina_Click();
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM TAGLIE").toInt(), 1);
+}
+
+TEST_P(TabulixTwoKey, ANewRecordStartsInTheFirstBoxTheUserCanEdit) {
+    struct Case {
+        const char* tabella;
+        const char* prima;   // the entry of the first list
+        const char* colonna; // the box that takes the focus
+    };
+    // A text first key fills the first text box, disabled: the focus goes on
+    // to the proposed second key. A number first key leaves the first text
+    // box to the second key.
+    for (const Case& c : {Case{"SOTTO", "Abbigliamento", "SC_COD"}, Case{"TAGLIE", "Taglie adulto", "TG_COD"}}) {
+        if (QLatin1String(c.tabella) == QLatin1String("SOTTO"))
+            apriSotto();
+        else
+            apriTaglie();
+        finestra->show();
+        scegli(finestra->List1, c.prima);
+        finestra->List1->setFocus();
+        finestra->cmdNuovo_Click();
+        EXPECT_EQ(finestra->focusWidget(), box(c.colonna)) << c.tabella;
+        EXPECT_TRUE(box(c.colonna)->isEnabled()) << c.tabella;
+        finestra.reset();
+    }
+}
+
+TEST_P(TabulixTwoKey, ADisabledDateBoxIsSavedWithTheClocksTime) {
+    const QDateTime adesso(QDate(2031, 2, 3), QTime(10, 20, 30));
+    Clock::setFixed(adesso);
+    apriSottoGruppi("TARIFFE", "TF_COD", "TF_GRUPPO", "TF_DES",
+                    [](ScreenFields& f) { f.Item("TF_UMOD").Enabled = false; });
+    scegli(finestra->List1, "Taglie adulto");
+    finestra->cmdNuovo_Click();
+    scrivi("TF_DES", "Estate");
+    finestra->cmdOK_Click();
+    EXPECT_EQ(conn().scalar("SELECT TF_UMOD FROM TARIFFE WHERE TF_GRUPPO=1 AND TF_COD=1").toDateTime(), adesso);
 }
 
 TEST_P(TabulixTwoKey, AHiddenKeyFailsTheBuild) {

@@ -2,6 +2,8 @@
 // The table below is the whole rule; a new folder or a new allowed pair is
 // added here on purpose, never by accident.
 
+#include "tests/layers/AlberoSorgenti.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -83,7 +85,7 @@ struct Violation
 
 bool isBuildFolder(const QString &dir)
 {
-    return QFile::exists(dir + "/CMakeCache.txt");
+    return bn::test::cartellaDiBuild(dir);
 }
 
 // Every include of every source file under the layer folders of root.
@@ -152,10 +154,7 @@ TEST(Layers, SourceTreeIncludesOnlyLowerLayers)
 
 void write(const QString &path, const QByteArray &text)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
+    bn::test::scriviFile(path, text);
 }
 
 // A small tree with one include of each kind shows that the check bites.

@@ -6,6 +6,7 @@
 
 #include "core/ComboHelpers.h"
 #include "core/ProgramState.h"
+#include "core/services/RicercaAnagrafiche.h"
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
@@ -78,6 +79,18 @@ protected:
                   {kNegozio, qlonglong(id), kNegozio, qlonglong(id)});
         return id;
     }
+    // The same order in a new archive file of this store; 0 when the file
+    // could not be made.
+    int64_t ordineInArchivio(const QString& file, const QString& stato = {}) {
+        db::Connection c;
+        db::ConnectionString cs(db::sqliteConnectionString(file));
+        cs.set("Create", "yes");
+        c.open(cs.toString());
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        if (!db::schema::prepareDatabase(c, ctx).ok) return 0;
+        return ordine(c, stato);
+    }
     static QStringList testi(const QTreeWidget* l) {
         QStringList out;
         for (int r = 0; r < l->topLevelItemCount(); ++r) {
@@ -117,12 +130,18 @@ TEST_P(CaricaDocumentiTest, ATransferLoadsIntoTheArrivalBySenderNameAndIsClosedB
         EXPECT_FALSE(tp);
         return s;
     }});
-    // A sender whose name no supplier has is refused.
+    // A sender whose name no supplier has is refused, and no header field
+    // changes.
     s.nome = "VERDI";
+    scegliAnagrafica(*w.cbFornitore[0], *w.cbCodFor[0], 0);
+    w.txNumDoc->setText("5");
     msgs.expect("Il fornitore del trasferimento selezionato (F1) non esiste in anagrafica. Impossibile caricare.", 0);
     w.cmdCaricaDocumento->click();
     EXPECT_EQ(w.LVArrivi->topLevelItemCount(), 0);
     EXPECT_EQ(w.stato().mIdTrasfArrivo, "");
+    EXPECT_EQ(w.cbFornitore[0]->currentText(), "ROSSI SPA");
+    EXPECT_EQ(w.cbCodFor[0]->currentText(), kNegozio + "|F1");
+    EXPECT_EQ(w.txNumDoc->text(), "5");
 
     s.nome = "ROSSI SPA";
     w.stato().mIdOrdine = 4;
@@ -172,17 +191,8 @@ TEST_P(CaricaDocumentiTest, OrdersFullyAndPartlyDeliveredAndACancelledSearchLeav
 TEST_P(CaricaDocumentiTest, AnExternalOrderComesFromAnArchiveOpenedForReading) {
     QTemporaryDir dir;
     const QString file = dir.filePath("altro.db");
-    int64_t id = 0;
-    {
-        db::Connection c;
-        db::ConnectionString cs(db::sqliteConnectionString(file));
-        cs.set("Create", "yes");
-        c.open(cs.toString());
-        db::UpgradeContext ctx;
-        ctx.codPV = kNegozio;
-        ASSERT_TRUE(db::schema::prepareDatabase(c, ctx).ok);
-        id = ordine(c, "P");
-    }
+    const int64_t id = ordineInArchivio(file, "P");
+    ASSERT_GT(id, 0);
     QString errore;
     {
         auto archivio = apriArchivioEsterno(file, errore);
@@ -259,6 +269,106 @@ TEST_P(CaricaDocumentiTest, AReopenedDocumentRestoresItsReasonAndCounterpartAndL
     EXPECT_FALSE(w.lbModificaDocumento->isHidden());
     EXPECT_TRUE(w.cmdRegistraMovimento->isEnabled());
     EXPECT_EQ(w.stato().mIdOrdine, 12) << "the arrival's order stays";
+}
+
+// Every source a page loads is registered with the party it brought, among
+// suppliers and customers whose names come before it in the lists: the
+// window's own choices are never searched again as if typed.
+TEST_P(CaricaDocumentiTest, EverySourceLoadedRegistersWithItsParty) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) VALUES "
+         "(?, 'F0', 'ALFA SRL', '', 1, 1), (?, 'F9', 'ROSSI', '', 1, 0)",
+         {kNegozio, kNegozio});
+    exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_SISTEMA, CA_CLIFOR, CA_DOCUMENTO, "
+         "CA_TIPODOC) VALUES ('DC', 'Vendita con DDT', -1, 0, 'C', 1, 'D'), ('TD', 'Trasferimento', 1, 0, 'F', 0, 'D')");
+    transfer("F1", 8, "TP");
+    // A registered arrival and document of the parties, and an order in
+    // another archive.
+    Arrivo a;
+    a.chiaveFornitore = kNegozio + "|F1";
+    a.tipoDoc = "DDT";
+    a.numDoc = "70";
+    a.dataDoc = QDate(2024, 5, 2);
+    a.righe = {{"A", "Maglia", "", "", "1", "2,00", "", ""}};
+    a.totali = totali(a.righe);
+    a.totaleMostrato = "2,00";
+    const RisultatoRegistrazione arrivo = registraArrivo(conn(), a, {}, blocca());
+    ASSERT_EQ(arrivo.esito, EsitoRegistrazione::Registrata) << arrivo.messaggio;
+    Movimento m;
+    m.causale = "DC";
+    m.desCausale = "Vendita con DDT";
+    m.conControparte = m.conDocumento = m.cliente = true;
+    m.chiaveCliFor = kNegozio + "|C1";
+    m.tipoDoc = "DDT";
+    m.numDoc = "42";
+    m.dataDoc = QDate(2024, 5, 2);
+    m.righe = {{"A", "Maglia", "", "", "1", "12,20", "", ""}};
+    m.totali = totali(m.righe);
+    m.totaleMostrato = "12,20";
+    const RisultatoMovimento documento = registraMovimento(conn(), m, blocca());
+    ASSERT_EQ(documento.esito, EsitoRegistrazione::Registrata) << documento.messaggio;
+    QTemporaryDir dir;
+    const QString archivio = dir.filePath("altro.db");
+    const int64_t esterno = ordineInArchivio(archivio);
+    ASSERT_GT(esterno, 0);
+    const int64_t interno = ordine(conn());
+    frmMagazzino::setStampaDDT([](db::Connection&, int64_t) {});
+    frmMagazzino::setRicerche({
+        .arrivo = [&] { return QString::number(arrivo.id); },
+        .trasferimento =
+            [](bool tp) {
+                return tp ? frmMagazzino::SceltaTrasferimento{"8", "F1", "ROSSI SPA", "D", "1", QDate(2024, 5, 2)}
+                          : frmMagazzino::SceltaTrasferimento{"7", "F1", "ROSSI SPA", "D", "123", QDate(2024, 5, 2)};
+            },
+        .ordine = [&] { return QString::number(interno); },
+        .ordineEsterno = [&] { return std::pair{QString::number(esterno), archivio}; },
+        .documento = [&] { return QString::number(documento.id); },
+    });
+    frmMagazzino& w = finestra();
+    const auto parte = [&](const QString& causale) {
+        return rows("SELECT DISTINCT TV_CLIENTE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_CAUSALE=?",
+                    {kNegozio, causale});
+    };
+
+    struct Arrivi {
+        const char* fonte;
+        QPushButton* tasto;
+    };
+    for (const Arrivi& c : {Arrivi{"transfer", w.cmdCaricaDocumento}, Arrivi{"order", w.cmdCercaOrdine},
+                            Arrivi{"external order", w.cmdCercaOrdineEsterno},
+                            Arrivi{"registered arrival", w.cmdCercaArrivi}}) {
+        c.tasto->click();
+        EXPECT_EQ(w.cbFornitore[0]->currentText(), "ROSSI SPA") << c.fonte;
+        EXPECT_EQ(w.cbCodFor[0]->currentText(), kNegozio + "|F1") << c.fonte;
+        if (w.txNumDoc->text().isEmpty()) w.txNumDoc->setText("9");
+        if (w.cbTipoDoc->currentIndex() < 0) w.cbTipoDoc->setCurrentIndex(0);
+        w.cmdRegistraArrivo->click();
+        EXPECT_FALSE(w.cmdRegistraArrivo->isEnabled()) << c.fonte << ": not registered";
+        EXPECT_EQ(parte("AQ"), QStringList{"F1"}) << c.fonte;
+        EXPECT_EQ(w.cbFornitore[0]->currentText(), "") << c.fonte << ": the next arrival starts empty";
+    }
+    EXPECT_EQ(rows("SELECT TT_STATO FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1' AND TT_ID=7"), QStringList{"C"});
+    EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(interno)}), QStringList{"E"});
+
+    // The transfer between stores under its reason, then the registered
+    // document.
+    ASSERT_TRUE(SelezionaCombo(*w.cbTipoMovimento, "TD"));
+    w.cbTipoMovimento_Click();
+    w.cmdCaricaTrasferimento->click();
+    EXPECT_EQ(w.cbCodCliFor->currentText(), kNegozio + "|F1");
+    EXPECT_EQ(w.cbCliFor->currentText(), "ROSSI SPA");
+    w.cmdRegistraMovimento->click();
+    EXPECT_FALSE(w.cmdRegistraMovimento->isEnabled()) << "transfer not registered";
+    EXPECT_EQ(parte("TD"), QStringList{"F1"});
+    EXPECT_EQ(rows("SELECT TT_STATO FROM TRANSFER_TESTATE WHERE TT_CODFOR='F1' AND TT_ID=8"), QStringList{"C"});
+
+    w.cmdRistampa->click();
+    EXPECT_EQ(w.cbCliFor->currentText(), "BIANCHI ANNA");
+    EXPECT_EQ(w.cbCodCliFor->currentText(), kNegozio + "|C1");
+    w.cmdRegistraMovimento->click();
+    EXPECT_FALSE(w.cmdRegistraMovimento->isEnabled()) << "document not registered";
+    EXPECT_EQ(parte("DC"), QStringList{"C1"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_CAUSALE='DC'", {kNegozio}), 1);
+    frmMagazzino::setStampaDDT({});
 }
 
 BN_ON_BOTH_ENGINES(CaricaDocumentiTest);

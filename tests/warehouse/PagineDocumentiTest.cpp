@@ -7,6 +7,7 @@
 #include "core/ProgramState.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "shell/AreaRights.h"
+#include "tests/support/TestClock.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
 #include <QCheckBox>
@@ -219,6 +220,42 @@ TEST_P(PagineDocumentiTest, ANinthVatCodeIsRefusedAtConfirmAndAtRegistration) {
     msgs.expect("Il documento non può avere più di otto codici IVA", 0);
     f->cmdRegistraArrivo->click();
     EXPECT_EQ(documenti(), 0);
+}
+
+// The supplier typed into the arrival is completed in place, chosen with its
+// code and registered with it; the date box shows the Italian form of the
+// settable clock's day.
+TEST_P(PagineDocumentiTest, ATypedSupplierIsCompletedChosenAndRegistered) {
+    // A day that is not the machine's.
+    ClockGuard orologio(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) VALUES "
+         "(?, 'F7', 'Fornitore', 'Uno', 1, 0), (?, 'F0', 'ALFA SRL', '', 1, 0)",
+         {kNegozio, kNegozio});
+    f = std::make_unique<frmMagazzino>();
+    f->show();
+    f->cmdNuovoArrivo_Click();
+    EXPECT_EQ(f->dpDataDoc->text(), "03/02/2031");
+    QComboBox* fornitore = f->cbFornitore[0];
+    fornitore->setFocus();
+    QTest::keyClicks(fornitore->lineEdit(), "Forn");
+    EXPECT_EQ(fornitore->currentText(), "Fornitore Uno");
+    EXPECT_EQ(fornitore->lineEdit()->selectedText(), "itore Uno") << "typing on replaces the completion";
+    EXPECT_EQ(f->cbCodFor[0]->currentText(), kNegozio + "|F7");
+    QTest::keyClicks(fornitore->lineEdit(), "it");
+    EXPECT_EQ(fornitore->currentText(), "Fornitore Uno");
+    EXPECT_EQ(fornitore->lineEdit()->selectedText(), "ore Uno");
+
+    rigaArrivo("A", "2", "10", "");
+    f->cbTipoDoc->setCurrentIndex(0);
+    f->txNumDoc->setText("77");
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(rows("SELECT TV_CLIENTE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}), QStringList{"F7"});
+    EXPECT_EQ(scalar("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toDateTime().date(),
+              QDate(2031, 2, 3));
+    // The arrival after: no supplier, every supplier offered again.
+    EXPECT_EQ(fornitore->currentText(), "");
+    EXPECT_EQ(f->cbCodFor[0]->currentIndex(), -1);
+    EXPECT_EQ(fornitore->count(), 3);
 }
 
 BN_ON_BOTH_ENGINES(PagineDocumentiTest);

@@ -121,9 +121,13 @@ TEST_P(RegistraArrivoTest, ChecksComeFirstAndLockNothing) {
     const std::vector<Caso> casi = {
         {"no supplier", [](Arrivo& a) { a.chiaveFornitore.clear(); }, "Indicare il fornitore", "cbFornitore_0"},
         {"no kind", [](Arrivo& a) { a.tipoDoc.clear(); }, "Indicare il tipo di documento di arrivo", "cbTipoDoc"},
-        {"number 0", [](Arrivo& a) { a.numDoc = "0"; }, "Indicare il numero di documento di arrivo", "txNumDoc"},
-        {"number empty", [](Arrivo& a) { a.numDoc = ""; }, "Indicare il numero di documento di arrivo", "txNumDoc"},
-        {"number not numeric", [](Arrivo& a) { a.numDoc = "A12"; }, "Indicare il numero di documento di arrivo",
+        {"number empty", [](Arrivo& a) { a.numDoc = " "; }, "Indicare il numero di documento di arrivo", "txNumDoc"},
+        // A number typed but refused says what is accepted.
+        {"number 0", [](Arrivo& a) { a.numDoc = "0"; },
+         "Numero di documento \"0\" non accettato: deve cominciare con un numero maggiore di zero.", "txNumDoc"},
+        {"number not numeric", [](Arrivo& a) { a.numDoc = "DDT-077"; },
+         "Numero di documento \"DDT-077\" non accettato: deve cominciare con un numero maggiore di zero "
+         "(per esempio \"77\").",
          "txNumDoc"},
         {"no rows", [](Arrivo& a) { a.righe.clear(); }, "Non ci sono righe di arrivo", ""},
         {"a key without its store", [](Arrivo& a) { a.chiaveFornitore = "F1"; }, "Selezionare nuovamente il fornitore",

@@ -173,7 +173,9 @@ TEST_P(RegistraMovimentoTest, ChecksAndTheIdZeroProbeWriteNothing) {
         {[](Movimento& m) { m.chiaveCliFor.clear(); }, "Indicare il cliente/fornitore", "cbCliFor"},
         {[](Movimento& m) { m.causale.clear(); }, "Indicare il tipo di movimento", "cbTipoMovimento"},
         {[](Movimento& m) { m.tipoDoc.clear(); }, "Indicare il tipo di documento", "cbTipoDocMov"},
-        {[](Movimento& m) { m.numDoc = "abc"; }, "Indicare il numero di documento", "txNumDocMov"},
+        {[](Movimento& m) { m.numDoc = ""; }, "Indicare il numero di documento", "txNumDocMov"},
+        {[](Movimento& m) { m.numDoc = "abc"; },
+         "Numero di documento \"abc\" non accettato: deve cominciare con un numero maggiore di zero.", "txNumDocMov"},
         {[](Movimento& m) { m.righe.clear(); }, "Non ci sono righe", ""},
     };
     for (const Caso& c : casi) {

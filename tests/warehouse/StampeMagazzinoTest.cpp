@@ -28,7 +28,9 @@ QString testoPdf(const QString& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", "-enc", "UTF-8", pdf, "-"});
     p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    // A font may print "ff" as one ligature glyph, which the extraction
+    // gives back as U+FB00: compatibility forms are compared as letters.
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
 }
 
 // Presses "stampa" of the list print as soon as it is up, without preview.
@@ -102,7 +104,7 @@ TEST_P(StampeMagazzinoTest, TheStockListPrintsWithoutTheHiddenCosts) {
     EXPECT_EQ(s.campi, (QStringList{"codice", "descrizione", "q.esist."}));
     const QString testo = testoPdf(pdf);
     EXPECT_TRUE(testo.contains("Stampa giacenze al 12/03/2026 10:35")) << testo.toStdString();
-    EXPECT_TRUE(testo.contains("Caffè"));
+    EXPECT_TRUE(testo.contains("Caffè")) << testo.toStdString();
     EXPECT_TRUE(testo.contains("1.500"));
     EXPECT_FALSE(testo.contains("3.000,00"));
 }

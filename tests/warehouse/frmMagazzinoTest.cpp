@@ -13,6 +13,7 @@
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include <QFile>
+#include "tests/support/TestClock.h"
 #include "tests/warehouse/MagazzinoFixture.h"
 
 #include <QCheckBox>
@@ -392,6 +393,49 @@ TEST_P(frmMagazzinoTest, TheMovementTabRefreshesOnAUnitSortsAndCopiesARow) {
     f.txArticolo->setText("B1");
     QTest::mouseClick(f.cmdAggiorna, Qt::LeftButton);
     EXPECT_EQ(f.LVMov->topLevelItemCount(), 1);
+}
+
+// The history's date pickers may hold no date, and an empty one adds no
+// condition: the document filter ticked with nothing else lists every
+// document, and emptied period bounds list every period.
+TEST_P(frmMagazzinoTest, TheHistorysDatePickersCanBeEmpty) {
+    ClockGuard orologio(QDateTime(QDate(2031, 2, 3), QTime(10, 0)));
+    exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_CLIFOR) VALUES "
+         "('A1', 'Arrivo prova', 1, 'F')");
+    int id = 0;
+    for (const QDateTime& quando : {QDateTime(QDate(2031, 2, 1), QTime(9, 0)), QDateTime(QDate(2020, 1, 2), QTime())}) {
+        ++id;
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_DATORA) "
+             "VALUES (?, ?, 'A1', 'D', 12, ?, ?)",
+             {kNegozio, id, QDateTime(quando.date(), QTime()), quando});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES (?, ?, 1, 'X', 1)",
+             {kNegozio, id});
+    }
+    frmMagazzino& f = apri();
+    QTest::mouseClick(f.TabStrip, Qt::LeftButton, {}, f.TabStrip->tabRect(2).center());
+    const auto righe = [&] {
+        QTest::mouseClick(f.cmdAggiorna, Qt::LeftButton);
+        return f.LVMov->topLevelItemCount();
+    };
+    EXPECT_EQ(f.dpDaData->text(), "27/01/2031");
+    EXPECT_TRUE(f.dpLDataDoc->vuota());
+    QTest::mouseClick(f.ckDocumento, Qt::LeftButton);
+    EXPECT_EQ(righe(), 1) << "the ticked document filter with no date adds none";
+    f.dpLDataDoc->setDate(QDate(2031, 1, 31));
+    EXPECT_EQ(righe(), 0);
+    f.dpLDataDoc->setDate(QDate(2031, 2, 1));
+    EXPECT_EQ(f.dpLDataDoc->text(), "01/02/2031");
+    EXPECT_EQ(righe(), 1);
+    // Delete empties a picker; an arrow then starts again from today.
+    QTest::keyClick(f.dpLDataDoc, Qt::Key_Delete);
+    EXPECT_TRUE(f.dpLDataDoc->vuota());
+    EXPECT_EQ(f.dpLDataDoc->text().trimmed(), "");
+    EXPECT_EQ(righe(), 1);
+    for (CasellaData* d : {f.dpDaData, f.dpAData}) QTest::keyClick(d, Qt::Key_Delete);
+    EXPECT_EQ(righe(), 2) << "no period bound";
+    QTest::keyClick(f.dpAData, Qt::Key_Up);
+    EXPECT_EQ(f.dpAData->date(), QDate(2031, 2, 3));
+    EXPECT_EQ(righe(), 2);
 }
 
 TEST_P(frmMagazzinoTest, AWindowWhoseConnectionFailedOpensDisabledAndCloses) {

@@ -194,6 +194,63 @@ TEST_P(RicercaAnagraficheTest, EmptyingASupplierListChoosesTheFirstSupplier) {
     EXPECT_EQ(chiaveScelta(*c.chiavi), "") << "the window syncs the key list, the search does not";
 }
 
+TEST_P(RicercaAnagraficheTest, TypingOnAfterTheOnlySupplierReplacesTheCompletion) {
+    Coppia c;
+    c.collega(conn(), CercaFornitoreCombo);
+    c.nomi->setFocus();
+    QTest::keyClicks(c.nomi->lineEdit(), "Verdu");
+    ASSERT_EQ(c.nomi->count(), 1);
+    EXPECT_EQ(c.nomi->currentText(), "Verdura Srl");
+    EXPECT_EQ(c.selezione(), "ra Srl");
+    QTest::keyClicks(c.nomi->lineEdit(), "r");
+    EXPECT_EQ(c.nomi->currentText(), "Verdura Srl") << "not typed after the whole name";
+    EXPECT_EQ(c.selezione(), "a Srl");
+}
+
+// A window's pair wired as the windows do: only what the operator types
+// searches; every choice, the window's too, brings its key.
+TEST_P(RicercaAnagraficheTest, OnlyTheOperatorsTypingSearchesAndEveryChoiceBringsItsKey) {
+    QWidget finestra;
+    auto* nomi = new QComboBox(&finestra);
+    auto* chiavi = new QComboBox(&finestra);
+    nomi->setEditable(true);
+    int ricerche = 0, scelte = 0;
+    collegaAnagrafiche(
+        *nomi, *chiavi,
+        [&] {
+            ++ricerche;
+            CercaFornitoreCombo(conn(), *nomi, *chiavi);
+        },
+        [&] { ++scelte; });
+    finestra.show();
+    EXPECT_EQ(nomi->completer(), nullptr) << "the search completes, not the list";
+    CercaAnagrafica(conn(), *nomi, *chiavi, "F", "");
+    ASSERT_EQ(nomi->count(), 3);
+
+    // The window chooses the last supplier and writes a name: no search, the
+    // whole list stays and the key follows the choice.
+    nomi->setCurrentIndex(2);
+    EXPECT_EQ(chiaveScelta(*chiavi), "NEG1|F2");
+    nomi->setEditText("Verdi Forniture");
+    scegliAnagrafica(*nomi, *chiavi, 1);
+    EXPECT_EQ(ricerche, 0);
+    EXPECT_EQ(nomi->count(), 3);
+    EXPECT_EQ(chiaveScelta(*chiavi), "NEG1|F1");
+    EXPECT_EQ(scelte, 2);
+
+    // The operator types: the list narrows and its first match is chosen
+    // with its key.
+    nomi->lineEdit()->clear();
+    QTest::keyClicks(nomi->lineEdit(), "Verdu");
+    EXPECT_GT(ricerche, 0);
+    EXPECT_EQ(nomi->count(), 1);
+    EXPECT_EQ(chiaveScelta(*chiavi), "NEG1|F2");
+    // Choosing the shown entry again from the list still brings its key.
+    chiavi->setCurrentIndex(-1);
+    nomi->activated(0);
+    EXPECT_EQ(chiaveScelta(*chiavi), "NEG1|F2");
+}
+
 TEST_P(RicercaAnagraficheTest, TheGeneralListCountsTypedCharactersTrimmed) {
     Coppia c;
     c.collega(conn(), CercaAnagraficaCombo);
