@@ -767,8 +767,9 @@ TEST_P(SalvaVendita_, CommentAndCardRowsStoreEmptyTextsNotNull) {
     ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(testi("SELECT RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, RV_UDM, "
                     "RV_CODPROMO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
-              (QStringList{"A|A2|||Vino rosso|Vino rosso|pz|", "A||||USO CARTA A|USO CARTA A SCALARE|||",
-                           "S|9970000000012|||SUBTOTALE|SUBTOTALE|||"}));
+              (QStringList{"A|A2|||Vino rosso|Vino rosso|pz|0",
+                           "C|*COMMENTO*|||USO CARTA A SCALARE|USO CARTA A SCALARE|pz|0",
+                           "S|GIFTCARD|||Pagamento con GIFTCARD|Pagamento con GIFTCARD n. 9970000000012|pz|0"}));
 }
 
 // The disk fills up in the middle of a save: the operator is told so in
