@@ -150,10 +150,11 @@ bool Ricerca::esegui() {
     m_rs.close();
     m_chiaveCodice = trimBlanks(m_codice);
 
-    // Each search is a round trip to the server: when the substitutions leave
-    // the text as it is, the code and the main barcode are one statement.
+    // Each search is a round trip to the server, and a statement with its
+    // own costs on the embedded engine: when the substitutions leave the
+    // text as it is, the code and the main barcode are one statement.
     QString codice;
-    const bool unaVolta = m_conn.engine() == db::Engine::PostgreSQL;
+    const bool unaVolta = true;
     if (unaVolta) {
         codice = sostituito();
         if (codice == m_codice) {
