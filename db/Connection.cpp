@@ -8,6 +8,7 @@
 #include "db/BoundValues.h"
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
+#include "db/TableLocks.h"
 #include "db/MaiuscoleSqlite.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"
@@ -32,6 +33,12 @@ std::atomic<int> g_lockWaitMs{2000};
 std::atomic<quint64> g_connectionCounter{0};
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// The server as its messages name it.
+QString nomeServer(const QSqlDatabase& db) {
+    const QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
+    return db.port() > 0 ? host + QLatin1Char(':') + QString::number(db.port()) : host;
+}
 
 // A plain name: an ASCII letter or underscore, then letters, digits and
 // underscores (checked by hand: names are quoted in every save).
@@ -263,9 +270,16 @@ void Connection::open(const QString& connectionString) {
             db.setPassword(pwd);
         // The server's notices ("already exists, skipping") would go to the
         // program's standard error; only warnings and errors are of use.
-        db.setConnectOptions(QStringLiteral("connect_timeout=5;options='-c client_min_messages=warning'"));
+        // The connection names its computer, so that other workstations can
+        // tell a computer that holds table locks and is gone (see
+        // RimuoviBlocchiAbbandonati). The server's keepalives find a computer
+        // cut off without a word (power, network) within about a minute.
+        db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name='%1';options='-c "
+                                            "client_min_messages=warning -c tcp_keepalives_idle=30 -c "
+                                            "tcp_keepalives_interval=10 -c tcp_keepalives_count=3'")
+                                 .arg(NomeApplicazione(NomeComputer())));
         if (!db.open()) {
-            const ProviderError e = classifyConnectError(db.lastError());
+            const ProviderError e = classifyConnectError(db.lastError(), nomeServer(db));
             m_errors = {e};
             throw DbError(e.number, e.description, e.sqlState);
         }
@@ -310,6 +324,12 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
         return c.toDouble();
     }
     switch (type) {
+    case QMetaType::QString:
+        // A null QString is an empty text, as the server's binding takes it:
+        // Null is bound only as an invalid QVariant.
+        if (static_cast<const QString*>(value.constData())->isNull())
+            return QStringLiteral("");
+        return value;
     case QMetaType::QDateTime: return value.toDateTime().toString(kDateTimeFormat);
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateTimeFormat);
     case QMetaType::Bool:
@@ -318,9 +338,20 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
     }
 }
 
+QString Connection::luogoDati() const {
+    const QSqlDatabase db = qtDatabase();
+    return m_engine == Engine::SQLite ? db.databaseName() : nomeServer(db);
+}
+
 void Connection::fail(const QString& sql, const QSqlError& error) {
-    const ProviderError e = classifyEngineError(
-        m_engine, error, sql, m_engine == Engine::SQLite ? database().databaseName() : QString());
+    int motivo = 0;
+    if (m_engine == Engine::SQLite) {
+        const QVariant h = qtDatabase().driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (sqlite3* handle = *static_cast<sqlite3* const*>(h.constData()))
+                motivo = sqlite3_system_errno(handle);
+    }
+    const ProviderError e = classifyEngineError(m_engine, error, sql, luogoDati(), motivo);
     m_errors = {e};
     throw DbError(e.number, e.description, e.sqlState);
 }
@@ -1056,7 +1087,7 @@ void Connection::tellOptional(const ServerStatement& s, const ServerOutcome& o) 
     const ProviderError e = classifyEngineError(
         m_engine,
         QSqlError(QStringLiteral("QPSQL: Unable to create query"), o.message, QSqlError::StatementError, o.sqlState),
-        s.sql, QString());
+        s.sql, luogoDati());
     m_errors = {e};
     s.onFailure(DbError(e.number, e.description, e.sqlState));
 }
@@ -1087,7 +1118,7 @@ std::vector<ServerOutcome> Connection::sendBatch(const std::vector<ServerStateme
             m_engine,
             QSqlError(QStringLiteral("QPSQL: Unable to create query"), out[f].message, QSqlError::StatementError,
                       out[f].sqlState),
-            batch[f].sql, QString());
+            batch[f].sql, luogoDati());
         m_errors = {e};
         if (!batch[f].retry(DbError(e.number, e.description, e.sqlState), attempt))
             return out;

@@ -166,6 +166,9 @@ public:
 
     // The Qt handle, for the code of this layer.
     QSqlDatabase database() const;
+    // Where the data are, as error messages name it: the database file, or
+    // the server as "host:port".
+    QString luogoDati() const;
     // Prepares and runs a statement, mapping a failure onto DbError (and the
     // provider error list). Used by Recordset and the operations.
     void run(QSqlQuery& query, const QString& sql, const QVariantList& params);

@@ -129,7 +129,10 @@ bool openWith(Connection& conn, const QString& connectionString, const QString& 
         } catch (const DbError& e) {
             const int32_t n = e.number();
             if (n == adoerr::ServerNotFound) {
-                MsgBoxAdo(QStringLiteral("Server inesistente od accesso negato"), mb::Exclamation);
+                // What stands in the way, naming the server, when it is known.
+                MsgBoxAdo(QStringLiteral("Server inesistente od accesso negato") +
+                              (e.sqlState() == sqlstate::ServerLost ? CRLF + e.description() : QString()),
+                          mb::Exclamation);
                 return false;
             }
             if (n == adoerr::LoginFailed || n == adoerr::LoginFailedServer) {

@@ -42,6 +42,10 @@ inline const QString FolderNotFound = QStringLiteral("3044");
 inline const QString CannotOpen = QStringLiteral("3051");
 inline const QString ReadOnly = QStringLiteral("3027");
 inline const QString NotADatabase = QStringLiteral("3343");
+inline const QString DiskFull = QStringLiteral("3026");
+inline const QString DiskError = QStringLiteral("3043");
+inline const QString Damaged = QStringLiteral("3049");
+inline const QString ServerLost = QStringLiteral("3151");
 } // namespace sqlstate
 
 // One error of a connection's provider error list.

@@ -314,8 +314,10 @@ QVariant Recordset::value(const QString& name) const {
 
 QString Recordset::text(const QString& name) const {
     const QVariant v = value(name);
+    // An empty text, never a null one: written back as it is, it must give
+    // the same row on both engines.
     if (v.isNull())
-        return QString();
+        return QStringLiteral("");
     switch (v.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float: return CStr(v.toDouble());

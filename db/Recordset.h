@@ -70,7 +70,8 @@ public:
     QVariant value(const QString& name) const;
     QVariant value(int index) const;
     bool isNull(const QString& name) const { return value(name).isNull(); }
-    // Null-safe readers: null reads as "", 0, an invalid date-time, false.
+    // Null-safe readers: null reads as an empty (not a null) text, 0, an
+    // invalid date-time, false.
     QString text(const QString& name) const;
     double number(const QString& name) const;
     int64_t integer(const QString& name) const;

@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "db/ConnectionString.h"
+#include "db/Recordset.h"
 #include "db/SqlDialect.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSysInfo>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +24,7 @@ namespace {
 
 QString g_computerOverride;
 QString g_executableOverride;
+std::atomic<bool> g_rimozioneAbbandonati{true};
 
 enum class Outcome { Done, Retry, GiveUp, Skip };
 
@@ -285,6 +288,75 @@ bool SbloccaTabelleAlCommit(Connection& conn) {
 
 void SbloccaComputer(Connection& conn) {
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=?"), {NomeComputer()});
+}
+
+QString NomeApplicazione(const QString& computer) {
+    // The server keeps printable ASCII only, each other byte as "?", and
+    // cuts the name at 63 bytes; quotes, backslashes and semicolons would
+    // need escaping in the connection options, so they become "?" too.
+    QByteArray nome = QByteArrayLiteral("Banconova ") + computer.toUtf8();
+    for (char& c : nome)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126 || c == '\'' || c == '\\' ||
+            c == ';')
+            c = '?';
+    return QString::fromLatin1(nome.left(63));
+}
+
+namespace {
+
+QString marche(qsizetype n) { return QStringLiteral("?,").repeated(n).chopped(1); }
+
+QStringList primaColonna(Connection& conn, const QString& sql, const QVariantList& valori) {
+    Recordset rs;
+    rs.open(sql, conn, cursortype::ForwardOnly, locktype::ReadOnly, valori);
+    QStringList out;
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.text(rs.fieldName(0));
+    return out;
+}
+
+} // namespace
+
+QStringList DetentoriTabelle(Connection& conn, const QStringList& tabelle) {
+    if (tabelle.isEmpty())
+        return {};
+    QVariantList valori{NomeComputer()};
+    for (const QString& t : tabelle)
+        valori << t;
+    return primaColonna(conn,
+                        QStringLiteral("SELECT DISTINCT COMPUTER FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1) "
+                                       "ORDER BY COMPUTER")
+                            .arg(marche(tabelle.size())),
+                        valori);
+}
+
+void setRimozioneBlocchiAbbandonati(bool attiva) { g_rimozioneAbbandonati = attiva; }
+
+std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, const QStringList& tabelle) {
+    std::vector<BlocchiAbbandonati> rimossi;
+    if (!g_rimozioneAbbandonati || conn.engine() != Engine::PostgreSQL || tabelle.isEmpty())
+        return rimossi;
+    const QStringList detentori = DetentoriTabelle(conn, tabelle);
+    if (detentori.isEmpty())
+        return rimossi;
+    const QStringList vivi = primaColonna(
+        conn, QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE datname=current_database()"), {});
+    for (const QString& computer : detentori) {
+        const QString nome = NomeApplicazione(computer.toUpper());
+        if (vivi.contains(nome))
+            continue;
+        const QStringList righe =
+            primaColonna(conn, QStringLiteral("SELECT TABELLA FROM LOCKS WHERE COMPUTER=? ORDER BY TABELLA"), {computer});
+        // Checked again as the rows go: a computer that connects meanwhile
+        // keeps them.
+        const int64_t tolte = conn.execute(
+            QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND NOT EXISTS (SELECT 1 FROM pg_stat_activity "
+                           "WHERE datname=current_database() AND application_name=?)"),
+            {computer, nome});
+        if (tolte > 0)
+            rimossi.push_back({computer, righe});
+    }
+    return rimossi;
 }
 
 QString DatiDellaConnessione(const QString& connectionString) {

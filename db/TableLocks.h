@@ -4,6 +4,9 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace bn::db {
 
@@ -62,6 +65,29 @@ void SbloccaTabelle(Connection& conn);
 // then call SbloccaTabelle.
 bool SbloccaTabelleAlCommit(Connection& conn);
 void SbloccaComputer(Connection& conn);
+
+// The name each connection gives itself on the server (its
+// application_name): the program and the computer, as the server keeps it
+// (printable ASCII, at most 63 bytes).
+QString NomeApplicazione(const QString& computer);
+
+// The other computers holding one of the tables, in order of name.
+QStringList DetentoriTabelle(Connection& conn, const QStringList& tabelle);
+
+// The LOCKS rows of a computer that has no connection to the database left.
+struct BlocchiAbbandonati {
+    QString computer;
+    QStringList tabelle;
+};
+// On the server: the other computers that hold one of the tables and have
+// no connection open to this database (a till killed or cut off while it
+// held them) lose all their LOCKS rows, which are given back. A computer
+// with any connection left keeps its rows. Nothing on the embedded engine,
+// whose own lock dies with the process, or while switched off.
+std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, const QStringList& tabelle);
+// Tests that play another workstation by writing its rows, with no
+// connection of its own, switch the removal off.
+void setRimozioneBlocchiAbbandonati(bool attiva);
 
 // Asks the user what to do about an unexpected error: 4 try again, 2 give up.
 int GestisciErroreBlocco(const RuntimeError& error);

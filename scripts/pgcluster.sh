@@ -1,6 +1,12 @@
 # A throw-away PostgreSQL cluster for the tests (sourced by scripts/test).
 # pg_cluster_start sets PG_CLUSTER_PORT; pg_cluster_stop stops the server by
 # its pid and removes the cluster's folder.
+#
+# The tests' server skips the flushes to disk (fsync, synchronous_commit and
+# full_page_writes off): it is thrown away, and the tests run faster.
+# `pg_cluster_start durable` (or PG_CLUSTER_MODE=durable) starts one that
+# flushes every commit as a shop's server does: the benchmarks' figures are
+# taken on that one.
 
 PG_CLUSTER_DIR=""
 PG_CLUSTER_PID=""
@@ -19,6 +25,15 @@ _pg_port_free() {
 }
 
 pg_cluster_start() {
+    local mode="${1:-${PG_CLUSTER_MODE:-test}}" flush
+    case "$mode" in
+    durable) flush="-c fsync=on -c synchronous_commit=on -c full_page_writes=on" ;;
+    test) flush="-c fsync=off -c synchronous_commit=off -c full_page_writes=off" ;;
+    *)
+        echo "pgcluster: unknown mode '$mode' (test or durable)" >&2
+        return 1
+        ;;
+    esac
     local bin
     bin=$(pg_config --bindir 2>/dev/null || true)
     [ -x "$bin/initdb" ] || bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -1)
@@ -38,8 +53,7 @@ pg_cluster_start() {
         if _pg_port_free "$port" &&
             (cd "$PG_CLUSTER_DIR" && _pg_as_owner "$bin/pg_ctl" -D "$PG_CLUSTER_DIR/data" \
                 -l "$PG_CLUSTER_DIR/server.log" -w -t 30 -o "-p $port -k $PG_CLUSTER_DIR \
-                -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off \
-                -c full_page_writes=off -c max_connections=200" start >/dev/null 2>&1); then
+                -c listen_addresses=127.0.0.1 $flush -c max_connections=200" start >/dev/null 2>&1); then
             break
         fi
         tries=$((tries + 1))

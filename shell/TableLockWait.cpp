@@ -1,6 +1,8 @@
 #include "shell/TableLockWait.h"
 
 #include "db/Connection.h"
+#include "core/LogFile.h"
+#include "core/ProgramState.h"
 #include "db/TableLocks.h"
 
 #include <exception>
@@ -15,6 +17,41 @@ TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_co
 }
 
 bool TableLockWait::tentativo() {
+    if (prova()) return true;
+    return liberaAbbandonati() && prova();
+}
+
+QStringList TableLockWait::detentori() {
+    try {
+        return db::DetentoriTabelle(m_conn, m_tabelle);
+    } catch (const std::exception&) {
+        m_conn.clearErrors();
+        return {};
+    }
+}
+
+bool TableLockWait::liberaAbbandonati() {
+    std::vector<db::BlocchiAbbandonati> rimossi;
+    try {
+        rimossi = db::RimuoviBlocchiAbbandonati(m_conn, m_tabelle);
+    } catch (const std::exception&) {
+        m_conn.clearErrors(); // the wait goes on as before
+        return false;
+    }
+    if (rimossi.empty()) return false;
+    clsLogFile log;
+    log.setFileName(gDataPath + QStringLiteral("Blocchi.log"));
+    log.setActive(true);
+    log.setSilent(true);
+    log.setPrintTimeStamp(true);
+    for (const db::BlocchiAbbandonati& b : rimossi)
+        log.WriteLine(QStringLiteral("Postazione %1 senza connessioni al database: rimossi i suoi blocchi (%2)")
+                          .arg(b.computer, b.tabelle.join(QStringLiteral(", "))),
+                      false, false);
+    return true;
+}
+
+bool TableLockWait::prova() {
     // The first attempt also learns which tables this computer held before
     // (one round trip on the server); a failure there counts them as not
     // held, and the attempt goes on the usual way.

@@ -25,7 +25,14 @@ public:
     // One attempt: BloccaTabella for every table in order. At the first one
     // refused, the locks this attempt took are released again (in list
     // order) and the answer is false. True when every table is held.
+    // When a computer that is gone (no connection to the server left) holds
+    // one of the tables, its rows are removed, written to `Blocchi.log` in
+    // the data folder with its name, and the attempt is made again.
     bool tentativo();
+
+    // The other computers holding one of the tables now (empty when LOCKS
+    // cannot be read).
+    QStringList detentori();
 
     // The tables whose locks this wait holds now (those it took itself).
     const QStringList& prese() const { return m_prese; }
@@ -34,6 +41,9 @@ public:
     void rilascia();
 
 private:
+    bool prova();
+    bool liberaAbbandonati();
+
     db::Connection& m_conn;
     QStringList m_tabelle;
     QStringList m_giaTenute; // held by this computer before the wait

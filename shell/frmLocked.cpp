@@ -53,6 +53,14 @@ frmLocked::frmLocked(QWidget* parent) : QDialog(parent) {
 
 frmLocked::~frmLocked() = default;
 
+void frmLocked::mostraDetentori(const QStringList& computer) {
+    QString testo = Traduci(QStringLiteral("Attesa disponibilità degli archivi."));
+    if (!computer.isEmpty())
+        testo += QLatin1Char('\n') + Traduci(QStringLiteral("In uso da")) + QStringLiteral(": ") +
+                 computer.join(QStringLiteral(", "));
+    Msg->setText(testo);
+}
+
 frmLocked* frmLocked::attivo() {
     return g_attivo.data();
 }
@@ -90,6 +98,7 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
     auto dlg = std::make_unique<frmLocked>();
     QPointer<frmLocked> precedente = g_attivo;
     g_attivo = dlg.get();
+    dlg->mostraDetentori(attesa.detentori());
     dlg->show();
     SempreInPrimoPiano(dlg.get(), true);
     QCoreApplication::processEvents();
@@ -105,6 +114,7 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
             risultato = true;
             break;
         }
+        dlg->mostraDetentori(attesa.detentori());
     }
     if (!risultato) attesa.rilascia();
 

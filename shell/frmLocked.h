@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 
@@ -36,6 +37,9 @@ public:
 
     // The window of the wait under way, or nullptr.
     static frmLocked* attivo();
+
+    // The caption, and under it the computers that hold the tables waited for.
+    void mostraDetentori(const QStringList& computer);
 
     const QString& Tag() const { return m_tag; }
     bool Annullato = false;

@@ -14,14 +14,14 @@ namespace {
 
 using services::trimBlanks;
 
-const QString kArticoli =
+const QString kColonne =
     QStringLiteral("SELECT ARTICOLI.*,FIDVALORI.FI_SCONTO AS FIDSCONTO, FIDVALORI.FI_PUNTI AS FIDPUNTI, "
                    "CATMER1.CM1_FIDSCONTO AS CM1_SCONTO, CATMER2.CM2_FIDSCONTO AS CM2_SCONTO, "
-                   "CATMER1.CM1_FIDPUNTI AS CM1_PUNTI, "
-                   "CATMER2.CM2_FIDPUNTI AS CM2_PUNTI FROM ((ARTICOLI LEFT JOIN FIDVALORI ON "
-                   "FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE) "
-                   "LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1) LEFT JOIN CATMER2 ON "
-                   "CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2 WHERE ");
+                   "CATMER1.CM1_FIDPUNTI AS CM1_PUNTI, CATMER2.CM2_FIDPUNTI AS CM2_PUNTI");
+const QString kUnioni = QStringLiteral("LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE) "
+                                       "LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1) LEFT JOIN "
+                                       "CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2 WHERE ");
+const QString kArticoli = kColonne + QStringLiteral(" FROM ((ARTICOLI ") + kUnioni;
 const QString kPerCodice = kArticoli + QStringLiteral("AR_CODICE=?");
 const QString kPerBarcode = kArticoli + QStringLiteral("AR_BARCODE=?");
 const QString kPerCodiceOBarcode = kArticoli + QStringLiteral("AR_CODICE=? OR AR_BARCODE=?");
@@ -31,9 +31,18 @@ const QString kPerCodiceOBarcode = kArticoli + QStringLiteral("AR_CODICE=? OR AR
 const QString kPerCodicePoiBarcode =
     kArticoli + QStringLiteral("AR_CODICE=? OR (AR_BARCODE=? AND NOT EXISTS (SELECT 1 FROM ARTICOLI "
                                "CODICI WHERE CODICI.AR_CODICE=?))");
-const QString kBarcodeEsatto = QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE=?");
+// A further barcode's row and its article in one read: the article's
+// columns are null when the article is missing, and the row's own columns
+// follow the article's.
+const QString kPerBarcodeUlteriore =
+    kColonne +
+    QStringLiteral(", BARCODE.BC_ARTICOLO AS BC_ARTICOLO, BARCODE.BC_SPEC1 AS BC_SPEC1, BARCODE.BC_SPEC2 AS "
+                   "BC_SPEC2, BARCODE.BC_QUANTITA AS BC_QUANTITA FROM (((BARCODE LEFT JOIN ARTICOLI ON "
+                   "ARTICOLI.AR_CODICE=BARCODE.BC_ARTICOLO) ") +
+    kUnioni;
+const QString kBarcodeEsatto = kPerBarcodeUlteriore + QStringLiteral("BC_BARCODE=?");
 // The stored code is the key followed by one character (its check digit).
-const QString kBarcodeSenzaCheck = QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE LIKE ? ESCAPE '!'");
+const QString kBarcodeSenzaCheck = kPerBarcodeUlteriore + QStringLiteral("BC_BARCODE LIKE ? ESCAPE '!'");
 const QString kNonTrovato = QStringLiteral("Codice o barcode inesistenti");
 
 FinestraNuovoBarcode& finestraNuovoBarcode() {
@@ -141,10 +150,11 @@ bool Ricerca::esegui() {
     m_rs.close();
     m_chiaveCodice = trimBlanks(m_codice);
 
-    // Each search is a round trip to the server: when the substitutions leave
-    // the text as it is, the code and the main barcode are one statement.
+    // Each search is a round trip to the server, and a statement with its
+    // own costs on the embedded engine: when the substitutions leave the
+    // text as it is, the code and the main barcode are one statement.
     QString codice;
-    const bool unaVolta = m_conn.engine() == db::Engine::PostgreSQL;
+    const bool unaVolta = true;
     if (unaVolta) {
         codice = sostituito();
         if (codice == m_codice) {
@@ -254,13 +264,11 @@ bool Ricerca::semplice() {
     const Esito e = apri(kBarcodeEsatto, {m_chiave});
     if (e == Esito::Errore) return rinuncia();
     if (e == Esito::Trovato) {
-        const QString codiceArticolo = m_rs.text(QStringLiteral("BC_ARTICOLO"));
         m_spec1 = m_rs.text(QStringLiteral("BC_SPEC1"));
         m_spec2 = m_rs.text(QStringLiteral("BC_SPEC2"));
         m_quantita = m_rs.number(QStringLiteral("BC_QUANTITA"));
-        const Esito a = articolo(kPerCodice, {codiceArticolo});
         // The stored pack is returned as it is, 0 included.
-        if (a == Esito::Trovato) return true;
+        if (!m_rs.isNull(QStringLiteral("AR_CODICE"))) return true;
         // A barcode naming a deleted article is not offered for association here.
         return rinuncia();
     }
@@ -269,14 +277,11 @@ bool Ricerca::semplice() {
 }
 
 bool Ricerca::rigaBarcode(Luogo mancante, bool leggiSpec2) {
-    const QString codiceArticolo = m_rs.text(QStringLiteral("BC_ARTICOLO"));
     m_spec1 = m_rs.text(QStringLiteral("BC_SPEC1"));
     m_spec2 = leggiSpec2 ? m_rs.text(QStringLiteral("BC_SPEC2")) : QString();
     m_quantita = m_rs.number(QStringLiteral("BC_QUANTITA"));
+    if (!m_rs.isNull(QStringLiteral("AR_CODICE"))) return trovato();
     m_rs.close();
-    const Esito e = articolo(kPerCodice, {codiceArticolo});
-    if (e == Esito::Errore) return rinuncia();
-    if (e == Esito::Trovato) return trovato();
     if (abbinamento(mancante)) return true;
     return rinuncia();
 }

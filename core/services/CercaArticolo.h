@@ -47,7 +47,9 @@ void setFinestraNuovoBarcode(FinestraNuovoBarcode finestra);
 // CONFIG/SOSTITUZIONIBARCODE and gSostituzioniBarcode are applied to Codice
 // (and stay there) before the barcode searches. On true RsArticolo is open on
 // the article's row, with every ARTICOLI column and FIDSCONTO, FIDPUNTI,
-// CM1_SCONTO, CM2_SCONTO, CM1_PUNTI and CM2_PUNTI; Spec1, Spec2 and Quantita
+// CM1_SCONTO, CM2_SCONTO, CM1_PUNTI and CM2_PUNTI (found by a further
+// barcode, the BARCODE row's BC_ARTICOLO, BC_SPEC1, BC_SPEC2 and BC_QUANTITA
+// follow, read with the article in one go); Spec1, Spec2 and Quantita
 // are set as the way it was found says. On false RsArticolo must not be
 // read; "Codice o barcode inesistenti" has been shown unless Silenzioso,
 // which becomes true when the operator cancels the new-barcode window.

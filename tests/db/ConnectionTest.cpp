@@ -102,6 +102,71 @@ TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
     EXPECT_THROW(conn().execute("SELECT ? , ?", {1}), DbError);
 }
 
+// A text read from a Null column and written back, or a text never set, is
+// stored as an empty text on both engines; only an invalid value is Null.
+// Every way a write reaches the engine is tried.
+TEST_P(ConnectionOnEngine, ANullTextIsStoredEmptyAndOnlyAnInvalidValueIsNull) {
+    conn().execute("CREATE TABLE N (ID INTEGER PRIMARY KEY, T VARCHAR(20), U VARCHAR(20))");
+    conn().execute("INSERT INTO N (ID, T, U) VALUES (1, NULL, NULL)");
+    Recordset letto;
+    letto.open("SELECT T FROM N WHERE ID = 1", conn());
+    const QString daNull = letto.text("T");
+    EXPECT_TRUE(daNull.isEmpty());
+    EXPECT_FALSE(daNull.isNull()) << "a Null column reads as an empty text";
+    letto.close();
+
+    struct Scrittura {
+        const char* nome;
+        std::function<void(int id, const QVariant& t)> scrivi;
+    } modi[] = {
+        {"execute", [&](int id, const QVariant& t) { conn().execute("INSERT INTO N (ID, T) VALUES (?, ?)", {id, t}); }},
+        {"insertReturningId",
+         [&](int id, const QVariant& t) { conn().insertReturningId("INSERT INTO N (ID, T) VALUES (?, ?)", "ID", {id, t}); }},
+        {"update",
+         [&](int id, const QVariant& t) {
+             conn().execute("INSERT INTO N (ID, T) VALUES (?, 'x')", {id});
+             conn().execute("UPDATE N SET T = ? WHERE ID = ?", {t, id});
+         }},
+        {"in a transaction",
+         [&](int id, const QVariant& t) {
+             Transaction tx(conn());
+             conn().execute("INSERT INTO N (ID, T) VALUES (?, ?)", {id, t});
+             tx.commit();
+         }},
+        {"waiting for the commit",
+         [&](int id, const QVariant& t) {
+             AtomicTransaction tx(conn());
+             conn().executeLater("INSERT INTO N (ID, T) VALUES (?, ?)", {id, t});
+             tx.commit();
+         }},
+        {"together", [&](int id, const QVariant& t) { conn().runTogether({{"INSERT INTO N (ID, T) VALUES (?, ?)", {id, t}}}); }},
+        {"recordset",
+         [&](int id, const QVariant& t) {
+             Recordset rs;
+             rs.open("SELECT * FROM N WHERE ID = -1", conn(), cursortype::Keyset, locktype::Optimistic);
+             rs.addNew();
+             rs.setValue("ID", id);
+             rs.setValue("T", t);
+             rs.update();
+         }},
+    };
+    int id = 10;
+    for (const Scrittura& m : modi) {
+        SCOPED_TRACE(m.nome);
+        for (const auto& [valore, atteso] : {std::pair{QVariant(QString()), "''"}, std::pair{QVariant(daNull), "''"},
+                                             std::pair{QVariant(), "NULL"}}) {
+            m.scrivi(++id, valore);
+            EXPECT_EQ(conn().scalar("SELECT CASE WHEN T IS NULL THEN 'NULL' WHEN T = '' THEN '''''' ELSE T END "
+                                    "FROM N WHERE ID = ?",
+                                    {id})
+                          .toString()
+                          .toStdString(),
+                      atteso)
+                << valore.metaType().name();
+        }
+    }
+}
+
 TEST_P(ConnectionOnEngine, ValuesATextCannotHoldAreRefusedNamingTheColumn) {
     conn().execute(QString("CREATE TABLE W (ID INTEGER, T VARCHAR(20), M TEXT, B %1)")
                        .arg(isSqlite() ? "BLOB" : "BYTEA"));

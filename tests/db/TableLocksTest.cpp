@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,73 @@ TEST_P(TableLocksOnEngine, OneRunningCopyPerComputerAndDatabase) {
         EXPECT_FALSE(third.prendi(data));
     }
     EXPECT_TRUE(second.presa());
+}
+
+// Every connection names its computer to the server, in the form the server
+// keeps (printable ASCII, 63 bytes), so that the name can be found again.
+TEST_P(TableLocksOnEngine, EachConnectionNamesItsComputerToTheServer) {
+    const struct {
+        QString computer, nome;
+    } casi[] = {
+        {"PC1", "Banconova PC1"},
+        {"cassa-2.negozio.lan", "Banconova CASSA-2.NEGOZIO.LAN"},
+        {"Nicolò", "Banconova NICOL??"},
+        {"a'b;c\\d", "Banconova A?B?C?D"},
+        {QString(80, QLatin1Char('x')), "Banconova " + QString(53, QLatin1Char('X'))},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.computer.toStdString());
+        as(c.computer);
+        EXPECT_EQ(NomeApplicazione(NomeComputer()), c.nome);
+        if (isSqlite())
+            continue;
+        auto propria = tdb().connect();
+        EXPECT_EQ(propria->scalar("SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid()")
+                      .toString(),
+                  c.nome);
+    }
+}
+
+// The rows of a computer with no connection left go when another waits for
+// one of its tables; a computer still connected, or holding none of those
+// tables, keeps its rows. On the embedded engine nothing is removed.
+TEST_P(TableLocksOnEngine, AGoneComputerLosesItsRowsAndALiveOneKeepsThem) {
+    ScriptedMessages none;
+    setRimozioneBlocchiAbbandonati(true);
+    as("VIVA");
+    auto viva = tdb().connect();
+    ASSERT_TRUE(BloccaTabella(*viva, "CASSA"));
+    as("MORTA");
+    {
+        auto morta = tdb().connect();
+        ASSERT_TRUE(BloccaTabelle(*morta, {"MAGAZZINO", "MOVIMENTI_RIGHE", "NUMERATORI"}));
+    }
+    conn().execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('ALTRA', 'ARTICOLI')");
+    as("PC1");
+    const QStringList prima = rows();
+    if (!isSqlite()) {
+        // The server ends a closed connection's process on its own time.
+        for (int i = 0; i < 100 && conn().scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name = "
+                                                 "'Banconova MORTA'")
+                                           .toInt() > 0;
+             ++i)
+            QThread::msleep(50);
+    }
+    const std::vector<BlocchiAbbandonati> rimossi = RimuoviBlocchiAbbandonati(conn(), {"CASSA", "MAGAZZINO"});
+    if (isSqlite()) {
+        EXPECT_TRUE(rimossi.empty());
+        EXPECT_EQ(rows(), prima);
+        return;
+    }
+    ASSERT_EQ(rimossi.size(), 1u);
+    EXPECT_EQ(rimossi[0].computer, "MORTA");
+    EXPECT_EQ(rimossi[0].tabelle, (QStringList{"MAGAZZINO", "MOVIMENTI_RIGHE", "NUMERATORI"}));
+    EXPECT_EQ(rows(), (QStringList{"ALTRA:ARTICOLI", "VIVA:CASSA"}));
+    EXPECT_EQ(DetentoriTabelle(conn(), {"CASSA", "ARTICOLI", "MAGAZZINO"}), (QStringList{"ALTRA", "VIVA"}));
+    // Switched off, as the tests that play workstations by their rows have it.
+    setRimozioneBlocchiAbbandonati(false);
+    EXPECT_TRUE(RimuoviBlocchiAbbandonati(conn(), {"ARTICOLI"}).empty());
+    EXPECT_EQ(rows().size(), 2);
 }
 
 TEST(DatiDellaConnessione, OneDatabaseSpelledInSeveralWays) {

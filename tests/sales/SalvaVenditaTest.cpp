@@ -6,6 +6,7 @@
 #include "sales/salva/ScontrinoDaRegistrare.h"
 #include "sales/VenditeSospese.h"
 #include "core/Translation.h"
+#include "core/services/CarteScalari.h"
 #include "base/DateSerial.h"
 #include "shell/frmLocked.h"
 
@@ -843,6 +844,52 @@ TEST_P(SalvaVendita_, AReceiptTheDriverCancelsLaterAsksNothing) {
     EXPECT_EQ(d.chiamate.filter(QStringLiteral("AnnullaScontrinoAperto")).size(), 1)
         << d.chiamate.join(u'\n').toStdString();
     EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
+}
+
+// A comment row and a prepaid card's payment row carry no article, no
+// variants and no unit: their texts are stored empty, never Null, so the same
+// sale gives the same rows on both engines.
+TEST_P(SalvaVendita_, CommentAndCardRowsStoreEmptyTextsNotNull) {
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000012", euro("2"), "", "C", 0, ""));
+    digita("A2");
+    digita("9970000000012");
+    paga("1.5");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(testi("SELECT RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, RV_UDM, "
+                    "RV_CODPROMO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+              (QStringList{"A|A2|||Vino rosso|Vino rosso|pz|0",
+                           "C|*COMMENTO*|||USO CARTA A SCALARE|USO CARTA A SCALARE|pz|0",
+                           "S|GIFTCARD|||Pagamento con GIFTCARD|Pagamento con GIFTCARD n. 9970000000012|pz|0"}));
+}
+
+// The disk fills up in the middle of a save: the operator is told so in
+// Italian, naming the database file, the sale stays on the screen, and once
+// there is room again it is stored once. (A full disk is made here on the
+// embedded engine; the server's refusals are told the same way.)
+TEST_P(SalvaVendita_, AFullDiskIsToldAndTheSaleIsStoredOnceThereIsRoom) {
+    if (!isSqlite()) GTEST_SKIP() << "a full disk is made on the embedded engine";
+    exec("CREATE TABLE PAD (B BLOB)");
+    // The cash row's write needs pages the database may not grow by.
+    exec("CREATE TRIGGER pieno BEFORE INSERT ON CASSA BEGIN INSERT INTO PAD VALUES (zeroblob(200000)); END");
+    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    const qsizetype avvisi = msgs.texts().size();
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    const QString detto = msgs.texts().mid(avvisi).join(u'\n');
+    EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: impossibile scrivere nel database '%1'")
+                                   .arg(conn().luogoDati())))
+        << detto.toStdString();
+    EXPECT_FALSE(detto.contains(QStringLiteral("full"))) << detto.toStdString();
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_EQ(vendita->numeroRighe(), 2) << "the sale stays on the screen";
+
+    exec("DROP TRIGGER pieno");
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 2);
+    EXPECT_EQ(blocchi(), 0);
 }
 
 } // namespace

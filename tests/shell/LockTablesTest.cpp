@@ -6,8 +6,11 @@
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedMessages.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -97,7 +100,7 @@ TEST_P(LockTablesTest, AllOrNoneThenRetryUntilTheOtherWorkstationLetsGo) {
     EXPECT_EQ(rows("PC1").size(), 5);
     EXPECT_EQ(rows("PC2").size(), 0);
     EXPECT_EQ(caption, "Archivi impegnati");
-    EXPECT_EQ(text, "Attesa disponibilità degli archivi.");
+    EXPECT_EQ(text, "Attesa disponibilità degli archivi.\nIn uso da: PC2");
     EXPECT_EQ(key, "annulla operazione");
 }
 
@@ -170,6 +173,83 @@ TEST_P(LockTablesTest, TheAttemptsKeepTrackOfTheirOwnLocks) {
     EXPECT_EQ(rows("PC1"), (QStringList{"PC1:CASSA", "PC1:MAGAZZINO", "PC1:NUMERATORI"}));
     wait.rilascia();
     EXPECT_EQ(rows("PC1"), (QStringList{"PC1:CASSA"}));
+}
+
+// Another till's process, holding the tables until it is killed.
+class Postazione {
+public:
+    Postazione(const QString& connessione, const QString& computer, const QString& tabelle) {
+        m_process.start(QStringLiteral(BN_LOCK_HOLDER), {connessione, computer, tabelle});
+        while (m_process.waitForReadyRead(10000)) {
+            m_risposta += QString::fromUtf8(m_process.readAll());
+            if (m_risposta.contains('\n')) break;
+        }
+    }
+    ~Postazione() { uccidi(); }
+    bool tiene() const { return m_risposta.trimmed() == "presi"; }
+    // kill -9: the process ends with its rows left in LOCKS.
+    void uccidi() {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+    QString m_risposta;
+};
+
+// On the server a till killed while it holds the save's tables stops no
+// other till: the one that waits removes the dead computer's rows, writes
+// its name to the log and goes on. A till still running keeps its tables,
+// and the wait window names it. The embedded engine's own lock dies with
+// the process.
+TEST_P(LockTablesTest, ATillKilledHoldingTheTablesIsClearedAndALiveOneIsWaitedFor) {
+    if (isSqlite()) GTEST_SKIP() << "the engine's lock goes with the process";
+    ScriptedMessages none;
+    db::setRimozioneBlocchiAbbandonati(true);
+    QTemporaryDir dati;
+    const QString datiPrima = gDataPath;
+    gDataPath = dati.path() + "/";
+    const QString tabelle = "CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI";
+    // Gives up waiting after a while, so that a wait that never ends fails.
+    auto rinunciaDopo = [](int ms) {
+        auto t = std::make_unique<QTimer>();
+        t->setSingleShot(true);
+        QObject::connect(t.get(), &QTimer::timeout, [] {
+            if (frmLocked::attivo()) frmLocked::attivo()->Command1->click();
+        });
+        t->start(ms);
+        return t;
+    };
+
+    Postazione morta(tdb().connectionString(), "CASSA-MORTA", tabelle);
+    ASSERT_TRUE(morta.tiene());
+    EXPECT_EQ(rows("CASSA-MORTA").size(), 5);
+    morta.uccidi();
+    EXPECT_EQ(rows("CASSA-MORTA").size(), 5) << "kill -9 leaves the rows";
+    auto limite = rinunciaDopo(10000);
+    EXPECT_TRUE(frmLocked::LockTables(conn(), tabelle));
+    EXPECT_TRUE(rows("CASSA-MORTA").isEmpty());
+    EXPECT_EQ(rows("PC1").size(), 5);
+    QFile log(dati.filePath("Blocchi.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString riga = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(riga.contains("Postazione CASSA-MORTA senza connessioni al database: rimossi i suoi blocchi "
+                              "(CASSA, FIDPUNTICLI, MAGAZZINO, MOVIMENTI_RIGHE, MOVIMENTI_TESTATE)"))
+        << riga;
+    db::SbloccaTabelle(conn());
+
+    Postazione viva(tdb().connectionString(), "CASSA-VIVA", "MAGAZZINO");
+    ASSERT_TRUE(viva.tiene());
+    QString testo;
+    QTimer::singleShot(1500, [&] { testo = frmLocked::attivo() ? frmLocked::attivo()->Msg->text() : QString(); });
+    limite = rinunciaDopo(2000);
+    EXPECT_FALSE(frmLocked::LockTables(conn(), tabelle));
+    EXPECT_EQ(testo, "Attesa disponibilità degli archivi.\nIn uso da: CASSA-VIVA");
+    EXPECT_EQ(rows("CASSA-VIVA"), (QStringList{"CASSA-VIVA:MAGAZZINO"}));
+    EXPECT_TRUE(rows("PC1").isEmpty());
+    gDataPath = datiPrima;
 }
 
 BN_ON_BOTH_ENGINES(LockTablesTest);

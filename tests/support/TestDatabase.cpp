@@ -1,6 +1,7 @@
 #include "tests/support/TestDatabase.h"
 
 #include "db/ConnectionString.h"
+#include "db/TableLocks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -101,6 +102,9 @@ std::unique_ptr<db::Connection> TestDatabase::connect() const {
 void DbTest::SetUp() {
     // Lock waits of the engines are shortened so conflict tests run quickly.
     db::Connection::setLockWaitMs(200);
+    // Tests play other workstations by writing their LOCKS rows with no
+    // connection of their own: those rows stay until the test removes them.
+    db::setRimozioneBlocchiAbbandonati(false);
     m_db = std::make_unique<TestDatabase>(GetParam());
     if (!m_db->problem().isEmpty()) {
         if (m_db->notConfigured())
@@ -113,6 +117,7 @@ void DbTest::SetUp() {
 void DbTest::TearDown() {
     m_conn.reset();
     m_db.reset();
+    db::setRimozioneBlocchiAbbandonati(true);
 }
 
 } // namespace bn::test

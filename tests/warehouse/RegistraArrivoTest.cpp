@@ -345,6 +345,21 @@ TEST_P(RegistraArrivoTest, ATillSellingMeanwhileWaitsForTheRegistrationAndBothLa
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 9);
 }
 
+// A supplier whose card holds no address: the header's address columns are
+// empty texts, never Null, on both engines.
+TEST_P(RegistraArrivoTest, ASupplierWithoutAddressGivesEmptyTextsNotNull) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR, CF_ISCLI) VALUES (?, 'F3', 'VERDI SRL', 1, 0)",
+         {kNegozio});
+    Arrivo a = arrivo({riga("A", "1", "2")});
+    a.chiaveFornitore = kNegozio + "|F3";
+    const RisultatoRegistrazione r = registra(a);
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(rows("SELECT TV_COGNOME, TV_NOME, TV_INDIRIZZO, TV_CAP, TV_CITTA, TV_PROVINCIA, TV_NAZIONE, TV_CF_PIVA "
+                   "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
+                   {kNegozio, qlonglong(r.id)}),
+              QStringList{"VERDI SRL|||||||"});
+}
+
 BN_ON_BOTH_ENGINES(RegistraArrivoTest);
 
 } // namespace
