@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDir>
+#include <QFont>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,7 +29,7 @@ QLabel* etichetta(QWidget* parent, const char* name, const QString& text, const 
     l->setObjectName(QString::fromLatin1(name));
     l->setGeometry(place);
     l->setAlignment(a);
-    l->setWordWrap(true);
+    l->setWordWrap(a & Qt::AlignHCenter);
     return l;
 }
 
@@ -54,19 +55,20 @@ frmStoricizza::frmStoricizza(QString cartellaProgramma, QWidget* parent)
     setObjectName(QStringLiteral("frmStoricizza"));
     setWindowTitle(QStringLiteral("Storicizzazione Banconova"));
     setFixedSize(twipsToPixels(4305 - 60), twipsToPixels(2040 + 285));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
 
     Label1 = etichetta(this, "Label1",
                        QStringLiteral("ATTENZIONE! QUESTA PROCEDURA SPOSTA DATI DAL DATABASE PRINCIPALE DI BANCONOVA "
                                       "AD UN FILE STORICO"),
                        twipsRect(90, 90, 4125, 645), Qt::AlignHCenter | Qt::AlignTop);
-    Label4 = etichetta(this, "Label4", QStringLiteral("storicizza fino al"), twipsRect(120, 840, 1275, 195),
+    Label4 = etichetta(this, "Label4", QStringLiteral("storicizza fino al"), twipsRect(120, 795, 1275, 285),
                        Qt::AlignRight | Qt::AlignVCenter);
     dpAData = new QDateEdit(this);
     dpAData->setObjectName(QStringLiteral("dpAData"));
     dpAData->setCalendarPopup(true);
     dpAData->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     dpAData->setGeometry(twipsRect(1500, 780, 1275, 315));
-    Label = etichetta(this, "Label", QStringLiteral("nome del file"), twipsRect(120, 1140, 1275, 195),
+    Label = etichetta(this, "Label", QStringLiteral("nome del file"), twipsRect(120, 1140, 1275, 285),
                       Qt::AlignRight | Qt::AlignVCenter);
     txFileName = new QLineEdit(this);
     txFileName->setObjectName(QStringLiteral("txFileName"));

@@ -8,7 +8,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFont>
 #include <QFrame>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,6 +49,7 @@ frmCompact::frmCompact(const Opzioni& opzioni, QString database, QString cartell
       m_cartellaProgramma(std::move(cartellaProgramma)) {
     setObjectName(QStringLiteral("frmCompact"));
     setFixedSize(px(4275), px(2610));
+    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
     sfondo(this, QColor(224, 224, 224));
     const QColor banda(144, 192, 192);
     const QColor riquadro(239, 239, 255);
@@ -64,6 +67,15 @@ frmCompact::frmCompact(const Opzioni& opzioni, QString database, QString cartell
     txCopie->setGeometry(posto(2820, 90, 255, 255));
     txCopie->setAlignment(Qt::AlignCenter);
     txCopie->setMaxLength(1);
+    // The box stands in the gap of the check box's text, wherever this
+    // system's font puts it.
+    {
+        const int prima = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ckCopy) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, ckCopy) +
+                          ckCopy->fontMetrics().horizontalAdvance(QStringLiteral("copia prima della pulizia (conserva "));
+        const int vuoto = ckCopy->fontMetrics().horizontalAdvance(QString(9, QLatin1Char(' ')));
+        txCopie->move(ckCopy->x() + prima + (vuoto - txCopie->width()) / 2, txCopie->y());
+    }
     Label1 = etichetta(this, "Label1", QStringLiteral("su:"), posto(330, 420, 255, 195), false);
     lbDestBackup = etichetta(this, "lbDestBackup", QString(), posto(600, 420, 3585, 225), true);
     lbDestBackup->setAutoFillBackground(true);
