@@ -27,7 +27,7 @@ const std::vector<std::string> kAreas = {"sales",    "documents", "masterdata", 
                                          "warehouse", "einvoice", "config",     "reports",
                                          "lists",    "statistics", "import"};
 const std::vector<std::string> kTools = {"tools/tastivo", "tools/archivora", "tools/compattore",
-                                         "tools/lockclear"};
+                                         "tools/lockclear", "tools/common"};
 
 // folder -> the folders it may include (besides itself).
 std::map<std::string, std::set<std::string>> allowedPairs()
@@ -56,6 +56,10 @@ std::map<std::string, std::set<std::string>> allowedPairs()
         t[a] = below;
     for (const auto &tool : kTools)
         t[tool] = below;
+    // The window colouring and start-up of the maintenance programs.
+    t["tools/archivora"].insert("tools/common");
+    t["tools/lockclear"].insert("tools/common");
+    t["tools/compattore"].insert("tools/common");
     auto app = below;
     app.insert(kAreas.begin(), kAreas.end());
     t["app"] = app;

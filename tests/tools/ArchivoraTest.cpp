@@ -1,0 +1,381 @@
+#include "tools/archivora/Storicizza.h"
+#include "tools/archivora/frmStoricizza.h"
+
+#include "base/Globals.h"
+#include "base/RuntimeError.h"
+#include "base/VbColor.h"
+#include "core/StoreRecord.h"
+#include "db/DbAccess.h"
+#include "db/TableLocks.h"
+#include "shell/AreaRights.h"
+#include "widgets/stMultiButton.h"
+#include "tests/shell/ShellTestSupport.h"
+#include "tests/support/ScriptedMessages.h"
+
+#include "db/ConnectionString.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace bn::archivora {
+namespace {
+
+using test::ScriptedMessages;
+
+using Giacenze = std::map<QString, double>; // "article/variant1/variant2" -> stock
+
+class ArchivoraTest : public test::ShellDbTest {
+protected:
+    void SetUp() override {
+        test::ShellDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(m_program.isValid());
+        db::setLockRetryPause(0.01);
+        db::setComputerNameOverride("CASSA1");
+        conn().execute("INSERT INTO OPERATORI (OP_USERNAME, OP_PASSWORD, OP_ADMIN, OP_SUPERVISOR, OP_INTERMEDIATE) "
+                       "VALUES ('MARIO', 'SEGRETA', 1, 0, 0), ('ANNA', 'FIORE', 0, 1, 1)");
+        conn().execute("DELETE FROM CAUSALIMAGAZZINO WHERE CA_CODICE IN ('AI', 'CI')");
+        conn().execute("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_SISTEMA) VALUES "
+                       "('AI', 'Azzeramento per inventario', -1, 1), ('CI', 'Carico da inventario', 1, 1)");
+        for (const char* a : {"A1", "A2", "A3"})
+            conn().execute("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+                           "AR_CODIVA, AR_UDM_VEN) VALUES (?, ?, ?, 2.5, 1, 22, 'PZ')",
+                           {a, QString("Articolo ") + a, a});
+        doc("01", "2024-06-01 10:00:00", "VE", {{"A1", "", "", 2}, {"A2", "S", "R", 1}});
+        doc("01", "2024-12-31 23:59:59", "AQ", {{"A1", "", "", 10}, {"A2", "S", "R", 5}, {"A2", "M", "B", 3}});
+        doc("01", "2025-01-01 00:00:00", "VE", {{"A1", "", "", 1}});
+        doc("02", "2024-05-01 09:00:00", "AQ", {{"A1", "", "", 7}});   // another store
+        doc("01", "2024-07-01 09:00:00", "ZZ", {{"A1", "", "", 100}}); // a reason nobody knows
+        doc("01", "2024-08-01 09:00:00", "AQ", {{"A3", "", "", 4}});   // its article is deleted below
+        conn().execute("DELETE FROM ARTICOLI WHERE AR_CODICE = 'A3'");
+        gOperatore = "MARIO";
+        gCodPV = "01";
+    }
+    void TearDown() override {
+        db::setLockRetryPause(5);
+        db::setComputerNameOverride(QString());
+        gOperatore.clear();
+        test::ShellDbTest::TearDown();
+    }
+
+    struct Riga {
+        QString art, s1, s2;
+        int qta;
+    };
+    int64_t doc(const QString& pv, const QString& when, const QString& reason, const std::vector<Riga>& righe) {
+        const int64_t id = conn().insertReturningId(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA, TV_TIPODOC, TV_CAUSALE) VALUES (?, ?, 'D', ?)",
+            "TV_ID", {pv, when, reason});
+        int n = 0;
+        for (const Riga& r : righe)
+            conn().execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                           "RV_QUANTITA) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           {pv, QVariant::fromValue<qlonglong>(id), 100 * ++n, r.art, r.s1, r.s2, r.qta});
+        return id;
+    }
+
+    // The stock a shop sees: Σ quantity × multiplier of its documents, by line.
+    static Giacenze giacenze(db::Connection& c, const QString& pv = "01") {
+        Giacenze g;
+        db::Recordset rs;
+        rs.open("SELECT r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2, SUM(r.RV_QUANTITA * c.CA_M_Q_ESI) "
+                "FROM MOVIMENTI_TESTATE t JOIN MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+                "JOIN CAUSALIMAGAZZINO c ON c.CA_CODICE = t.TV_CAUSALE JOIN ARTICOLI a ON a.AR_CODICE = r.RV_CODART "
+                "WHERE r.RV_CODPV = ? GROUP BY r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2",
+                c, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {pv});
+        for (; !rs.eof(); rs.moveNext())
+            g[rs.value(0).toString() + "/" + rs.value(1).toString() + "/" + rs.value(2).toString()] =
+                rs.value(3).toDouble();
+        return g;
+    }
+    // Every document and row, as one text: "unchanged" means equal to this.
+    static QString documenti(db::Connection& c) {
+        QStringList out;
+        db::Recordset rs;
+        rs.open("SELECT t.TV_CODPV, t.TV_DATORA, t.TV_CAUSALE, r.RV_RIGA, r.RV_CODART, r.RV_QUANTITA "
+                "FROM MOVIMENTI_TESTATE t LEFT JOIN MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+                "ORDER BY t.TV_DATORA, t.TV_CODPV, r.RV_RIGA",
+                c, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+        for (; !rs.eof(); rs.moveNext()) {
+            QStringList f;
+            for (int i = 0; i < 6; ++i) f << rs.value(i).toString();
+            out << f.join("|");
+        }
+        return out.join("\n") + "\nrighe:" + c.scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE").toString();
+    }
+    Parametri parametri(const QString& nome = "STORICO_AL_2025_01_01", QDate giorno = QDate(2025, 1, 1)) {
+        Parametri p;
+        p.connectionString = tdb().connectionString();
+        p.cartellaStorici = storici();
+        p.nome = nome;
+        p.giorno = giorno;
+        p.codPV = "01";
+        p.operatore = "MARIO";
+        return p;
+    }
+    QString storici() const { return m_program.filePath("STORICI"); }
+    QStringList fileStorici() const { return QDir(storici()).entryList(QDir::Files); }
+    std::unique_ptr<db::Connection> apri(const QString& file) {
+        auto c = std::make_unique<db::Connection>();
+        c->open(db::sqliteConnectionString(file));
+        return c;
+    }
+
+    QTemporaryDir m_program;
+};
+
+TEST_P(ArchivoraTest, DocumentsMoveAroundTheDayAndTheStockStays) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    const Giacenze prima = giacenze(conn());
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(parametri()), Esito::Fatto);
+
+    // The history holds what came before the day, of every store; the main
+    // database the day's own documents and the two inventory documents.
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    struct Caso {
+        const char* quando;
+        const char* pv;
+        bool nelloStorico;
+    };
+    for (const Caso& c : {Caso{"2024-06-01 10:00:00", "01", true}, Caso{"2024-12-31 23:59:59", "01", true},
+                          Caso{"2025-01-01 00:00:00", "01", false}, Caso{"2024-05-01 09:00:00", "02", true},
+                          Caso{"2024-07-01 09:00:00", "01", true}, Caso{"2024-08-01 09:00:00", "01", true}}) {
+        SCOPED_TRACE(c.quando);
+        const QString q = "SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA = ? AND TV_CODPV = ? "
+                          "AND TV_CAUSALE NOT IN ('AI', 'CI')";
+        EXPECT_EQ(storico->scalar(q, {c.quando, c.pv}).toInt(), c.nelloStorico ? 1 : 0);
+        EXPECT_EQ(conn().scalar(q, {c.quando, c.pv}).toInt(), c.nelloStorico ? 0 : 1);
+    }
+    EXPECT_EQ(storico->scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE").toInt(), 8);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_TESTATE").toInt(), 3);
+
+    // Both inventory documents list the same lines in one order, 100, 200 ...
+    const QString righe = "SELECT r.RV_RIGA, r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2, r.RV_QUANTITA, r.RV_PREZZO, "
+                          "r.RV_UDM, t.TV_ID, t.TV_DATORA, t.TV_OPERATORE FROM MOVIMENTI_RIGHE r JOIN "
+                          "MOVIMENTI_TESTATE t ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+                          "WHERE t.TV_CAUSALE = ? ORDER BY r.RV_RIGA";
+    struct Attesa {
+        int riga;
+        const char* art;
+        const char* s1;
+        const char* s2;
+        double carico;
+    };
+    const Attesa attese[] = {{100, "A1", "", "", 8}, {200, "A2", "M", "B", 3}, {300, "A2", "S", "R", 4}};
+    for (const char* causale : {"AI", "CI"}) {
+        SCOPED_TRACE(causale);
+        db::Recordset rs;
+        rs.open(righe, conn(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, {causale});
+        for (const Attesa& a : attese) {
+            ASSERT_FALSE(rs.eof());
+            EXPECT_EQ(rs.value(0).toInt(), a.riga);
+            EXPECT_EQ(rs.value(1).toString(), a.art);
+            EXPECT_EQ(rs.value(2).toString(), a.s1);
+            EXPECT_EQ(rs.value(3).toString(), a.s2);
+            EXPECT_DOUBLE_EQ(rs.value(4).toDouble(), QString(causale) == "CI" ? a.carico : 0.0);
+            EXPECT_DOUBLE_EQ(rs.value(5).toDouble(), 2.5);
+            EXPECT_EQ(rs.value(6).toString(), "PZ");
+            EXPECT_NE(rs.value(7).toLongLong(), 0);
+            EXPECT_EQ(rs.value(8).toDateTime(), QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+            EXPECT_EQ(rs.value(9).toString(), "SYSTEM");
+            rs.moveNext();
+        }
+        EXPECT_TRUE(rs.eof());
+    }
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID = 0").toInt(), 0);
+    EXPECT_EQ(giacenze(conn()), prima);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0); // given back
+}
+
+TEST_P(ArchivoraTest, ASecondRunStartsFromTheFirstRunsLoad) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(parametri()), Esito::Fatto);
+    doc("01", "2025-03-01 12:00:00", "VE", {{"A1", "", "", 2}, {"A2", "M", "B", 1}});
+    doc("01", "2025-04-01 12:00:00", "AQ", {{"A2", "S", "R", 6}});
+    const Giacenze prima = giacenze(conn());
+    ASSERT_EQ(storicizza(parametri("secondo", QDate(2025, 6, 1))), Esito::Fatto);
+    EXPECT_EQ(giacenze(conn()), prima);
+    EXPECT_EQ(prima, (Giacenze{{"A1//", 5}, {"A2/M/B", 2}, {"A2/S/R", 10}}));
+    auto storico = apri(storici() + "/secondo");
+    EXPECT_EQ(storico->scalar("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE = 'CI'").toInt(), 1);
+}
+
+TEST_P(ArchivoraTest, RefusedNamesAndAnswersChangeNothing) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    QDir().mkpath(storici());
+    QFile(storici() + "/preso").open(QIODevice::WriteOnly);
+    const QString prima = documenti(conn());
+    struct Caso {
+        QString nome;
+        const char* messaggio;
+    };
+    for (const Caso& c : {Caso{"", "Indicare il nome"}, Caso{"../fuori", "Non è possibile indicare un percorso"},
+                          Caso{"a\\b", "Non è possibile indicare un percorso"},
+                          Caso{"..", "Non è possibile indicare un percorso"},
+                          Caso{"riga\nnuova", "Non è possibile indicare un percorso"},
+                          Caso{"preso", "Il database storico con il nome selezionato esiste già"}}) {
+        SCOPED_TRACE(c.nome.toStdString());
+        ScriptedMessages msgs;
+        msgs.expect(c.messaggio, 1);
+        EXPECT_EQ(storicizza(parametri(c.nome)), Esito::Rifiutato);
+        EXPECT_EQ(documenti(conn()), prima);
+        EXPECT_EQ(fileStorici(), QStringList{"preso"});
+    }
+    // The right taken away after the login.
+    ScriptedMessages msgs;
+    msgs.expect(testoAreaNonAbilitata(), 1);
+    Parametri p = parametri();
+    p.operatore = "ANNA";
+    EXPECT_EQ(storicizza(p), Esito::Rifiutato);
+    EXPECT_EQ(documenti(conn()), prima);
+    EXPECT_EQ(fileStorici(), QStringList{"preso"});
+}
+
+TEST_P(ArchivoraTest, AFailureAtAnyStepLeavesTheMainDatabaseAndNoHistory) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    const QString prima = documenti(conn());
+    for (const char* dove : {"copia", "storico", "origine", "azzeramento", "carico", "trigger"}) {
+        SCOPED_TRACE(dove);
+        Parametri p = parametri();
+        if (QString(dove) == "trigger") {
+            conn().execute("CREATE TRIGGER rifiuta BEFORE INSERT ON MOVIMENTI_RIGHE WHEN NEW.RV_QUANTITA > 0 "
+                           "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
+        } else {
+            p.passo = [dove](const QString& s) {
+                if (s == dove) throw RuntimeError(61, "Disco pieno");
+            };
+        }
+        ScriptedMessages msgs;
+        msgs.expect("Storicizza.frmStoricizza.cmdStoricizza_Click", 1);
+        EXPECT_EQ(storicizza(p), Esito::Fallito);
+        EXPECT_EQ(documenti(conn()), prima);
+        EXPECT_TRUE(fileStorici().isEmpty()) << fileStorici().join(",").toStdString();
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0);
+    }
+    conn().execute("DROP TRIGGER rifiuta");
+}
+
+TEST_P(ArchivoraTest, AnotherWorkstationWaitsForTheDocumentLocks) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    auto other = tdb().connect();
+    Parametri p = parametri();
+    std::vector<bool> presi;
+    p.passo = [&](const QString&) {
+        db::setComputerNameOverride("CASSA2");
+        presi.push_back(db::BloccaTabella(*other, "MOVIMENTI_RIGHE"));
+        db::setComputerNameOverride("CASSA1");
+    };
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(p), Esito::Fatto);
+    EXPECT_EQ(presi, std::vector<bool>(5, false));
+
+    // And a run does not start while another workstation holds them.
+    db::setComputerNameOverride("CASSA2");
+    ASSERT_TRUE(db::BloccaTabella(*other, "MOVIMENTI_TESTATE"));
+    db::setComputerNameOverride("CASSA1");
+    ScriptedMessages msgs;
+    msgs.expect("Le tabelle dei documenti sono in uso", 1);
+    EXPECT_EQ(storicizza(parametri("altro")), Esito::Rifiutato);
+    EXPECT_FALSE(QFile::exists(storici() + "/altro"));
+}
+
+TEST_P(ArchivoraTest, OnTheServerItSaysSoAndChangesNothing) {
+    if (isSqlite()) GTEST_SKIP() << "the server case";
+    const QString prima = documenti(conn());
+    ScriptedMessages msgs;
+    msgs.expect("su un server", 1);
+    EXPECT_EQ(storicizza(parametri()), Esito::NonDisponibile);
+    EXPECT_EQ(documenti(conn()), prima);
+    EXPECT_FALSE(QDir(storici()).exists());
+}
+
+TEST_P(ArchivoraTest, TheWindowDrivenByItsControls) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    // A stand-in for the compaction program.
+    QFile stand(m_program.filePath("compattore"));
+    ASSERT_TRUE(stand.open(QIODevice::WriteOnly));
+    stand.close();
+    stand.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    frmStoricizza w(m_program.path());
+    QStringList started;
+    w.setAvvio([&](const QString& prog, const QStringList& args) {
+        started << prog + " " + args.join(" ");
+        return true;
+    });
+    QSignalSpy fine(&w, &frmStoricizza::Fine);
+    w.show();
+    EXPECT_EQ(w.dpAData->date(), QDate(QDate::currentDate().year(), 1, 1));
+    w.txFileName->setText("scritto a mano");
+    w.dpAData->setDate(QDate(2025, 1, 1));
+    EXPECT_EQ(w.txFileName->text(), "STORICO_AL_2025_01_01");
+
+    // Colours: transparent white labels, a white text box, the buttons by
+    // their roles, the date picker and status bar left as they are.
+    for (QLabel* l : {w.Label1, w.Label4, w.Label}) {
+        EXPECT_FALSE(l->autoFillBackground());
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), vbColor(16777215));
+    }
+    EXPECT_EQ(w.txFileName->palette().color(QPalette::Base), vbColor(16777215));
+    EXPECT_EQ(w.txFileName->palette().color(QPalette::Text), vbColor(0));
+    EXPECT_EQ(w.cmdStoricizza->BackColor(), 11437402);
+    EXPECT_EQ(w.cmdEsci->BackColor(), 37008);
+    EXPECT_NE(w.dpAData->calendarWidget()->palette().color(QPalette::Base), vbColor(10518611));
+
+    // A name with a folder is refused when the box is left.
+    {
+        ScriptedMessages msgs;
+        msgs.expect("Non è possibile indicare un percorso", 1);
+        QApplication::setActiveWindow(&w);
+        w.txFileName->setFocus();
+        w.txFileName->setText("a/b");
+        w.dpAData->setFocus();
+        QCoreApplication::processEvents();
+        w.txFileName->setText("STORICO_AL_2025_01_01");
+    }
+    // No changes nothing, not even the status text.
+    const QString prima = documenti(conn());
+    {
+        ScriptedMessages msgs;
+        msgs.expect("Confermi passaggio in storico di tutti i dati fino al 01/01/2025 escluso?", mb::No);
+        w.cmdStoricizza->click();
+        EXPECT_EQ(documenti(conn()), prima);
+        EXPECT_TRUE(w.SB->currentMessage().isEmpty());
+        EXPECT_FALSE(QDir(storici()).exists());
+    }
+    ScriptedMessages msgs;
+    msgs.expect("Confermi passaggio in storico", mb::Yes);
+    msgs.expect("Operazione effettuata", 1);
+    w.cmdStoricizza->click();
+    EXPECT_EQ(fileStorici(), QStringList{"STORICO_AL_2025_01_01"});
+    EXPECT_EQ(started, QStringList{m_program.filePath("compattore") + " /A"});
+    EXPECT_EQ(fine.count(), 1);
+}
+
+TEST_P(ArchivoraTest, TheExitKeyEndsAtOnce) {
+    ScriptedMessages none;
+    frmStoricizza w(m_program.path());
+    QSignalSpy fine(&w, &frmStoricizza::Fine);
+    w.show();
+    w.cmdEsci->click();
+    EXPECT_EQ(fine.count(), 1);
+    EXPECT_FALSE(QDir(storici()).exists());
+}
+
+BN_ON_BOTH_ENGINES(ArchivoraTest);
+
+} // namespace
+} // namespace bn::archivora
