@@ -24,6 +24,7 @@
 #include "db/DbAccess.h"
 #include "register/RegisterCommands.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -257,9 +258,10 @@ void frmVendita::creaControlli() {
     frTipoBuono->hide();
 
     // Every key press passes here first (the window's key preview), and
-    // the code box's lookup runs when it loses the focus.
+    // the code box's lookup runs when it is left.
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
+    onFieldExit(txCodice, [this] { txCodice_LostFocus(); });
 }
 
 void frmVendita::impostaDidascalie() {
@@ -1172,9 +1174,7 @@ bool frmVendita::ricevutoPerPrimo(QObject* watched) const {
 
 bool frmVendita::eventFilter(QObject* watched, QEvent* event) {
     if (watched == cbCliente && clienteEvento(event)) return true;
-    if (event->type() == QEvent::FocusOut && watched == txCodice) {
-        txCodice_LostFocus();
-    } else if (event->type() == QEvent::KeyPress && ricevutoPerPrimo(watched)) {
+    if (event->type() == QEvent::KeyPress && ricevutoPerPrimo(watched)) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (Form_KeyDown(k->keyCombination())) return true;
         // A barcode reader types as a keyboard: characters, then Enter.

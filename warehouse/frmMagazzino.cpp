@@ -33,6 +33,7 @@
 #include "warehouse/StoricoMovimenti.h"
 #include "core/services/CercaArticolo.h"
 #include "shell/PrintSources.h"
+#include "widgets/FieldExit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -718,9 +719,11 @@ void frmMagazzino::collegaEventi() {
         if (t != t.trimmed()) txArticolo->setText(t.trimmed());
     });
     txArticolo->installEventFilter(this);
+    onFieldExit(txArticolo, [this] { txArticolo_LostFocus(); });
     for (int i = 0; i < 3; ++i) {
         const size_t k = static_cast<size_t>(i);
         txCodArt[k]->installEventFilter(this);
+        onFieldExit(txCodArt[k], [this, i] { txCodArt_LostFocus(i); });
         txQuantità[k]->installEventFilter(this);
         connect(txCodArt[k], &QLineEdit::textChanged, this, [this, i] { abilitaConferma(i); });
         connect(txQuantità[k], &QLineEdit::textChanged, this, [this, i] { abilitaConferma(i); });
@@ -1211,7 +1214,6 @@ void frmMagazzino::AggiornaListaGiacenze() {
 
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
     if (obj == txSconti && filtroSconti(event)) return true;
-    if (obj == txArticolo && event->type() == QEvent::FocusOut) txArticolo_LostFocus();
     if (obj == txArticolo && event->type() == QEvent::MouseButtonDblClick) {
         cercaArticoloMovimenti();
         return true;
@@ -1222,7 +1224,6 @@ bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
                            (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
                             static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
         if (obj == txCodArt[k]) {
-            if (event->type() == QEvent::FocusOut) txCodArt_LostFocus(i);
             if (event->type() == QEvent::MouseButtonDblClick) {
                 txCodArt_DblClick(i);
                 return true;

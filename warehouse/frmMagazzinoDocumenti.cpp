@@ -29,6 +29,7 @@
 #include "components/tabulix/bnvTblMngNL.h"
 #include "core/services/Numeratore.h"
 #include "db/DbAccess.h"
+#include "widgets/FieldExit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -101,6 +102,7 @@ void frmMagazzino::setStampaDDT(StampaDDT stampa) {
 
 void frmMagazzino::collegaDocumenti() {
     txSconti->installEventFilter(this);
+    onFieldCheck(txSconti, [this] { return CheckSconti(); });
     connect(cmdNuovaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdNuovaRiga_Click);
     connect(cmdEliminaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdEliminaRiga_Click);
     connect(cmdRegistraArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdRegistraArrivo_Click);
@@ -147,7 +149,6 @@ bool frmMagazzino::filtroSconti(QEvent* event) {
         if (CheckSconti()) confermaRigaDocumento(0);
         return true;
     }
-    if (event->type() == QEvent::FocusOut && !CheckSconti()) txSconti->setFocus();
     return false;
 }
 

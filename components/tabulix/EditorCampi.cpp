@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -174,6 +175,14 @@ bool EditorCampi::trovaControllo(const QString& colonna, Tipo& tipo, int& indice
     return false;
 }
 
+EditorCampi::Tipo EditorCampi::tipoCasella(const QLineEdit& box) {
+    const QString nome = box.objectName().section(QLatin1Char('_'), 0, 0);
+    return nome == QLatin1String("NumericText")    ? Tipo::NumericText
+           : nome == QLatin1String("CurrencyText") ? Tipo::CurrencyText
+           : nome == QLatin1String("DateText")     ? Tipo::DateText
+                                                   : Tipo::Text;
+}
+
 QLineEdit* EditorCampi::nuovaCasella(QList<QLineEdit*>& array, const QString& nome) {
     auto* e = new QLineEdit(this);
     const int indice = static_cast<int>(array.size());
@@ -182,6 +191,9 @@ QLineEdit* EditorCampi::nuovaCasella(QList<QLineEdit*>& array, const QString& no
     e->hide();
     array << e;
     e->installEventFilter(this);
+    onFieldExit(e, [this, e, indice] {
+        if (!m_inUscita) LostFocus(tipoCasella(*e), indice);
+    });
     connect(e, &QLineEdit::textChanged, this, [this, e](const QString& t) {
         // The field's value follows what its box shows, so a save never
         // writes an older value over what the user sees.
@@ -543,22 +555,11 @@ bool EditorCampi::eventFilter(QObject* obj, QEvent* event) {
     auto* box = qobject_cast<QLineEdit*>(obj);
     if (box) {
         const int indice = box->property("Index").toInt();
-        const QString nome = box->objectName().section(QLatin1Char('_'), 0, 0);
-        const Tipo tipo = nome == QLatin1String("NumericText")    ? Tipo::NumericText
-                          : nome == QLatin1String("CurrencyText") ? Tipo::CurrencyText
-                          : nome == QLatin1String("DateText")     ? Tipo::DateText
-                                                                  : Tipo::Text;
+        const Tipo tipo = tipoCasella(*box);
         switch (event->type()) {
         case QEvent::FocusIn:
             box->selectAll();
             break;
-        case QEvent::FocusOut: {
-            // A message box or a popup taking the focus is not leaving the field.
-            const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (!m_inUscita && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-                LostFocus(tipo, indice);
-            break;
-        }
         case QEvent::MouseButtonDblClick:
             DblClick(tipo, indice);
             return true;

@@ -142,6 +142,7 @@ protected:
 
 private:
     QLineEdit* nuovaCasella(QList<QLineEdit*>& array, const QString& nome);
+    static Tipo tipoCasella(const QLineEdit& box);
     void cercaDescrizione(ScreenField& f, QLineEdit* box, bool numerico);
     void controllaLimiti(ScreenField& f, QLineEdit* box, Tipo tipo);
     bool m_recordChanged = false;

@@ -3,6 +3,7 @@
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -188,7 +189,8 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
     connect(cmdPrint, &stMultiButton::Click, this, &frmReport::cmdPrint_Click);
     connect(cbZoom, &QComboBox::activated, this, &frmReport::cbZoom_Click);
     connect(cbPrinters, &QComboBox::activated, this, &frmReport::cbPrinters_Click);
-    cbZoom->lineEdit()->installEventFilter(this);
+    // Leaving the zoom field after typing applies what was typed.
+    onFieldExit(cbZoom->lineEdit(), [this] { cbZoom_Click(); });
 }
 
 frmReport::~frmReport() = default;
@@ -219,12 +221,6 @@ bool frmReport::event(QEvent* e) {
     const bool handled = QWidget::event(e);
     if (e->type() == QEvent::WindowActivate) Form_Activate();
     return handled;
-}
-
-bool frmReport::eventFilter(QObject* watched, QEvent* e) {
-    // Leaving the zoom field after typing applies what was typed.
-    if (watched == cbZoom->lineEdit() && e->type() == QEvent::FocusOut) cbZoom_Click();
-    return QWidget::eventFilter(watched, e);
 }
 
 void frmReport::resizeEvent(QResizeEvent* e) {

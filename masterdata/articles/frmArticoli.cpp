@@ -25,6 +25,7 @@
 #include "shell/frmLocked.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
+#include "widgets/FieldExit.h"
 #include "widgets/stMultiButton.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/ScreenField.h"
@@ -402,9 +403,9 @@ void frmArticoli::costruisci() {
             if (scelto) mostraPercentuale();
         });
     connect(txRicMar, &QLineEdit::returnPressed, this, &frmArticoli::prezzoDaPercentuale);
-    txRicMar->installEventFilter(this);
-    txDescrizione->installEventFilter(this);
-    txCodArtDB->installEventFilter(this);
+    onFieldExit(txRicMar, [this] { prezzoDaPercentuale(); });
+    onFieldExit(txDescrizione, [this] { txDescBreve->setText(txDescrizione->text().left(30)); });
+    onFieldExit(txCodArtDB, [this] { txCodArtDB_LostFocus(); });
     ckBarcode->installEventFilter(this);
     connect(ckHaDB, &QCheckBox::toggled, this, [this](bool kit) {
         cmdDB->setEnabled(kit);
@@ -1076,17 +1077,7 @@ void frmArticoli::generaBarcodeMancanti() {
 }
 
 bool frmArticoli::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == txRicMar) {
-            prezzoDaPercentuale();
-        } else if (watched == txDescrizione) {
-            txDescBreve->setText(txDescrizione->text().left(30));
-        } else if (watched == txCodArtDB) {
-            const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
-            // Not when a notice or another window takes the focus for a moment.
-            if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCodArtDB_LostFocus();
-        }
-    } else if (event->type() == QEvent::KeyPress && watched == ckBarcode) {
+    if (event->type() == QEvent::KeyPress && watched == ckBarcode) {
         const QString t = static_cast<QKeyEvent*>(event)->text();
         if (t == QLatin1String("G") && !m_generazioneInCorso) {
             generaBarcodeMancanti();

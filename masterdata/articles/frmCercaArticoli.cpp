@@ -10,6 +10,7 @@
 #include "db/DbAccess.h"
 #include "masterdata/articles/frmArticoli.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -126,6 +127,7 @@ frmCercaArticoli::frmCercaArticoli(QWidget* parent) : QDialog(parent) {
     connect(cmdDisponibilita, &stMultiButton::Click, this, &frmCercaArticoli::cmdDisponibilita_Click);
     connect(LV, &QTableView::doubleClicked, this, &frmCercaArticoli::cmdSeleziona_Click);
     txDesc->installEventFilter(this);
+    onFieldExit(txDesc, [this] { txDesc_LostFocus(); });
 
     if (!db::ApriConnessione(m_conn, gConnectionString))
         for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(false);
@@ -266,9 +268,7 @@ void frmCercaArticoli::hideEvent(QHideEvent* event) {
 
 bool frmCercaArticoli::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txDesc) {
-        if (event->type() == QEvent::FocusOut) {
-            txDesc_LostFocus();
-        } else if (event->type() == QEvent::KeyPress) {
+        if (event->type() == QEvent::KeyPress) {
             const int tasto = static_cast<QKeyEvent*>(event)->key();
             if (tasto == Qt::Key_Return || tasto == Qt::Key_Enter) {
                 lsCat->setFocus();

@@ -10,6 +10,7 @@
 #include "core/CommonHelpers.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -103,18 +104,10 @@ frmNewBarcode::frmNewBarcode(QWidget* parent) : QDialog(parent) {
     connect(cmdCercaArticolo, &stMultiButton::Click, this, &frmNewBarcode::cmdCercaArticolo_Click);
     connect(cmdAbbina, &stMultiButton::Click, this, &frmNewBarcode::cmdAbbina_Click);
     connect(cmdAnnulla, &stMultiButton::Click, this, &frmNewBarcode::cmdAnnulla_Click);
-    txCodice->installEventFilter(this);
-    ImpostaStileForm(*this);
-}
-
-bool frmNewBarcode::eventFilter(QObject* watched, QEvent* event) {
     // Leaving the box, not another window coming up over this one (a notice
     // would otherwise reset the variant chosen).
-    if (watched == txCodice && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
-        if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCodice_LostFocus();
-    }
-    return QDialog::eventFilter(watched, event);
+    onFieldExit(txCodice, [this] { txCodice_LostFocus(); });
+    ImpostaStileForm(*this);
 }
 
 RispostaNuovoBarcode frmNewBarcode::chiedi(const RichiestaNuovoBarcode& richiesta) {

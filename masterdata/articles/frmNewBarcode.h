@@ -44,7 +44,6 @@ public:
     stMultiButton* cmdAnnulla = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool articoloEsiste();

@@ -10,6 +10,7 @@
 #include "shell/frmLocked.h"
 #include "shell/frmPrintIGrid.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -131,7 +132,7 @@ frmBuoniSconto::frmBuoniSconto(QWidget* parent) : QDialog(parent) {
     iGrid->setItemDelegateForColumn(ModelloBuoniSconto::Categoria1, delegato);
     iGrid->setItemDelegateForColumn(ModelloBuoniSconto::Categoria2, delegato);
     iGrid->resizeColumnsToContents();
-    iGrid->installEventFilter(this);
+    onFieldExit(iGrid, [this] { iGrid_LostFocus(); });
     connect(iGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& attuale) { iGrid_CurCellChange(attuale.isValid() ? attuale.row() : -1); });
     connect(iGrid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -146,11 +147,6 @@ frmBuoniSconto::frmBuoniSconto(QWidget* parent) : QDialog(parent) {
 
 frmBuoniSconto::~frmBuoniSconto() {
     if (m_conn.isOpen()) m_conn.close();
-}
-
-bool frmBuoniSconto::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == iGrid && event->type() == QEvent::FocusOut) iGrid_LostFocus();
-    return QDialog::eventFilter(watched, event);
 }
 
 // Leaving a row checks it and writes it; false keeps the user on it.

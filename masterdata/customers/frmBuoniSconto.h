@@ -45,7 +45,6 @@ public:
     stMultiButton* cmdEsci = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
 
 private:

@@ -7,6 +7,7 @@
 #include "masterdata/customers/CarteConnesse.h"
 #include "shell/frmLocked.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -86,6 +87,8 @@ frmCardList::frmCardList(QWidget* parent) : QDialog(parent) {
     connect(cmdAnnulla, &stMultiButton::Click, this, &QDialog::reject);
     for (QLineEdit* t : {txCard, txDaCard, txACard})
         t->installEventFilter(this);
+    onFieldExit(txDaCard, [this] { txDaCard_LostFocus(); });
+    onFieldExit(txACard, [this] { txACard_LostFocus(); });
 }
 
 frmCardList::~frmCardList() = default;
@@ -106,10 +109,6 @@ void frmCardList::Carica() {
 
 bool frmCardList::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) cmdElimina->setEnabled(false);
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == txDaCard) txDaCard_LostFocus();
-        else if (watched == txACard) txACard_LostFocus();
-    }
     if (event->type() == QEvent::KeyPress && (watched == txDaCard || watched == txACard)) {
         const auto* k = static_cast<QKeyEvent*>(event);
         const bool invio = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;

@@ -25,6 +25,7 @@
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -249,17 +250,9 @@ void frmClienti::collega() {
     for (int i = 0; i < 3; ++i)
         connect(ckSesso[i], &QCheckBox::toggled, this, [this, i] { ckSesso_Click(i); });
     connect(dpDatNas, &QDateEdit::dateChanged, this, [this] { modificato(false); });
-    for (QLineEdit* t : {txCodDest, txPec, txSconto})
-        t->installEventFilter(this);
-}
-
-bool frmClienti::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == txCodDest) txCodDest_LostFocus();
-        else if (watched == txPec) txPec_LostFocus();
-        else if (watched == txSconto) txSconto_LostFocus();
-    }
-    return QWidget::eventFilter(watched, event);
+    onFieldExit(txCodDest, [this] { txCodDest_LostFocus(); });
+    onFieldExit(txPec, [this] { txPec_LostFocus(); });
+    onFieldExit(txSconto, [this] { txSconto_LostFocus(); });
 }
 
 void frmClienti::Form_Load() {

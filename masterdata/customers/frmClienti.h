@@ -117,7 +117,6 @@ public:
     QList<QLabel*> label1;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void creaControlli();

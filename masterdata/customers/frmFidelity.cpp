@@ -22,6 +22,7 @@
 #include "shell/frmLocked.h"
 #include "shell/frmPrintIGrid.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -326,17 +327,9 @@ void frmFidelity::collega() {
         txCodiceCard_LostFocus();
         cmdAggiornaScalare_Click();
     });
-    for (QLineEdit* t : {txCodArt, txGiftCard, txCodiceCard})
-        t->installEventFilter(this);
-}
-
-bool frmFidelity::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut) {
-        if (watched == txCodArt) txCodArt_LostFocus();
-        else if (watched == txGiftCard) txGiftCard_LostFocus();
-        else if (watched == txCodiceCard) txCodiceCard_LostFocus();
-    }
-    return QWidget::eventFilter(watched, event);
+    onFieldExit(txCodArt, [this] { txCodArt_LostFocus(); });
+    onFieldExit(txGiftCard, [this] { txGiftCard_LostFocus(); });
+    onFieldExit(txCodiceCard, [this] { txCodiceCard_LostFocus(); });
 }
 
 void frmFidelity::Form_Load() {

@@ -115,7 +115,6 @@ public:
     QLabel* lbSaldoCard = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void creaControlli();

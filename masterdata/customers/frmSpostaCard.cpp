@@ -10,6 +10,7 @@
 #include "db/TableLocks.h"
 #include "masterdata/customers/CarteFidelity.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -47,18 +48,8 @@ frmSpostaCard::frmSpostaCard(QWidget* parent) : QDialog(parent) {
         hide();
     });
     connect(txCard, &QLineEdit::returnPressed, this, [this] { cmdConferma->setFocus(); });
-    txCard->installEventFilter(this);
+    onFieldExit(txCard, [this] { txCard_LostFocus(); });
     ImpostaStileForm(*this);
-}
-
-bool frmSpostaCard::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txCard && event->type() == QEvent::FocusOut) {
-        // Leaving the field checks it; a notice or another window taking the
-        // focus for a moment does not.
-        const Qt::FocusReason perche = static_cast<QFocusEvent*>(event)->reason();
-        if (perche != Qt::ActiveWindowFocusReason && perche != Qt::PopupFocusReason) txCard_LostFocus();
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 bool frmSpostaCard::SetForm(db::Connection& conn, Currency importo) {

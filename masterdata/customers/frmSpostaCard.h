@@ -40,7 +40,6 @@ public:
     stMultiButton* cmdAnnulla = nullptr;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     db::Connection* m_conn = nullptr;

@@ -7,13 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTextStream>
 
 #include <map>
 #include <set>
@@ -41,47 +36,12 @@ const std::map<std::string, std::string> &eccezioni()
     return e;
 }
 
-using bn::test::cartellaDiBuild;
+using bn::test::elenco;
 
 // "file:line: text" of every direct read in the program folders under root.
 std::set<std::string> lettureDirette(const QString &root)
 {
-    std::set<std::string> out;
-    const QDir rootDir(root);
-    for (const QString &top : rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (top.startsWith('.') || top == "tests" || top == "bench" || top == "scripts" || top == "cmake"
-            || cartellaDiBuild(rootDir.filePath(top)))
-            continue;
-        QDirIterator it(rootDir.filePath(top), {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const std::string rel = rootDir.relativeFilePath(path).toStdString();
-            if (eccezioni().count(rel))
-                continue;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
-                out.insert(rel + ": unreadable");
-                continue;
-            }
-            QTextStream in(&f);
-            for (int riga = 1; !in.atEnd(); ++riga) {
-                QString testo = in.readLine();
-                if (const qsizetype commento = testo.indexOf(QLatin1String("//")); commento >= 0)
-                    testo.truncate(commento);
-                if (letturaOrologio().match(testo).hasMatch())
-                    out.insert(rel + ":" + std::to_string(riga) + ": " + testo.trimmed().toStdString());
-            }
-        }
-    }
-    return out;
-}
-
-std::string elenco(const std::set<std::string> &v)
-{
-    std::string s;
-    for (const auto &x : v)
-        s += x + "\n";
-    return s;
+    return bn::test::righeTrovate(root, letturaOrologio(), eccezioni());
 }
 
 TEST(Clock, ProgramCodeReadsTheMachinesClockOnlyThroughTheSettableClock)

@@ -10,6 +10,7 @@
 #include "tools/archivora/Storicizza.h"
 #include "tools/common/ColoriFinestra.h"
 #include "widgets/stMultiButton.h"
+#include "widgets/FieldExit.h"
 
 #include <QCloseEvent>
 #include <QDateEdit>
@@ -73,7 +74,7 @@ frmStoricizza::frmStoricizza(QString cartellaProgramma, QWidget* parent)
     txFileName = new QLineEdit(this);
     txFileName->setObjectName(QStringLiteral("txFileName"));
     txFileName->setGeometry(twipsRect(1500, 1140, 2655, 285));
-    txFileName->installEventFilter(this);
+    onFieldExit(txFileName, [this] { txFileName_LostFocus(); });
     cmdStoricizza =
         bottone(this, "cmdStoricizza", QStringLiteral("avvia storicizzazione"), twipsRect(60, 1500, 2415, 435));
     cmdEsci = bottone(this, "cmdEsci", QStringLiteral("esci senza fare niente"), twipsRect(2550, 1500, 1695, 435));
@@ -141,11 +142,6 @@ void frmStoricizza::termina() {
 void frmStoricizza::closeEvent(QCloseEvent* event) {
     event->accept();
     termina();
-}
-
-bool frmStoricizza::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txFileName && event->type() == QEvent::FocusOut) txFileName_LostFocus();
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace bn::archivora

@@ -2,6 +2,7 @@
 
 #include "base/SystemMessageBox.h"
 #include "core/SettingsStore.h"
+#include "widgets/FieldExit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -131,6 +132,9 @@ frmCompact::frmCompact(const Opzioni& opzioni, QString database, QString cartell
     });
     connect(txCopie, &QLineEdit::textEdited, this, &frmCompact::txCopie_Change);
     txCopie->installEventFilter(this);
+    onFieldExit(txCopie, [this] {
+        SaveSetting(kAppCompattore, QStringLiteral("Config"), QStringLiteral("Copies"), txCopie->text());
+    });
 
     if (m_opzioni.copia) ckCopy->setChecked(true);
     if (m_opzioni.converti) ckConvert->setChecked(true);
@@ -215,8 +219,6 @@ void frmCompact::txCopie_Change() {
 bool frmCompact::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txCopie && event->type() == QEvent::FocusIn) {
         QMetaObject::invokeMethod(txCopie, &QLineEdit::selectAll, Qt::QueuedConnection);
-    } else if (watched == txCopie && event->type() == QEvent::FocusOut) {
-        SaveSetting(kAppCompattore, QStringLiteral("Config"), QStringLiteral("Copies"), txCopie->text());
     } else if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
         QDesktopServices::openUrl(
             QUrl::fromLocalFile(QDir(m_cartellaProgramma).filePath(QStringLiteral("COMPATTOREDB.HTM"))));
