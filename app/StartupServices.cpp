@@ -2,6 +2,8 @@
 
 #include "app/frmConfigDatabase.h"
 #include "components/tabulix/bnvTblMngNL.h"
+#include "components/zurilink/PanelRules.h"
+#include "core/SettingsStore.h"
 #include "einvoice/TabelleFE.h"
 #include "einvoice/EmissioneFE.h"
 #include "einvoice/ui/frmDatoFe.h"
@@ -118,6 +120,10 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    // The handheld link's panel remembers its last address in the program's settings store.
+    zurilink::setSettingsStore({[](const QString& app, const QString& section, const QString& key,
+                                   const QString& def) { return GetSetting(app, section, key, def); },
+                                &SaveSetting});
     serviziDopoSalvataggio().displaySeriale = [](const QString& a, const QString& b) { DisplayEscPos(a, b); };
     // The save of an invoice or credit note decides and fills the e-invoice
     // header, and takes the destination code back for its number series.

@@ -10,6 +10,7 @@
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/frmTable.h"
+#include "components/zurilink/PanelRules.h"
 #include "base/Globals.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -489,4 +490,21 @@ TEST_F(DisplaySerialeTest, TwoLinesReachTheDisplayByteForByte) {
     EXPECT_FALSE(DisplayEscPos(QStringLiteral("A"), QStringLiteral("B")));
 }
 
+} // namespace bn
+
+namespace bn {
+namespace {
+
+// Start-up gives the handheld link's panel the program's settings store: the
+// address typed at a connect is there for the next panel.
+TEST(StartupZurilink, ThePanelRemembersItsAddressInTheSettingsStore) {
+    zurilink::setSettingsStore({});
+    registraAreeDelProgramma();
+    zurilink::saveLastAddress(QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(GetSetting(QStringLiteral("MARVIO"), QStringLiteral("GENERALE"), QStringLiteral("ACLASTIP")),
+              QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(zurilink::lastAddress(), QStringLiteral("192.0.2.7"));
+}
+
+} // namespace
 } // namespace bn
