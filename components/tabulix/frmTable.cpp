@@ -55,13 +55,8 @@ frmTable::~frmTable() = default;
 
 void frmTable::riempiLista() {
     const EditorSettings& s = editorSettings();
-    QString sql = QStringLiteral("Select ") + s.KeyFieldName + QLatin1Char(',') + s.ListField +
-                  QStringLiteral(" from ") + s.TableName;
-    if (!s.TableFilter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + s.TableFilter;
-    sql += QStringLiteral(" order by ") + s.ListField;
     QSqlQuery q(connessione().database());
-    connessione().run(q, sql, {});
+    connessione().run(q, selezioneLista(s.KeyFieldName, s.ListField, s.TableName, s.TableFilter), {});
     const QSqlRecord rec = q.record();
     const QSignalBlocker blocco(iGrid);
     iGrid->clear();

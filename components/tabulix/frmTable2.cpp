@@ -94,13 +94,9 @@ bool frmTable2::Form_Load() {
         Label1->adjustSize();
         Label2->adjustSize();
         apriConnessioneLibreria();
-        QString sql = QStringLiteral("Select ") + s.KeyForFirstListRecord + QLatin1Char(',') + s.FirstListField +
-                      QStringLiteral(" from ") + s.FirstTableName;
-        if (!s.FirstTableFilter.isEmpty())
-            sql += QStringLiteral(" WHERE ") + s.FirstTableFilter;
-        sql += QStringLiteral(" order by ") + s.FirstListField;
         QSqlQuery q(connessione().database());
-        connessione().run(q, sql, {});
+        connessione().run(
+            q, selezioneLista(s.KeyForFirstListRecord, s.FirstListField, s.FirstTableName, s.FirstTableFilter), {});
         while (q.next()) {
             auto* item = new QListWidgetItem(EvitaNull(q.value(1)).toString());
             item->setData(Qt::UserRole, q.value(0));
