@@ -66,6 +66,18 @@ int messaggio(const QString& testo, int pulsanti, const QString& titolo) {
     return MsgBoxSistema(testo, pulsanti, titolo.isEmpty() ? titoloLibreria() : titolo);
 }
 
+void segnalaErrore(const RuntimeError& e) {
+    messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+}
+
+void riportaErrori(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const RuntimeError& e) {
+        segnalaErrore(e);
+    }
+}
+
 Clessidra::Clessidra() { QApplication::setOverrideCursor(Qt::WaitCursor); }
 Clessidra::~Clessidra() { QApplication::restoreOverrideCursor(); }
 
@@ -800,6 +812,165 @@ void EditorCampi::mostraErrore(Operazione op, int32_t numero, const QString& des
     riprova = m.riprova && risposta == mb::Retry;
     if (!riprova && m.pulisciErrori && conn)
         conn->clearErrors();
+}
+
+bool EditorCampi::caricaFinestra(const std::function<void()>& costruisci) {
+    bool ok = true;
+    {
+        Clessidra clessidra;
+        setWindowTitle(editorSettings().DialogTitle);
+        try {
+            costruisci();
+        } catch (const RuntimeError& e) {
+            ok = false;
+            segnalaErrore(e);
+        }
+    }
+    if (!ok) {
+        m_caricamentoFallito = true;
+        hide();
+    }
+    return ok;
+}
+
+void EditorCampi::verificaControlloChiave() const {
+    if (m_keyControlName.isEmpty() || m_keyControlIndex == 0)
+        throw RuntimeError(10010, QStringLiteral("Non è stato trovato il campo chiave definito tra i campi "
+                                                 "caricati"));
+}
+
+QVariant EditorCampi::valoreControlloChiave() const {
+    for (const Controllo& c : m_controlli)
+        if (nomeTipo(c.tipo) == m_keyControlName && c.indice == m_keyControlIndex)
+            return c.tipo == Tipo::Text ? QVariant(casella(m_keyControlName, c.indice)->text()) : valoreColonna(c);
+    return QVariant();
+}
+
+bool EditorCampi::confermaPerdita() const {
+    return !RecordChanged() ||
+           messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,
+                     editorSettings().DialogTitle) != mb::No;
+}
+
+void EditorCampi::mostraEtichette() {
+    for (QLabel* l : Label.mid(1)) l->show();
+    for (QLabel* l : lbDesc.mid(1))
+        if (l)
+            l->show();
+}
+
+void EditorCampi::apriPerNuovo(Controllo& c, ScreenField& f) {
+    QWidget* w = widgetDi(c.tipo, c.indice);
+    w->show();
+    if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        box->setReadOnly(false);
+        f.Value = box->text();
+    } else if (c.tipo == Tipo::Check) {
+        f.Value = Check.at(c.indice)->isChecked();
+    } else {
+        f.Value = QVariant();
+    }
+    c.caricato.clear();
+}
+
+void EditorCampi::prontoPerModifica(bool eliminabile) {
+    setRecordChanged(false);
+    cmdOK->setEnabled(false);
+    cmdElimina->setEnabled(eliminabile);
+}
+
+bool EditorCampi::leggiRiga(const QString& dove, const QVariantList& chiavi) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM ") + editorSettings().TableName + QStringLiteral(" WHERE ") + dove,
+            connessione(), db::cursortype::Static, db::locktype::ReadOnly, chiavi);
+    if (rs.eof())
+        return false;
+    mostraRecord([&rs](const QString& col) { return rs.fieldIndex(col) < 0 ? QVariant() : rs.value(col); });
+    rs.close();
+    return true;
+}
+
+void EditorCampi::scriviRiga(bool nuovo, const QString& dove, const std::function<QVariantList()>& chiavi,
+                             const std::function<void(db::Recordset&)>& completa) {
+    const EditorSettings& s = editorSettings();
+    db::Connection& conn = connessione();
+    db::Transaction tx(conn);
+    db::Recordset rs;
+    if (nuovo) {
+        // A new row goes in through a selection that reads none.
+        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE 1=0"), conn,
+                db::cursortype::Keyset, db::locktype::Optimistic);
+        rs.addNew();
+    } else {
+        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + dove, conn,
+                db::cursortype::Keyset, db::locktype::Optimistic, chiavi());
+        if (rs.eof())
+            throw db::DbError(db::adoerr::NoCurrentRecord, QStringLiteral("Nessun record corrente."));
+    }
+    scriviCampi(rs, nuovo);
+    if (completa)
+        completa(rs);
+    rs.update();
+    rs.close();
+    tx.commit();
+}
+
+void EditorCampi::salva(Operazione op, const QString& bloccoFallito, const std::vector<std::function<void()>>& passi,
+                        const std::function<void()>& fatto) {
+    if (!controllaObbligatori())
+        return;
+    bool cancel = false;
+    emit BeforeUpdate(cancel);
+    if (cancel)
+        return;
+    Clessidra clessidra;
+    bool ok = passo(op, [&] {
+        for (const Controllo& c : m_controlli)
+            mostraDaValore(c);
+    });
+    if (ok) {
+        bool rifiuto = false;
+        emit StartLock(editorSettings().TableName, rifiuto);
+        if (rifiuto) {
+            bool riprova = false;
+            mostraErrore(op, 10100, bloccoFallito, riprova);
+            ok = false;
+        }
+    }
+    for (const auto& step : passi)
+        ok = ok && passo(op, step);
+    if (ok)
+        fatto();
+    emit EndLock(editorSettings().TableName);
+}
+
+void EditorCampi::elimina(const QString& dove, const std::function<QVariantList()>& chiavi,
+                          const std::function<void()>& fatto) {
+    const EditorSettings& s = editorSettings();
+    if (messaggio(QStringLiteral("Si è certi di voler eliminare il record selezionato?"), mb::YesNo, windowTitle()) ==
+        mb::No)
+        return;
+    Clessidra clessidra;
+    bool cancel = false;
+    emit StartLock(editorSettings().TableName, cancel);
+    if (cancel) {
+        bool riprova = false;
+        mostraErrore(Operazione::Eliminazione, 10100,
+                     QStringLiteral("Eliminazione impossibile: non è stato possibile bloccare la tabella"), riprova);
+    } else {
+        emit BeforeDelete(cancel);
+        if (!cancel) {
+            const bool ok = passo(Operazione::Eliminazione, [&] {
+                db::Connection& conn = connessione();
+                db::Transaction tx(conn);
+                conn.execute(QStringLiteral("DELETE FROM ") + s.TableName + QStringLiteral(" WHERE ") + dove, chiavi());
+                tx.commit();
+            });
+            if (ok)
+                fatto();
+        }
+    }
+    emit EndLock(editorSettings().TableName);
 }
 
 } // namespace bn::tabulix

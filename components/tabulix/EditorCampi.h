@@ -20,6 +20,7 @@ class QListWidget;
 class QTableWidget;
 
 namespace bn {
+class RuntimeError;
 class stMultiButton;
 }
 
@@ -123,6 +124,39 @@ protected:
     // locked against typing.
     void mostraRecord(const std::function<QVariant(const QString&)>& colonna);
 
+    // The frame both windows build in: busy pointer, title, then the
+    // window's own steps; a failure is reported and leaves the window hidden.
+    bool caricaFinestra(const std::function<void()>& costruisci);
+    // Error 10010 when no control shows the table's key.
+    void verificaControlloChiave() const;
+    // The value of the control that shows the key: a text box's text as
+    // typed, any other control's column value.
+    QVariant valoreControlloChiave() const;
+    // Before a new record: false when the user keeps unsaved changes.
+    bool confermaPerdita() const;
+    // The captions and description labels a new record shows.
+    void mostraEtichette();
+    // After a control got its default for a new record: shown, editable,
+    // and its field's Value taken from it.
+    void apriPerNuovo(Controllo& c, ScreenField& f);
+    // The buttons and change flag once a record is shown (or a new one started).
+    void prontoPerModifica(bool eliminabile);
+    // Reads the table's row matching the condition (placeholders bound to
+    // chiavi) into the controls; false when there is none.
+    bool leggiRiga(const QString& dove, const QVariantList& chiavi);
+    // Writes the controls to a new row, or to the one matching the condition,
+    // in one transaction; completa may set more columns before the update.
+    void scriviRiga(bool nuovo, const QString& dove, const std::function<QVariantList()>& chiavi,
+                    const std::function<void(db::Recordset&)>& completa = {});
+    // The save: required fields, BeforeUpdate, values the host changed, the
+    // table lock, then each step (Retry repeats the failed one); fatto runs
+    // when all succeeded. EndLock follows every save that got past BeforeUpdate.
+    void salva(Operazione op, const QString& bloccoFallito, const std::vector<std::function<void()>>& passi,
+               const std::function<void()>& fatto);
+    // The deletion after the user confirms: lock, BeforeDelete, then the rows
+    // matching the condition go in one transaction and fatto runs.
+    void elimina(const QString& dove, const std::function<QVariantList()>& chiavi, const std::function<void()>& fatto);
+
     void setRecordChanged(bool v) { m_recordChanged = v; }
     bool eventFilter(QObject* obj, QEvent* event) override;
     void reject() override;
@@ -152,6 +186,10 @@ private:
 
 // Shows a message box of the library: the plain system box.
 int messaggio(const QString& testo, int pulsanti = 0, const QString& titolo = QString());
+// Reports an error as "Errore: number - description".
+void segnalaErrore(const RuntimeError& e);
+// Runs step; an error it raises is reported and goes no further.
+void riportaErrori(const std::function<void()>& step);
 
 // Shows the busy pointer while it lives.
 class Clessidra {

@@ -40,6 +40,13 @@ Currency CurVal(const QString& testo, const QString& currencyFormat) {
     return Currency::fromDouble(v);
 }
 
+QString selezioneLista(const QString& chiave, const QString& campo, const QString& tabella, const QString& filtro) {
+    QString sql = QStringLiteral("Select ") + chiave + QLatin1Char(',') + campo + QStringLiteral(" from ") + tabella;
+    if (!filtro.isEmpty())
+        sql += QStringLiteral(" WHERE ") + filtro;
+    return sql + QStringLiteral(" order by ") + campo;
+}
+
 QVariant EvitaNull(const QVariant& value) { return value.isNull() ? QVariant(QString()) : value; }
 
 QVariant valoreNumerico(Currency value) {

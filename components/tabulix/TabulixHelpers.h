@@ -23,6 +23,10 @@ namespace bn::tabulix {
 // range.
 Currency CurVal(const QString& testo, const QString& currencyFormat);
 
+// The query that fills an editor's list: key and shown column of the table,
+// within the filter when there is one, ordered by the shown column.
+QString selezioneLista(const QString& chiave, const QString& campo, const QString& tabella, const QString& filtro);
+
 // The empty text for a null, else the value unchanged.
 QVariant EvitaNull(const QVariant& value);
 

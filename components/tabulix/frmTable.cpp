@@ -55,13 +55,8 @@ frmTable::~frmTable() = default;
 
 void frmTable::riempiLista() {
     const EditorSettings& s = editorSettings();
-    QString sql = QStringLiteral("Select ") + s.KeyFieldName + QLatin1Char(',') + s.ListField +
-                  QStringLiteral(" from ") + s.TableName;
-    if (!s.TableFilter.isEmpty())
-        sql += QStringLiteral(" WHERE ") + s.TableFilter;
-    sql += QStringLiteral(" order by ") + s.ListField;
     QSqlQuery q(connessione().database());
-    connessione().run(q, sql, {});
+    connessione().run(q, selezioneLista(s.KeyFieldName, s.ListField, s.TableName, s.TableFilter), {});
     const QSqlRecord rec = q.record();
     const QSignalBlocker blocco(iGrid);
     iGrid->clear();
@@ -87,32 +82,15 @@ void frmTable::riempiLista() {
 }
 
 bool frmTable::Form_Load() {
-    const EditorSettings& s = editorSettings();
-    bool ok = true;
-    {
-        Clessidra clessidra;
-        setWindowTitle(s.DialogTitle);
-        try {
-            apriConnessioneLibreria();
-            riempiLista();
-            const int y = creaCampi(kListLeft, kListTop, kListWidth, kListHeight, false);
-            if (m_keyControlName.isEmpty() || m_keyControlIndex == 0)
-                throw RuntimeError(10010, QStringLiteral("Non è stato trovato il campo chiave definito tra i campi "
-                                                         "caricati"));
-            adattaAltezza(y);
-            setRecordChanged(false);
-            ApplicaColori(this);
-        } catch (const RuntimeError& e) {
-            ok = false;
-            messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") +
-                      e.description());
-        }
-    }
-    if (!ok) {
-        m_caricamentoFallito = true;
-        hide();
-    }
-    return ok;
+    return caricaFinestra([this] {
+        apriConnessioneLibreria();
+        riempiLista();
+        const int y = creaCampi(kListLeft, kListTop, kListWidth, kListHeight, false);
+        verificaControlloChiave();
+        adattaAltezza(y);
+        setRecordChanged(false);
+        ApplicaColori(this);
+    });
 }
 
 void frmTable::selezionaRiga(int row) {
@@ -135,56 +113,29 @@ void frmTable::iGrid_CurCellChange(int row) {
     if (!item)
         return;
     try {
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
-                    QStringLiteral("=?"),
-                connessione(), db::cursortype::Static, db::locktype::ReadOnly, {item->data(Qt::UserRole)});
-        if (rs.eof()) {
+        if (!leggiRiga(s.KeyFieldName + QStringLiteral("=?"), {item->data(Qt::UserRole)})) {
             // Deleted by another workstation since the list was read.
             messaggio(QStringLiteral("Nessun record corrente."));
             return;
         }
-        mostraRecord([&rs](const QString& col) { return rs.fieldIndex(col) < 0 ? QVariant() : rs.value(col); });
-        rs.close();
     } catch (const RuntimeError& e) {
-        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
+        segnalaErrore(e);
     }
-    setRecordChanged(false);
-    cmdOK->setEnabled(false);
-    cmdElimina->setEnabled(true);
-}
-
-QVariant frmTable::valoreChiave() const {
-    for (const Controllo& c : m_controlli)
-        if (nomeTipo(c.tipo) == m_keyControlName && c.indice == m_keyControlIndex) {
-            if (c.tipo == Tipo::Text)
-                return casella(m_keyControlName, m_keyControlIndex)->text();
-            return valoreColonna(c);
-        }
-    return QVariant();
+    prontoPerModifica(true);
 }
 
 void frmTable::cmdNuovo_Click() {
     // A default a control cannot take is reported; the window stays usable.
-    try {
-        nuovo();
-    } catch (const RuntimeError& e) {
-        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
-    }
+    riportaErrori([this] { nuovo(); });
 }
 
 void frmTable::nuovo() {
     const EditorSettings& s = editorSettings();
-    if (RecordChanged() &&
-        messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,
-                  s.DialogTitle) == mb::No)
+    if (!confermaPerdita())
         return;
     selezionaRiga(0);
     m_currentRow = 0;
-    for (QLabel* l : Label.mid(1)) l->show();
-    for (QLabel* l : lbDesc.mid(1))
-        if (l)
-            l->show();
+    mostraEtichette();
     for (Controllo& c : m_controlli) {
         ScreenField* f = campoDi(c.key);
         if (!f)
@@ -219,17 +170,7 @@ void frmTable::nuovo() {
             Check.at(c.indice)->setChecked(Val(def) != 0);
             break;
         }
-        QWidget* w = widgetDi(c.tipo, c.indice);
-        w->show();
-        if (auto* box = qobject_cast<QLineEdit*>(w)) {
-            box->setReadOnly(false);
-            f->Value = box->text();
-        } else if (c.tipo == Tipo::Check) {
-            f->Value = Check.at(c.indice)->isChecked();
-        } else {
-            f->Value = QVariant();
-        }
-        c.caricato.clear();
+        apriPerNuovo(c, *f);
     }
     for (ScreenField* f : screenFields().items()) {
         if (f->Visible)
@@ -255,99 +196,34 @@ void frmTable::nuovo() {
             const QVariant massimo = connessione().scalar(sql, p);
             box->setText(CStr(static_cast<int64_t>(massimo.isNull() ? 0 : massimo.toLongLong()) + 1));
         } catch (const RuntimeError& e) {
-            messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") +
-                      e.description());
+            segnalaErrore(e);
         }
     }
     if (box && box->isVisible())
         box->setFocus();
-    setRecordChanged(false);
-    cmdOK->setEnabled(false);
-    cmdElimina->setEnabled(false);
+    prontoPerModifica(false);
 }
 
 void frmTable::scrivi(bool nuovo) {
-    const EditorSettings& s = editorSettings();
-    db::Connection& conn = connessione();
-    db::Transaction tx(conn);
-    db::Recordset rs;
-    if (nuovo) {
-        // A new row goes in through a selection that reads none.
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE 1=0"), conn,
-                db::cursortype::Keyset, db::locktype::Optimistic);
-        rs.addNew();
-    } else {
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
-                    QStringLiteral("=?"),
-                conn, db::cursortype::Keyset, db::locktype::Optimistic, {valoreChiave()});
-        if (rs.eof())
-            throw db::DbError(db::adoerr::NoCurrentRecord, QStringLiteral("Nessun record corrente."));
-    }
-    scriviCampi(rs, nuovo);
-    rs.update();
-    rs.close();
-    tx.commit();
+    scriviRiga(nuovo, editorSettings().KeyFieldName + QStringLiteral("=?"),
+               [this] { return QVariantList{valoreControlloChiave()}; });
 }
 
 void frmTable::cmdOK_Click() {
-    if (!controllaObbligatori())
-        return;
-    bool cancel = false;
-    emit BeforeUpdate(cancel);
-    if (cancel)
-        return;
-    Clessidra clessidra;
-    const bool nuovo = m_currentRow < 1;
-    bool ok = passo(Operazione::Salvataggio, [&] {
-        for (const Controllo& c : m_controlli)
-            mostraDaValore(c);
-    });
-    if (ok) {
-        bool rifiuto = false;
-        emit StartLock(editorSettings().TableName, rifiuto);
-        if (rifiuto) {
-            bool riprova = false;
-            mostraErrore(Operazione::Salvataggio, 10100,
-                         QStringLiteral("Salvataggio impossibile: blocco tabella non riuscito"), riprova);
-            ok = false;
-        }
-    }
-    ok = ok && passo(Operazione::Salvataggio, [&] { scrivi(nuovo); });
-    ok = ok && passo(Operazione::Salvataggio, [&] { riempiLista(); });
-    if (ok) {
-        NascondiCampi();
-        cmdOK->setEnabled(false);
-        selezionaRiga(0);
-        m_currentRow = 0;
-        setRecordChanged(false);
-    }
-    emit EndLock(editorSettings().TableName);
+    salva(Operazione::Salvataggio, QStringLiteral("Salvataggio impossibile: blocco tabella non riuscito"),
+          {[this] { scrivi(m_currentRow < 1); }, [this] { riempiLista(); }}, [this] {
+              NascondiCampi();
+              cmdOK->setEnabled(false);
+              selezionaRiga(0);
+              m_currentRow = 0;
+              setRecordChanged(false);
+          });
 }
 
 void frmTable::cmdElimina_Click() {
-    const EditorSettings& s = editorSettings();
-    if (messaggio(QStringLiteral("Si è certi di voler eliminare il record selezionato?"), mb::YesNo, windowTitle()) ==
-        mb::No)
-        return;
-    Clessidra clessidra;
-    bool cancel = false;
-    emit StartLock(editorSettings().TableName, cancel);
-    if (cancel) {
-        bool riprova = false;
-        mostraErrore(Operazione::Eliminazione, 10100,
-                     QStringLiteral("Eliminazione impossibile: non è stato possibile bloccare la tabella"), riprova);
-    } else {
-        emit BeforeDelete(cancel);
-        if (!cancel) {
-            const bool ok = passo(Operazione::Eliminazione, [&] {
-                db::Connection& conn = connessione();
-                db::Transaction tx(conn);
-                conn.execute(QStringLiteral("DELETE FROM ") + s.TableName + QStringLiteral(" WHERE ") +
-                                 s.KeyFieldName + QStringLiteral("=?"),
-                             {valoreChiave()});
-                tx.commit();
-            });
-            if (ok) {
+    elimina(editorSettings().KeyFieldName + QStringLiteral("=?"),
+            [this] { return QVariantList{valoreControlloChiave()}; },
+            [this] {
                 const int notata = m_currentRow;
                 {
                     // The neighbouring row becomes current without loading:
@@ -366,10 +242,7 @@ void frmTable::cmdElimina_Click() {
                 cmdElimina->setEnabled(false);
                 cmdOK->setEnabled(false);
                 setRecordChanged(false);
-            }
-        }
-    }
-    emit EndLock(editorSettings().TableName);
+            });
 }
 
 } // namespace bn::tabulix

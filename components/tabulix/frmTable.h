@@ -38,7 +38,6 @@ public:
 private:
     void nuovo();
     void riempiLista();
-    QVariant valoreChiave() const;
     void scrivi(bool nuovo);
     int m_currentRow = 0;
 };

@@ -35,10 +35,6 @@ QString comeTesto(const QVariant& v) {
     }
 }
 
-void errore(const RuntimeError& e) {
-    messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
-}
-
 } // namespace
 
 frmTable2::frmTable2(QWidget* parent) : EditorCampi(parent) {
@@ -89,60 +85,41 @@ QVariant frmTable2::chiaveScelta(QListWidget* lista) const {
 }
 
 bool frmTable2::Form_Load() {
-    const EditorSettings& s = editorSettings();
-    bool ok = true;
-    {
-        Clessidra clessidra;
-        setWindowTitle(s.DialogTitle);
+    return caricaFinestra([this] {
+        const EditorSettings& s = editorSettings();
         if (!s.FirstKeyDescription.isEmpty())
             Label1->setText(s.FirstKeyDescription);
         if (!s.SecondKeyDescription.isEmpty())
             Label2->setText(s.SecondKeyDescription);
         Label1->adjustSize();
         Label2->adjustSize();
-        try {
-            apriConnessioneLibreria();
-            QString sql = QStringLiteral("Select ") + s.KeyForFirstListRecord + QLatin1Char(',') + s.FirstListField +
-                          QStringLiteral(" from ") + s.FirstTableName;
-            if (!s.FirstTableFilter.isEmpty())
-                sql += QStringLiteral(" WHERE ") + s.FirstTableFilter;
-            sql += QStringLiteral(" order by ") + s.FirstListField;
-            QSqlQuery q(connessione().database());
-            connessione().run(q, sql, {});
-            while (q.next()) {
-                auto* item = new QListWidgetItem(EvitaNull(q.value(1)).toString());
-                item->setData(Qt::UserRole, q.value(0));
-                List1->addItem(item);
-            }
-            const int y = creaCampi(kListLeft, kList2Top, kListWidth, kListHeight, true);
-            for (const Controllo& c : m_controlli) {
-                if (c.key.compare(s.FirstKeyFieldName, Qt::CaseInsensitive) != 0 || c.tipo == Tipo::Check)
-                    continue;
-                m_firstKeyControlName = nomeTipo(c.tipo);
-                m_firstKeyControlIndex = c.indice;
-                if (c.tipo != Tipo::Combo) {
-                    m_firstKeyBoxKind = nomeTipo(c.tipo);
-                    m_firstKeyBoxIndex = c.indice;
-                    QLineEdit* box = casella(m_firstKeyBoxKind, c.indice);
-                    box->setEnabled(false);
-                    box->setProperty("PrimaChiave", true);
-                }
-            }
-            if (m_keyControlName.isEmpty() || m_keyControlIndex == 0)
-                throw RuntimeError(10010, QStringLiteral("Non è stato trovato il campo chiave definito tra i campi "
-                                                         "caricati"));
-            adattaAltezza(y);
-            ApplicaColori(this);
-        } catch (const RuntimeError& e) {
-            ok = false;
-            errore(e);
+        apriConnessioneLibreria();
+        QSqlQuery q(connessione().database());
+        connessione().run(
+            q, selezioneLista(s.KeyForFirstListRecord, s.FirstListField, s.FirstTableName, s.FirstTableFilter), {});
+        while (q.next()) {
+            auto* item = new QListWidgetItem(EvitaNull(q.value(1)).toString());
+            item->setData(Qt::UserRole, q.value(0));
+            List1->addItem(item);
         }
-    }
-    if (!ok) {
-        m_caricamentoFallito = true;
-        hide();
-    }
-    return ok;
+        const int y = creaCampi(kListLeft, kList2Top, kListWidth, kListHeight, true);
+        for (const Controllo& c : m_controlli) {
+            if (c.key.compare(s.FirstKeyFieldName, Qt::CaseInsensitive) != 0 || c.tipo == Tipo::Check)
+                continue;
+            m_firstKeyControlName = nomeTipo(c.tipo);
+            m_firstKeyControlIndex = c.indice;
+            if (c.tipo != Tipo::Combo) {
+                m_firstKeyBoxKind = nomeTipo(c.tipo);
+                m_firstKeyBoxIndex = c.indice;
+                QLineEdit* box = casella(m_firstKeyBoxKind, c.indice);
+                box->setEnabled(false);
+                box->setProperty("PrimaChiave", true);
+            }
+        }
+        verificaControlloChiave();
+        adattaAltezza(y);
+        ApplicaColori(this);
+    });
 }
 
 void frmTable2::List1_Click() {
@@ -173,7 +150,7 @@ void frmTable2::List1_Click() {
                 List2->addItem(item);
             }
         } catch (const RuntimeError& e) {
-            errore(e);
+            segnalaErrore(e);
         }
     }
     cmdElimina->setEnabled(false);
@@ -190,52 +167,29 @@ void frmTable2::List2_Click() {
         return;
     m_newRecord = false;
     try {
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
-                    QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
-                connessione(), db::cursortype::Static, db::locktype::ReadOnly, {seconda, prima});
-        if (!rs.eof())
-            mostraRecord([&rs](const QString& col) { return rs.fieldIndex(col) < 0 ? QVariant() : rs.value(col); });
-        rs.close();
+        leggiRiga(s.KeyFieldName + QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
+                  {seconda, prima});
     } catch (const RuntimeError& e) {
-        errore(e);
+        segnalaErrore(e);
     }
-    setRecordChanged(false);
-    cmdOK->setEnabled(false);
-    cmdElimina->setEnabled(true);
-}
-
-QVariant frmTable2::secondaChiave() const {
-    for (const Controllo& c : m_controlli)
-        if (nomeTipo(c.tipo) == m_keyControlName && c.indice == m_keyControlIndex)
-            return c.tipo == Tipo::Text ? QVariant(casella(m_keyControlName, c.indice)->text()) : valoreColonna(c);
-    return QVariant();
+    prontoPerModifica(true);
 }
 
 void frmTable2::cmdNuovo_Click() {
     // A default a control cannot take is reported; the window stays usable.
-    try {
-        nuovo();
-    } catch (const RuntimeError& e) {
-        messaggio(QStringLiteral("Errore: ") + QString::number(e.number()) + QStringLiteral(" - ") + e.description());
-    }
+    riportaErrori([this] { nuovo(); });
 }
 
 void frmTable2::nuovo() {
     const EditorSettings& s = editorSettings();
-    if (RecordChanged() &&
-        messaggio(QStringLiteral("Ci sono modifiche non salvate che andranno perse. Confermi?"), mb::YesNo,
-                  s.DialogTitle) == mb::No)
+    if (!confermaPerdita())
         return;
     if (chiaveScelta(List1).isNull()) {
         messaggio(QStringLiteral("Selezionare una riga nella prima lista"));
         return;
     }
     m_newRecord = true;
-    for (QLabel* l : Label.mid(1)) l->show();
-    for (QLabel* l : lbDesc.mid(1))
-        if (l)
-            l->show();
+    mostraEtichette();
     for (Controllo& c : m_controlli) {
         ScreenField* f = campoDi(c.key);
         if (!f)
@@ -260,17 +214,7 @@ void frmTable2::nuovo() {
                 Check.at(c.indice)->setChecked(false);
             break;
         }
-        QWidget* w = widgetDi(c.tipo, c.indice);
-        w->show();
-        if (auto* box = qobject_cast<QLineEdit*>(w)) {
-            box->setReadOnly(false);
-            f->Value = box->text();
-        } else if (c.tipo == Tipo::Check) {
-            f->Value = Check.at(c.indice)->isChecked();
-        } else {
-            f->Value = QVariant();
-        }
-        c.caricato.clear();
+        apriPerNuovo(c, *f);
     }
     m_originali.clear();
     ScreenField* chiave = campoDi(s.KeyFieldName);
@@ -285,7 +229,7 @@ void frmTable2::nuovo() {
             box->setText(CStr(static_cast<int64_t>(massimo.isNull() ? 0 : massimo.toLongLong()) + 1));
             chiave->Value = box->text();
         } catch (const RuntimeError& e) {
-            errore(e);
+            segnalaErrore(e);
         }
     }
     if (QLineEdit* primo = casella(m_firstKeyBoxKind, m_firstKeyBoxIndex)) {
@@ -297,9 +241,7 @@ void frmTable2::nuovo() {
     }
     if (QWidget* w = primaModificabile())
         w->setFocus();
-    setRecordChanged(false);
-    cmdOK->setEnabled(false);
-    cmdElimina->setEnabled(false);
+    prontoPerModifica(false);
 }
 
 namespace {
@@ -322,98 +264,41 @@ QWidget* frmTable2::primaModificabile() const {
 
 void frmTable2::scrivi() {
     const EditorSettings& s = editorSettings();
-    db::Connection& conn = connessione();
-    db::Transaction tx(conn);
-    db::Recordset rs;
-    if (m_newRecord) {
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE 1=0"), conn,
-                db::cursortype::Keyset, db::locktype::Optimistic);
-        rs.addNew();
-    } else {
-        rs.open(QStringLiteral("SELECT * FROM ") + s.TableName + QStringLiteral(" WHERE ") + s.KeyFieldName +
-                    QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
-                conn, db::cursortype::Keyset, db::locktype::Optimistic, {secondaChiave(), chiaveScelta(List1)});
-        if (rs.eof())
-            throw db::DbError(db::adoerr::NoCurrentRecord, QStringLiteral("Nessun record corrente."));
-    }
-    scriviCampi(rs, m_newRecord);
-    // The first key of a new row is the one chosen, whether or not a control shows it.
-    if (m_newRecord && rs.fieldIndex(s.FirstKeyFieldName) >= 0 && m_firstKeyBoxKind.isEmpty() &&
-        m_firstKeyControlName.isEmpty())
-        rs.setValue(s.FirstKeyFieldName, m_currentFirstKey);
-    rs.update();
-    rs.close();
-    tx.commit();
+    scriviRiga(
+        m_newRecord, s.KeyFieldName + QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
+        [this] { return QVariantList{valoreControlloChiave(), chiaveScelta(List1)}; },
+        [this, &s](db::Recordset& rs) {
+            // The first key of a new row is the one chosen, whether or not a control shows it.
+            if (m_newRecord && rs.fieldIndex(s.FirstKeyFieldName) >= 0 && m_firstKeyBoxKind.isEmpty() &&
+                m_firstKeyControlName.isEmpty())
+                rs.setValue(s.FirstKeyFieldName, m_currentFirstKey);
+        });
 }
 
 void frmTable2::cmdOK_Click() {
-    if (!controllaObbligatori())
-        return;
-    bool cancel = false;
-    emit BeforeUpdate(cancel);
-    if (cancel)
-        return;
-    Clessidra clessidra;
-    bool ok = passo(Operazione::SalvataggioDueChiavi, [&] {
-        for (const Controllo& c : m_controlli)
-            mostraDaValore(c);
-    });
-    if (ok) {
-        bool rifiuto = false;
-        emit StartLock(editorSettings().TableName, rifiuto);
-        if (rifiuto) {
-            bool riprova = false;
-            mostraErrore(Operazione::SalvataggioDueChiavi, 10100, QStringLiteral("Blocco tabella non riuscito"),
-                         riprova);
-            ok = false;
-        }
-    }
-    ok = ok && passo(Operazione::SalvataggioDueChiavi, [&] { scrivi(); });
-    if (ok) {
-        NascondiCampi();
-        cmdOK->setEnabled(false);
-        scegli(List1, -1);
-        setRecordChanged(false);
-        m_newRecord = false;
-    }
-    emit EndLock(editorSettings().TableName);
+    salva(Operazione::SalvataggioDueChiavi, QStringLiteral("Blocco tabella non riuscito"), {[this] { scrivi(); }},
+          [this] {
+              NascondiCampi();
+              cmdOK->setEnabled(false);
+              scegli(List1, -1);
+              setRecordChanged(false);
+              m_newRecord = false;
+          });
 }
 
 void frmTable2::cmdElimina_Click() {
     const EditorSettings& s = editorSettings();
-    if (messaggio(QStringLiteral("Si è certi di voler eliminare il record selezionato?"), mb::YesNo, windowTitle()) ==
-        mb::No)
-        return;
-    Clessidra clessidra;
-    bool cancel = false;
-    emit StartLock(editorSettings().TableName, cancel);
-    if (cancel) {
-        bool riprova = false;
-        mostraErrore(Operazione::Eliminazione, 10100,
-                     QStringLiteral("Eliminazione impossibile: non è stato possibile bloccare la tabella"), riprova);
-    } else {
-        emit BeforeDelete(cancel);
-        if (!cancel) {
-            const bool ok = passo(Operazione::Eliminazione, [&] {
-                db::Connection& conn = connessione();
-                db::Transaction tx(conn);
-                conn.execute(QStringLiteral("DELETE FROM ") + s.TableName + QStringLiteral(" WHERE ") +
-                                 s.KeyFieldName + QStringLiteral("=? AND ") + s.FirstKeyFieldName +
-                                 QStringLiteral("=?"),
-                             {secondaChiave(), chiaveScelta(List1)});
-                tx.commit();
-            });
-            if (ok) {
-                delete List2->currentItem();
-                NascondiCampi();
-                cmdElimina->setEnabled(false);
-                cmdOK->setEnabled(false);
-                scegli(List1, -1);
-                setRecordChanged(false);
-            }
-        }
-    }
-    emit EndLock(editorSettings().TableName);
+    elimina(
+        s.KeyFieldName + QStringLiteral("=? AND ") + s.FirstKeyFieldName + QStringLiteral("=?"),
+        [this] { return QVariantList{valoreControlloChiave(), chiaveScelta(List1)}; },
+        [this] {
+            delete List2->currentItem();
+            NascondiCampi();
+            cmdElimina->setEnabled(false);
+            cmdOK->setEnabled(false);
+            scegli(List1, -1);
+            setRecordChanged(false);
+        });
 }
 
 } // namespace bn::tabulix

@@ -44,7 +44,6 @@ private:
     // Where a new record starts: Text(1), or the first box the user can edit.
     QWidget* primaModificabile() const;
     QVariant chiaveScelta(QListWidget* lista) const;
-    QVariant secondaChiave() const;
     void scrivi();
     QString m_firstKeyBoxKind;
     int m_firstKeyBoxIndex = 0;
