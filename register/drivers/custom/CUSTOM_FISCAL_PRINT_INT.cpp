@@ -247,20 +247,7 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaAperturaScontrino(int32_t&, QString&) {
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaChiusuraScontrino(int32_t&) {
-    int32_t r = rdc::Fatto;
-    if (!m_codiceFiscaleCliente.isEmpty()) {
-        const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
-        const QString righe[] = {
-            QString(20, u'*'),
-            codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
-            QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
-            QString(20, u'*'),
-        };
-        for (const QString& riga : righe) {
-            r = InviaComando(QStringLiteral("3"), QStringLiteral("010"), QStringLiteral("132") + tagliaPad(riga, 32), true);
-            if (r != rdc::Fatto) break;
-        }
-    }
+    int32_t r = stampaCodiceCliente();
     if (r != rdc::Fatto && r != rdc::TimeOut) return r;
     m_codiceFiscaleCliente.clear();
     r = InviaComando(QStringLiteral("3"), QStringLiteral("011"), QString(), true);

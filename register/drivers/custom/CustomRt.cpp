@@ -341,22 +341,26 @@ int32_t CustomRt::InviaAperturaScontrino(int32_t&, QString& CodiceLotteria) {
     return r;
 }
 
-int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
-    int32_t a = rdc::Fatto;
-    if (!m_codiceFiscaleCliente.isEmpty()) {
-        const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
-        const QString righe[] = {
-            QString(20, u'*'),
-            codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
-            QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
-            QString(20, u'*'),
-        };
-        for (const QString& riga : righe) {
-            a = InviaComando(QStringLiteral("3"), QStringLiteral("010"),
-                             QStringLiteral("132") + tagliaPad(riga, 32), true);
-            if (a != rdc::Fatto) break;
-        }
+int32_t CustomRt::stampaCodiceCliente() {
+    if (m_codiceFiscaleCliente.isEmpty()) return rdc::Fatto;
+    const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
+    const QString righe[] = {
+        QString(20, u'*'),
+        codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
+        QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
+        QString(20, u'*'),
+    };
+    int32_t r = rdc::Fatto;
+    for (const QString& riga : righe) {
+        r = InviaComando(QStringLiteral("3"), QStringLiteral("010"),
+                         QStringLiteral("132") + tagliaPad(riga, 32), true);
+        if (r != rdc::Fatto) break;
     }
+    return r;
+}
+
+int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
+    int32_t a = stampaCodiceCliente();
     if (a != rdc::Fatto && a != rdc::TimeOut) {
         if (avvisoBloccoAttivo()) AvvisoBlocco();
         return a;
