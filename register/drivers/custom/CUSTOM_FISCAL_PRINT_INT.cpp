@@ -60,14 +60,7 @@ void CUSTOM_FISCAL_PRINT_INT::setCommObj(SerialControl* port) {
 }
 
 void CUSTOM_FISCAL_PRINT_INT::OnComm() {
-    SerialControl* p = CommObj();
-    if (!p || !p->PortOpen()) return;
-    const QByteArray arrivato = p->Input();
-    if (arrivato.isEmpty()) return;
-    m_bufferRx += arrivato;
-    log(QStringLiteral("ricevuto..."));
-    dump(m_bufferRx);
-    custom::esitoRicezione(m_bufferRx, m_statoLink, *p);
+    custom::riceviDati(CommObj(), m_bufferRx, m_statoLink);
 }
 
 bool CUSTOM_FISCAL_PRINT_INT::WaitRegistratore() {

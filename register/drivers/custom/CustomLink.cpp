@@ -3,6 +3,8 @@
 #include "register/drivers/custom/CustomProtocol.h"
 
 #include "base/Clock.h"
+#include "core/LogHelpers.h"
+#include "core/ProgramState.h"
 #include "register/SerialControl.h"
 
 #include <cmath>
@@ -20,6 +22,18 @@ void esitoRicezione(QByteArray& buffer, int32_t& statoLink, SerialControl& porta
     } else if (buffer.contains(ETX) || buffer.size() > kRispostaMassima) {
         statoLink = 6;
     }
+}
+
+void riceviDati(SerialControl* porta, QByteArray& buffer, int32_t& statoLink) {
+    if (!porta || !porta->PortOpen()) return;
+    const QByteArray arrivato = porta->Input();
+    if (arrivato.isEmpty()) return;
+    buffer += arrivato;
+    if (gLog) {
+        ScriviLog(QStringLiteral("ricevuto..."), *gLog);
+        DumpCaratteri(buffer, *gLog, false);
+    }
+    esitoRicezione(buffer, statoLink, *porta);
 }
 
 bool attendiEsito(SerialControl& porta, int32_t& statoLink, int16_t timout) {

@@ -16,6 +16,9 @@ namespace bn::custom {
 // off its front, a NAK being acknowledged on the port; an ETX or a buffer
 // longer than any answer is an answer (6). Otherwise the state stays.
 void esitoRicezione(QByteArray& buffer, int32_t& statoLink, SerialControl& porta);
+// The receive event of the port: what came in joins the buffer, is logged,
+// and moves the state as above. Nothing when the port is missing or closed.
+void riceviDati(SerialControl* porta, QByteArray& buffer, int32_t& statoLink);
 // Waits, letting the receive event run, until the state is 3 or 6 (true)
 // or 4 (false); after `timout` seconds it sets 2 and gives true.
 bool attendiEsito(SerialControl& porta, int32_t& statoLink, int16_t timout);

@@ -66,14 +66,7 @@ void DATAPROCESS_100::setCommObj(SerialControl* port) {
 }
 
 void DATAPROCESS_100::OnComm() {
-    SerialControl* p = CommObj();
-    if (!p || !p->PortOpen()) return;
-    const QByteArray arrivato = p->Input();
-    if (arrivato.isEmpty()) return;
-    m_bufferRx += arrivato;
-    log(QStringLiteral("ricevuto..."));
-    if (gLog) DumpCaratteri(m_bufferRx, *gLog, false);
-    custom::esitoRicezione(m_bufferRx, m_statoLink, *p);
+    custom::riceviDati(CommObj(), m_bufferRx, m_statoLink);
 }
 
 bool DATAPROCESS_100::WaitRegistratore() {
