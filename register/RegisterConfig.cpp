@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace bn {
 
@@ -144,6 +145,19 @@ QString IniRegCassa(const QString& key, const QString& def, const QString& secti
 
 int32_t numeroIni(const QString& text) {
     return CLng(Val(text));
+}
+
+QString SezioneIni::testo(const char* key, const char* def) const {
+    return IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), sezione);
+}
+
+void SezioneIni::numero(const char* key, const char* def, int16_t& campo) const {
+    try {
+        const int32_t n = numeroIni(testo(key, def));
+        if (n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max())
+            campo = static_cast<int16_t>(n);
+    } catch (const RuntimeError&) {
+    }
 }
 
 void MappaTotalizzatori(int16_t modello, QString mappa) {

@@ -57,6 +57,14 @@ QString IniRegCassa(const QString& key, const QString& def, const QString& secti
 // The number a TILLBOX2.INI value starts with (0 when none), rounded to a
 // whole number with halves to even; error 6 when it does not fit.
 int32_t numeroIni(const QString& text);
+// One section of TILLBOX2.INI, as a driver reads its settings from it.
+struct SezioneIni {
+    QString sezione;
+    QString testo(const char* key, const char* def) const;
+    // The number of the key; one that is no number or does not fit a
+    // 16-bit field leaves the field as it was.
+    void numero(const char* key, const char* def, int16_t& campo) const;
+};
 // Fills gTotalizzatori from the map text, or from TOTALIZZATORI of the
 // model's section when the text is empty.
 void MappaTotalizzatori(int16_t modello, QString mappa);

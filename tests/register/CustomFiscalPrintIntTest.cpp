@@ -83,6 +83,40 @@ TEST_F(CustomFiscalPrintIntTest, ReceiptWithItsOwnPaymentsAndCourtesyLine) {
     EXPECT_EQ(d->rigaCortesia(), QStringLiteral("ARRIVEDERCI"));
 }
 
+// The customer's VAT number is boxed before the receipt closes, then forgotten.
+TEST_F(CustomFiscalPrintIntTest, CustomerVatNumberIsPrintedBeforeTheClose) {
+    auto d = driver();
+    int32_t n = 0;
+    ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+    QString pane = QStringLiteral("PANE");
+    Currency prezzo = Currency::fromInt(3);
+    Currency zero;
+    float q = 1, s = 0;
+    int16_t reparto = 1;
+    ASSERT_EQ(d->InviaRiga(q, prezzo, reparto, pane, zero, s), 0);
+    int16_t numero = 0;
+    ASSERT_EQ(paga(*d, 3, "C", numero), 0);
+    QString partitaIva = QStringLiteral("01234567890");
+    EXPECT_EQ(d->InviaCodiceFiscale(partitaIva), 0);
+    sim->azzera();
+    ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
+    EXPECT_EQ(sim->comandi(),
+              (QStringList{QStringLiteral("3 010 132") + pad("********************", 32),
+                           QStringLiteral("3 010 132") + pad("*  P. IVA cliente  *", 32),
+                           QStringLiteral("3 010 132") + pad("* 01234567890      *", 32),
+                           QStringLiteral("3 010 132") + pad("********************", 32),
+                           QStringLiteral("3 011 "), QStringLiteral("3 012 100"), QStringLiteral("3 015 ")}));
+    EXPECT_EQ(sim->ricevute(), 1);
+
+    ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+    ASSERT_EQ(d->InviaRiga(q, prezzo, reparto, pane, zero, s), 0);
+    ASSERT_EQ(paga(*d, 3, "C", numero), 0);
+    sim->azzera();
+    ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
+    EXPECT_EQ(sim->comandi(),
+              (QStringList{QStringLiteral("3 011 "), QStringLiteral("3 012 100"), QStringLiteral("3 015 ")}));
+}
+
 TEST_F(CustomFiscalPrintIntTest, PrefixedPaymentsUseFixedTotalizers) {
     tillbox(QStringLiteral("20"), QStringLiteral("PREFIXED_PAYMENTS"), QStringLiteral("1"));
     auto d = driver();

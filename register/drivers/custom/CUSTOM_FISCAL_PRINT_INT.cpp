@@ -1,5 +1,6 @@
 #include "register/drivers/custom/CUSTOM_FISCAL_PRINT_INT.h"
 
+#include "register/drivers/custom/CustomLink.h"
 #include "register/drivers/custom/CustomProtocol.h"
 
 #include "base/Clock.h"
@@ -29,37 +30,27 @@ CUSTOM_FISCAL_PRINT_INT::~CUSTOM_FISCAL_PRINT_INT() {
 }
 
 void CUSTOM_FISCAL_PRINT_INT::leggi() {
-    auto testo = [this](const char* key, const char* def) {
-        return IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), m_sezione);
-    };
-    auto numero = [&](const char* key, const char* def, int16_t& campo) {
-        try {
-            const int32_t n = numeroIni(testo(key, def));
-            if (n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max())
-                campo = static_cast<int16_t>(n);
-        } catch (const RuntimeError&) {
-        }
-    };
-    gDebugRegCassa = testo("DEBUG", "0") == QLatin1String("1");
-    m_imp.displayOn = testo("DISPLAYON", "0") == QLatin1String("1");
-    numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
-    numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
-    numero("TIMOUT", "5", m_imp.timout);
+    const SezioneIni ini{m_sezione};
+    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
+    ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
+    ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
+    ini.numero("TIMOUT", "5", m_imp.timout);
     if (m_imp.timout < 1) m_imp.timout = 1;
-    numero("MAXRETRY", "3", m_imp.maxretry);
+    ini.numero("MAXRETRY", "3", m_imp.maxretry);
     if (m_imp.maxretry < 1) m_imp.maxretry = 1;
-    numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
+    ini.numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
     if (m_imp.intermsgdelay < 1) m_imp.intermsgdelay = 1;
-    numero("DELAY_TEST", "100", m_imp.delayTest);
+    ini.numero("DELAY_TEST", "100", m_imp.delayTest);
     if (m_imp.delayTest < 0) m_imp.delayTest = 0;
     int16_t n = 0;
-    numero("FISCLOSE_EXTEND", "1", n);
+    ini.numero("FISCLOSE_EXTEND", "1", n);
     m_imp.fiscloseExtend = n == 1;
-    const double centesimi = std::round(Val(testo("DELAY_FISCLOSE", "5")) * 100.0);
+    const double centesimi = std::round(Val(ini.testo("DELAY_FISCLOSE", "5")) * 100.0);
     if (centesimi >= std::numeric_limits<int16_t>::min() && centesimi <= std::numeric_limits<int16_t>::max())
         m_imp.delayFisclose = static_cast<int16_t>(centesimi);
-    numero("GENERAZIONE_FW", "2", m_imp.generazione);
-    m_imp.prefixedPayments = testo("PREFIXED_PAYMENTS", "0") == QLatin1String("1");
+    ini.numero("GENERAZIONE_FW", "2", m_imp.generazione);
+    m_imp.prefixedPayments = ini.testo("PREFIXED_PAYMENTS", "0") == QLatin1String("1");
 }
 
 void CUSTOM_FISCAL_PRINT_INT::setCommObj(SerialControl* port) {
@@ -69,39 +60,13 @@ void CUSTOM_FISCAL_PRINT_INT::setCommObj(SerialControl* port) {
 }
 
 void CUSTOM_FISCAL_PRINT_INT::OnComm() {
-    SerialControl* p = CommObj();
-    if (!p || !p->PortOpen()) return;
-    const QByteArray arrivato = p->Input();
-    if (arrivato.isEmpty()) return;
-    m_bufferRx += arrivato;
-    log(QStringLiteral("ricevuto..."));
-    dump(m_bufferRx);
-    if (m_bufferRx.startsWith(ACK)) {
-        m_statoLink = 3;
-        m_bufferRx.remove(0, 1);
-    } else if (m_bufferRx.startsWith(NAK)) {
-        m_statoLink = 4;
-        m_bufferRx.remove(0, 1);
-        p->Output(QByteArray(1, ACK));
-    } else if (m_bufferRx.contains(ETX) || m_bufferRx.size() > kRispostaMassima) {
-        m_statoLink = 6;
-    }
+    custom::riceviDati(CommObj(), m_bufferRx, m_statoLink);
 }
 
 bool CUSTOM_FISCAL_PRINT_INT::WaitRegistratore() {
     SerialControl* p = CommObj();
     if (!p) throw RuntimeError::standard(err::ObjectNotSet);
-    const double inizio = Clock::secondsSinceMidnight();
-    for (;;) {
-        if (m_statoLink == 3 || m_statoLink == 6) return true;
-        if (m_statoLink == 4) return false;
-        if (std::fabs(Clock::secondsSinceMidnight() - inizio) > m_imp.timout) {
-            m_statoLink = 2;
-            return true;
-        }
-        // The receive event runs while this waits.
-        p->AttendiDati(10);
-    }
+    return custom::attendiEsito(*p, m_statoLink, m_imp.timout);
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::scambio(const QByteArray& frame, bool attendiRisposta) {
@@ -275,20 +240,7 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaAperturaScontrino(int32_t&, QString&) {
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaChiusuraScontrino(int32_t&) {
-    int32_t r = rdc::Fatto;
-    if (!m_codiceFiscaleCliente.isEmpty()) {
-        const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
-        const QString righe[] = {
-            QString(20, u'*'),
-            codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
-            QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
-            QString(20, u'*'),
-        };
-        for (const QString& riga : righe) {
-            r = InviaComando(QStringLiteral("3"), QStringLiteral("010"), QStringLiteral("132") + tagliaPad(riga, 32), true);
-            if (r != rdc::Fatto) break;
-        }
-    }
+    int32_t r = stampaCodiceCliente();
     if (r != rdc::Fatto && r != rdc::TimeOut) return r;
     m_codiceFiscaleCliente.clear();
     r = InviaComando(QStringLiteral("3"), QStringLiteral("011"), QString(), true);

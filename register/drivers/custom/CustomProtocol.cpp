@@ -6,6 +6,20 @@
 
 namespace bn::custom {
 
+Currency pagaNonFiscale(Currency importo, Currency& totale, Currency& resto) {
+    if (importo > Currency()) {
+        totale -= importo;
+        if (totale < Currency()) {
+            resto = -totale;
+            totale = Currency();
+        }
+        return importo;
+    }
+    const Currency pagato = totale;
+    totale = Currency();
+    return pagato;
+}
+
 int checksum(const QByteArray& corpo) {
     int somma = 0;
     for (const char c : corpo)

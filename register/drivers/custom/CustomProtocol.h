@@ -48,6 +48,11 @@ QString senzaControlli(const QString& testo);
 // Whole number with at least `cifre` digits, leading zeros.
 QString zeri(int64_t numero, int cifre);
 
+// A payment on a non-fiscal document against its running total: an amount
+// above zero is taken off the total, any excess becoming the change; zero
+// or less pays the whole total. Gives the amount paid.
+Currency pagaNonFiscale(Currency importo, Currency& totale, Currency& resto);
+
 // A payment code of the till and what the printer calls it.
 struct Pagamento {
     int16_t numero;     // payment number of the printer, -1: the caller's

@@ -52,76 +52,65 @@ CustomRt::CustomRt(QString sezione) : m_sezione(std::move(sezione)), m_matricola
 CustomRt::~CustomRt() = default;
 
 void CustomRt::leggiImpostazioni(bool rete) {
-    auto testo = [this](const char* key, const char* def) {
-        return IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), m_sezione);
-    };
-    // A value that does not fit a 16-bit field leaves the field as it was.
-    auto numero = [&](const char* key, const char* def, int16_t& campo) {
-        try {
-            const int32_t n = numeroIni(testo(key, def));
-            if (n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max())
-                campo = static_cast<int16_t>(n);
-        } catch (const RuntimeError&) {
-        }
-    };
+    const SezioneIni ini{m_sezione};
     auto almenoUno = [](int16_t& campo) {
         if (campo < 1) campo = 1;
     };
     if (rete) {
         try {
-            m_imp.maxReadIdleMs = numeroIni(testo("MAXREADIDLEMS", "5000"));
+            m_imp.maxReadIdleMs = numeroIni(ini.testo("MAXREADIDLEMS", "5000"));
         } catch (const RuntimeError&) {
         }
     }
-    gDebugRegCassa = testo("DEBUG", "0") == QLatin1String("1");
-    m_imp.displayOn = testo("DISPLAYON", "0") == QLatin1String("1");
-    numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
-    numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
-    numero("TIMOUT", "5", m_imp.timout);
+    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
+    ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
+    ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
+    ini.numero("TIMOUT", "5", m_imp.timout);
     almenoUno(m_imp.timout);
-    numero("MAXRETRY", "3", m_imp.maxretry);
+    ini.numero("MAXRETRY", "3", m_imp.maxretry);
     almenoUno(m_imp.maxretry);
     if (!rete) {
-        numero("DELAYRS232", "1", m_imp.delayrs232);
+        ini.numero("DELAYRS232", "1", m_imp.delayrs232);
         almenoUno(m_imp.delayrs232);
     }
-    numero("INTERMSGDELAY", "1", m_imp.intermsgdelay);
+    ini.numero("INTERMSGDELAY", "1", m_imp.intermsgdelay);
     almenoUno(m_imp.intermsgdelay);
-    numero("DELAY_TEST", "50", m_imp.delayTest);
+    ini.numero("DELAY_TEST", "50", m_imp.delayTest);
     if (m_imp.delayTest < 0) m_imp.delayTest = 0;
     int16_t n = 0;
-    numero("FISCLOSE_EXTEND", "1", n);
+    ini.numero("FISCLOSE_EXTEND", "1", n);
     m_imp.fiscloseExtend = n == 1;
     try {
-        const double secondi = Val(testo("DELAY_FISCLOSE", "5"));
+        const double secondi = Val(ini.testo("DELAY_FISCLOSE", "5"));
         const double centesimi = std::round(secondi * 100.0);
         if (centesimi >= std::numeric_limits<int16_t>::min() && centesimi <= std::numeric_limits<int16_t>::max())
             m_imp.delayFisclose = static_cast<int16_t>(centesimi);
     } catch (const RuntimeError&) {
     }
-    numero("GENERAZIONE", "2", m_imp.generazione);
+    ini.numero("GENERAZIONE", "2", m_imp.generazione);
     if (m_imp.generazione < 1 || m_imp.generazione > 4) m_imp.generazione = 2;
     if (rete) {
         n = 0;
-        numero("RESYNC", "0", n);
+        ini.numero("RESYNC", "0", n);
         m_imp.resync = n != 0;
     } else {
-        m_imp.prefixedPayments = testo("PREFIXED_PAYMENTS", "0") == QLatin1String("1");
+        m_imp.prefixedPayments = ini.testo("PREFIXED_PAYMENTS", "0") == QLatin1String("1");
     }
     n = 0;
-    numero("PAYMENTS_ON_REFUND", "1", n);
+    ini.numero("PAYMENTS_ON_REFUND", "1", n);
     m_imp.paymentsOnRefund = rete ? n != 0 : n == 1;
     n = 0;
-    numero("PREVIEW_IN_ANNULLASCO", "0", n);
+    ini.numero("PREVIEW_IN_ANNULLASCO", "0", n);
     m_imp.previewInAnnullasco = n != 0;
-    numero("RESO_ANNULLO_MODE", "1", m_imp.resoAnnulloMode);
+    ini.numero("RESO_ANNULLO_MODE", "1", m_imp.resoAnnulloMode);
     if (m_imp.resoAnnulloMode < 0 || m_imp.resoAnnulloMode > 1) m_imp.resoAnnulloMode = 1;
     n = 0;
-    numero("NO_TENDER_ON_REFUND", "1", n);
+    ini.numero("NO_TENDER_ON_REFUND", "1", n);
     m_imp.noTenderOnRefund = n != 0;
     if (rete) {
         n = 0;
-        numero("DESCR_TOTALI", "1", n);
+        ini.numero("DESCR_TOTALI", "1", n);
         m_imp.descrTotali = n == 1;
     }
 }
@@ -352,22 +341,26 @@ int32_t CustomRt::InviaAperturaScontrino(int32_t&, QString& CodiceLotteria) {
     return r;
 }
 
-int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
-    int32_t a = rdc::Fatto;
-    if (!m_codiceFiscaleCliente.isEmpty()) {
-        const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
-        const QString righe[] = {
-            QString(20, u'*'),
-            codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
-            QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
-            QString(20, u'*'),
-        };
-        for (const QString& riga : righe) {
-            a = InviaComando(QStringLiteral("3"), QStringLiteral("010"),
-                             QStringLiteral("132") + tagliaPad(riga, 32), true);
-            if (a != rdc::Fatto) break;
-        }
+int32_t CustomRt::stampaCodiceCliente() {
+    if (m_codiceFiscaleCliente.isEmpty()) return rdc::Fatto;
+    const QString codice = senzaControlli(m_codiceFiscaleCliente).trimmed();
+    const QString righe[] = {
+        QString(20, u'*'),
+        codice.size() < 13 ? QStringLiteral("*  P. IVA cliente  *") : QStringLiteral("*  Codice fiscale  *"),
+        QStringLiteral("* ") + tagliaPad(codice, 16) + QStringLiteral(" *"),
+        QString(20, u'*'),
+    };
+    int32_t r = rdc::Fatto;
+    for (const QString& riga : righe) {
+        r = InviaComando(QStringLiteral("3"), QStringLiteral("010"),
+                         QStringLiteral("132") + tagliaPad(riga, 32), true);
+        if (r != rdc::Fatto) break;
     }
+    return r;
+}
+
+int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
+    int32_t a = stampaCodiceCliente();
     if (a != rdc::Fatto && a != rdc::TimeOut) {
         if (avvisoBloccoAttivo()) AvvisoBlocco();
         return a;
@@ -674,18 +667,7 @@ int32_t CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta
         if (r != rdc::Fatto) return r;
         m_totaleStampato = true;
     }
-    Currency pagato;
-    if (Importo > Currency()) {
-        pagato = Importo;
-        m_totaleNF -= Importo;
-        if (m_totaleNF < Currency()) {
-            m_restoNF = -m_totaleNF;
-            m_totaleNF = Currency();
-        }
-    } else {
-        pagato = m_totaleNF;
-        m_totaleNF = Currency();
-    }
+    const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
     QString riga = rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
     return InviaTesto(riga);
 }

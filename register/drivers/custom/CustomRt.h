@@ -132,6 +132,10 @@ protected:
     // the amount set against what is due, the change kept.
     int32_t pagamentoNonFiscale(Currency importo, const QString& etichetta);
 
+    // The boxed customer tax code or VAT number printed before a receipt
+    // closes; done at once when the receipt has none.
+    int32_t stampaCodiceCliente();
+
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati,
                          bool attendiRisposta);
     int32_t InviaComandoAtteso(const QString& gruppo, const QString& comando, const QString& dati,

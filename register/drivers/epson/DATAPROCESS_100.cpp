@@ -1,5 +1,6 @@
 #include "register/drivers/epson/DATAPROCESS_100.h"
 
+#include "register/drivers/custom/CustomLink.h"
 #include "register/drivers/custom/CustomProtocol.h"
 
 #include "base/Clock.h"
@@ -36,26 +37,16 @@ QString centesimi4(float percento) {
 } // namespace
 
 DATAPROCESS_100::DATAPROCESS_100() {
-    auto testo = [](const char* key, const char* def) {
-        return IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), kSezione);
-    };
-    auto numero = [&](const char* key, const char* def, int16_t& campo) {
-        try {
-            const int32_t n = numeroIni(testo(key, def));
-            if (n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max())
-                campo = static_cast<int16_t>(n);
-        } catch (const RuntimeError&) {
-        }
-    };
-    gDebugRegCassa = testo("DEBUG", "0") == QLatin1String("1");
-    numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
-    numero("TIMOUT", "10", m_imp.timout);
+    const SezioneIni ini{kSezione};
+    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
+    ini.numero("TIMOUT", "10", m_imp.timout);
     if (m_imp.timout <= 0) m_imp.timout = 1;
-    numero("MAXRETRY", "3", m_imp.maxretry);
+    ini.numero("MAXRETRY", "3", m_imp.maxretry);
     if (m_imp.maxretry <= 0) m_imp.maxretry = 1;
-    numero("DELAYRS232", "1", m_imp.delayrs232);
+    ini.numero("DELAYRS232", "1", m_imp.delayrs232);
     if (m_imp.delayrs232 <= 0) m_imp.delayrs232 = 1;
-    numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
+    ini.numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
     if (m_imp.intermsgdelay < 0) m_imp.intermsgdelay = 1;
     if (gModoRT) AvvisoRTNonSupportato();
 }
@@ -75,38 +66,13 @@ void DATAPROCESS_100::setCommObj(SerialControl* port) {
 }
 
 void DATAPROCESS_100::OnComm() {
-    SerialControl* p = CommObj();
-    if (!p || !p->PortOpen()) return;
-    const QByteArray arrivato = p->Input();
-    if (arrivato.isEmpty()) return;
-    m_bufferRx += arrivato;
-    log(QStringLiteral("ricevuto..."));
-    if (gLog) DumpCaratteri(m_bufferRx, *gLog, false);
-    if (m_bufferRx.startsWith(ACK)) {
-        m_statoLink = 3;
-        m_bufferRx.remove(0, 1);
-    } else if (m_bufferRx.startsWith(NAK)) {
-        m_statoLink = 4;
-        m_bufferRx.remove(0, 1);
-        p->Output(QByteArray(1, ACK));
-    } else if (m_bufferRx.contains(ETX) || m_bufferRx.size() > custom::kRispostaMassima) {
-        m_statoLink = 6;
-    }
+    custom::riceviDati(CommObj(), m_bufferRx, m_statoLink);
 }
 
 bool DATAPROCESS_100::WaitRegistratore() {
     SerialControl* p = CommObj();
     if (!p) throw RuntimeError::standard(err::ObjectNotSet);
-    const double inizio = Clock::secondsSinceMidnight();
-    for (;;) {
-        if (m_statoLink == 3 || m_statoLink == 6) return true;
-        if (m_statoLink == 4) return false;
-        if (std::fabs(Clock::secondsSinceMidnight() - inizio) > m_imp.timout) {
-            m_statoLink = 2;
-            return true;
-        }
-        p->AttendiDati(10);
-    }
+    return custom::attendiEsito(*p, m_statoLink, m_imp.timout);
 }
 
 int32_t DATAPROCESS_100::InviaComando(const QString& gruppo, const QString& comando, const QString& dati) {

@@ -1,5 +1,6 @@
 #include "register/drivers/epson/clsEpsonFP.h"
 
+#include "register/drivers/custom/CustomLink.h"
 #include "register/drivers/custom/CustomProtocol.h"
 
 #include "base/Clock.h"
@@ -55,33 +56,23 @@ clsEpsonFP::clsEpsonFP() {
 clsEpsonFP::~clsEpsonFP() = default;
 
 void clsEpsonFP::leggi() {
-    auto testo = [](const char* key, const char* def) {
-        return IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), kSezione);
-    };
-    auto numero = [&](const char* key, const char* def, int16_t& campo) {
-        try {
-            const int32_t n = numeroIni(testo(key, def));
-            if (n >= std::numeric_limits<int16_t>::min() && n <= std::numeric_limits<int16_t>::max())
-                campo = static_cast<int16_t>(n);
-        } catch (const RuntimeError&) {
-        }
-    };
-    gDebugRegCassa = testo("DEBUG", "0") == QLatin1String("1");
-    m_imp.displayOn = testo("DISPLAYON", "0") == QLatin1String("1");
-    numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
-    numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
-    numero("TIMOUT", "10", m_imp.timout);
+    const SezioneIni ini{kSezione};
+    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
+    ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
+    ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
+    ini.numero("TIMOUT", "10", m_imp.timout);
     if (m_imp.timout < 1) m_imp.timout = 1;
-    numero("MAXRETRY", "3", m_imp.maxretry);
+    ini.numero("MAXRETRY", "3", m_imp.maxretry);
     if (m_imp.maxretry < 1) m_imp.maxretry = 1;
-    numero("DELAYRS232", "1", m_imp.delayrs232);
+    ini.numero("DELAYRS232", "1", m_imp.delayrs232);
     if (m_imp.delayrs232 < 1) m_imp.delayrs232 = 1;
-    numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
+    ini.numero("INTERMSGDELAY", "10", m_imp.intermsgdelay);
     if (m_imp.intermsgdelay < 0) m_imp.intermsgdelay = 1;
     int16_t larghezza = gMAXTEXTLEN;
-    numero("MAXTEXTLEN", "25", larghezza);
+    ini.numero("MAXTEXTLEN", "25", larghezza);
     gMAXTEXTLEN = (larghezza > 32 || larghezza < 10) ? 25 : larghezza;
-    m_imp.modello = testo("MODEL", "FP90");
+    m_imp.modello = ini.testo("MODEL", "FP90");
 }
 
 void clsEpsonFP::log(const QString& riga) const {
@@ -108,16 +99,7 @@ bool clsEpsonFP::WaitRegistratore() {
             m_bufferRx += porta->Input();
             log(QStringLiteral("ricevuto..."));
             if (gLog) DumpCaratteri(m_bufferRx, *gLog, false);
-            if (m_bufferRx.startsWith(ACK)) {
-                m_statoLink = 3;
-                m_bufferRx.remove(0, 1);
-            } else if (m_bufferRx.startsWith(NAK)) {
-                m_statoLink = 4;
-                m_bufferRx.remove(0, 1);
-                porta->Output(QByteArray(1, ACK));
-            } else if (m_bufferRx.contains(ETX) || m_bufferRx.size() > custom::kRispostaMassima) {
-                m_statoLink = 6;
-            }
+            custom::esitoRicezione(m_bufferRx, m_statoLink, *porta);
             if (m_statoLink == 3 || m_statoLink == 6) return true;
             if (m_statoLink == 4) return false;
         }
@@ -320,18 +302,7 @@ int32_t clsEpsonFP::InviaTotale(Currency& Importo, QString& TotType, int16_t& To
             InviaTesto(vuota);
             m_totaleStampato = true;
         }
-        Currency pagato;
-        if (Importo > Currency()) {
-            pagato = Importo;
-            m_totaleNF -= Importo;
-            if (m_totaleNF < Currency()) {
-                m_restoNF = -m_totaleNF;
-                m_totaleNF = Currency();
-            }
-        } else {
-            pagato = m_totaleNF;
-            m_totaleNF = Currency();
-        }
+        const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
         static const std::pair<const char*, const char*> etichette[] = {
             {"C", "CONTANTE"}, {"A", "ASSEGNI"}, {"R", "CARTE.CRED."}, {"B", "BANCOMAT"}, {"N", "CREDITO"}};
         QString etichetta = TotNum != 0 ? QStringLiteral("TOTALE ") + QString::number(TotNum) : QStringLiteral("CONTANTE");
