@@ -48,6 +48,17 @@ protected:
                            {QString::fromLatin1(pc)});
     }
     int64_t locks() { return conn().scalar("SELECT COUNT(*) FROM LOCKS").toLongLong(); }
+    // Another connection holding the lock table until it commits.
+    std::unique_ptr<db::Connection> tieneLocks() {
+        auto other = tdb().connect();
+        if (isSqlite())
+            other->execute("BEGIN IMMEDIATE");
+        else {
+            other->execute("BEGIN");
+            other->execute("LOCK TABLE LOCKS IN ACCESS EXCLUSIVE MODE");
+        }
+        return other;
+    }
 };
 
 TEST_P(LockclearTest, TheButtonEmptiesEveryComputersLocksAndEnds) {
@@ -94,13 +105,7 @@ TEST_P(LockclearTest, AMissingDatabaseIsReportedAndTheWindowStays) {
 
 TEST_P(LockclearTest, ABusyDatabaseIsWaitedForTwiceThenAsked) {
     addLocks();
-    auto other = tdb().connect();
-    if (isSqlite())
-        other->execute("BEGIN IMMEDIATE");
-    else {
-        other->execute("BEGIN");
-        other->execute("LOCK TABLE LOCKS IN ACCESS EXCLUSIVE MODE");
-    }
+    auto other = tieneLocks();
     ScriptedMessages msgs;
     msgs.expect("Record bloccato", mb::Retry, [&] { other->execute("COMMIT"); });
     msgs.expect(kFatto, 1);
@@ -110,13 +115,7 @@ TEST_P(LockclearTest, ABusyDatabaseIsWaitedForTwiceThenAsked) {
 
 TEST_P(LockclearTest, ABusyDatabaseGivenUpLeavesTheLocks) {
     addLocks();
-    auto other = tdb().connect();
-    if (isSqlite())
-        other->execute("BEGIN IMMEDIATE");
-    else {
-        other->execute("BEGIN");
-        other->execute("LOCK TABLE LOCKS IN ACCESS EXCLUSIVE MODE");
-    }
+    auto other = tieneLocks();
     ScriptedMessages msgs;
     msgs.expect("Record bloccato", mb::Cancel);
     EXPECT_EQ(lockclear::azzeraBlocchi(tdb().connectionString(), gOperatore), EsitoSblocco::Fallito);
