@@ -30,19 +30,43 @@ QString testoData(const QDateTime& d) {
 // The stock of each line at the day, from the history's documents of this
 // store: from the last inventory load on when there is one (its resets left
 // out), otherwise all of them; reasons and articles as the main database
-// knows them.
+// knows them. The rows are summed by line first, so the articles are read
+// once a line rather than once a row.
 const char* kGiacenze =
-    "SELECT a.AR_CODICE, r.RV_SPECIF1, r.RV_SPECIF2, a.AR_DESBREVE, a.AR_DESCRIZIONE, a.AR_CODIVA, a.AR_REPARTO, "
-    "a.AR_PREZZO, a.AR_UDM_VEN, SUM(r.RV_QUANTITA * c.CA_M_Q_ESI) AS giacenza "
+    "SELECT a.AR_CODICE, g.s1, g.s2, a.AR_DESBREVE, a.AR_DESCRIZIONE, a.AR_CODIVA, a.AR_REPARTO, a.AR_PREZZO, "
+    "a.AR_UDM_VEN, g.giacenza "
+    "FROM (SELECT r.RV_CODART AS art, r.RV_SPECIF1 AS s1, r.RV_SPECIF2 AS s2, "
+    "SUM(r.RV_QUANTITA * c.CA_M_Q_ESI) AS giacenza "
     "FROM storico.MOVIMENTI_TESTATE t "
     "INNER JOIN storico.MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
     "INNER JOIN main.CAUSALIMAGAZZINO c ON c.CA_CODICE = t.TV_CAUSALE "
-    "INNER JOIN main.ARTICOLI a ON a.AR_CODICE = r.RV_CODART "
-    "WHERE a.AR_CODICE > '' AND r.RV_CODPV = ? AND t.TV_DATORA < ? "
-    "AND (? = 0 OR (t.TV_CAUSALE <> 'AI' AND t.TV_DATORA >= ?)) "
-    "GROUP BY a.AR_CODICE, r.RV_SPECIF1, r.RV_SPECIF2, a.AR_DESBREVE, a.AR_DESCRIZIONE, a.AR_CODIVA, "
-    "a.AR_REPARTO, a.AR_PREZZO, a.AR_UDM_VEN "
-    "ORDER BY a.AR_CODICE, r.RV_SPECIF1, r.RV_SPECIF2";
+    "WHERE r.RV_CODPV = ? AND t.TV_DATORA < ? AND (? = 0 OR (t.TV_CAUSALE <> 'AI' AND t.TV_DATORA >= ?)) "
+    "GROUP BY r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2) g "
+    "INNER JOIN main.ARTICOLI a ON a.AR_CODICE = g.art "
+    "WHERE a.AR_CODICE > '' "
+    "ORDER BY a.AR_CODICE, g.s1, g.s2";
+
+// The history keeps the documents not dated on or after the day. Rather
+// than deleting most of a copied year's rows one by one, its document tables
+// are emptied and filled again from the main database, whose document tables
+// are locked, so both hold the same documents. The history is a new file
+// that is deleted on any failure: it needs no rollback journal.
+void ritagliaStorico(db::Connection& conn, const QString& giorno) {
+    conn.execute(QStringLiteral("PRAGMA storico.journal_mode = OFF"));
+    {
+        db::Transaction t(conn);
+        conn.execute(QStringLiteral("DELETE FROM storico.MOVIMENTI_RIGHE"));
+        conn.execute(QStringLiteral("DELETE FROM storico.MOVIMENTI_TESTATE"));
+        conn.execute(QStringLiteral("INSERT INTO storico.MOVIMENTI_TESTATE SELECT * FROM main.MOVIMENTI_TESTATE "
+                                    "WHERE NOT (TV_DATORA >= ?)"),
+                     {giorno});
+        conn.execute(QStringLiteral("INSERT INTO storico.MOVIMENTI_RIGHE SELECT r.* FROM storico.MOVIMENTI_TESTATE t "
+                                    "INNER JOIN main.MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV "
+                                    "AND r.RV_ID = t.TV_ID"));
+        t.commit();
+    }
+    conn.execute(QStringLiteral("PRAGMA storico.journal_mode = DELETE"));
+}
 
 QVariant nz(const QVariant& v) {
     return v.isNull() ? QVariant(0) : v;
@@ -157,13 +181,13 @@ Esito storicizza(const Parametri& p) {
         stato(dove);
         conn.execute(QStringLiteral("ATTACH DATABASE ? AS storico"), {storico});
         allegato = true;
+        // A year of rows touches far more pages than the default cache
+        // holds; spilling it halfway writes the same pages many times.
+        for (const char* schema : {"main", "storico"})
+            conn.execute(QStringLiteral("PRAGMA %1.cache_size = -262144").arg(QLatin1String(schema)));
         passo(QStringLiteral("storico"));
         const QString giorno = testoData(p.giorno.startOfDay());
-        conn.execute(QStringLiteral("DELETE FROM storico.MOVIMENTI_RIGHE WHERE EXISTS (SELECT 1 FROM "
-                                    "storico.MOVIMENTI_TESTATE t WHERE t.TV_CODPV = RV_CODPV AND t.TV_ID = RV_ID AND "
-                                    "t.TV_DATORA >= ?)"),
-                     {giorno});
-        conn.execute(QStringLiteral("DELETE FROM storico.MOVIMENTI_TESTATE WHERE TV_DATORA >= ?"), {giorno});
+        ritagliaStorico(conn, giorno);
         const QVariant ultimo =
             conn.scalar(QStringLiteral("SELECT MAX(TV_DATORA) FROM storico.MOVIMENTI_TESTATE WHERE TV_CAUSALE = 'CI' "
                                        "AND TV_DATORA < ?"),
@@ -175,8 +199,11 @@ Esito storicizza(const Parametri& p) {
         stato(dove);
         db::Transaction t(conn);
         passo(QStringLiteral("origine"));
-        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE t "
-                                    "WHERE t.TV_CODPV = RV_CODPV AND t.TV_ID = RV_ID AND t.TV_DATORA < ?)"),
+        // The rows are found from the headers' date index through the key,
+        // not by a look-up of every row's header.
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE rowid IN (SELECT r.rowid FROM MOVIMENTI_TESTATE t "
+                                    "CROSS JOIN MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+                                    "WHERE t.TV_DATORA < ?)"),
                      {giorno});
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_DATORA < ?"), {giorno});
 
