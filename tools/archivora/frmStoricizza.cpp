@@ -8,6 +8,7 @@
 #include "core/StoreRecord.h"
 #include "shell/ShellWidgets.h"
 #include "tools/archivora/Storicizza.h"
+#include "tools/common/AdattaFinestra.h"
 #include "tools/common/ColoriFinestra.h"
 #include "widgets/stMultiButton.h"
 #include "widgets/FieldExit.h"
@@ -90,6 +91,7 @@ frmStoricizza::frmStoricizza(QString cartellaProgramma, QWidget* parent)
     dpAData->setDate(QDate(Clock::today().year(), 1, 1));
     dpAData_Change();
     manutenzione::AvvioFinestra(*this);
+    manutenzione::AdattaAiTesti(*this);
 }
 
 void frmStoricizza::dpAData_Change() {

@@ -2,6 +2,7 @@
 
 #include "base/SystemMessageBox.h"
 #include "core/SettingsStore.h"
+#include "tools/common/AdattaFinestra.h"
 #include "widgets/FieldExit.h"
 
 #include <QApplication>
@@ -61,22 +62,14 @@ frmCompact::frmCompact(const Opzioni& opzioni, QString database, QString cartell
     sfondo(Shape1, banda);
     ckCopy = new QCheckBox(QStringLiteral("copia prima della pulizia (conserva          copie)"), this);
     ckCopy->setObjectName(QStringLiteral("ckCopy"));
-    ckCopy->setGeometry(posto(60, 120, 4155, 195));
+    // The caption ends before the help button beside it.
+    ckCopy->setGeometry(posto(60, 120, 3780, 195));
     sfondo(ckCopy, banda);
     txCopie = new QLineEdit(this);
     txCopie->setObjectName(QStringLiteral("txCopie"));
     txCopie->setGeometry(posto(2820, 90, 255, 255));
     txCopie->setAlignment(Qt::AlignCenter);
     txCopie->setMaxLength(1);
-    // The box stands in the gap of the check box's text, wherever this
-    // system's font puts it.
-    {
-        const int prima = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ckCopy) +
-                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, ckCopy) +
-                          ckCopy->fontMetrics().horizontalAdvance(QStringLiteral("copia prima della pulizia (conserva "));
-        const int vuoto = ckCopy->fontMetrics().horizontalAdvance(QString(9, QLatin1Char(' ')));
-        txCopie->move(ckCopy->x() + prima + (vuoto - txCopie->width()) / 2, txCopie->y());
-    }
     Label1 = etichetta(this, "Label1", QStringLiteral("su:"), posto(330, 420, 255, 195), false);
     lbDestBackup = etichetta(this, "lbDestBackup", QString(), posto(600, 420, 3585, 225), true);
     lbDestBackup->setAutoFillBackground(true);
@@ -138,8 +131,20 @@ frmCompact::frmCompact(const Opzioni& opzioni, QString database, QString cartell
 
     if (m_opzioni.copia) ckCopy->setChecked(true);
     if (m_opzioni.converti) ckConvert->setChecked(true);
-    lbDestBackup->setText(m_opzioni.destBackup);
     setWindowTitle(QStringLiteral(" Compressione e pulizia database  ver. 1.1.2"));
+
+    // Sized by its captions, not by the folder it shows.
+    manutenzione::AdattaAiTesti(*this);
+    lbDestBackup->setText(m_opzioni.destBackup);
+    // The box stands in the gap of the check box's text, wherever this
+    // system's font puts it.
+    {
+        const int prima = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, ckCopy) +
+                          style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, ckCopy) +
+                          ckCopy->fontMetrics().horizontalAdvance(QStringLiteral("copia prima della pulizia (conserva "));
+        const int vuoto = ckCopy->fontMetrics().horizontalAdvance(QString(9, QLatin1Char(' ')));
+        txCopie->move(ckCopy->x() + prima + (vuoto - txCopie->width()) / 2, txCopie->y());
+    }
 }
 
 void frmCompact::start() {

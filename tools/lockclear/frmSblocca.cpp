@@ -3,6 +3,7 @@
 #include "base/Globals.h"
 #include "core/ProgramState.h"
 #include "shell/ShellWidgets.h"
+#include "tools/common/AdattaFinestra.h"
 #include "tools/common/ColoriFinestra.h"
 #include "tools/lockclear/Sblocco.h"
 #include "widgets/stMultiButton.h"
@@ -50,6 +51,7 @@ frmSblocca::frmSblocca(QWidget* parent) : QWidget(parent, Qt::Dialog | Qt::MSWin
     connect(stMultiButton1, &stMultiButton::Click, this, &frmSblocca::termina);
 
     manutenzione::AvvioFinestra(*this);
+    manutenzione::AdattaAiTesti(*this);
 }
 
 void frmSblocca::cmdAzzera_Click() {
