@@ -5,8 +5,9 @@
 namespace bn::manutenzione {
 
 // The database the main program is configured for, read from the same
-// settings store (DBConfig): type 1 the file <DBName>.db in the data
-// folder, type 2 the PostgreSQL database on the server.
+// settings store (DBConfig) and made into a connection string the same way:
+// type 1 the file <DBName>.db in the data folder, type 2 the PostgreSQL
+// database on the server.
 struct DatabaseInstallazione {
     int tipo = 0;
     QString connectionString; // empty for a type the tools do not know
@@ -16,9 +17,5 @@ struct DatabaseInstallazione {
 // Reads the settings into the program-wide values (gDataPath, gDBType,
 // gDBName ...), sets gConnectionString and answers what it names.
 DatabaseInstallazione databaseInstallazione();
-
-// The same from values already read.
-DatabaseInstallazione databaseDa(int tipo, const QString& dataPath, const QString& nome, const QString& server,
-                                 const QString& utente, const QString& password, bool trusted);
 
 } // namespace bn::manutenzione
