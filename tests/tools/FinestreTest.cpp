@@ -73,7 +73,7 @@ QStringList tagliate(const QWidget& window) {
 TEST(FinestreManutenzione, EveryCaptionWholeOnTheSmallestScreen) {
     QTemporaryDir dir;
     compattore::Opzioni opzioni = compattore::opzioniDaComando("/BS", dir.path());
-    opzioni.destBackup = dir.path() + "/";
+    opzioni.destBackup = "/srv/copie/"; // the folder shown, whatever the temporary one is
     struct Caso {
         const char* nome;
         std::function<std::unique_ptr<QWidget>()> crea;
