@@ -4,6 +4,7 @@
 // PDF read back as text) agree on number, date, total and VAT lines.
 #include "app/StartupServices.h"
 #include "components/vistora/frmReport.h"
+#include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StampeDocumenti.h"
