@@ -132,9 +132,8 @@ protected:
         AbbandonaScontrino();
         tempiScambio() = TempiScambio{10, 3000, 500};
         tempiSalvataggio() = TempiSalvataggio{50, 50, 0};
-        ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("IN_RT_MODE"),
-                                       QStringLiteral("0"),
-                                       m_programma.path() + QStringLiteral("/TILLBOX2.INI")));
+        // No register configuration file: the simulated register works as
+        // the demo installation's does, in RT mode.
         // Running, not frozen: the register waits count on it.
         Clock::setRunningFrom(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
         // Start-up's services: the save's e-invoice check, the issuing after
