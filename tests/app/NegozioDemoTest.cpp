@@ -34,13 +34,13 @@
 #include "sales/frmVendita.h"
 #include "sales/salva/Stadi.h"
 #include "tests/einvoice/emissione/SupportoEmissione.h"
+#include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -67,15 +67,6 @@ QString copiaSenza(const QString& cartella, const QStringList& tabelle) {
     if (!out.open(QIODevice::WriteOnly)) return {};
     out.write(tenute.join(QLatin1Char('\n')).toUtf8());
     return copia;
-}
-
-QString esegui(const QString& programma, const QStringList& argomenti, int* esito = nullptr) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programma, argomenti);
-    p.waitForFinished(60000);
-    if (esito) *esito = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
 }
 
 QStringList colonna(const QTreeWidget* l, int c) {
@@ -218,30 +209,25 @@ protected:
                 QTest::keyClicks(w.txInput, testo);
                 QTest::keyClick(w.txInput, Qt::Key_Return);
             };
-            // A receipt: spaghetti and wine by code, water by its barcode,
-            // 20 euro in cash.
-            for (const char* codice : {"PASTA", "8001234000127", "VINO"})
-                digita(QString::fromLatin1(codice));
-            atteso(w.lbTotale->text() == QStringLiteral("9,58"),
-                   QStringLiteral("totale ") + w.lbTotale->text());
-            QTest::keyClicks(w.txInput, QStringLiteral("20"));
-            w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
-            atteso(w.lbResto->text() == QStringLiteral("10,42"),
-                   QStringLiteral("resto ") + w.lbResto->text());
-            atteso(w.LV->topLevelItemCount() == 0, QStringLiteral("vendita rimasta sullo schermo"));
-
-            // An invoice to the company: a pot by code and spaghetti by
-            // barcode, 50 euro in cash.
+            // Keys the codes in, pays in cash and looks at the screen.
+            const auto vendi = [&](const QStringList& codici, const QString& totale, const QString& contanti,
+                                   const QString& resto) {
+                for (const QString& codice : codici)
+                    digita(codice);
+                atteso(w.lbTotale->text() == totale, QStringLiteral("totale ") + w.lbTotale->text());
+                QTest::keyClicks(w.txInput, contanti);
+                w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
+                atteso(w.lbResto->text() == resto, QStringLiteral("resto ") + w.lbResto->text());
+                atteso(w.LV->topLevelItemCount() == 0, QStringLiteral("vendita rimasta sullo schermo"));
+            };
+            // A receipt: spaghetti and wine by code, water by its barcode.
+            vendi({QStringLiteral("PASTA"), QStringLiteral("8001234000127"), QStringLiteral("VINO")},
+                  QStringLiteral("9,58"), QStringLiteral("20"), QStringLiteral("10,42"));
+            // An invoice to the company: a pot by code, spaghetti by barcode.
             w.findChild<stMultiButton*>(QStringLiteral("cmdFattura"))->click();
             w.vendita().impostaCliente({.scelto = true, .chiave = QStringLiteral("001|C0001")});
-            for (const char* codice : {"PENTOLA", "8001234000011"})
-                digita(QString::fromLatin1(codice));
-            atteso(w.lbTotale->text() == QStringLiteral("21,19"),
-                   QStringLiteral("totale fattura ") + w.lbTotale->text());
-            QTest::keyClicks(w.txInput, QStringLiteral("50"));
-            w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
-            atteso(w.lbResto->text() == QStringLiteral("28,81"),
-                   QStringLiteral("resto fattura ") + w.lbResto->text());
+            vendi({QStringLiteral("PENTOLA"), QStringLiteral("8001234000011")}, QStringLiteral("21,19"),
+                  QStringLiteral("50"), QStringLiteral("28,81"));
             atteso(fin->dialogo.mostrati.isEmpty(),
                    QStringLiteral("dati chiesti: ") + fin->dialogo.mostrati.join(';'));
         }
@@ -288,11 +274,11 @@ protected:
         const QStringList file = QDir(cartella).entryList({QStringLiteral("*.xml")});
         if (atteso(file.size() == 1, QStringLiteral("fatture elettroniche ") + file.join(';'))) {
             int esito = -1;
-            const QString validazione =
-                esegui(QStringLiteral("xmllint"),
-                       {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
-                        QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
-                       &esito);
+            const QString validazione = bn::test::runProgram(
+                QStringLiteral("xmllint"),
+                {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                 QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
+                &esito);
             atteso(esito == 0, QStringLiteral("schema: ") + validazione);
         }
         atteso(QFile::exists(gDataPath + QStringLiteral("fattura.pdf")),
