@@ -209,20 +209,31 @@ protected:
                 QTest::keyClicks(w.txInput, testo);
                 QTest::keyClick(w.txInput, Qt::Key_Return);
             };
-            // Keys the codes in, pays in cash and looks at the screen.
+            // Keys the codes in ("x" and a quantity: the quantity of the
+            // last row, typed and given with the quantity key), pays in
+            // cash and looks at the screen.
             const auto vendi = [&](const QStringList& codici, const QString& totale, const QString& contanti,
                                    const QString& resto) {
-                for (const QString& codice : codici)
-                    digita(codice);
+                for (const QString& codice : codici) {
+                    if (!codice.startsWith(QLatin1Char('x'))) {
+                        digita(codice);
+                        continue;
+                    }
+                    QTest::keyClicks(w.txInput, codice.mid(1));
+                    w.findChild<stMultiButton*>(QStringLiteral("cmdKeyNum_15"))->click();
+                }
                 atteso(w.lbTotale->text() == totale, QStringLiteral("totale ") + w.lbTotale->text());
                 QTest::keyClicks(w.txInput, contanti);
                 w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
                 atteso(w.lbResto->text() == resto, QStringLiteral("resto ") + w.lbResto->text());
                 atteso(w.LV->topLevelItemCount() == 0, QStringLiteral("vendita rimasta sullo schermo"));
             };
-            // A receipt: spaghetti and wine by code, water by its barcode.
-            vendi({QStringLiteral("PASTA"), QStringLiteral("8001234000127"), QStringLiteral("VINO")},
-                  QStringLiteral("9,58"), QStringLiteral("20"), QStringLiteral("10,42"));
+            // A receipt: spaghetti and wine by code, water by its barcode,
+            // a quarter of a kilo of ham, a white T-shirt in M by the
+            // variant's barcode.
+            vendi({QStringLiteral("PASTA"), QStringLiteral("8001234000127"), QStringLiteral("VINO"),
+                   QStringLiteral("CRUDO"), QStringLiteral("x0,250"), QStringLiteral("8001234000226")},
+                  QStringLiteral("28,71"), QStringLiteral("50"), QStringLiteral("21,29"));
             // An invoice to the company: a pot by code, spaghetti by barcode.
             w.findChild<stMultiButton*>(QStringLiteral("cmdFattura"))->click();
             w.vendita().impostaCliente({.scelto = true, .chiave = QStringLiteral("001|C0001")});
@@ -257,7 +268,7 @@ protected:
         atteso(
             righe(QStringLiteral("SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
                                  "WHERE TV_CODPV='001' ORDER BY TV_ID")) ==
-                QStringList({QStringLiteral("S||9.58"), QStringLiteral("F|C0001|21.19")}),
+                QStringList({QStringLiteral("S||28.71"), QStringLiteral("F|C0001|21.19")}),
             QStringLiteral("documenti ") +
                 righe(QStringLiteral(
                           "SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"))
@@ -265,9 +276,18 @@ protected:
         const QStringList cassa = righe(QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO, CASE WHEN CA_PAGATO <> "
                                                        "0 THEN 'pagato' ELSE 'aperto' END FROM CASSA "
                                                        "WHERE CA_CODPV='001' ORDER BY CA_ID"));
-        atteso(cassa == QStringList({QStringLiteral("0|20|pagato"), QStringLiteral("9999|-10.42|pagato"),
+        atteso(cassa == QStringList({QStringLiteral("0|50|pagato"), QStringLiteral("9999|-21.29|pagato"),
                                      QStringLiteral("0|50|pagato"), QStringLiteral("9999|-28.81|pagato")}),
                QStringLiteral("cassa ") + cassa.join(';'));
+
+        // The stock: the ham by its weight, the T-shirt in the variant sold
+        // and not in the other colour.
+        const QStringList magazzino = righe(QStringLiteral(
+            "SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV='001' AND "
+            "(MG_CODART='CRUDO' OR (MG_CODART='TSHIRT' AND MG_SPECIF1='M')) ORDER BY MG_CODART, MG_SPECIF2"));
+        atteso(magazzino == QStringList({QStringLiteral("CRUDO|||8.25"), QStringLiteral("TSHIRT|M|BI|7"),
+                                         QStringLiteral("TSHIRT|M|NE|8")}),
+               QStringLiteral("magazzino ") + magazzino.join(';'));
 
         // The e-invoice: the file the invoice records, valid for the schema.
         const QString cartella = gDataPath + QStringLiteral("DOCUMENTIELETTRONICI/");
@@ -290,7 +310,7 @@ protected:
             w.selezionaScheda(QStringLiteral("chiusure"));
             const QStringList tipi = colonna(w.LVTotali, 5);
             const qsizetype contanti = tipi.indexOf(QStringLiteral("0"));
-            atteso(contanti >= 0 && colonna(w.LVTotali, 3).value(contanti) == QStringLiteral("30,77"),
+            atteso(contanti >= 0 && colonna(w.LVTotali, 3).value(contanti) == QStringLiteral("49,90"),
                    QStringLiteral("incassi ") + colonna(w.LVTotali, 1).join(';') + QStringLiteral(" / ") +
                        colonna(w.LVTotali, 3).join(';') + QStringLiteral(" / ") +
                        colonna(w.LVTotali, 4).join(';') + QStringLiteral(" / ") +
@@ -335,6 +355,7 @@ TEST_P(NegozioDemoTest, TheDayFailsWithoutAPieceOfTheShop) {
         {"reparti del registratore", {QStringLiteral("RDC_REPARTI")}},
         {"codici IVA", {QStringLiteral("IVA")}},
         {"articoli", {QStringLiteral("ARTICOLI")}},
+        {"barcode delle varianti", {QStringLiteral("BARCODE")}},
         {"clienti", {QStringLiteral("CLIFOR")}},
     };
     for (const auto& c : casi) {
