@@ -1,11 +1,13 @@
 #include "app/Main.h"
 
+#include "app/NegozioDemo.h"
 #include "app/StartupServices.h"
 #include "app/StartupSteps.h"
 #include "documents/InstallaStampe.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StartupSettings.h"
@@ -18,6 +20,7 @@
 #include "db/DbAccess.h"
 #include "db/SqlDialect.h"
 #include "db/TableLocks.h"
+#include "db/schema/BaseSchema.h"
 #include "db/schema/NewDatabase.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/custom/RegistraCustom.h"
@@ -193,8 +196,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         if (creaSeManca) write(cfg::DBConfig::CreaDatabase, QStringLiteral("0"));
 
         servizi.installaTabelleFE();
-        // The sample report definitions come with the program; a shop's own
-        // are kept.
+        // The report definitions of every print come with the program; a
+        // shop's own are kept.
         InstallaModelliStampa(gDataPath);
         InstallaStampeDocumenti();
 
@@ -227,10 +230,22 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         };
         contesto.closeNotice = [] { CreaMessaggi(); };
         contesto.traduci = [](const QString& testo) { return Traduci(testo); };
+        const bool databaseNuovo = creaSeManca && db::schema::isEmptyDatabase(conn);
         const db::UpgradeResult aggiornamento = db::schema::prepareDatabase(conn, contesto);
         if (!aggiornamento.ok) {
             MsgBoxSistema(aggiornamento.errorText, mb::OKOnly);
             return termina(esito, 1);
+        }
+        // The demo installation's shop goes only into the database this
+        // start has just made, never into one that holds a shop's data.
+        const QString datiDemo = read(cfg::DBConfig::DatiDemo);
+        if (!datiDemo.isEmpty()) {
+            write(cfg::DBConfig::DatiDemo, QString());
+            if (databaseNuovo) {
+                passo = QStringLiteral("dati dimostrativi");
+                const QString errore = CaricaDatiDemo(conn, datiDemo);
+                if (!errore.isEmpty()) MsgBoxSistema(errore, mb::OKOnly);
+            }
         }
         assicuraNegozio(conn, contesto.codPV);
 

@@ -9,9 +9,7 @@
 #include "base/RuntimeError.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QPointer>
 
 namespace bn {
@@ -70,22 +68,6 @@ void InstallaStampeDocumenti() {
         while (w.isVisible())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     };
-}
-
-bool InstallaModelliStampa(const QString& dataPath) {
-    const QDir cartella(dataPath);
-    const QStringList presenti = cartella.entryList(QDir::Files);
-    bool copiato = false;
-    for (const char* nome : {"fattsco.mod", "notacredito.mod", "DDT.mod", "buonoreso.mod"}) {
-        const QString file = QString::fromLatin1(nome);
-        if (presenti.contains(file, Qt::CaseInsensitive)) continue;
-        const QString destinazione = cartella.filePath(file);
-        if (QFile::copy(QStringLiteral(":/documents/modelli/") + file, destinazione)) {
-            QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            copiato = true;
-        }
-    }
-    return copiato;
 }
 
 } // namespace bn

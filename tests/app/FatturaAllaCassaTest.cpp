@@ -4,6 +4,7 @@
 // PDF read back as text) agree on number, date, total and VAT lines.
 #include "app/StartupServices.h"
 #include "components/vistora/frmReport.h"
+#include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StampeDocumenti.h"
@@ -12,13 +13,13 @@
 #include "sales/frmVendita.h"
 #include "sales/salva/Stadi.h"
 #include "tests/einvoice/emissione/SupportoEmissione.h"
+#include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTreeWidget>
@@ -34,15 +35,6 @@ QString elemento(const QString& xml, const QString& nome, qsizetype da = 0) {
 // "120.78" as the print writes it, "120,78".
 QString virgola(QString importo) {
     return importo.replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
-QString esegui(const QString& programma, const QStringList& argomenti, int* esito = nullptr) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(programma, argomenti);
-    p.waitForFinished(60000);
-    if (esito) *esito = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
 }
 
 class FatturaAllaCassaTest : public EmissioneTest {
@@ -151,11 +143,11 @@ TEST_P(FatturaAllaCassaTest, TheFileAndThePrintedInvoiceAgree) {
     ASSERT_EQ(file.size(), 1);
     EXPECT_EQ(file[0], t[4] + QStringLiteral(".xml"));
     int esito = -1;
-    const QString validazione =
-        esegui(QStringLiteral("xmllint"),
-               {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
-                QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
-               &esito);
+    const QString validazione = bn::test::runProgram(QStringLiteral("xmllint"),
+                                                     {QStringLiteral("--nonet"), QStringLiteral("--noout"),
+                                                      QStringLiteral("--schema"),
+                                                      QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
+                                                     &esito);
     EXPECT_EQ(esito, 0) << validazione.toStdString();
     QFile f(cartella + file[0]);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -163,12 +155,12 @@ TEST_P(FatturaAllaCassaTest, TheFileAndThePrintedInvoiceAgree) {
 
     // The print: the invoice report to PDF, read back as text.
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString stampa =
-        esegui(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString stampa = bn::test::runProgram(QStringLiteral("pdftotext"),
+                                                {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (qEnvironmentVariableIsSet("BN_DOCUMENTS_PNG"))
-        esegui(QStringLiteral("pdftoppm"),
-               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
-                qEnvironmentVariable("BN_DOCUMENTS_PNG") + "/fattura-cassa"});
+        bn::test::runProgram(QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), pdf,
+                              qEnvironmentVariable("BN_DOCUMENTS_PNG") + "/fattura-cassa"});
     const auto stampato = [&](const QString& testo) {
         EXPECT_TRUE(stampa.contains(testo)) << testo.toStdString() << " not in the print:\n"
                                             << stampa.toStdString();

@@ -243,6 +243,50 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
     EXPECT_EQ(finestra->iGrid->item(0, 1)->text(), "Ordinaria");
 }
 
+// The demo installation names its data set: the start that creates the
+// database loads it before the first administrator is asked for; a start on
+// a database that exists already never does, and the setting is used once
+// either way.
+TEST_F(StartupTest, TheDemoShopGoesOnlyIntoTheDatabaseThisStartCreates) {
+    const struct {
+        const char* what;
+        bool existing; // a shop's database is there already
+    } cases[] = {{"new database", false}, {"a shop's database", true}};
+    for (const auto& c : cases) {
+        QFile::remove(dbFile());
+        QFile::remove(dbFile() + "-wal");
+        QFile::remove(dbFile() + "-shm");
+        if (c.existing) {
+            ASSERT_TRUE(creaDatabase(dbFile()));
+            db::Connection conn;
+            conn.open(db::sqliteConnectionString(dbFile()));
+            db::UpgradeContext ctx;
+            ASSERT_TRUE(db::schema::prepareDatabase(conn, ctx).ok);
+            conn.execute("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES ('001', 'Negozio vero')");
+        } else {
+            setting("DBConfig", "CreaDatabase", "1");
+        }
+        setting("DBConfig", "DatiDemo", QStringLiteral(BN_SOURCE_DIR "/app/demo/negozio.sql"));
+        int articoli = -1;
+        ModalDriver<frmPrimoAmministratore> admin([&](frmPrimoAmministratore* w) {
+            db::Connection conn;
+            conn.open(db::sqliteConnectionString(dbFile()));
+            articoli = conn.scalar("SELECT COUNT(*) FROM ARTICOLI").toInt();
+            w->cmdCancel->click();
+        });
+        esito = Main(opzioni);
+        EXPECT_TRUE(admin.ran) << c.what;
+        EXPECT_EQ(articoli, c.existing ? 0 : 20) << c.what;
+        EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DatiDemo"), "") << c.what;
+        db::Connection conn;
+        conn.open(db::sqliteConnectionString(dbFile()));
+        EXPECT_EQ(conn.scalar("SELECT RAGIONESOCIALE FROM NEGOZI").toString(),
+                  c.existing ? "Negozio vero" : "Bottega Banconova S.r.l.")
+            << c.what;
+        EXPECT_EQ(conn.scalar("SELECT COUNT(*) FROM NEGOZI").toInt(), 1) << c.what;
+    }
+}
+
 TEST_F(StartupTest, ACancelledLoginEndsBeforeTheStoreRecord) {
     setting("DBConfig", "CreaDatabase", "1");
     gCodPV = "non letto";

@@ -32,6 +32,16 @@ bool LineReader::waitForLine(const QString& expected, int limitMs) {
     return waitFor([&expected](const QString& line) { return line == expected; }, limitMs);
 }
 
+QString runProgram(const QString& program, const QStringList& arguments, int* exitCode) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    p.waitForFinished(60000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAll());
+}
+
 void stopProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;

@@ -24,6 +24,11 @@ private:
     QProcess& m_process;
 };
 
+// Runs a program to its end (a minute at most) and gives back what it wrote
+// on both channels; `exitCode`, when given, receives its exit code, or -1
+// when it did not end normally.
+QString runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
 // Ends a process politely, then firmly.
 void stopProcess(QProcess& process);
 

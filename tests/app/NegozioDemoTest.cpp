@@ -1,0 +1,399 @@
+// The demo shop of scripts/run, loaded into a fresh database, carries a
+// whole day at the till through the windows: a receipt sold by code and by
+// barcode and paid in cash with change, an invoice to the company customer
+// with its e-invoice (checked against the schema), and the day's closure on
+// the simulated register. The same day fails when the data set lacks a
+// piece the till needs.
+#include "app/NegozioDemo.h"
+
+#include "app/StartupServices.h"
+#include "base/Clock.h"
+#include "cash/frmIncassi.h"
+#include "components/vistora/frmReport.h"
+#include "core/CodiceFiscale.h"
+#include "core/CommonHelpers.h"
+#include "core/Ean13.h"
+#include "core/FileLookup.h"
+#include "core/IniFile.h"
+#include "core/LogFile.h"
+#include "core/ModelliStampa.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "core/StampeDocumenti.h"
+#include "core/StoreRecord.h"
+#include "db/Recordset.h"
+#include "db/schema/NewDatabase.h"
+#include "documents/InstallaStampe.h"
+#include "einvoice/TabelleFE.h"
+#include "register/ModelTable.h"
+#include "register/ReceiptDispatcher.h"
+#include "register/RegCassa.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/frmVendita.h"
+#include "sales/salva/Stadi.h"
+#include "tests/einvoice/emissione/SupportoEmissione.h"
+#include "tests/support/TestProcesses.h"
+#include "widgets/stMultiButton.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::fe::test {
+namespace {
+
+const QString kDatiDemo = QStringLiteral(BN_SOURCE_DIR "/app/demo/negozio.sql");
+
+// The data set as a file, with the statements that fill some tables left out.
+QString copiaSenza(const QString& cartella, const QStringList& tabelle) {
+    QFile f(kDatiDemo);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QStringList tenute;
+    bool salta = false;
+    for (const QString& riga : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        for (const QString& t : tabelle)
+            if (riga.startsWith(QStringLiteral("INSERT INTO ") + t + QLatin1Char(' '))) salta = true;
+        if (!salta) tenute << riga;
+        if (riga.trimmed().endsWith(QLatin1Char(';'))) salta = false;
+    }
+    const QString copia = cartella + QStringLiteral("senza.sql");
+    QFile out(copia);
+    if (!out.open(QIODevice::WriteOnly)) return {};
+    out.write(tenute.join(QLatin1Char('\n')).toUtf8());
+    return copia;
+}
+
+QStringList colonna(const QTreeWidget* l, int c) {
+    QStringList out;
+    for (int i = 0; i < l->topLevelItemCount(); ++i)
+        out << l->topLevelItem(i)->text(c);
+    return out;
+}
+
+// Answers every box as a cashier following the day would, and writes down
+// what was shown: the closure is confirmed, every other question given up.
+class Risposte {
+public:
+    Risposte() {
+        m_sistema = setSystemMessageHandler([this](const SystemMessage& m) { return rispondi(m); });
+        m_libreria = setLibraryBoxTestHook([this](const SystemMessage& m) { return rispondi(m); });
+    }
+    ~Risposte() {
+        setSystemMessageHandler(std::move(m_sistema));
+        setLibraryBoxTestHook(std::move(m_libreria));
+    }
+    QStringList mostrati;
+
+private:
+    int rispondi(const SystemMessage& m) {
+        mostrati << m.text;
+        if (m.text.contains(QStringLiteral("confermi chiusura fiscale"))) return mb::Yes;
+        return giveUpAnswer(m.buttons);
+    }
+    SystemMessageHandler m_sistema, m_libreria;
+};
+
+// A fresh database of the test's engine with the demo shop loaded, as the
+// first start of the demo installation leaves it, on store 001, register 1,
+// the simulated register driven in-process.
+class NegozioDemoTest : public bn::test::ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(settingsFolder()).removeRecursively();
+        ASSERT_TRUE(m_programma.isValid());
+        impostaCartellaProgramma(m_programma.path());
+        CreaOggettiGlobali();
+        gLog->setActive(false);
+        gLog->setFileName(QString());
+        m_stato = {gConnectionString, gMonopoli, gRistorazione, gModoRT, gOraChiusura, gNumeroChiusura};
+        gMonopoli = false;
+        gRistorazione = false;
+        gModoRT = false;
+        gOraChiusura = QDateTime(QDate(1899, 12, 31), QTime(7, 0));
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gNumeroRDC = 1;
+        AbbandonaScontrino();
+        tempiScambio() = TempiScambio{10, 3000, 500};
+        tempiSalvataggio() = TempiSalvataggio{50, 50, 0};
+        // No register configuration file: the simulated register works as
+        // the demo installation's does, in RT mode.
+        // Running, not frozen: the register waits count on it.
+        Clock::setRunningFrom(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        // Start-up's services: the save's e-invoice check, the issuing after
+        // the save and the document prints; the e-invoice dialogs are the
+        // test's, and the invoice print goes to a PDF.
+        registraAreeDelProgramma();
+        InstallaStampeDocumenti();
+        vistora::setPrinterHooks({[] { return QStringList{QStringLiteral("Ufficio")}; },
+                                  [] { return QStringLiteral("Ufficio"); },
+                                  [](QPrinter& p, const QString&) {
+                                      p.setOutputFormat(QPrinter::PdfFormat);
+                                      p.setOutputFileName(gDataPath + QStringLiteral("fattura.pdf"));
+                                  }});
+    }
+    void TearDown() override {
+        AbbandonaScontrino();
+        impostaRegisterHost(nullptr);
+        m_host.reset();
+        for (const VoceModello& m : TabellaModelli())
+            RegistraDriver(m.numero, {});
+        tempiScambio() = TempiScambio{};
+        tempiSalvataggio() = TempiSalvataggio{};
+        vistora::setPrinterHooks({});
+        delete vistora::frmReport::current();
+        setFinestreFE(nullptr);
+        setCheckDatiFE(nullptr);
+        serviziDopoSalvataggio() = {};
+        stampeDocumenti() = {};
+        std::tie(gConnectionString, gMonopoli, gRistorazione, gModoRT, gOraChiusura, gNumeroChiusura) =
+            m_stato;
+        Clock::reset();
+        impostaCartellaProgramma(QString());
+        QDir(settingsFolder()).removeRecursively();
+        ServicesTest::TearDown();
+    }
+
+    // The day on the demo shop loaded from `datiDemo` into `db`: what went
+    // otherwise than a day at the till should go, empty when all went well.
+    QStringList giornata(bn::test::TestDatabase& db, const QString& datiDemo) {
+        QStringList problemi;
+        const auto atteso = [&problemi](bool vero, const QString& cosa) {
+            if (!vero) problemi << cosa;
+            return vero;
+        };
+        std::unique_ptr<db::Connection> conn = db.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = QStringLiteral("001");
+        if (!atteso(db::schema::prepareDatabase(*conn, ctx).ok, QStringLiteral("schema"))) return problemi;
+        const QString caricato = CaricaDatiDemo(*conn, datiDemo);
+        if (!atteso(caricato.isEmpty(), caricato)) return problemi;
+
+        // What start-up does on the demo installation's settings.
+        gConnectionString = db.connectionString();
+        gDataPath = db.folder();
+        gIniFile = gDataPath + QStringLiteral("banconova.ini");
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Config"), QStringLiteral("CodPV"),
+                    QStringLiteral("001"));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("1"));
+        ImpostaIniApp();
+        InstallaTabelleFE(gDataPath);
+        InstallaModelliStampa(gDataPath);
+        auto finestre = std::make_unique<FinestreFinte>();
+        FinestreFinte* fin = finestre.get();
+        setFinestreFE(std::move(finestre));
+        Risposte risposte;
+        if (!atteso(LeggiDatiPuntoVendita(*conn) == StoreRecordLoad::Loaded,
+                    QStringLiteral("dati del negozio")))
+            return problemi;
+        m_host = std::make_unique<RegisterHostSemplice>(nullptr);
+        impostaRegisterHost(m_host.get());
+        m_host->reg()->setModelloRegistratore(0);
+        auto* demo = dynamic_cast<DEMO*>(m_host->reg()->driver());
+        if (!atteso(demo != nullptr, QStringLiteral("registratore simulato"))) return problemi;
+        demo->AzzeraRicevute();
+
+        {
+            frmVendita w;
+            w.resize(800, 544);
+            w.show();
+            const auto digita = [&w](const QString& testo) {
+                QTest::keyClicks(w.txInput, testo);
+                QTest::keyClick(w.txInput, Qt::Key_Return);
+            };
+            // Keys the codes in ("x" and a quantity: the quantity of the
+            // last row, typed and given with the quantity key), pays in
+            // cash and looks at the screen.
+            const auto vendi = [&](const QStringList& codici, const QString& totale, const QString& contanti,
+                                   const QString& resto) {
+                for (const QString& codice : codici) {
+                    if (!codice.startsWith(QLatin1Char('x'))) {
+                        digita(codice);
+                        continue;
+                    }
+                    QTest::keyClicks(w.txInput, codice.mid(1));
+                    w.findChild<stMultiButton*>(QStringLiteral("cmdKeyNum_15"))->click();
+                }
+                atteso(w.lbTotale->text() == totale, QStringLiteral("totale ") + w.lbTotale->text());
+                QTest::keyClicks(w.txInput, contanti);
+                w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
+                atteso(w.lbResto->text() == resto, QStringLiteral("resto ") + w.lbResto->text());
+                atteso(w.LV->topLevelItemCount() == 0, QStringLiteral("vendita rimasta sullo schermo"));
+            };
+            // A receipt: spaghetti and wine by code, water by its barcode,
+            // a quarter of a kilo of ham, a white T-shirt in M by the
+            // variant's barcode.
+            vendi({QStringLiteral("PASTA"), QStringLiteral("8001234000127"), QStringLiteral("VINO"),
+                   QStringLiteral("CRUDO"), QStringLiteral("x0,250"), QStringLiteral("8001234000226")},
+                  QStringLiteral("28,71"), QStringLiteral("50"), QStringLiteral("21,29"));
+            // An invoice to the company: a pot by code, spaghetti by barcode.
+            w.findChild<stMultiButton*>(QStringLiteral("cmdFattura"))->click();
+            w.vendita().impostaCliente({.scelto = true, .chiave = QStringLiteral("001|C0001")});
+            vendi({QStringLiteral("PENTOLA"), QStringLiteral("8001234000011")}, QStringLiteral("21,19"),
+                  QStringLiteral("50"), QStringLiteral("28,81"));
+            atteso(fin->dialogo.mostrati.isEmpty(),
+                   QStringLiteral("dati chiesti: ") + fin->dialogo.mostrati.join(';'));
+        }
+
+        // Stored: the receipt and the invoice, the change given back in cash.
+        // Decimals written alike on both engines (9.58, not 9.5800).
+        const auto righe = [&conn](const QString& sql) {
+            static const QRegularExpression numero(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+            QStringList out;
+            try {
+                db::Recordset rs;
+                rs.open(sql, *conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+                for (; !rs.eof(); rs.moveNext()) {
+                    QStringList valori;
+                    for (int i = 0; i < rs.fieldCount(); ++i) {
+                        QString v = rs.value(rs.fieldName(i)).toString();
+                        if (numero.match(v).hasMatch()) v = QString::number(v.toDouble(), 'g', 12);
+                        valori << v;
+                    }
+                    out << valori.join(QLatin1Char('|'));
+                }
+            } catch (const RuntimeError& e) {
+                out << e.description();
+            }
+            return out;
+        };
+        atteso(
+            righe(QStringLiteral("SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
+                                 "WHERE TV_CODPV='001' ORDER BY TV_ID")) ==
+                QStringList({QStringLiteral("S||28.71"), QStringLiteral("F|C0001|21.19")}),
+            QStringLiteral("documenti ") +
+                righe(QStringLiteral(
+                          "SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"))
+                    .join(';'));
+        const QStringList cassa = righe(QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO, CASE WHEN CA_PAGATO <> "
+                                                       "0 THEN 'pagato' ELSE 'aperto' END FROM CASSA "
+                                                       "WHERE CA_CODPV='001' ORDER BY CA_ID"));
+        atteso(cassa == QStringList({QStringLiteral("0|50|pagato"), QStringLiteral("9999|-21.29|pagato"),
+                                     QStringLiteral("0|50|pagato"), QStringLiteral("9999|-28.81|pagato")}),
+               QStringLiteral("cassa ") + cassa.join(';'));
+
+        // The stock: the ham by its weight, the T-shirt in the variant sold
+        // and not in the other colour.
+        const QStringList magazzino = righe(QStringLiteral(
+            "SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV='001' AND "
+            "(MG_CODART='CRUDO' OR (MG_CODART='TSHIRT' AND MG_SPECIF1='M')) ORDER BY MG_CODART, MG_SPECIF2"));
+        atteso(magazzino == QStringList({QStringLiteral("CRUDO|||8.25"), QStringLiteral("TSHIRT|M|BI|7"),
+                                         QStringLiteral("TSHIRT|M|NE|8")}),
+               QStringLiteral("magazzino ") + magazzino.join(';'));
+
+        // The e-invoice: the file the invoice records, valid for the schema.
+        const QString cartella = gDataPath + QStringLiteral("DOCUMENTIELETTRONICI/");
+        const QStringList file = QDir(cartella).entryList({QStringLiteral("*.xml")});
+        if (atteso(file.size() == 1, QStringLiteral("fatture elettroniche ") + file.join(';'))) {
+            int esito = -1;
+            const QString validazione = bn::test::runProgram(
+                QStringLiteral("xmllint"),
+                {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+                 QStringLiteral(BN_EINVOICE_SCHEMA), cartella + file[0]},
+                &esito);
+            atteso(esito == 0, QStringLiteral("schema: ") + validazione);
+        }
+        atteso(QFile::exists(gDataPath + QStringLiteral("fattura.pdf")),
+               QStringLiteral("fattura non stampata"));
+
+        // The day's takings, cash net of the change, and the closure.
+        {
+            frmIncassi w;
+            w.selezionaScheda(QStringLiteral("chiusure"));
+            const QStringList tipi = colonna(w.LVTotali, 5);
+            const qsizetype contanti = tipi.indexOf(QStringLiteral("0"));
+            atteso(contanti >= 0 && colonna(w.LVTotali, 3).value(contanti) == QStringLiteral("49,90"),
+                   QStringLiteral("incassi ") + colonna(w.LVTotali, 1).join(';') + QStringLiteral(" / ") +
+                       colonna(w.LVTotali, 3).join(';') + QStringLiteral(" / ") +
+                       colonna(w.LVTotali, 4).join(';') + QStringLiteral(" / ") +
+                       colonna(w.LVTotali, 5).join(';') + QStringLiteral(" / ") +
+                       colonna(w.LVTotali, 2).join(';') + QStringLiteral(" / ") +
+                       colonna(w.LVTotali, 0).join(';'));
+            w.cmdChiusura->Click();
+        }
+        atteso(demo->RicevuteTesto().contains(QStringLiteral("InviaChiusuraFiscale()")),
+               QStringLiteral("chiusura non inviata al registratore"));
+        atteso(righe(QStringLiteral("SELECT N_CHIUSURA FROM NEGOZI WHERE CODPV='001'")) != QStringList{"0"},
+               QStringLiteral("chiusura non registrata"));
+
+        // What the cashier was told along the way.
+        QStringList attesi{
+            QStringLiteral("Registratore simulato"), QStringLiteral("Creato documento elettronico in "),
+            QStringLiteral("confermi chiusura fiscale"), QStringLiteral("Chiusura fiscale effettuata")};
+        bool come = risposte.mostrati.size() == attesi.size();
+        for (qsizetype i = 0; come && i < attesi.size(); ++i)
+            come = risposte.mostrati[i].contains(attesi[i]);
+        atteso(come, QStringLiteral("messaggi: ") + risposte.mostrati.join(QStringLiteral(" / ")));
+        return problemi;
+    }
+
+    QTemporaryDir m_programma;
+    std::unique_ptr<RegisterHostSemplice> m_host;
+    std::tuple<QString, bool, bool, bool, QDateTime, int32_t> m_stato;
+    StoreGuard m_store;
+};
+
+TEST_P(NegozioDemoTest, ADayAtTheTillOnTheDemoShop) {
+    const QStringList problemi = giornata(tdb(), kDatiDemo);
+    EXPECT_TRUE(problemi.isEmpty()) << problemi.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(NegozioDemoTest, TheDayFailsWithoutAPieceOfTheShop) {
+    const struct {
+        const char* manca;
+        QStringList tabelle;
+    } casi[] = {
+        {"tipi di pagamento", {QStringLiteral("RDC_TOTALI")}},
+        {"reparti del registratore", {QStringLiteral("RDC_REPARTI")}},
+        {"codici IVA", {QStringLiteral("IVA")}},
+        {"articoli", {QStringLiteral("ARTICOLI")}},
+        {"barcode delle varianti", {QStringLiteral("BARCODE")}},
+        {"clienti", {QStringLiteral("CLIFOR")}},
+    };
+    for (const auto& c : casi) {
+        bn::test::TestDatabase db(GetParam());
+        ASSERT_TRUE(db.problem().isEmpty()) << db.problem().toStdString();
+        const QString copia = copiaSenza(db.folder(), c.tabelle);
+        ASSERT_FALSE(copia.isEmpty());
+        EXPECT_FALSE(giornata(db, copia).isEmpty()) << "without " << c.manca;
+        AbbandonaScontrino();
+        impostaRegisterHost(nullptr);
+        m_host.reset();
+    }
+}
+
+// The codes a cashier types and scans are whole: every barcode's check
+// digit, the company's VAT number and the private customer's tax code.
+TEST_P(NegozioDemoTest, TheDemoCodesCheckOut) {
+    ASSERT_EQ(CaricaDatiDemo(conn(), kDatiDemo), QString());
+    const QStringList barcode =
+        rows(QStringLiteral("SELECT AR_BARCODE FROM ARTICOLI UNION ALL SELECT BC_BARCODE FROM BARCODE"));
+    EXPECT_GE(barcode.size(), 20);
+    for (QString b : barcode)
+        EXPECT_TRUE(b.size() == 13 && VerificaEan13(b)) << b.toStdString();
+    for (const QString& r : rows(QStringLiteral("SELECT CF_CODICE, CF_CF_PIVA, CF_CODFISC FROM CLIFOR"))) {
+        const QStringList v = r.split(QLatin1Char('|'));
+        if (!v[1].isEmpty()) {
+            EXPECT_EQ(ControllaPartitaIva(v[1]), QString()) << r.toStdString();
+        }
+        QString cf = v[2];
+        if (cf.size() == 16) {
+            EXPECT_EQ(ControllaCodiceFiscale(cf), QString()) << r.toStdString();
+        }
+    }
+    EXPECT_EQ(ControllaPartitaIva(scalar(QStringLiteral("SELECT PARTITAIVA FROM NEGOZI")).toString()),
+              QString());
+}
+
+BN_ON_BOTH_ENGINES(NegozioDemoTest);
+
+} // namespace
+} // namespace bn::fe::test
