@@ -3,6 +3,7 @@
 #include "app/StartupServices.h"
 #include "app/StartupSteps.h"
 #include "documents/InstallaStampe.h"
+#include "warehouse/orders/StampaOrdine.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -196,6 +197,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         // The sample report definitions come with the program; a shop's own
         // are kept.
         InstallaModelliStampa(gDataPath);
+        ordini::installaModelliOrdini(gDataPath);
         InstallaStampeDocumenti();
 
         passo = QStringLiteral("connessione aperta: assegnazione connessione a tablemanager");
