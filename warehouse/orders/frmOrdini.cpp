@@ -543,6 +543,8 @@ void frmOrdini::collegaEventi() {
     for (QComboBox* c : {cbSpec1Cli, cbSpec2Cli}) connect(c, &QComboBox::activated, this, abilitaConfermaCli);
     onFieldExit(txCodiceOrdCli, [this] { txCodiceOrdCli_LostFocus(); });
     txCodiceOrdCli->installEventFilter(this);
+    LV->installEventFilter(this);
+    LVOrdCli->installEventFilter(this);
 
     // Minimum stocks.
     connect(cmdAggiornaListaScorte, &QPushButton::clicked, this, &frmOrdini::cmdAggiornaListaScorte_Click);
@@ -551,6 +553,9 @@ void frmOrdini::collegaEventi() {
 }
 
 bool frmOrdini::eventFilter(QObject* watched, QEvent* event) {
+    // Each list keeps its columns' proportions as it grows or shrinks.
+    if (event->type() == QEvent::Resize && m_caricata && (watched == LV || watched == LVOrdCli))
+        CaricaColonneListView(kFinestra, *static_cast<QTableView*>(watched));
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == txCodArt) {
             txCodArt_DblClick();
@@ -572,8 +577,14 @@ void frmOrdini::Form_Load() {
         for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(false);
     impostaDidascalie();
     impostaVarianti();
-    SalvaColonneListView(kFinestra, *LV);
-    SalvaColonneListView(kFinestra, *LVOrdCli);
+    // The geometry of reference is the lists at their designed widths,
+    // whatever size a pane not yet shown has.
+    for (QTableView* v : {LV, LVOrdCli}) {
+        int larghezza = 2 * v->frameWidth();
+        for (int c = 0; c < 8; ++c) larghezza += v->isColumnHidden(c) ? 0 : v->horizontalHeader()->sectionSize(c);
+        v->resize(larghezza, v->height());
+        SalvaColonneListView(kFinestra, *v);
+    }
     cmdListaImpegni->setEnabled(m_aperta);
     if (m_aperta) {
         try {

@@ -6,6 +6,7 @@
 #include "warehouse/orders/frmOrdini.h"
 
 #include "app/StartupServices.h"
+#include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
@@ -77,6 +78,11 @@ protected:
     }
     void guarda(QWidget& w, const char* nome) {
         if (!qEnvironmentVariableIsSet("BN_PNG_ORDINI")) return;
+        // The program's colours, as start-up sets them.
+        const auto colori = std::tuple{gColWindow, gColTextOnWindow, gColButtons};
+        std::tie(gColWindow, gColTextOnWindow, gColButtons) = std::tuple{0xBE956A, 0xFFFFFF, 0xAE855A};
+        ImpostaStileForm(w);
+        std::tie(gColWindow, gColTextOnWindow, gColButtons) = colori;
         w.grab().save(qEnvironmentVariable("BN_PNG_ORDINI") + "/" + nome + ".png");
     }
     // Every caption on show fits its control, measured with its font.
@@ -155,7 +161,14 @@ TEST_P(frmOrdiniTest, TheVariantCaptionsShapeListsAndStrips) {
         // Twips through whole pixels.
         EXPECT_NEAR(GetSetting(app, "ListViews", "frmOrdini_LV_2", "").toDouble(), c.descrizione, 30);
         EXPECT_NEAR(GetSetting(app, "ListViews", "frmOrdini_LVOrdCli_3", "").toDouble(), c.col2 ? 1000 : 0, 15);
-        EXPECT_FALSE(GetSetting(app, "ListViews", "frmOrdini_LVOrdCli", "").isEmpty());
+        const double lista = GetSetting(app, "ListViews", "frmOrdini_LV", "").toDouble();
+        ASSERT_GT(lista, 0);
+        // A list half as wide again: every visible column too, hidden ones stay 0.
+        f.TabStrip->setCurrentIndex(0);
+        f.LV->resize(static_cast<int>(lista * 1.5 / 15), f.LV->height());
+        EXPECT_NEAR(f.LV->horizontalHeader()->sectionSize(1), c.descrizione * 1.5 / 15, 3);
+        EXPECT_NEAR(f.LV->horizontalHeader()->sectionSize(0), 1599 * 1.5 / 15, 3);
+        EXPECT_EQ(f.LV->horizontalHeader()->sectionSize(6), 0);
     }
 }
 
