@@ -14,8 +14,12 @@
 #include "core/services/Numeratore.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "core/services/ServiceSupport.h"
 #include "warehouse/ScritturaDocumenti.h"
 
+#include <QSet>
+
+#include <algorithm>
 #include <map>
 
 namespace bn::ordini {
@@ -66,17 +70,57 @@ std::vector<RigaMemorizzata> righeMemorizzate(db::Connection& conn, TipoOrdine t
     return out;
 }
 
-// The stock effect of one row: supplier rows in stock units on MG_Q_ORD,
-// customer rows in sale units on MG_Q_IMP.
-void muovi(db::Connection& conn, TipoOrdine tipo, const QString& codice, const QString& s1, const QString& s2,
-           double quantita, const GuastoOrdine& guasto) {
-    if (quantita == 0 || codice.trimmed().isEmpty()) return;
+// The stock effect of rows, added up by variant: supplier rows in stock
+// units on MG_Q_ORD, customer rows in sale units on MG_Q_IMP. The batched
+// move reads quantities in sale units, so a supplier row's quantity goes in
+// multiplied by the article's ratio.
+void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino> movimenti, ArticoliMagazzino& articoli,
+           const GuastoOrdine& guasto) {
+    if (movimenti.empty()) return;
     guasta(guasto, "magazzino");
-    if (fornitore(tipo))
-        AggiornaMagazzino(conn, tipomagazzino::Ordinato, codice, s1, s2, quantita, kNessunCosto, nessunaData(), true, 0);
-    else
-        AggiornaMagazzino(conn, tipomagazzino::Impegnato, codice, s1, s2, quantita, kNessunCosto, nessunaData(), false,
-                          0);
+    QStringList mancanti;
+    for (const MovimentoMagazzino& m : movimenti)
+        if (!articoli.contains(services::chiaveConfronto(conn, services::trimBlanks(m.codice)))) mancanti << m.codice;
+    if (!mancanti.isEmpty()) articoli.insert(LeggiArticoliMagazzino(conn, mancanti));
+    std::vector<MovimentoMagazzino> noti;
+    for (MovimentoMagazzino& m : movimenti) {
+        const ArticoloMagazzino a = articoli.value(services::chiaveConfronto(conn, services::trimBlanks(m.codice)));
+        if (!a.trovato || a.servizio) continue; // no stock for it
+        if (fornitore(tipo)) m.quantita *= a.rapporto == 0 ? 1.0 : a.rapporto;
+        noti.push_back(m);
+    }
+    AggiornaMagazzinoMolti(conn, fornitore(tipo) ? tipomagazzino::Ordinato : tipomagazzino::Impegnato, noti, 0,
+                           articoli);
+}
+
+// The VAT code and sale unit the rows carry, read for all codes at once.
+struct AttributiRiga {
+    int codIva = 0;
+    QString udm;
+};
+
+QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QStringList& codici) {
+    QHash<QString, AttributiRiga> out;
+    QStringList chiesti;
+    QSet<QString> visti;
+    for (const QString& c : codici) {
+        const QString codice = services::trimBlanks(c);
+        if (codice.isEmpty() || visti.contains(services::chiaveConfronto(conn, codice))) continue;
+        visti.insert(services::chiaveConfronto(conn, codice));
+        chiesti << codice;
+    }
+    for (qsizetype da = 0; da < chiesti.size(); da += 100) {
+        const QStringList parte = chiesti.mid(da, 100);
+        db::Recordset rs;
+        rs.open(services::perOgniChiave(
+                    QStringLiteral("SELECT AR_CODICE, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE=?"),
+                    parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext())
+            out.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                       {static_cast<int>(rs.integer(QStringLiteral("AR_CODIVA"))), rs.text(QStringLiteral("AR_UDM_VEN"))});
+    }
+    return out;
 }
 
 // Locks the order's header for the length of the transaction and tells
@@ -135,15 +179,18 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         // Reads that may show a notice come before the transaction.
         const AnagraficaDocumento parte = leggiAnagrafica(conn, o.chiaveParte);
         std::vector<RigaDaScrivere> righe;
+        QStringList codici;
+        for (const RigaOrdine& r : o.righe) codici << r.codice;
+        const QHash<QString, AttributiRiga> attributi = leggiAttributi(conn, codici);
+        ArticoliMagazzino articoli = LeggiArticoliMagazzino(conn, codici);
         for (const RigaOrdine& r : o.righe) {
             RigaDaScrivere s;
             s.r = &r;
             s.quantita = LeggiNumero(r.quantita);
             s.importo = Currency::fromDouble(LeggiNumero(r.importo));
-            QString codice = r.codice;
-            s.codIva = IvaArticolo(conn, codice);
-            codice = r.codice;
-            s.udm = UnitaVendita(conn, codice);
+            const auto a = attributi.constFind(services::chiaveConfronto(conn, services::trimBlanks(r.codice)));
+            s.codIva = a == attributi.constEnd() ? 0 : a->codIva;
+            s.udm = a == attributi.constEnd() ? QStringLiteral("pz") : a->udm;
             s.evasa = forn && r.evasa;
             righe.push_back(s);
         }
@@ -157,6 +204,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
             return esito;
         }
         const QDateTime adesso = Clock::now();
+        std::vector<MovimentoMagazzino> movimenti;
         if (esiste) {
             // The stored rows' effect goes, and with it the rows; a stored row
             // that the arrival fulfilled meanwhile keeps its mark in the same place.
@@ -167,7 +215,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                     evase[v.riga] = &v;
                     continue;
                 }
-                if (v.articolo) muovi(conn, o.tipo, v.codice, v.spec1, v.spec2, -v.quantita, guasto);
+                if (v.articolo) movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
             }
             for (size_t i = 0; i < righe.size(); ++i) {
                 const auto it = evase.find(static_cast<int>(i) + 1);
@@ -236,23 +284,35 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                                              QStringLiteral("TV_ID"), valori);
         }
 
-        int n = 0;
-        for (const RigaDaScrivere& s : righe) {
+        // The rows, a part of them a statement.
+        const QString testa = QStringLiteral(
+            "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, "
+            "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_TIPO, RV_REPARTO, "
+            "RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD, RV_STATO) VALUES ");
+        const QString segni = QStringLiteral("(?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?,?)");
+        const QVariant momento = conn.toEngineValue(adesso);
+        constexpr size_t kParte = 100;
+        for (size_t da = 0; da < righe.size(); da += kParte) {
             guasta(guasto, "riga");
-            const RigaOrdine& r = *s.r;
-            const Currency totRiga = s.importo * s.quantita;
-            conn.execute(
-                QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
-                               "RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, "
-                               "RV_SCPERC, RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, "
-                               "RV_UMOD, RV_STATO) VALUES (?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?,?)"),
-                {gCodPV, static_cast<qlonglong>(nuovoId), ++n, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
-                 r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, s.quantita,
-                 forn ? QVariant::fromValue(s.importo) : QVariant(), forn ? QVariant() : QVariant::fromValue(s.importo),
-                 QVariant::fromValue(totRiga), s.codIva, s.udm, adesso,
-                 forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant()});
-            if (!s.evasa) muovi(conn, o.tipo, r.codice, r.spec1, r.spec2, s.quantita, guasto);
+            QStringList valoriRighe;
+            QVariantList valori;
+            for (size_t i = da; i < std::min(righe.size(), da + kParte); ++i) {
+                const RigaDaScrivere& s = righe[i];
+                const RigaOrdine& r = *s.r;
+                valoriRighe << segni;
+                valori << gCodPV << static_cast<qlonglong>(nuovoId) << static_cast<int>(i + 1) << r.codice
+                       << (r.spec1.isNull() ? vuoto : r.spec1) << (r.spec2.isNull() ? vuoto : r.spec2)
+                       << (r.descrizione.isNull() ? vuoto : r.descrizione) << s.quantita
+                       << (forn ? QVariant::fromValue(s.importo) : QVariant())
+                       << (forn ? QVariant() : QVariant::fromValue(s.importo)) << QVariant::fromValue(s.importo * s.quantita)
+                       << s.codIva << s.udm << momento
+                       << (forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant());
+                if (!s.evasa) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
+            }
+            conn.execute(testa + valoriRighe.join(QLatin1Char(',')), valori);
         }
+        // The stock effect of the old and new rows in one move per variant.
+        muovi(conn, o.tipo, movimenti, articoli, guasto);
         t.commit();
         esito.esito = EsitoOrdine::Fatto;
         esito.id = nuovoId;
@@ -275,9 +335,11 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
             esito.messaggio = Traduci(kOrdineEliminato);
             return esito;
         }
+        std::vector<MovimentoMagazzino> movimenti;
         for (const RigaMemorizzata& v : righeMemorizzate(conn, tipo, id))
-            if (v.articolo && !(fornitore(tipo) && v.evasa))
-                muovi(conn, tipo, v.codice, v.spec1, v.spec2, -v.quantita, guasto);
+            if (v.articolo && !(fornitore(tipo) && v.evasa)) movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
+        ArticoliMagazzino articoli;
+        muovi(conn, tipo, movimenti, articoli, guasto);
         guasta(guasto, "riga");
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 FROM "
                                     "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
