@@ -6,6 +6,7 @@
 #include "warehouse/orders/frmOrdini.h"
 
 #include "app/StartupServices.h"
+#include "base/Clock.h"
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
@@ -14,12 +15,17 @@
 #include "db/TableLocks.h"
 #include "warehouse/orders/ImportaOrdine.h"
 #include "shell/AreaRegistry.h"
+#include "shell/PrintDocument.h"
+#include "shell/frmPrintIGrid.h"
 #include "shell/AreaRights.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/frmPropostaOrdine.h"
 
 #include <QComboBox>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -355,6 +361,72 @@ TEST_P(frmOrdiniTest, WindowsNotThereYetSayItAndTheImportTakesKnownRows) {
     EXPECT_TRUE(f.cmdSalva->isEnabled());
     EXPECT_FALSE(f.cmdElimina->isEnabled());
     EXPECT_EQ(f.cbCodFor->currentText(), kNegozio + "|F1"); // the first supplier of that name
+}
+
+// The window fits the area an 800x600 screen leaves under the toolbar, with
+// the entry strips open.
+TEST_P(frmOrdiniTest, FitsASmallScreenWithItsStripsOpen) {
+    gNomeSpec1 = "colore";
+    gNomeSpec2 = "taglia";
+    frmOrdini& f = apri({790, 480});
+    for (int tab : {0, 1, 2}) {
+        f.TabStrip->setCurrentIndex(tab);
+        if (tab == 0) f.cmdNuovaRiga->click();
+        if (tab == 2) f.cmdNuovaRigaOrdCli->click();
+        EXPECT_LE(f.minimumSizeHint().width(), 790) << tab;
+        EXPECT_LE(f.minimumSizeHint().height(), 480) << tab;
+        didascalieIntere(f);
+        guarda(f, tab == 0 ? "fornitori-790x480" : tab == 1 ? "scorte-790x480" : "clienti-790x480");
+    }
+}
+
+// The list of ordered articles prints at once with its title and the
+// variant captions as headers; a distributor's supplier prints on its form.
+TEST_P(frmOrdiniTest, TheListOfOrderedArticlesAndTheDistributorsFormPrint) {
+    gNomeSpec1 = "colore";
+    setInstalledPrinterCountHook([] { return 1; });
+    setPreviewHook([](PrintDocument&) {});
+    QPrinter& printer = currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = gDataPath + "impegni.pdf";
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "2", "1")})).esito,
+              ordini::EsitoOrdine::Fatto);
+    frmOrdini& f = apri();
+    f.cmdListaImpegni->click();
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(testo.contains("Articoli in ordine al " + Clock::today().toString("dd/MM/yyyy"))) << testo;
+    EXPECT_TRUE(testo.contains("colore")) << testo;
+    EXPECT_TRUE(testo.contains("A1 desc")) << testo;
+    frmPrintIGrid::scaricaIstanza();
+    setInstalledPrinterCountHook({});
+    setPreviewHook({});
+
+    exec("UPDATE CLIFOR SET CF_CODICE='1LOGISTA' WHERE CF_CODICE='F2'");
+    ini("CONFIG", "MODULOLOGISTA", "1");
+    const QString modulo = gDataPath + "modulo.pdf";
+    frmOrdini::setStampanteModulo([&](QPrinter& pr) {
+        pr.setOutputFormat(QPrinter::PdfFormat);
+        pr.setOutputFileName(modulo);
+    });
+    f.close();
+    frmOrdini& g = apri();
+    g.TabStrip->setCurrentIndex(0);
+    scegli(*g.cbFornitore, *g.cbCodFor, kNegozio + "|1LOGISTA");
+    rigaFornitore(g, "A1", "12,5");
+    g.cmdSalva->click();
+    ASSERT_TRUE(g.cmdRistampa->isEnabled());
+    g.cmdRistampa->click();
+    frmOrdini::setStampanteModulo({});
+    p.start("pdftotext", {"-layout", modulo, "-"});
+    p.waitForFinished(30000);
+    const QString form = QString::fromUtf8(p.readAllStandardOutput());
+    // Code "  A1" and quantity " 12" "500", character by character.
+    EXPECT_TRUE(form.contains(QRegularExpression("A\\s+1\\s+1\\s+2\\s+5\\s+0\\s+0"))) << form;
+    EXPECT_FALSE(form.contains("ORDINE A FORNITORE"));
 }
 
 BN_ON_BOTH_ENGINES(frmOrdiniTest);
