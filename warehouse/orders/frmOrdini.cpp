@@ -490,16 +490,14 @@ void frmOrdini::collegaEventi() {
     connect(cmdAssortimento, &QPushButton::clicked, this, &frmOrdini::cmdAssortimento_Click);
     connect(LV, &QTableView::clicked, this, [this](const QModelIndex& i) { LV_ItemClick(i.row()); });
     connect(dpDatOrd, &QDateEdit::dateChanged, this, [this] {
-        if (m_caricando) return;
-        cmdSalva->setEnabled(true);
-        gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoFornitore));
+        if (!m_caricando) modificato(scheda(TipoOrdine::Fornitore), true);
     });
     collegaAnagrafiche(
         *cbFornitore, *cbCodFor,
         [this] {
             if (m_aperta) CercaFornitoreCombo(ConnOrdini, *cbFornitore, *cbCodFor);
         },
-        [this] { sceltaFornitore(); });
+        [this] { sceltaParte(scheda(TipoOrdine::Fornitore)); });
     auto abilitaConferma = [this] { cmdConfermaRiga->setEnabled(true); };
     connect(txCodArt, &QLineEdit::textChanged, this, abilitaConferma);
     connect(txQuantita, &QLineEdit::textChanged, this, abilitaConferma);
@@ -525,16 +523,14 @@ void frmOrdini::collegaEventi() {
     connect(cmdEliminaRigaOrdCli, &QPushButton::clicked, this, &frmOrdini::cmdEliminaRigaOrdCli_Click);
     connect(LVOrdCli, &QTableView::clicked, this, [this](const QModelIndex& i) { LVOrdCli_ItemClick(i.row()); });
     connect(dpDatOrdCli, &QDateEdit::dateChanged, this, [this] {
-        if (m_caricando) return;
-        cmdSalvaOrdCli->setEnabled(true);
-        gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoCliente));
+        if (!m_caricando) modificato(scheda(TipoOrdine::Cliente), true);
     });
     collegaAnagrafiche(
         *cbCliente, *cbCodCli,
         [this] {
             if (m_aperta) CercaClienteCombo(ConnOrdini, *cbCliente, *cbCodCli);
         },
-        [this] { sceltaCliente(); });
+        [this] { sceltaParte(scheda(TipoOrdine::Cliente)); });
     auto abilitaConfermaCli = [this] { cmdConfermaRigaOrdCli->setEnabled(true); };
     connect(txCodiceOrdCli, &QLineEdit::textChanged, this, abilitaConfermaCli);
     connect(txDescrizioneOrdCli, &QPlainTextEdit::textChanged, this, abilitaConfermaCli);
@@ -729,54 +725,65 @@ void frmOrdini::dopoRidimensionamento() {
     TabStrip_Click();
 }
 
-// ---------------------------------------------------------------- supplier orders
+// ---------------------------------------------------------------- the two order tabs
 
-ordini::Ordine frmOrdini::ordineFornitore() const {
+frmOrdini::Scheda frmOrdini::scheda(TipoOrdine tipo) const {
+    if (tipo == TipoOrdine::Fornitore)
+        return {tipo, lbID, lbNumDoc, dpDatOrd, cbFornitore, cbCodFor, LV, const_cast<ordini::ModelloRigheOrdine*>(&righeLV),
+                lbTotOrd, picDati, cmdSalva, cmdElimina, cmdRistampa};
+    return {tipo, lbIdOrdCli, lbNumDocOrdCli, dpDatOrdCli, cbCliente, cbCodCli, LVOrdCli,
+            const_cast<ordini::ModelloRigheOrdine*>(&righeLVOrdCli), lbTotOrdCli, picDati2, cmdSalvaOrdCli,
+            cmdEliminaOrdCli, cmdRistampaOrdCli};
+}
+
+ordini::Ordine frmOrdini::ordineDi(const Scheda& s) const {
     ordini::Ordine o;
-    o.tipo = TipoOrdine::Fornitore;
-    o.id = lbID->text();
-    o.data = dpDatOrd->date();
-    o.chiaveParte = chiaveScelta(*cbCodFor);
-    o.righe = righeLV.righe();
-    o.totaleMostrato = lbTotOrd->text();
+    o.tipo = s.tipo;
+    o.id = s.lbId->text();
+    o.data = s.data->date();
+    o.chiaveParte = chiaveScelta(*s.chiavi);
+    o.righe = s.righe->righe();
+    o.totaleMostrato = s.totale->text();
     return o;
 }
 
-void frmOrdini::sceltaFornitore() {
-    if (m_caricando || cbCodFor->currentIndex() < 0) return;
-    cmdSalva->setEnabled(true);
-    gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoFornitore));
+// The order on a tab changed by the operator: its save button and the
+// work-in-progress text.
+void frmOrdini::modificato(const Scheda& s, bool tradotto) {
+    s.salva->setEnabled(true);
+    const QString testo = QString::fromUtf8(s.tipo == TipoOrdine::Fornitore ? kInCorsoFornitore : kInCorsoCliente);
+    gMessaggioInCorso = tradotto ? Traduci(testo) : testo;
 }
 
-void frmOrdini::cmdNuovo_Click() {
-    if (cmdSalva->isEnabled() && avviso(Traduci(QString::fromUtf8(kNonSalvate)), 260) == 7) return;
+void frmOrdini::sceltaParte(const Scheda& s) {
+    if (m_caricando || s.chiavi->currentIndex() < 0) return;
+    modificato(s, true);
+}
+
+void frmOrdini::nuovoOrdine(const Scheda& s) {
+    if (s.salva->isEnabled() && avviso(Traduci(QString::fromUtf8(kNonSalvate)), 260) == 7) return;
     m_caricando = true;
-    picDati->hide();
-    dpDatOrd->setDate(Clock::today());
-    lbNumDoc->setText(QString::number(ordini::numeroProposto(ConnOrdini, TipoOrdine::Fornitore)));
-    scegliAnagrafica(*cbFornitore, *cbCodFor, -1);
-    cbFornitore->setEditText(QString());
-    righeLV.imposta({});
-    RigaInModifica = 0;
-    lbID->clear();
-    CalcolaTotaleOrdine();
+    s.strip->hide();
+    s.data->setDate(Clock::today());
+    s.lbNum->setText(QString::number(ordini::numeroProposto(ConnOrdini, s.tipo)));
+    scegliAnagrafica(*s.nomi, *s.chiavi, -1);
+    s.nomi->setEditText(QString());
+    s.righe->imposta({});
+    s.lbId->clear();
+    s.totale->setText(ordini::totaleRighe({}));
+    if (s.tipo == TipoOrdine::Fornitore) RigaInModifica = 0;
     m_caricando = false;
-    cmdElimina->setEnabled(false);
-    cmdSalva->setEnabled(false);
-    cmdRistampa->setEnabled(false);
-    if (cbFornitore->isVisible()) cbFornitore->setFocus();
+    s.elimina->setEnabled(false);
+    s.salva->setEnabled(false);
+    s.stampa->setEnabled(false);
+    if (s.nomi->isVisible()) s.nomi->setFocus();
     gMessaggioInCorso.clear();
 }
 
-void frmOrdini::cmdCerca_Click() {
-    const QString tag = ordini::finestreOrdini().cercaOrdini(this);
-    if (!tag.trimmed().isEmpty()) LoadOrdine(tag.trimmed().toLongLong());
-}
-
-void frmOrdini::LoadOrdine(int64_t id) {
+void frmOrdini::caricaOrdine(const Scheda& s, int64_t id) {
     std::optional<ordini::OrdineCaricato> o;
     try {
-        o = ordini::caricaOrdine(ConnOrdini, TipoOrdine::Fornitore, id);
+        o = ordini::caricaOrdine(ConnOrdini, s.tipo, id);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("frmOrdini.LoadOrdine"));
         return;
@@ -786,46 +793,88 @@ void frmOrdini::LoadOrdine(int64_t id) {
         return;
     }
     m_caricando = true;
-    dpDatOrd->setDate(o->data);
-    scegliParte(ConnOrdini, *cbFornitore, *cbCodFor, QStringLiteral("F"), o->chiaveParte, o->nomeParte);
-    lbID->setText(QString::number(o->id));
-    lbNumDoc->setText(QString::number(o->numero));
-    righeLV.imposta(o->righe);
-    LV->clearSelection();
-    RigaInModifica = 0;
-    CalcolaTotaleOrdine();
+    s.data->setDate(o->data);
+    scegliParte(ConnOrdini, *s.nomi, *s.chiavi, s.tipo == TipoOrdine::Fornitore ? QStringLiteral("F") : QStringLiteral("C"),
+                o->chiaveParte, o->nomeParte);
+    s.lbId->setText(QString::number(o->id));
+    s.lbNum->setText(QString::number(o->numero));
+    s.righe->imposta(o->righe);
+    s.lista->clearSelection();
+    s.totale->setText(ordini::totaleRighe(s.righe->righe()));
+    if (s.tipo == TipoOrdine::Fornitore) RigaInModifica = 0;
     m_caricando = false;
-    cmdRistampa->setEnabled(true);
-    cmdElimina->setEnabled(true);
-    cmdSalva->setEnabled(false);
+    s.stampa->setEnabled(true);
+    s.elimina->setEnabled(true);
+    s.salva->setEnabled(false);
     gMessaggioInCorso.clear();
 }
 
-void frmOrdini::cmdSalva_Click() {
-    const ordini::Ordine o = ordineFornitore();
+void frmOrdini::salvaOrdine(const Scheda& s) {
+    const ordini::Ordine o = ordineDi(s);
     MostraOccupato();
     const ordini::RisultatoOrdine r = ordini::salvaOrdine(ConnOrdini, o);
     NascondiOccupato();
     if (r.esito != EsitoOrdine::Fatto) {
         avviso(r.messaggio);
-        if (r.apriRiga) cmdNuovaRiga_Click();
-        else if (o.chiaveParte.isEmpty()) cbFornitore->setFocus();
+        if (r.apriRiga) (s.tipo == TipoOrdine::Fornitore ? cmdNuovaRiga : cmdNuovaRigaOrdCli)->click();
+        else if (o.chiaveParte.isEmpty()) s.nomi->setFocus();
         return;
     }
-    lbID->setText(QString::number(r.id));
-    lbNumDoc->setText(QString::number(r.numero));
-    picDati->hide();
-    cmdElimina->setEnabled(true);
-    cmdSalva->setEnabled(false);
-    cmdRistampa->setEnabled(true);
+    s.lbId->setText(QString::number(r.id));
+    s.lbNum->setText(QString::number(r.numero));
+    // Asked only now that the order is stored.
+    if (s.tipo == TipoOrdine::Cliente && avviso(Traduci(QStringLiteral("Stampa ordine?")), 4) == 6) stampa(s.tipo);
+    s.strip->hide();
+    s.elimina->setEnabled(true);
+    s.salva->setEnabled(false);
+    s.stampa->setEnabled(true);
     gMessaggioInCorso.clear();
 }
 
-void frmOrdini::cmdElimina_Click() {
+void frmOrdini::eliminaOrdine(const Scheda& s) {
     if (avviso(Traduci(QString::fromUtf8(kElimina)), 260) != 6) return;
-    const ordini::RisultatoOrdine r =
-        ordini::eliminaOrdine(ConnOrdini, TipoOrdine::Fornitore, lbID->text().trimmed().toLongLong());
+    const ordini::RisultatoOrdine r = ordini::eliminaOrdine(ConnOrdini, s.tipo, s.lbId->text().trimmed().toLongLong());
     if (r.esito != EsitoOrdine::Fatto) avviso(r.messaggio);
+}
+
+void frmOrdini::confermaRiga(const Scheda& s, const ordini::RigaOrdine& r) {
+    const int scelta = rigaScelta(*s.lista);
+    if (scelta < 0) s.righe->aggiungi(r);
+    else s.righe->sostituisci(scelta, r);
+    s.totale->setText(ordini::totaleRighe(s.righe->righe()));
+    s.strip->hide();
+    modificato(s, s.tipo == TipoOrdine::Fornitore);
+}
+
+void frmOrdini::eliminaRiga(const Scheda& s) {
+    const int scelta = rigaScelta(*s.lista);
+    if (scelta < 0) return;
+    s.righe->rimuovi(scelta);
+    s.totale->setText(ordini::totaleRighe(s.righe->righe()));
+    modificato(s, s.tipo == TipoOrdine::Fornitore);
+}
+
+// ---------------------------------------------------------------- supplier orders
+
+void frmOrdini::cmdNuovo_Click() {
+    nuovoOrdine(scheda(TipoOrdine::Fornitore));
+}
+
+void frmOrdini::cmdCerca_Click() {
+    const QString tag = ordini::finestreOrdini().cercaOrdini(this);
+    if (!tag.trimmed().isEmpty()) LoadOrdine(tag.trimmed().toLongLong());
+}
+
+void frmOrdini::LoadOrdine(int64_t id) {
+    caricaOrdine(scheda(TipoOrdine::Fornitore), id);
+}
+
+void frmOrdini::cmdSalva_Click() {
+    salvaOrdine(scheda(TipoOrdine::Fornitore));
+}
+
+void frmOrdini::cmdElimina_Click() {
+    eliminaOrdine(scheda(TipoOrdine::Fornitore));
 }
 
 void frmOrdini::cmdProponiOrdine_Click() {
@@ -1003,23 +1052,12 @@ void frmOrdini::cmdConfermaRiga_Click() {
     r.importo = txPrezzo->text();
     r.spec1 = codiceVariante(*cbSpec1);
     r.spec2 = codiceVariante(*cbSpec2);
-    const int scelta = rigaScelta(*LV);
-    if (scelta < 0) righeLV.aggiungi(r);
-    else righeLV.sostituisci(scelta, r);
-    CalcolaTotaleOrdine();
-    picDati->hide();
+    confermaRiga(scheda(TipoOrdine::Fornitore), r);
     cmdConfermaRiga->setEnabled(false);
-    cmdSalva->setEnabled(true);
-    gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoFornitore));
 }
 
 void frmOrdini::cmdEliminaRiga_Click() {
-    const int scelta = rigaScelta(*LV);
-    if (scelta < 0) return;
-    righeLV.rimuovi(scelta);
-    CalcolaTotaleOrdine();
-    cmdSalva->setEnabled(true);
-    gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoFornitore));
+    eliminaRiga(scheda(TipoOrdine::Fornitore));
 }
 
 void frmOrdini::LV_ItemClick(int riga) {
@@ -1086,40 +1124,8 @@ void frmOrdini::cmdAssortimento_Click() {
 
 // ---------------------------------------------------------------- customer orders
 
-ordini::Ordine frmOrdini::ordineCliente() const {
-    ordini::Ordine o;
-    o.tipo = TipoOrdine::Cliente;
-    o.id = lbIdOrdCli->text();
-    o.data = dpDatOrdCli->date();
-    o.chiaveParte = chiaveScelta(*cbCodCli);
-    o.righe = righeLVOrdCli.righe();
-    o.totaleMostrato = lbTotOrdCli->text();
-    return o;
-}
-
-void frmOrdini::sceltaCliente() {
-    if (m_caricando || cbCodCli->currentIndex() < 0) return;
-    cmdSalvaOrdCli->setEnabled(true);
-    gMessaggioInCorso = Traduci(QString::fromUtf8(kInCorsoCliente));
-}
-
 void frmOrdini::cmdNuovoOrdCli_Click() {
-    if (cmdSalvaOrdCli->isEnabled() && avviso(Traduci(QString::fromUtf8(kNonSalvate)), 260) == 7) return;
-    m_caricando = true;
-    picDati2->hide();
-    dpDatOrdCli->setDate(Clock::today());
-    lbNumDocOrdCli->setText(QString::number(ordini::numeroProposto(ConnOrdini, TipoOrdine::Cliente)));
-    scegliAnagrafica(*cbCliente, *cbCodCli, -1);
-    cbCliente->setEditText(QString());
-    righeLVOrdCli.imposta({});
-    lbIdOrdCli->clear();
-    if (lbTotOrdCli->text().isEmpty()) CalcolaTotaleOrdineCli();
-    m_caricando = false;
-    cmdEliminaOrdCli->setEnabled(false);
-    cmdSalvaOrdCli->setEnabled(false);
-    cmdRistampaOrdCli->setEnabled(false);
-    if (cbCliente->isVisible()) cbCliente->setFocus();
-    gMessaggioInCorso.clear();
+    nuovoOrdine(scheda(TipoOrdine::Cliente));
 }
 
 void frmOrdini::cmdCercaOrdCli_Click() {
@@ -1128,59 +1134,15 @@ void frmOrdini::cmdCercaOrdCli_Click() {
 }
 
 void frmOrdini::LoadOrdineCli(int64_t id) {
-    std::optional<ordini::OrdineCaricato> o;
-    try {
-        o = ordini::caricaOrdine(ConnOrdini, TipoOrdine::Cliente, id);
-    } catch (const RuntimeError& e) {
-        MostraErrore(e, QStringLiteral("frmOrdini.LoadOrdineCli"));
-        return;
-    }
-    if (!o) {
-        avviso(Traduci(ordini::kOrdineEliminato));
-        return;
-    }
-    m_caricando = true;
-    dpDatOrdCli->setDate(o->data);
-    scegliParte(ConnOrdini, *cbCliente, *cbCodCli, QStringLiteral("C"), o->chiaveParte, o->nomeParte);
-    lbIdOrdCli->setText(QString::number(o->id));
-    lbNumDocOrdCli->setText(QString::number(o->numero));
-    righeLVOrdCli.imposta(o->righe);
-    LVOrdCli->clearSelection();
-    CalcolaTotaleOrdineCli();
-    m_caricando = false;
-    cmdRistampaOrdCli->setEnabled(true);
-    cmdEliminaOrdCli->setEnabled(true);
-    cmdSalvaOrdCli->setEnabled(false);
-    gMessaggioInCorso.clear();
+    caricaOrdine(scheda(TipoOrdine::Cliente), id);
 }
 
 void frmOrdini::cmdSalvaOrdCli_Click() {
-    const ordini::Ordine o = ordineCliente();
-    MostraOccupato();
-    const ordini::RisultatoOrdine r = ordini::salvaOrdine(ConnOrdini, o);
-    NascondiOccupato();
-    if (r.esito != EsitoOrdine::Fatto) {
-        avviso(r.messaggio);
-        if (r.apriRiga) cmdNuovaRigaOrdCli_Click();
-        else if (o.chiaveParte.isEmpty()) cbCliente->setFocus();
-        return;
-    }
-    lbIdOrdCli->setText(QString::number(r.id));
-    lbNumDocOrdCli->setText(QString::number(r.numero));
-    // Asked only now that the order is stored.
-    if (avviso(Traduci(QStringLiteral("Stampa ordine?")), 4) == 6) cmdRistampaOrdCli_Click();
-    picDati2->hide();
-    cmdEliminaOrdCli->setEnabled(true);
-    cmdSalvaOrdCli->setEnabled(false);
-    cmdRistampaOrdCli->setEnabled(true);
-    gMessaggioInCorso.clear();
+    salvaOrdine(scheda(TipoOrdine::Cliente));
 }
 
 void frmOrdini::cmdEliminaOrdCli_Click() {
-    if (avviso(Traduci(QString::fromUtf8(kElimina)), 260) != 6) return;
-    const ordini::RisultatoOrdine r =
-        ordini::eliminaOrdine(ConnOrdini, TipoOrdine::Cliente, lbIdOrdCli->text().trimmed().toLongLong());
-    if (r.esito != EsitoOrdine::Fatto) avviso(r.messaggio);
+    eliminaOrdine(scheda(TipoOrdine::Cliente));
 }
 
 void frmOrdini::cmdRistampaOrdCli_Click() {
@@ -1250,23 +1212,12 @@ void frmOrdini::cmdConfermaRigaOrdCli_Click() {
     r.importo = txPrezzoOrdCli->text();
     r.spec1 = codiceVariante(*cbSpec1Cli);
     r.spec2 = codiceVariante(*cbSpec2Cli);
-    const int scelta = rigaScelta(*LVOrdCli);
-    if (scelta < 0) righeLVOrdCli.aggiungi(r);
-    else righeLVOrdCli.sostituisci(scelta, r);
-    CalcolaTotaleOrdineCli();
-    picDati2->hide();
+    confermaRiga(scheda(TipoOrdine::Cliente), r);
     cmdConfermaRigaOrdCli->setEnabled(false);
-    cmdSalvaOrdCli->setEnabled(true);
-    gMessaggioInCorso = QString::fromUtf8(kInCorsoCliente);
 }
 
 void frmOrdini::cmdEliminaRigaOrdCli_Click() {
-    const int scelta = rigaScelta(*LVOrdCli);
-    if (scelta < 0) return;
-    righeLVOrdCli.rimuovi(scelta);
-    CalcolaTotaleOrdineCli();
-    cmdSalvaOrdCli->setEnabled(true);
-    gMessaggioInCorso = QString::fromUtf8(kInCorsoCliente);
+    eliminaRiga(scheda(TipoOrdine::Cliente));
 }
 
 void frmOrdini::LVOrdCli_ItemClick(int riga) {

@@ -183,11 +183,32 @@ private:
     void collegaEventi();
     void impostaDidascalie();
     void impostaVarianti();
-    ordini::Ordine ordineFornitore() const;
-    ordini::Ordine ordineCliente() const;
-    void mostraOrdineFornitore(const ordini::OrdineCaricato& o);
-    void sceltaFornitore();
-    void sceltaCliente();
+    // The controls of one order tab, so both tabs share their handlers.
+    struct Scheda {
+        ordini::TipoOrdine tipo;
+        QLabel* lbId;
+        QLabel* lbNum;
+        QDateEdit* data;
+        QComboBox* nomi;
+        QComboBox* chiavi;
+        QTableView* lista;
+        ordini::ModelloRigheOrdine* righe;
+        QLabel* totale;
+        QWidget* strip;
+        QPushButton* salva;
+        QPushButton* elimina;
+        QPushButton* stampa;
+    };
+    Scheda scheda(ordini::TipoOrdine tipo) const;
+    ordini::Ordine ordineDi(const Scheda& s) const;
+    void modificato(const Scheda& s, bool tradotto);
+    void sceltaParte(const Scheda& s);
+    void nuovoOrdine(const Scheda& s);
+    void caricaOrdine(const Scheda& s, int64_t id);
+    void salvaOrdine(const Scheda& s);
+    void eliminaOrdine(const Scheda& s);
+    void confermaRiga(const Scheda& s, const ordini::RigaOrdine& r);
+    void eliminaRiga(const Scheda& s);
     void cercaArticolo(bool cliente);
     void etichetteGiacenza(const QString& s1, const QString& s2, const QString& udm);
     void stampa(ordini::TipoOrdine tipo);
