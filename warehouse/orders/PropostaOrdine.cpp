@@ -56,18 +56,27 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         valori << gCodPV << valoriFiltro;
     } else {
         const QDate inizio = Clock::today().addDays(-giorniProposta(p.giorni));
+        // With an article filter the sales are reached from the articles it
+        // keeps, through the rows' article index (the file engine keeps the
+        // order of a CROSS JOIN); without one every sold row counts, also of
+        // articles no longer in the catalogue.
+        const QString origine =
+            filtro.isEmpty()
+                ? QStringLiteral("MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE 1=1")
+                : QStringLiteral("ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE R.RV_CODART=A.AR_CODICE");
         sql = QStringLiteral(
-                  "SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA, "
-                  "A.AR_COSTO, A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                  "FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
-                  "LEFT JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART LEFT JOIN SPEC1 S1 ON S1.SP1_ID=R.RV_SPECIF1 "
-                  "LEFT JOIN SPEC2 S2 ON S2.SP2_ID=R.RV_SPECIF2 WHERE T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M') "
-                  "AND R.RV_CODART>'' AND T.TV_DATDOC>?") +
-              filtro +
-              QStringLiteral(" GROUP BY R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, A.AR_COSTO, R.RV_DESCRIZIONE, "
-                             "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                             "ORDER BY R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, A.AR_COSTO, R.RV_DESCRIZIONE");
-        valori << QDateTime(inizio, QTime(0, 0)) << valoriFiltro;
+                  "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) AS QUA, "
+                  "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
+                  "FROM (SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, A.AR_COSTO, "
+                  "A.AR_UDM_ACQ, A.AR_UDM_REL FROM %1%2 AND R.RV_TIPO IN ('A','M') AND R.RV_CODART>'' AND EXISTS "
+                  "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND "
+                  "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)) X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 "
+                  "LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X.RV_SPECIF2")
+                  .arg(origine, filtro) +
+              QStringLiteral(" GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE, "
+                             "X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
+                             "ORDER BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
+        valori << valoriFiltro << QDateTime(inizio, QTime(0, 0));
     }
     std::vector<RigaOrdine> out;
     db::Recordset rs;
