@@ -286,8 +286,10 @@ TEST_P(frmOrdiniTest, TheProposalDialogOpensWithItsDefaultsAndFillsTheList) {
         EXPECT_EQ(d.txAumento->text(), "0");
         EXPECT_EQ(d.cbCat1->currentIndex(), 0);
         EXPECT_EQ(d.cbCodFor->currentIndex(), -1);
-        d.resize(d.sizeHint());
+        d.show();
         didascalieIntere(d);
+        EXPECT_LE(d.width(), 800);
+        if (aperture == 1) guarda(d, "proposta");
         if (aperture == 1) {
             d.txAumento->setText("10");
             d.cmdConferma->click();
