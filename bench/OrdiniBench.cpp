@@ -64,7 +64,7 @@ void prepara(db::Connection& conn, test::Engine engine) {
                                 "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_PREZZO, RV_TIPO) SELECT TV_CODPV, TV_ID, r, "
                                 "%1, '', '', 'Articolo', 1, 3, 'A' FROM MOVIMENTI_TESTATE CROSS JOIN (SELECT 1 AS r "
                                 "UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) c")
-                     .arg(codiceDa(engine, QStringLiteral("((TV_ID * 5 + r) * 7919) % %1").arg(articoli))));
+                     .arg(codiceDa(engine, QStringLiteral("((CAST(TV_ID AS BIGINT) * 5 + r) * 7919) % %1").arg(articoli))));
     // Stock rows of every tenth article, below their minimum.
     conn.execute(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
                                 "MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_SC_MIN) SELECT ?, 0, %1, '', '', 2, 0, 0, 5 FROM %2")

@@ -78,6 +78,21 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                              "ORDER BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
         valori << valoriFiltro << QDateTime(inizio, QTime(0, 0));
     }
+    // The quantity format of each purchase unit, read once: the unit's
+    // format of a thousand tells its grouping and decimals.
+    QHash<QString, QString> formati;
+    auto formato = [&](const QString& unita) {
+        auto it = formati.find(unita);
+        if (it == formati.end()) {
+            const QString mille = FormatoQuantita(conn, 1000, unita);
+            const qsizetype virgola = mille.indexOf(QLatin1Char(','));
+            const int decimali = virgola < 0 ? 0 : static_cast<int>(mille.size() - virgola - 1);
+            QString f = mille.contains(QLatin1Char('.')) ? QStringLiteral("#,##0") : QStringLiteral("0");
+            if (decimali > 0) f += QLatin1Char('.') + QString(decimali, QLatin1Char('0'));
+            it = formati.insert(unita, f);
+        }
+        return *it;
+    };
     std::vector<RigaOrdine> out;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
@@ -90,7 +105,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         r.descrizione = rs.text(QStringLiteral("RV_DESCRIZIONE"));
         r.desSpec1 = rs.text(QStringLiteral("SP1_DESCRIZIONE"));
         r.desSpec2 = rs.text(QStringLiteral("SP2_DESCRIZIONE"));
-        r.quantita = FormatoQuantita(conn, q, rs.text(QStringLiteral("AR_UDM_ACQ")));
+        r.quantita = Format(static_cast<double>(q), formato(rs.text(QStringLiteral("AR_UDM_ACQ"))));
         r.importo = Format(rs.currency(QStringLiteral("AR_COSTO")), gFormatoValuta);
         r.spec1 = rs.text(QStringLiteral("RV_SPECIF1"));
         r.spec2 = rs.text(QStringLiteral("RV_SPECIF2"));

@@ -136,6 +136,17 @@ TEST_P(PropostaOrdineTest, TheMinimumStockRuleRefillsInPurchaseUnits) {
     // 10 - 4 + 2 = 8, plus 10 % = 8.8, a unit without decimals: "9"; B2's
     // dozen plays no part; another store's minimum of 50 is left out.
     EXPECT_EQ(proposta(p), (QStringList{"A1|Maglia||9|2,00|", "B2|Calze||9|1,50|", "N0|Senza costo||1|0,00|"}));
+    // Thousands grouped by the unit's format; a unit not in UDM gets two
+    // decimals, ungrouped.
+    art({.codice = "G1", .descrizione = "Grande", .costo = 1});
+    art({.codice = "K1", .descrizione = "Sfuso", .costo = 1, .udmAcq = "xx"});
+    stock(kNegozio, "G1", "", "", 0);
+    stock(kNegozio, "K1", "", "", 0);
+    exec("UPDATE MAGAZZINO SET MG_SC_MIN=1500 WHERE MG_CODPV=? AND MG_CODART IN ('G1','K1')", {kNegozio});
+    p.aumento = "0";
+    EXPECT_EQ(proposta(p).mid(2, 2), (QStringList{"G1|Grande||1.500|1,00|", "K1|Sfuso||1500,00|1,00|"}));
+    p.aumento = "10";
+    exec("DELETE FROM MAGAZZINO WHERE MG_CODART IN ('G1','K1')");
     p.chiaveFornitore = kNegozio + "|F1";
     EXPECT_EQ(proposta(p), QStringList{});
     exec("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1' WHERE AR_CODICE='B2'", {kNegozio});
