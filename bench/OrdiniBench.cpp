@@ -13,9 +13,9 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_ordini
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_ordini
-#include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
+#include "bench/Catalogo.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "warehouse/orders/DocumentoOrdine.h"
@@ -40,8 +40,9 @@ int vendite() {
 }
 
 QString codiceDa(test::Engine engine, const QString& numero) {
-    return engine == test::Engine::PostgreSQL ? QStringLiteral("('A' || lpad((%1)::text, 7, '0'))").arg(numero)
-                                              : QStringLiteral("('A' || substr('0000000' || (%1), -7))").arg(numero);
+    return engine == test::Engine::PostgreSQL
+               ? QStringLiteral("('A' || lpad((%1)::text, 7, '0'))").arg(numero)
+               : QStringLiteral("('A' || substr('0000000' || (%1), -7))").arg(numero);
 }
 
 void prepara(db::Connection& conn, test::Engine engine) {
@@ -52,24 +53,30 @@ void prepara(db::Connection& conn, test::Engine engine) {
                  "(?, 'F1', 'ROSSI SPA', '', 0, 1)",
                  {gCodPV});
     // One supplier's thousand articles.
-    conn.execute("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1' WHERE AR_CODICE LIKE 'A0001%'", {gCodPV});
+    conn.execute("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1' WHERE AR_CODICE LIKE 'A0001%'",
+                 {gCodPV});
     // A year of sales, five rows each, spread over the catalogue.
     const QString giorno = pg ? QStringLiteral("TIMESTAMP '2025-01-01' + (i % 365) * INTERVAL '1 day'")
                               : QStringLiteral("datetime('2025-01-01', '+' || (i % 365) || ' days')");
-    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, "
-                                "TV_DATORA, TV_DATDOC) SELECT ?, i + 1, 'VE', 'V', i + 1, %1, %1 FROM %2")
-                     .arg(giorno, bench::serieNumeri(engine, vendite() - 1)),
-                 {gCodPV});
-    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
-                                "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_PREZZO, RV_TIPO) SELECT TV_CODPV, TV_ID, r, "
-                                "%1, '', '', 'Articolo', 1, 3, 'A' FROM MOVIMENTI_TESTATE CROSS JOIN (SELECT 1 AS r "
-                                "UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) c")
-                     .arg(codiceDa(engine, QStringLiteral("((CAST(TV_ID AS BIGINT) * 5 + r) * 7919) % %1").arg(articoli))));
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, "
+                       "TV_DATORA, TV_DATDOC) SELECT ?, i + 1, 'VE', 'V', i + 1, %1, %1 FROM %2")
+            .arg(giorno, bench::serieNumeri(engine, vendite() - 1)),
+        {gCodPV});
+    conn.execute(
+        QStringLiteral(
+            "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
+            "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_PREZZO, RV_TIPO) SELECT TV_CODPV, TV_ID, r, "
+            "%1, '', '', 'Articolo', 1, 3, 'A' FROM MOVIMENTI_TESTATE CROSS JOIN (SELECT 1 AS r "
+            "UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) c")
+            .arg(codiceDa(engine,
+                          QStringLiteral("((CAST(TV_ID AS BIGINT) * 5 + r) * 7919) % %1").arg(articoli))));
     // Stock rows of every tenth article, below their minimum.
-    conn.execute(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
-                                "MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_SC_MIN) SELECT ?, 0, %1, '', '', 2, 0, 0, 5 FROM %2")
-                     .arg(codiceDa(engine, QStringLiteral("i * 10")), bench::serieNumeri(engine, articoli / 10 - 1)),
-                 {gCodPV});
+    conn.execute(
+        QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
+                       "MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_SC_MIN) SELECT ?, 0, %1, '', '', 2, 0, 0, 5 FROM %2")
+            .arg(codiceDa(engine, QStringLiteral("i * 10")), bench::serieNumeri(engine, articoli / 10 - 1)),
+        {gCodPV});
     if (pg) conn.execute("SELECT setval(pg_get_serial_sequence('MOVIMENTI_TESTATE', 'tv_id'), 2000000)");
     tx.commit();
     conn.execute("ANALYZE");
@@ -136,13 +143,15 @@ template <typename F> void misura(benchmark::State& state, test::Engine engine, 
 
 void ResaveOrder100(benchmark::State& state, test::Engine engine) {
     misura(state, engine, [](Dati& d) {
-        return ordini::salvaOrdine(*d.catalogo->conn, d.ordine).esito == ordini::EsitoOrdine::Fatto ? 100 : -1;
+        return ordini::salvaOrdine(*d.catalogo->conn, d.ordine).esito == ordini::EsitoOrdine::Fatto ? 100
+                                                                                                    : -1;
     });
 }
 
 void LoadOrder100(benchmark::State& state, test::Engine engine) {
     misura(state, engine, [](Dati& d) {
-        const auto o = ordini::caricaOrdine(*d.catalogo->conn, ordini::TipoOrdine::Fornitore, d.ordine.id.toLongLong());
+        const auto o =
+            ordini::caricaOrdine(*d.catalogo->conn, ordini::TipoOrdine::Fornitore, d.ordine.id.toLongLong());
         return o ? static_cast<int>(o->righe.size()) : -1;
     });
 }
@@ -177,15 +186,25 @@ int main(int argc, char** argv) {
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
         benchmark::RegisterBenchmark(("ResaveOrder100" + n).c_str(), ResaveOrder100, e)
-            ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(30)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LoadOrder100" + n).c_str(), LoadOrder100, e)
-            ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(30)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("SalesProposalSupplier" + n).c_str(), Proposta, e, true)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("SalesProposalShop" + n).c_str(), Proposta, e, false)
-            ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(2)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("MinimumStockList" + n).c_str(), MinimumStockList, e)
-            ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -12,13 +12,12 @@
 #include "core/services/AggiornaMagazzino.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/Numeratore.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "core/services/ServiceSupport.h"
 #include "warehouse/ScritturaDocumenti.h"
 
 #include <QSet>
-
 #include <algorithm>
 #include <map>
 
@@ -56,15 +55,16 @@ struct RigaMemorizzata {
 std::vector<RigaMemorizzata> righeMemorizzate(db::Connection& conn, TipoOrdine tipo, int64_t id) {
     std::vector<RigaMemorizzata> out;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT R.RV_RIGA, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_QUANTITA, R.RV_STATO, "
-                           "R.RV_TIPO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV "
-                           "AND T.TV_ID=R.RV_ID WHERE R.RV_CODPV=? AND R.RV_ID=? AND T.TV_TIPODOC=? ORDER BY R.RV_RIGA"),
+    rs.open(QStringLiteral(
+                "SELECT R.RV_RIGA, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_QUANTITA, R.RV_STATO, "
+                "R.RV_TIPO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV "
+                "AND T.TV_ID=R.RV_ID WHERE R.RV_CODPV=? AND R.RV_ID=? AND T.TV_TIPODOC=? ORDER BY R.RV_RIGA"),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
             {gCodPV, static_cast<qlonglong>(id), tipoDocumento(tipo)});
     for (; !rs.eof(); rs.moveNext())
-        out.push_back({static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))), rs.text(QStringLiteral("RV_CODART")),
-                       rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
-                       rs.number(QStringLiteral("RV_QUANTITA")),
+        out.push_back({static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))),
+                       rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
+                       rs.text(QStringLiteral("RV_SPECIF2")), rs.number(QStringLiteral("RV_QUANTITA")),
                        rs.text(QStringLiteral("RV_STATO")) == QLatin1String("E"),
                        rs.text(QStringLiteral("RV_TIPO")) == QLatin1String("A")});
     return out;
@@ -74,23 +74,25 @@ std::vector<RigaMemorizzata> righeMemorizzate(db::Connection& conn, TipoOrdine t
 // units on MG_Q_ORD, customer rows in sale units on MG_Q_IMP. The batched
 // move reads quantities in sale units, so a supplier row's quantity goes in
 // multiplied by the article's ratio.
-void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino> movimenti, ArticoliMagazzino& articoli,
-           const GuastoOrdine& guasto) {
+void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino> movimenti,
+           ArticoliMagazzino& articoli, const GuastoOrdine& guasto) {
     if (movimenti.empty()) return;
     guasta(guasto, "magazzino");
     QStringList mancanti;
     for (const MovimentoMagazzino& m : movimenti)
-        if (!articoli.contains(services::chiaveConfronto(conn, services::trimBlanks(m.codice)))) mancanti << m.codice;
+        if (!articoli.contains(services::chiaveConfronto(conn, services::trimBlanks(m.codice))))
+            mancanti << m.codice;
     if (!mancanti.isEmpty()) articoli.insert(LeggiArticoliMagazzino(conn, mancanti));
     std::vector<MovimentoMagazzino> noti;
     for (MovimentoMagazzino& m : movimenti) {
-        const ArticoloMagazzino a = articoli.value(services::chiaveConfronto(conn, services::trimBlanks(m.codice)));
+        const ArticoloMagazzino a =
+            articoli.value(services::chiaveConfronto(conn, services::trimBlanks(m.codice)));
         if (!a.trovato || a.servizio) continue; // no stock for it
         if (fornitore(tipo)) m.quantita *= a.rapporto == 0 ? 1.0 : a.rapporto;
         noti.push_back(m);
     }
-    AggiornaMagazzinoMolti(conn, fornitore(tipo) ? tipomagazzino::Ordinato : tipomagazzino::Impegnato, noti, 0,
-                           articoli);
+    AggiornaMagazzinoMolti(conn, fornitore(tipo) ? tipomagazzino::Ordinato : tipomagazzino::Impegnato, noti,
+                           0, articoli);
 }
 
 // The VAT code and sale unit the rows carry, read for all codes at once.
@@ -115,10 +117,12 @@ QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QString
         rs.open(services::perOgniChiave(
                     QStringLiteral("SELECT AR_CODICE, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE=?"),
                     parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             out.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
-                       {static_cast<int>(rs.integer(QStringLiteral("AR_CODIVA"))), rs.text(QStringLiteral("AR_UDM_VEN"))});
+                       {static_cast<int>(rs.integer(QStringLiteral("AR_CODIVA"))),
+                        rs.text(QStringLiteral("AR_UDM_VEN"))});
     }
     return out;
 }
@@ -127,15 +131,18 @@ QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QString
 // whether it is there. On the file the transaction holds the write lock
 // already.
 bool bloccaTestata(db::Connection& conn, TipoOrdine tipo, int64_t id) {
-    const QString sql = QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND "
-                                       "TV_ID=?") +
-                        (conn.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
+    const QString sql =
+        QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND "
+                       "TV_ID=?") +
+        (conn.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
     return !conn.scalar(sql, {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)}).isNull();
 }
 
 QString testoErrore(TipoOrdine tipo, const RuntimeError& e) {
     if (fornitore(tipo))
-        return QStringLiteral("Errore %1: %2 - salvataggio ordine fornitore").arg(e.number()).arg(e.description());
+        return QStringLiteral("Errore %1: %2 - salvataggio ordine fornitore")
+            .arg(e.number())
+            .arg(e.description());
     return Traduci(QStringLiteral("Errore")) +
            QStringLiteral(" %1: %2 - salvataggio ordine cliente").arg(e.number()).arg(e.description());
 }
@@ -165,7 +172,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
     RisultatoOrdine esito;
     const bool forn = fornitore(o.tipo);
     if (o.chiaveParte.split(QLatin1Char('|')).size() < 2) {
-        esito.messaggio = Traduci(forn ? QStringLiteral("Indicare il fornitore") : QStringLiteral("Indicare il cliente"));
+        esito.messaggio =
+            Traduci(forn ? QStringLiteral("Indicare il fornitore") : QStringLiteral("Indicare il cliente"));
         return esito;
     }
     if (o.righe.empty()) {
@@ -180,7 +188,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         const AnagraficaDocumento parte = leggiAnagrafica(conn, o.chiaveParte);
         std::vector<RigaDaScrivere> righe;
         QStringList codici;
-        for (const RigaOrdine& r : o.righe) codici << r.codice;
+        for (const RigaOrdine& r : o.righe)
+            codici << r.codice;
         const QHash<QString, AttributiRiga> attributi = leggiAttributi(conn, codici);
         ArticoliMagazzino articoli = LeggiArticoliMagazzino(conn, codici);
         for (const RigaOrdine& r : o.righe) {
@@ -188,7 +197,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
             s.r = &r;
             s.quantita = LeggiNumero(r.quantita);
             s.importo = Currency::fromDouble(LeggiNumero(r.importo));
-            const auto a = attributi.constFind(services::chiaveConfronto(conn, services::trimBlanks(r.codice)));
+            const auto a =
+                attributi.constFind(services::chiaveConfronto(conn, services::trimBlanks(r.codice)));
             s.codIva = a == attributi.constEnd() ? 0 : a->codIva;
             s.udm = a == attributi.constEnd() ? QStringLiteral("pz") : a->udm;
             s.evasa = forn && r.evasa;
@@ -224,8 +234,9 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                     it->second->spec2 == r.spec2)
                     righe[i].evasa = true;
             }
-            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 "
-                                        "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
+            conn.execute(QStringLiteral(
+                             "DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 "
+                             "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
                          {gCodPV, static_cast<qlonglong>(id), gCodPV, static_cast<qlonglong>(id),
                           tipoDocumento(o.tipo)});
         }
@@ -254,9 +265,10 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         col("TV_CF_CODPV", parte.codPV);
         col("TV_CLIENTE", parte.codice);
         if (parte.dati) {
-            const char* c[] = {"TV_COGNOME", "TV_NOME",     "TV_INDIRIZZO", "TV_CAP",
-                               "TV_CITTA",   "TV_PROVINCIA", "TV_NAZIONE",  "TV_CF_PIVA"};
-            for (int i = 0; i < 8; ++i) col(c[i], (*parte.dati)[i]);
+            const char* c[] = {"TV_COGNOME", "TV_NOME",      "TV_INDIRIZZO", "TV_CAP",
+                               "TV_CITTA",   "TV_PROVINCIA", "TV_NAZIONE",   "TV_CF_PIVA"};
+            for (int i = 0; i < 8; ++i)
+                col(c[i], (*parte.dati)[i]);
         }
         col("TV_PAGAMENTO", vuoto);
         col("TV_SPEDIZIONE", vuoto);
@@ -271,24 +283,30 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         int64_t nuovoId = id;
         if (esiste) {
             QStringList set;
-            for (const QString& n : nomi) set << n + QStringLiteral("=?");
+            for (const QString& n : nomi)
+                set << n + QStringLiteral("=?");
             valori << gCodPV << tipoDocumento(o.tipo) << static_cast<qlonglong>(id);
-            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET %1 WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?")
+            conn.execute(QStringLiteral(
+                             "UPDATE MOVIMENTI_TESTATE SET %1 WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?")
                              .arg(set.join(QLatin1Char(','))),
                          valori);
         } else {
             QStringList segni;
-            for (int i = 0; i < nomi.size(); ++i) segni << QStringLiteral("?");
-            nuovoId = conn.insertReturningId(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
-                                                 .arg(nomi.join(QLatin1Char(',')), segni.join(QLatin1Char(','))),
-                                             QStringLiteral("TV_ID"), valori);
+            for (int i = 0; i < nomi.size(); ++i)
+                segni << QStringLiteral("?");
+            nuovoId =
+                conn.insertReturningId(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
+                                           .arg(nomi.join(QLatin1Char(',')), segni.join(QLatin1Char(','))),
+                                       QStringLiteral("TV_ID"), valori);
         }
 
         // The rows, a part of them a statement.
-        const QString testa = QStringLiteral(
-            "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, "
-            "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_TIPO, RV_REPARTO, "
-            "RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD, RV_STATO) VALUES ");
+        const QString testa =
+            QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
+                           "RV_SPECIF2, RV_DESCBREVE, "
+                           "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+                           "RV_TOTSCO, RV_TIPO, RV_REPARTO, "
+                           "RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD, RV_STATO) VALUES ");
         const QString segni = QStringLiteral("(?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?,?)");
         const QVariant momento = conn.toEngineValue(adesso);
         constexpr size_t kParte = 100;
@@ -304,8 +322,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                        << (r.spec1.isNull() ? vuoto : r.spec1) << (r.spec2.isNull() ? vuoto : r.spec2)
                        << (r.descrizione.isNull() ? vuoto : r.descrizione) << s.quantita
                        << (forn ? QVariant::fromValue(s.importo) : QVariant())
-                       << (forn ? QVariant() : QVariant::fromValue(s.importo)) << QVariant::fromValue(s.importo * s.quantita)
-                       << s.codIva << s.udm << momento
+                       << (forn ? QVariant() : QVariant::fromValue(s.importo))
+                       << QVariant::fromValue(s.importo * s.quantita) << s.codIva << s.udm << momento
                        << (forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant());
                 if (!s.evasa) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
             }
@@ -337,16 +355,20 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
         }
         std::vector<MovimentoMagazzino> movimenti;
         for (const RigaMemorizzata& v : righeMemorizzate(conn, tipo, id))
-            if (v.articolo && !(fornitore(tipo) && v.evasa)) movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
+            if (v.articolo && !(fornitore(tipo) && v.evasa))
+                movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
         ArticoliMagazzino articoli;
         muovi(conn, tipo, movimenti, articoli, guasto);
         guasta(guasto, "riga");
-        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 FROM "
-                                    "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
-                     {gCodPV, static_cast<qlonglong>(id), gCodPV, static_cast<qlonglong>(id), tipoDocumento(tipo)});
+        conn.execute(
+            QStringLiteral(
+                "DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 FROM "
+                "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
+            {gCodPV, static_cast<qlonglong>(id), gCodPV, static_cast<qlonglong>(id), tipoDocumento(tipo)});
         guasta(guasto, "testata");
-        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
-                     {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)});
+        conn.execute(
+            QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
+            {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)});
         t.commit();
         esito.esito = EsitoOrdine::Fatto;
         esito.id = id;
@@ -362,8 +384,9 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
 
 std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id) {
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TV_ID, TV_NUMDOC, TV_DATDOC, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME, TV_STATO "
-                           "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
+    rs.open(QStringLiteral(
+                "SELECT TV_ID, TV_NUMDOC, TV_DATDOC, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME, TV_STATO "
+                "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
             {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)});
     if (rs.eof()) return std::nullopt;
@@ -371,18 +394,22 @@ std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo
     o.id = id;
     o.numero = static_cast<int32_t>(rs.integer(QStringLiteral("TV_NUMDOC")));
     o.data = rs.dateTime(QStringLiteral("TV_DATDOC")).date();
-    o.chiaveParte = rs.text(QStringLiteral("TV_CF_CODPV")) + QLatin1Char('|') + rs.text(QStringLiteral("TV_CLIENTE"));
-    o.nomeParte = (rs.text(QStringLiteral("TV_COGNOME")) + QLatin1Char(' ') + rs.text(QStringLiteral("TV_NOME"))).trimmed();
+    o.chiaveParte =
+        rs.text(QStringLiteral("TV_CF_CODPV")) + QLatin1Char('|') + rs.text(QStringLiteral("TV_CLIENTE"));
+    o.nomeParte =
+        (rs.text(QStringLiteral("TV_COGNOME")) + QLatin1Char(' ') + rs.text(QStringLiteral("TV_NOME")))
+            .trimmed();
     o.stato = rs.text(QStringLiteral("TV_STATO"));
     rs.close();
     db::Recordset r;
-    r.open(QStringLiteral("SELECT R.RV_CODART, R.RV_DESCRIZIONE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, R.RV_QUANTITA, "
-                          "R.RV_COSTO, R.RV_PREZZO, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_STATO FROM MOVIMENTI_RIGHE R "
-                          "LEFT JOIN ARTSPEC1 A1 ON R.RV_CODART=A1.AS1_CODART AND R.RV_SPECIF1=A1.AS1_SPEC1 "
-                          "LEFT JOIN SPEC1 S1 ON A1.AS1_SPEC1=S1.SP1_ID "
-                          "LEFT JOIN ARTSPEC2 A2 ON R.RV_CODART=A2.AS2_CODART AND R.RV_SPECIF2=A2.AS2_SPEC2 "
-                          "LEFT JOIN SPEC2 S2 ON A2.AS2_SPEC2=S2.SP2_ID WHERE R.RV_CODPV=? AND R.RV_ID=? "
-                          "ORDER BY R.RV_RIGA"),
+    r.open(QStringLiteral(
+               "SELECT R.RV_CODART, R.RV_DESCRIZIONE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, R.RV_QUANTITA, "
+               "R.RV_COSTO, R.RV_PREZZO, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_STATO FROM MOVIMENTI_RIGHE R "
+               "LEFT JOIN ARTSPEC1 A1 ON R.RV_CODART=A1.AS1_CODART AND R.RV_SPECIF1=A1.AS1_SPEC1 "
+               "LEFT JOIN SPEC1 S1 ON A1.AS1_SPEC1=S1.SP1_ID "
+               "LEFT JOIN ARTSPEC2 A2 ON R.RV_CODART=A2.AS2_CODART AND R.RV_SPECIF2=A2.AS2_SPEC2 "
+               "LEFT JOIN SPEC2 S2 ON A2.AS2_SPEC2=S2.SP2_ID WHERE R.RV_CODPV=? AND R.RV_ID=? "
+               "ORDER BY R.RV_RIGA"),
            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, static_cast<qlonglong>(id)});
     const bool forn = fornitore(tipo);
     for (; !r.eof(); r.moveNext()) {
@@ -392,7 +419,8 @@ std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo
         x.desSpec1 = r.text(QStringLiteral("SP1_DESCRIZIONE"));
         x.desSpec2 = r.text(QStringLiteral("SP2_DESCRIZIONE"));
         x.quantita = CStr(r.number(QStringLiteral("RV_QUANTITA")));
-        x.importo = Format(r.currency(forn ? QStringLiteral("RV_COSTO") : QStringLiteral("RV_PREZZO")), gFormatoValuta);
+        x.importo = Format(r.currency(forn ? QStringLiteral("RV_COSTO") : QStringLiteral("RV_PREZZO")),
+                           gFormatoValuta);
         x.spec1 = r.text(QStringLiteral("RV_SPECIF1"));
         x.spec2 = r.text(QStringLiteral("RV_SPECIF2"));
         x.evasa = forn && r.text(QStringLiteral("RV_STATO")) == QLatin1String("E");

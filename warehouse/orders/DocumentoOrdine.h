@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -32,18 +31,18 @@ struct RigaOrdine : RigaDocumento {
 // The order on screen, as the save reads it.
 struct Ordine {
     TipoOrdine tipo = TipoOrdine::Fornitore;
-    QString id;             // lbID / lbIdOrdCli: empty for an order never saved
-    QDate data;             // dpDatOrd
-    QString chiaveParte;    // the chosen key entry, "store code|code"; empty when none
+    QString id;          // lbID / lbIdOrdCli: empty for an order never saved
+    QDate data;          // dpDatOrd
+    QString chiaveParte; // the chosen key entry, "store code|code"; empty when none
     std::vector<RigaOrdine> righe;
     QString totaleMostrato; // lbTotOrd as shown
 };
 
 enum class EsitoOrdine {
     Fatto,
-    Controllo,         // a check refused it before anything was written
-    EliminatoAltrove,  // the order's id is gone from the database
-    Errore,            // nothing written; messaggio says why
+    Controllo,        // a check refused it before anything was written
+    EliminatoAltrove, // the order's id is gone from the database
+    Errore,           // nothing written; messaggio says why
 };
 
 struct RisultatoOrdine {
@@ -76,7 +75,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& ordine, const Gu
 
 // Deletes the order of this store in one transaction, giving back what its
 // open rows hold in stock. messaggio tells a failure; nothing is deleted then.
-RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id, const GuastoOrdine& guasto = {});
+RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
+                              const GuastoOrdine& guasto = {});
 
 // A stored order as the window shows it.
 struct OrdineCaricato {

@@ -49,10 +49,11 @@ const FinestreOrdini& finestreOrdini() {
 
 void impostaFinestreOrdini(FinestreOrdini finestre) {
     const FinestreOrdini s = sostituti();
-    installate() = {finestre.cercaOrdini ? std::move(finestre.cercaOrdini) : s.cercaOrdini,
-                    finestre.cercaOrdiniClienti ? std::move(finestre.cercaOrdiniClienti) : s.cercaOrdiniClienti,
-                    finestre.cercaOrdiniEsterni ? std::move(finestre.cercaOrdiniEsterni) : s.cercaOrdiniEsterni,
-                    finestre.assortimento ? std::move(finestre.assortimento) : s.assortimento};
+    installate() = {
+        finestre.cercaOrdini ? std::move(finestre.cercaOrdini) : s.cercaOrdini,
+        finestre.cercaOrdiniClienti ? std::move(finestre.cercaOrdiniClienti) : s.cercaOrdiniClienti,
+        finestre.cercaOrdiniEsterni ? std::move(finestre.cercaOrdiniEsterni) : s.cercaOrdiniEsterni,
+        finestre.assortimento ? std::move(finestre.assortimento) : s.assortimento};
 }
 
 } // namespace bn::ordini

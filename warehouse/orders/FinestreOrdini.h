@@ -3,7 +3,6 @@
 #include "warehouse/RigheEsterne.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

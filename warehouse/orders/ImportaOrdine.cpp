@@ -19,27 +19,32 @@ std::optional<OrdineEsterno> leggiOrdineEsterno(db::Connection& archivio, db::Co
     OrdineEsterno o;
     try {
         db::Recordset t;
-        t.open(QStringLiteral("SELECT TV_DATDOC, TV_COGNOME, TV_NOME FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                              "TV_TIPODOC='O' AND TV_ID=?"),
-               archivio, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, static_cast<qlonglong>(id)});
+        t.open(QStringLiteral(
+                   "SELECT TV_DATDOC, TV_COGNOME, TV_NOME FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                   "TV_TIPODOC='O' AND TV_ID=?"),
+               archivio, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+               {gCodPV, static_cast<qlonglong>(id)});
         if (t.eof()) return std::nullopt;
         o.data = t.dateTime(QStringLiteral("TV_DATDOC")).date();
         o.nomeFornitore =
-            (t.text(QStringLiteral("TV_COGNOME")) + QLatin1Char(' ') + t.text(QStringLiteral("TV_NOME"))).trimmed();
+            (t.text(QStringLiteral("TV_COGNOME")) + QLatin1Char(' ') + t.text(QStringLiteral("TV_NOME")))
+                .trimmed();
     } catch (const RuntimeError&) {
         return std::nullopt;
     }
     std::vector<RigaOrdine> lette;
     try {
         db::Recordset r;
-        r.open(QStringLiteral("SELECT R.RV_CODART, R.RV_DESCRIZIONE, S1.SP1_DESCRIZIONE AS DESPEC1, "
-                              "S2.SP2_DESCRIZIONE AS DESPEC2, R.RV_QUANTITA, R.RV_COSTO, R.RV_SPECIF1, R.RV_SPECIF2 "
-                              "FROM MOVIMENTI_RIGHE R "
-                              "LEFT JOIN ARTSPEC1 A1 ON R.RV_CODART=A1.AS1_CODART AND R.RV_SPECIF1=A1.AS1_SPEC1 "
-                              "LEFT JOIN SPEC1 S1 ON A1.AS1_SPEC1=S1.SP1_ID "
-                              "LEFT JOIN ARTSPEC2 A2 ON R.RV_CODART=A2.AS2_CODART AND R.RV_SPECIF2=A2.AS2_SPEC2 "
-                              "LEFT JOIN SPEC2 S2 ON A2.AS2_SPEC2=S2.SP2_ID WHERE R.RV_CODPV=? AND R.RV_ID=?"),
-               archivio, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, static_cast<qlonglong>(id)});
+        r.open(QStringLiteral(
+                   "SELECT R.RV_CODART, R.RV_DESCRIZIONE, S1.SP1_DESCRIZIONE AS DESPEC1, "
+                   "S2.SP2_DESCRIZIONE AS DESPEC2, R.RV_QUANTITA, R.RV_COSTO, R.RV_SPECIF1, R.RV_SPECIF2 "
+                   "FROM MOVIMENTI_RIGHE R "
+                   "LEFT JOIN ARTSPEC1 A1 ON R.RV_CODART=A1.AS1_CODART AND R.RV_SPECIF1=A1.AS1_SPEC1 "
+                   "LEFT JOIN SPEC1 S1 ON A1.AS1_SPEC1=S1.SP1_ID "
+                   "LEFT JOIN ARTSPEC2 A2 ON R.RV_CODART=A2.AS2_CODART AND R.RV_SPECIF2=A2.AS2_SPEC2 "
+                   "LEFT JOIN SPEC2 S2 ON A2.AS2_SPEC2=S2.SP2_ID WHERE R.RV_CODPV=? AND R.RV_ID=?"),
+               archivio, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+               {gCodPV, static_cast<qlonglong>(id)});
         for (; !r.eof(); r.moveNext()) {
             RigaOrdine x;
             x.codice = r.text(QStringLiteral("RV_CODART"));

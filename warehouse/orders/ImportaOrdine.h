@@ -3,7 +3,6 @@
 #include "warehouse/orders/DocumentoOrdine.h"
 
 #include <QString>
-
 #include <functional>
 #include <optional>
 
@@ -18,8 +17,8 @@ namespace ordini {
 // An order of another archive, as the supplier tab takes it in.
 struct OrdineEsterno {
     QDate data;
-    QString nomeFornitore;       // surname, a blank and name, trimmed: the supplier box searches it
-    bool righeLette = false;     // false: the rows could not be read
+    QString nomeFornitore;         // surname, a blank and name, trimmed: the supplier box searches it
+    bool righeLette = false;       // false: the rows could not be read
     std::vector<RigaOrdine> righe; // the rows whose article is known here, all open
 };
 

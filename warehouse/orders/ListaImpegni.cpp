@@ -26,16 +26,18 @@ ListaImpegni leggiListaImpegni(db::Connection& conn) {
     l.intestazioni << Traduci(QStringLiteral("quantità"));
     const QString gruppo = colonne.join(QStringLiteral(", "));
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT %1, SUM(R.RV_QUANTITA) AS QUANTITA FROM MOVIMENTI_RIGHE R INNER JOIN "
-                           "MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
-                           "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=R.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=R.RV_SPECIF2 "
-                           "WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS NULL OR T.TV_STATO<'!') "
-                           "GROUP BY %1 ORDER BY %1")
+    rs.open(QStringLiteral(
+                "SELECT %1, SUM(R.RV_QUANTITA) AS QUANTITA FROM MOVIMENTI_RIGHE R INNER JOIN "
+                "MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
+                "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=R.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=R.RV_SPECIF2 "
+                "WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS NULL OR T.TV_STATO<'!') "
+                "GROUP BY %1 ORDER BY %1")
                 .arg(gruppo),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
     for (; !rs.eof(); rs.moveNext()) {
         QStringList riga;
-        for (int i = 0; i < rs.fieldCount() - 1; ++i) riga << rs.value(i).toString();
+        for (int i = 0; i < rs.fieldCount() - 1; ++i)
+            riga << rs.value(i).toString();
         riga << CStr(rs.number(QStringLiteral("QUANTITA")));
         l.righe << riga;
     }

@@ -45,14 +45,22 @@ int ModelloRigheOrdine::columnCount(const QModelIndex& parent) const {
 
 QString ModelloRigheOrdine::colonna(const RigaOrdine& r, int c) {
     switch (c) {
-    case 0: return r.codice;
-    case 1: return r.descrizione;
-    case 2: return r.desSpec1;
-    case 3: return r.desSpec2;
-    case 4: return r.quantita;
-    case 5: return r.importo;
-    case 6: return r.spec1;
-    default: return r.spec2;
+    case 0:
+        return r.codice;
+    case 1:
+        return r.descrizione;
+    case 2:
+        return r.desSpec1;
+    case 3:
+        return r.desSpec2;
+    case 4:
+        return r.quantita;
+    case 5:
+        return r.importo;
+    case 6:
+        return r.spec1;
+    default:
+        return r.spec2;
     }
 }
 
@@ -60,13 +68,16 @@ QVariant ModelloRigheOrdine::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const RigaOrdine& r = m_righe[static_cast<size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole: return colonna(r, index.column());
+    case Qt::DisplayRole:
+        return colonna(r, index.column());
     case Qt::ForegroundRole:
         return r.evasa && index.column() <= 5 ? QVariant(QColor(0xC0, 0xC0, 0xC0)) : QVariant();
     case Qt::TextAlignmentRole:
-        return index.column() == 4 || index.column() == 5 ? QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter)
-                                                          : QVariant();
-    default: return {};
+        return index.column() == 4 || index.column() == 5
+                   ? QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter)
+                   : QVariant();
+    default:
+        return {};
     }
 }
 

@@ -45,14 +45,16 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     QString sql;
     QVariantList valori;
     if (p.regola == RegolaProposta::ScorteMinime) {
-        sql = QStringLiteral(
-                  "SELECT M.MG_CODART AS RV_CODART, M.MG_SPECIF1 AS RV_SPECIF1, M.MG_SPECIF2 AS RV_SPECIF2, "
-                  "A.AR_DESCRIZIONE AS RV_DESCRIZIONE, COALESCE(M.MG_SC_MIN,0)-COALESCE(M.MG_Q_ESI,0)+"
-                  "COALESCE(M.MG_Q_IMP,0) AS QUA, A.AR_COSTO, A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, "
-                  "S2.SP2_DESCRIZIONE FROM MAGAZZINO M INNER JOIN ARTICOLI A ON A.AR_CODICE=M.MG_CODART "
-                  "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=M.MG_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=M.MG_SPECIF2 "
-                  "WHERE M.MG_CODPV=? AND COALESCE(M.MG_SC_MIN,0)-COALESCE(M.MG_Q_ESI,0)+COALESCE(M.MG_Q_IMP,0)>0") +
-              filtro + QStringLiteral(" ORDER BY M.MG_CODART, M.MG_SPECIF1, M.MG_SPECIF2, M.MG_NUMMAG");
+        sql =
+            QStringLiteral(
+                "SELECT M.MG_CODART AS RV_CODART, M.MG_SPECIF1 AS RV_SPECIF1, M.MG_SPECIF2 AS RV_SPECIF2, "
+                "A.AR_DESCRIZIONE AS RV_DESCRIZIONE, COALESCE(M.MG_SC_MIN,0)-COALESCE(M.MG_Q_ESI,0)+"
+                "COALESCE(M.MG_Q_IMP,0) AS QUA, A.AR_COSTO, A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, "
+                "S2.SP2_DESCRIZIONE FROM MAGAZZINO M INNER JOIN ARTICOLI A ON A.AR_CODICE=M.MG_CODART "
+                "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=M.MG_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=M.MG_SPECIF2 "
+                "WHERE M.MG_CODPV=? AND "
+                "COALESCE(M.MG_SC_MIN,0)-COALESCE(M.MG_Q_ESI,0)+COALESCE(M.MG_Q_IMP,0)>0") +
+            filtro + QStringLiteral(" ORDER BY M.MG_CODART, M.MG_SPECIF1, M.MG_SPECIF2, M.MG_NUMMAG");
         valori << gCodPV << valoriFiltro;
     } else {
         const QDate inizio = Clock::today().addDays(-giorniProposta(p.giorni));
@@ -62,20 +64,25 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         // articles no longer in the catalogue.
         const QString origine =
             filtro.isEmpty()
-                ? QStringLiteral("MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE 1=1")
+                ? QStringLiteral(
+                      "MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE 1=1")
                 : QStringLiteral("ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE R.RV_CODART=A.AR_CODICE");
-        sql = QStringLiteral(
-                  "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) AS QUA, "
-                  "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                  "FROM (SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, A.AR_COSTO, "
-                  "A.AR_UDM_ACQ, A.AR_UDM_REL FROM %1%2 AND R.RV_TIPO IN ('A','M') AND R.RV_CODART>'' AND EXISTS "
-                  "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND "
-                  "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)) X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 "
-                  "LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X.RV_SPECIF2")
-                  .arg(origine, filtro) +
-              QStringLiteral(" GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE, "
-                             "X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                             "ORDER BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
+        sql =
+            QStringLiteral(
+                "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) AS "
+                "QUA, "
+                "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
+                "FROM (SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, "
+                "A.AR_COSTO, "
+                "A.AR_UDM_ACQ, A.AR_UDM_REL FROM %1%2 AND R.RV_TIPO IN ('A','M') AND R.RV_CODART>'' AND "
+                "EXISTS "
+                "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND "
+                "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)) X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 "
+                "LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X.RV_SPECIF2")
+                .arg(origine, filtro) +
+            QStringLiteral(" GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE, "
+                           "X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
+                           "ORDER BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
         valori << valoriFiltro << QDateTime(inizio, QTime(0, 0));
     }
     // The quantity format of each purchase unit, read once: the unit's

@@ -17,7 +17,8 @@ std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f)
     QString sql = QStringLiteral(
         "SELECT A.AR_CODICE, A.AR_DESCRIZIONE, COALESCE(X1.AS1_SPEC1,'') AS SP1_ID, S1.SP1_DESCRIZIONE, "
         "COALESCE(X2.AS2_SPEC2,'') AS SP2_ID, S2.SP2_DESCRIZIONE, M.MG_SC_MIN, M.MG_NUMMAG FROM ARTICOLI A "
-        "LEFT JOIN ARTSPEC1 X1 ON X1.AS1_CODART=A.AR_CODICE LEFT JOIN ARTSPEC2 X2 ON X2.AS2_CODART=A.AR_CODICE "
+        "LEFT JOIN ARTSPEC1 X1 ON X1.AS1_CODART=A.AR_CODICE LEFT JOIN ARTSPEC2 X2 ON "
+        "X2.AS2_CODART=A.AR_CODICE "
         "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X1.AS1_SPEC1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X2.AS2_SPEC2 "
         "INNER JOIN MAGAZZINO M ON M.MG_CODPV=? AND M.MG_CODART=A.AR_CODICE AND "
         "M.MG_SPECIF1=COALESCE(X1.AS1_SPEC1,'') AND M.MG_SPECIF2=COALESCE(X2.AS2_SPEC2,'') WHERE 1=1");
@@ -62,17 +63,22 @@ QString salvaScorte(db::Connection& conn, std::vector<RigaScorta>& righe) {
             const double scorta = LeggiNumero(r.scorta);
             db::Transaction t(conn);
             const int64_t n = conn.execute(
-                QStringLiteral("UPDATE MAGAZZINO SET MG_SC_MIN=?, MG_UMOD=? WHERE MG_CODPV=? AND MG_CODART=? AND "
-                               "MG_SPECIF1=? AND MG_SPECIF2=? AND MG_NUMMAG=?"),
+                QStringLiteral(
+                    "UPDATE MAGAZZINO SET MG_SC_MIN=?, MG_UMOD=? WHERE MG_CODPV=? AND MG_CODART=? AND "
+                    "MG_SPECIF1=? AND MG_SPECIF2=? AND MG_NUMMAG=?"),
                 {scorta, adesso, gCodPV, r.codice, r.sp1, r.sp2, r.magazzino});
             if (n == 0)
-                conn.execute(QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, "
-                                            "MG_SPECIF2, MG_Q_ESI, MG_SC_MIN, MG_UMOD) VALUES (?,?,?,?,?,0,?,?)"),
-                             {gCodPV, r.magazzino, r.codice, r.sp1, r.sp2, scorta, adesso});
+                conn.execute(
+                    QStringLiteral("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, "
+                                   "MG_SPECIF2, MG_Q_ESI, MG_SC_MIN, MG_UMOD) VALUES (?,?,?,?,?,0,?,?)"),
+                    {gCodPV, r.magazzino, r.codice, r.sp1, r.sp2, scorta, adesso});
             t.commit();
             r.modificata = false;
         } catch (const RuntimeError& e) {
-            return Traduci(QStringLiteral("Errore")) + QStringLiteral(" %1: %2, in frmOrdini.cmdSalvaScorte_Click").arg(e.number()).arg(e.description());
+            return Traduci(QStringLiteral("Errore")) +
+                   QStringLiteral(" %1: %2, in frmOrdini.cmdSalvaScorte_Click")
+                       .arg(e.number())
+                       .arg(e.description());
         }
     }
     return {};
@@ -81,9 +87,9 @@ QString salvaScorte(db::Connection& conn, std::vector<RigaScorta>& righe) {
 ModelloScorte::ModelloScorte(QObject* parent) : QAbstractTableModel(parent) {}
 
 const QStringList& ModelloScorte::chiavi() {
-    static const QStringList c = {QStringLiteral("AR_CODICE"),       QStringLiteral("AR_DESCRIZIONE"),
-                                  QStringLiteral("SP1_ID"),          QStringLiteral("SP1_DESCRIZIONE"),
-                                  QStringLiteral("SP2_ID"),          QStringLiteral("SP2_DESCRIZIONE"),
+    static const QStringList c = {QStringLiteral("AR_CODICE"), QStringLiteral("AR_DESCRIZIONE"),
+                                  QStringLiteral("SP1_ID"),    QStringLiteral("SP1_DESCRIZIONE"),
+                                  QStringLiteral("SP2_ID"),    QStringLiteral("SP2_DESCRIZIONE"),
                                   QStringLiteral("MG_SC_MIN")};
     return c;
 }
@@ -114,13 +120,20 @@ QVariant ModelloScorte::data(const QModelIndex& index, int role) const {
     if (role == Qt::UserRole) return r.modificata ? QStringLiteral("*") : QString();
     if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
     switch (index.column()) {
-    case 0: return r.codice;
-    case 1: return r.descrizione;
-    case 2: return r.sp1;
-    case 3: return r.desSp1;
-    case 4: return r.sp2;
-    case 5: return r.desSp2;
-    default: return r.scorta;
+    case 0:
+        return r.codice;
+    case 1:
+        return r.descrizione;
+    case 2:
+        return r.sp1;
+    case 3:
+        return r.desSp1;
+    case 4:
+        return r.sp2;
+    case 5:
+        return r.desSp2;
+    default:
+        return r.scorta;
     }
 }
 
@@ -147,15 +160,22 @@ Qt::ItemFlags ModelloScorte::flags(const QModelIndex& index) const {
 
 QVariant ModelloScorte::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::TextAlignmentRole && section == 6) return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole && section == 6)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
     switch (section) {
-    case 0: return Traduci(QStringLiteral("codice"));
-    case 1: return Traduci(QStringLiteral("descrizione"));
-    case 3: return Traduci(gNomeSpec1);
-    case 5: return Traduci(gNomeSpec2);
-    case 6: return Traduci(QStringLiteral("sc.min."));
-    default: return QString();
+    case 0:
+        return Traduci(QStringLiteral("codice"));
+    case 1:
+        return Traduci(QStringLiteral("descrizione"));
+    case 3:
+        return Traduci(gNomeSpec1);
+    case 5:
+        return Traduci(gNomeSpec2);
+    case 6:
+        return Traduci(QStringLiteral("sc.min."));
+    default:
+        return QString();
     }
 }
 

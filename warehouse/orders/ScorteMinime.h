@@ -2,7 +2,6 @@
 
 #include <QAbstractTableModel>
 #include <QString>
-
 #include <vector>
 
 namespace bn {
@@ -19,12 +18,12 @@ struct RigaScorta {
     QString codice, descrizione;
     QString sp1, desSp1, sp2, desSp2;
     int32_t magazzino = 0;
-    QString scorta;         // MG_SC_MIN as shown ("0.00")
+    QString scorta;          // MG_SC_MIN as shown ("0.00")
     bool modificata = false; // the row's "*" mark
 };
 
 struct FiltroScorte {
-    QString cat1{};        // category codes; empty: any
+    QString cat1{}; // category codes; empty: any
     QString cat2{};
     QString descrizione{}; // a fragment the description must contain (a LIKE pattern)
 };

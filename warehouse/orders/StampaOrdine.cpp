@@ -37,7 +37,8 @@ CampiStampa campiTestata(db::Connection& conn, TipoOrdine tipo, const QString& i
             auto t = [&](const char* col) { return n.text(QString::fromLatin1(col)); };
             c.emplace_back(QStringLiteral("RAGIONESOCIALEAZIENDA"), t("RAGIONESOCIALE"));
             c.emplace_back(QStringLiteral("MARCHIOAZIENDA"), t("RIGAMARCHIO"));
-            c.emplace_back(QStringLiteral("INDIRIZZOCAPCITTAAZIENDA"), unisci({t("Indirizzo"), t("CAP"), t("CITTA")}));
+            c.emplace_back(QStringLiteral("INDIRIZZOCAPCITTAAZIENDA"),
+                           unisci({t("Indirizzo"), t("CAP"), t("CITTA")}));
             c.emplace_back(QStringLiteral("TELEFONOFAXAZIENDA"), unisci({t("Telefono"), t("FAX")}));
             c.emplace_back(QStringLiteral("PARTITAIVAAZIENDA"), t("PARTITAIVA"));
             c.emplace_back(QStringLiteral("MAILSITOAZIENDA"), unisci({t("Email"), t("SITOWEB")}));
@@ -51,8 +52,9 @@ CampiStampa campiTestata(db::Connection& conn, TipoOrdine tipo, const QString& i
     if (!ok) return c;
     try {
         db::Recordset t;
-        t.open(QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"), conn,
-               db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, tipoDocumento(tipo), numero});
+        t.open(
+            QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, tipoDocumento(tipo), numero});
         if (!t.eof()) {
             auto v = [&](const char* col) { return t.text(QString::fromLatin1(col)); };
             c.emplace_back(QStringLiteral("RAGSOC"), unisci({v("TV_COGNOME"), v("TV_NOME")}));
@@ -63,7 +65,9 @@ CampiStampa campiTestata(db::Connection& conn, TipoOrdine tipo, const QString& i
             c.emplace_back(QStringLiteral("NAZIONE"), v("TV_NAZIONE"));
             c.emplace_back(QStringLiteral("PARTIVA"), v("TV_CF_PIVA"));
             c.emplace_back(QStringLiteral("NUMORD"),
-                           t.isNull(QStringLiteral("TV_NUMDOC")) ? QString() : QString::number(t.integer(QStringLiteral("TV_NUMDOC"))));
+                           t.isNull(QStringLiteral("TV_NUMDOC"))
+                               ? QString()
+                               : QString::number(t.integer(QStringLiteral("TV_NUMDOC"))));
             const QDateTime d = t.dateTime(QStringLiteral("TV_DATDOC"));
             c.emplace_back(QStringLiteral("DATORD"), t.isNull(QStringLiteral("TV_DATDOC"))
                                                          ? QString()
@@ -85,7 +89,8 @@ CampiStampa campiRiga(const RigaOrdine& r) {
 }
 
 CampiStampa campiPiede(const QString& totaleMostrato) {
-    return {{QStringLiteral("TOTALE"), Format(Currency::fromDouble(LeggiNumero(totaleMostrato)), gFormatoValuta)}};
+    return {{QStringLiteral("TOTALE"),
+             Format(Currency::fromDouble(LeggiNumero(totaleMostrato)), gFormatoValuta)}};
 }
 
 bool moduloLogista(const QString& chiaveFornitore) {
@@ -100,12 +105,12 @@ bool stampaOrdine(db::Connection& conn, vistora::VantuPreview& preview, TipoOrdi
     const CampiStampa testa = campiTestata(conn, tipo, id);
     size_t riga = 0;
     auto imposta = [&](const CampiStampa& campi, vistora::Section* s) {
-        for (const auto& [nome, valore] : campi) preview.SetModuloStampa(valore, nome, s);
+        for (const auto& [nome, valore] : campi)
+            preview.SetModuloStampa(valore, nome, s);
     };
-    const auto c1 = QObject::connect(&preview, &vistora::VantuPreview::BeforePrintStart,
-                                     [&](std::shared_ptr<vistora::Head>& h, std::shared_ptr<vistora::Tail>&) {
-                                         imposta(testa, h.get());
-                                     });
+    const auto c1 = QObject::connect(
+        &preview, &vistora::VantuPreview::BeforePrintStart,
+        [&](std::shared_ptr<vistora::Head>& h, std::shared_ptr<vistora::Tail>&) { imposta(testa, h.get()); });
     const auto c2 = QObject::connect(&preview, &vistora::VantuPreview::BeforePrintBodyLine,
                                      [&](vistora::Body& b, bool& fine) {
                                          if (riga < righe.size()) imposta(campiRiga(righe[riga]), &b);
@@ -174,16 +179,21 @@ ModuloLogista layoutLogista(const std::vector<RigaOrdine>& righe) {
         const int riga = (i - 1) % 48 + 1;
         const bool sinistra = riga <= 24;
         const int y = yRigaLogista(sinistra ? riga : riga - 24) * 10;
-        const QString codice = r.codice.size() > 4 ? r.codice.left(4) : r.codice.rightJustified(4, QLatin1Char(' '));
-        for (int k = 0; k < 4; ++k) posa(pagina, (sinistra ? codiceSx : codiceDx)[k], y, codice[k]);
+        const QString codice =
+            r.codice.size() > 4 ? r.codice.left(4) : r.codice.rightJustified(4, QLatin1Char(' '));
+        for (int k = 0; k < 4; ++k)
+            posa(pagina, (sinistra ? codiceSx : codiceDx)[k], y, codice[k]);
         const QString qta = (QStringLiteral("       ") + Format(q, QStringLiteral("#0.000"))).right(7);
-        for (int k = 0; k < 6; ++k) posa(pagina, (sinistra ? qtaSx : qtaDx)[k], y, qta[qtaPos[k]]);
+        for (int k = 0; k < 6; ++k)
+            posa(pagina, (sinistra ? qtaSx : qtaDx)[k], y, qta[qtaPos[k]]);
     }
     if (n > 0) {
         static const int totX[] = {1250, 1315, 1380, 1510, 1575, 1640, 1770, 1835, 1900};
         static const int totPos[] = {0, 1, 2, 4, 5, 6, 8, 9, 10};
-        const QString t = (QString(11, QLatin1Char(' ')) + Format(totale, QStringLiteral("###,##0.000"))).right(11);
-        for (int k = 0; k < 9; ++k) posa(m.pagine - 1, totX[k], 2560, t[totPos[k]]);
+        const QString t =
+            (QString(11, QLatin1Char(' ')) + Format(totale, QStringLiteral("###,##0.000"))).right(11);
+        for (int k = 0; k < 9; ++k)
+            posa(m.pagine - 1, totX[k], 2560, t[totPos[k]]);
     }
     return m;
 }

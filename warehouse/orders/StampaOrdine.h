@@ -3,7 +3,6 @@
 #include "warehouse/orders/DocumentoOrdine.h"
 
 #include <QString>
-
 #include <utility>
 #include <vector>
 

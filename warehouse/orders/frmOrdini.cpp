@@ -3,8 +3,8 @@
 #include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
-#include "core/CommonHelpers.h"
 #include "core/ComboHelpers.h"
+#include "core/CommonHelpers.h"
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
@@ -54,8 +54,10 @@ namespace {
 const QString kFinestra = QStringLiteral("frmOrdini");
 const char* kInCorsoFornitore = "Immissione ordine fornitore in corso";
 const char* kInCorsoCliente = "Immissione ordine cliente in corso";
-const char* kNonSalvate = "Ci sono modifiche non salvate che proseguendo daranno perdute. Proseguo ugualmente?";
-const char* kElimina = "Attenzione! Si desidera veramente annullare in modo irreversibile il documento selezionato?";
+const char* kNonSalvate =
+    "Ci sono modifiche non salvate che proseguendo daranno perdute. Proseguo ugualmente?";
+const char* kElimina =
+    "Attenzione! Si desidera veramente annullare in modo irreversibile il documento selezionato?";
 
 std::function<void(frmPropostaOrdine&)>& mostraProposta() {
     static std::function<void(frmPropostaOrdine&)> f;
@@ -67,8 +69,7 @@ std::function<void(QPrinter&)>& stampanteModulo() {
     return f;
 }
 
-template <typename T>
-T* crea(QWidget* parent, const QString& nome) {
+template <typename T> T* crea(QWidget* parent, const QString& nome) {
     T* w = new T(parent);
     w->setObjectName(nome);
     return w;
@@ -114,15 +115,18 @@ void riempiVarianti(db::Connection& conn, QComboBox& combo, int livello, const Q
     combo.clear();
     const QString sql =
         livello == 1
-            ? QStringLiteral("SELECT A.AS1_SPEC1 AS ID, S.SP1_DESCRIZIONE AS DES FROM ARTSPEC1 A INNER JOIN SPEC1 S ON "
-                             "A.AS1_SPEC1=S.SP1_ID WHERE A.AS1_CODART=? ORDER BY A.AS1_SPEC1")
-            : QStringLiteral("SELECT A.AS2_SPEC2 AS ID, S.SP2_DESCRIZIONE AS DES FROM ARTSPEC2 A INNER JOIN SPEC2 S ON "
-                             "A.AS2_SPEC2=S.SP2_ID WHERE A.AS2_CODART=? ORDER BY A.AS2_SPEC2");
+            ? QStringLiteral(
+                  "SELECT A.AS1_SPEC1 AS ID, S.SP1_DESCRIZIONE AS DES FROM ARTSPEC1 A INNER JOIN SPEC1 S ON "
+                  "A.AS1_SPEC1=S.SP1_ID WHERE A.AS1_CODART=? ORDER BY A.AS1_SPEC1")
+            : QStringLiteral(
+                  "SELECT A.AS2_SPEC2 AS ID, S.SP2_DESCRIZIONE AS DES FROM ARTSPEC2 A INNER JOIN SPEC2 S ON "
+                  "A.AS2_SPEC2=S.SP2_ID WHERE A.AS2_CODART=? ORDER BY A.AS2_SPEC2");
     try {
         db::Recordset rs;
         rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codice});
         for (; !rs.eof(); rs.moveNext())
-            combo.addItem(rs.text(QStringLiteral("DES")) + QString(100, QLatin1Char(' ')) + rs.text(QStringLiteral("ID")));
+            combo.addItem(rs.text(QStringLiteral("DES")) + QString(100, QLatin1Char(' ')) +
+                          rs.text(QStringLiteral("ID")));
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("frmOrdini.cercaArticolo"));
     }
@@ -224,7 +228,8 @@ void frmOrdini::creaControlli() {
 
 QWidget* frmOrdini::creaFornitori() {
     auto* p = picOrdini = crea<QWidget>(this, QStringLiteral("picOrdini"));
-    for (int i : {0, 1, 2}) Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
+    for (int i : {0, 1, 2})
+        Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
     lbNumDoc = etichetta(p, QStringLiteral("lbNumDoc"));
     lbNumDoc->setStyleSheet(QStringLiteral("background: white; color: black; padding: 1px 4px"));
     lbNumDoc->setMinimumWidth(60);
@@ -266,13 +271,16 @@ QWidget* frmOrdini::creaFornitori() {
     }
     lbSpec1 = etichetta(picDati, QStringLiteral("lbSpec1"));
     lbSpec2 = etichetta(picDati, QStringLiteral("lbSpec2"));
-    for (int i : {11, 10, 7, 6}) Label4[static_cast<size_t>(i)] = etichetta(picDati, QStringLiteral("Label4_%1").arg(i));
+    for (int i : {11, 10, 7, 6})
+        Label4[static_cast<size_t>(i)] = etichetta(picDati, QStringLiteral("Label4_%1").arg(i));
     Label2[0] = etichetta(picDati, QStringLiteral("Label2_0"));
     Label2[1] = etichetta(picDati, QStringLiteral("Label2_1"));
     auto* riga = new QGridLayout(picDati);
     riga->setContentsMargins(0, 2, 0, 2);
-    const std::array<QWidget*, 8> capi = {Label4[11], Label4[10], lbSpec1, lbSpec2, Label4[7], Label4[6], Label2[0], Label2[1]};
-    const std::array<QWidget*, 8> campi = {txCodArt, lbDesArt, cbSpec1, cbSpec2, txQuantita, txPrezzo, lbQESI, lbQORD};
+    const std::array<QWidget*, 8> capi = {Label4[11], Label4[10], lbSpec1,   lbSpec2,
+                                          Label4[7],  Label4[6],  Label2[0], Label2[1]};
+    const std::array<QWidget*, 8> campi = {txCodArt,   lbDesArt, cbSpec1, cbSpec2,
+                                           txQuantita, txPrezzo, lbQESI,  lbQORD};
     for (int i = 0; i < 8; ++i) {
         riga->addWidget(capi[static_cast<size_t>(i)], 0, i);
         riga->addWidget(campi[static_cast<size_t>(i)], 1, i);
@@ -292,7 +300,8 @@ QWidget* frmOrdini::creaFornitori() {
     cmdAssortimento = tasto(p, QStringLiteral("cmdAssortimento"));
     cmdEliminaRiga = tasto(p, QStringLiteral("cmdEliminaRiga"));
     cmdConfermaRiga = tasto(p, QStringLiteral("cmdConfermaRiga"));
-    for (QPushButton* b : {cmdSalva, cmdRistampa, cmdElimina, cmdEliminaRiga, cmdConfermaRiga}) b->setEnabled(false);
+    for (QPushButton* b : {cmdSalva, cmdRistampa, cmdElimina, cmdEliminaRiga, cmdConfermaRiga})
+        b->setEnabled(false);
     cmdAssortimento->hide();
     cmdAssortimento->setEnabled(false);
 
@@ -316,11 +325,13 @@ QWidget* frmOrdini::creaFornitori() {
     g->addLayout(totale, 2, 0);
     g->addWidget(picDati, 3, 0);
     auto* righe = new QHBoxLayout;
-    for (QPushButton* b : {cmdNuovaRiga, cmdAssortimento, cmdEliminaRiga, cmdConfermaRiga}) righe->addWidget(b);
+    for (QPushButton* b : {cmdNuovaRiga, cmdAssortimento, cmdEliminaRiga, cmdConfermaRiga})
+        righe->addWidget(b);
     righe->addStretch();
     g->addLayout(righe, 4, 0);
     auto* documento = new QVBoxLayout;
-    for (QPushButton* b : {cmdNuovo, cmdCerca, cmdProponiOrdine, cmdCercaOrdineEsterno, cmdSalva, cmdRistampa, cmdElimina})
+    for (QPushButton* b :
+         {cmdNuovo, cmdCerca, cmdProponiOrdine, cmdCercaOrdineEsterno, cmdSalva, cmdRistampa, cmdElimina})
         documento->addWidget(b);
     documento->addStretch();
     g->addLayout(documento, 0, 1, 5, 1);
@@ -331,7 +342,8 @@ QWidget* frmOrdini::creaFornitori() {
 
 QWidget* frmOrdini::creaClienti() {
     auto* p = picOrdCli = crea<QWidget>(this, QStringLiteral("picOrdCli"));
-    for (int i : {3, 4, 5}) Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
+    for (int i : {3, 4, 5})
+        Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
     lbNumDocOrdCli = etichetta(p, QStringLiteral("lbNumDocOrdCli"));
     lbNumDocOrdCli->setStyleSheet(QStringLiteral("background: white; color: black; padding: 1px 4px"));
     lbNumDocOrdCli->setMinimumWidth(60);
@@ -370,12 +382,13 @@ QWidget* frmOrdini::creaClienti() {
     }
     lbSpec1Cli = etichetta(picDati2, QStringLiteral("lbSpec1Cli"));
     lbSpec2Cli = etichetta(picDati2, QStringLiteral("lbSpec2Cli"));
-    for (int i : {0, 1, 2, 3}) Label4[static_cast<size_t>(i)] = etichetta(picDati2, QStringLiteral("Label4_%1").arg(i));
+    for (int i : {0, 1, 2, 3})
+        Label4[static_cast<size_t>(i)] = etichetta(picDati2, QStringLiteral("Label4_%1").arg(i));
     auto* riga = new QGridLayout(picDati2);
     riga->setContentsMargins(0, 2, 0, 2);
     const std::array<QWidget*, 6> capi = {Label4[0], Label4[1], lbSpec1Cli, lbSpec2Cli, Label4[2], Label4[3]};
-    const std::array<QWidget*, 6> campi = {txCodiceOrdCli, txDescrizioneOrdCli, cbSpec1Cli, cbSpec2Cli, txQuaOrdCli,
-                                           txPrezzoOrdCli};
+    const std::array<QWidget*, 6> campi = {txCodiceOrdCli, txDescrizioneOrdCli, cbSpec1Cli,
+                                           cbSpec2Cli,     txQuaOrdCli,         txPrezzoOrdCli};
     for (int i = 0; i < 6; ++i) {
         riga->addWidget(capi[static_cast<size_t>(i)], 0, i, Qt::AlignTop);
         riga->addWidget(campi[static_cast<size_t>(i)], 1, i, Qt::AlignTop);
@@ -391,7 +404,8 @@ QWidget* frmOrdini::creaClienti() {
     cmdNuovaRigaOrdCli = tasto(p, QStringLiteral("cmdNuovaRigaOrdCli"));
     cmdEliminaRigaOrdCli = tasto(p, QStringLiteral("cmdEliminaRigaOrdCli"));
     cmdConfermaRigaOrdCli = tasto(p, QStringLiteral("cmdConfermaRigaOrdCli"));
-    for (QPushButton* b : {cmdSalvaOrdCli, cmdRistampaOrdCli, cmdEliminaOrdCli, cmdEliminaRigaOrdCli, cmdConfermaRigaOrdCli})
+    for (QPushButton* b :
+         {cmdSalvaOrdCli, cmdRistampaOrdCli, cmdEliminaOrdCli, cmdEliminaRigaOrdCli, cmdConfermaRigaOrdCli})
         b->setEnabled(false);
 
     auto* g = new QGridLayout(p);
@@ -414,12 +428,13 @@ QWidget* frmOrdini::creaClienti() {
     g->addLayout(totale, 2, 0);
     g->addWidget(picDati2, 3, 0);
     auto* righe = new QHBoxLayout;
-    for (QPushButton* b : {cmdNuovaRigaOrdCli, cmdEliminaRigaOrdCli, cmdConfermaRigaOrdCli}) righe->addWidget(b);
+    for (QPushButton* b : {cmdNuovaRigaOrdCli, cmdEliminaRigaOrdCli, cmdConfermaRigaOrdCli})
+        righe->addWidget(b);
     righe->addStretch();
     g->addLayout(righe, 4, 0);
     auto* documento = new QVBoxLayout;
-    for (QPushButton* b : {cmdNuovoOrdCli, cmdCercaOrdCli, cmdSalvaOrdCli, cmdRistampaOrdCli, cmdEliminaOrdCli,
-                           cmdListaImpegni})
+    for (QPushButton* b : {cmdNuovoOrdCli, cmdCercaOrdCli, cmdSalvaOrdCli, cmdRistampaOrdCli,
+                           cmdEliminaOrdCli, cmdListaImpegni})
         documento->addWidget(b);
     documento->addStretch();
     g->addLayout(documento, 0, 1, 5, 1);
@@ -430,7 +445,8 @@ QWidget* frmOrdini::creaClienti() {
 
 QWidget* frmOrdini::creaScorte() {
     auto* p = picScorteMin = crea<QWidget>(this, QStringLiteral("picScorteMin"));
-    for (int i = 0; i < 4; ++i) Label[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label_%1").arg(i));
+    for (int i = 0; i < 4; ++i)
+        Label[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label_%1").arg(i));
     cbCat1 = crea<QComboBox>(p, QStringLiteral("cbCat1"));
     cbCat2 = crea<QComboBox>(p, QStringLiteral("cbCat2"));
     txContDes = crea<QLineEdit>(p, QStringLiteral("txContDes"));
@@ -467,7 +483,8 @@ QWidget* frmOrdini::creaScorte() {
     piede->addWidget(cmdAssortimentoScorte);
     piede->addWidget(cmdSalvaScorte);
     g->addLayout(piede, 4, 0, 1, 4);
-    for (int c = 0; c < 3; ++c) g->setColumnStretch(c, 1);
+    for (int c = 0; c < 3; ++c)
+        g->setColumnStretch(c, 1);
     g->setRowStretch(3, 1);
     return p;
 }
@@ -508,7 +525,8 @@ void frmOrdini::collegaEventi() {
         connect(c, &QComboBox::activated, this, [this] {
             cmdConfermaRiga->setEnabled(true);
             QString codice = txCodArt->text();
-            etichetteGiacenza(codiceVariante(*cbSpec1), codiceVariante(*cbSpec2), UdmVendita(ConnOrdini, codice));
+            etichetteGiacenza(codiceVariante(*cbSpec1), codiceVariante(*cbSpec2),
+                              UdmVendita(ConnOrdini, codice));
         });
 
     // Customer tab.
@@ -521,7 +539,8 @@ void frmOrdini::collegaEventi() {
     connect(cmdNuovaRigaOrdCli, &QPushButton::clicked, this, &frmOrdini::cmdNuovaRigaOrdCli_Click);
     connect(cmdConfermaRigaOrdCli, &QPushButton::clicked, this, &frmOrdini::cmdConfermaRigaOrdCli_Click);
     connect(cmdEliminaRigaOrdCli, &QPushButton::clicked, this, &frmOrdini::cmdEliminaRigaOrdCli_Click);
-    connect(LVOrdCli, &QTableView::clicked, this, [this](const QModelIndex& i) { LVOrdCli_ItemClick(i.row()); });
+    connect(LVOrdCli, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { LVOrdCli_ItemClick(i.row()); });
     connect(dpDatOrdCli, &QDateEdit::dateChanged, this, [this] {
         if (!m_caricando) modificato(scheda(TipoOrdine::Cliente), true);
     });
@@ -536,7 +555,8 @@ void frmOrdini::collegaEventi() {
     connect(txDescrizioneOrdCli, &QPlainTextEdit::textChanged, this, abilitaConfermaCli);
     connect(txQuaOrdCli, &QLineEdit::textChanged, this, abilitaConfermaCli);
     connect(txPrezzoOrdCli, &QLineEdit::textChanged, this, abilitaConfermaCli);
-    for (QComboBox* c : {cbSpec1Cli, cbSpec2Cli}) connect(c, &QComboBox::activated, this, abilitaConfermaCli);
+    for (QComboBox* c : {cbSpec1Cli, cbSpec2Cli})
+        connect(c, &QComboBox::activated, this, abilitaConfermaCli);
     onFieldExit(txCodiceOrdCli, [this] { txCodiceOrdCli_LostFocus(); });
     txCodiceOrdCli->installEventFilter(this);
     LV->installEventFilter(this);
@@ -545,7 +565,8 @@ void frmOrdini::collegaEventi() {
     // Minimum stocks.
     connect(cmdAggiornaListaScorte, &QPushButton::clicked, this, &frmOrdini::cmdAggiornaListaScorte_Click);
     connect(cmdSalvaScorte, &QPushButton::clicked, this, &frmOrdini::cmdSalvaScorte_Click);
-    connect(&scorte, &ordini::ModelloScorte::scortaModificata, this, [this] { cmdSalvaScorte->setEnabled(true); });
+    connect(&scorte, &ordini::ModelloScorte::scortaModificata, this,
+            [this] { cmdSalvaScorte->setEnabled(true); });
 }
 
 bool frmOrdini::eventFilter(QObject* watched, QEvent* event) {
@@ -570,14 +591,16 @@ bool frmOrdini::eventFilter(QObject* watched, QEvent* event) {
 void frmOrdini::Form_Load() {
     m_aperta = db::ApriConnessione(ConnOrdini, gConnectionString);
     if (!m_aperta)
-        for (QWidget* w : findChildren<QWidget*>()) w->setEnabled(false);
+        for (QWidget* w : findChildren<QWidget*>())
+            w->setEnabled(false);
     impostaDidascalie();
     impostaVarianti();
     // The geometry of reference is the lists at their designed widths,
     // whatever size a pane not yet shown has.
     for (QTableView* v : {LV, LVOrdCli}) {
         int larghezza = 2 * v->frameWidth();
-        for (int c = 0; c < 8; ++c) larghezza += v->isColumnHidden(c) ? 0 : v->horizontalHeader()->sectionSize(c);
+        for (int c = 0; c < 8; ++c)
+            larghezza += v->isColumnHidden(c) ? 0 : v->horizontalHeader()->sectionSize(c);
         v->resize(larghezza, v->height());
         SalvaColonneListView(kFinestra, *v);
     }
@@ -588,7 +611,8 @@ void frmOrdini::Form_Load() {
             scegliAnagrafica(*cbFornitore, *cbCodFor, -1);
             CercaAnagrafica(ConnOrdini, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
             scegliAnagrafica(*cbCliente, *cbCodCli, -1);
-            for (auto [c, t, pr] : {std::tuple{cbCat1, "CATMER1", "CM1_"}, std::tuple{cbCat2, "CATMER2", "CM2_"}}) {
+            for (auto [c, t, pr] :
+                 {std::tuple{cbCat1, "CATMER1", "CM1_"}, std::tuple{cbCat2, "CATMER2", "CM2_"}}) {
                 RiempiCombo(ConnOrdini, *c, QString::fromLatin1(t), QString::fromLatin1(pr));
                 c->insertItem(0, QStringLiteral(" ") + Traduci(QStringLiteral("- tutto -")));
                 c->setCurrentIndex(0);
@@ -599,7 +623,8 @@ void frmOrdini::Form_Load() {
     }
     TabStrip->setCurrentIndex(2);
     SetTabHeaderColor(gColWindow);
-    for (size_t i = 1; i <= 3; ++i) gColoriTab[i] = gColWindow;
+    for (size_t i = 1; i <= 3; ++i)
+        gColoriTab[i] = gColWindow;
     SetTabBackColor(gColTextOnWindow);
     SubclassTabStrip(*TabStrip);
     ImpostaStileForm(*this);
@@ -663,8 +688,9 @@ void frmOrdini::impostaDidascalie() {
     cmdAssortimentoScorte->setText(t("assortimento"));
     cmdSalvaScorte->setText(t("salva scorte"));
     for (auto* m : {&righeLV, &righeLVOrdCli})
-        m->impostaIntestazioni({t("codice"), t("descrizione"), Traduci(gNomeSpec1), Traduci(gNomeSpec2), t("quantità"),
-                                m == &righeLV ? t("costo unit.") : t("prezzo unit."), t("codspec1"), t("codspec2")});
+        m->impostaIntestazioni({t("codice"), t("descrizione"), Traduci(gNomeSpec1), Traduci(gNomeSpec2),
+                                t("quantità"), m == &righeLV ? t("costo unit.") : t("prezzo unit."),
+                                t("codspec1"), t("codspec2")});
     lbSpec1->setText(Traduci(gNomeSpec1));
     lbSpec2->setText(Traduci(gNomeSpec2));
     lbSpec1Cli->setText(Traduci(gNomeSpec1));
@@ -729,11 +755,23 @@ void frmOrdini::dopoRidimensionamento() {
 
 frmOrdini::Scheda frmOrdini::scheda(TipoOrdine tipo) const {
     if (tipo == TipoOrdine::Fornitore)
-        return {tipo, lbID, lbNumDoc, dpDatOrd, cbFornitore, cbCodFor, LV, const_cast<ordini::ModelloRigheOrdine*>(&righeLV),
-                lbTotOrd, picDati, cmdSalva, cmdElimina, cmdRistampa};
-    return {tipo, lbIdOrdCli, lbNumDocOrdCli, dpDatOrdCli, cbCliente, cbCodCli, LVOrdCli,
-            const_cast<ordini::ModelloRigheOrdine*>(&righeLVOrdCli), lbTotOrdCli, picDati2, cmdSalvaOrdCli,
-            cmdEliminaOrdCli, cmdRistampaOrdCli};
+        return {tipo,        lbID,     lbNumDoc, dpDatOrd,
+                cbFornitore, cbCodFor, LV,       const_cast<ordini::ModelloRigheOrdine*>(&righeLV),
+                lbTotOrd,    picDati,  cmdSalva, cmdElimina,
+                cmdRistampa};
+    return {tipo,
+            lbIdOrdCli,
+            lbNumDocOrdCli,
+            dpDatOrdCli,
+            cbCliente,
+            cbCodCli,
+            LVOrdCli,
+            const_cast<ordini::ModelloRigheOrdine*>(&righeLVOrdCli),
+            lbTotOrdCli,
+            picDati2,
+            cmdSalvaOrdCli,
+            cmdEliminaOrdCli,
+            cmdRistampaOrdCli};
 }
 
 ordini::Ordine frmOrdini::ordineDi(const Scheda& s) const {
@@ -751,7 +789,8 @@ ordini::Ordine frmOrdini::ordineDi(const Scheda& s) const {
 // work-in-progress text.
 void frmOrdini::modificato(const Scheda& s, bool tradotto) {
     s.salva->setEnabled(true);
-    const QString testo = QString::fromUtf8(s.tipo == TipoOrdine::Fornitore ? kInCorsoFornitore : kInCorsoCliente);
+    const QString testo =
+        QString::fromUtf8(s.tipo == TipoOrdine::Fornitore ? kInCorsoFornitore : kInCorsoCliente);
     gMessaggioInCorso = tradotto ? Traduci(testo) : testo;
 }
 
@@ -794,8 +833,9 @@ void frmOrdini::caricaOrdine(const Scheda& s, int64_t id) {
     }
     m_caricando = true;
     s.data->setDate(o->data);
-    scegliParte(ConnOrdini, *s.nomi, *s.chiavi, s.tipo == TipoOrdine::Fornitore ? QStringLiteral("F") : QStringLiteral("C"),
-                o->chiaveParte, o->nomeParte);
+    scegliParte(ConnOrdini, *s.nomi, *s.chiavi,
+                s.tipo == TipoOrdine::Fornitore ? QStringLiteral("F") : QStringLiteral("C"), o->chiaveParte,
+                o->nomeParte);
     s.lbId->setText(QString::number(o->id));
     s.lbNum->setText(QString::number(o->numero));
     s.righe->imposta(o->righe);
@@ -816,14 +856,17 @@ void frmOrdini::salvaOrdine(const Scheda& s) {
     NascondiOccupato();
     if (r.esito != EsitoOrdine::Fatto) {
         avviso(r.messaggio);
-        if (r.apriRiga) (s.tipo == TipoOrdine::Fornitore ? cmdNuovaRiga : cmdNuovaRigaOrdCli)->click();
-        else if (o.chiaveParte.isEmpty()) s.nomi->setFocus();
+        if (r.apriRiga)
+            (s.tipo == TipoOrdine::Fornitore ? cmdNuovaRiga : cmdNuovaRigaOrdCli)->click();
+        else if (o.chiaveParte.isEmpty())
+            s.nomi->setFocus();
         return;
     }
     s.lbId->setText(QString::number(r.id));
     s.lbNum->setText(QString::number(r.numero));
     // Asked only now that the order is stored.
-    if (s.tipo == TipoOrdine::Cliente && avviso(Traduci(QStringLiteral("Stampa ordine?")), 4) == 6) stampa(s.tipo);
+    if (s.tipo == TipoOrdine::Cliente && avviso(Traduci(QStringLiteral("Stampa ordine?")), 4) == 6)
+        stampa(s.tipo);
     s.strip->hide();
     s.elimina->setEnabled(true);
     s.salva->setEnabled(false);
@@ -833,14 +876,17 @@ void frmOrdini::salvaOrdine(const Scheda& s) {
 
 void frmOrdini::eliminaOrdine(const Scheda& s) {
     if (avviso(Traduci(QString::fromUtf8(kElimina)), 260) != 6) return;
-    const ordini::RisultatoOrdine r = ordini::eliminaOrdine(ConnOrdini, s.tipo, s.lbId->text().trimmed().toLongLong());
+    const ordini::RisultatoOrdine r =
+        ordini::eliminaOrdine(ConnOrdini, s.tipo, s.lbId->text().trimmed().toLongLong());
     if (r.esito != EsitoOrdine::Fatto) avviso(r.messaggio);
 }
 
 void frmOrdini::confermaRiga(const Scheda& s, const ordini::RigaOrdine& r) {
     const int scelta = rigaScelta(*s.lista);
-    if (scelta < 0) s.righe->aggiungi(r);
-    else s.righe->sostituisci(scelta, r);
+    if (scelta < 0)
+        s.righe->aggiungi(r);
+    else
+        s.righe->sostituisci(scelta, r);
     s.totale->setText(ordini::totaleRighe(s.righe->righe()));
     s.strip->hide();
     modificato(s, s.tipo == TipoOrdine::Fornitore);
@@ -879,8 +925,10 @@ void frmOrdini::cmdElimina_Click() {
 
 void frmOrdini::cmdProponiOrdine_Click() {
     frmPropostaOrdine d(ConnOrdini, this);
-    if (mostraProposta()) mostraProposta()(d);
-    else d.exec();
+    if (mostraProposta())
+        mostraProposta()(d);
+    else
+        d.exec();
     if (d.Tag.isEmpty()) {
         CalcolaTotaleOrdine();
         return;
@@ -945,7 +993,8 @@ void frmOrdini::stampa(TipoOrdine tipo) {
     if (forn && ordini::moduloLogista(cbCodFor->currentIndex() >= 0 ? cbCodFor->currentText() : QString())) {
         QPrinter printer(QPrinter::HighResolution);
         if (stampanteModulo()) stampanteModulo()(printer);
-        ordini::stampaLogista(printer, ordini::layoutLogista(m.righe()), gDataPath + QStringLiteral("u88_new.gif"));
+        ordini::stampaLogista(printer, ordini::layoutLogista(m.righe()),
+                              gDataPath + QStringLiteral("u88_new.gif"));
         return;
     }
     RigaStampa = 1;
@@ -980,8 +1029,10 @@ void frmOrdini::cercaArticolo(bool cliente) {
     }
     if (!trovato) {
         box->clear();
-        if (cliente) txDescrizioneOrdCli->clear();
-        else lbDesArt->clear();
+        if (cliente)
+            txDescrizioneOrdCli->clear();
+        else
+            lbDesArt->clear();
         (cliente ? txQuaOrdCli : txQuantita)->clear();
         (cliente ? txPrezzoOrdCli : txPrezzo)->clear();
         s1->clear();
@@ -1009,8 +1060,10 @@ void frmOrdini::cercaArticolo(bool cliente) {
     etichetteGiacenza(spec1, spec2, udmAcquisto);
     // The first variant level without a choice takes the focus, its list open.
     QComboBox* prossimo = nullptr;
-    if (cbSpec1->isVisible() && cbSpec1->currentIndex() < 0) prossimo = cbSpec1;
-    else if (cbSpec1->isVisible() && cbSpec2->isVisible() && cbSpec2->currentIndex() < 0) prossimo = cbSpec2;
+    if (cbSpec1->isVisible() && cbSpec1->currentIndex() < 0)
+        prossimo = cbSpec1;
+    else if (cbSpec1->isVisible() && cbSpec2->isVisible() && cbSpec2->currentIndex() < 0)
+        prossimo = cbSpec2;
     if (prossimo) {
         prossimo->setFocus();
         if (prossimo->count() > 0) prossimo->showPopup();
@@ -1104,8 +1157,8 @@ void frmOrdini::cmdAssortimento_Click() {
         std::vector<ordini::RigaOrdine> righe;
         size_t j = 0;
         for (const ordini::RigaOrdine& r : righeLV.righe()) {
-            if (j < dopo.size() && dopo[j].codice == r.codice && dopo[j].spec1 == r.spec1 && dopo[j].spec2 == r.spec2 &&
-                dopo[j].quantita == r.quantita && dopo[j].importo == r.importo) {
+            if (j < dopo.size() && dopo[j].codice == r.codice && dopo[j].spec1 == r.spec1 &&
+                dopo[j].spec2 == r.spec2 && dopo[j].quantita == r.quantita && dopo[j].importo == r.importo) {
                 righe.push_back(r);
                 ++j;
             }
@@ -1157,7 +1210,8 @@ void frmOrdini::cmdListaImpegni_Click() {
         impegni->setHorizontalHeaderLabels(l.intestazioni);
         for (const QStringList& riga : l.righe) {
             QList<QStandardItem*> celle;
-            for (const QString& c : riga) celle << new QStandardItem(c);
+            for (const QString& c : riga)
+                celle << new QStandardItem(c);
             impegni->appendRow(celle);
         }
         iGridImpegni->resizeColumnsToContents();

@@ -6,7 +6,6 @@
 #include "warehouse/orders/ScorteMinime.h"
 
 #include <QWidget>
-
 #include <array>
 #include <memory>
 

@@ -20,8 +20,7 @@ namespace bn {
 
 namespace {
 
-template <typename T>
-T* crea(QWidget* parent, const QString& nome) {
+template <typename T> T* crea(QWidget* parent, const QString& nome) {
     T* w = new T(parent);
     w->setObjectName(nome);
     return w;
@@ -47,7 +46,8 @@ frmPropostaOrdine::frmPropostaOrdine(db::Connection& conn, QWidget* parent)
     lbCat2 = crea<QLabel>(this, QStringLiteral("lbCat2"));
     cbCat1 = crea<QComboBox>(this, QStringLiteral("cbCat1"));
     cbCat2 = crea<QComboBox>(this, QStringLiteral("cbCat2"));
-    for (int i = 0; i < 3; ++i) Label[static_cast<size_t>(i)] = crea<QLabel>(this, QStringLiteral("Label_%1").arg(i));
+    for (int i = 0; i < 3; ++i)
+        Label[static_cast<size_t>(i)] = crea<QLabel>(this, QStringLiteral("Label_%1").arg(i));
     cbFornitore = crea<QComboBox>(this, QStringLiteral("cbFornitore"));
     cbFornitore->setEditable(true);
     cbCodFor = crea<QComboBox>(this, QStringLiteral("cbCodFor"));
@@ -124,7 +124,8 @@ frmPropostaOrdine::frmPropostaOrdine(db::Connection& conn, QWidget* parent)
 
 ordini::ParametriProposta frmPropostaOrdine::parametri() const {
     ordini::ParametriProposta p;
-    p.regola = opTipo[1]->isChecked() ? ordini::RegolaProposta::Venduto : ordini::RegolaProposta::ScorteMinime;
+    p.regola =
+        opTipo[1]->isChecked() ? ordini::RegolaProposta::Venduto : ordini::RegolaProposta::ScorteMinime;
     if (cbCat1->currentIndex() > 0) p.cat1 = CodiceCombo(*cbCat1, false).toString();
     if (cbCat2->currentIndex() > 0) p.cat2 = CodiceCombo(*cbCat2, false).toString();
     if (cbCodFor->currentIndex() >= 0) p.chiaveFornitore = cbCodFor->currentText();

@@ -3,7 +3,6 @@
 #include "warehouse/orders/PropostaOrdine.h"
 
 #include <QDialog>
-
 #include <array>
 
 class QComboBox;

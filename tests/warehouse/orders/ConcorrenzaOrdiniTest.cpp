@@ -1,11 +1,10 @@
 // Workstations at once on both engines: two saves of one order, new orders
 // saved in a loop, and a save meeting a goods arrival that fulfils the
 // order's rows. The quantity on order always equals the open rows once.
-#include "warehouse/orders/DocumentoOrdine.h"
-
 #include "core/services/AttributiArticolo.h"
-#include "warehouse/RegistraArrivo.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
+#include "warehouse/RegistraArrivo.h"
+#include "warehouse/orders/DocumentoOrdine.h"
 
 #include <atomic>
 #include <chrono>
@@ -32,7 +31,8 @@ protected:
     }
     // What the order's open rows hold, against the quantity on order.
     double aperte(int64_t id, const char* art) {
-        return scalar("SELECT COALESCE(SUM(RV_QUANTITA),0) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND "
+        return scalar("SELECT COALESCE(SUM(RV_QUANTITA),0) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
+                      "AND "
                       "RV_CODART=? AND (RV_STATO IS NULL OR RV_STATO<>'E')",
                       {kNegozio, qlonglong(id), QString::fromLatin1(art)})
             .toDouble();
@@ -52,7 +52,8 @@ TEST_P(ConcorrenzaOrdiniTest, TwoSavesOfOneOrderCountItsRowsOnce) {
             mio.righe[0].quantita = quantita;
             mio.totaleMostrato = ordini::totaleRighe(mio.righe);
             ++pronte;
-            while (pronte < 2) std::this_thread::yield();
+            while (pronte < 2)
+                std::this_thread::yield();
             for (int i = 0; i < 5; ++i)
                 if (ordini::salvaOrdine(*c, mio).esito != EsitoOrdine::Fatto) ++errori;
         } catch (...) {
@@ -65,7 +66,9 @@ TEST_P(ConcorrenzaOrdiniTest, TwoSavesOfOneOrderCountItsRowsOnce) {
     EXPECT_EQ(errori, 0);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A1"), aperte(r.id, "A1"));
     EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B2"), 5);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", {kNegozio, qlonglong(r.id)}), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?",
+                    {kNegozio, qlonglong(r.id)}),
+              2);
 }
 
 TEST_P(ConcorrenzaOrdiniTest, NewOrdersSavedInALoopTakeDistinctNumbers) {
@@ -75,11 +78,14 @@ TEST_P(ConcorrenzaOrdiniTest, NewOrdersSavedInALoopTakeDistinctNumbers) {
         try {
             auto c = tdb().connect();
             ++pronte;
-            while (pronte < 2) std::this_thread::yield();
+            while (pronte < 2)
+                std::this_thread::yield();
             for (int i = 0; i < 8; ++i) {
                 const auto r = ordini::salvaOrdine(*c, ordine(TipoOrdine::Fornitore, {riga("A1", "1", "1")}));
-                if (r.esito == EsitoOrdine::Fatto) numeri[k].push_back(r.numero);
-                else ++errori;
+                if (r.esito == EsitoOrdine::Fatto)
+                    numeri[k].push_back(r.numero);
+                else
+                    ++errori;
             }
         } catch (...) {
             ++errori;
@@ -125,9 +131,11 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
             try {
                 auto c = tdb().connect();
                 if (!primo)
-                    while (!dentro) std::this_thread::yield();
-                const auto e = registraArrivo(*c, a, {}, [](db::Connection&, const QString&) { return true; },
-                                              primo ? GuastoRegistrazione(attesa) : GuastoRegistrazione());
+                    while (!dentro)
+                        std::this_thread::yield();
+                const auto e = registraArrivo(
+                    *c, a, {}, [](db::Connection&, const QString&) { return true; },
+                    primo ? GuastoRegistrazione(attesa) : GuastoRegistrazione());
                 if (e.esito != EsitoRegistrazione::Registrata) ++errori;
             } catch (...) {
                 ++errori;
@@ -137,8 +145,10 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
             try {
                 auto c = tdb().connect();
                 if (!primo)
-                    while (!dentro) std::this_thread::yield();
-                const auto e = ordini::salvaOrdine(*c, o, primo ? ordini::GuastoOrdine(attesa) : ordini::GuastoOrdine());
+                    while (!dentro)
+                        std::this_thread::yield();
+                const auto e =
+                    ordini::salvaOrdine(*c, o, primo ? ordini::GuastoOrdine(attesa) : ordini::GuastoOrdine());
                 if (e.esito != EsitoOrdine::Fatto) ++errori;
             } catch (...) {
                 ++errori;

@@ -37,15 +37,17 @@ TEST_P(DocumentoOrdineTest, ASupplierOrderWritesHeaderRowsAndQuantityOnOrder) {
     stock(kNegozio, "A1", "", "", 1, 3);
     const auto r = salva(fornitore());
     ASSERT_EQ(r.esito, EsitoOrdine::Fatto) << r.messaggio;
-    EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_CAUSALE, TV_DESCAU, TV_CF_CODPV, TV_CLIENTE, "
-                   "TV_COGNOME, TV_NOME, TV_INDIRIZZO, TV_OPERATORE, TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_STATO "
-                   "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
-                   {kNegozio, qlonglong(r.id)}),
-              QStringList{"O|42|-1|OR|Ordine fornitore|NEG1|F1|ROSSI|SPA|Via Roma 1|MARIO|27.5|27.5|<null>"});
-    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_TIPO, RV_STATO, "
-                   "RV_CODIVA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA",
-                   {kNegozio, qlonglong(r.id)}),
-              (QStringList{"1|A1|10|2|<null>|20|A||1", "2|B2|5|1.5|<null>|7.5|A||1"}));
+    EXPECT_EQ(
+        rows("SELECT TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_CAUSALE, TV_DESCAU, TV_CF_CODPV, TV_CLIENTE, "
+             "TV_COGNOME, TV_NOME, TV_INDIRIZZO, TV_OPERATORE, TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_STATO "
+             "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
+             {kNegozio, qlonglong(r.id)}),
+        QStringList{"O|42|-1|OR|Ordine fornitore|NEG1|F1|ROSSI|SPA|Via Roma 1|MARIO|27.5|27.5|<null>"});
+    EXPECT_EQ(
+        rows("SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_TIPO, RV_STATO, "
+             "RV_CODIVA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA",
+             {kNegozio, qlonglong(r.id)}),
+        (QStringList{"1|A1|10|2|<null>|20|A||1", "2|B2|5|1.5|<null>|7.5|A||1"}));
     // Stock units: B2's relation of 12 plays no part.
     EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A1"), 13);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B2"), 5);
@@ -63,7 +65,10 @@ TEST_P(DocumentoOrdineTest, AReSaveMovesOnlyTheDifference) {
         {"unchanged", {riga("A1", "10", "2,00"), riga("B2", "5", "1,50")}, 10, 5},
         {"10 to 12", {riga("A1", "12", "2,00"), riga("B2", "5", "1,50")}, 12, 5},
         {"row removed", {riga("A1", "10", "2,00")}, 10, 0},
-        {"row added twice", {riga("A1", "10", "2,00"), riga("B2", "5", "1,50"), riga("A1", "1", "2,00")}, 11, 5},
+        {"row added twice",
+         {riga("A1", "10", "2,00"), riga("B2", "5", "1,50"), riga("A1", "1", "2,00")},
+         11,
+         5},
     };
     int numero = 42;
     for (const Caso& c : casi) {
@@ -82,7 +87,8 @@ TEST_P(DocumentoOrdineTest, AReSaveMovesOnlyTheDifference) {
         EXPECT_EQ(secondo.numero, numero++);
         EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A1"), c.a1);
         EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B2"), c.b2);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", {kNegozio, qlonglong(primo.id)}),
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?",
+                        {kNegozio, qlonglong(primo.id)}),
                   static_cast<int>(c.righe.size()));
     }
 }
@@ -92,7 +98,8 @@ TEST_P(DocumentoOrdineTest, AReSaveMovesOnlyTheDifference) {
 void arrivo(OrdiniTest& t, db::Connection& c, int64_t id) {
     c.execute("UPDATE MOVIMENTI_RIGHE SET RV_STATO='E' WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=1",
               {kNegozio, qlonglong(id)});
-    c.execute("UPDATE MOVIMENTI_TESTATE SET TV_STATO='P' WHERE TV_CODPV=? AND TV_ID=?", {kNegozio, qlonglong(id)});
+    c.execute("UPDATE MOVIMENTI_TESTATE SET TV_STATO='P' WHERE TV_CODPV=? AND TV_ID=?",
+              {kNegozio, qlonglong(id)});
     c.execute("UPDATE MAGAZZINO SET MG_Q_ORD=MG_Q_ORD-10 WHERE MG_CODPV=? AND MG_CODART='A1'", {kNegozio});
     (void)t;
 }
@@ -129,7 +136,8 @@ TEST_P(DocumentoOrdineTest, FulfilledRowsAreNeverTakenOffTwice) {
                            {kNegozio, qlonglong(r.id)}),
                       QStringList{"E"});
         }
-        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?", {kNegozio, qlonglong(r.id)}),
+        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
+                       {kNegozio, qlonglong(r.id)}),
                   QStringList{"P"});
         // The delete gives back the open rows only.
         ASSERT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Fornitore, r.id).esito, EsitoOrdine::Fatto);
@@ -149,7 +157,8 @@ TEST_P(DocumentoOrdineTest, DeleteBringsTheStockBackAndRemovesOnlyThatOrder) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio}), 0);
     // Gone: a second delete and a save of what stays on screen are refused.
-    EXPECT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Fornitore, r.id).esito, EsitoOrdine::EliminatoAltrove);
+    EXPECT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Fornitore, r.id).esito,
+              EsitoOrdine::EliminatoAltrove);
     auto o = fornitore();
     o.id = QString::number(r.id);
     const auto s = salva(o);
@@ -186,16 +195,19 @@ TEST_P(DocumentoOrdineTest, CustomerOrdersCommitInSaleUnitsUntilDeleted) {
     const auto tot = ordini::totaleRighe({riga("X", "2", "3,50"), riga("Y", "1", "1.000,00")});
     EXPECT_EQ(tot, "1.007,00");
     EXPECT_EQ(ordini::totaleRighe({}), "0,00");
-    auto o = ordine(TipoOrdine::Cliente, {riga("B2", "24", "1,00"), riga("A1", "3", "5,00"), riga("", "1", "2,00")});
+    auto o = ordine(TipoOrdine::Cliente,
+                    {riga("B2", "24", "1,00"), riga("A1", "3", "5,00"), riga("", "1", "2,00")});
     const auto r = salva(o);
     ASSERT_EQ(r.esito, EsitoOrdine::Fatto) << r.messaggio;
     EXPECT_EQ(r.numero, 8);
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), 2); // 24 by the dozen
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 3);
-    EXPECT_EQ(rows("SELECT RV_RIGA, RV_COSTO, RV_PREZZO, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
-                   "ORDER BY RV_RIGA",
-                   {kNegozio, qlonglong(r.id)}),
-              (QStringList{"1|<null>|1|<null>", "2|<null>|5|<null>", "3|<null>|2|<null>"}));
+    EXPECT_EQ(
+        rows(
+            "SELECT RV_RIGA, RV_COSTO, RV_PREZZO, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
+            "ORDER BY RV_RIGA",
+            {kNegozio, qlonglong(r.id)}),
+        (QStringList{"1|<null>|1|<null>", "2|<null>|5|<null>", "3|<null>|2|<null>"}));
     // Sold at the till: the commitment stays through a re-save, and the state too.
     exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_ID=?", {qlonglong(r.id)});
     o.id = QString::number(r.id);
@@ -234,8 +246,9 @@ TEST_P(DocumentoOrdineTest, AFailureAtAnyStepLeavesEverythingAsItWas) {
     cambiato.id = QString::number(salvato.id);
     cambiato.righe[0].quantita = "12";
     for (const char* passo : {"testata", "riga", "magazzino", "numero"}) {
-        for (const auto& [nome, o] : {std::pair{"new", fornitore()}, std::pair{"re-save", cambiato},
-                                      std::pair{"customer", ordine(TipoOrdine::Cliente, {riga("B2", "24", "1")})}}) {
+        for (const auto& [nome, o] :
+             {std::pair{"new", fornitore()}, std::pair{"re-save", cambiato},
+              std::pair{"customer", ordine(TipoOrdine::Cliente, {riga("B2", "24", "1")})}}) {
             SCOPED_TRACE(std::string(passo) + " " + nome);
             const QStringList prima = questi();
             const auto r = salva(o, [&](const char* p) {

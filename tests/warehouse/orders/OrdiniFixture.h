@@ -18,7 +18,8 @@ protected:
         gFormatoValuta = QStringLiteral("#,##0.00");
         art({.codice = "A1", .descrizione = "Maglia", .costo = 2, .codIva = 1});
         art({.codice = "B2", .descrizione = "Calze", .rel = 12, .costo = 1.5, .codIva = 1});
-        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_INDIRIZZO, CF_CITTA, CF_ISFOR, CF_ISCLI) "
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_INDIRIZZO, CF_CITTA, "
+             "CF_ISFOR, CF_ISCLI) "
              "VALUES (?, 'F1', 'ROSSI', 'SPA', 'Via Roma 1', 'Milano', 1, 0)",
              {kNegozio});
         exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) VALUES "
@@ -57,9 +58,11 @@ protected:
         return scalar(QStringLiteral("SELECT %1 FROM NUMERATORI").arg(QString::fromLatin1(colonna))).toInt();
     }
     QStringList altri() {
-        return rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG2' "
+        return rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_STATO FROM MOVIMENTI_TESTATE WHERE "
+                    "TV_CODPV='NEG2' "
                     "ORDER BY TV_ID") +
-               rows("SELECT RV_ID, RV_RIGA, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV='NEG2' ORDER BY RV_ID") +
+               rows("SELECT RV_ID, RV_RIGA, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV='NEG2' ORDER BY "
+                    "RV_ID") +
                rows("SELECT MG_CODART, MG_Q_ORD, MG_Q_IMP, MG_SC_MIN FROM MAGAZZINO WHERE MG_CODPV='NEG2'");
     }
     // Everything of this store the orders write.
@@ -67,16 +70,19 @@ protected:
         return rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_STATO, TV_TOTMERCE FROM MOVIMENTI_TESTATE WHERE "
                     "TV_CODPV=? ORDER BY TV_ID",
                     {kNegozio}) +
-               rows("SELECT RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? "
+               rows("SELECT RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_STATO FROM MOVIMENTI_RIGHE WHERE "
+                    "RV_CODPV=? "
                     "ORDER BY RV_ID, RV_RIGA",
                     {kNegozio}) +
-               rows("SELECT MG_CODART, MG_SPECIF1, MG_Q_ORD, MG_Q_IMP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY "
+               rows("SELECT MG_CODART, MG_SPECIF1, MG_Q_ORD, MG_Q_IMP FROM MAGAZZINO WHERE MG_CODPV=? ORDER "
+                    "BY "
                     "MG_CODART, MG_SPECIF1",
                     {kNegozio}) +
                rows("SELECT NUMORDFOR, NUMORDCLI FROM NUMERATORI");
     }
     double mg(const char* colonna, const QString& art, const QString& s1 = {}) {
-        return scalar(QStringLiteral("SELECT %1 FROM MAGAZZINO WHERE MG_CODPV=? AND MG_CODART=? AND MG_SPECIF1=?")
+        return scalar(QStringLiteral(
+                          "SELECT %1 FROM MAGAZZINO WHERE MG_CODPV=? AND MG_CODART=? AND MG_SPECIF1=?")
                           .arg(QString::fromLatin1(colonna)),
                       {kNegozio, art, s1})
             .toDouble();

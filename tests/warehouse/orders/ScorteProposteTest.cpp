@@ -1,14 +1,13 @@
 // Minimum stocks, the order proposal, the archive import and the list of
 // ordered articles on both engines, from the cases of their rules.
-#include "warehouse/orders/ImportaOrdine.h"
-#include "warehouse/orders/ListaImpegni.h"
-#include "warehouse/orders/PropostaOrdine.h"
-#include "warehouse/orders/ScorteMinime.h"
-
 #include "base/Clock.h"
 #include "db/schema/NewDatabase.h"
 #include "tests/support/TestClock.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
+#include "warehouse/orders/ImportaOrdine.h"
+#include "warehouse/orders/ListaImpegni.h"
+#include "warehouse/orders/PropostaOrdine.h"
+#include "warehouse/orders/ScorteMinime.h"
 
 namespace bn::test {
 namespace {
@@ -41,7 +40,8 @@ protected:
     QStringList linee(const ordini::FiltroScorte& f = {}) {
         QStringList out;
         for (const auto& r : ordini::leggiScorte(conn(), f))
-            out << QStringList{r.codice, r.desSp1, r.desSp2, QString::number(r.magazzino), r.scorta}.join('|');
+            out << QStringList{r.codice, r.desSp1, r.desSp2, QString::number(r.magazzino), r.scorta}.join(
+                '|');
         return out;
     }
 };
@@ -113,10 +113,11 @@ protected:
         return out;
     }
     void vendita(const QString& codPV, const QDate& data, const QString& art, double q) {
-        const int64_t id = conn().insertReturningId(
-            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES (?, 'V', 'VE', ?)", "TV_ID",
-            {codPV, QDateTime(data, QTime())});
-        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, "
+        const int64_t id = conn().insertReturningId("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, "
+                                                    "TV_CAUSALE, TV_DATDOC) VALUES (?, 'V', 'VE', ?)",
+                                                    "TV_ID", {codPV, QDateTime(data, QTime())});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_DESCRIZIONE, "
              "RV_QUANTITA, RV_TIPO) VALUES (?,?,1,?,'','',?,?,'A')",
              {codPV, qlonglong(id), art, art + " venduto", q});
     }
@@ -129,13 +130,15 @@ TEST_P(PropostaOrdineTest, TheMinimumStockRuleRefillsInPurchaseUnits) {
     art({.codice = "N0", .descrizione = "Senza costo"});
     exec("UPDATE ARTICOLI SET AR_COSTO=NULL WHERE AR_CODICE='N0'");
     stock(kNegozio, "N0", "", "", 0);
-    exec("UPDATE MAGAZZINO SET MG_SC_MIN=10, MG_Q_IMP=2 WHERE MG_CODPV=? AND MG_CODART IN ('A1','B2')", {kNegozio});
+    exec("UPDATE MAGAZZINO SET MG_SC_MIN=10, MG_Q_IMP=2 WHERE MG_CODPV=? AND MG_CODART IN ('A1','B2')",
+         {kNegozio});
     exec("UPDATE MAGAZZINO SET MG_SC_MIN=1 WHERE MG_CODPV=? AND MG_CODART='N0'", {kNegozio});
     ordini::ParametriProposta p;
     p.aumento = "10";
     // 10 - 4 + 2 = 8, plus 10 % = 8.8, a unit without decimals: "9"; B2's
     // dozen plays no part; another store's minimum of 50 is left out.
-    EXPECT_EQ(proposta(p), (QStringList{"A1|Maglia||9|2,00|", "B2|Calze||9|1,50|", "N0|Senza costo||1|0,00|"}));
+    EXPECT_EQ(proposta(p),
+              (QStringList{"A1|Maglia||9|2,00|", "B2|Calze||9|1,50|", "N0|Senza costo||1|0,00|"}));
     // Thousands grouped by the unit's format; a unit not in UDM gets two
     // decimals, ungrouped.
     art({.codice = "G1", .descrizione = "Grande", .costo = 1});
@@ -199,17 +202,20 @@ protected:
         db::UpgradeContext ctx;
         ctx.codPV = kNegozio;
         ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
-        c->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC, TV_COGNOME, "
-                   "TV_NOME, TV_STATO) VALUES (?, 5, 'O', 'OR', ?, 'ROSSI', 'SPA', 'E')",
-                   {kNegozio, QDateTime(QDate(2024, 3, 1), QTime())});
+        c->execute(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC, TV_COGNOME, "
+            "TV_NOME, TV_STATO) VALUES (?, 5, 'O', 'OR', ?, 'ROSSI', 'SPA', 'E')",
+            {kNegozio, QDateTime(QDate(2024, 3, 1), QTime())});
         c->execute("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('R', 'rosso archivio')");
         c->execute("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('A1', 'R')");
         int n = 0;
         for (auto [art, s1, q, costo] : {std::tuple{"A1", "R", 4.0, 9.5}, std::tuple{"ZZ", "", 1.0, 1.0},
                                          std::tuple{"B2", "", 2.5, 1.0}})
-            c->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                       "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_TIPO, RV_STATO) VALUES (?,5,?,?,?,'',?,?,?,'A','E')",
-                       {kNegozio, ++n, art, s1, QString(art) + " archivio", q, costo});
+            c->execute(
+                "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_TIPO, RV_STATO) VALUES "
+                "(?,5,?,?,?,'',?,?,?,'A','E')",
+                {kNegozio, ++n, art, s1, QString(art) + " archivio", q, costo});
         c->close();
         lettura.open(ordini::stringaArchivio(archivio.folder() + "banconova.db"));
     }
@@ -249,7 +255,8 @@ TEST_P(ListaImpegniTest, OpenCustomerOrdersOfEveryStoreWithAndWithoutVariantCapt
     auto o = ordine(ordini::TipoOrdine::Cliente, {riga("A1", "2", "1"), riga("A1", "3", "1")});
     o.righe[0].spec1 = "R";
     ASSERT_EQ(ordini::salvaOrdine(conn(), o).esito, ordini::EsitoOrdine::Fatto);
-    const auto chiuso = ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "9", "1")}));
+    const auto chiuso =
+        ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "9", "1")}));
     exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_ID=?", {qlonglong(chiuso.id)});
     auto l = ordini::leggiListaImpegni(conn());
     EXPECT_EQ(l.intestazioni, (QStringList{"codice", "descrizione", "quantità"}));
@@ -259,8 +266,9 @@ TEST_P(ListaImpegniTest, OpenCustomerOrdersOfEveryStoreWithAndWithoutVariantCapt
     gNomeSpec2 = "taglia";
     l = ordini::leggiListaImpegni(conn());
     EXPECT_EQ(l.intestazioni, (QStringList{"codice", "descrizione", "colore", "taglia", "quantità"}));
-    EXPECT_EQ(l.righe, (QList<QStringList>{
-                           {"A1", "", "", "", "10"}, {"A1", "A1 desc", "", "", "3"}, {"A1", "A1 desc", "rosso", "", "2"}}));
+    EXPECT_EQ(l.righe, (QList<QStringList>{{"A1", "", "", "", "10"},
+                                           {"A1", "A1 desc", "", "", "3"},
+                                           {"A1", "A1 desc", "rosso", "", "2"}}));
 }
 
 BN_ON_BOTH_ENGINES(ScorteMinimeTest);

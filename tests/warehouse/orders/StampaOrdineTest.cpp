@@ -21,16 +21,17 @@ using ordini::TipoOrdine;
 
 QString testoPdf(const QString& pdf, const QStringList& opzioni = {QStringLiteral("-layout")}) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), opzioni + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                                               QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            opzioni + QStringList{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void guarda(const QString& pdf, const char* variabile) {
     if (qEnvironmentVariableIsSet(variabile))
-        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                                       pdf, qEnvironmentVariable(variabile)});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
+                           qEnvironmentVariable(variabile)});
 }
 
 class StampaOrdineTest : public OrdiniTest {
@@ -38,8 +39,10 @@ protected:
     void SetUp() override {
         OrdiniTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE, RIGAMARCHIO, Indirizzo, CAP, CITTA, Telefono, FAX, PARTITAIVA, "
-             "Email, SITOWEB, RIGALIBERA) VALUES (?, 'Merceria Rossi', 'Filati dal 1950', 'Via Po 3', '10100', "
+        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE, RIGAMARCHIO, Indirizzo, CAP, CITTA, Telefono, FAX, "
+             "PARTITAIVA, "
+             "Email, SITOWEB, RIGALIBERA) VALUES (?, 'Merceria Rossi', 'Filati dal 1950', 'Via Po 3', "
+             "'10100', "
              "'Torino', '011 555', '011 556', '01234567890', 'info@rossi.it', 'rossi.it', 'Grazie')",
              {kNegozio});
         exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES ('NEG0', 'Altro negozio')");
@@ -76,19 +79,22 @@ TEST_P(StampaOrdineTest, BothOrdersPrintFromTheShippedDefinitionsWithThisStoresD
         const auto r = ordini::salvaOrdine(conn(), o);
         ASSERT_EQ(r.esito, ordini::EsitoOrdine::Fatto);
         vistora::VantuPreview preview;
-        ASSERT_TRUE(ordini::stampaOrdine(conn(), preview, c.tipo, QString::number(r.id), o.righe, o.totaleMostrato));
+        ASSERT_TRUE(
+            ordini::stampaOrdine(conn(), preview, c.tipo, QString::number(r.id), o.righe, o.totaleMostrato));
         const QString t = testoPdf(pdf);
         for (const QString& atteso :
-             {QString::fromLatin1(c.titolo), QStringLiteral("Merceria Rossi"), QStringLiteral("Filati dal 1950"),
-              QStringLiteral("Via Po 3 10100 Torino"), QStringLiteral("011 555 011 556"), QStringLiteral("01234567890"),
-              QStringLiteral("info@rossi.it rossi.it"), QStringLiteral("Grazie"), QStringLiteral("02/05/2024"),
-              QStringLiteral("A1 desc rosso"), QStringLiteral("20,00"), QStringLiteral("7,50"),
-              QStringLiteral("27,50")})
+             {QString::fromLatin1(c.titolo), QStringLiteral("Merceria Rossi"),
+              QStringLiteral("Filati dal 1950"), QStringLiteral("Via Po 3 10100 Torino"),
+              QStringLiteral("011 555 011 556"), QStringLiteral("01234567890"),
+              QStringLiteral("info@rossi.it rossi.it"), QStringLiteral("Grazie"),
+              QStringLiteral("02/05/2024"), QStringLiteral("A1 desc rosso"), QStringLiteral("20,00"),
+              QStringLiteral("7,50"), QStringLiteral("27,50")})
             EXPECT_TRUE(t.contains(atteso)) << atteso << "\n" << t;
         EXPECT_FALSE(t.contains("Altro negozio"));
         EXPECT_TRUE(t.contains(c.tipo == TipoOrdine::Fornitore ? "ROSSI SPA" : "BIANCHI ANNA")) << t;
         EXPECT_TRUE(t.contains(c.tipo == TipoOrdine::Fornitore ? "Via Roma 1" : "")) << t;
-        EXPECT_TRUE(t.contains(QRegularExpression(QString::fromLatin1(c.titolo) + "\\s+" + QString::number(r.numero))))
+        EXPECT_TRUE(t.contains(
+            QRegularExpression(QString::fromLatin1(c.titolo) + "\\s+" + QString::number(r.numero))))
             << t;
         guarda(pdf, c.variabile);
     }
@@ -102,10 +108,12 @@ TEST_P(StampaOrdineTest, TheDistributorsFormLaysOutRowsPagesAndTotal) {
     EXPECT_EQ(ordini::yRigaLogista(24), 247);
     const std::vector<int> attese = {60,  69,  77,  85,  93,  101, 109, 117, 125, 133, 142, 150,
                                      158, 166, 174, 182, 190, 198, 206, 214, 222, 231, 239, 247};
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(ordini::yRigaLogista(r), attese[static_cast<size_t>(r - 1)]) << r;
+    for (int r = 1; r <= 24; ++r)
+        EXPECT_EQ(ordini::yRigaLogista(r), attese[static_cast<size_t>(r - 1)]) << r;
 
     std::vector<ordini::RigaOrdine> righe;
-    for (int i = 1; i <= 49; ++i) righe.push_back(riga(i == 2 ? "AB" : i == 3 ? "ABCDEF" : "1234", "1", "1"));
+    for (int i = 1; i <= 49; ++i)
+        righe.push_back(riga(i == 2 ? "AB" : i == 3 ? "ABCDEF" : "1234", "1", "1"));
     righe[0].quantita = "12,5";
     righe[48].quantita = QString::number(1234.5 - 12.5 - 47).replace('.', ','); // the total is 1234,5
     righe[47].quantita = "1";
@@ -142,9 +150,11 @@ TEST_P(StampaOrdineTest, TheDistributorsFormLaysOutRowsPagesAndTotal) {
     EXPECT_EQ(a(1, 1970, 290), " 2");
     // The total 1234,5 on the last page only: "  1.234,500" without separators.
     QString totale;
-    for (int x : {1250, 1315, 1380, 1510, 1575, 1640, 1770, 1835, 1900}) totale += a(1, x, 2560).isEmpty() ? " " : a(1, x, 2560);
+    for (int x : {1250, 1315, 1380, 1510, 1575, 1640, 1770, 1835, 1900})
+        totale += a(1, x, 2560).isEmpty() ? " " : a(1, x, 2560);
     EXPECT_EQ(totale, "  1234500");
-    for (const auto& t : m.testi) EXPECT_FALSE(t.pagina == 0 && t.y == 2560);
+    for (const auto& t : m.testi)
+        EXPECT_FALSE(t.pagina == 0 && t.y == 2560);
 }
 
 TEST_P(StampaOrdineTest, TheDistributorsFormPrintsWhereItsLayoutSays) {
@@ -156,7 +166,8 @@ TEST_P(StampaOrdineTest, TheDistributorsFormPrintsWhereItsLayoutSays) {
     p.end();
     ASSERT_TRUE(figura.save(gDataPath + "u88_new.gif", "PNG") || figura.save(gDataPath + "u88_new.gif"));
     std::vector<ordini::RigaOrdine> righe;
-    for (int i = 1; i <= 49; ++i) righe.push_back(riga(QString::number(1000 + i), "1", "1"));
+    for (int i = 1; i <= 49; ++i)
+        righe.push_back(riga(QString::number(1000 + i), "1", "1"));
     righe[0].quantita = "12,5";
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -169,7 +180,8 @@ TEST_P(StampaOrdineTest, TheDistributorsFormPrintsWhereItsLayoutSays) {
         const QRegularExpression re(QStringLiteral("<page[^>]*>"));
         QStringList pagine = bbox.split(re);
         if (pagina + 1 >= pagine.size()) return false;
-        const QRegularExpression w(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+        const QRegularExpression w(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
         for (auto it = w.globalMatch(pagine[pagina + 1]); it.hasNext();) {
             const auto m = it.next();
             if (m.captured(3) == testo && std::abs(m.captured(1).toDouble() - xMm * 72 / 25.4) < 2.5 &&
@@ -194,11 +206,12 @@ TEST_P(StampaOrdineTest, TheFormIsChosenOnlyBySettingAndSupplierCode) {
         const char* chiave;
         bool modulo;
     };
-    for (const Caso& c : {Caso{nullptr, "NEG1|U88LOGISTA", false}, Caso{"0", "NEG1|U88LOGISTA", false},
-                          Caso{"1", "NEG1|U88LOGISTA", true}, Caso{"1", "NEG1|LOGISTA2", false},
-                          Caso{"1", "", false}}) {
+    for (const Caso& c :
+         {Caso{nullptr, "NEG1|U88LOGISTA", false}, Caso{"0", "NEG1|U88LOGISTA", false},
+          Caso{"1", "NEG1|U88LOGISTA", true}, Caso{"1", "NEG1|LOGISTA2", false}, Caso{"1", "", false}}) {
         if (c.impostazione) ini("CONFIG", "MODULOLOGISTA", c.impostazione);
-        EXPECT_EQ(ordini::moduloLogista(c.chiave), c.modulo) << (c.impostazione ? c.impostazione : "-") << c.chiave;
+        EXPECT_EQ(ordini::moduloLogista(c.chiave), c.modulo)
+            << (c.impostazione ? c.impostazione : "-") << c.chiave;
     }
 }
 

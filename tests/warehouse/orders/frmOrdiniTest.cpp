@@ -13,26 +13,26 @@
 #include "core/StoreRecord.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
-#include "warehouse/orders/ImportaOrdine.h"
 #include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintIGrid.h"
-#include "shell/AreaRights.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
 #include "warehouse/orders/FinestreOrdini.h"
+#include "warehouse/orders/ImportaOrdine.h"
 #include "warehouse/orders/frmPropostaOrdine.h"
 
 #include <QComboBox>
-#include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QDateEdit>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
@@ -95,12 +95,14 @@ protected:
     void didascalieIntere(QWidget& radice) {
         for (QPushButton* b : radice.findChildren<QPushButton*>()) {
             if (b->isVisible()) {
-                EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width()) << b->objectName();
+                EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->text()), b->width())
+                    << b->objectName();
             }
         }
         for (QLabel* l : radice.findChildren<QLabel*>()) {
             if (l->isVisible() && !l->text().isEmpty()) {
-                EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width() + 1) << l->objectName();
+                EXPECT_LE(QFontMetrics(l->font()).horizontalAdvance(l->text()), l->width() + 1)
+                    << l->objectName();
             }
         }
     }
@@ -115,9 +117,9 @@ TEST_P(frmOrdiniTest, TheRightsRuleDecidesWhoOpensTheWindow) {
         bool apre;
     };
     const std::vector<Caso> casi = {
-        {true, false, false, false, false, true},  {false, true, false, false, false, true},
-        {false, false, true, true, false, true},   {false, false, true, false, false, false},
-        {false, false, false, true, false, false}, {false, false, false, false, true, true},
+        {true, false, false, false, false, true},   {false, true, false, false, false, true},
+        {false, false, true, true, false, true},    {false, false, true, false, false, false},
+        {false, false, false, true, false, false},  {false, false, false, false, true, true},
         {false, false, false, false, false, false},
     };
     for (const Caso& c : casi) {
@@ -125,7 +127,8 @@ TEST_P(frmOrdiniTest, TheRightsRuleDecidesWhoOpensTheWindow) {
             std::tuple{c.admin, c.supervisor, c.intermediate, c.interOrd, c.utenteFa};
         if (!c.apre) msgs.expect("Funzione non abilitata per l'operatore", 0);
         std::unique_ptr<QWidget> w = creaArea(QStringLiteral("ordini"));
-        EXPECT_EQ(w != nullptr, c.apre) << c.admin << c.supervisor << c.intermediate << c.interOrd << c.utenteFa;
+        EXPECT_EQ(w != nullptr, c.apre)
+            << c.admin << c.supervisor << c.intermediate << c.interOrd << c.utenteFa;
         if (!w) continue;
         auto* f = dynamic_cast<frmOrdini*>(w.get());
         ASSERT_NE(f, nullptr);
@@ -148,8 +151,9 @@ TEST_P(frmOrdiniTest, TheVariantCaptionsShapeListsAndStrips) {
         bool col2, col3, assortimento;
         int descrizione; // twips
     };
-    for (const Caso& c : {Caso{"", "", false, false, false, 4704}, Caso{"colore", "", true, false, false, 3704},
-                          Caso{"", "taglia", false, true, false, 3704}, Caso{"colore", "taglia", true, true, true, 2704}}) {
+    for (const Caso& c :
+         {Caso{"", "", false, false, false, 4704}, Caso{"colore", "", true, false, false, 3704},
+          Caso{"", "taglia", false, true, false, 3704}, Caso{"colore", "taglia", true, true, true, 2704}}) {
         SCOPED_TRACE(std::string(c.spec1) + "/" + c.spec2);
         gNomeSpec1 = c.spec1;
         gNomeSpec2 = c.spec2;
@@ -166,7 +170,8 @@ TEST_P(frmOrdiniTest, TheVariantCaptionsShapeListsAndStrips) {
         const QString app = db::NomeEseguibile();
         // Twips through whole pixels.
         EXPECT_NEAR(GetSetting(app, "ListViews", "frmOrdini_LV_2", "").toDouble(), c.descrizione, 30);
-        EXPECT_NEAR(GetSetting(app, "ListViews", "frmOrdini_LVOrdCli_3", "").toDouble(), c.col2 ? 1000 : 0, 15);
+        EXPECT_NEAR(GetSetting(app, "ListViews", "frmOrdini_LVOrdCli_3", "").toDouble(), c.col2 ? 1000 : 0,
+                    15);
         const double lista = GetSetting(app, "ListViews", "frmOrdini_LV", "").toDouble();
         ASSERT_GT(lista, 0);
         // A list half as wide again: every visible column too, hidden ones stay 0.
@@ -342,14 +347,18 @@ TEST_P(frmOrdiniTest, WindowsNotThereYetSayItAndTheImportTakesKnownRows) {
         db::UpgradeContext ctx;
         ctx.codPV = kNegozio;
         ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
-        c->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_COGNOME, TV_NOME) "
-                   "VALUES (?, 3, 'O', 'OR', 'ROSSI', 'SPA')",
-                   {kNegozio});
-        c->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_COSTO, RV_TIPO) "
+        c->execute(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_COGNOME, TV_NOME) "
+            "VALUES (?, 3, 'O', 'OR', 'ROSSI', 'SPA')",
+            {kNegozio});
+        c->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_COSTO, "
+                   "RV_TIPO) "
                    "VALUES (?, 3, 1, 'A1', 4, 3, 'A'), (?, 3, 2, 'XX', 1, 1, 'A')",
                    {kNegozio, kNegozio});
     }
-    ordini::impostaFinestreOrdini({{}, {}, [&](QWidget*) {
+    ordini::impostaFinestreOrdini({{},
+                                   {},
+                                   [&](QWidget*) {
                                        auto c = std::make_shared<db::Connection>();
                                        c->open(ordini::stringaArchivio(archivio.folder() + "banconova.db"));
                                        return ordini::SceltaOrdineEsterno{"3", c};
