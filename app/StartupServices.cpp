@@ -28,6 +28,8 @@
 #include "sales/TastiPagamento.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
+#include "warehouse/orders/FinestreOrdini.h"
+#include "warehouse/orders/frmOrdini.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
 #include "base/Cp1252.h"
@@ -111,12 +113,13 @@ void ripristinaServiziAvvio() {
 }
 
 void registraAreeDelProgramma() {
-    // The other areas (customers, loyalty, orders, lists, statistics,
+    // The other areas (lists, statistics,
     // configuration) add their line here when they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
     registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
+    registraArea(QStringLiteral("ordini"), [] { return std::make_unique<frmOrdini>(); });
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
@@ -171,6 +174,10 @@ void registraAreeDelProgramma() {
     // The warehouse pages' size-and-colour grid is the articles' window.
     frmMagazzino::setFinestraAssortimento(
         [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); });
+    // The orders window's size-and-colour grid; its document searches are
+    // added here when they land (until then each says so).
+    ordini::impostaFinestreOrdini(
+        {{}, {}, {}, [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); }});
     // The receivables' customer search.
     impostaCercaClienteDialogo([](QWidget* parent) {
         frmCercaCli dialogo(parent);

@@ -120,6 +120,11 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
     }
     try {
         db::Transaction t(conn);
+        // The loaded order's header first, as the orders window's save takes
+        // it: the two never interleave on its rows.
+        if (chiudeOrdine && conn.engine() == db::Engine::PostgreSQL)
+            conn.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? FOR UPDATE"),
+                        {gCodPV, a.idOrdine});
         const int64_t idCercato = a.idModifica > 0 ? a.idModifica : 0;
         const bool esiste = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
                                                        "TV_ID=?"),

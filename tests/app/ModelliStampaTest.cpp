@@ -28,6 +28,8 @@ TEST(ModelliStampaTest, EveryPrintFindsItsDefinitionAndAShopsOwnIsKept) {
         {"documento di trasporto", "DDT.mod", "documents/modelli/DDT.mod"},
         {"buono di reso", "buonoreso.mod", "documents/modelli/buonoreso.mod"},
         {"lista incassi", "incassi.mod", "cash/data/incassi.mod"},
+        {"ordine a fornitore", "ordine.mod", "warehouse/orders/modelli/ordine.mod"},
+        {"ordine cliente", "ordcli.mod", "warehouse/orders/modelli/ordcli.mod"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -1,0 +1,280 @@
+// Minimum stocks, the order proposal, the archive import and the list of
+// ordered articles on both engines, from the cases of their rules.
+#include "base/Clock.h"
+#include "db/schema/NewDatabase.h"
+#include "tests/support/TestClock.h"
+#include "tests/warehouse/orders/OrdiniFixture.h"
+#include "warehouse/orders/ImportaOrdine.h"
+#include "warehouse/orders/ListaImpegni.h"
+#include "warehouse/orders/PropostaOrdine.h"
+#include "warehouse/orders/ScorteMinime.h"
+
+namespace bn::test {
+namespace {
+
+using ordini::RegolaProposta;
+
+class ScorteMinimeTest : public OrdiniTest {
+protected:
+    void SetUp() override {
+        OrdiniTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // M3 has three colours and two sizes; four pairs have stock rows here.
+        art({.codice = "M3", .descrizione = "Camicia dell'uomo", .catMer1 = "CAT1"});
+        for (auto [id, des] : {std::pair{"R", "rosso"}, std::pair{"B", "blu"}, std::pair{"V", "verde"}}) {
+            spec1(id, des);
+            artSpec1("M3", id);
+        }
+        for (auto [id, des] : {std::pair{"S", "small"}, std::pair{"L", "large"}}) {
+            spec2(id, des);
+            artSpec2("M3", id);
+        }
+        stock(kNegozio, "M3", "R", "S", 1);
+        stock(kNegozio, "M3", "R", "L", 1);
+        stock(kNegozio, "M3", "B", "S", 1);
+        stock(kNegozio, "M3", "V", "L", 1, 0, 0, 0, 2); // warehouse 2
+        stock(kNegozio, "A1", "", "", 4);
+        stock("NEG2", "B2", "", "", 1);
+        altriPrima = altri();
+    }
+    QStringList linee(const ordini::FiltroScorte& f = {}) {
+        QStringList out;
+        for (const auto& r : ordini::leggiScorte(conn(), f))
+            out << QStringList{r.codice, r.desSp1, r.desSp2, QString::number(r.magazzino), r.scorta}.join(
+                '|');
+        return out;
+    }
+};
+
+TEST_P(ScorteMinimeTest, ListsEveryPairWithAStockRowOfThisStore) {
+    EXPECT_EQ(linee(), (QStringList{"A1|||0|0,00", "M3|blu|small|0|0,00", "M3|rosso|large|0|0,00",
+                                    "M3|rosso|small|0|0,00", "M3|verde|large|2|0,00"}));
+    EXPECT_EQ(linee({.cat1 = "CAT1"}).size(), 4);
+    EXPECT_EQ(linee({.cat1 = "CAT9"}).size(), 0);
+    // The fragment is a bound pattern: an apostrophe is just a character.
+    EXPECT_EQ(linee({.descrizione = "dell'uomo"}).size(), 4);
+    EXPECT_EQ(linee({.descrizione = "Maglia"}), QStringList{"A1|||0|0,00"});
+}
+
+TEST_P(ScorteMinimeTest, TheEditCheckAndTheSaveRowByRow) {
+    struct Caso {
+        const char* testo;
+        bool accettato;
+        const char* mostrato;
+    };
+    for (const Caso& c : {Caso{"-1", false, ""}, Caso{"2,5", true, "2,50"}, Caso{"2.5", true, "2,50"},
+                          Caso{"abc", true, "0,00"}, Caso{"0", true, "0,00"}}) {
+        QString v;
+        EXPECT_EQ(ordini::controllaScorta(c.testo, v), c.accettato) << c.testo;
+        if (c.accettato) {
+            EXPECT_EQ(v, c.mostrato) << c.testo;
+        }
+    }
+    ordini::ModelloScorte m;
+    m.imposta(ordini::leggiScorte(conn(), {}));
+    int segnali = 0;
+    QObject::connect(&m, &ordini::ModelloScorte::scortaModificata, [&] { ++segnali; });
+    msgs.expect("Il valore immesso deve essere positivo o zero", 1);
+    EXPECT_FALSE(m.setData(m.index(1, 6), "-1", Qt::EditRole));
+    EXPECT_FALSE(m.setData(m.index(1, 1), "x", Qt::EditRole));
+    EXPECT_FALSE(m.flags(m.index(1, 1)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(m.setData(m.index(1, 6), "2,5", Qt::EditRole));
+    EXPECT_TRUE(m.setData(m.index(4, 6), "7", Qt::EditRole));
+    EXPECT_EQ(segnali, 2);
+    EXPECT_EQ(m.data(m.index(1, 6), Qt::DisplayRole).toString(), "2,50");
+    EXPECT_EQ(m.data(m.index(1, 6), Qt::UserRole).toString(), "*");
+    EXPECT_EQ(ordini::salvaScorte(conn(), m.righe()), QString());
+    EXPECT_EQ(rows("SELECT MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_SC_MIN FROM MAGAZZINO WHERE MG_CODPV=? AND "
+                   "MG_SC_MIN<>0 ORDER BY MG_SPECIF1",
+                   {kNegozio}),
+              (QStringList{"B|S|0|2.5", "V|L|2|7"}));
+    EXPECT_FALSE(m.righe()[1].modificata);
+    // The stock row removed meanwhile comes back with that warehouse.
+    exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=? AND MG_SPECIF1='V'", {kNegozio});
+    m.righe()[4].modificata = true;
+    EXPECT_EQ(ordini::salvaScorte(conn(), m.righe()), QString());
+    EXPECT_EQ(rows("SELECT MG_NUMMAG, MG_SC_MIN, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV=? AND MG_SPECIF1='V'",
+                   {kNegozio}),
+              QStringList{"2|7|0"});
+}
+
+class PropostaOrdineTest : public OrdiniTest {
+protected:
+    void SetUp() override {
+        OrdiniTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        udm("pz", 0);
+        Clock::setFixed(QDateTime(QDate(2024, 5, 10), QTime(12, 0)));
+    }
+    QStringList proposta(const ordini::ParametriProposta& p) {
+        QStringList out;
+        for (const auto& r : ordini::proponiOrdine(conn(), p))
+            out << QStringList{r.codice, r.descrizione, r.desSpec1, r.quantita, r.importo, r.spec1}.join('|');
+        return out;
+    }
+    void vendita(const QString& codPV, const QDate& data, const QString& art, double q) {
+        const int64_t id = conn().insertReturningId("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, "
+                                                    "TV_CAUSALE, TV_DATDOC) VALUES (?, 'V', 'VE', ?)",
+                                                    "TV_ID", {codPV, QDateTime(data, QTime())});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_DESCRIZIONE, "
+             "RV_QUANTITA, RV_TIPO) VALUES (?,?,1,?,'','',?,?,'A')",
+             {codPV, qlonglong(id), art, art + " venduto", q});
+    }
+    ClockGuard orologio;
+};
+
+TEST_P(PropostaOrdineTest, TheMinimumStockRuleRefillsInPurchaseUnits) {
+    stock(kNegozio, "A1", "", "", 4);
+    stock(kNegozio, "B2", "", "", 4);
+    art({.codice = "N0", .descrizione = "Senza costo"});
+    exec("UPDATE ARTICOLI SET AR_COSTO=NULL WHERE AR_CODICE='N0'");
+    stock(kNegozio, "N0", "", "", 0);
+    exec("UPDATE MAGAZZINO SET MG_SC_MIN=10, MG_Q_IMP=2 WHERE MG_CODPV=? AND MG_CODART IN ('A1','B2')",
+         {kNegozio});
+    exec("UPDATE MAGAZZINO SET MG_SC_MIN=1 WHERE MG_CODPV=? AND MG_CODART='N0'", {kNegozio});
+    ordini::ParametriProposta p;
+    p.aumento = "10";
+    // 10 - 4 + 2 = 8, plus 10 % = 8.8, a unit without decimals: "9"; B2's
+    // dozen plays no part; another store's minimum of 50 is left out.
+    EXPECT_EQ(proposta(p),
+              (QStringList{"A1|Maglia||9|2,00|", "B2|Calze||9|1,50|", "N0|Senza costo||1|0,00|"}));
+    // Thousands grouped by the unit's format; a unit not in UDM gets two
+    // decimals, ungrouped.
+    art({.codice = "G1", .descrizione = "Grande", .costo = 1});
+    art({.codice = "K1", .descrizione = "Sfuso", .costo = 1, .udmAcq = "xx"});
+    stock(kNegozio, "G1", "", "", 0);
+    stock(kNegozio, "K1", "", "", 0);
+    exec("UPDATE MAGAZZINO SET MG_SC_MIN=1500 WHERE MG_CODPV=? AND MG_CODART IN ('G1','K1')", {kNegozio});
+    p.aumento = "0";
+    EXPECT_EQ(proposta(p).mid(2, 2), (QStringList{"G1|Grande||1.500|1,00|", "K1|Sfuso||1500,00|1,00|"}));
+    p.aumento = "10";
+    exec("DELETE FROM MAGAZZINO WHERE MG_CODART IN ('G1','K1')");
+    p.chiaveFornitore = kNegozio + "|F1";
+    EXPECT_EQ(proposta(p), QStringList{});
+    exec("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1' WHERE AR_CODICE='B2'", {kNegozio});
+    EXPECT_EQ(proposta(p), QStringList{"B2|Calze||9|1,50|"});
+}
+
+TEST_P(PropostaOrdineTest, TheSalesRuleCountsEveryStoreOverTheDays) {
+    vendita(kNegozio, QDate(2024, 5, 10), "B2", 20);
+    vendita("NEG2", QDate(2024, 5, 4), "B2", 12);
+    vendita(kNegozio, QDate(2024, 5, 3), "B2", 100); // eight days back: outside 7
+    vendita(kNegozio, QDate(2024, 5, 9), "A1", 3);
+    vendita(kNegozio, QDate(2024, 5, 9), "A1", -3); // a return: nothing left
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    // 32 sold by the dozen: 2.67, shown "3".
+    EXPECT_EQ(proposta(p), QStringList{"B2|B2 venduto||3|1,50|"});
+    p.giorni = "0";
+    EXPECT_EQ(proposta(p), QStringList{});
+    p.giorni = "abc";
+    EXPECT_EQ(proposta(p), QStringList{});
+    p.giorni = "8.9";
+    EXPECT_EQ(proposta(p), QStringList{"B2|B2 venduto||11|1,50|"});
+    EXPECT_EQ(ordini::giorniProposta(" 12 gg"), 12);
+}
+
+TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
+    struct Caso {
+        RegolaProposta regola;
+        double qua, rel;
+        const char* aumento;
+        float atteso;
+    };
+    for (const Caso& c : {Caso{RegolaProposta::ScorteMinime, 20, 0, "10", 22.0f},
+                          Caso{RegolaProposta::ScorteMinime, 8, 12, "10", 8.8f},
+                          Caso{RegolaProposta::Venduto, 32, 12, "0", 32.0f / 12.0f},
+                          Caso{RegolaProposta::Venduto, 24, 0, "-50", 12.0f},
+                          Caso{RegolaProposta::Venduto, 10, 0, "2,5", 10.25f}})
+        EXPECT_FLOAT_EQ(ordini::quantitaProposta(c.regola, c.qua, c.rel, c.aumento), c.atteso);
+}
+
+class ImportaOrdineTest : public OrdiniTest {
+protected:
+    // An archive file of the system's schema with one order of this store.
+    void SetUp() override {
+        OrdiniTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(archivio.problem().isEmpty());
+        auto c = archivio.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
+        c->execute(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC, TV_COGNOME, "
+            "TV_NOME, TV_STATO) VALUES (?, 5, 'O', 'OR', ?, 'ROSSI', 'SPA', 'E')",
+            {kNegozio, QDateTime(QDate(2024, 3, 1), QTime())});
+        c->execute("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('R', 'rosso archivio')");
+        c->execute("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('A1', 'R')");
+        int n = 0;
+        for (auto [art, s1, q, costo] : {std::tuple{"A1", "R", 4.0, 9.5}, std::tuple{"ZZ", "", 1.0, 1.0},
+                                         std::tuple{"B2", "", 2.5, 1.0}})
+            c->execute(
+                "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_TIPO, RV_STATO) VALUES "
+                "(?,5,?,?,?,'',?,?,?,'A','E')",
+                {kNegozio, ++n, art, s1, QString(art) + " archivio", q, costo});
+        c->close();
+        lettura.open(ordini::stringaArchivio(archivio.folder() + "banconova.db"));
+    }
+    TestDatabase archivio{Engine::SQLite};
+    db::Connection lettura;
+};
+
+TEST_P(ImportaOrdineTest, KnownRowsComeOpenWithTheArchiveTextsAndUnknownOnesAreReported) {
+    QStringList avvisi;
+    const auto o = ordini::leggiOrdineEsterno(lettura, conn(), 5, [&](const QString& a) { avvisi << a; });
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->data, QDate(2024, 3, 1));
+    EXPECT_EQ(o->nomeFornitore, "ROSSI SPA");
+    ASSERT_EQ(o->righe.size(), 2u);
+    EXPECT_EQ(o->righe[0].descrizione, "A1 archivio");
+    EXPECT_EQ(o->righe[0].desSpec1, "rosso archivio");
+    EXPECT_EQ(o->righe[0].importo, "9,50");
+    EXPECT_EQ(o->righe[1].quantita, "2,5");
+    EXPECT_FALSE(o->righe[0].evasa);
+    EXPECT_EQ(avvisi, QStringList{"L'articolo 'ZZ' non esiste localmente, la riga non verrà caricata"});
+    // All unknown: one notice each, no rows.
+    exec("DELETE FROM ARTICOLI");
+    avvisi.clear();
+    const auto vuoto = ordini::leggiOrdineEsterno(lettura, conn(), 5, [&](const QString& a) { avvisi << a; });
+    ASSERT_TRUE(vuoto.has_value());
+    EXPECT_TRUE(vuoto->righe.empty());
+    EXPECT_EQ(avvisi.size(), 3);
+    // Not in the archive; and the archive is never written.
+    EXPECT_FALSE(ordini::leggiOrdineEsterno(lettura, conn(), 6, {}).has_value());
+    EXPECT_THROW(lettura.execute("DELETE FROM MOVIMENTI_RIGHE"), RuntimeError);
+}
+
+class ListaImpegniTest : public OrdiniTest {};
+
+TEST_P(ListaImpegniTest, OpenCustomerOrdersOfEveryStoreWithAndWithoutVariantCaptions) {
+    spec1("R", "rosso");
+    auto o = ordine(ordini::TipoOrdine::Cliente, {riga("A1", "2", "1"), riga("A1", "3", "1")});
+    o.righe[0].spec1 = "R";
+    ASSERT_EQ(ordini::salvaOrdine(conn(), o).esito, ordini::EsitoOrdine::Fatto);
+    const auto chiuso =
+        ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "9", "1")}));
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_ID=?", {qlonglong(chiuso.id)});
+    auto l = ordini::leggiListaImpegni(conn());
+    EXPECT_EQ(l.intestazioni, (QStringList{"codice", "descrizione", "quantità"}));
+    // Another store's open order counts too.
+    EXPECT_EQ(l.righe, (QList<QStringList>{{"A1", "", "10"}, {"A1", "A1 desc", "5"}}));
+    gNomeSpec1 = "colore";
+    gNomeSpec2 = "taglia";
+    l = ordini::leggiListaImpegni(conn());
+    EXPECT_EQ(l.intestazioni, (QStringList{"codice", "descrizione", "colore", "taglia", "quantità"}));
+    EXPECT_EQ(l.righe, (QList<QStringList>{{"A1", "", "", "", "10"},
+                                           {"A1", "A1 desc", "", "", "3"},
+                                           {"A1", "A1 desc", "rosso", "", "2"}}));
+}
+
+BN_ON_BOTH_ENGINES(ScorteMinimeTest);
+BN_ON_BOTH_ENGINES(PropostaOrdineTest);
+BN_ON_BOTH_ENGINES(ImportaOrdineTest);
+BN_ON_BOTH_ENGINES(ListaImpegniTest);
+
+} // namespace
+} // namespace bn::test

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "warehouse/orders/DocumentoOrdine.h"
+
+#include <QString>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+namespace ordini {
+
+enum class RegolaProposta {
+    ScorteMinime, // refill every stock row of this store below its minimum
+    Venduto,      // what every store sold in the last days
+};
+
+// The dialog's answer.
+struct ParametriProposta {
+    RegolaProposta regola = RegolaProposta::ScorteMinime;
+    QString cat1, cat2;      // category codes; empty: any
+    QString chiaveFornitore; // "store code|code" of a supplier chosen from the list; empty: any
+    QString giorni = QStringLiteral("7");
+    QString aumento = QStringLiteral("0");
+};
+
+// The days of the sales rule: the leading number of the text ("." as the
+// decimal point, a fraction dropped); 0 when it does not begin with one.
+int giorniProposta(const QString& testo);
+
+// A proposed quantity from the result's QUA: the sales rule turns sale units
+// into purchase units by AR_UDM_REL (0: none); the refill is already in the
+// purchase unit. Then the increase in per cent, in single precision.
+float quantitaProposta(RegolaProposta regola, double qua, double rapporto, const QString& aumento);
+
+// The proposed rows of the rule, in the result's order: groups whose QUA is
+// not above 0 are left out. Every value is bound. Raises on a failed query.
+std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriProposta& p);
+
+} // namespace ordini
+} // namespace bn
