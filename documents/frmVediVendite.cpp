@@ -163,9 +163,6 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
     lbTotDoc->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lbTotDoc->setFrameShape(QFrame::Box);
     lbTotDoc->setAutoFillBackground(true);
-    QPalette pal = lbTotDoc->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    lbTotDoc->setPalette(pal);
     lbTotDoc->setMinimumWidth(px(1500));
 
     tasto(cmdAnnullaDocumento, QStringLiteral("cmdAnnullaDocumento"), QStringLiteral("annulla documento"),
@@ -255,6 +252,11 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
     // The key is for administrators and supervisors only.
     if (!gOpAdmin && !gOpSupervisor) cmdAnnullaDocumento->setProperty("riservato", true);
     ImpostaStileForm(*this);
+    // The total stays black on white whatever the scheme.
+    QPalette pal = lbTotDoc->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::WindowText, Qt::black);
+    lbTotDoc->setPalette(pal);
     // Every caption whole, measured with the key's own font.
     for (stMultiButton* b : findChildren<stMultiButton*>())
         b->setMinimumWidth(

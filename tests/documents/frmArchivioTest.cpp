@@ -1,6 +1,7 @@
 // The archive window and the search dialogs offscreen through their named
 // controls: the Tag protocol of every dialog, the archive's opening list,
 // lookup, keys, cancellation and customer change; each window fits 800x600.
+#include "core/ProgramState.h"
 #include "documents/AnnullaVendita.h"
 #include "documents/frmCercaDocumenti.h"
 #include "documents/frmVediVendite.h"
@@ -57,14 +58,18 @@ protected:
         gConnectionString = tdb().connectionString();
         m_admin = gOpAdmin;
         gOpAdmin = true;
+        m_rt = gModoRT;
+        gModoRT = false;
     }
     void TearDown() override {
         gConnectionString = m_conn;
         gOpAdmin = m_admin;
+        gModoRT = m_rt;
         ArchivioTest::TearDown();
     }
     QString m_conn;
     bool m_admin = false;
+    bool m_rt = false;
 };
 
 TEST_P(frmArchivioTest, TagProtocolOfEveryDialog) {
@@ -194,11 +199,74 @@ TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
     EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
     EXPECT_EQ(w.LVRighe->topLevelItemCount(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=1234"), 0);
+}
 
-    if (qEnvironmentVariableIsSet("BN_SCREENSHOT_DIR")) {
-        w.AggiornaLista();
-        w.grab().save(QDir(qEnvironmentVariable("BN_SCREENSHOT_DIR")).filePath("frmVediVendite.png"));
-    }
+// Pictures of the windows in the program's colours, to look at
+// (BN_SCREENSHOT_DIR names the folder; nothing is checked).
+TEST_P(frmArchivioTest, Screenshots) {
+    if (!qEnvironmentVariableIsSet("BN_SCREENSHOT_DIR") || !isSqlite()) GTEST_SKIP();
+    ImpostaPalette();
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_ALIVA) VALUES (1, 'Abbigliamento', 22)");
+    testata({.id = 10, .tipo = "S", .numero = 41, .cognome = "Rossi", .nome = "Maria", .totale = 57.5});
+    testata({.id = 11,
+             .tipo = "F",
+             .numero = 12,
+             .cognome = "D'Amico Costruzioni s.r.l.",
+             .lettera = "A",
+             .totale = 1220});
+    testata({.id = 12, .tipo = "N", .numero = 3, .cognome = "Bianchi", .totale = -20});
+    riga({.id = 10, .riga = 1, .codice = "X", .quantita = 2, .prezzo = 19.9, .totale = 39.8});
+    riga({.id = 10,
+          .riga = 2,
+          .codice = "Y",
+          .quantita = 1,
+          .prezzo = 17.7,
+          .totale = 17.7,
+          .stato = "C",
+          .descrizione = "PANTALONE"});
+    riga({.id = 10,
+          .riga = 3,
+          .tipo = "S",
+          .codice = "SUBT",
+          .reparto = -1,
+          .prezzo = 57.5,
+          .totale = 0,
+          .descrizione = "Subtotale"});
+    const QDir dir(qEnvironmentVariable("BN_SCREENSHOT_DIR"));
+    frmVediVendite w;
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(dir.filePath("frmVediVendite.png"));
+    w.cmdCliente->click();
+    QApplication::processEvents();
+    w.grab().save(dir.filePath("frmVediVendite_cliente.png"));
+    testata({.id = 152,
+             .tipo = "V",
+             .datora = QDateTime(QDate(2026, 12, 14), QTime(12, 7, 9)),
+             .cognome = "Tavolo",
+             .tavolo = "4"});
+    riga({.id = 152, .riga = 1, .quantita = 2});
+    frmCercaVendite v;
+    v.show();
+    v.LVVendite->setCurrentItem(v.LVVendite->topLevelItem(0));
+    QApplication::processEvents();
+    v.grab().save(dir.filePath("frmCercaVendite.png"));
+    frmCercaDoc d;
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(dir.filePath("frmCercaDoc.png"));
+    frmCercaOrdCli o;
+    o.show();
+    QApplication::processEvents();
+    o.grab().save(dir.filePath("frmCercaOrdCli.png"));
+    frmCercaDocumento a(MembroRicerca::Arrivi);
+    a.show();
+    QApplication::processEvents();
+    a.grab().save(dir.filePath("frmCercaArrivi.png"));
+    frmDocNotaCred n;
+    n.show();
+    QApplication::processEvents();
+    n.grab().save(dir.filePath("frmDocNotaCred.png"));
 }
 
 TEST_P(frmArchivioTest, CancelKeyIsForAdministratorsAndSupervisors) {
