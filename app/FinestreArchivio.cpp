@@ -5,6 +5,7 @@
 #include "documents/frmCercaDocumenti.h"
 #include "documents/frmVediVendite.h"
 #include "einvoice/EmissioneFE.h"
+#include "masterdata/articles/frmCercaArticoli.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
 #include "warehouse/frmMagazzino.h"
@@ -81,6 +82,12 @@ void installaFinestreArchivio() {
     };
     frmMagazzino::setRicerche(std::move(r));
 
+    frmCercaOrdCli::selettoreArticoli() = [](QWidget*) {
+        frmCercaArticoli& picker = frmCercaArticoli::istanza();
+        picker.setResult(QString());
+        picker.exec();
+        return picker.result();
+    };
     emissioneFE().check = [](db::Connection& conn, const QString& codPV, const QString& cliente,
                              const QString& titolo, bool& elettronica, int32_t id) {
         return fe::CheckDatiFE(conn, codPV, cliente, titolo, elettronica, id, false);

@@ -9,6 +9,7 @@
 #include "core/StampeDocumenti.h"
 #include "core/Translation.h"
 #include "core/services/CercaArticolo.h"
+#include "core/services/RicercaAnagrafiche.h"
 #include "db/ConnectionString.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
@@ -499,6 +500,10 @@ frmCercaOrdCli::frmCercaOrdCli(QWidget* parent)
     m_griglia->setRowStretch(4, 1);
     connect(cmdAggiorna, &stMultiButton::Click, this, &frmCercaOrdCli::LoadLista);
     onFieldExit(txCodArt, [this] { txCodArt_LostFocus(); });
+    txCodArt->installEventFilter(this);
+    collegaAnagrafiche(*cbCliente, *cbCodCli, [this] {
+        if (m_conn->isOpen()) CercaClienteCombo(*m_conn, *cbCliente, *cbCodCli);
+    });
     if (apri()) LoadLista();
     ImpostaStileForm(*this);
 }
@@ -517,6 +522,27 @@ void frmCercaOrdCli::LoadLista() {
     } catch (const RuntimeError& e) {
         mostraErrore(e, QStringLiteral(" in Banconova.frmCercaOrdCli.LoadLista"));
     }
+}
+
+std::function<QString(QWidget* parent)>& frmCercaOrdCli::selettoreArticoli() {
+    static std::function<QString(QWidget*)> s;
+    return s;
+}
+
+bool frmCercaOrdCli::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txCodArt && event->type() == QEvent::MouseButtonDblClick) {
+        txCodArt_DblClick();
+        return true;
+    }
+    return frmCercaBase::eventFilter(watched, event);
+}
+
+void frmCercaOrdCli::txCodArt_DblClick() {
+    if (!selettoreArticoli()) return;
+    const QString codice = selettoreArticoli()(this);
+    if (codice.isEmpty()) return;
+    txCodArt->setText(codice);
+    txCodArt_LostFocus();
 }
 
 void frmCercaOrdCli::txCodArt_LostFocus() {

@@ -126,6 +126,11 @@ public:
 
     void LoadLista();
     void txCodArt_LostFocus();
+    void txCodArt_DblClick();
+
+    // The article picker (start-up installs it): the chosen code, empty for
+    // none. Until then a double click does nothing.
+    static std::function<QString(QWidget* parent)>& selettoreArticoli();
 
     QComboBox* cbTipoDoc = nullptr;
     QCheckBox* ckEvasi = nullptr;
@@ -135,6 +140,9 @@ public:
     QLineEdit* txCodArt = nullptr;
     QLineEdit* txDesArt = nullptr;
     stMultiButton* cmdAggiorna = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // "documento cui è relativa la nota di credito": the reference line of a
