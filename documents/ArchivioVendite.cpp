@@ -19,7 +19,11 @@ namespace bn {
 
 namespace {
 
-const QString kTestate = QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? ");
+// The header's columns the list shows, not the whole wide row.
+const QString kTestate =
+    QStringLiteral("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_LETDOC, TV_DATDOC, TV_COGNOME, TV_NOME, "
+                   "TV_DATORA, TV_TOTALEDOCUMENTO, "
+                   "TV_CAUSALE, TV_OPERATORE, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? ");
 const QString kCausali = QStringLiteral(" AND TV_CAUSALE IN ('VE','FD','FB')");
 const QString kOrdine = QStringLiteral(" ORDER BY TV_DATDOC, TV_ID");
 

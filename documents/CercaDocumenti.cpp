@@ -21,6 +21,8 @@ namespace {
 // A state that is null, empty or blanks, the same on both engines.
 const QString kSenzaStato = QStringLiteral(" AND TRIM(COALESCE(TV_STATO,''))=''");
 const QString kNonEvaso = QStringLiteral(" AND (TV_STATO IS NULL OR TV_STATO<>'E')");
+const QString kColonne = QStringLiteral("TV_ID, TV_NUMDOC, TV_DATDOC, TV_DATORA, TV_COGNOME, TV_NOME, "
+                                        "TV_TOTMERCE, TV_STATO, TV_TIPODOC, TV_TAVOLO");
 const QString kNonCaricato = QStringLiteral(" AND (TT_STATO IS NULL OR TT_STATO<>'C')");
 
 QString t(const db::Recordset& rs, const char* c) {
@@ -78,7 +80,8 @@ QueryRicerca queryRicerca(MembroRicerca m, const FiltriRicerca& f, const QString
     QueryRicerca q;
     switch (m) {
     case MembroRicerca::Arrivi:
-        q.sql = QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_CAUSALE='AQ' AND "
+        q.sql = QStringLiteral("SELECT ") + kColonne +
+                QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_CAUSALE='AQ' AND "
                                "TV_DATORA>=? AND TV_DATORA<?") +
                 kSenzaStato + QStringLiteral(" ORDER BY TV_ID");
         q.params << codPV << QDateTime(f.daData, QTime(0, 0)) << QDateTime(f.aData.addDays(1), QTime(0, 0));
@@ -96,7 +99,8 @@ QueryRicerca queryRicerca(MembroRicerca m, const FiltriRicerca& f, const QString
     case MembroRicerca::Ordini:
     case MembroRicerca::OrdiniClienti:
     case MembroRicerca::OrdiniEsterni:
-        q.sql = QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=?");
+        q.sql = QStringLiteral("SELECT ") + kColonne +
+                QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=?");
         if (!f.evasi) q.sql += m == MembroRicerca::Ordini ? kNonEvaso : kSenzaStato;
         q.sql += QStringLiteral(" ORDER BY TV_ID");
         q.params << codPV << (m == MembroRicerca::OrdiniClienti ? QStringLiteral("C") : QStringLiteral("O"));
@@ -130,7 +134,8 @@ std::vector<QStringList> cercaDocumenti(db::Connection& conn, MembroRicerca m, c
 std::vector<QStringList> venditeSospese(db::Connection& conn) {
     return leggi(
         conn,
-        {QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER BY TV_ID"),
+        {QStringLiteral("SELECT ") + kColonne +
+             QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER BY TV_ID"),
          {gCodPV}},
         [](const db::Recordset& rs) -> QStringList {
             return {intero(rs, "TV_ID"), data(rs, "TV_DATORA", QStringLiteral("dd/MM/yyyy HH.mm.ss")),
@@ -162,9 +167,10 @@ std::vector<QStringList> righeSospesa(db::Connection& conn, int32_t id) {
 
 QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& codPV) {
     QueryRicerca q;
-    q.sql = QStringLiteral(
-        "SELECT DISTINCT MOVIMENTI_TESTATE.* FROM MOVIMENTI_TESTATE LEFT JOIN MOVIMENTI_RIGHE ON "
-        "RV_CODPV=TV_CODPV AND RV_ID=TV_ID WHERE TV_CODPV=? AND TV_TIPODOC=?");
+    q.sql = QStringLiteral("SELECT DISTINCT ") + kColonne +
+            QStringLiteral(
+                " FROM MOVIMENTI_TESTATE LEFT JOIN MOVIMENTI_RIGHE ON RV_CODPV=TV_CODPV AND RV_ID=TV_ID "
+                "WHERE TV_CODPV=? AND TV_TIPODOC=?");
     q.params << codPV << f.tipoDoc;
     if (f.tipoDoc == QLatin1String("C") && !f.evasi) q.sql += kSenzaStato;
     const int64_t numero = interoIniziale(f.numero);
@@ -197,9 +203,10 @@ std::vector<QStringList> cercaOrdiniClienti(db::Connection& conn, const FiltriOr
 std::vector<QStringList> cercaDDT(db::Connection& conn, const QDate& daData, const QDate& aData) {
     return leggi(
         conn,
-        {QStringLiteral("SELECT MOVIMENTI_TESTATE.* FROM MOVIMENTI_TESTATE INNER JOIN CAUSALIMAGAZZINO ON "
-                        "CA_CODICE=TV_CAUSALE WHERE TV_DATORA>=? AND TV_DATORA<? AND TV_CODPV=? AND "
-                        "TV_TIPODOC='D' AND CA_M_Q_ESI<0 ORDER BY TV_ID"),
+        {QStringLiteral("SELECT ") + kColonne +
+             QStringLiteral(" FROM MOVIMENTI_TESTATE INNER JOIN CAUSALIMAGAZZINO ON "
+                            "CA_CODICE=TV_CAUSALE WHERE TV_DATORA>=? AND TV_DATORA<? AND TV_CODPV=? AND "
+                            "TV_TIPODOC='D' AND CA_M_Q_ESI<0 ORDER BY TV_ID"),
          {QDateTime(daData, QTime(0, 0)), QDateTime(aData.addDays(1), QTime(0, 0)), gCodPV}},
         rigaOrdine);
 }
