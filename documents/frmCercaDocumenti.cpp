@@ -32,17 +32,6 @@ namespace bn {
 
 namespace {
 
-QTreeWidget* nuovaLista(QWidget* parent, const QString& nome) {
-    auto* l = new QTreeWidget(parent);
-    l->setObjectName(nome);
-    l->setRootIsDecorated(false);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setAllColumnsShowFocus(true);
-    l->setUniformRowHeights(true);
-    l->header()->setStretchLastSection(true);
-    return l;
-}
-
 QDateEdit* nuovaData(QWidget* parent, const QString& nome, const QDate& d) {
     auto* e = new QDateEdit(d, parent);
     e->setObjectName(nome);
@@ -61,6 +50,26 @@ void mostraErrore(const RuntimeError& e, const QString& luogo) {
 
 } // namespace
 
+QTreeWidget* listaDocumenti(QWidget* parent, const QString& nome) {
+    auto* l = new QTreeWidget(parent);
+    l->setObjectName(nome);
+    l->setRootIsDecorated(false);
+    l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->setAllColumnsShowFocus(true);
+    l->setUniformRowHeights(true);
+    l->header()->setStretchLastSection(true);
+    return l;
+}
+
+void listeAnagrafiche(QWidget* parent, QComboBox*& nomi, const QString& nomeNomi, QComboBox*& chiavi) {
+    nomi = new QComboBox(parent);
+    nomi->setObjectName(nomeNomi);
+    nomi->setEditable(true);
+    chiavi = new QComboBox(parent);
+    chiavi->setObjectName(QStringLiteral("cbCodCli"));
+    chiavi->hide();
+}
+
 // ---------------------------------------------------------------- frame
 
 frmCercaBase::frmCercaBase(const QString& nome, const QString& titolo, QWidget* parent)
@@ -73,7 +82,7 @@ frmCercaBase::frmCercaBase(const QString& nome, const QString& titolo, QWidget* 
     f.setPointSizeF(12);
     setFont(f);
     m_griglia = new QGridLayout(this);
-    LVVendite = nuovaLista(this, QStringLiteral("LVVendite"));
+    LVVendite = listaDocumenti(this, QStringLiteral("LVVendite"));
     cmdSeleziona = tasto(QStringLiteral("cmdSeleziona"), QStringLiteral("seleziona"));
     cmdAnnulla = tasto(QStringLiteral("cmdAnnulla"), QStringLiteral("annulla"));
     connect(cmdSeleziona, &stMultiButton::Click, this, &frmCercaBase::cmdSeleziona_Click);
@@ -323,7 +332,7 @@ frmCercaVendite::frmCercaVendite(QWidget* parent)
     LVVendite->headerItem()->setText(0, Traduci(QStringLiteral("n. rif.")));
     Label1 = new QLabel(Traduci(QStringLiteral("dettaglio della vendita selezionata")), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    LVRighe = nuovaLista(this, QStringLiteral("LVRighe"));
+    LVRighe = listaDocumenti(this, QStringLiteral("LVRighe"));
     intestazioni(*LVRighe, {QStringLiteral("articolo"), gNomeSpec1, gNomeSpec2, QStringLiteral("quantità"),
                             QStringLiteral("prezzo"), QStringLiteral("sconto"), QStringLiteral("totale"),
                             QStringLiteral("reparto")});
@@ -460,12 +469,7 @@ frmCercaOrdCli::frmCercaOrdCli(QWidget* parent)
     ckEvasi->setObjectName(QStringLiteral("ckEvasi"));
     txNumDoc = new QLineEdit(this);
     txNumDoc->setObjectName(QStringLiteral("txNumDoc"));
-    cbCliente = new QComboBox(this);
-    cbCliente->setObjectName(QStringLiteral("cbCliente"));
-    cbCliente->setEditable(true);
-    cbCodCli = new QComboBox(this);
-    cbCodCli->setObjectName(QStringLiteral("cbCodCli"));
-    cbCodCli->hide();
+    listeAnagrafiche(this, cbCliente, QStringLiteral("cbCliente"), cbCodCli);
     txCodArt = new QLineEdit(this);
     txCodArt->setObjectName(QStringLiteral("txCodArt"));
     txDesArt = new QLineEdit(this);

@@ -18,6 +18,11 @@ namespace bn {
 
 class stMultiButton;
 
+// The report-style list of the archive and of the search dialogs.
+QTreeWidget* listaDocumenti(QWidget* parent, const QString& nome);
+// An editable name list and its hidden key list, in step.
+void listeAnagrafiche(QWidget* parent, QComboBox*& nomi, const QString& nomeNomi, QComboBox*& chiavi);
+
 // The frame every document search dialog shares: its own connection,
 // opened when it is built and closed with it; the result list LVVendite
 // (the row's text is the document id, the other columns follow); Tag, the

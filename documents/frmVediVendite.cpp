@@ -14,6 +14,7 @@
 #include "documents/AnnullaVendita.h"
 #include "documents/ArchivioVendite.h"
 #include "documents/OperazioniArchivio.h"
+#include "documents/frmCercaDocumenti.h"
 #include "shell/AreaRights.h"
 #include "widgets/stMultiButton.h"
 
@@ -45,12 +46,7 @@ int px(int twips) {
 }
 
 QTreeWidget* lista(QWidget* parent, const QString& nome, const QStringList& intestazioni) {
-    auto* l = new QTreeWidget(parent);
-    l->setObjectName(nome);
-    l->setRootIsDecorated(false);
-    l->setSelectionMode(QAbstractItemView::SingleSelection);
-    l->setAllColumnsShowFocus(true);
-    l->setUniformRowHeights(true);
+    auto* l = listaDocumenti(parent, nome);
     l->setColumnCount(static_cast<int>(intestazioni.size()));
     l->setHeaderLabels(intestazioni);
     return l;
@@ -142,12 +138,7 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
 
     frCliente = new QGroupBox(Traduci(QStringLiteral("cambio cliente in vendita selezionata")), this);
     frCliente->setObjectName(QStringLiteral("frCliente"));
-    cbClienti = new QComboBox(frCliente);
-    cbClienti->setObjectName(QStringLiteral("cbClienti"));
-    cbClienti->setEditable(true);
-    cbCodCli = new QComboBox(frCliente);
-    cbCodCli->setObjectName(QStringLiteral("cbCodCli"));
-    cbCodCli->hide();
+    listeAnagrafiche(frCliente, cbClienti, QStringLiteral("cbClienti"), cbCodCli);
     tasto(cmdSalva, QStringLiteral("cmdSalva"), QStringLiteral("salva"), frCliente);
     tasto(cmdAnnulla, QStringLiteral("cmdAnnulla"), QStringLiteral("annulla"), frCliente);
     auto* fc = new QGridLayout(frCliente);
