@@ -341,6 +341,11 @@ frmCercaVendite::frmCercaVendite(QWidget* parent)
     LVRighe->headerItem()->setText(2, gNomeSpec2);
     LVRighe->setColumnHidden(1, gNomeSpec1.isEmpty());
     LVRighe->setColumnHidden(2, gNomeSpec2.isEmpty());
+    // The article takes what the variant columns leave of 4335 twips.
+    const int spec1 = gNomeSpec1.isEmpty() ? 0 : 1500, spec2 = gNomeSpec2.isEmpty() ? 0 : 1000;
+    LVRighe->setColumnWidth(0, (4335 - spec1 - spec2) / 15);
+    LVRighe->setColumnWidth(1, spec1 / 15);
+    LVRighe->setColumnWidth(2, spec2 / 15);
     cmdSeleziona->setCaption(Traduci(QStringLiteral("seleziona")));
     m_griglia->addWidget(LVVendite, 0, 0, 1, 4);
     m_griglia->addWidget(Label1, 1, 0, 1, 4);
@@ -365,7 +370,9 @@ void frmCercaVendite::LVVendite_ItemClick() {
     const QStringList r = rigaSelezionata();
     if (r.isEmpty() || !m_conn->isOpen()) return;
     try {
-        riempi(*LVRighe, righeSospesa(*m_conn, r.front().toInt()));
+        LVRighe->clear();
+        for (const QStringList& riga : righeSospesa(*m_conn, r.front().toInt()))
+            new QTreeWidgetItem(LVRighe, riga);
     } catch (const RuntimeError&) {
         // The list stays empty; the selection still counts.
     }

@@ -2,6 +2,7 @@
 // controls: the Tag protocol of every dialog, the archive's opening list,
 // lookup, keys, cancellation and customer change; each window fits 800x600.
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
 #include "documents/AnnullaVendita.h"
 #include "documents/frmCercaDocumenti.h"
 #include "documents/frmVediVendite.h"
@@ -267,6 +268,32 @@ TEST_P(frmArchivioTest, Screenshots) {
     n.show();
     QApplication::processEvents();
     n.grab().save(dir.filePath("frmDocNotaCred.png"));
+}
+
+// An invoice of a store issuing e-invoices: No to the question changes
+// nothing, Yes cancels it.
+TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
+    const bool fe = gAzFEAbil;
+    gAzFEAbil = true;
+    testata({.id = 11, .tipo = "F", .numero = 12});
+    frmVediVendite w;
+    w.serviziAnnullo = [] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Se il documento elettronico", 7);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=11"), 1);
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Se il documento elettronico", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=11"), 0);
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
+    gAzFEAbil = fe;
 }
 
 TEST_P(frmArchivioTest, CancelKeyIsForAdministratorsAndSupervisors) {
