@@ -12,6 +12,7 @@
 #include "core/StampeDocumenti.h"
 #include "cash/FatturaDifferita.h"
 #include "app/AssortimentoMagazzino.h"
+#include "app/FinestreArchivio.h"
 #include "cash/frmIncassi.h"
 #include "cash/PagineCassa.h"
 #include "masterdata/customers/frmCercaCli.h"
@@ -123,6 +124,7 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     clienti::installaFinestreVendita();
+    installaFinestreArchivio();
     // The handheld link's panel remembers its last address in the program's settings store.
     zurilink::setSettingsStore({[](const QString& app, const QString& section, const QString& key,
                                    const QString& def) { return GetSetting(app, section, key, def); },

@@ -125,6 +125,8 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE, AR_CODICE)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_NUMDOC ON MOVIMENTI_TESTATE (TV_CODPV, "
         "TV_TIPODOC, TV_NUMDOC)",
+        // The sales archive lists a store's documents of a range of days.
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATDOC ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATDOC)",
     };
     for (const char* sql : statements) {
         try {

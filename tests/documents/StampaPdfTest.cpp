@@ -1,12 +1,13 @@
 // Invoices and credit notes printed through the report control into a PDF,
 // read back with pdftotext.
-#include "tests/documents/DocumentiFixture.h"
-
-#include "documents/frmStampaDocumento.h"
-
 #include "components/vistora/frmReport.h"
-#include "widgets/stMultiButton.h"
+#include "core/StampeDocumenti.h"
+#include "documents/InstallaStampe.h"
+#include "documents/OperazioniArchivio.h"
+#include "documents/frmStampaDocumento.h"
+#include "tests/documents/DocumentiFixture.h"
 #include "tests/support/ScriptedMessages.h"
+#include "widgets/stMultiButton.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -105,6 +106,20 @@ TEST_P(StampaPdfTest, ACreditNotePrintsItsAmountsWithTheSignReversed) {
     for (const char* atteso : {"NOTA DI CREDITO N.", "3/2026", "1,250", "142,78", "99,00"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
     EXPECT_FALSE(testo.contains(QStringLiteral("-142,78")));
+}
+
+// The sales archive's reprint of an invoice goes through the installed print
+// windows to the same PDF.
+TEST_P(StampaPdfTest, AnInvoiceReprintedFromTheArchive) {
+    const StampeDocumenti prima = stampeDocumenti();
+    InstallaStampeDocumenti();
+    ristampaDocumento(conn(), fattura, QStringLiteral("F"), {}, stampeDocumenti(), [] { return false; }, {});
+    stampeDocumenti() = prima;
+    ASSERT_EQ(stampe, 1);
+    const QString testo = testoPdf();
+    immagine(QStringLiteral("ristampa-") + QString::fromStdString(engineName(GetParam())));
+    for (const char* atteso : {"FATTURA N.", "12/2026/B", "Verdi Costruzioni s.r.l.", "142,78"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
 }
 
 BN_ON_BOTH_ENGINES(StampaPdfTest);

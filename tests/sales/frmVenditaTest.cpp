@@ -605,10 +605,19 @@ TEST_P(frmVenditaTest, ModeKeysAndTheKeysOfOtherAreas) {
     EXPECT_EQ(w.cmdMerceResa->BackColor(), 255);
     w.findChild<stMultiButton*>("cmdReso")->click();
     EXPECT_EQ(w.cmdReso->BackColor(), g);
-    msgs.expect("non ancora disponibile", mb::OK);
+    // The credit-note reference and the sales archive are the documents
+    // area's windows, which start-up installs.
+    const DialoghiVendita installati = dialoghiVendita();
+    int aperte = 0;
+    dialoghiVendita().documentoNotaCredito = [&] {
+        ++aperte;
+        return std::optional<QString>();
+    };
+    dialoghiVendita().vediVendite = [&](db::Connection&) { ++aperte; };
     w.cmdNotaCred_Click();
-    msgs.expect("non ancora disponibile", mb::OK);
     w.findChild<stMultiButton*>("cmdVisuVen")->click();
+    dialoghiVendita() = installati;
+    EXPECT_EQ(aperte, 2);
     msgs.expect("non ancora disponibile", mb::OK);
     w.findChild<stMultiButton*>("cmdPLister")->click();
     EXPECT_TRUE(rinviate.isEmpty());

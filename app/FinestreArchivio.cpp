@@ -1,0 +1,101 @@
+#include "app/FinestreArchivio.h"
+
+#include "base/VbFormat.h"
+#include "documents/OperazioniArchivio.h"
+#include "documents/frmCercaDocumenti.h"
+#include "documents/frmVediVendite.h"
+#include "einvoice/EmissioneFE.h"
+#include "masterdata/articles/frmCercaArticoli.h"
+#include "sales/ModiVendita.h"
+#include "sales/VenditeSospese.h"
+#include "warehouse/frmMagazzino.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace bn {
+
+namespace {
+
+QWidget* finestraAttiva() {
+    return QApplication::activeWindow();
+}
+
+// Shows a search member modally and answers its choice (the selected row's
+// columns, empty when nothing was chosen).
+QStringList scegli(MembroRicerca m) {
+    frmCercaDocumento d(m, finestraAttiva());
+    d.exec();
+    return d.Tag().isEmpty() ? QStringList{} : d.rigaSelezionata();
+}
+
+QString tag(MembroRicerca m) {
+    return scegli(m).value(0);
+}
+
+} // namespace
+
+void installaFinestreArchivio() {
+    dialoghiVendita().vediVendite = [](db::Connection&) {
+        frmVediVendite w(finestraAttiva());
+        w.exec();
+    };
+    dialoghiVendita().documentoNotaCredito = []() -> std::optional<QString> {
+        frmDocNotaCred d(finestraAttiva());
+        d.exec();
+        if (d.Tag().isEmpty()) return std::nullopt;
+        return d.txRelativo->text().trimmed();
+    };
+    finestreDocumentiVendita().cercaVenditeSospese = [](db::Connection&) {
+        frmCercaVendite d(finestraAttiva());
+        d.exec();
+        return d.Tag();
+    };
+    finestreDocumentiVendita().cercaOrdiniClienti = [](db::Connection&) {
+        return tag(MembroRicerca::OrdiniClienti);
+    };
+
+    frmMagazzino::Ricerche r;
+    r.arrivo = [] { return tag(MembroRicerca::Arrivi); };
+    r.ordine = [] { return tag(MembroRicerca::Ordini); };
+    r.trasferimento = [](bool traNegozi) {
+        const QStringList s = scegli(traNegozi ? MembroRicerca::DocTrasf : MembroRicerca::DocCM);
+        frmMagazzino::SceltaTrasferimento t;
+        if (s.isEmpty()) return t;
+        t.tag = s[0];
+        t.tipoDoc = s[1];
+        t.dataDoc = QDate::fromString(s[2], QStringLiteral("dd/MM/yyyy"));
+        t.numDoc = s[3];
+        t.codFor = s[4];
+        t.nome = s[5];
+        return t;
+    };
+    r.ordineEsterno = [] {
+        frmCercaDocumento d(MembroRicerca::OrdiniEsterni, finestraAttiva());
+        d.exec();
+        return std::make_pair(d.Tag(), d.archivio());
+    };
+    r.documento = [] {
+        frmCercaDoc d(finestraAttiva());
+        d.exec();
+        return d.Tag();
+    };
+    frmMagazzino::setRicerche(std::move(r));
+
+    frmCercaOrdCli::selettoreArticoli() = [](QWidget*) {
+        frmCercaArticoli& picker = frmCercaArticoli::istanza();
+        picker.setResult(QString());
+        picker.exec();
+        return picker.result();
+    };
+    emissioneFE().check = [](db::Connection& conn, const QString& codPV, const QString& cliente,
+                             const QString& titolo, bool& elettronica, int32_t id) {
+        return fe::CheckDatiFE(conn, codPV, cliente, titolo, elettronica, id, false);
+    };
+    emissioneFE().emetti = [](db::Connection& conn, int32_t id, bool conferma) {
+        fe::EmettiFatturaElettronica(conn, id, conferma);
+        return true;
+    };
+}
+
+} // namespace bn

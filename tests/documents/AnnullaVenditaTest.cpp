@@ -1,0 +1,325 @@
+// Cancelling a sales document on both engines: each kind as a scenario
+// (counters, billed delivery notes, vouchers, stock with returns and kits,
+// the e-invoice file), another store's document of the same id always left
+// alone; faults forced at the register, the stock and the deletes leave
+// everything as it was; two workstations at once give the stock back once.
+#include "documents/AnnullaVendita.h"
+
+#include "core/ProgramState.h"
+#include "db/TableLocks.h"
+#include "tests/documents/ArchivioFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <atomic>
+#include <thread>
+
+namespace bn::test {
+namespace {
+
+class AnnullaVenditaTest : public ArchivioTest {
+protected:
+    void SetUp() override {
+        ArchivioTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_rt = gModoRT;
+        m_let = {gLetteraleFatture, gLetteraleFattDiff, gLetteraleFattTaxFree};
+        gLetteraleFatture = QStringLiteral("");
+        gLetteraleFattDiff = QStringLiteral("D");
+        gLetteraleFattTaxFree = QStringLiteral("T");
+        for (const char* c : {"X", "Y", "KIT", "M"})
+            articolo({.codice = c, .descrizione = c});
+        exec("UPDATE NUMERATORI SET NUMFAT=57, NUMFATDIF=57, NUMFATTF=57, NUMNOTCRE=9, NUMDDT=4");
+        QDir(gDataPath).mkpath(QStringLiteral("DOCUMENTIELETTRONICI"));
+    }
+    void TearDown() override {
+        gModoRT = m_rt;
+        gLetteraleFatture = m_let[0];
+        gLetteraleFattDiff = m_let[1];
+        gLetteraleFattTaxFree = m_let[2];
+        ArchivioTest::TearDown();
+    }
+
+    // A sale of each store under the same id: 2 pieces of X, a return of one
+    // M, a comment, a kit of 3 x (X 2, Y 1) under the variants R/L, the
+    // return voucher 12 taken as a row, voucher 13 as a payment; three
+    // delivery notes it billed and one billed by another invoice.
+    void vendita(int32_t id, const QString& tipo, int numero, const QString& lettera = QString()) {
+        for (const QString& pv : {kAltroNegozio, kNegozio}) {
+            // SQLite keeps document ids unique across stores: there the other
+            // store shares the id in its rows and cash rows only.
+            if (pv == kNegozio || !isSqlite())
+                testata({.codPV = pv,
+                         .id = id,
+                         .tipo = tipo,
+                         .numero = numero,
+                         .lettera = lettera,
+                         .nomeFile = QStringLiteral("IT01234567890_%1").arg(id)});
+            riga({.codPV = pv, .id = id, .riga = 1, .codice = "X", .quantita = 2});
+            riga({.codPV = pv, .id = id, .riga = 2, .codice = "M", .quantita = -1});
+            riga({.codPV = pv, .id = id, .riga = 3, .tipo = "C", .codice = "*COMMENTO*", .quantita = 0});
+            riga({.codPV = pv,
+                  .id = id,
+                  .riga = 4,
+                  .codice = "KIT",
+                  .s1 = "R",
+                  .s2 = "L",
+                  .quantita = 3,
+                  .db = "P"});
+            riga({.codPV = pv, .id = id, .riga = 401, .codice = "X", .quantita = 6, .db = "F"});
+            riga({.codPV = pv, .id = id, .riga = 402, .codice = "Y", .quantita = 3, .db = "F"});
+            riga({.codPV = pv, .id = id, .riga = 5, .tipo = "B", .codice = "BUONO", .codPromo = 12});
+            cassa(pv, id, 1);
+            cassa(pv, id, 3, 13);
+            for (int i = 0; i < 3; ++i)
+                testata({.codPV = pv,
+                         .id = id * 10 + i + (pv == kNegozio ? 0 : 5000),
+                         .tipo = "D",
+                         .numero = i + 1,
+                         .causale = "VD",
+                         .stato = "F",
+                         .scAss = id});
+        }
+        testata(
+            {.id = id * 10 + 5, .tipo = "D", .numero = 9, .causale = "VD", .stato = "F", .scAss = id + 1});
+        for (int n : {12, 13})
+            for (const QString& pv : {kAltroNegozio, kNegozio})
+                if (count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='B' AND "
+                          "TV_NUMDOC=?",
+                          {pv, n}) == 0)
+                    testata({.codPV = pv,
+                             .id = 900 + n + (pv == kNegozio ? 0 : 50),
+                             .tipo = "B",
+                             .numero = n,
+                             .stato = "U"});
+        QFile f(fileFatturaElettronica(QStringLiteral("IT01234567890_%1").arg(id)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    VenditaDaAnnullare da(int32_t id, const QString& tipo, int numero, const QString& lettera = QString()) {
+        return {id, tipo, numero, lettera, QStringLiteral("14/12/2026"), 7};
+    }
+    RisultatoAnnullo annulla(const VenditaDaAnnullare& v, bool autorizzato = true) {
+        ServiziAnnullo s;
+        s.blocca = [this](db::Connection& c, const QString& elenco) {
+            EXPECT_EQ(elenco, kTabelleAnnullo);
+            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+        };
+        s.storno = [this](const VenditaDaAnnullare& x) {
+            storni << QStringLiteral("%1|%2|%3").arg(x.chiusura).arg(x.numDoc).arg(x.dataDoc);
+            return esitoStorno;
+        };
+        return annullaVendita(conn(), v, autorizzato, s);
+    }
+    // Everything the cancellation may touch, to compare before and after.
+    QStringList tutto() {
+        QStringList t;
+        t << rows("SELECT TV_CODPV, TV_ID, TV_TIPODOC, TV_STATO, TV_SC_ASS FROM MOVIMENTI_TESTATE ORDER BY "
+                  "TV_CODPV, TV_ID")
+          << rows("SELECT RV_CODPV, RV_ID, RV_RIGA FROM MOVIMENTI_RIGHE ORDER BY RV_CODPV, RV_ID, RV_RIGA")
+          << rows("SELECT CA_CODPV, CA_ID_VEN, CA_TOTALE FROM CASSA ORDER BY CA_ID")
+          << rows("SELECT MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO ORDER BY "
+                  "MG_CODART, "
+                  "MG_SPECIF1")
+          << rows("SELECT NUMFAT, NUMFATDIF, NUMFATTF, NUMNOTCRE FROM NUMERATORI")
+          << rows("SELECT COUNT(*) FROM LOCKS WHERE TABELLA<>?", {db::NomeEseguibile()});
+        return t;
+    }
+    int restanti(const QString& pv, int32_t id) {
+        return count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?", {pv, id}) +
+               count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", {pv, id}) +
+               count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=?", {pv, id});
+    }
+    QStringList statoDdt(int32_t id) {
+        return rows(
+            "SELECT TV_CODPV, TV_ID, COALESCE(TV_STATO,'-'), TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE "
+            "TV_TIPODOC='D' AND (TV_ID BETWEEN ? AND ? OR TV_ID BETWEEN ? AND ?) ORDER BY TV_CODPV, TV_ID",
+            {id * 10, id * 10 + 9, id * 10 + 5000, id * 10 + 5009});
+    }
+
+    bool m_rt = false;
+    QStringList m_let;
+    QStringList storni;
+    EsitoStorno esitoStorno{true, QString()};
+};
+
+TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
+    struct Caso {
+        const char* nome;
+        int32_t id;
+        const char* tipo;
+        int numero;
+        const char* lettera;
+        bool rt;
+        const char* numeratori; // NUMFAT|NUMFATDIF|NUMFATTF|NUMNOTCRE after
+        int storni;
+    } casi[] = {
+        {"receipt", 51, "S", 4, "", false, "57|57|57|9", 0},
+        {"receipt on an RT register", 52, "S", 0, "", true, "57|57|57|9", 1},
+        {"last invoice of its series", 53, "F", 57, "", false, "56|57|57|9", 0},
+        {"invoice not the last", 54, "F", 55, "", false, "57|57|57|9", 0},
+        {"deferred invoice", 55, "F", 57, "D", false, "57|56|57|9", 0},
+        {"credit note", 56, "N", 9, "", false, "57|57|57|9", 0},
+        {"tax receipt", 57, "R", 3, "", false, "57|57|57|9", 0},
+        {"return voucher", 58, "B", 40, "", false, "57|57|57|9", 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("UPDATE NUMERATORI SET NUMFAT=57, NUMFATDIF=57, NUMFATTF=57, NUMNOTCRE=9");
+        exec("DELETE FROM MAGAZZINO");
+        storni.clear();
+        gModoRT = c.rt;
+        vendita(c.id, c.tipo, c.numero, c.lettera);
+        const QStringList altro =
+            rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", {kAltroNegozio, c.id});
+        const RisultatoAnnullo r = annulla(da(c.id, c.tipo, c.numero, c.lettera));
+        ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+        EXPECT_EQ(rows("SELECT NUMFAT, NUMFATDIF, NUMFATTF, NUMNOTCRE FROM NUMERATORI"),
+                  QStringList{c.numeratori});
+        EXPECT_EQ(storni.size(), c.storni);
+        if (c.storni) {
+            EXPECT_EQ(storni.front(), QStringLiteral("7|%1|14/12/2026").arg(c.numero));
+        }
+        // Stock: X +2 and -0 for the return of M, the kit's components once
+        // under the kit's variants; nothing for the comment or the kit row.
+        EXPECT_EQ(esistenza("X"), 2);
+        EXPECT_EQ(esistenza("M"), -1);
+        EXPECT_EQ(esistenza("X", "R", "L"), 6);
+        EXPECT_EQ(esistenza("Y", "R", "L"), 3);
+        EXPECT_EQ(esistenza("KIT", "R", "L"), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV<>?", {kNegozio}), 0);
+        // Vouchers of the row and of the payment released, this store's only.
+        EXPECT_EQ(rows("SELECT TV_CODPV, TV_NUMDOC, COALESCE(TV_STATO,'-') FROM MOVIMENTI_TESTATE WHERE "
+                       "TV_TIPODOC='B' AND TV_NUMDOC IN (12,13) ORDER BY TV_CODPV, TV_NUMDOC"),
+                  (QStringList{"ALTRO|12|U", "ALTRO|13|U", "NEG1|12|-", "NEG1|13|-"}));
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='U' WHERE TV_TIPODOC='B' AND TV_NUMDOC IN (12,13)");
+        // The three billed notes reopened, another invoice's and the other store's kept.
+        QStringList ddt;
+        for (int i = 0; i < 3; ++i)
+            ddt << QStringLiteral("ALTRO|%1|F|%2").arg(c.id * 10 + i + 5000).arg(c.id);
+        for (int i = 0; i < 3; ++i)
+            ddt << QStringLiteral("NEG1|%1|-|0").arg(c.id * 10 + i);
+        ddt << QStringLiteral("NEG1|%1|F|%2").arg(c.id * 10 + 5).arg(c.id + 1);
+        EXPECT_EQ(statoDdt(c.id), ddt);
+        EXPECT_EQ(restanti(kNegozio, c.id), 0);
+        EXPECT_EQ(restanti(kAltroNegozio, c.id), (isSqlite() ? 0 : 1) + altro.size() + 2);
+        EXPECT_FALSE(QFile::exists(fileFatturaElettronica(QStringLiteral("IT01234567890_%1").arg(c.id))));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA<>?", {db::NomeEseguibile()}), 0);
+    }
+}
+
+TEST_P(AnnullaVenditaTest, RefusalsAndFaultsLeaveEverythingAsItWas) {
+    gModoRT = true;
+    vendita(60, "S", 5);
+    const QStringList prima = tutto();
+    // The register refuses the void.
+    esitoStorno = {false, QStringLiteral("carta esaurita")};
+    RisultatoAnnullo r = annulla(da(60, "S", 5));
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
+    EXPECT_EQ(r.messaggio, "carta esaurita");
+    EXPECT_EQ(tutto(), prima);
+    esitoStorno = {true, QString()};
+    // Not an administrator or supervisor: nothing asked of the register.
+    storni.clear();
+    EXPECT_EQ(annulla(da(60, "S", 5), false).esito, EsitoAnnullo::NonAutorizzato);
+    EXPECT_TRUE(storni.isEmpty());
+    EXPECT_EQ(tutto(), prima);
+
+    const bool sqlite = GetParam() == Engine::SQLite;
+    struct Guasto {
+        const char* nome;
+        const char* tabella;
+        const char* evento;
+    } guasti[] = {{"stock update refused", "MAGAZZINO", "INSERT"},
+                  {"delete refused", "MOVIMENTI_RIGHE", "DELETE"}};
+    for (const Guasto& g : guasti) {
+        SCOPED_TRACE(g.nome);
+        if (sqlite) {
+            exec(QStringLiteral(
+                     "CREATE TRIGGER GUASTO BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'guasto'); END")
+                     .arg(g.evento, g.tabella));
+        } else {
+            exec("CREATE OR REPLACE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; "
+                 "END $$ "
+                 "LANGUAGE plpgsql");
+            exec(
+                QStringLiteral("CREATE TRIGGER GUASTO BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION GUASTO()")
+                    .arg(g.evento, g.tabella));
+        }
+        storni.clear();
+        r = annulla(da(60, "S", 5));
+        EXPECT_EQ(r.esito, EsitoAnnullo::Errore);
+        EXPECT_TRUE(r.messaggio.contains("guasto")) << r.messaggio;
+        EXPECT_TRUE(storni.isEmpty()); // the register is asked last
+        EXPECT_EQ(tutto(), prima);
+        EXPECT_TRUE(QFile::exists(fileFatturaElettronica("IT01234567890_60")));
+        exec(QStringLiteral("DROP TRIGGER GUASTO") +
+             (sqlite ? QString() : QStringLiteral(" ON ") + g.tabella));
+    }
+}
+
+TEST_P(AnnullaVenditaTest, AFailedCommitAfterTheVoidSaysSo) {
+    gModoRT = true;
+    vendita(61, "S", 5);
+    // A row the commit refuses, written once the register confirmed.
+    if (isSqlite()) {
+        exec("PRAGMA foreign_keys=ON");
+        exec("CREATE TABLE GUASTOPADRE (Y INTEGER PRIMARY KEY)");
+        exec("CREATE TABLE GUASTOFK (X INTEGER REFERENCES GUASTOPADRE(Y) DEFERRABLE INITIALLY DEFERRED)");
+    } else {
+        exec("CREATE TABLE GUASTOFK (X INTEGER)");
+        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ LANGUAGE "
+             "plpgsql");
+        exec("CREATE CONSTRAINT TRIGGER GUASTO AFTER INSERT ON GUASTOFK DEFERRABLE INITIALLY DEFERRED FOR "
+             "EACH ROW "
+             "EXECUTE FUNCTION GUASTO()");
+    }
+    const QStringList prima = tutto();
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    s.storno = [this](const VenditaDaAnnullare&) {
+        conn().execute("INSERT INTO GUASTOFK (X) VALUES (-5)");
+        return EsitoStorno{true, QString()};
+    };
+    const RisultatoAnnullo r = annullaVendita(conn(), da(61, "S", 5), true, s);
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornataNonAnnullata);
+    EXPECT_TRUE(r.messaggio.contains("annullato sul registratore")) << r.messaggio;
+    EXPECT_EQ(tutto(), prima);
+}
+
+TEST_P(AnnullaVenditaTest, TwoWorkstationsCancellingTheSameSale) {
+    vendita(62, "S", 5);
+    db::Connection::setLockWaitMs(10000);
+    std::atomic<int> pronte{0};
+    std::vector<EsitoAnnullo> esiti(2, EsitoAnnullo::Errore);
+    auto postazione = [&](int i) {
+        auto c = tdb().connect();
+        ++pronte;
+        while (pronte < 2)
+            std::this_thread::yield();
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        esiti[static_cast<size_t>(i)] = annullaVendita(*c, da(62, "S", 5), true, s).esito;
+    };
+    std::thread a(postazione, 0), b(postazione, 1);
+    a.join();
+    b.join();
+    db::Connection::setLockWaitMs(200);
+    std::sort(esiti.begin(), esiti.end());
+    EXPECT_EQ(esiti, (std::vector<EsitoAnnullo>{EsitoAnnullo::Annullata, EsitoAnnullo::Scomparsa}));
+    EXPECT_EQ(esistenza("X"), 2);
+    EXPECT_EQ(esistenza("Y", "R", "L"), 3);
+    EXPECT_EQ(restanti(kNegozio, 62), 0);
+}
+
+TEST(AnnullaVenditaFile, OnlyPlainNamesInsideTheFolder) {
+    ProgramStateGuard guardia;
+    gDataPath = QStringLiteral("/dati/");
+    EXPECT_EQ(fileFatturaElettronica("IT0_1"), "/dati/DOCUMENTIELETTRONICI/IT0_1.xml");
+    for (const char* n : {"", "..", "../banconova", "a/b", "a\\b"})
+        EXPECT_EQ(fileFatturaElettronica(n), "") << n;
+}
+
+BN_ON_BOTH_ENGINES(AnnullaVenditaTest);
+
+} // namespace
+} // namespace bn::test

@@ -1,0 +1,312 @@
+// The archive window and the search dialogs offscreen through their named
+// controls: the Tag protocol of every dialog, the archive's opening list,
+// lookup, keys, cancellation and customer change; each window fits 800x600.
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "documents/AnnullaVendita.h"
+#include "documents/frmCercaDocumenti.h"
+#include "documents/frmVediVendite.h"
+#include "shell/AreaRights.h"
+#include "tests/documents/ArchivioFixture.h"
+#include "widgets/stMultiButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+// Every visible control lies inside the window, and texts fit their controls.
+void entraIn800x600(QWidget& w) {
+    w.resize(w.size().boundedTo(QSize(800, 560)));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_LE(w.frameGeometry().width(), 800) << w.objectName().toStdString();
+    EXPECT_LE(w.frameGeometry().height(), 600) << w.objectName().toStdString();
+    for (QWidget* c : w.findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(&w) || c->width() == 0) continue;
+        const QRect r(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(w.rect().contains(r)) << c->objectName().toStdString();
+        QString testo;
+        if (auto* l = qobject_cast<QLabel*>(c))
+            testo = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(c))
+            testo = b->text();
+        else if (auto* m = qobject_cast<stMultiButton*>(c))
+            testo = m->Caption();
+        if (!testo.isEmpty() && !qobject_cast<QCheckBox*>(c) && !qobject_cast<QRadioButton*>(c)) {
+            EXPECT_LE(c->fontMetrics().horizontalAdvance(testo), c->width()) << c->objectName().toStdString();
+        }
+    }
+}
+
+class frmArchivioTest : public ArchivioTest {
+protected:
+    void SetUp() override {
+        ArchivioTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_conn = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        m_admin = gOpAdmin;
+        gOpAdmin = true;
+        m_rt = gModoRT;
+        gModoRT = false;
+    }
+    void TearDown() override {
+        gConnectionString = m_conn;
+        gOpAdmin = m_admin;
+        gModoRT = m_rt;
+        ArchivioTest::TearDown();
+    }
+    QString m_conn;
+    bool m_admin = false;
+    bool m_rt = false;
+};
+
+TEST_P(frmArchivioTest, TagProtocolOfEveryDialog) {
+    std::vector<std::function<frmCercaBase*()>> dialoghi;
+    for (MembroRicerca m :
+         {MembroRicerca::Arrivi, MembroRicerca::DocCM, MembroRicerca::DocTrasf, MembroRicerca::Ordini,
+          MembroRicerca::OrdiniClienti, MembroRicerca::OrdiniEsterni})
+        dialoghi.push_back([m] { return new frmCercaDocumento(m); });
+    dialoghi.push_back([] { return new frmCercaVendite(); });
+    dialoghi.push_back([] { return new frmCercaDoc(); });
+    dialoghi.push_back([] { return new frmCercaOrdCli(); });
+    for (const auto& crea : dialoghi) {
+        std::unique_ptr<frmCercaBase> d(crea());
+        SCOPED_TRACE(d->objectName().toStdString());
+        entraIn800x600(*d);
+        // An empty list: select does nothing and the dialog stays.
+        d->cmdSeleziona->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->Tag(), "");
+        d->cmdAnnulla->click();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->Tag(), "");
+        d->show();
+        d->close();
+        EXPECT_EQ(d->Tag(), "");
+    }
+}
+
+TEST_P(frmArchivioTest, PickingReturnsTheIdAndHiddenColumns) {
+    testata({.id = 152, .tipo = "V", .cognome = "Rossi"});
+    testata({.codPV = kAltroNegozio, .id = 153, .tipo = "V"});
+    riga({.id = 152, .riga = 1});
+    frmCercaVendite s;
+    s.show();
+    ASSERT_EQ(s.LVVendite->topLevelItemCount(), 1);
+    s.LVVendite->setCurrentItem(s.LVVendite->topLevelItem(0));
+    EXPECT_EQ(s.LVRighe->topLevelItemCount(), 1);
+    s.cmdAnnulla->click();
+    EXPECT_EQ(s.Tag(), ""); // cancelled after a row was clicked
+    s.show();
+    s.cmdSeleziona->click();
+    EXPECT_EQ(s.Tag(), "152");
+
+    testata({.id = 7, .tipo = "O", .numero = 3, .cognome = "Fornitore", .stato = "P"});
+    frmCercaDocumento o(MembroRicerca::Ordini);
+    o.show();
+    ASSERT_EQ(o.LVVendite->topLevelItemCount(), 1);
+    o.LVVendite->setCurrentItem(o.LVVendite->topLevelItem(0));
+    emit o.LVVendite->itemDoubleClicked(o.LVVendite->topLevelItem(0), 0);
+    EXPECT_EQ(o.Tag(), "7");
+    EXPECT_EQ(o.rigaSelezionata().value(5), "Parz.ev.");
+
+    frmDocNotaCred n;
+    n.show();
+    n.txRelativo->setText("   ");
+    msgs.expect("Inserire data tipo e numero documento", 8);
+    n.cmdConferma->click();
+    EXPECT_TRUE(n.isVisible());
+    n.txRelativo->setText(QString(101, 'x'));
+    EXPECT_EQ(n.txRelativo->text().size(), 100);
+    n.cmdConferma->click();
+    EXPECT_EQ(n.Tag(), "OK");
+    entraIn800x600(n);
+}
+
+TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
+    articolo({.codice = "X", .descrizione = "X"});
+    testata({.id = 10, .tipo = "S", .numero = 0});
+    testata({.id = 11, .tipo = "F", .numero = 12, .cognome = "Rossi"});
+    testata({.id = 1234, .tipo = "S", .numero = 3, .data = QDateTime(QDate(2026, 11, 1), QTime(0, 0))});
+    riga({.id = 10, .riga = 1, .codice = "X", .quantita = 2});
+    riga({.id = 10, .riga = 2, .codice = "X", .quantita = 1, .stato = "C"});
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES ('NEG1', 'C9', "
+         "'ACME', NULL, 1)");
+    frmVediVendite w;
+    entraIn800x600(w);
+    // Today's documents, the first selected with its rows and total.
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 2);
+    EXPECT_EQ(w.LVVendite->currentItem()->text(0), "10");
+    EXPECT_EQ(w.LVRighe->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lbTotDoc->text(), "10,00");
+    EXPECT_TRUE(w.cmdScontrinoRegalo->isEnabled());
+    EXPECT_FALSE(w.cmdRistampa->isEnabled());
+    EXPECT_TRUE(w.cmdAnnullaDocumento->isEnabled());
+    EXPECT_TRUE(w.cmdCambiaStato->isEnabled());
+    // Row state on the ticked rows only.
+    w.LVRighe->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    w.cmdCambiaStato->click();
+    EXPECT_EQ(rows("SELECT COALESCE(RV_STATO,'-') FROM MOVIMENTI_RIGHE WHERE RV_ID=10 ORDER BY RV_RIGA"),
+              (QStringList{"-", ""}));
+    // An invoice number selects "fatture".
+    w.txNumFat->setText("12");
+    EXPECT_TRUE(w.opTIpo_2->isChecked());
+    w.cmdAggiorna->click();
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    EXPECT_TRUE(w.cmdRistampa->isEnabled());
+    // The gift code finds sale 1234 whatever the filters; the box is emptied.
+    w.txNumVen->setText("9990000012343");
+    QKeyEvent invio(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.txNumVen, &invio);
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    EXPECT_EQ(w.LVVendite->topLevelItem(0)->text(0), "1234");
+    EXPECT_EQ(w.txNumVen->text(), "");
+    // An EAN of an article: the error, the box and the list kept.
+    w.txNumVen->setText("8001234567897");
+    msgs.expect("txNumVen_KeyPress", 0);
+    QApplication::sendEvent(w.txNumVen, &invio);
+    EXPECT_EQ(w.txNumVen->text(), "8001234567897");
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    // Another customer on the sale.
+    w.cmdCliente->click();
+    EXPECT_TRUE(w.frCliente->isVisible());
+    w.cbClienti->setCurrentIndex(w.cbClienti->findText("ACME"));
+    w.cmdSalva->click();
+    EXPECT_FALSE(w.frCliente->isVisible());
+    EXPECT_EQ(w.LVVendite->topLevelItem(0)->text(5), "ACME");
+    // Cancelled: the list empties.
+    w.serviziAnnullo = [] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        s.storno = [](const VenditaDaAnnullare&) { return EsitoStorno{true, QString()}; };
+        return s;
+    };
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("sbarrato con la scritta", 8);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
+    EXPECT_EQ(w.LVRighe->topLevelItemCount(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=1234"), 0);
+}
+
+// Pictures of the windows in the program's colours, to look at
+// (BN_SCREENSHOT_DIR names the folder; nothing is checked).
+TEST_P(frmArchivioTest, Screenshots) {
+    if (!qEnvironmentVariableIsSet("BN_SCREENSHOT_DIR") || !isSqlite()) GTEST_SKIP();
+    ImpostaPalette();
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_ALIVA) VALUES (1, 'Abbigliamento', 22)");
+    testata({.id = 10, .tipo = "S", .numero = 41, .cognome = "Rossi", .nome = "Maria", .totale = 57.5});
+    testata({.id = 11,
+             .tipo = "F",
+             .numero = 12,
+             .cognome = "D'Amico Costruzioni s.r.l.",
+             .lettera = "A",
+             .totale = 1220});
+    testata({.id = 12, .tipo = "N", .numero = 3, .cognome = "Bianchi", .totale = -20});
+    riga({.id = 10, .riga = 1, .codice = "X", .quantita = 2, .prezzo = 19.9, .totale = 39.8});
+    riga({.id = 10,
+          .riga = 2,
+          .codice = "Y",
+          .quantita = 1,
+          .prezzo = 17.7,
+          .totale = 17.7,
+          .stato = "C",
+          .descrizione = "PANTALONE"});
+    riga({.id = 10,
+          .riga = 3,
+          .tipo = "S",
+          .codice = "SUBT",
+          .reparto = -1,
+          .prezzo = 57.5,
+          .totale = 0,
+          .descrizione = "Subtotale"});
+    const QDir dir(qEnvironmentVariable("BN_SCREENSHOT_DIR"));
+    frmVediVendite w;
+    w.show();
+    QApplication::processEvents();
+    w.grab().save(dir.filePath("frmVediVendite.png"));
+    w.cmdCliente->click();
+    QApplication::processEvents();
+    w.grab().save(dir.filePath("frmVediVendite_cliente.png"));
+    testata({.id = 152,
+             .tipo = "V",
+             .datora = QDateTime(QDate(2026, 12, 14), QTime(12, 7, 9)),
+             .cognome = "Tavolo",
+             .tavolo = "4"});
+    riga({.id = 152, .riga = 1, .quantita = 2});
+    frmCercaVendite v;
+    v.show();
+    v.LVVendite->setCurrentItem(v.LVVendite->topLevelItem(0));
+    QApplication::processEvents();
+    v.grab().save(dir.filePath("frmCercaVendite.png"));
+    frmCercaDoc d;
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(dir.filePath("frmCercaDoc.png"));
+    frmCercaOrdCli o;
+    o.show();
+    QApplication::processEvents();
+    o.grab().save(dir.filePath("frmCercaOrdCli.png"));
+    frmCercaDocumento a(MembroRicerca::Arrivi);
+    a.show();
+    QApplication::processEvents();
+    a.grab().save(dir.filePath("frmCercaArrivi.png"));
+    frmDocNotaCred n;
+    n.show();
+    QApplication::processEvents();
+    n.grab().save(dir.filePath("frmDocNotaCred.png"));
+}
+
+// An invoice of a store issuing e-invoices: No to the question changes
+// nothing, Yes cancels it.
+TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
+    const bool fe = gAzFEAbil;
+    gAzFEAbil = true;
+    testata({.id = 11, .tipo = "F", .numero = 12});
+    frmVediVendite w;
+    w.serviziAnnullo = [] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Se il documento elettronico", 7);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=11"), 1);
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 1);
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Se il documento elettronico", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=11"), 0);
+    EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
+    gAzFEAbil = fe;
+}
+
+TEST_P(frmArchivioTest, CancelKeyIsForAdministratorsAndSupervisors) {
+    gOpAdmin = false;
+    const bool sup = gOpSupervisor;
+    gOpSupervisor = false;
+    testata({.id = 10, .tipo = "S"});
+    frmVediVendite w;
+    EXPECT_FALSE(w.cmdAnnullaDocumento->isEnabled());
+    gOpSupervisor = sup;
+}
+
+BN_ON_BOTH_ENGINES(frmArchivioTest);
+
+} // namespace
+} // namespace bn::test
