@@ -9,6 +9,8 @@
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
 #include "warehouse/frmMagazzino.h"
+#include "warehouse/orders/FinestreOrdini.h"
+#include "warehouse/orders/ImportaOrdine.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -81,6 +83,23 @@ void installaFinestreArchivio() {
         return d.Tag();
     };
     frmMagazzino::setRicerche(std::move(r));
+
+    // The orders window keeps its size-and-colour grid; the searches are ours.
+    ordini::FinestreOrdini o = ordini::finestreOrdini();
+    o.cercaOrdini = [](QWidget*) { return tag(MembroRicerca::Ordini); };
+    o.cercaOrdiniClienti = [](QWidget*) { return tag(MembroRicerca::OrdiniClienti); };
+    o.cercaOrdiniEsterni = [](QWidget*) {
+        frmCercaDocumento d(MembroRicerca::OrdiniEsterni, finestraAttiva());
+        d.exec();
+        ordini::SceltaOrdineEsterno s;
+        if (d.Tag().isEmpty() || d.archivio().isEmpty()) return s;
+        auto archivio = std::make_shared<db::Connection>();
+        archivio->open(ordini::stringaArchivio(d.archivio()));
+        s.tag = d.Tag();
+        s.archivio = std::move(archivio);
+        return s;
+    };
+    ordini::impostaFinestreOrdini(std::move(o));
 
     frmCercaOrdCli::selettoreArticoli() = [](QWidget*) {
         frmCercaArticoli& picker = frmCercaArticoli::istanza();

@@ -176,10 +176,15 @@ void registraAreeDelProgramma() {
     // The warehouse pages' size-and-colour grid is the articles' window.
     frmMagazzino::setFinestraAssortimento(
         [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); });
-    // The orders window's size-and-colour grid; its document searches are
-    // added here when they land (until then each says so).
-    ordini::impostaFinestreOrdini(
-        {{}, {}, {}, [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); }});
+    // The orders window's size-and-colour grid, beside the document
+    // searches the archive installed.
+    {
+        ordini::FinestreOrdini o = ordini::finestreOrdini();
+        o.assortimento = [](db::Connection& conn, const RichiestaAssortimento& r) {
+            return AssortimentoDaGriglia(conn, r);
+        };
+        ordini::impostaFinestreOrdini(std::move(o));
+    }
     // The receivables' customer search.
     impostaCercaClienteDialogo([](QWidget* parent) {
         frmCercaCli dialogo(parent);

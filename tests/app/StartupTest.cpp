@@ -20,6 +20,8 @@
 #include "core/StoreRecord.h"
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
+#include "documents/frmCercaDocumenti.h"
+#include "warehouse/orders/FinestreOrdini.h"
 #include "shell/AreaRights.h"
 #include "shell/PasswordHash.h"
 #include "shell/frmLogin.h"
@@ -552,3 +554,37 @@ TEST(StartupZurilink, ThePanelRemembersItsAddressInTheSettingsStore) {
 
 } // namespace
 } // namespace bn
+
+namespace bn::test {
+namespace {
+
+// The orders window reaches the archive's search dialogs once start-up has
+// installed the program's windows, not the "not available yet" stand-ins.
+class FinestreOrdiniAvvioTest : public ShellDbTest {};
+
+TEST_P(FinestreOrdiniAvvioTest, TheOrderSearchesAreTheArchiveDialogs) {
+    registraAreeDelProgramma();
+    const struct {
+        std::function<QString()> apri;
+        MembroRicerca membro;
+    } casi[] = {
+        {[] { return ordini::finestreOrdini().cercaOrdini(nullptr); }, MembroRicerca::Ordini},
+        {[] { return ordini::finestreOrdini().cercaOrdiniClienti(nullptr); }, MembroRicerca::OrdiniClienti},
+        {[] { return ordini::finestreOrdini().cercaOrdiniEsterni(nullptr).tag; }, MembroRicerca::OrdiniEsterni},
+    };
+    for (const auto& c : casi) {
+        std::optional<MembroRicerca> aperto;
+        ModalDriver<frmCercaDocumento> dialogo([&](frmCercaDocumento* d) {
+            aperto = d->membro();
+            d->cmdAnnulla->click();
+        });
+        EXPECT_EQ(c.apri(), "");
+        ASSERT_TRUE(aperto.has_value()) << frmCercaDocumento::nomeMembro(c.membro).toStdString();
+        EXPECT_EQ(*aperto, c.membro);
+    }
+}
+
+BN_ON_BOTH_ENGINES(FinestreOrdiniAvvioTest);
+
+} // namespace
+} // namespace bn::test
