@@ -366,6 +366,17 @@ void letBoxesShrink(QWidget& window) {
     }
 }
 
+void makeRoomForText(QComboBox& box, const QString& text) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(&box);
+    opt.editable = box.isEditable();
+    opt.frame = box.hasFrame();
+    const QFontMetrics fm(box.font());
+    const QSize contents(fm.horizontalAdvance(text) + 2 * kLineEditMargin + 2, fm.height());
+    const int wide = box.style()->sizeFromContents(QStyle::CT_ComboBox, &opt, contents, &box).width();
+    if (box.minimumWidth() < wide) box.setMinimumWidth(wide);
+}
+
 QString twoLines(const QString& caption) {
     const qsizetype middle = caption.size() / 2;
     qsizetype best = -1;

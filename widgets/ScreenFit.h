@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QStringList>
 
+class QComboBox;
 class QWidget;
 
 namespace bn {
@@ -29,6 +30,9 @@ QSize fitDesignSize(const QSize& design, const QSize& available);
 // combo box asks for room for a few characters, not for its longest entry
 // (a supplier's name, say), so the layout can give the rest to the others.
 void letBoxesShrink(QWidget& window);
+
+// Makes a combo box at least wide enough to show `text` whole in its box.
+void makeRoomForText(QComboBox& box, const QString& text);
 
 // A caption on two lines: the blank nearest its middle becomes a line break
 // (a caption without blanks stays as it is).
