@@ -3,14 +3,18 @@
 #include "widgets/stMultiButton.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -143,8 +147,7 @@ private:
 
     void caption(const QWidget& c) {
         if (auto* l = qobject_cast<const QLabel*>(&c)) return label(*l);
-        if (auto* b = qobject_cast<const QPushButton*>(&c))
-            return button(*b, QStyle::SE_PushButtonContents);
+        if (auto* b = qobject_cast<const QPushButton*>(&c)) return button(*b, QStyle::SE_PushButtonContents);
         if (auto* b = qobject_cast<const QCheckBox*>(&c)) return button(*b, QStyle::SE_CheckBoxContents);
         if (auto* b = qobject_cast<const QRadioButton*>(&c))
             return button(*b, QStyle::SE_RadioButtonContents);
@@ -162,18 +165,21 @@ private:
     static QString textFault(const QString& text, const QFont& font, const QRect& room, bool wrap) {
         const QFontMetrics fm(font);
         if (wrap) {
-            for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            for (const QString& word :
+                 text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
                 if (fm.horizontalAdvance(word) > room.width())
                     return QStringLiteral("cuts the word %1 (%2 px wide, room for %3)")
                         .arg(quoted(word))
                         .arg(fm.horizontalAdvance(word))
                         .arg(room.width());
             }
-            const int h = fm.boundingRect(QRect(0, 0, std::max(room.width(), 1), INT_MAX / 2),
-                                          Qt::TextWordWrap, text)
-                              .height();
+            const int h =
+                fm.boundingRect(QRect(0, 0, std::max(room.width(), 1), INT_MAX / 2), Qt::TextWordWrap, text)
+                    .height();
             if (h > room.height() + kVerticalSlack)
-                return QStringLiteral("cuts its wrapped text (%1 px tall, room for %2)").arg(h).arg(room.height());
+                return QStringLiteral("cuts its wrapped text (%1 px tall, room for %2)")
+                    .arg(h)
+                    .arg(room.height());
             return {};
         }
         const QStringList lines = text.split(QLatin1Char('\n'));
@@ -182,6 +188,18 @@ private:
             wide = std::max(wide, fm.horizontalAdvance(line));
         if (wide > room.width())
             return QStringLiteral("cuts its text (%1 px wide, room for %2)").arg(wide).arg(room.width());
+        if (lines.size() == 1) {
+            // One line: its ink must lie inside, placed as the control
+            // centres a line of the font's height.
+            const QRect ink = fm.tightBoundingRect(text);
+            const int baseline = (room.height() - fm.height()) / 2 + fm.ascent();
+            if (baseline + ink.top() < -kVerticalSlack ||
+                baseline + ink.bottom() >= room.height() + kVerticalSlack)
+                return QStringLiteral("cuts its text (%1 px tall, room for %2)")
+                    .arg(ink.height())
+                    .arg(room.height());
+            return {};
+        }
         const int h = fm.height() + static_cast<int>(lines.size() - 1) * fm.lineSpacing();
         if (h > room.height() + kVerticalSlack)
             return QStringLiteral("cuts its text (%1 px tall, room for %2)").arg(h).arg(room.height());
@@ -190,14 +208,15 @@ private:
 
     void report(const QWidget& c, const QString& text, const QString& what) {
         // A control without a name is already named by its caption.
-        if (!what.isEmpty()) fault(c, c.objectName().isEmpty() ? what : quoted(text) + QLatin1Char(' ') + what);
+        if (!what.isEmpty())
+            fault(c, c.objectName().isEmpty() ? what : quoted(text) + QLatin1Char(' ') + what);
     }
 
     void label(const QLabel& l) {
         QString text = l.text();
         if (text.isEmpty()) return;
-        const bool rich = l.textFormat() == Qt::RichText ||
-                          (l.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        const bool rich =
+            l.textFormat() == Qt::RichText || (l.textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
         if (rich) {
             QTextDocument doc;
             doc.setHtml(text);
@@ -207,7 +226,8 @@ private:
         }
         QRect room = l.contentsRect().adjusted(l.margin(), l.margin(), -l.margin(), -l.margin());
         int indent = l.indent();
-        if (indent < 0) indent = l.frameWidth() > 0 ? QFontMetrics(l.font()).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+        if (indent < 0)
+            indent = l.frameWidth() > 0 ? QFontMetrics(l.font()).horizontalAdvance(QLatin1Char('x')) / 2 : 0;
         const Qt::Alignment a = l.alignment();
         if (a & Qt::AlignLeft) room.setLeft(room.left() + indent);
         if (a & Qt::AlignRight) room.setRight(room.right() - indent);
@@ -264,10 +284,12 @@ private:
         opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         if (g.isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
         if (g.isFlat()) opt.features |= QStyleOptionFrame::Flat;
-        const QRect label = g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &g);
+        const QRect label =
+            g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &g);
         const int wide = QFontMetrics(g.font()).horizontalAdvance(text);
         if (!g.rect().contains(label) || label.width() < wide)
-            fault(g, (g.objectName().isEmpty() ? QString() : quoted(text) + QLatin1Char(' ')) + QStringLiteral("cuts its title (%1 px wide, box %2 px)").arg(wide).arg(g.width()));
+            fault(g, (g.objectName().isEmpty() ? QString() : quoted(text) + QLatin1Char(' ')) +
+                         QStringLiteral("cuts its title (%1 px wide, box %2 px)").arg(wide).arg(g.width()));
     }
 
     void tabBar(const QTabBar& t) {
@@ -284,8 +306,9 @@ private:
             int wide = fm.horizontalAdvance(text) + space;
             if (!t.tabIcon(i).isNull()) wide += t.iconSize().width() + 4;
             if (r.width() < wide)
-                fault(t, QStringLiteral("tab ") + quoted(text) +
-                             QStringLiteral(" cuts its text (%1 px wide, tab %2 px)").arg(wide).arg(r.width()));
+                fault(t,
+                      QStringLiteral("tab ") + quoted(text) +
+                          QStringLiteral(" cuts its text (%1 px wide, tab %2 px)").arg(wide).arg(r.width()));
         }
     }
 
@@ -322,7 +345,8 @@ private:
         opt.initFrom(&cb);
         opt.editable = false;
         opt.frame = cb.hasFrame();
-        const QRect room = cb.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &cb);
+        const QRect room =
+            cb.style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, &cb);
         const int wide = QFontMetrics(cb.font()).horizontalAdvance(cb.placeholderText());
         if (wide > room.width())
             fault(cb, QStringLiteral("shows ") + quoted(cb.placeholderText()) +
@@ -347,6 +371,80 @@ QStringList screenFitProblems(const QWidget& window, const QRect& screen) {
     return out;
 }
 
+namespace {
+
+class ScreenFitFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(watched);
+            if (w->isWindow()) fitWindowToScreen(*w);
+        }
+        return false;
+    }
+};
+
+QPointer<ScreenFitFilter> g_filter;
+
+// The window a new window opens from: its owner, else the active window,
+// else the program's main window.
+const QWidget* ownerOf(const QWidget& window) {
+    if (const QWidget* p = window.parentWidget()) return p->window();
+    const QWidget* active = QApplication::activeWindow();
+    if (active && active != &window && active->isVisible()) return active;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != &window && w->isVisible() && qobject_cast<const QMainWindow*>(w)) return w;
+    return nullptr;
+}
+
+} // namespace
+
+void fitWindowToScreen(QWidget& window) {
+    const Qt::WindowType type = window.windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::Sheet) return;
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize room = available.size() - frame;
+    const QPoint centre = window.frameGeometry().center();
+    bool resized = false;
+    if (window.width() > room.width() || window.height() > room.height()) {
+        QSize size = fitDesignSize(window.size(), room);
+        size = size.expandedTo(window.minimumSize());
+        if (window.layout()) size = size.expandedTo(window.layout()->totalMinimumSize());
+        size = size.boundedTo(window.maximumSize());
+        if (size != window.size()) {
+            window.resize(size);
+            resized = true;
+        }
+    }
+    if (!window.testAttribute(Qt::WA_Moved)) {
+        centreOverOwner(window, ownerOf(window));
+    } else if (resized) {
+        const QSize outer = window.size() + frame;
+        window.move(centre - QPoint(outer.width() / 2, outer.height() / 2));
+    }
+    // Kept on the screen, its top-left corner first.
+    QRect r(window.pos(), window.size() + frame);
+    const int x = std::max(available.left(), std::min(r.x(), available.right() + 1 - r.width()));
+    const int y = std::max(available.top(), std::min(r.y(), available.bottom() + 1 - r.height()));
+    if (QPoint(x, y) != r.topLeft()) window.move(x, y);
+}
+
+void setScreenFitForAllWindows(bool on) {
+    if (on && !g_filter && QCoreApplication::instance()) {
+        g_filter = new ScreenFitFilter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(g_filter);
+    } else if (!on && g_filter) {
+        delete g_filter.data();
+    }
+}
+
 QSize fitDesignSize(const QSize& design, const QSize& available) {
     if (design.isEmpty() || available.isEmpty()) return design;
     if (design.width() <= available.width() && design.height() <= available.height()) return design;
@@ -354,8 +452,10 @@ QSize fitDesignSize(const QSize& design, const QSize& available) {
     const qint64 wideBy = qint64(design.width()) * available.height();
     const qint64 tallBy = qint64(design.height()) * available.width();
     if (wideBy >= tallBy)
-        return QSize(available.width(), static_cast<int>(qint64(design.height()) * available.width() / design.width()));
-    return QSize(static_cast<int>(qint64(design.width()) * available.height() / design.height()), available.height());
+        return QSize(available.width(),
+                     static_cast<int>(qint64(design.height()) * available.width() / design.width()));
+    return QSize(static_cast<int>(qint64(design.width()) * available.height() / design.height()),
+                 available.height());
 }
 
 void letBoxesShrink(QWidget& window) {
@@ -397,8 +497,10 @@ void centreOverOwner(QWidget& window, const QWidget* owner) {
     const QRect area = owner && owner->isVisible() ? owner->frameGeometry() : available;
     const QSize size = window.frameGeometry().size();
     QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2);
-    at.setX(std::clamp(at.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    at.setX(std::clamp(at.x(), available.left(),
+                       std::max(available.left(), available.right() + 1 - size.width())));
+    at.setY(std::clamp(at.y(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - size.height())));
     window.move(at);
 }
 

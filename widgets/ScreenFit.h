@@ -26,6 +26,14 @@ QStringList screenFitProblems(const QWidget& window, const QRect& screen);
 // proportion until it does.
 QSize fitDesignSize(const QSize& design, const QSize& available);
 
+// Fits a top-level window to its screen as it shows: a window larger than
+// the screen's free area shrinks in proportion (not below what its layout
+// needs), a window its opener did not place is centred over the window it
+// opens from, and the whole window is kept on the screen.
+void fitWindowToScreen(QWidget& window);
+// Does that for every window of the program from now on (false: no more).
+void setScreenFitForAllWindows(bool on);
+
 // Lets the boxes of a window laid out by layouts narrow to the screen: a
 // combo box asks for room for a few characters, not for its longest entry
 // (a supplier's name, say), so the layout can give the rest to the others.

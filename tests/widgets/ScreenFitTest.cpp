@@ -17,10 +17,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace bn {
@@ -198,7 +196,8 @@ TEST(ScreenFitTest, ScalesADesignSizeDownToTheScreen) {
         {{1200, 1100}, {800, 560}, {610, 560}}, // both
     };
     for (const auto& c : casi)
-        EXPECT_EQ(fitDesignSize(c.design, c.available), c.expected) << c.design.width() << "x" << c.design.height();
+        EXPECT_EQ(fitDesignSize(c.design, c.available), c.expected)
+            << c.design.width() << "x" << c.design.height();
 }
 
 TEST(ScreenFitTest, CentresAWindowOverItsOwnerAndKeepsItOnTheScreen) {
