@@ -235,6 +235,9 @@ void frmArticoli::costruisci() {
     dati->addWidget(cbOfferteSpeciali, 8, 2, 1, 2);
     dati->addWidget(cmdOfferteSpeciali, 8, 4);
     dati->addWidget(cmdPrezziPromo, 8, 5, 1, 2);
+    // On a larger screen the boxes take the room, the captions keep theirs.
+    for (int colonna : {1, 3, 5})
+        dati->setColumnStretch(colonna, 1);
     for (stMultiButton* b : {cmdBrowse1, cmdBrowse2})
         b->setMinimumSize(32, 24);
     for (stMultiButton* b : {cmdDB, cmdOfferteSpeciali, cmdPrezziPromo})
