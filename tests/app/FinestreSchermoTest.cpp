@@ -173,10 +173,10 @@ const std::vector<Finestra>& finestre() {
     return tutte;
 }
 
-// Windows known not to fit yet, by name: the warehouse's pages are laid
-// out for a screen about 960 pixels wide.
+// Windows known not to fit yet, by name (none at present): listed here, a
+// window is left out of the check, and its line must go once it fits.
 const QStringList& nonAncoraAdatte() {
-    static const QStringList nomi = {QStringLiteral("magazzino")};
+    static const QStringList nomi = {};
     return nomi;
 }
 
