@@ -29,6 +29,7 @@
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
 #include "shell/frmSplash.h"
+#include "widgets/ScreenFit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -118,6 +119,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         // last window (the splash, the login) goes away.
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(iconaProgramma());
+        // Every window fits the screen it opens on, and opens over its owner.
+        setScreenFitForAllWindows(true);
 
         // Step 1: the program-wide objects.
         LeggiMarcatoreLcd();

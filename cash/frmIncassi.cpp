@@ -19,6 +19,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "components/vistora/VantuPreview.h"
 #include "db/DbAccess.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
 
@@ -65,6 +66,11 @@ stMultiButton* pulsante(QWidget* parent, const QString& nome, const QString& tes
     auto* b = crea<stMultiButton>(parent, nome);
     b->setCaption(testo);
     b->setMinimumSize(120, 30);
+    // A caption longer than the key takes two lines.
+    const QFontMetrics fm(b->font());
+    const int wide = fm.horizontalAdvance(testo) + 12;
+    if (wide > b->minimumWidth())
+        b->setMinimumSize(std::max(b->minimumWidth(), wide / 2 + 24), std::max(30, 2 * fm.lineSpacing() + 8));
     return b;
 }
 
@@ -243,11 +249,14 @@ void frmIncassi::creaControlli() {
             l->hide();
         }
         auto* b = riga(v);
+        // Two by two, so that the keys keep their room on a small screen.
+        auto* scelte = new QGridLayout();
+        b->addLayout(scelte);
         const char* show[] = {"riepilogo per tipo", "riepilogo aliquote", "riepilogo reparti",
                               "riepilogo con e senza cliente"};
         for (int i = 0; i < 4; ++i) {
             opShow[i] = opzione(p, QStringLiteral("opShow_%1").arg(i), QString::fromUtf8(show[i]));
-            b->addWidget(opShow[i]);
+            scelte->addWidget(opShow[i], i / 2, i % 2);
             connect(opShow[i], &QRadioButton::clicked, this, [this, i] { opShow_Click(i); });
         }
         esclusivi(p, opShow);
@@ -416,8 +425,12 @@ void frmIncassi::creaControlli() {
         cmdAggiornaListaBuoniReso = pulsante(p, QStringLiteral("cmdAggiornaListaBuoniReso"),
                                              QStringLiteral("aggiorna la lista secondo i filtri impostati"));
         for (QWidget* w : std::initializer_list<QWidget*>{Label[1], cbClienteBR, Label[2], txNBuono, Label[3],
-                                                          dpDataBuono, ckAncheUsati, cmdAggiornaListaBuoniReso})
+                                                          dpDataBuono})
             h->addWidget(w);
+        auto* h2 = riga(v);
+        h2->addWidget(ckAncheUsati);
+        h2->addStretch();
+        h2->addWidget(cmdAggiornaListaBuoniReso);
         iGridBuoniReso = crea<KeyedGrid>(p, QStringLiteral("iGridBuoniReso"));
         iGridBuoniReso->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->addWidget(iGridBuoniReso);
@@ -483,9 +496,13 @@ void frmIncassi::creaControlli() {
         cbTotali = crea<QComboBox>(Frame[0], QStringLiteral("cbTotali"));
         cbTotali->hide();
         for (QWidget* w : std::initializer_list<QWidget*>{opTipoSel[0], opTipoSel[1], cbCliFor, cbTotali}) f3->addWidget(w);
+        // The dates and the account on one line, the kinds of movement on
+        // the next: side by side they need more than a small screen.
         h->addWidget(Frame[2]);
-        h->addWidget(Frame[1]);
-        h->addWidget(Frame[0]);
+        h->addWidget(Frame[0], 1);
+        auto* h2 = riga(v);
+        h2->addWidget(Frame[1]);
+        h2->addStretch();
         LVScadenze = lista(p, QStringLiteral("LVScadenze"),
                            {{"ID", 0}, {"data mov.", 2170}, {"movim.", 1640}, {"descrizione", 3942}, {"cliente", 3413},
                             {"pagato tramite", 2249}, {"scadenza", 1500}, {"importo", 1400, true}, {"pag.", 600},
@@ -612,8 +629,10 @@ void frmIncassi::Form_Load() {
         if (b == cmdVerifica || b->Caption().isEmpty()) continue;
         b->setCaption(Traduci(b->Caption()));
     }
-    for (QComboBox* c : {cbClienti, cbCliente, cbClienti1, cbClienteBR})
+    for (QComboBox* c : {cbClienti, cbCliente, cbClienti1, cbClienteBR}) {
         c->setEditText(Traduci(QStringLiteral("digitare la parte iniziale del cognome")));
+        makeRoomForText(*c, c->currentText());
+    }
     for (QTreeWidget* l : listeSalvate() + QList<QTreeWidget*>{LVFattBuo}) {
         if (l == LVAli || l == lvRieCli || l == lvRighe) continue;
         for (int i = 0; i < l->columnCount(); ++i) {

@@ -172,6 +172,19 @@ void frmVendita::creaControlli() {
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int i = 0; i < 8; ++i) opRep[i] = crea<QRadioButton>(this, indicato("opRep", i));
+    // The row editor's boxes say what they hold while empty; the short
+    // boxes take short captions.
+    const std::pair<QLineEdit*, const char*> didascalie[] = {
+        {txCodice, "codice"}, {txDescrizione, "descrizione"}, {txDesBreve, "descr. breve"},
+        {txQuantità, "q.tà"},   {txPrezzo, "prezzo"},         {txSconto, "sc.%"}};
+    for (const auto& [box, testo] : didascalie) {
+        box->setPlaceholderText(Traduci(QString::fromUtf8(testo)));
+        box->setToolTip(box->placeholderText());
+    }
+    const QString varianti[] = {gNomeSpec1, gNomeSpec2};
+    for (int i = 0; i < 2; ++i)
+        if (!varianti[i].trimmed().isEmpty()) cbSpec[i]->setPlaceholderText(Traduci(varianti[i]));
+    cbIVA->setPlaceholderText(Traduci(QStringLiteral("IVA")));
 
     LV = lista(this, QStringLiteral("LV"), 12);
 
@@ -500,13 +513,15 @@ void frmVendita::disponi() {
     m_disegno = QSize(largo ? 1040 : 800, 544);
 
     // Left: customer strip, row editor, rows.
-    posiziona(cbCliente, 2, 2, 200, 26);
-    posiziona(cmdCercaCli, 204, 2, 34, 26);
-    posiziona(cmdNuovoCliente, 240, 2, 50, 26);
-    posiziona(cmdUsaPunti, 292, 2, 54, 26);
-    posiziona(cmdVediPacchetti, 348, 2, 50, 26);
+    // The customer box is as wide as its hint, "Selezionare cliente o
+    // digitare parte iniziale"; the points and packages keys go under it.
+    posiziona(cbCliente, 2, 2, 306, 26);
+    posiziona(cmdCercaCli, 310, 2, 34, 26);
+    posiziona(cmdNuovoCliente, 346, 2, 52, 26);
     posiziona(cmdCaricaOrdine, 2, 30, 100, 24);
-    posiziona(lbPuntiCli, 298, 30, 100, 24);
+    posiziona(cmdUsaPunti, 104, 30, 60, 24);
+    posiziona(cmdVediPacchetti, 166, 30, 60, 24);
+    posiziona(lbPuntiCli, 228, 30, 170, 24);
     posiziona(txCodice, 2, 58, 100, 22);
     posiziona(txDescrizione, 104, 58, 196, 22);
     posiziona(txDesBreve, 302, 58, 96, 22);

@@ -24,6 +24,7 @@
 #include "db/Recordset.h"
 #include "shell/AreaRights.h"
 #include "shell/frmPrintLV.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/WindowHelpers.h"
 #include "warehouse/EsportaGiacenze.h"
 #include "warehouse/SelettoreArticoli.h"
@@ -172,6 +173,7 @@ frmMagazzino::frmMagazzino(QWidget* parent) : QWidget(parent) {
     creaColonne();
     collegaEventi();
     Form_Load();
+    letBoxesShrink(*this);
 }
 
 frmMagazzino::~frmMagazzino() {
@@ -287,21 +289,30 @@ void frmMagazzino::creaPaginaGiacenze() {
     g->addWidget(cbCategoria[0], 2, 1);
     g->addWidget(lbCategoria[1], 2, 2);
     g->addWidget(cbCategoria[1], 2, 3);
-    auto* stock = new QHBoxLayout;
-    stock->addWidget(Label1[1]);
-    stock->addWidget(ckSoloGiacenzeNonZero);
-    stock->addWidget(ckSoloMaggioriZero);
-    stock->addWidget(ckSoloMnZero);
-    stock->addWidget(ckNascondi);
-    stock->addStretch();
+    // The filters and the options take two lines each, so that the page
+    // fits an 800 x 600 screen.
+    auto* stock = new QGridLayout;
+    // Each box as wide as its caption: a wider one would not take a click
+    // past its text.
+    stock->addWidget(Label1[1], 0, 0);
+    stock->addWidget(ckSoloGiacenzeNonZero, 0, 1, Qt::AlignLeft);
+    stock->addWidget(ckSoloMaggioriZero, 0, 2, Qt::AlignLeft);
+    stock->addWidget(ckSoloMnZero, 1, 1, Qt::AlignLeft);
+    stock->addWidget(ckNascondi, 1, 2, Qt::AlignLeft);
+    stock->setColumnStretch(3, 1);
     g->addLayout(stock, 3, 0, 1, 4);
-    auto* opzioni = new QHBoxLayout;
-    opzioni->addWidget(label);
-    opzioni->addWidget(pic);
-    opzioni->addWidget(udm);
-    opzioni->addWidget(lbDesSpec2);
-    opzioni->addWidget(Picture);
-    opzioni->addStretch();
+    auto* opzioni = new QVBoxLayout;
+    auto* opzioni1 = new QHBoxLayout;
+    opzioni1->addWidget(label);
+    opzioni1->addWidget(pic);
+    opzioni1->addWidget(udm);
+    opzioni1->addStretch();
+    auto* opzioni2 = new QHBoxLayout;
+    opzioni2->addWidget(lbDesSpec2);
+    opzioni2->addWidget(Picture);
+    opzioni2->addStretch();
+    opzioni->addLayout(opzioni1);
+    opzioni->addLayout(opzioni2);
     g->addLayout(opzioni, 4, 0, 1, 4);
     g->addWidget(LVMag, 5, 0, 1, 4);
     g->setRowStretch(5, 1);
@@ -402,19 +413,25 @@ void frmMagazzino::creaPaginaArrivi() {
     righe->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{Label9, lbTotQua, Label5, lbTotArr}) righe->addWidget(w);
     g->addLayout(righe, 3, 0);
+    // The sources of an arrival on two lines, so that the page fits an
+    // 800 x 600 screen.
     auto* fonti = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdNuovoArrivo, cmdCercaArrivi, cmdCercaOrdine,
-                                                      cmdCercaOrdineEsterno, cmdImportaArrivo, cmdCaricaDocumento,
-                                                      cmdListaDaPN})
+                                                      cmdCercaOrdineEsterno})
         fonti->addWidget(w);
     fonti->addStretch();
     g->addLayout(fonti, 4, 0);
+    auto* fonti2 = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdImportaArrivo, cmdCaricaDocumento, cmdListaDaPN})
+        fonti2->addWidget(w);
+    fonti2->addStretch();
+    g->addLayout(fonti2, 5, 0);
     auto* fine = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdSalvaRigheArrivo, cmdCaricaRigheArrivo, ckStampaArrivo})
         fine->addWidget(w);
     fine->addStretch();
     fine->addWidget(cmdRegistraArrivo);
-    g->addLayout(fine, 5, 0);
+    g->addLayout(fine, 6, 0);
 }
 
 void frmMagazzino::creaPaginaMovimenti() {
@@ -471,17 +488,27 @@ void frmMagazzino::creaPaginaMovimenti() {
                                                       cbSpecMov1, cbSpecMov2})
         art->addWidget(w);
     g->addLayout(art, 0, 0);
-    auto* filtri = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{ckSelTipoMov, cbTipoMov, ckSelCliFor, cbLCliFor, ckDocumento,
-                                                      cbLTipoDoc, txLNumDoc, dpLDataDoc})
-        filtri->addWidget(w);
+    // The filters on two lines, so that the page fits an 800 x 600 screen.
+    auto* filtri = new QGridLayout;
+    filtri->addWidget(ckSelTipoMov, 0, 0, Qt::AlignLeft);
+    filtri->addWidget(cbTipoMov, 0, 1);
+    filtri->addWidget(ckSelCliFor, 0, 2, Qt::AlignLeft);
+    filtri->addWidget(cbLCliFor, 0, 3, 1, 3);
+    filtri->addWidget(ckDocumento, 1, 0, Qt::AlignLeft);
+    filtri->addWidget(cbLTipoDoc, 1, 1);
+    filtri->addWidget(txLNumDoc, 1, 2);
+    filtri->addWidget(dpLDataDoc, 1, 3);
+    filtri->setColumnStretch(5, 1);
     g->addLayout(filtri, 1, 0);
     auto* periodo = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{Label6[0], dpDaData, Label6[1], dpAData, opTipoQua[0],
-                                                      opTipoQua[1], ckNascondiDB})
+                                                      opTipoQua[1]})
         periodo->addWidget(w);
     periodo->addStretch();
-    g->addLayout(periodo, 2, 0);
+    auto* periodo2 = new QVBoxLayout;
+    periodo2->addLayout(periodo);
+    periodo2->addWidget(ckNascondiDB);
+    g->addLayout(periodo2, 2, 0);
     g->addWidget(LVMov, 3, 0);
     g->setRowStretch(3, 1);
     auto* totali = new QHBoxLayout;

@@ -121,17 +121,20 @@ void frmMsg::setBorderLess(bool borderLess) {
 void frmMsg::DrawFrame() {
     m_frameShown = BorderLess();
     if (!m_frameShown) return;
-    const int W = width(), H = height();
-    const int32_t white = 0xFFFFFF, dark = 0x808080, light = 0xC0C0C0;
-    mLine = {{{QLine(0, 0, 0, H), white},
-              {QLine(0, 0, W, 0), white},
-              {QLine(W - 1, 0, W - 1, H - 1), dark},
-              {QLine(0, H - 1, W - 1, H - 1), dark},
-              {QLine(1, 1, 1, H - 2), light},
-              {QLine(1, 1, W - 2, 1), light},
-              {QLine(W - 2, 1, W - 2, H - 2), light},
-              {QLine(1, H - 2, W - 2, H - 2), light}}};
+    mLine = edgeLines(width(), height());
     update();
+}
+
+std::array<frmMsg::FrameLine, 8> frmMsg::edgeLines(int W, int H) {
+    const int32_t white = 0xFFFFFF, dark = 0x808080, light = 0xC0C0C0;
+    return {{{QLine(0, 0, 0, H), white},
+             {QLine(0, 0, W, 0), white},
+             {QLine(W - 1, 0, W - 1, H - 1), dark},
+             {QLine(0, H - 1, W - 1, H - 1), dark},
+             {QLine(1, 1, 1, H - 2), light},
+             {QLine(1, 1, W - 2, 1), light},
+             {QLine(W - 2, 1, W - 2, H - 2), light},
+             {QLine(1, H - 2, W - 2, H - 2), light}}};
 }
 
 void frmMsg::applyWindowColor() {
@@ -377,6 +380,14 @@ void frmMsg::paintEvent(QPaintEvent*) {
     }
     if (m_frameShown) {
         for (const FrameLine& l : mLine) {
+            p.setPen(vbColor(l.color));
+            p.drawLine(l.line);
+        }
+    } else if (isWindow() && frameGeometry() == geometry()) {
+        // The window system gives the box no frame (an X server without a
+        // window manager): the box draws its own edge, or it would melt
+        // into the window under it.
+        for (const FrameLine& l : edgeLines(width(), height())) {
             p.setPen(vbColor(l.color));
             p.drawLine(l.line);
         }

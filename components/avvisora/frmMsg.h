@@ -97,6 +97,8 @@ private:
         int32_t color;
     };
     std::array<FrameLine, 8> mLine{};
+    // The lines of the raised edge of a box of the given inner size.
+    static std::array<FrameLine, 8> edgeLines(int W, int H);
     bool m_frameShown = false;
 
     QString m_text;

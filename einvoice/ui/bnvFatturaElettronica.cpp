@@ -3,6 +3,7 @@
 #include "einvoice/TabelleFE.h"
 #include "einvoice/TotaliFE.h"
 
+#include "widgets/ScreenFit.h"
 #include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
 #include "base/Clock.h"
@@ -144,6 +145,9 @@ bnvFatturaElettronica::bnvFatturaElettronica(QWidget* parent) : QWidget(parent),
     // set-up follows.
     impostaElenchi();
     impostaGriglie();
+    // Lists of long descriptions (tax regimes, document kinds) would
+    // otherwise make the pages wider than a small screen.
+    letBoxesShrink(*this);
 }
 
 bnvFatturaElettronica::~bnvFatturaElettronica() {
@@ -246,7 +250,7 @@ void bnvFatturaElettronica::creaPagine() {
     cbRegimeFiscale = nominato(new QComboBox, "cbRegimeFiscale");
     cbRegimeFiscale->setEditable(false);
     cbRegimeFiscale->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbRegimeFiscale->setMinimumContentsLength(30);
+    cbRegimeFiscale->setMinimumContentsLength(20);
     g1->addWidget(new QLabel(QStringLiteral("regime fiscale")), 4, 0);
     g1->addWidget(cbRegimeFiscale, 4, 1);
 
@@ -350,7 +354,7 @@ void bnvFatturaElettronica::creaPagine() {
     auto* g3 = new QGridLayout(p3);
     cbTipoDocumento = nominato(new QComboBox, "cbTipoDocumento");
     cbTipoDocumento->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbTipoDocumento->setMinimumContentsLength(30);
+    cbTipoDocumento->setMinimumContentsLength(20);
     g3->addWidget(new QLabel(QStringLiteral("tipo documento")), 0, 0);
     g3->addWidget(cbTipoDocumento, 0, 1);
     txDataDocumento = campo(g3, 0, 2, "txDataDocumento", QStringLiteral("data documento"), Stato::Bloccato);

@@ -26,6 +26,7 @@
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "shell/AreaRights.h"
 #include "widgets/FieldExit.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/tabulix/ScreenField.h"
@@ -119,15 +120,6 @@ void frmArticoli::costruisci() {
     ckIsService->setText(Traduci(QStringLiteral("è un servizio")));
     ckBloccato = crea<QCheckBox>(this, QStringLiteral("ckBloccato"));
     ckBloccato->setText(Traduci(QStringLiteral("agg.bloccato")));
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("codice articolo"))), 0, 0);
-    dati->addWidget(txCodice, 0, 1);
-    dati->addWidget(lbCodVuoto, 0, 2);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("barcode"))), 0, 3);
-    dati->addWidget(txBarcode, 0, 4);
-    dati->addWidget(lbBarcode2, 0, 5);
-    dati->addWidget(ckIsService, 0, 6);
-    dati->addWidget(etichetta(this, QStringLiteral("(non ha magazzino)")), 0, 7);
-    dati->addWidget(ckBloccato, 0, 8);
     // Row 2.
     ckNascosto = crea<QCheckBox>(this, QStringLiteral("ckNascosto"));
     ckNascosto->setText(QStringLiteral("art. nascosto"));
@@ -138,28 +130,12 @@ void frmArticoli::costruisci() {
     cbIVA = crea<QComboBox>(this, QStringLiteral("cbIVA"));
     ckAbiIvaRid = crea<QCheckBox>(this, QStringLiteral("ckAbiIvaRid"));
     ckAbiIvaRid->setText(Traduci(QStringLiteral("articolo abilitato per IVA ridotta")));
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("fornitore"))), 1, 0);
-    dati->addWidget(ckNascosto, 1, 1);
-    dati->addWidget(cbFornitore, 1, 2);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("reparto reg.cassa"))), 1, 3);
-    dati->addWidget(cbReparti, 1, 4);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("aliquota IVA"))), 1, 5);
-    dati->addWidget(cbIVA, 1, 6);
-    dati->addWidget(ckAbiIvaRid, 1, 7, 1, 2);
     // Rows 3 and 4.
     txDescrizione = testo(this, QStringLiteral("txDescrizione"), 100);
     txDescBreve = testo(this, QStringLiteral("txDescBreve"), 30);
     lbCat1 = etichetta(this, Traduci(gNomeCatMer1), QStringLiteral("lbCat1"));
     cbCat1 = crea<QComboBox>(this, QStringLiteral("cbCat1"));
     cmdBrowse1 = bottone(this, QStringLiteral("cmdBrowse1"), QStringLiteral("..."));
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("descrizione"))), 2, 0);
-    dati->addWidget(txDescrizione, 2, 1, 1, 8);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("descrizione sintetica (per stampa scontrino)"))), 3, 0,
-                    1, 2);
-    dati->addWidget(txDescBreve, 3, 2, 1, 2);
-    dati->addWidget(lbCat1, 3, 4);
-    dati->addWidget(cbCat1, 3, 5, 1, 2);
-    dati->addWidget(cmdBrowse1, 3, 7);
     // Row 5.
     lbCosto = etichetta(this, Traduci(QStringLiteral("costo (impon.)")), QStringLiteral("lbCosto"));
     txCosto = testo(this, QStringLiteral("txCosto"), 12, true);
@@ -173,19 +149,6 @@ void frmArticoli::costruisci() {
     lbCat2 = etichetta(this, Traduci(gNomeCatMer2), QStringLiteral("lbCat2"));
     cbCat2 = crea<QComboBox>(this, QStringLiteral("cbCat2"));
     cmdBrowse2 = bottone(this, QStringLiteral("cmdBrowse2"), QStringLiteral("..."));
-    dati->addWidget(lbCosto, 4, 0);
-    dati->addWidget(txCosto, 4, 1);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("al"))), 4, 2);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("UDM acq."))), 4, 3);
-    dati->addWidget(cbUdmAcq, 4, 4);
-    auto* ricMar = new QHBoxLayout;
-    ricMar->addWidget(opRicMar[0]);
-    ricMar->addWidget(opRicMar[1]);
-    ricMar->addWidget(txRicMar);
-    dati->addLayout(ricMar, 4, 5, 1, 2);
-    dati->addWidget(lbCat2, 5, 4);
-    dati->addWidget(cbCat2, 5, 5, 1, 2);
-    dati->addWidget(cmdBrowse2, 5, 7);
     // Row 6.
     txPrezzo = testo(this, QStringLiteral("txPrezzo"), 12, true);
     cbUDMVen = crea<QComboBox>(this, QStringLiteral("cbUDMVen"));
@@ -194,26 +157,91 @@ void frmArticoli::costruisci() {
     ckHaDB->setText(Traduci(QStringLiteral("articolo composto (movim.componenti)")));
     cmdDB = bottone(this, QStringLiteral("cmdDB"), Traduci(QStringLiteral("componenti articolo")));
     cmdDB->setEnabled(false);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("prezzo (IVA inc.)"))), 6, 0);
-    dati->addWidget(txPrezzo, 6, 1);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("al"))), 6, 2);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("UDM ven."))), 6, 3);
-    dati->addWidget(cbUDMVen, 6, 4);
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("rapporto tra UDM")) + QLatin1Char('\n') +
-                                        Traduci(QStringLiteral("(acquisto/vendita)"))),
-                    6, 5);
-    dati->addWidget(txUDM_REL, 6, 6);
-    dati->addWidget(ckHaDB, 7, 5, 1, 2);
-    dati->addWidget(cmdDB, 7, 7);
     // Row 7.
     cbOfferteSpeciali = crea<QComboBox>(this, QStringLiteral("cbOfferteSpeciali"));
     cmdOfferteSpeciali =
         bottone(this, QStringLiteral("cmdOfferteSpeciali"), Traduci(QStringLiteral("gruppi offerte speciali")));
     cmdPrezziPromo = bottone(this, QStringLiteral("cmdPrezziPromo"), Traduci(QStringLiteral("prezzi promo")));
-    dati->addWidget(etichetta(this, Traduci(QStringLiteral("eventuale gruppo offerta speciale"))), 8, 0, 1, 2);
+
+    // Seven columns: labels and boxes in pairs, the browse keys at the end;
+    // long captions wrap, so that the card and its keys fit an 800 x 600
+    // screen.
+    auto* lbNonMagazzino = etichetta(this, QStringLiteral("(non ha magazzino)"));
+    auto* lbDescBreve = etichetta(this, Traduci(QStringLiteral("descrizione sintetica (per stampa scontrino)")));
+    auto* lbUdmRel = etichetta(this, Traduci(QStringLiteral("rapporto tra UDM")) + QLatin1Char('\n') +
+                                         Traduci(QStringLiteral("(acquisto/vendita)")));
+    auto* lbOfferta = etichetta(this, Traduci(QStringLiteral("eventuale gruppo offerta speciale")));
+    auto* lbReparto = etichetta(this, Traduci(QStringLiteral("reparto reg.cassa")));
+    // Broken at a blank by hand: a label that wraps by itself makes the
+    // layout ask for its height at every width, and the frame then gives
+    // the window its preferred height instead of the screen's.
+    for (QLabel* l : {lbCodVuoto, lbNonMagazzino, lbDescBreve, lbOfferta, lbReparto})
+        l->setText(twoLines(l->text()));
+    principale->setContentsMargins(4, 4, 4, 4);
+    principale->setSpacing(4);
+    dati->setHorizontalSpacing(4);
+    destra->setSpacing(4);
+    auto coppia = [this](const QString& a, const QString& b) {
+        auto* h = new QHBoxLayout;
+        h->addWidget(etichetta(this, Traduci(a)));
+        h->addWidget(etichetta(this, Traduci(b)), 1);
+        return h;
+    };
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("codice articolo"))), 0, 0);
+    dati->addWidget(txCodice, 0, 1);
+    dati->addWidget(lbCodVuoto, 0, 2);
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("barcode"))), 0, 3);
+    dati->addWidget(txBarcode, 0, 4, 1, 2);
+    dati->addWidget(lbBarcode2, 0, 6);
+    dati->addWidget(ckIsService, 1, 0);
+    dati->addWidget(lbNonMagazzino, 1, 1);
+    dati->addWidget(ckBloccato, 1, 2);
+    dati->addWidget(ckNascosto, 1, 3);
+    dati->addWidget(ckAbiIvaRid, 1, 4, 1, 3);
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("fornitore"))), 2, 0);
+    dati->addWidget(cbFornitore, 2, 1);
+    dati->addWidget(lbReparto, 2, 2);
+    dati->addWidget(cbReparti, 2, 3);
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("aliquota IVA"))), 2, 4);
+    dati->addWidget(cbIVA, 2, 5, 1, 2);
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("descrizione"))), 3, 0);
+    dati->addWidget(txDescrizione, 3, 1, 1, 6);
+    dati->addWidget(lbDescBreve, 4, 0, 1, 2);
+    dati->addWidget(txDescBreve, 4, 2, 1, 2);
+    dati->addWidget(lbCat1, 4, 4);
+    dati->addWidget(cbCat1, 4, 5);
+    dati->addWidget(cmdBrowse1, 4, 6);
+    dati->addWidget(lbCosto, 5, 0);
+    dati->addWidget(txCosto, 5, 1);
+    dati->addLayout(coppia(QStringLiteral("al"), QStringLiteral("UDM acq.")), 5, 2);
+    dati->addWidget(cbUdmAcq, 5, 3);
+    auto* ricMar = new QHBoxLayout;
+    ricMar->addWidget(opRicMar[0]);
+    ricMar->addWidget(opRicMar[1]);
+    ricMar->addWidget(txRicMar, 1);
+    dati->addLayout(ricMar, 5, 4, 1, 3);
+    dati->addWidget(etichetta(this, Traduci(QStringLiteral("prezzo (IVA inc.)"))), 6, 0);
+    dati->addWidget(txPrezzo, 6, 1);
+    dati->addLayout(coppia(QStringLiteral("al"), QStringLiteral("UDM ven.")), 6, 2);
+    dati->addWidget(cbUDMVen, 6, 3);
+    dati->addWidget(lbCat2, 6, 4);
+    dati->addWidget(cbCat2, 6, 5);
+    dati->addWidget(cmdBrowse2, 6, 6);
+    dati->addWidget(lbUdmRel, 7, 0);
+    dati->addWidget(txUDM_REL, 7, 1);
+    dati->addWidget(ckHaDB, 7, 2, 1, 3);
+    dati->addWidget(cmdDB, 7, 5, 1, 2);
+    dati->addWidget(lbOfferta, 8, 0, 1, 2);
     dati->addWidget(cbOfferteSpeciali, 8, 2, 1, 2);
     dati->addWidget(cmdOfferteSpeciali, 8, 4);
-    dati->addWidget(cmdPrezziPromo, 8, 5);
+    dati->addWidget(cmdPrezziPromo, 8, 5, 1, 2);
+    // On a larger screen the boxes take the room, the captions keep theirs.
+    for (int colonna : {1, 3, 5})
+        dati->setColumnStretch(colonna, 1);
+    for (stMultiButton* b : {cmdBrowse1, cmdBrowse2})
+        b->setMinimumSize(32, 24);
+    for (stMultiButton* b : {cmdDB, cmdOfferteSpeciali, cmdPrezziPromo})
+        b->setMinimumSize(90, 32);
 
     // The lower panels share one place.
     auto* pannelli = new QWidget(this);
@@ -349,7 +377,7 @@ void frmArticoli::costruisci() {
     // Room for captions of three lines.
     for (stMultiButton* b : {cmdNuovo, cmdClona, cmdCerca, cmdSalva, cmdAssociazioniBarcode, cmdElimina,
                              cmdImportaArticoli, cmdModificaPrezzi, cmdBuoniSconto, cmdEsci})
-        b->setMinimumSize(140, 52);
+        b->setMinimumSize(124, 46);
     destra->addStretch(1);
     // The exit button takes the place of "buoni sconto" while it shows.
     destra->addWidget(cmdBuoniSconto);
@@ -363,6 +391,7 @@ void frmArticoli::costruisci() {
 
     picBlocca = crea<QWidget>(this, QStringLiteral("picBlocca"));
     picBlocca->hide();
+    letBoxesShrink(*this);
 
     // What the ARTICOLI columns hold; the barcode's limit follows the variants.
     using campi::Genere;

@@ -94,7 +94,7 @@ frmModificaPrezzi::frmModificaPrezzi(QWidget* parent) : QDialog(parent) {
     lbDesCat->setObjectName(QStringLiteral("lbDesCat"));
     cbCat = new QComboBox(this);
     cbCat->setObjectName(QStringLiteral("cbCat"));
-    cbCat->setMinimumWidth(220);
+    cbCat->setMinimumWidth(160);
     filtri->addWidget(lbDesCat);
     filtri->addWidget(cbCat);
     auto bottone = [&](stMultiButton*& b, const QString& nome, const QString& didascalia, QBoxLayout* dove) {
@@ -131,11 +131,14 @@ frmModificaPrezzi::frmModificaPrezzi(QWidget* parent) : QDialog(parent) {
     principale->addLayout(comandi);
 
     auto* calcolo = new QHBoxLayout;
+    // The two ways of calculating one above the other.
+    auto* modi = new QVBoxLayout;
+    calcolo->addLayout(modi);
     ckRicSco[0] = new QCheckBox(Traduci(QStringLiteral("calcola prezzo applicando ricarico sul costo")), this);
     ckRicSco[1] = new QCheckBox(Traduci(QStringLiteral("calcola costo applicando sconto sul prezzo")), this);
     for (int i = 0; i < 2; ++i) {
         ckRicSco[i]->setObjectName(QStringLiteral("ckRicSco_%1").arg(i));
-        calcolo->addWidget(ckRicSco[i]);
+        modi->addWidget(ckRicSco[i]);
     }
     Label1[1] = new QLabel(Traduci(QStringLiteral("ric./sco.")), this);
     Label1[1]->setObjectName(QStringLiteral("Label1_1"));
@@ -147,8 +150,11 @@ frmModificaPrezzi::frmModificaPrezzi(QWidget* parent) : QDialog(parent) {
     bottone(cmdCalcola, QStringLiteral("cmdCalcola"), QStringLiteral("applica calcolo a righe selezionate"), calcolo);
     calcolo->addStretch(1);
     principale->addLayout(calcolo);
-    // Room for the longer captions on two lines.
-    for (stMultiButton* b : {cmdAggiornaLista, cmdApplica, cmdCalcola}) b->setMinimumWidth(260);
+    // Room for the longer captions on two lines, and for the window on a
+    // small screen.
+    for (stMultiButton* b : {cmdAggiornaLista, cmdApplica, cmdCalcola}) b->setMinimumSize(200, 40);
+    for (stMultiButton* b : {stMultiButton1, cmdDeselezionaTutto}) b->setMinimumWidth(110);
+    principale->setContentsMargins(6, 6, 6, 6);
 
     iGrid = new QTableView(this);
     iGrid->setObjectName(QStringLiteral("iGrid"));

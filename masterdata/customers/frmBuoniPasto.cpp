@@ -55,7 +55,8 @@ frmBuoniPasto::frmBuoniPasto(QWidget* parent) : QDialog(parent) {
         b = new stMultiButton(this);
         b->setObjectName(nome);
         b->setCaption(didascalia);
-        b->setMinimumSize(120, 40);
+        // Tall enough for a caption on three lines.
+        b->setMinimumSize(120, 50);
         g->addWidget(b, 3, col);
     };
     tasto(cmdNuovo, QStringLiteral("cmdNuovo"), QStringLiteral("nuovo tipo di buono pasto"), 0);

@@ -24,6 +24,7 @@
 #include "masterdata/customers/frmCercaCli.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 #include "widgets/FieldExit.h"
 
@@ -42,6 +43,9 @@
 
 namespace bn {
 namespace {
+
+// Captions longer than this take two lines.
+constexpr qsizetype kCaptionOnOneLine = 24;
 
 const QString kInCorso = QStringLiteral("Inserimento/modifica cliente in corso");
 const QString kIvaStandard = QStringLiteral("- IVA STANDARD -          ");
@@ -88,13 +92,19 @@ frmClienti::~frmClienti() {
 
 void frmClienti::creaControlli() {
     auto* radice = new QHBoxLayout(this);
+    radice->setContentsMargins(4, 4, 4, 4);
+    radice->setSpacing(4);
     Picture1 = crea<QWidget>(this, QStringLiteral("Picture1"));
     radice->addWidget(Picture1, 1);
     auto* griglia = new QGridLayout(Picture1);
+    griglia->setContentsMargins(0, 0, 0, 0);
+    griglia->setHorizontalSpacing(4);
     int riga = 0;
     auto etichetta = [&](const QString& testo) {
         auto* l = crea<QLabel>(Picture1, QStringLiteral("label1_%1").arg(label1.size()));
-        l->setText(Traduci(testo));
+        // Long captions take two lines, so the card fits an 800 x 600 screen.
+        const QString t = Traduci(testo);
+        l->setText(t.size() > kCaptionOnOneLine ? twoLines(t) : t);
         label1 << l;
         return l;
     };
@@ -142,6 +152,8 @@ void frmClienti::creaControlli() {
     campo(txCFPIVA, QStringLiteral("txCFPIVA"), QStringLiteral("partita IVA"), 20, 3, 1);
     cmdCheckPIVA = crea<stMultiButton>(Picture1, QStringLiteral("cmdCheckPIVA"));
     griglia->addWidget(cmdCheckPIVA, riga + 1, 4);
+    for (stMultiButton* b : {cmdCheckCodFisc, cmdCheckPIVA})
+        b->setMinimumHeight(34);
     ckTaxFree = crea<QCheckBox>(Picture1, QStringLiteral("ckTaxFree"));
     griglia->addWidget(ckTaxFree, riga + 1, 5);
     riga += 2;
@@ -203,7 +215,7 @@ void frmClienti::creaControlli() {
     radice->addLayout(tasti);
     auto tasto = [&](stMultiButton*& b, const QString& nome) {
         b = crea<stMultiButton>(this, nome);
-        b->setMinimumSize(140, 50);
+        b->setMinimumSize(124, 46);
         tasti->addWidget(b);
     };
     tasto(cmdNuovo, QStringLiteral("cmdNuovo"));
@@ -213,6 +225,7 @@ void frmClienti::creaControlli() {
     tasto(cmdEsporta, QStringLiteral("cmdEsporta"));
     tasto(cmdPrintCard, QStringLiteral("cmdPrintCard"));
     tasti->addStretch(1);
+    letBoxesShrink(*this);
     tasto(cmdEsci, QStringLiteral("cmdEsci"));
     cmdEsci->setVisible(false);
     cmdSalva->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "sales/frmVendita.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/ModiVendita.h"
+#include "widgets/ScreenFit.h"
 #include "sales/TastiPagamento.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
@@ -772,6 +773,24 @@ TEST_P(frmVenditaTest, ACardTopUpKeepsTheRowItsDialogFilled) {
     EXPECT_TRUE(controllate.isEmpty()) << "the dialog already filled the row";
     ASSERT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(celle(w.LV, 0)[5], "20,00");
+}
+
+// The row editor's boxes say what they hold, and at the till's 800 x 600
+// (the area under the toolbar) every caption is whole, the customer box's
+// hint after a sale included.
+TEST_P(frmVenditaTest, TheRowEditorSaysWhatItsBoxesHoldAndEveryCaptionIsWhole) {
+    frmVendita& w = apri();
+    const struct {
+        QLineEdit* box;
+        const char* caption;
+    } boxes[] = {{w.txCodice, "codice"}, {w.txDescrizione, "descrizione"}, {w.txDesBreve, "descr. breve"},
+                 {w.txQuantità, "q.tà"},  {w.txPrezzo, "prezzo"},        {w.txSconto, "sc.%"}};
+    for (const auto& b : boxes)
+        EXPECT_EQ(b.box->placeholderText(), QString::fromUtf8(b.caption)) << b.box->objectName().toStdString();
+    w.cbCliente->setEditText(QStringLiteral("Selezionare cliente o digitare parte iniziale"));
+    QApplication::processEvents();
+    const QStringList faults = screenFitProblems(w, w.frameGeometry());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
 BN_ON_BOTH_ENGINES(frmVenditaTest);

@@ -1,0 +1,331 @@
+// Every area and dialog of the program on the screen the test runs on (the
+// offscreen screen is set to 800x600 and to 1280x1024 by two runs of this
+// program): opened as the program opens them, over the main window, each must
+// lie on the screen whole with every caption whole in its control. A window
+// joins by a line in the table of windows below.
+#include "app/StartupServices.h"
+#include "app/frmConfigDatabase.h"
+#include "components/avvisora/frmMsg.h"
+#include "components/tabulix/frmListVals.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "documents/frmStampaBuono.h"
+#include "documents/frmStampaDocumento.h"
+#include "documents/frmStampaMemoriaFiscale.h"
+#include "einvoice/ui/frmDatoFe.h"
+#include "masterdata/articles/frmAssociazioniBarcode.h"
+#include "masterdata/articles/frmAssortimento.h"
+#include "masterdata/articles/frmCercaArticoli.h"
+#include "masterdata/articles/frmGruppiOfferta.h"
+#include "masterdata/articles/frmModificaPrezzi.h"
+#include "masterdata/articles/frmNewBarcode.h"
+#include "masterdata/articles/frmNumeroBuono.h"
+#include "masterdata/customers/frmBuoniPasto.h"
+#include "masterdata/customers/frmBuoniSconto.h"
+#include "masterdata/customers/frmCardList.h"
+#include "masterdata/customers/frmCercaCli.h"
+#include "masterdata/customers/frmSpostaCard.h"
+#include "register/RegisterConfig.h"
+#include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
+#include "shell/frmLocked.h"
+#include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+#include "shell/frmOccupato.h"
+#include "shell/frmSplash.h"
+#include "tests/register/RegisterFakes.h"
+#include "tests/support/ServicesFixture.h"
+#include "warehouse/frmGiacenze.h"
+#include "widgets/ScreenFit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+namespace bn::test {
+namespace {
+
+// The faults of a window open on the screen, every page of its tab strips
+// looked at in turn.
+using Controlla = std::function<QStringList(QWidget&)>;
+
+// A window of the program as the program shows it: an area in the main
+// window, or a window opened over the main window. `apri` opens it, hands
+// it to the check while it shows, and answers the faults.
+struct Finestra {
+    const char* nome;
+    std::function<QStringList(frmMain&, const Controlla&)> apri;
+};
+
+// An area, through its toolbar key.
+Finestra area(const char* chiave) {
+    return {chiave, [chiave](frmMain& main, const Controlla& controlla) {
+                main.tasto(QString::fromLatin1(chiave))->trigger();
+                QApplication::processEvents();
+                if (!main.areaAperta()) return QStringList{QStringLiteral("does not open")};
+                return controlla(main);
+            }};
+}
+
+// A window made by `crea` (over the main window, or on its own when the
+// program opens it without an owner) and shown.
+template <class W>
+Finestra finestra(
+    const char* nome, std::function<std::unique_ptr<W>(frmMain&)> crea,
+    std::function<void(W&)> mostra = [](W& w) { w.show(); }) {
+    return {nome, [crea, mostra](frmMain& main, const Controlla& controlla) {
+                std::unique_ptr<W> w = crea(main);
+                mostra(*w);
+                QApplication::processEvents();
+                return controlla(*w);
+            }};
+}
+
+template <class W> Finestra sopra(const char* nome) {
+    return finestra<W>(nome, [](frmMain& main) { return std::make_unique<W>(&main); });
+}
+
+template <class W> Finestra sola(const char* nome) {
+    return finestra<W>(nome, [](frmMain&) { return std::make_unique<W>(); });
+}
+
+// A modal window: `apri` runs its loop, and the check looks at it from
+// inside the loop and then ends it.
+Finestra modale(const char* nome, std::function<void(frmMain&)> apri) {
+    return {nome, [apri](frmMain& main, const Controlla& controlla) {
+                QStringList difetti{QStringLiteral("no modal window showed")};
+                QTimer::singleShot(0, [&] {
+                    auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    if (!d) return;
+                    difetti = controlla(*d);
+                    d->done(0);
+                });
+                apri(main);
+                return difetti;
+            }};
+}
+
+const QString kMessaggioLungo =
+    QStringLiteral("Il documento non può essere salvato: il registratore di cassa non risponde. Controllare "
+                   "che sia acceso e "
+                   "collegato, poi riprovare; se il problema persiste chiamare l'assistenza tecnica.");
+
+const std::vector<Finestra>& finestre() {
+    static const std::vector<Finestra> tutte = {
+        area("vendite"),
+        area("incassi"),
+        area("articoli"),
+        area("clienti"),
+        area("fidelity"),
+        area("magazzino"),
+        modale("frmMsg (box)",
+               [](frmMain&) {
+                   frmMsg box;
+                   float secondi = 0;
+                   bool sopra = false;
+                   box.Message(kMessaggioLungo, 4, secondi, sopra);
+               }),
+        finestra<frmMsg>(
+            "frmMsg (notice)", [](frmMain&) { return std::make_unique<frmMsg>(); },
+            [](frmMsg& w) {
+                bool annulla = true, sopra = false;
+                float secondi = 0;
+                w.ShowMessage(kMessaggioLungo, annulla, secondi, sopra);
+            }),
+        finestra<frmOccupato>(
+            "frmOccupato", [](frmMain& main) { return std::make_unique<frmOccupato>(&main); },
+            [](frmOccupato&) {}),
+        sola<frmStampaFattura>("frmStampaFattura"),
+        sola<frmStampaRicevutaFiscale>("frmStampaRicevutaFiscale"),
+        sola<frmStampaBuono>("frmStampaBuono"),
+        sopra<frmStampaMemoriaFiscale>("frmStampaMemoriaFiscale"),
+        sopra<frmFatturaElettronica>("frmFatturaElettronica"),
+        sopra<frmLogin>("frmLogin"),
+        sopra<frmLocked>("frmLocked"),
+        sopra<frmConfigDatabase>("frmConfigDatabase"),
+        sola<frmSplash>("frmSplash"),
+        sopra<frmCercaArticoli>("frmCercaArticoli"),
+        sopra<frmCercaCli>("frmCercaCli"),
+        sopra<frmNewBarcode>("frmNewBarcode"),
+        sopra<frmNumeroBuono>("frmNumeroBuono"),
+        sopra<frmAssociazioniBarcode>("frmAssociazioniBarcode"),
+        sopra<frmModificaPrezzi>("frmModificaPrezzi"),
+        sopra<frmOfferteSpeciali>("frmOfferteSpeciali"),
+        sopra<frmAssortimento>("frmAssortimento"),
+        sopra<frmBuoniSconto>("frmBuoniSconto"),
+        sopra<frmBuoniPasto>("frmBuoniPasto"),
+        sopra<frmCardList>("frmCardList"),
+        sopra<frmSpostaCard>("frmSpostaCard"),
+        sopra<frmGiacenze>("frmGiacenze"),
+        sopra<tabulix::frmListVals>("frmListVals"),
+    };
+    return tutte;
+}
+
+// Windows known not to fit yet, by name (none at present): listed here, a
+// window is left out of the check, and its line must go once it fits.
+const QStringList& nonAncoraAdatte() {
+    static const QStringList nomi = {};
+    return nomi;
+}
+
+class FinestreSchermoTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(m_programma.isValid());
+        impostaCartellaProgramma(m_programma.path());
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        CreaOggettiGlobali();
+        InstallaFinestraOccupato();
+        gOpAdmin = true;
+        gMessaggioInCorso.clear();
+        gModelloRDC = 0;
+        gPortaRDC = 0;
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("0"));
+        registraAreeDelProgramma();
+        setScreenFitForAllWindows(true);
+        msgs.answerAll(1);
+    }
+    void TearDown() override {
+        for (const DescrizioneArea& a : descrizioniAree())
+            registraArea(a.chiave, {});
+        setBusyWindowHook({});
+        setScreenFitForAllWindows(false);
+        gAutoResize = false;
+        gOpAdmin = false;
+        gMessaggioInCorso.clear();
+        gConnectionString = m_connessione;
+        impostaCartellaProgramma(QString());
+        ServicesTest::TearDown();
+    }
+
+    // The faults of one window on this screen.
+    QStringList difetti(const Finestra& f) {
+        auto main = std::make_unique<frmMain>(std::make_unique<FakeSerialControl>());
+        main->setAzioneChiusura([] {});
+        main->show();
+        QApplication::processEvents();
+        const QStringList out = f.apri(*main, [](QWidget& w) { return controlla(w); });
+        main.reset();
+        QApplication::processEvents();
+        return out;
+    }
+
+    static QStringList controlla(QWidget& w) {
+        QStringList out = screenFitProblems(w, schermo());
+
+        // Every page of every tab strip, each looked at in turn.
+        for (QTabBar* barra : w.findChildren<QTabBar*>()) {
+            if (!barra->isVisibleTo(&w)) continue;
+            const int prima = barra->currentIndex();
+            for (int i = 0; i < barra->count(); ++i) {
+                if (i == prima || !barra->isTabEnabled(i) || !barra->isTabVisible(i)) continue;
+                // Clicked, as the operator picks a page: some windows change
+                // their page on the click only.
+                QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(i).center());
+                QApplication::processEvents();
+                for (const QString& d : screenFitProblems(w, schermo()))
+                    out << QStringLiteral("[%1] ").arg(barra->tabText(i)) + d;
+            }
+            if (prima >= 0) QTest::mouseClick(barra, Qt::LeftButton, {}, barra->tabRect(prima).center());
+        }
+        return out;
+    }
+
+    static QRect schermo() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+private:
+    QTemporaryDir m_programma;
+    QString m_connessione;
+};
+
+TEST_P(FinestreSchermoTest, OgniFinestraStaNelloSchermo) {
+    const QRect s = schermo();
+    for (const bool autoResize : {false, true}) {
+        gAutoResize = autoResize;
+        for (const Finestra& f : finestre()) {
+            const QStringList d = difetti(f);
+            const QString nome = QString::fromLatin1(f.nome);
+            const std::string dove = QStringLiteral("%1 on %2x%3, AutoResize %4")
+                                         .arg(nome)
+                                         .arg(s.width())
+                                         .arg(s.height())
+                                         .arg(autoResize ? 1 : 0)
+                                         .toStdString();
+            if (nonAncoraAdatte().contains(nome)) {
+                // The list is about the smallest screen.
+                if (d.isEmpty() && s.width() <= 800)
+                    ADD_FAILURE() << dove << " fits now: take it off the list of windows not fitting yet";
+                continue;
+            }
+            EXPECT_TRUE(d.isEmpty()) << dove << ":\n  " << d.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+// The print windows ("Stampa nuova copia ?") and the busy window open
+// centred over the main window, which the program gives them as no owner.
+TEST_P(FinestreSchermoTest, LeFinestreDiStampaEDiAttesaSiApronoSopraLaFinestraPrincipale) {
+    const struct {
+        const char* nome;
+        std::function<std::unique_ptr<QWidget>(QWidget&)> crea;
+    } casi[] = {
+        {"frmStampaFattura", [](QWidget&) { return std::make_unique<frmStampaFattura>(); }},
+        {"frmStampaRicevutaFiscale", [](QWidget&) { return std::make_unique<frmStampaRicevutaFiscale>(); }},
+        {"frmStampaBuono", [](QWidget&) { return std::make_unique<frmStampaBuono>(); }},
+        {"frmOccupato", [](QWidget& main) { return std::make_unique<frmOccupato>(&main); }},
+    };
+    frmMain main(std::make_unique<FakeSerialControl>());
+    main.setAzioneChiusura([] {});
+    gAutoResize = true;
+    main.show();
+    main.resize(schermo().width() * 3 / 4, schermo().height() * 3 / 4);
+    main.move(schermo().width() / 8, schermo().height() / 8);
+    main.activateWindow();
+    QApplication::processEvents();
+    for (const auto& c : casi) {
+        std::unique_ptr<QWidget> w = c.crea(main);
+        w->show();
+        QApplication::processEvents();
+        const QPoint scarto = w->frameGeometry().center() - main.frameGeometry().center();
+        EXPECT_LE(scarto.manhattanLength(), 2) << c.nome << " opens at " << w->x() << "," << w->y();
+    }
+}
+
+// A message box draws its own edge where the window system gives it no
+// frame (an X server without a window manager), so that it stands out from
+// the window under it.
+TEST_P(FinestreSchermoTest, UnMessaggioSenzaCorniceDelSistemaDisegnaIlSuoBordo) {
+    frmMsg box;
+    bool annulla = false, sopra = false;
+    float secondi = 0;
+    box.ShowMessage(kMessaggioLungo, annulla, secondi, sopra);
+    QApplication::processEvents();
+    ASSERT_EQ(box.frameGeometry(), box.geometry()) << "this screen gives windows no frame";
+    const QImage immagine = box.grab().toImage();
+    const QColor fondo = immagine.pixelColor(immagine.width() / 2, immagine.height() - 8);
+    for (const QPoint p :
+         {QPoint(0, immagine.height() / 2), QPoint(immagine.width() - 1, immagine.height() / 2),
+          QPoint(immagine.width() / 2, 0), QPoint(immagine.width() / 2, immagine.height() - 1)})
+        EXPECT_NE(immagine.pixelColor(p), fondo) << p.x() << "," << p.y();
+}
+
+BN_ON_BOTH_ENGINES(FinestreSchermoTest);
+
+} // namespace
+} // namespace bn::test
