@@ -22,6 +22,7 @@
 #include "register/RegisterConfig.h"
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
+#include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
@@ -112,6 +113,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverEpsonWeb();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.
