@@ -103,8 +103,8 @@ private:
         if (prendi(comando, Guasto::NonTrovatoBody))
             return {{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}};
         QString dentro;
-        bool successo = esegui(comando, dentro);
-        if (prendi(comando, Guasto::Insuccesso)) successo = false;
+        // A refused document is not printed.
+        const bool successo = !prendi(comando, Guasto::Insuccesso) && esegui(comando, dentro);
         const bool s = prendi(comando, Guasto::PrefissoS) != nullptr;
         const bool attaccato = prendi(comando, Guasto::BodyAttaccato) != nullptr;
         const QByteArray r = risposta(successo, dentro, s ? QStringLiteral("s:") : QStringLiteral("soapenv:"), attaccato);
