@@ -1,8 +1,7 @@
+#include "register/drivers/demo/frmScontrinoDemo.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/EpsonWebProtocol.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
-
-#include "register/drivers/demo/frmScontrinoDemo.h"
 #include "tests/register/DriverClock.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
@@ -35,13 +34,16 @@ TEST(EpsonWebProtocol, RequestByteForByte) {
     // The length counts the bytes of the UTF-8 body, not its characters.
     const QByteArray accentata = epsonweb::richiesta(QStringLiteral("<x data=\"però\" />"));
     const QByteArray semplice = epsonweb::richiesta(QStringLiteral("<x data=\"pero\" />"));
-    EXPECT_TRUE(accentata.contains("Content-Length:  " + QByteArray::number(epsonweb::corpo(QStringLiteral("<x data=\"pero\" />")).size() + 1)));
+    EXPECT_TRUE(accentata.contains(
+        "Content-Length:  " +
+        QByteArray::number(epsonweb::corpo(QStringLiteral("<x data=\"pero\" />")).size() + 1)));
     EXPECT_EQ(accentata.size(), semplice.size() + 1);
 }
 
 TEST(EpsonWebProtocol, ReplyReading) {
-    const QString busta = QStringLiteral("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n<?xml version=\"1.0\"?>"
-                                         "<soapenv:Envelope><soapenv:Body>%1</soapenv:Body></soapenv:Envelope>");
+    const QString busta =
+        QStringLiteral("HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\n<?xml version=\"1.0\"?>"
+                       "<soapenv:Envelope><soapenv:Body>%1</soapenv:Body></soapenv:Envelope>");
     const struct {
         QString ricevuto;
         epsonweb::Esito esito;
@@ -52,12 +54,17 @@ TEST(EpsonWebProtocol, ReplyReading) {
         // right after the Body tag: its "<" is skipped and positions 19-22 say "true"
         {busta.arg(QStringLiteral("<response success=\"true\" code=\"\"/>")), epsonweb::Esito::Successo,
          "response success=\"true\" code=\"\"/>"},
-        {busta.arg(QStringLiteral("\r\n<response success=\"false\" code=\"EPTR_REC_EMPTY\"/>")), epsonweb::Esito::Fallita, nullptr},
-        {QStringLiteral("HTTP/1.1 200 OK\r\n\r\n<s:Envelope><s:Body>\r\n<Response Success=\"true\"/></s:Body></s:Envelope>"),
+        {busta.arg(QStringLiteral("\r\n<response success=\"false\" code=\"EPTR_REC_EMPTY\"/>")),
+         epsonweb::Esito::Fallita, nullptr},
+        {QStringLiteral("HTTP/1.1 200 OK\r\n\r\n<s:Envelope><s:Body>\r\n<Response "
+                        "Success=\"true\"/></s:Body></s:Envelope>"),
          epsonweb::Esito::Successo, nullptr},
-        {busta.arg(QStringLiteral("\r\n<response success=\"true\"/>")).left(60), epsonweb::Esito::Incompleta, nullptr},
-        {QStringLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), epsonweb::Esito::Fallita, nullptr},
-        {QStringLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"), epsonweb::Esito::Incompleta, nullptr},
+        {busta.arg(QStringLiteral("\r\n<response success=\"true\"/>")).left(60), epsonweb::Esito::Incompleta,
+         nullptr},
+        {QStringLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"), epsonweb::Esito::Fallita,
+         nullptr},
+        {QStringLiteral("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"),
+         epsonweb::Esito::Incompleta, nullptr},
         {QStringLiteral("HTTP/1.1 20"), epsonweb::Esito::Incompleta, nullptr},
         {QString(), epsonweb::Esito::Incompleta, nullptr},
     };
@@ -68,14 +75,19 @@ TEST(EpsonWebProtocol, ReplyReading) {
             EXPECT_EQ(risposta.toStdString(), c.risposta);
         }
     }
-    const QString r = QStringLiteral("<response><addInfo><ZRepNumber>35</zRepNumber><responseData>x</responseData>");
-    EXPECT_EQ(epsonweb::valoreTag(r, QStringLiteral("zRepNumber"), QStringLiteral("0")), QStringLiteral("35"));
-    EXPECT_EQ(epsonweb::valoreTag(r, QStringLiteral("fiscalReceiptNumber"), QStringLiteral("0")), QStringLiteral("0"));
-    EXPECT_EQ(epsonweb::valoreTag(QStringLiteral("<a>senza fine"), QStringLiteral("a"), QStringLiteral("d")), QStringLiteral("d"));
+    const QString r =
+        QStringLiteral("<response><addInfo><ZRepNumber>35</zRepNumber><responseData>x</responseData>");
+    EXPECT_EQ(epsonweb::valoreTag(r, QStringLiteral("zRepNumber"), QStringLiteral("0")),
+              QStringLiteral("35"));
+    EXPECT_EQ(epsonweb::valoreTag(r, QStringLiteral("fiscalReceiptNumber"), QStringLiteral("0")),
+              QStringLiteral("0"));
+    EXPECT_EQ(epsonweb::valoreTag(QStringLiteral("<a>senza fine"), QStringLiteral("a"), QStringLiteral("d")),
+              QStringLiteral("d"));
 }
 
 TEST(EpsonWebProtocol, SerialNumbersAndNumberForms) {
-    EXPECT_EQ(epsonweb::matricola(QStringLiteral("0112345678AB"), QStringLiteral("M")), QStringLiteral("ABM78123456"));
+    EXPECT_EQ(epsonweb::matricola(QStringLiteral("0112345678AB"), QStringLiteral("M")),
+              QStringLiteral("ABM78123456"));
     EXPECT_EQ(epsonweb::matricola(QStringLiteral("0112345678AB"), QString()), QStringLiteral("12345678AB"));
     const QLocale prima;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -119,7 +131,8 @@ protected:
         sim->azzera();
         return *d;
     }
-    int32_t riga(float q, double prezzo, int16_t reparto, const char* descr, double valore = 0, float sconto = 0) {
+    int32_t riga(float q, double prezzo, int16_t reparto, const char* descr, double valore = 0,
+                 float sconto = 0) {
         Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
         QString t = QString::fromUtf8(descr);
         return d->InviaRiga(q, p, reparto, t, v, sconto);
@@ -256,8 +269,10 @@ TEST_F(EpsonWebTest, PaymentTable) {
         {"CM", 5, "description=\"Pagam.Elettron.\""},
         {"X", 4, "description=\"Ticket rest.\" amount=\"10,00\" Type=\"3\" index=\"0\" justification=\"1\""},
         {"N", 0, "description=\"Non riscosso\" amount=\"10,00\" Type=\"2\" index=\"0\" justification=\"1\""},
-        {"CM", 0, "<directIO command=\"1084\" data=\"01NON RISCOSSO MERCE                    0000010005011\" />"},
-        {"CS", 0, "<directIO command=\"1084\" data=\"01NON RISCOSSO SERVIZI                  0000010005021\" />"},
+        {"CM", 0,
+         "<directIO command=\"1084\" data=\"01NON RISCOSSO MERCE                    0000010005011\" />"},
+        {"CS", 0,
+         "<directIO command=\"1084\" data=\"01NON RISCOSSO SERVIZI                  0000010005021\" />"},
         {"CF", 0, "description=\"Non risc. segue fatt.\" amount=\"10,00\" Type=\"5\" index=\"04\""},
         {"SN", 0, "description=\"Non riscosso SSN\" amount=\"10,00\" Type=\"5\" index=\"05\""},
         {"TR", 0, "description=\"Ticket restaurant\" amount=\"10,00\" Type=\"3\" index=\"00\""},
@@ -270,7 +285,8 @@ TEST_F(EpsonWebTest, PaymentTable) {
         EXPECT_EQ(paga(10, c.codice, c.numero), 0);
         const QString aggiunto = w.documento().mid(prima.size());
         if (*c.atteso) {
-            EXPECT_TRUE(aggiunto.contains(QString::fromLatin1(c.atteso))) << c.codice << c.numero << aggiunto.toStdString();
+            EXPECT_TRUE(aggiunto.contains(QString::fromLatin1(c.atteso)))
+                << c.codice << c.numero << aggiunto.toStdString();
         } else {
             EXPECT_TRUE(aggiunto.isEmpty()) << aggiunto.toStdString();
         }
@@ -301,18 +317,22 @@ TEST_F(EpsonWebTest, VoidsAndRefunds) {
     Currency importo;
     QString loc = QStringLiteral("99MAB000001"), nessuna;
     ASSERT_EQ(d->AnnullaDocumento(data, sco, chiusura, importo, loc), 0);
-    EXPECT_EQ(sim->comandi().last().toStdString(),
-              "<printerCommand><directIO command=\"1078\" data=\"0140001VOID 0034 0012 01072020 ABM78123456\" "
-              "timeout=\"10000\" /></printerCommand>");
+    EXPECT_EQ(
+        sim->comandi().last().toStdString(),
+        "<printerCommand><directIO command=\"1078\" data=\"0140001VOID 0034 0012 01072020 ABM78123456\" "
+        "timeout=\"10000\" /></printerCommand>");
     ASSERT_EQ(d->InviaAperturaPraticaReso(data, sco, chiusura, loc, nessuna), 0);
     ASSERT_EQ(riga(1, 5, 2, "Maglia"), 0);
     ASSERT_EQ(paga(5, "C"), 0);
     ASSERT_EQ(chiudi(), 0);
-    EXPECT_TRUE(w.documento().startsWith(QStringLiteral(
-        "<printerFiscalReceipt><printRecMessage  operator=\"1\" messageType=\"4\" message=\"REFUND 0034 0012 01072020 "
-        "99MAB000001\" font=\"1\" index=\"1\" /><printRecRefund operator=\"1\" justification=\"1\" department=\"2\" "
-        "unitPrice=\"5,00\" quantity=\"1,000\" description=\"Maglia\"/><printRecTotal operator=\"01\" description=\"\" "
-        "amount=\"0\" Type=\"0\" index=\"0\" justification=\"2\" /><endFiscalReceipt")))
+    EXPECT_TRUE(w.documento().startsWith(
+        QStringLiteral("<printerFiscalReceipt><printRecMessage  operator=\"1\" messageType=\"4\" "
+                       "message=\"REFUND 0034 0012 01072020 "
+                       "99MAB000001\" font=\"1\" index=\"1\" /><printRecRefund operator=\"1\" "
+                       "justification=\"1\" department=\"2\" "
+                       "unitPrice=\"5,00\" quantity=\"1,000\" description=\"Maglia\"/><printRecTotal "
+                       "operator=\"01\" description=\"\" "
+                       "amount=\"0\" Type=\"0\" index=\"0\" justification=\"2\" /><endFiscalReceipt")))
         << w.documento().toStdString();
     gModoRT = false;
     EXPECT_EQ(d->AnnullaDocumento(data, sco, chiusura, importo, loc), 300);
@@ -347,14 +367,17 @@ TEST_F(EpsonWebTest, NonFiscalDocumentAndCommands) {
         std::function<int32_t()> op;
         const char* comando;
     } casi[] = {
-        {[&] { return d->InviaAperturaCassetto(); }, "<printerCommand><openDrawer operator=\"01\" /></printerCommand>"},
+        {[&] { return d->InviaAperturaCassetto(); },
+         "<printerCommand><openDrawer operator=\"01\" /></printerCommand>"},
         {[&] { return d->InviaChiusuraFiscale(); },
-         "<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura fiscale\" /><printZReport operator=\"1\" "
+         "<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura fiscale\" /><printZReport "
+         "operator=\"1\" "
          "/></printerFiscalReport>"},
         {[&] { return d->InviaGiornaleIVA(); },
          "<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura non fiscale\" /><printXReport "
          "operator=\"1\" /></printerFiscalReport>"},
-        {[&] { return d->InviaRapportoTotali(); }, "<printerCommand><directIO command=\"2003\" data=\"01\" /></printerCommand>"},
+        {[&] { return d->InviaRapportoTotali(); },
+         "<printerCommand><directIO command=\"2003\" data=\"01\" /></printerCommand>"},
         {[&] { return d->VerificaRegistratoreConnesso(); }, kVerifica},
         {[&] {
              QDateTime x;
@@ -367,7 +390,8 @@ TEST_F(EpsonWebTest, NonFiscalDocumentAndCommands) {
              int16_t x = 0;
              return d->Display(a, b, x);
          },
-         "<printerCommand><displayText operator=\"01\" data=\"Pane e &lt;latte&gt;      1,50                \" "
+         "<printerCommand><displayText operator=\"01\" data=\"Pane e &lt;latte&gt;      1,50                "
+         "\" "
          "/></printerCommand>"},
         {[&] { return d->ClearDisplay(); }, "<printerCommand><clearText operator=\"01\" /></printerCommand>"},
     };
@@ -391,9 +415,10 @@ TEST_F(EpsonWebTest, BarcodeHeights) {
     bool chiaro = true;
     EXPECT_EQ(d->InviaBarcodeEx(tipo, h, chiaro, codice), 0);
     EXPECT_EQ(h, 80);
-    EXPECT_TRUE(d->documento().endsWith(QStringLiteral(
-        "<printBarCode operator=\"1\" position=\"10\" width=\"2\" height=\"80\" hRIPosition=\"1\" hRIFont=\"A\" "
-        "codeType=\"EAN13\" code=\"8001234567890\" />")));
+    EXPECT_TRUE(
+        d->documento().endsWith(QStringLiteral("<printBarCode operator=\"1\" position=\"10\" width=\"2\" "
+                                               "height=\"80\" hRIPosition=\"1\" hRIFont=\"A\" "
+                                               "codeType=\"EAN13\" code=\"8001234567890\" />")));
     tipo = QStringLiteral("CODE128");
     EXPECT_EQ(d->InviaBarcodeEx(tipo, h, chiaro, codice), 0);
     EXPECT_TRUE(d->documento().endsWith(QStringLiteral("codeType=\"CODE128\" code=\"{C8001234567890\" />")));
@@ -406,14 +431,10 @@ TEST_F(EpsonWebTest, Misbehaviours) {
         EpsonWebPrinterSim::Cue cue;
         int32_t esito;
     } casi[] = {
-        {{G::Silenzio, QStringLiteral("2003")}, 60},
-        {{G::Parziale, QStringLiteral("2003")}, 60},
-        {{G::Insuccesso, QStringLiteral("2003")}, 1},
-        {{G::NonTrovato, QStringLiteral("2003")}, 1},
-        {{G::NonTrovatoBody, QStringLiteral("2003")}, 60},
-        {{G::PrefissoS, QStringLiteral("2003")}, 0},
-        {{G::BodyAttaccato, QStringLiteral("2003")}, 0},
-        {{G::Lenta, QStringLiteral("2003"), 1, 50}, 0},
+        {{G::Silenzio, QStringLiteral("2003")}, 60},       {{G::Parziale, QStringLiteral("2003")}, 60},
+        {{G::Insuccesso, QStringLiteral("2003")}, 1},      {{G::NonTrovato, QStringLiteral("2003")}, 1},
+        {{G::NonTrovatoBody, QStringLiteral("2003")}, 60}, {{G::PrefissoS, QStringLiteral("2003")}, 0},
+        {{G::BodyAttaccato, QStringLiteral("2003")}, 0},   {{G::Lenta, QStringLiteral("2003"), 1, 50}, 0},
     };
     for (const auto& c : casi) {
         sim->azzera();
@@ -433,7 +454,8 @@ TEST_F(EpsonWebTest, SecondRequestDuringAWait) {
     auto& w = driver();
     sim->guasta({G::Lenta, QStringLiteral("2003"), 1, 300});
     int32_t seconda = -1;
-    QTimer::singleShot(100, [&] { seconda = w.InviaComando(QStringLiteral("<printerCommand><x/></printerCommand>")); });
+    QTimer::singleShot(
+        100, [&] { seconda = w.InviaComando(QStringLiteral("<printerCommand><x/></printerCommand>")); });
     EXPECT_EQ(d->InviaRapportoTotali(), 0);
     EXPECT_EQ(seconda, 200);
     EXPECT_EQ(sim->comandi().size(), 1);
@@ -458,7 +480,8 @@ TEST_F(EpsonWebTest, ModelThirtyThroughTheFront) {
     QString codice = QStringLiteral("8001234567890");
     EXPECT_EQ(reg().InviaBarcode(codice), 0);
     auto* w = dynamic_cast<EPSON_MATE_WEB*>(reg().driver());
-    EXPECT_TRUE(w->documento().contains(QStringLiteral("height=\"60\" hRIPosition=\"1\" hRIFont=\"A\" codeType=\"EAN13\"")));
+    EXPECT_TRUE(w->documento().contains(
+        QStringLiteral("height=\"60\" hRIPosition=\"1\" hRIFont=\"A\" codeType=\"EAN13\"")));
 }
 
 TEST_F(EpsonWebTest, FixedAnswersAndQuery) {

@@ -2,7 +2,6 @@
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
-
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -29,13 +28,13 @@ TEST(MicrelecProtocol, FramesCarryTheirCheckDigits) {
         const char* comando;
         const char* cifre;
     } casi[] = {
-        {"a/", "44"},                          // 97 + 47
-        {"x/7/0/0/", "03"},                    // closure
-        {"q/1/", "00"},                        // the sum is exactly 256
-        {"3/S/PANE//2.000/1.50/1/4/", "59"},   // sale row
-        {"5/1/12,5//1.000000//", "95"},        // payment
-        {"+/1/05032021/120/37/", "09"},        // void
-        {"4/1.50/Sconto 1,50//0/0/1/", "42"},  // row discount
+        {"a/", "44"},                         // 97 + 47
+        {"x/7/0/0/", "03"},                   // closure
+        {"q/1/", "00"},                       // the sum is exactly 256
+        {"3/S/PANE//2.000/1.50/1/4/", "59"},  // sale row
+        {"5/1/12,5//1.000000//", "95"},       // payment
+        {"+/1/05032021/120/37/", "09"},       // void
+        {"4/1.50/Sconto 1,50//0/0/1/", "42"}, // row discount
     };
     for (const auto& c : casi) {
         const QByteArray atteso = QByteArray("\x02") + c.comando + c.cifre + "\x03";
@@ -52,12 +51,20 @@ TEST(MicrelecProtocol, ReplyFields) {
         int errore, device, fiscale;
         std::optional<QStringList> campi;
     } casi[] = {
-        {"\x02" "00/00/00/44\x03", true, 0, 0, 0, std::nullopt},              // 13 characters: no fields
-        {"\x02" "00/00/00/X/44\x03", true, 0, 0, 0, QStringList{"X"}},        // 15: one field
-        {"\x02" "1A/01/04/a/bc/44\x03", true, 0x1A, 1, 4, QStringList{"a", "bc"}},
-        {"\x02" "zz/q1/00/44\x03", true, 0, 0, 0, std::nullopt},              // unreadable numbers read 0
-        {"00/04/00/", false, 0, 4, 0, std::nullopt},                          // 9: none
-        {"05/00/00/1/44\x03", false, 5, 0, 0, QStringList{"1", "44\x03"}},    // the closing stays in the last
+        {"\x02"
+         "00/00/00/44\x03",
+         true, 0, 0, 0, std::nullopt}, // 13 characters: no fields
+        {"\x02"
+         "00/00/00/X/44\x03",
+         true, 0, 0, 0, QStringList{"X"}}, // 15: one field
+        {"\x02"
+         "1A/01/04/a/bc/44\x03",
+         true, 0x1A, 1, 4, QStringList{"a", "bc"}},
+        {"\x02"
+         "zz/q1/00/44\x03",
+         true, 0, 0, 0, std::nullopt},                                     // unreadable numbers read 0
+        {"00/04/00/", false, 0, 4, 0, std::nullopt},                       // 9: none
+        {"05/00/00/1/44\x03", false, 5, 0, 0, QStringList{"1", "44\x03"}}, // the closing stays in the last
     };
     for (const auto& c : casi) {
         const micrelec::Risposta r = micrelec::decodifica(c.risposta, c.seriale);
@@ -66,8 +73,14 @@ TEST(MicrelecProtocol, ReplyFields) {
         EXPECT_EQ(r.statoFiscale, c.fiscale) << c.risposta.toStdString();
         EXPECT_EQ(r.campi, c.campi) << c.risposta.toStdString();
     }
-    EXPECT_TRUE(micrelec::decodifica("\x02" "0E/00/00/44\x03", true).erroreOccupato());
-    EXPECT_TRUE(micrelec::decodifica("\x02" "00/04/00/44\x03", true).carta());
+    EXPECT_TRUE(micrelec::decodifica("\x02"
+                                     "0E/00/00/44\x03",
+                                     true)
+                    .erroreOccupato());
+    EXPECT_TRUE(micrelec::decodifica("\x02"
+                                     "00/04/00/44\x03",
+                                     true)
+                    .carta());
 }
 
 TEST(MicrelecProtocol, NumberFormsWhateverTheMachineLocale) {
@@ -98,18 +111,20 @@ TEST(MicrelecProtocol, PaymentTotalizers) {
         const char* atteso;
         bool tr;
     } casi[] = {
-        {"C", 0, "", "", "1", false},    {"N", 0, "", "", "2", false},   {"A", 0, "", "", "6", false},
-        {"B", 0, "", "", "4", false},    {"R", 0, "", "", "5", false},   {"SP", 0, "", "", "10", false},
-        {"CM", 0, "", "", "2", false},   {"CS", 0, "", "", "7", false},  {"CF", 0, "", "", "8", false},
-        {"SN", 0, "", "", "9", false},   {"TR", 2, "", "", "3", true},   {"", 3, "", "", "3", false},
+        {"C", 0, "", "", "1", false},     {"N", 0, "", "", "2", false},
+        {"A", 0, "", "", "6", false},     {"B", 0, "", "", "4", false},
+        {"R", 0, "", "", "5", false},     {"SP", 0, "", "", "10", false},
+        {"CM", 0, "", "", "2", false},    {"CS", 0, "", "", "7", false},
+        {"CF", 0, "", "", "8", false},    {"SN", 0, "", "", "9", false},
+        {"TR", 2, "", "", "3", true},     {"", 3, "", "", "3", false},
         {"S", 0, "P3S4", "", "4", false}, {"CF", 0, "", "CM5CF6", "6", false},
-        {"TR", 0, "", "TR7", "7", true}, {"c", 0, "", "", "", false},    {"ZZ", 0, "", "", "", false},
-        {"P", 0, "", "", "", false},
+        {"TR", 0, "", "TR7", "7", true},  {"c", 0, "", "", "", false},
+        {"ZZ", 0, "", "", "", false},     {"P", 0, "", "", "", false},
     };
     for (const auto& c : casi) {
         bool tr = false;
-        EXPECT_EQ(micrelec::totalizzatore(QString::fromLatin1(c.tipo), c.numero, QString::fromLatin1(c.singola),
-                                          QString::fromLatin1(c.doppia), tr),
+        EXPECT_EQ(micrelec::totalizzatore(QString::fromLatin1(c.tipo), c.numero,
+                                          QString::fromLatin1(c.singola), QString::fromLatin1(c.doppia), tr),
                   QString::fromLatin1(c.atteso))
             << c.tipo;
         EXPECT_EQ(tr, c.tr) << c.tipo;
@@ -180,7 +195,8 @@ void ricevutaIntera(MicrelecDriver& d, MicrelecPrinterSim& sim) {
     ASSERT_EQ(riga(d, 2, 1.5, 1, "Pane/fresco", 0, 10), 0);
     ASSERT_EQ(riga(d, 1, 3, 2, "Latte", 0.5, 0), 0);
     ASSERT_EQ(d.InviaRigaOmaggio(), 0);
-    Currency buono = Currency::fromInt(1), acconto = Currency::fromDouble(0.5), sp = Currency::fromDouble(0.2);
+    Currency buono = Currency::fromInt(1), acconto = Currency::fromDouble(0.5),
+             sp = Currency::fromDouble(0.2);
     ASSERT_EQ(d.BuonoMonouso(buono), 0);
     ASSERT_EQ(d.StornoAcconto(acconto), 0);
     Currency zero;
@@ -195,7 +211,8 @@ void ricevutaIntera(MicrelecDriver& d, MicrelecPrinterSim& sim) {
                              "3/S/Latte//1.000/3.00/2/22/ 4/0.50/Sconto 0,50//0/0/1/ "
                              "3/G/OMAGGIO//1.000/3.00/2/22/ 3/M/BUONO MONOUSO//1.000/1.00/2/22/ "
                              "3/B///1/0.50/2/22/ 7/1/5/C.F. RSSMRA80A01H501U/ 5/10/0,2//1.000000// "
-                             "5/4/0,3//1.000000// 5/1/0//1.000000// 9/ i/").toStdString());
+                             "5/4/0,3//1.000000// 5/1/0//1.000000// 9/ i/")
+                  .toStdString());
     EXPECT_TRUE(sim.rifiutati().isEmpty()) << sim.rifiutati().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(sim.ricevute(), 1);
     // The reference of the receipt just printed: closure 121 (120 + 1), receipt 37.
@@ -232,7 +249,8 @@ TEST_F(MicrelecTest, DepartmentTableLoadedOnceAndItsGaps) {
     EXPECT_EQ(micrelec->comandi(), QStringList{QStringLiteral("?/")}); // not loaded again
     micrelec->azzera();
     // Outside the departments or on an index above 6: refused, nothing printed.
-    for (int16_t reparto : {0, 4, 12}) EXPECT_EQ(riga(*d, 1, 1, reparto, "X"), 310) << reparto;
+    for (int16_t reparto : {0, 4, 12})
+        EXPECT_EQ(riga(*d, 1, 1, reparto, "X"), 310) << reparto;
     EXPECT_EQ(d->InviaRigaOmaggio(), 310); // no row yet
     EXPECT_TRUE(senzaStato(micrelec->comandi()).isEmpty());
     EXPECT_EQ(riga(*d, 1, 1, 3, "X"), 0);
@@ -250,8 +268,10 @@ TEST_F(MicrelecTest, RowsDiscountsAndPaymentsAsCommands) {
         {[&] { return riga(*d, -2, 1.5, 1, "Pane"); }, 0, "3/R/Pane//2.000/1.50/1/4/"},
         {[&] { return riga(*d, 1, 1, 1, "Pane", 0, 120); }, 310, "3/S/Pane//1.000/1.00/1/4/"},
         {[&] { return riga(*d, 1, 1, 1, "Pane", -1); }, 300, "3/S/Pane//1.000/1.00/1/4/"},
-        {[&] { return riga(*d, 1, 1, 1, "Pane\x01<tab>\tx", 0, -5); }, 300, "3/S/Pane tab x//1.000/1.00/1/4/"},
-        {[&] { return riga(*d, 1, 1, 1, "12345678901234567890123/"); }, 0, "3/S/12345678901234567890//1.000/1.00/1/4/"},
+        {[&] { return riga(*d, 1, 1, 1, "Pane\x01<tab>\tx", 0, -5); }, 300,
+         "3/S/Pane tab x//1.000/1.00/1/4/"},
+        {[&] { return riga(*d, 1, 1, 1, "12345678901234567890123/"); }, 0,
+         "3/S/12345678901234567890//1.000/1.00/1/4/"},
         {[&] { return paga(*d, 12.5, "C"); }, 0, "5/1/12,5//1.000000//"},
         {[&] { return paga(*d, 10, "", 3); }, 0, "5/3/10//1.000000//"},
         {[&] { return paga(*d, 10, "TR", 2); }, 0, "5/3/10//1.000000////2/"}, // the packet ends with "/"
@@ -278,7 +298,8 @@ TEST_F(MicrelecTest, RowsDiscountsAndPaymentsAsCommands) {
         visti.removeAll(QStringLiteral("a/"));
         EXPECT_EQ(visti.join(QLatin1Char('|')).toStdString(), c.comandi);
     }
-    EXPECT_TRUE(micrelec->rifiutati().isEmpty()) << micrelec->rifiutati().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(micrelec->rifiutati().isEmpty())
+        << micrelec->rifiutati().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MicrelecTest, TaxCodeLines) {
@@ -300,7 +321,8 @@ TEST_F(MicrelecTest, TaxCodeLines) {
         paga(*d, 1, "C");
         QStringList visti = micrelec->comandi();
         visti.removeAll(QStringLiteral("a/"));
-        EXPECT_EQ(visti.value(0).startsWith(QLatin1String("7/")) ? visti.value(0) : QString(), QString::fromLatin1(c.riga))
+        EXPECT_EQ(visti.value(0).startsWith(QLatin1String("7/")) ? visti.value(0) : QString(),
+                  QString::fromLatin1(c.riga))
             << c.codice;
     }
     EXPECT_EQ(d->codiceFiscale(), QStringLiteral("12345678"));
@@ -398,9 +420,20 @@ TEST_F(MicrelecTest, ServiceOperations) {
         std::function<int32_t()> op;
         const char* comandi;
     } casi[] = {
-        {[&] { QString t = QStringLiteral("Grazie/arrivederci"); return d->InviaTesto(t); }, "7/1/1/Graziearrivederci/"},
-        {[&] { QString t = QStringLiteral("   "); return d->InviaTesto(t); }, ""},
-        {[&] { QString t = QString(40, QLatin1Char('c')); return d->InviaVarCourtesy(t); },
+        {[&] {
+             QString t = QStringLiteral("Grazie/arrivederci");
+             return d->InviaTesto(t);
+         },
+         "7/1/1/Graziearrivederci/"},
+        {[&] {
+             QString t = QStringLiteral("   ");
+             return d->InviaTesto(t);
+         },
+         ""},
+        {[&] {
+             QString t = QString(40, QLatin1Char('c'));
+             return d->InviaVarCourtesy(t);
+         },
          "j/cccccccccccccccccccccccccccccccc/cccccccc//0/"},
         {[&] {
              QString a = QStringLiteral("Pane & latte"), b;
@@ -439,7 +472,11 @@ TEST_F(MicrelecTest, ServiceOperations) {
              return d->InviaBarcodeEx(t, altezza, chiaro, c);
          },
          ""},
-        {[&] { int32_t n = 0; return d->InviaChiusuraScontrinoNF(n); }, "m/"},
+        {[&] {
+             int32_t n = 0;
+             return d->InviaChiusuraScontrinoNF(n);
+         },
+         "m/"},
     };
     for (const auto& c : casi) {
         micrelec->azzera();
@@ -447,7 +484,8 @@ TEST_F(MicrelecTest, ServiceOperations) {
         EXPECT_EQ(senzaStato(micrelec->comandi()).toStdString(), c.comandi);
     }
     EXPECT_EQ(altezza, 40); // the caller's height is brought into range
-    EXPECT_TRUE(micrelec->rifiutati().isEmpty()) << micrelec->rifiutati().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(micrelec->rifiutati().isEmpty())
+        << micrelec->rifiutati().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(MicrelecTest, SerialMisbehaviours) {
@@ -482,8 +520,19 @@ TEST_F(MicrelecTest, SerialMisbehaviours) {
         if (c.messaggio) msgs.expect(QString::fromLatin1(c.messaggio), mb::OK);
         const int32_t esito = d->InviaAperturaCassetto();
         EXPECT_EQ(esito, c.esito) << static_cast<int>(c.cue.guasto);
-        EXPECT_EQ(micrelec->comandi().contains(QStringLiteral("q/1/")), c.stampato) << static_cast<int>(c.cue.guasto);
+        EXPECT_EQ(micrelec->comandi().contains(QStringLiteral("q/1/")), c.stampato)
+            << static_cast<int>(c.cue.guasto);
     }
+}
+
+TEST_F(MicrelecTest, PortFailingUnderTheDriverAnswersOne) {
+    RitmoRapidoGuard ritmo;
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    linea->setPortOpen(false); // unplugged: every read and write of the port fails
+    EXPECT_EQ(d->InviaRapportoTotali(), 1);
+    QString codice;
+    EXPECT_EQ(d->GetSerialNo(), codice);
 }
 
 TEST_F(MicrelecTest, NetworkMisbehaviours) {
@@ -493,17 +542,18 @@ TEST_F(MicrelecTest, NetworkMisbehaviours) {
         QList<MicrelecPrinterSim::Cue> cue;
         int32_t esito;
     } casi[] = {
-        {{{G::Silenzio, QStringLiteral("q/"), 1}}, 60},          // silence is no success
-        {{{G::Parziale, QStringLiteral("q/"), 1}}, 60},          // nor half a reply
-        {{{G::Occupato, QStringLiteral("q/"), -1}}, 60},         // 1A is an error like any other
-        {{{G::Occupato, QStringLiteral("q/"), 1}}, 0},           // retried after the error pause
+        {{{G::Silenzio, QStringLiteral("q/"), 1}}, 60},  // silence is no success
+        {{{G::Parziale, QStringLiteral("q/"), 1}}, 60},  // nor half a reply
+        {{{G::Occupato, QStringLiteral("q/"), -1}}, 60}, // 1A is an error like any other
+        {{{G::Occupato, QStringLiteral("q/"), 1}}, 0},   // retried after the error pause
         {{{G::DeviceOccupato, QStringLiteral("q/"), 1}}, 0},
         // A late reply that carries a paper warning must not reach the next command.
         {{{G::Lenta, QStringLiteral("q/"), 1, 400}, {G::Carta, QStringLiteral("q/"), 1}}, 60},
     };
     for (const auto& c : casi) {
         micrelec->azzera();
-        for (const auto& cue : c.cue) micrelec->guasta(cue);
+        for (const auto& cue : c.cue)
+            micrelec->guasta(cue);
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito) << static_cast<int>(c.cue.first().guasto);
         QTest::qWait(450);
         EXPECT_EQ(d->InviaRapportoTotali(), 0);
@@ -585,10 +635,16 @@ TEST_F(MicrelecTest, FixedAnswersSendNothing) {
         {"StampaDGFE", [&](Base& b) { return b.StampaDGFE(tipo, data, data, num, num); }, 300},
         {"InviaCourtesy", [&](Base& b) { return b.InviaCourtesy(righe); }, 300},
         {"InviaIntestazione", [&](Base& b) { return b.InviaIntestazione(righe); }, 300},
-        {"InviaCodiceFiscale", [](Base& b) { QString c = QStringLiteral("X"); return b.InviaCodiceFiscale(c); }, 0},
+        {"InviaCodiceFiscale",
+         [](Base& b) {
+             QString c = QStringLiteral("X");
+             return b.InviaCodiceFiscale(c);
+         },
+         0},
     };
     for (Base* b : {static_cast<Base*>(&s), static_cast<Base*>(&l)})
-        for (const auto& c : casi) EXPECT_EQ(c.op(*b), c.risposta) << c.membro;
+        for (const auto& c : casi)
+            EXPECT_EQ(c.op(*b), c.risposta) << c.membro;
     EXPECT_TRUE(porta.inviati.isEmpty());
     EXPECT_EQ(l.socket().connessioni(), 0);
     for (Base* b : {static_cast<Base*>(&s), static_cast<Base*>(&l)})

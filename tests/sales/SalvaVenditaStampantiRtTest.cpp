@@ -2,11 +2,10 @@
 // model 42) and the Epson web-service printer (model 30), each against its
 // simulated printer, on both engines: the receipt's reference and serial
 // number reach the database, and a sale the printer refused stores nothing.
-#include "tests/sales/SalvaVenditaFixture.h"
-
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -56,7 +55,8 @@ protected:
         digita("A1");
         digita("A2");
         paga("10");
-        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
         EXPECT_EQ(ricevute(), 1);
         EXPECT_EQ(blocchi(), 0);
 
@@ -85,7 +85,8 @@ void SalvaSuStampanteRt::micrelecSalva(int32_t numero) {
     if (numero == 26) {
         pty = std::make_unique<PtyPair>();
         if (!pty->ready()) GTEST_SKIP() << "socat is not available";
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
+                    pty->end(0));
         micrelec = std::make_unique<MicrelecPrinterSim>(pty->end(1));
     } else {
         micrelec = std::make_unique<MicrelecPrinterSim>(QString());
@@ -94,8 +95,11 @@ void SalvaSuStampanteRt::micrelecSalva(int32_t numero) {
     }
     ASSERT_TRUE(micrelec->pronto());
     modello(numero);
-    vendite([this] { micrelec->guasta({MicrelecPrinterSim::Guasto::Errore, QStringLiteral("5/"), -1}); },
-            [this] { return micrelec->ricevute(); });
+    vendite(
+        [this] {
+            micrelec->guasta({MicrelecPrinterSim::Guasto::Errore, QStringLiteral("5/"), -1});
+        },
+        [this] { return micrelec->ricevute(); });
     EXPECT_TRUE(micrelec->stampato().contains(QStringLiteral("PAGAMENTO 1 10")))
         << micrelec->stampato().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
@@ -117,8 +121,11 @@ TEST_P(SalvaSuStampanteRt, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
     gPortIPRDC = epson->porta();
     EPSON_MATE_WEB::portaSonda() = epson->porta();
     modello(30);
-    vendite([this] { epson->guasta({EpsonWebPrinterSim::Guasto::Insuccesso, QStringLiteral("endFiscalReceipt"), -1}); },
-            [this] { return epson->ricevute(); });
+    vendite(
+        [this] {
+            epson->guasta({EpsonWebPrinterSim::Guasto::Insuccesso, QStringLiteral("endFiscalReceipt"), -1});
+        },
+        [this] { return epson->ricevute(); });
     const QString carta = epson->stampato().join(u'\n');
     EXPECT_TRUE(carta.contains(QStringLiteral("TOTALE Contante 10,00"))) << carta.toStdString();
     EXPECT_TRUE(epson->rifiutati().isEmpty()) << epson->rifiutati().join(u'\n').toStdString();

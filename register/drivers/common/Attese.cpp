@@ -14,9 +14,13 @@ std::optional<RitmoRapido>& stato() {
 }
 } // namespace
 
-void impostaRitmoRapido(std::optional<RitmoRapido> ritmo) { stato() = ritmo; }
+void impostaRitmoRapido(std::optional<RitmoRapido> ritmo) {
+    stato() = ritmo;
+}
 
-const std::optional<RitmoRapido>& ritmoRapido() { return stato(); }
+const std::optional<RitmoRapido>& ritmoRapido() {
+    return stato();
+}
 
 int quantoAttesa(int ms) {
     if (const auto& r = stato()) return std::min(ms, r->realeMs);

@@ -1,7 +1,7 @@
 #include "register/drivers/common/DriverComune.h"
 
-#include "core/LogHelpers.h"
 #include "core/LogFile.h"
+#include "core/LogHelpers.h"
 #include "core/ProgramState.h"
 #include "register/RegisterConfig.h"
 
@@ -24,7 +24,8 @@ QStringList DriverComune::codiciTotali() {
 
 QVariant DriverComune::GetOrdineTotali() {
     QVariantList out;
-    for (const QString& c : codiciTotali()) out << c;
+    for (const QString& c : codiciTotali())
+        out << c;
     return out;
 }
 

@@ -48,16 +48,4 @@ private:
     FormaQuery m_forma;
 };
 
-// The result of an operation whose link failed under it (a closed port,
-// a lost socket): answered 1 at the driver's boundary.
-template <class F> int32_t eseguiProtetto(F&& f) {
-    try {
-        return f();
-    } catch (const NonOfferta&) {
-        throw;
-    } catch (const std::exception&) {
-        return rdc::Fallito;
-    }
-}
-
 } // namespace bn

@@ -29,7 +29,8 @@ QString RigaNonFiscale::rigaDescrizione(const QString& descrizione, Currency ult
 RigaNonFiscale rigaNonFiscale(float Qta, Currency Prezzo, Currency ScontoValore, float Sconto) {
     RigaNonFiscale r;
     r.importo = ArrotondaDecimali(Prezzo * static_cast<double>(Qta), 2);
-    r.quantita = QStringLiteral("n. ") + CStr(Qta) + QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"));
+    r.quantita =
+        QStringLiteral("n. ") + CStr(Qta) + QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"));
     const Currency t = r.importo;
     if (Sconto > 0)
         r.aggiustamenti.append({QStringLiteral("Sconto ") + CStr(Sconto) + QStringLiteral("% "),

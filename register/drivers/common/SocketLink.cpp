@@ -31,7 +31,8 @@ bool SocketLink::connetti(const QString& host, int32_t porta, int attesaMs) {
     QObject::connect(m_socket.get(), &QTcpSocket::connected, &loop, &QEventLoop::quit);
     QObject::connect(m_socket.get(), &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
     m_socket->connectToHost(host, static_cast<quint16>(porta));
-    if (m_socket->state() != QAbstractSocket::ConnectedState && m_socket->state() != QAbstractSocket::UnconnectedState) {
+    if (m_socket->state() != QAbstractSocket::ConnectedState &&
+        m_socket->state() != QAbstractSocket::UnconnectedState) {
         timer.start(attesaMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }

@@ -6,8 +6,10 @@
 namespace bn::epson {
 
 QByteArray frame(int16_t progressivo, const QString& gruppo, const QString& comando, const QString& dati) {
-    const QByteArray corpo = toCp1252(custom::zeri(progressivo, 2) + QStringLiteral("E") + gruppo + comando + dati);
-    return QByteArray(1, '\x02') + corpo + toCp1252(custom::zeri(custom::checksum(corpo), 2)) + QByteArray(1, '\x03');
+    const QByteArray corpo =
+        toCp1252(custom::zeri(progressivo, 2) + QStringLiteral("E") + gruppo + comando + dati);
+    return QByteArray(1, '\x02') + corpo + toCp1252(custom::zeri(custom::checksum(corpo), 2)) +
+           QByteArray(1, '\x03');
 }
 
 } // namespace bn::epson

@@ -28,7 +28,7 @@ QString comandoStampante(const QString& c) {
     return QStringLiteral("<printerCommand>") + c + QStringLiteral("</printerCommand>");
 }
 QString pagamento(const char* descrizione, const QString& importo, const QString& tipo, const QString& indice,
-               const QString& giustifica) {
+                  const QString& giustifica) {
     return QStringLiteral("<printRecTotal operator=\"01\" description=\"") + QLatin1String(descrizione) +
            QStringLiteral("\" amount=\"") + importo + QStringLiteral("\" Type=\"") + tipo +
            QStringLiteral("\" index=\"") + indice + QStringLiteral("\" justification=\"") + giustifica +
@@ -36,7 +36,8 @@ QString pagamento(const char* descrizione, const QString& importo, const QString
 }
 // An adjustment line: the label on the left, the amount on the right.
 QString rigaAllineata(const QString& etichetta, const QString& importo, int larghezza) {
-    const int spazi = std::max(0, larghezza - static_cast<int>(etichetta.size()) - static_cast<int>(importo.size()));
+    const int spazi =
+        std::max(0, larghezza - static_cast<int>(etichetta.size()) - static_cast<int>(importo.size()));
     return etichetta + QString(spazi, QLatin1Char(' ')) + importo;
 }
 } // namespace
@@ -122,12 +123,15 @@ void EPSON_MATE_WEB::LeggiRisposta() {
         return;
     }
     switch (leggiRisposta(QString::fromUtf8(mBufferRicezione), mRisposta)) {
-    case Esito::Incompleta: break;
+    case Esito::Incompleta:
+        break;
     case Esito::Successo:
         mSuccesso = true;
         mStato = 8;
         break;
-    case Esito::Fallita: mStato = 1; break;
+    case Esito::Fallita:
+        mStato = 1;
+        break;
     }
 }
 
@@ -136,8 +140,8 @@ QString EPSON_MATE_WEB::ValoreTag(const QString& tag, const QString& predefinito
 }
 
 QString EPSON_MATE_WEB::GetSerialNo() {
-    const int32_t r =
-        InviaComando(QStringLiteral("<printerCommand><directIO command=\"3217\" data=\"01\" /></printerCommand>"));
+    const int32_t r = InviaComando(
+        QStringLiteral("<printerCommand><directIO command=\"3217\" data=\"01\" /></printerCommand>"));
     log((mSuccesso ? QStringLiteral("True") : QStringLiteral("False")) + QStringLiteral("\r\n") + mRisposta);
     mStato = kPronto;
     if (r != rdc::Fatto || !mSuccesso) {
@@ -149,8 +153,8 @@ QString EPSON_MATE_WEB::GetSerialNo() {
 }
 
 bool EPSON_MATE_WEB::IsRT() {
-    const int32_t r =
-        InviaComando(QStringLiteral("<printerCommand><directIO command=\"1138\" data=\"01\" /></printerCommand>"));
+    const int32_t r = InviaComando(
+        QStringLiteral("<printerCommand><directIO command=\"1138\" data=\"01\" /></printerCommand>"));
     mStato = kPronto;
     if (r != rdc::Fatto || !mSuccesso) {
         mTipoRT.clear();
@@ -215,9 +219,11 @@ int32_t EPSON_MATE_WEB::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto
         return rdc::Fatto;
     }
     const Currency A = ArrotondaDecimali(Prezzo * std::fabs(static_cast<double>(Qta)), 2);
-    QString riga1 = driver::pad(D.left(std::max(0, gMAXTEXTLEN - 10)), std::max(0, gMAXTEXTLEN - 10)) + CStr(A);
-    aggiungi(directIO(Qta > 0 ? "1080" : "1081", driver::attributoXml(D) + quantitaCampo(std::fabs(static_cast<double>(Qta))) +
-                                                     importoCampo(Prezzo) + repartoCampo(Reparto) + QStringLiteral("1")));
+    QString riga1 =
+        driver::pad(D.left(std::max(0, gMAXTEXTLEN - 10)), std::max(0, gMAXTEXTLEN - 10)) + CStr(A);
+    aggiungi(directIO(Qta > 0 ? "1080" : "1081",
+                      driver::attributoXml(D) + quantitaCampo(std::fabs(static_cast<double>(Qta))) +
+                          importoCampo(Prezzo) + repartoCampo(Reparto) + QStringLiteral("1")));
     const Currency B = Prezzo * static_cast<double>(Qta);
     QString T;
     Currency S;
@@ -255,7 +261,8 @@ int32_t EPSON_MATE_WEB::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
         QString vuota = QStringLiteral(" ");
         InviaTesto(vuota);
         const QString t = Format(mTotale, QStringLiteral("#,##0.00"));
-        QString riga = QStringLiteral("Subtotale") + QString(std::max(0, 11 - static_cast<int>(t.size())), QLatin1Char(' ')) + t;
+        QString riga = QStringLiteral("Subtotale") +
+                       QString(std::max(0, 11 - static_cast<int>(t.size())), QLatin1Char(' ')) + t;
         InviaTesto(riga);
         InviaTesto(vuota);
         return rdc::Fatto;
@@ -272,11 +279,15 @@ int32_t EPSON_MATE_WEB::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
         return rdc::Fatto;
     }
     if (ScontoValore > Currency())
-        aggiungi(directIO("1083", driver::pad(QStringLiteral("Sconto ") + Format(ScontoValore, QStringLiteral("0.00")), 25) +
-                                      importoCampo(ScontoValore) + QStringLiteral("1011")));
+        aggiungi(directIO(
+            "1083",
+            driver::pad(QStringLiteral("Sconto ") + Format(ScontoValore, QStringLiteral("0.00")), 25) +
+                importoCampo(ScontoValore) + QStringLiteral("1011")));
     else if (ScontoValore < Currency())
-        aggiungi(directIO("1083", driver::pad(QStringLiteral("Magg. ") + Format(-ScontoValore, QStringLiteral("0.00")), 25) +
-                                      importoCampo(-ScontoValore) + QStringLiteral("6011")));
+        aggiungi(directIO(
+            "1083",
+            driver::pad(QStringLiteral("Magg. ") + Format(-ScontoValore, QStringLiteral("0.00")), 25) +
+                importoCampo(-ScontoValore) + QStringLiteral("6011")));
     return rdc::Fatto;
 }
 
@@ -285,7 +296,8 @@ int32_t EPSON_MATE_WEB::InviaTotale(Currency& Importo, QString& TotType, int16_t
         if (!mTotaleSimulato) {
             const QString t = Format(mTotale, QStringLiteral("#,##0.00"));
             frmScontrinoDemo::istanza().StampaRiga(
-                QStringLiteral("TOTALE") + QString(std::max(0, 26 - static_cast<int>(t.size())), QLatin1Char(' ')) + t,
+                QStringLiteral("TOTALE") +
+                    QString(std::max(0, 26 - static_cast<int>(t.size())), QLatin1Char(' ')) + t,
                 false);
             frmScontrinoDemo::istanza().StampaRiga(QString(), false);
             mTotaleSimulato = true;
@@ -297,55 +309,74 @@ int32_t EPSON_MATE_WEB::InviaTotale(Currency& Importo, QString& TotType, int16_t
             if (mTotale < Currency()) mTotale = Currency();
         }
         QString riga;
-        if (TotType == QLatin1String("C")) riga = QStringLiteral("CONTANTE");
-        else if (TotType == QLatin1String("A")) riga = QStringLiteral("ASSEGNI");
-        else if (TotType == QLatin1String("R")) riga = QStringLiteral("CARTE.CRED.");
-        else if (TotType == QLatin1String("B")) riga = QStringLiteral("BANCOMAT");
-        else if (TotType == QLatin1String("N")) riga = QStringLiteral("CREDITO");
+        if (TotType == QLatin1String("C"))
+            riga = QStringLiteral("CONTANTE");
+        else if (TotType == QLatin1String("A"))
+            riga = QStringLiteral("ASSEGNI");
+        else if (TotType == QLatin1String("R"))
+            riga = QStringLiteral("CARTE.CRED.");
+        else if (TotType == QLatin1String("B"))
+            riga = QStringLiteral("BANCOMAT");
+        else if (TotType == QLatin1String("N"))
+            riga = QStringLiteral("CREDITO");
         else if (TotType == QLatin1String("TR") || TotNum != 0)
             riga = QStringLiteral("TOTALE ") + driver::attributoXml(driver::senzaDelimitatori(TotType, u"")) +
                    QLatin1Char(' ') + QString::number(TotNum);
-        else riga = QStringLiteral("CONTANTE");
+        else
+            riga = QStringLiteral("CONTANTE");
         aggiungi(stampaNormale(riga));
         return rdc::Fatto;
     }
     if (!mCodiceLotteria.isEmpty()) {
-        aggiungi(directIO("1135", driver::attributoXml(driver::pad(driver::senzaDelimitatori(mCodiceLotteria, u"").trimmed(), 16)) +
+        aggiungi(directIO("1135", driver::attributoXml(driver::pad(
+                                      driver::senzaDelimitatori(mCodiceLotteria, u"").trimmed(), 16)) +
                                       QStringLiteral("0000")));
         mCodiceLotteria.clear();
     }
     if (mReso) return rdc::Fatto;
-    if (Importo.isZero()) Importo = mTotale;
-    else mTotale -= Importo;
+    if (Importo.isZero())
+        Importo = mTotale;
+    else
+        mTotale -= Importo;
     const QString& c = TotType;
     const int N = TotNum;
     const bool tr = c == QLatin1String("TR");
     const QString importo = importoAttributo(Importo);
     if (c == QLatin1String("C") || (!tr && (N == 1 || N > 5)))
-        aggiungi(pagamento("Contante", importo, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")));
+        aggiungi(
+            pagamento("Contante", importo, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("2")));
     else if (c == QLatin1String("A") || (!tr && N == 2))
-        aggiungi(pagamento("Assegni", importo, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")));
+        aggiungi(
+            pagamento("Assegni", importo, QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")));
     else if (c == QLatin1String("R") || c == QLatin1String("B") || (!tr && (N == 3 || N == 5)))
-        aggiungi(pagamento("Pagam.Elettron.", importo, QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("2")));
+        aggiungi(pagamento("Pagam.Elettron.", importo, QStringLiteral("2"), QStringLiteral("1"),
+                           QStringLiteral("2")));
     else if (!tr && N == 4)
-        aggiungi(pagamento("Ticket rest.", importo, QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("1")));
+        aggiungi(pagamento("Ticket rest.", importo, QStringLiteral("3"), QStringLiteral("0"),
+                           QStringLiteral("1")));
     else if (c == QLatin1String("N"))
-        aggiungi(pagamento("Non riscosso", importo, QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("1")));
+        aggiungi(pagamento("Non riscosso", importo, QStringLiteral("2"), QStringLiteral("0"),
+                           QStringLiteral("1")));
     else if (c == QLatin1String("CM"))
-        aggiungi(directIO("1084", driver::pad(QStringLiteral("NON RISCOSSO MERCE"), 38) + importoCampo(Importo) +
-                                      QStringLiteral("5011")));
+        aggiungi(directIO("1084", driver::pad(QStringLiteral("NON RISCOSSO MERCE"), 38) +
+                                      importoCampo(Importo) + QStringLiteral("5011")));
     else if (c == QLatin1String("CS"))
-        aggiungi(directIO("1084", driver::pad(QStringLiteral("NON RISCOSSO SERVIZI"), 38) + importoCampo(Importo) +
-                                      QStringLiteral("5021")));
+        aggiungi(directIO("1084", driver::pad(QStringLiteral("NON RISCOSSO SERVIZI"), 38) +
+                                      importoCampo(Importo) + QStringLiteral("5021")));
     else if (c == QLatin1String("CF"))
-        aggiungi(pagamento("Non risc. segue fatt.", importo, QStringLiteral("5"), QStringLiteral("04"), QStringLiteral("1")));
+        aggiungi(pagamento("Non risc. segue fatt.", importo, QStringLiteral("5"), QStringLiteral("04"),
+                           QStringLiteral("1")));
     else if (c == QLatin1String("SN"))
-        aggiungi(pagamento("Non riscosso SSN", importo, QStringLiteral("5"), QStringLiteral("05"), QStringLiteral("1")));
+        aggiungi(pagamento("Non riscosso SSN", importo, QStringLiteral("5"), QStringLiteral("05"),
+                           QStringLiteral("1")));
     else if (tr && N == 0)
-        aggiungi(pagamento("Ticket restaurant", importo, QStringLiteral("3"), QStringLiteral("00"), QStringLiteral("1")));
+        aggiungi(pagamento("Ticket restaurant", importo, QStringLiteral("3"), QStringLiteral("00"),
+                           QStringLiteral("1")));
     else if (tr)
-        aggiungi(pagamento("Ticket restaurant", importoAttributo(Currency::fromDouble(Importo.toDouble() / N)),
-                        QStringLiteral("4"), QString::number(N).rightJustified(2, QLatin1Char('0')), QStringLiteral("1")));
+        aggiungi(pagamento("Ticket restaurant",
+                           importoAttributo(Currency::fromDouble(Importo.toDouble() / N)),
+                           QStringLiteral("4"), QString::number(N).rightJustified(2, QLatin1Char('0')),
+                           QStringLiteral("1")));
     return rdc::Fatto;
 }
 
@@ -372,15 +403,17 @@ int32_t EPSON_MATE_WEB::InviaCodiceFiscale(QString& CodiceFiscale) {
 
 int32_t EPSON_MATE_WEB::InviaChiusuraScontrino(int32_t&) {
     if (mReso) {
-        aggiungi(QStringLiteral("<printRecTotal operator=\"01\" description=\"\" amount=\"0\" Type=\"0\" index=\"0\" "
-                                "justification=\"2\" />"));
+        aggiungi(QStringLiteral(
+            "<printRecTotal operator=\"01\" description=\"\" amount=\"0\" Type=\"0\" index=\"0\" "
+            "justification=\"2\" />"));
         mReso = false;
     }
     aggiungi(QStringLiteral("<endFiscalReceipt operator=\"1\" /></printerFiscalReceipt>"));
     const int32_t r = InviaComando(mDocumento);
     if (r == rdc::Fatto && gRTAbilitato != 0) {
         const int chiusura = CLng(Val(ValoreTag(QStringLiteral("zRepNumber"), QStringLiteral("0"))));
-        const int scontrino = CLng(Val(ValoreTag(QStringLiteral("fiscalReceiptNumber"), QStringLiteral("0"))));
+        const int scontrino =
+            CLng(Val(ValoreTag(QStringLiteral("fiscalReceiptNumber"), QStringLiteral("0"))));
         ImpostaUltimoScontrino(numeroCampo(chiusura) + numeroCampo(scontrino), mMatricola);
     }
     mStato = kPronto;
@@ -408,7 +441,7 @@ int32_t EPSON_MATE_WEB::BuonoMonouso(Currency& Importo) {
 int32_t EPSON_MATE_WEB::ScontoPagare(Currency& Importo) {
     if (!gModoRT) return 80;
     aggiungi(pagamento("Buono multiuso", importoAttributo(Importo), QStringLiteral("6"), QStringLiteral("01"),
-                    QStringLiteral("2")));
+                       QStringLiteral("2")));
     return rdc::Fatto;
 }
 
@@ -423,11 +456,11 @@ int32_t EPSON_MATE_WEB::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, in
     if (!gModoRT) return rdc::NonSupportato;
     matricolaPrima();
     mCodiceLotteria = CodiceLotteria;
-    const int32_t r = InviaComando(QStringLiteral("<printerCommand><directIO command=\"1078\" data=\"0140001VOID ") +
-                                   numeroCampo(NumChiusura) + QLatin1Char(' ') + numeroCampo(NumSco) +
-                                   QLatin1Char(' ') + dataCampo(DataSco) + QLatin1Char(' ') +
-                                   driver::attributoXml(mMatricola) +
-                                   QStringLiteral("\" timeout=\"10000\" /></printerCommand>"));
+    const int32_t r =
+        InviaComando(QStringLiteral("<printerCommand><directIO command=\"1078\" data=\"0140001VOID ") +
+                     numeroCampo(NumChiusura) + QLatin1Char(' ') + numeroCampo(NumSco) + QLatin1Char(' ') +
+                     dataCampo(DataSco) + QLatin1Char(' ') + driver::attributoXml(mMatricola) +
+                     QStringLiteral("\" timeout=\"10000\" /></printerCommand>"));
     mStato = kPronto;
     if (r != rdc::Fatto) return r;
     mDocumento = QStringLiteral("<printerFiscalReceipt><beginFiscalReceipt operator=\"1\" />");
@@ -462,13 +495,15 @@ int32_t EPSON_MATE_WEB::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& Nu
     return rdc::Fatto;
 }
 
-QVariant EPSON_MATE_WEB::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) {
+QVariant EPSON_MATE_WEB::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore,
+                                                  QString& CodiceLotteria) {
     if (!gModoRT) return QVariant(80);
     matricolaPrima();
     mCodiceLotteria = CodiceLotteria;
-    mDocumento = QStringLiteral("<printerFiscalReceipt><directIO command=\"1078\" data=\"0140001VOID 0000 0000 ") +
-                 dataCampo(DataSco) + QLatin1Char(' ') + driver::attributoXml(driver::pad(Valore, 11)) +
-                 QStringLiteral("\" timeout=\"10000\" />");
+    mDocumento =
+        QStringLiteral("<printerFiscalReceipt><directIO command=\"1078\" data=\"0140001VOID 0000 0000 ") +
+        dataCampo(DataSco) + QLatin1Char(' ') + driver::attributoXml(driver::pad(Valore, 11)) +
+        QStringLiteral("\" timeout=\"10000\" />");
     return QVariant(0);
 }
 
@@ -477,9 +512,10 @@ QVariant EPSON_MATE_WEB::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QS
     mCodiceLotteria = CodiceLotteria;
     mReso = true;
     if (!gModoRT) return QVariant(80);
-    mDocumento = QStringLiteral("<printerFiscalReceipt><directIO command=\"1078\" data=\"0140001REFUND 0000 0000 ") +
-                 dataCampo(DataSco) + QLatin1Char(' ') + driver::attributoXml(driver::pad(Valore, 11)) +
-                 QStringLiteral("\" timeout=\"10000\" />");
+    mDocumento =
+        QStringLiteral("<printerFiscalReceipt><directIO command=\"1078\" data=\"0140001REFUND 0000 0000 ") +
+        dataCampo(DataSco) + QLatin1Char(' ') + driver::attributoXml(driver::pad(Valore, 11)) +
+        QStringLiteral("\" timeout=\"10000\" />");
     return QVariant(0);
 }
 
@@ -511,15 +547,18 @@ int32_t EPSON_MATE_WEB::rigaNonFiscale(float Qta, Currency Prezzo, int16_t Repar
     const int L = m_imp.lunghezzaTesto;
     if (Qta != 1.0f) {
         const bool intera = std::floor(Qta) == Qta;
-        aggiungi(stampaNormale(QStringLiteral("n. ") + Format(Qta, intera ? QStringLiteral("#0") : QStringLiteral("#0.000")) +
+        aggiungi(stampaNormale(QStringLiteral("n. ") +
+                               Format(Qta, intera ? QStringLiteral("#0") : QStringLiteral("#0.000")) +
                                QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"))));
     }
     mTotale += A;
     const QString t = Format(A, QStringLiteral("#0.00"));
-    aggiungi(stampaNormale(driver::attributoXml(driver::pad(R, std::max(0, L - 1 - static_cast<int>(t.size())))) +
-                           QLatin1Char(' ') + t));
+    aggiungi(
+        stampaNormale(driver::attributoXml(driver::pad(R, std::max(0, L - 1 - static_cast<int>(t.size())))) +
+                      QLatin1Char(' ') + t));
     auto aggiusta = [&](const QString& etichetta, Currency X) {
-        aggiungi(stampaNormale(driver::attributoXml(rigaAllineata(etichetta, Format(X, QStringLiteral("#0.00")), L - 1))));
+        aggiungi(stampaNormale(
+            driver::attributoXml(rigaAllineata(etichetta, Format(X, QStringLiteral("#0.00")), L - 1))));
         mTotale += X;
     };
     if (Sconto > 0)
@@ -544,8 +583,8 @@ int32_t EPSON_MATE_WEB::Display(QString& M1, QString& M2, int16_t&) {
         aggiungi(QStringLiteral("<displayText operator=\"01\" data=\"") + dati + QStringLiteral("\" />"));
         return rdc::Fatto;
     }
-    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<displayText operator=\"01\" data=\"") + dati +
-                                                    QStringLiteral("\" />")));
+    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<displayText operator=\"01\" data=\"") +
+                                                    dati + QStringLiteral("\" />")));
     mStato = kPronto;
     return r;
 }
@@ -566,34 +605,39 @@ int32_t EPSON_MATE_WEB::InviaAperturaCassetto() {
 }
 
 int32_t EPSON_MATE_WEB::InviaChiusuraFiscale() {
-    const int32_t r = InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
-                                                  "fiscale\" /><printZReport operator=\"1\" /></printerFiscalReport>"));
+    const int32_t r =
+        InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
+                                    "fiscale\" /><printZReport operator=\"1\" /></printerFiscalReport>"));
     mStato = kPronto;
     return r;
 }
 
 int32_t EPSON_MATE_WEB::InviaGiornaleIVA() {
-    const int32_t r = InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
-                                                  "non fiscale\" /><printXReport operator=\"1\" /></printerFiscalReport>"));
+    const int32_t r =
+        InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
+                                    "non fiscale\" /><printXReport operator=\"1\" /></printerFiscalReport>"));
     mStato = kPronto;
     return r;
 }
 
 int32_t EPSON_MATE_WEB::InviaRapportoTotali() {
-    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<directIO command=\"2003\" data=\"01\" />")));
+    const int32_t r =
+        InviaComando(comandoStampante(QStringLiteral("<directIO command=\"2003\" data=\"01\" />")));
     mStato = kPronto;
     return r;
 }
 
 int32_t EPSON_MATE_WEB::VerificaRegistratoreConnesso() {
     if (fNoTest) return rdc::Fatto;
-    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<directIO command=\"1074\" data=\"01\" />")));
+    const int32_t r =
+        InviaComando(comandoStampante(QStringLiteral("<directIO command=\"1074\" data=\"01\" />")));
     mStato = kPronto;
     return r;
 }
 
 int32_t EPSON_MATE_WEB::RistampaScontrino(QDateTime&, int16_t&) {
-    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<printDuplicateReceipt operator=\"01\" />")));
+    const int32_t r =
+        InviaComando(comandoStampante(QStringLiteral("<printDuplicateReceipt operator=\"01\" />")));
     mStato = kPronto;
     return r;
 }
@@ -610,20 +654,26 @@ int32_t EPSON_MATE_WEB::InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHei
         return rdc::Fatto;
     }
     QString T, P;
-    if (BarcodeType == QLatin1String("EAN13")) T = QStringLiteral("EAN13");
-    else if (BarcodeType == QLatin1String("EAN8")) T = QStringLiteral("EAN8");
-    else if (BarcodeType == QLatin1String("UPCA")) T = QStringLiteral("UPC-A");
-    else if (BarcodeType == QLatin1String("UPCE")) T = QStringLiteral("UPC-E");
+    if (BarcodeType == QLatin1String("EAN13"))
+        T = QStringLiteral("EAN13");
+    else if (BarcodeType == QLatin1String("EAN8"))
+        T = QStringLiteral("EAN8");
+    else if (BarcodeType == QLatin1String("UPCA"))
+        T = QStringLiteral("UPC-A");
+    else if (BarcodeType == QLatin1String("UPCE"))
+        T = QStringLiteral("UPC-E");
     else if (BarcodeType == QLatin1String("CODE128") || BarcodeType == QLatin1String("CODE25")) {
         T = QStringLiteral("CODE128");
         P = QStringLiteral("{C");
-    } else if (BarcodeType == QLatin1String("CODE39")) T = QStringLiteral("69");
+    } else if (BarcodeType == QLatin1String("CODE39"))
+        T = QStringLiteral("69");
     const int posizione = iniNumero("BARCODELEFT", "10");
     const int altezza = iniNumero("BARCODEHEIGHT", "0");
     if (altezza > BarcodeHeigth) BarcodeHeigth = static_cast<int16_t>(altezza);
     aggiungi(QStringLiteral("<printBarCode operator=\"1\" position=\"") + QString::number(posizione) +
              QStringLiteral("\" width=\"2\" height=\"") + QString::number(BarcodeHeigth) +
-             QStringLiteral("\" hRIPosition=\"") + (BarcodeInChiaro ? QStringLiteral("1") : QStringLiteral("0")) +
+             QStringLiteral("\" hRIPosition=\"") +
+             (BarcodeInChiaro ? QStringLiteral("1") : QStringLiteral("0")) +
              QStringLiteral("\" hRIFont=\"A\" codeType=\"") + T + QStringLiteral("\" code=\"") + P + codice +
              QStringLiteral("\" />"));
     return rdc::Fatto;

@@ -93,8 +93,8 @@ private:
     void matricolaPrima();
     // A command element added to the open document.
     void aggiungi(const QString& elemento) { mDocumento += elemento; }
-    int32_t rigaNonFiscale(float Qta, Currency Prezzo, int16_t Reparto, const QString& R, Currency ScontoValore,
-                           float Sconto);
+    int32_t rigaNonFiscale(float Qta, Currency Prezzo, int16_t Reparto, const QString& R,
+                           Currency ScontoValore, float Sconto);
     int32_t speciale(const char* tipo, Currency importo);
 
     driver::SocketLink mSocket;

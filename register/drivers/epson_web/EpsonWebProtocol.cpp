@@ -18,8 +18,8 @@ QString cifre(int64_t v, int n) {
 QString corpo(const QString& comando) {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + kCrLf +
            QStringLiteral("<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\">") +
-           kCrLf + QStringLiteral("<soapenv:Body>") + kCrLf + comando + kCrLf + QStringLiteral("</soapenv:Body>") +
-           kCrLf + QStringLiteral("</soapenv:Envelope>") + kCrLf;
+           kCrLf + QStringLiteral("<soapenv:Body>") + kCrLf + comando + kCrLf +
+           QStringLiteral("</soapenv:Body>") + kCrLf + QStringLiteral("</soapenv:Envelope>") + kCrLf;
 }
 
 QByteArray richiesta(const QString& comando) {
@@ -37,12 +37,15 @@ Esito leggiRisposta(const QString& ricevuto, QString& risposta) {
     const QString stato = ricevuto.mid(http + 8, 4).trimmed();
     if (stato != QLatin1String("200"))
         return ricevuto.endsWith(QLatin1String("\r\n\r\n")) ? Esito::Fallita : Esito::Incompleta;
-    const QString prefisso = ricevuto.contains(QLatin1String("soapenv:")) ? QStringLiteral("soapenv:") : QStringLiteral("s:");
-    if (ricevuto.indexOf(QStringLiteral("</") + prefisso + QStringLiteral("Envelope>"), 0, Qt::CaseInsensitive) < 0)
+    const QString prefisso =
+        ricevuto.contains(QLatin1String("soapenv:")) ? QStringLiteral("soapenv:") : QStringLiteral("s:");
+    if (ricevuto.indexOf(QStringLiteral("</") + prefisso + QStringLiteral("Envelope>"), 0,
+                         Qt::CaseInsensitive) < 0)
         return Esito::Incompleta;
     const QString apre = QStringLiteral("<") + prefisso + QStringLiteral("Body>");
     const qsizetype inizio = ricevuto.indexOf(apre, 0, Qt::CaseInsensitive);
-    const qsizetype fine = ricevuto.indexOf(QStringLiteral("</") + prefisso + QStringLiteral("Body>"), 0, Qt::CaseInsensitive);
+    const qsizetype fine =
+        ricevuto.indexOf(QStringLiteral("</") + prefisso + QStringLiteral("Body>"), 0, Qt::CaseInsensitive);
     if (inizio < 0 || fine < 0) return Esito::Fallita;
     const qsizetype da = inizio + apre.size() + 1; // the character after the tag is skipped
     risposta = da <= fine ? ricevuto.mid(da, fine - da) : QString();
@@ -57,7 +60,8 @@ QString valoreTag(const QString& risposta, const QString& tag, const QString& pr
     const qsizetype i = risposta.indexOf(apre, 0, Qt::CaseInsensitive);
     if (i < 0) return predefinito;
     const qsizetype da = i + apre.size();
-    const qsizetype fine = risposta.indexOf(QStringLiteral("</") + tag + QStringLiteral(">"), da, Qt::CaseInsensitive);
+    const qsizetype fine =
+        risposta.indexOf(QStringLiteral("</") + tag + QStringLiteral(">"), da, Qt::CaseInsensitive);
     if (fine < 0) return predefinito;
     return risposta.mid(da, fine - da);
 }
@@ -101,8 +105,8 @@ QString numeroCampo(int n) {
 }
 
 QString directIO(const char* comando, const QString& dati) {
-    return QStringLiteral("<directIO command=\"") + QLatin1String(comando) + QStringLiteral("\" data=\"01") + dati +
-           QStringLiteral("\" />");
+    return QStringLiteral("<directIO command=\"") + QLatin1String(comando) + QStringLiteral("\" data=\"01") +
+           dati + QStringLiteral("\" />");
 }
 
 QString testoStampante(const QString& testo, int16_t livello) {

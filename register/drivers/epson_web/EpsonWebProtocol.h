@@ -28,14 +28,14 @@ QString valoreTag(const QString& risposta, const QString& tag, const QString& pr
 QString matricola(const QString& responseData, const QString& tipoRT);
 
 // Number forms of the commands.
-QString importoAttributo(Currency c);   // 12,50
-QString quantitaAttributo(double q);    // 1,000
-QString importoCampo(Currency c);       // 000001250
-QString quantitaCampo(double q);        // 0002000
-QString percentualeCampo(double p);     // 1000
-QString repartoCampo(int r);            // 03
-QString dataCampo(const QDateTime& d);  // 01072020
-QString numeroCampo(int n);             // 0012
+QString importoAttributo(Currency c);  // 12,50
+QString quantitaAttributo(double q);   // 1,000
+QString importoCampo(Currency c);      // 000001250
+QString quantitaCampo(double q);       // 0002000
+QString percentualeCampo(double p);    // 1000
+QString repartoCampo(int r);           // 03
+QString dataCampo(const QDateTime& d); // 01072020
+QString numeroCampo(int n);            // 0012
 
 // A direct command: <directIO command="1080" data="01...fields" />.
 QString directIO(const char* comando, const QString& dati);

@@ -135,9 +135,10 @@ int32_t MicrelecDriver::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto
         tipo = (m_reso ? QStringLiteral("3/N/") : QStringLiteral("3/S/"));
     else
         tipo = QStringLiteral("3/R/");
-    const QString comando = tipo + descrizione + QStringLiteral("//") + quantita(std::fabs(static_cast<double>(Qta))) +
-                            QLatin1Char('/') + importo(Prezzo) + QLatin1Char('/') + QString::number(Reparto) +
-                            QLatin1Char('/') + aliquota(aliquotaReparto(Reparto)) + QLatin1Char('/');
+    const QString comando = tipo + descrizione + QStringLiteral("//") +
+                            quantita(std::fabs(static_cast<double>(Qta))) + QLatin1Char('/') +
+                            importo(Prezzo) + QLatin1Char('/') + QString::number(Reparto) + QLatin1Char('/') +
+                            aliquota(aliquotaReparto(Reparto)) + QLatin1Char('/');
     if (const int32_t r = SendComando(comando, true); r != rdc::Fatto) return r;
     return inviaSconto(ScontoValore, Sconto, false);
 }
@@ -146,7 +147,8 @@ int32_t MicrelecDriver::inviaSconto(Currency ScontoValore, float Sconto, bool su
     QString comando;
     if (ScontoValore > Currency()) {
         comando = QStringLiteral("4/") + importo(ScontoValore) + QStringLiteral("/Sconto ") +
-                  importoTesto(ScontoValore) + (subtotale ? QStringLiteral("//0/1/1/") : QStringLiteral("//0/0/1/"));
+                  importoTesto(ScontoValore) +
+                  (subtotale ? QStringLiteral("//0/1/1/") : QStringLiteral("//0/0/1/"));
     } else if (ScontoValore < Currency()) {
         return rdc::NonSupportato;
     } else if (Sconto > 100.0f) {
@@ -176,8 +178,10 @@ int32_t MicrelecDriver::InviaCodiceFiscale(QString& CodiceFiscale) {
 int32_t MicrelecDriver::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
     if (AttendiPronto() != 0) return rdc::NonPronto;
     if (m_codiceFiscale.size() >= 9) {
-        const QString etichetta = m_codiceFiscale.size() >= 13 ? QStringLiteral("C.F. ") : QStringLiteral("P.IVA ");
-        const int32_t r = SendComando(QStringLiteral("7/1/5/") + etichetta + m_codiceFiscale + QLatin1Char('/'), true);
+        const QString etichetta =
+            m_codiceFiscale.size() >= 13 ? QStringLiteral("C.F. ") : QStringLiteral("P.IVA ");
+        const int32_t r =
+            SendComando(QStringLiteral("7/1/5/") + etichetta + m_codiceFiscale + QLatin1Char('/'), true);
         m_codiceFiscale.clear();
         if (r != rdc::Fatto) return r;
     }
@@ -198,28 +202,23 @@ int32_t MicrelecDriver::ScontoPagare(Currency& Importo) {
     return InviaTotale(Importo, sp, zero);
 }
 
-int32_t MicrelecDriver::InviaRigaOmaggio() {
+int32_t MicrelecDriver::rigaSpeciale(const QString& testa, Currency importoRiga) {
     if (const int32_t r = repartoValido(m_ultimoReparto); r != rdc::Fatto) return r;
-    return SendComando(QStringLiteral("3/G/OMAGGIO//") + quantita(1.0) + QLatin1Char('/') + importo(m_ultimoImporto) +
-                           QLatin1Char('/') + QString::number(m_ultimoReparto) + QLatin1Char('/') +
-                           aliquota(aliquotaReparto(m_ultimoReparto)) + QLatin1Char('/'),
+    return SendComando(testa + importo(importoRiga) + QLatin1Char('/') + QString::number(m_ultimoReparto) +
+                           QLatin1Char('/') + aliquota(aliquotaReparto(m_ultimoReparto)) + QLatin1Char('/'),
                        true);
+}
+
+int32_t MicrelecDriver::InviaRigaOmaggio() {
+    return rigaSpeciale(QStringLiteral("3/G/OMAGGIO//") + quantita(1.0) + QLatin1Char('/'), m_ultimoImporto);
 }
 
 int32_t MicrelecDriver::BuonoMonouso(Currency& Importo) {
-    if (const int32_t r = repartoValido(m_ultimoReparto); r != rdc::Fatto) return r;
-    return SendComando(QStringLiteral("3/M/BUONO MONOUSO//") + quantita(1.0) + QLatin1Char('/') + importo(Importo) +
-                           QLatin1Char('/') + QString::number(m_ultimoReparto) + QLatin1Char('/') +
-                           aliquota(aliquotaReparto(m_ultimoReparto)) + QLatin1Char('/'),
-                       true);
+    return rigaSpeciale(QStringLiteral("3/M/BUONO MONOUSO//") + quantita(1.0) + QLatin1Char('/'), Importo);
 }
 
 int32_t MicrelecDriver::StornoAcconto(Currency& Importo) {
-    if (const int32_t r = repartoValido(m_ultimoReparto); r != rdc::Fatto) return r;
-    return SendComando(QStringLiteral("3/B///1/") + importo(Importo) + QLatin1Char('/') +
-                           QString::number(m_ultimoReparto) + QLatin1Char('/') +
-                           aliquota(aliquotaReparto(m_ultimoReparto)) + QLatin1Char('/'),
-                       true);
+    return rigaSpeciale(QStringLiteral("3/B///1/"), Importo);
 }
 
 int32_t MicrelecDriver::InviaChiusuraScontrino(int32_t&) {
@@ -249,7 +248,8 @@ void MicrelecDriver::LeggiUltimoScontrino() {
         return;
     }
     const int chiusura = CLng(Val(campo(2))) + 1;
-    ImpostaUltimoScontrino(QString::number(chiusura).rightJustified(4, QLatin1Char('0')) + numScontrino, m_matricola);
+    ImpostaUltimoScontrino(QString::number(chiusura).rightJustified(4, QLatin1Char('0')) + numScontrino,
+                           m_matricola);
 }
 
 int32_t MicrelecDriver::VerificaRegistratoreConnesso() {
@@ -258,10 +258,12 @@ int32_t MicrelecDriver::VerificaRegistratoreConnesso() {
     log(QStringLiteral("Ask IVA"));
     if (const int32_t r = SendComando(QStringLiteral("e/"), true); r != rdc::Fatto) return r;
     std::array<Currency, 6> aliquote{};
-    for (int i = 0; i < 5; ++i) aliquote[static_cast<size_t>(i)] = Currency::fromDouble(Val(campo(i)));
+    for (int i = 0; i < 5; ++i)
+        aliquote[static_cast<size_t>(i)] = Currency::fromDouble(Val(campo(i)));
     for (int reparto = 10; reparto >= 1; --reparto) {
         if (AttendiPronto() != 0) return rdc::NonPronto;
-        if (const int32_t r = SendComando(QStringLiteral("d/") + QString::number(reparto) + QLatin1Char('/'), true);
+        if (const int32_t r =
+                SendComando(QStringLiteral("d/") + QString::number(reparto) + QLatin1Char('/'), true);
             r != rdc::Fatto)
             return r;
         Reparto& rep = m_reparti[static_cast<size_t>(reparto - 1)];
@@ -289,8 +291,8 @@ int32_t MicrelecDriver::annullo(const QDateTime& DataSco, int16_t NumSco, int16_
                                 const QString& LocMatricola, const QString* CodiceLotteria) {
     if (!gModoRT) return rdc::NonSupportato;
     const QString matricola = campoSicuro(LocMatricola);
-    const QString riferimento = QStringLiteral("+/1/") + data(DataSco) + QLatin1Char('/') + numero(NumChiusura) +
-                                QLatin1Char('/') + numero(NumSco) + QLatin1Char('/');
+    const QString riferimento = QStringLiteral("+/1/") + data(DataSco) + QLatin1Char('/') +
+                                numero(NumChiusura) + QLatin1Char('/') + numero(NumSco) + QLatin1Char('/');
     if (!matricola.isEmpty() && matricola != m_matricola) {
         if (soloDocumentiPropri()) return 80;
         const QString lotteria = CodiceLotteria ? campoSicuro(*CodiceLotteria) : QString();
@@ -303,8 +305,8 @@ int32_t MicrelecDriver::apreReso(const QDateTime& DataSco, int16_t NumSco, int16
                                  const QString& LocMatricola, const QString* CodiceLotteria) {
     if (!gModoRT) return rdc::NonSupportato;
     const QString matricola = campoSicuro(LocMatricola);
-    const QString riferimento = QStringLiteral("-/") + data(DataSco) + QLatin1Char('/') + numero(NumChiusura) +
-                                QLatin1Char('/') + numero(NumSco) + QLatin1Char('/');
+    const QString riferimento = QStringLiteral("-/") + data(DataSco) + QLatin1Char('/') +
+                                numero(NumChiusura) + QLatin1Char('/') + numero(NumSco) + QLatin1Char('/');
     if (!matricola.isEmpty() && matricola != m_matricola) {
         if (soloDocumentiPropri()) return 80;
         QString comando = riferimento + matricola + QLatin1Char('/');
@@ -345,14 +347,15 @@ int32_t MicrelecDriver::InviaTesto(QString& Testo) {
     if (AttendiPronto() != 0) return rdc::NonPronto;
     const QString testo = campoSicuro(Testo);
     if (testo.trimmed().isEmpty()) return rdc::Fatto;
-    return SendComando(QStringLiteral("7/1/1/") + testo.left(std::max<int>(0, gMAXTEXTLEN)) + QLatin1Char('/'), true);
+    return SendComando(
+        QStringLiteral("7/1/1/") + testo.left(std::max<int>(0, gMAXTEXTLEN)) + QLatin1Char('/'), true);
 }
 
 int32_t MicrelecDriver::InviaVarCourtesy(QString& Riga) {
     if (AttendiPronto() != 0) return rdc::NonPronto;
     const QString t = campoSicuro(Riga);
-    return SendComando(QStringLiteral("j/") + t.mid(0, 32) + QLatin1Char('/') + t.mid(32, 32) + QLatin1Char('/') +
-                           t.mid(64, 32) + QStringLiteral("/0/"),
+    return SendComando(QStringLiteral("j/") + t.mid(0, 32) + QLatin1Char('/') + t.mid(32, 32) +
+                           QLatin1Char('/') + t.mid(64, 32) + QStringLiteral("/0/"),
                        true);
 }
 
@@ -411,26 +414,30 @@ int32_t MicrelecDriver::InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHei
     Barcode.replace(QLatin1Char('\r'), QLatin1Char('\\'));
     const QString codice = driver::senzaDelimitatori(Barcode, kBarra);
     if (BarcodeType == QLatin1String("QR"))
-        return SendComando(QStringLiteral("[/24/0/0/99/") + QString::number(codice.size()) + QLatin1Char('/') + codice +
-                               QLatin1Char('/'),
+        return SendComando(QStringLiteral("[/24/0/0/99/") + QString::number(codice.size()) +
+                               QLatin1Char('/') + codice + QLatin1Char('/'),
                            true);
     struct Tipo {
         const char* nome;
         const char* codice;
         int inizio, lunghezza; // -1: the whole code with its length
     };
-    static const Tipo tipi[] = {{"EAN13", "67", 0, 12}, {"EAN8", "68", 0, 7}, {"UPCA", "65", 1, 11},
-                                {"CODE39", "69", 0, -1}, {"CODE128", "73", 0, -1}};
+    static const Tipo tipi[] = {{"EAN13", "67", 0, 12},
+                                {"EAN8", "68", 0, 7},
+                                {"UPCA", "65", 1, 11},
+                                {"CODE39", "69", 0, -1},
+                                {"CODE128", "73", 0, -1}};
     for (const Tipo& t : tipi) {
         if (BarcodeType != QLatin1String(t.nome)) continue;
         BarcodeHeigth = std::clamp<int16_t>(BarcodeHeigth, 40, 200);
         const QString testo = BarcodeInChiaro ? QStringLiteral("2") : QStringLiteral("0");
-        QString corpo = QStringLiteral("[/") + QString::number(BarcodeHeigth) + QStringLiteral("/2/") + testo +
-                        QLatin1Char('/') + QLatin1String(t.codice) + QLatin1Char('/');
+        QString corpo = QStringLiteral("[/") + QString::number(BarcodeHeigth) + QStringLiteral("/2/") +
+                        testo + QLatin1Char('/') + QLatin1String(t.codice) + QLatin1Char('/');
         if (t.lunghezza < 0)
             corpo += QString::number(codice.size()) + QLatin1Char('/') + codice + QLatin1Char('/');
         else
-            corpo += QString::number(t.lunghezza) + QLatin1Char('/') + codice.mid(t.inizio, t.lunghezza) + QLatin1Char('/');
+            corpo += QString::number(t.lunghezza) + QLatin1Char('/') + codice.mid(t.inizio, t.lunghezza) +
+                     QLatin1Char('/');
         return SendComando(corpo, true);
     }
     return rdc::Fatto;

@@ -95,10 +95,10 @@ protected:
     QString campo(int i) const;
 
     // A void or refund of an own or foreign document.
-    int32_t annullo(const QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura, const QString& LocMatricola,
-                    const QString* CodiceLotteria);
-    int32_t apreReso(const QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura, const QString& LocMatricola,
-                     const QString* CodiceLotteria);
+    int32_t annullo(const QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura,
+                    const QString& LocMatricola, const QString* CodiceLotteria);
+    int32_t apreReso(const QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura,
+                     const QString& LocMatricola, const QString* CodiceLotteria);
     // The network printer refuses foreign documents (80).
     virtual bool soloDocumentiPropri() const { return false; }
 
@@ -112,6 +112,8 @@ protected:
 
 private:
     int32_t inviaSconto(Currency ScontoValore, float Sconto, bool subtotale);
+    // A gift, voucher or deposit row on the last row's department.
+    int32_t rigaSpeciale(const QString& testa, Currency importoRiga);
     // 310 for a department outside 1-11 or one whose VAT index the printer
     // gave outside 1-6; else 0.
     int32_t repartoValido(int reparto) const;

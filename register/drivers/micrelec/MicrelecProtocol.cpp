@@ -9,7 +9,8 @@ namespace bn::micrelec {
 
 QByteArray cifreControllo(const QByteArray& comando) {
     unsigned somma = 0;
-    for (const char c : comando) somma = (somma + static_cast<unsigned char>(c)) % 256;
+    for (const char c : comando)
+        somma = (somma + static_cast<unsigned char>(c)) % 256;
     return QByteArray::number(somma % 100).rightJustified(2, '0');
 }
 
@@ -101,7 +102,7 @@ QString totalizzatore(const QString& tipo, int16_t numero, const QString& mappaS
     static const struct {
         const char* codice;
         const char* tot;
-    } tabella[] = {{"C", "1"}, {"N", "2"}, {"A", "6"},  {"B", "4"}, {"R", "5"}, {"SP", "10"},
+    } tabella[] = {{"C", "1"},  {"N", "2"},  {"A", "6"},  {"B", "4"},  {"R", "5"}, {"SP", "10"},
                    {"CM", "2"}, {"CS", "7"}, {"CF", "8"}, {"SN", "9"}, {"TR", "3"}};
     for (const auto& v : tabella) {
         if (tipo == QLatin1String(v.codice)) {

@@ -24,8 +24,8 @@ QByteArray pacchetto(const QString& comando);
 // A reply as the driver holds it: on the serial line it starts with STX
 // (the ACK before it removed); on the network it has no STX.
 struct Risposta {
-    int errore = 0;        // the two hexadecimal digits, 0 when unreadable
-    QString codiceErrore;  // the two characters as they came ("1A")
+    int errore = 0;       // the two hexadecimal digits, 0 when unreadable
+    QString codiceErrore; // the two characters as they came ("1A")
     int statoDevice = 0;
     int statoFiscale = 0;
     std::optional<QStringList> campi; // none for a reply without data
@@ -40,13 +40,13 @@ Risposta decodifica(const QByteArray& risposta, bool seriale);
 
 // Number forms of the commands; the ones "in the Italian form" use the
 // decimal comma whatever the machine's locale.
-QString quantita(double q);            // 1.000
-QString importo(Currency c);           // 2.50, -2.50
-QString importoTesto(Currency c);      // 1,50
-QString aliquota(Currency c);          // 22, 5,5
-QString importoPagamento(Currency c);  // 12,5 and 10
-QString data(const QDateTime& d);      // ddMMyyyy
-QString numero(int32_t n);             // 0 gives an empty field
+QString quantita(double q);           // 1.000
+QString importo(Currency c);          // 2.50, -2.50
+QString importoTesto(Currency c);     // 1,50
+QString aliquota(Currency c);         // 22, 5,5
+QString importoPagamento(Currency c); // 12,5 and 10
+QString data(const QDateTime& d);     // ddMMyyyy
+QString numero(int32_t n);            // 0 gives an empty field
 
 // The totalizer of a payment, "" when neither the maps nor the table know
 // the code; `tr` tells a meal-voucher payment.

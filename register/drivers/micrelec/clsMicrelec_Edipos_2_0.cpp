@@ -50,7 +50,8 @@ int32_t clsMicrelec_Edipos_2_0::scambio(const QString& comando, bool attendiRisp
     log(QStringLiteral("Pulizia ser. ECR"));
     porta->Output(QByteArray(1, CAN));
     log(QStringLiteral("Pulizia seriale pgm"));
-    while (porta->InBufferCount() > 0) porta->Input();
+    while (porta->InBufferCount() > 0)
+        porta->Input();
 
     int32_t esito = rdc::TimeOut;
     int occupato = 0;
@@ -142,7 +143,8 @@ int32_t clsMicrelec_Edipos_2_0::scambio(const QString& comando, bool attendiRisp
             if (r.erroreOccupato()) {
                 // Bounded: a printer that stays busy ends the command as not ready.
                 if (++occupato > kRitentiOccupato) return rdc::NonPronto;
-                while (porta->InBufferCount() > 0) porta->Input();
+                while (porta->InBufferCount() > 0)
+                    porta->Input();
                 AttesaRegCassa(100);
                 log(QStringLiteral("Retry su BUSY"));
                 continue;

@@ -41,7 +41,8 @@ int32_t clsMicrelec_Edipos_LAN::SendComando(const QString& comando, bool) {
         }
         QCoreApplication::processEvents();
     }
-    while (m_socket.datiDisponibili()) m_socket.ricevi();
+    while (m_socket.datiDisponibili())
+        m_socket.ricevi();
 
     const float attesa = std::max(kAttesaBreve, static_cast<float>(m_imp.timeout));
     int32_t esito = rdc::TimeOut;

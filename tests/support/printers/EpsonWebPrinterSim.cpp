@@ -65,7 +65,8 @@ public:
             rifiutati << QStringLiteral("busta");
             return {{0, risposta(false, {})}};
         }
-        const QString comando = testo.mid(kAperturaBusta.size(), testo.size() - kAperturaBusta.size() - kChiusuraBusta.size());
+        const QString comando =
+            testo.mid(kAperturaBusta.size(), testo.size() - kAperturaBusta.size() - kChiusuraBusta.size());
         comandi << comando;
         return rispondi(comando);
     }
@@ -82,24 +83,26 @@ private:
         return nullptr;
     }
 
-    QByteArray risposta(bool successo, const QString& dentro, const QString& prefisso = QStringLiteral("soapenv:"),
-                        bool attaccato = false) {
-        const QString body =
-            QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<") + prefisso +
-            QStringLiteral("Envelope xmlns:") + prefisso.left(prefisso.size() - 1) +
-            QStringLiteral("=\"http://schemas.xmlsoap.org/soap/envelope/\"><") + prefisso + QStringLiteral("Body>") +
-            (attaccato ? QString() : QStringLiteral("\r\n")) + QStringLiteral("<response success=\"") +
-            (successo ? QStringLiteral("true") : QStringLiteral("false")) +
-            QStringLiteral("\" code=\"\" status=\"2\"><addInfo>") + dentro + QStringLiteral("</addInfo></response>\r\n</") +
-            prefisso + QStringLiteral("Body></") + prefisso + QStringLiteral("Envelope>");
+    QByteArray risposta(bool successo, const QString& dentro,
+                        const QString& prefisso = QStringLiteral("soapenv:"), bool attaccato = false) {
+        const QString body = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<") + prefisso +
+                             QStringLiteral("Envelope xmlns:") + prefisso.left(prefisso.size() - 1) +
+                             QStringLiteral("=\"http://schemas.xmlsoap.org/soap/envelope/\"><") + prefisso +
+                             QStringLiteral("Body>") + (attaccato ? QString() : QStringLiteral("\r\n")) +
+                             QStringLiteral("<response success=\"") +
+                             (successo ? QStringLiteral("true") : QStringLiteral("false")) +
+                             QStringLiteral("\" code=\"\" status=\"2\"><addInfo>") + dentro +
+                             QStringLiteral("</addInfo></response>\r\n</") + prefisso +
+                             QStringLiteral("Body></") + prefisso + QStringLiteral("Envelope>");
         const QByteArray b = body.toUtf8();
-        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " + QByteArray::number(b.size()) +
-               "\r\n\r\n" + b;
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+               QByteArray::number(b.size()) + "\r\n\r\n" + b;
     }
 
     QList<UscitaStampante> rispondi(const QString& comando) {
         if (prendi(comando, Guasto::Silenzio)) return {};
-        if (prendi(comando, Guasto::NonTrovato)) return {{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
+        if (prendi(comando, Guasto::NonTrovato))
+            return {{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"}};
         if (prendi(comando, Guasto::NonTrovatoBody))
             return {{0, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}};
         QString dentro;
@@ -107,7 +110,8 @@ private:
         const bool successo = !prendi(comando, Guasto::Insuccesso) && esegui(comando, dentro);
         const bool s = prendi(comando, Guasto::PrefissoS) != nullptr;
         const bool attaccato = prendi(comando, Guasto::BodyAttaccato) != nullptr;
-        const QByteArray r = risposta(successo, dentro, s ? QStringLiteral("s:") : QStringLiteral("soapenv:"), attaccato);
+        const QByteArray r =
+            risposta(successo, dentro, s ? QStringLiteral("s:") : QStringLiteral("soapenv:"), attaccato);
         if (const Cue* c = prendi(comando, Guasto::Lenta)) return {{c->ritardoMs, r}};
         if (prendi(comando, Guasto::Parziale)) return {{0, r.left(r.size() / 2)}};
         return {{0, r}};
@@ -128,19 +132,27 @@ private:
             const QString nome = xml.name().toString();
             const auto a = xml.attributes();
             if (nome == QLatin1String("printerFiscalReceipt")) fiscale = true;
-            if (nome == QLatin1String("endFiscalReceipt") || nome == QLatin1String("endNonFiscal")) fine = true;
+            if (nome == QLatin1String("endFiscalReceipt") || nome == QLatin1String("endNonFiscal"))
+                fine = true;
             if (nome == QLatin1String("directIO")) {
                 const QString cmd = a.value(QStringLiteral("command")).toString();
                 const QString dati = a.value(QStringLiteral("data")).toString();
                 if (!dati.startsWith(QLatin1String("01"))) return rifiuta(QStringLiteral("operatore ") + cmd);
-                if (cmd == QLatin1String("1138")) dentro = QStringLiteral("<responseData>") + rt + QStringLiteral("000000000000000000</responseData>");
-                else if (cmd == QLatin1String("3217")) dentro = QStringLiteral("<responseData>0112345678AB</responseData>");
+                if (cmd == QLatin1String("1138"))
+                    dentro = QStringLiteral("<responseData>") + rt +
+                             QStringLiteral("000000000000000000</responseData>");
+                else if (cmd == QLatin1String("3217"))
+                    dentro = QStringLiteral("<responseData>0112345678AB</responseData>");
                 else if (cmd == QLatin1String("1080") || cmd == QLatin1String("1081")) {
-                    static const QRegularExpression campi(QStringLiteral("^01(.*)([0-9]{7})([0-9]{9})([0-9]{2})1$"));
+                    static const QRegularExpression campi(
+                        QStringLiteral("^01(.*)([0-9]{7})([0-9]{9})([0-9]{2})1$"));
                     const auto m = campi.match(dati);
-                    if (!m.hasMatch() || m.captured(1).size() != larghezza) return rifiuta(QStringLiteral("riga ") + dati);
-                    righe << m.captured(1).trimmed() + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') + m.captured(3);
-                } else if (cmd == QLatin1String("1083") || cmd == QLatin1String("1090") || cmd == QLatin1String("1084")) {
+                    if (!m.hasMatch() || m.captured(1).size() != larghezza)
+                        return rifiuta(QStringLiteral("riga ") + dati);
+                    righe << m.captured(1).trimmed() + QLatin1Char(' ') + m.captured(2) + QLatin1Char(' ') +
+                                 m.captured(3);
+                } else if (cmd == QLatin1String("1083") || cmd == QLatin1String("1090") ||
+                           cmd == QLatin1String("1084")) {
                     righe << cmd + QLatin1Char(' ') + dati.mid(2).trimmed();
                 } else if (cmd == QLatin1String("1066")) {
                     if (dati.size() != 2 + larghezza) return rifiuta(QStringLiteral("testo ") + dati);
@@ -149,8 +161,8 @@ private:
                     righe << cmd + QLatin1Char(' ') + dati.mid(2);
                 }
             } else if (nome == QLatin1String("printRecTotal")) {
-                righe << QStringLiteral("TOTALE ") + a.value(QStringLiteral("description")).toString() + QLatin1Char(' ') +
-                             a.value(QStringLiteral("amount")).toString();
+                righe << QStringLiteral("TOTALE ") + a.value(QStringLiteral("description")).toString() +
+                             QLatin1Char(' ') + a.value(QStringLiteral("amount")).toString();
             } else if (nome == QLatin1String("printRecRefund")) {
                 righe << QStringLiteral("RESO ") + a.value(QStringLiteral("description")).toString();
             } else if (nome == QLatin1String("printNormal")) {
@@ -158,8 +170,8 @@ private:
             } else if (nome == QLatin1String("printRecMessage")) {
                 righe << a.value(QStringLiteral("message")).toString();
             } else if (nome == QLatin1String("printBarCode")) {
-                righe << QStringLiteral("BARCODE ") + a.value(QStringLiteral("codeType")).toString() + QLatin1Char(' ') +
-                             a.value(QStringLiteral("code")).toString();
+                righe << QStringLiteral("BARCODE ") + a.value(QStringLiteral("codeType")).toString() +
+                             QLatin1Char(' ') + a.value(QStringLiteral("code")).toString();
             } else if (nome == QLatin1String("printZReport")) {
                 righe << QStringLiteral("CHIUSURA ") + QString::number(++chiusura);
             }
@@ -169,8 +181,9 @@ private:
         if (fiscale && fine) {
             ++ricevute;
             ++scontrino;
-            dentro = QStringLiteral("<zRepNumber>") + QString::number(chiusura) + QStringLiteral("</zRepNumber><fiscalReceiptNumber>") +
-                     QString::number(scontrino) + QStringLiteral("</fiscalReceiptNumber>");
+            dentro = QStringLiteral("<zRepNumber>") + QString::number(chiusura) +
+                     QStringLiteral("</zRepNumber><fiscalReceiptNumber>") + QString::number(scontrino) +
+                     QStringLiteral("</fiscalReceiptNumber>");
         }
         return true;
     }
@@ -182,13 +195,18 @@ private:
 EpsonWebPrinterSim::EpsonWebPrinterSim() : m_modello(std::make_shared<Modello>()) {
     auto modello = m_modello;
     m_linea = std::make_unique<PrinterLine>(
-        QString(), [modello](const QByteArray& b) { return modello->ricevi(b); }, [modello] { modello->nuovaConnessione(); });
+        QString(), [modello](const QByteArray& b) { return modello->ricevi(b); },
+        [modello] { modello->nuovaConnessione(); });
 }
 
 EpsonWebPrinterSim::~EpsonWebPrinterSim() = default;
 
-bool EpsonWebPrinterSim::pronto() const { return m_linea->pronto(); }
-quint16 EpsonWebPrinterSim::porta() const { return m_linea->porta(); }
+bool EpsonWebPrinterSim::pronto() const {
+    return m_linea->pronto();
+}
+quint16 EpsonWebPrinterSim::porta() const {
+    return m_linea->porta();
+}
 
 void EpsonWebPrinterSim::guasta(const Cue& cue) {
     QMutexLocker lock(&m_modello->mutex);
@@ -218,7 +236,9 @@ QList<QByteArray> EpsonWebPrinterSim::richieste() const {
     QMutexLocker lock(&m_modello->mutex);
     return m_modello->richieste;
 }
-int EpsonWebPrinterSim::connessioni() const { return m_modello->connessioni.load(); }
+int EpsonWebPrinterSim::connessioni() const {
+    return m_modello->connessioni.load();
+}
 int EpsonWebPrinterSim::ricevute() const {
     QMutexLocker lock(&m_modello->mutex);
     return m_modello->ricevute;

@@ -41,9 +41,9 @@ public:
     void impostaRT(const QString& dati);
     void impostaLarghezza(int colonne);
 
-    QStringList comandi() const;   // the command of every request, whole
-    QStringList stampato() const;  // the lines of the documents printed
-    QStringList rifiutati() const; // what was refused, with the reason
+    QStringList comandi() const;         // the command of every request, whole
+    QStringList stampato() const;        // the lines of the documents printed
+    QStringList rifiutati() const;       // what was refused, with the reason
     QList<QByteArray> richieste() const; // every request, byte for byte
     int connessioni() const;
     int ricevute() const;

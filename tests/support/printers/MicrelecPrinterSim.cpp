@@ -12,7 +12,8 @@ constexpr char kStx = 0x02, kEtx = 0x03, kEnq = 0x05, kAck = 0x06, kNak = 0x15, 
 
 QByteArray controllo(const QByteArray& s) {
     unsigned somma = 0;
-    for (char c : s) somma = (somma + static_cast<unsigned char>(c)) % 256;
+    for (char c : s)
+        somma = (somma + static_cast<unsigned char>(c)) % 256;
     return QByteArray::number(somma % 100).rightJustified(2, '0');
 }
 
@@ -117,7 +118,8 @@ private:
     }
 
     QByteArray confeziona(const QString& errore, int device, const QStringList& campi) {
-        QByteArray corpo = errore.toLatin1() + '/' + QByteArray::number(device).rightJustified(2, '0') + "/00/";
+        QByteArray corpo =
+            errore.toLatin1() + '/' + QByteArray::number(device).rightJustified(2, '0') + "/00/";
         if (!campi.isEmpty()) corpo += campi.join(QLatin1Char('/')).toLatin1() + '/';
         QByteArray r;
         if (m_seriale) r += kStx;
@@ -132,14 +134,18 @@ private:
             return {};
         }
         if (const Cue* cue = prendi(comando, {Guasto::Occupato, Guasto::OccupatoE})) {
-            return {{0, confeziona(cue->guasto == Guasto::Occupato ? QStringLiteral("1A") : QStringLiteral("0E"), 0, {})}};
+            return {
+                {0, confeziona(cue->guasto == Guasto::Occupato ? QStringLiteral("1A") : QStringLiteral("0E"),
+                               0, {})}};
         }
         if (prendi(comando, {Guasto::Errore})) return {{0, confeziona(QStringLiteral("05"), 0, {})}};
         QString errore = QStringLiteral("00");
         const QStringList campi = esegui(comando, errore);
         int device = 0;
-        if (prendi(comando, {Guasto::Carta})) device = 4;
-        else if (prendi(comando, {Guasto::DeviceOccupato})) device = 1;
+        if (prendi(comando, {Guasto::Carta}))
+            device = 4;
+        else if (prendi(comando, {Guasto::DeviceOccupato}))
+            device = 1;
         const QByteArray r = confeziona(errore, device, campi);
         if (const Cue* cue = prendi(comando, {Guasto::Lenta})) return {{cue->ritardoMs, r}};
         if (prendi(comando, {Guasto::Parziale})) return {{0, r.left(r.size() / 2)}};
@@ -164,7 +170,8 @@ private:
             stampato << (m_reso ? QStringLiteral("RESO") : QStringLiteral("SCONTRINO"));
         }
         m_totale += importo;
-        stampato << descrizione + QLatin1Char(' ') + QString::number(static_cast<double>(importo) / 100.0, 'f', 2);
+        stampato << descrizione + QLatin1Char(' ') +
+                        QString::number(static_cast<double>(importo) / 100.0, 'f', 2);
     }
 
     QStringList esegui(const QString& comando, QString& errore) {
@@ -181,19 +188,20 @@ private:
         }
         comandi << comando;
         const QString cmd = f.value(0);
-        if (cmd == QLatin1String("a")) return {QStringLiteral("12345678"), QStringLiteral("0"), QStringLiteral("XY")};
+        if (cmd == QLatin1String("a"))
+            return {QStringLiteral("12345678"), QStringLiteral("0"), QStringLiteral("XY")};
         if (cmd == QLatin1String(",")) return {rt ? QStringLiteral("1") : QStringLiteral("0")};
         if (cmd == QLatin1String("?")) return {};
         if (cmd == QLatin1String("e"))
-            return {QStringLiteral("22.00"), QStringLiteral("10.00"), QStringLiteral("5.00"), QStringLiteral("4.00"),
-                    QStringLiteral("0.00")};
+            return {QStringLiteral("22.00"), QStringLiteral("10.00"), QStringLiteral("5.00"),
+                    QStringLiteral("4.00"), QStringLiteral("0.00")};
         if (cmd == QLatin1String("d")) {
             const int r = f.value(1).toInt();
             return {QString::number(r), QString::number(indici.value(r, 0))};
         }
         if (cmd == QLatin1String("9"))
-            return {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                    QStringLiteral("0"), QString::number(ultimoScontrino)};
+            return {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                    QStringLiteral("0"), QStringLiteral("0"), QString::number(ultimoScontrino)};
         if (cmd == QLatin1String("i"))
             return {QStringLiteral("0"), QStringLiteral("0"), QString::number(chiusura)};
         if (cmd == QLatin1String("3")) {
@@ -202,7 +210,8 @@ private:
             const int reparto = f.value(6).toInt();
             const QString prezzo = f.value(5);
             if (f.size() != 9 || reparto < 1 || reparto > 11 || !corrisponde(prezzo, "-?[0-9]+\\.[0-9]{2}") ||
-                !corrisponde(f.value(4), acconto ? "1" : "[0-9]+\\.[0-9]{3}") || f.value(7) != aliquota(reparto)) {
+                !corrisponde(f.value(4), acconto ? "1" : "[0-9]+\\.[0-9]{3}") ||
+                f.value(7) != aliquota(reparto)) {
                 rifiuta(comando, QStringLiteral("riga"), errore);
                 return {};
             }
@@ -262,8 +271,10 @@ private:
             return {};
         }
         if (cmd == QLatin1String("7")) {
-            if (f.size() != 5) rifiuta(comando, QStringLiteral("testo"), errore);
-            else stampato << QStringLiteral("TESTO ") + f.value(3);
+            if (f.size() != 5)
+                rifiuta(comando, QStringLiteral("testo"), errore);
+            else
+                stampato << QStringLiteral("TESTO ") + f.value(3);
             return {};
         }
         static const QStringList noti = {QStringLiteral("I"), QStringLiteral("j"), QStringLiteral("q"),
@@ -289,13 +300,18 @@ MicrelecPrinterSim::MicrelecPrinterSim(const QString& device)
     : m_modello(std::make_shared<Modello>(!device.isEmpty())) {
     auto modello = m_modello;
     m_linea = std::make_unique<PrinterLine>(
-        device, [modello](const QByteArray& b) { return modello->ricevi(b); }, [modello] { ++modello->connessioni; });
+        device, [modello](const QByteArray& b) { return modello->ricevi(b); },
+        [modello] { ++modello->connessioni; });
 }
 
 MicrelecPrinterSim::~MicrelecPrinterSim() = default;
 
-bool MicrelecPrinterSim::pronto() const { return m_linea->pronto(); }
-quint16 MicrelecPrinterSim::porta() const { return m_linea->porta(); }
+bool MicrelecPrinterSim::pronto() const {
+    return m_linea->pronto();
+}
+quint16 MicrelecPrinterSim::porta() const {
+    return m_linea->porta();
+}
 
 void MicrelecPrinterSim::guasta(const Cue& cue) {
     QMutexLocker lock(&m_modello->mutex);
