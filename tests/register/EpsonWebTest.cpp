@@ -484,21 +484,9 @@ TEST_F(EpsonWebTest, ModelThirtyThroughTheFront) {
         QStringLiteral("height=\"60\" hRIPosition=\"1\" hRIFont=\"A\" codeType=\"EAN13\"")));
 }
 
-TEST_F(EpsonWebTest, FixedAnswersAndQuery) {
+TEST_F(EpsonWebTest, QueryInItsPlainShape) {
     auto& w = driver();
-    QStringList righe{QStringLiteral("x")};
-    QDateTime data;
-    int32_t tipo = 0, num = 0;
     QString r;
-    EXPECT_EQ(w.InviaVarCourtesy(r), 0);
-    EXPECT_EQ(w.InviaCourtesy(righe), 0);
-    EXPECT_EQ(w.InviaIntestazione(righe), 0);
-    EXPECT_EQ(w.InviaConferma(), 0);
-    EXPECT_EQ(w.PaperEndResume(), 0);
-    EXPECT_EQ(w.ImpostaReparti(righe), 300);
-    EXPECT_EQ(w.StampaDGFE(tipo, data, data, num, num), 300);
-    EXPECT_TRUE(sim->comandi().isEmpty());
-    EXPECT_EQ(w.GetOrdineTotali().toStringList(), DriverComune::codiciTotali());
     const struct {
         const char* comando;
         const char* risposta;

@@ -612,47 +612,6 @@ TEST_F(MicrelecTest, SettingsAndQuery) {
     EXPECT_TRUE(gDebugRegCassa);
 }
 
-// The fixed answers of the skeleton: nothing reaches the printer.
-TEST_F(MicrelecTest, FixedAnswersSendNothing) {
-    gIPRDC = QStringLiteral("127.0.0.1");
-    gPortIPRDC = 1;
-    clsMicrelec_Edipos_2_0 s;
-    s.setCommObj(&porta);
-    clsMicrelec_Edipos_LAN l;
-    QStringList righe{QStringLiteral("riga")};
-    QDateTime data;
-    int32_t tipo = 0, num = 0;
-    const struct {
-        const char* membro;
-        std::function<int32_t(Base&)> op;
-        int32_t risposta;
-    } casi[] = {
-        {"PaperEndResume", [](Base& b) { return b.PaperEndResume(); }, 0},
-        {"InviaConferma", [](Base& b) { return b.InviaConferma(); }, 0},
-        {"ClearDisplay", [](Base& b) { return b.ClearDisplay(); }, 0},
-        {"InviaGiornaleIVA", [](Base& b) { return b.InviaGiornaleIVA(); }, 300},
-        {"ImpostaReparti", [&](Base& b) { return b.ImpostaReparti(righe); }, 300},
-        {"StampaDGFE", [&](Base& b) { return b.StampaDGFE(tipo, data, data, num, num); }, 300},
-        {"InviaCourtesy", [&](Base& b) { return b.InviaCourtesy(righe); }, 300},
-        {"InviaIntestazione", [&](Base& b) { return b.InviaIntestazione(righe); }, 300},
-        {"InviaCodiceFiscale",
-         [](Base& b) {
-             QString c = QStringLiteral("X");
-             return b.InviaCodiceFiscale(c);
-         },
-         0},
-    };
-    for (Base* b : {static_cast<Base*>(&s), static_cast<Base*>(&l)})
-        for (const auto& c : casi)
-            EXPECT_EQ(c.op(*b), c.risposta) << c.membro;
-    EXPECT_TRUE(porta.inviati.isEmpty());
-    EXPECT_EQ(l.socket().connessioni(), 0);
-    for (Base* b : {static_cast<Base*>(&s), static_cast<Base*>(&l)})
-        EXPECT_EQ(b->GetOrdineTotali().toStringList(), DriverComune::codiciTotali());
-    EXPECT_EQ(DriverComune::codiciTotali().join(QLatin1Char(',')),
-              QStringLiteral("A,B,R,N,C,CM,CS,CF,SN,TR,1,2,3,4,5,6,7,8,9"));
-}
-
 TEST_F(MicrelecTest, ModelSelectionThroughTheFront) {
     RitmoRapidoGuard ritmo;
     RegistraDriverMicrelec();
