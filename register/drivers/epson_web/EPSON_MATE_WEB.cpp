@@ -182,6 +182,12 @@ void EPSON_MATE_WEB::matricolaPrima() {
     }
 }
 
+int32_t EPSON_MATE_WEB::inviaSubito(const QString& comando) {
+    const int32_t r = InviaComando(comando);
+    mStato = kPronto;
+    return r;
+}
+
 // --- fiscal receipt ---
 
 int32_t EPSON_MATE_WEB::InviaAperturaScontrino(int32_t& NumeroScontrino) {
@@ -583,63 +589,43 @@ int32_t EPSON_MATE_WEB::Display(QString& M1, QString& M2, int16_t&) {
         aggiungi(QStringLiteral("<displayText operator=\"01\" data=\"") + dati + QStringLiteral("\" />"));
         return rdc::Fatto;
     }
-    const int32_t r = InviaComando(comandoStampante(QStringLiteral("<displayText operator=\"01\" data=\"") +
-                                                    dati + QStringLiteral("\" />")));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(comandoStampante(QStringLiteral("<displayText operator=\"01\" data=\"") + dati +
+                                        QStringLiteral("\" />")));
 }
 
 int32_t EPSON_MATE_WEB::ClearDisplay() {
     if (!m_imp.displayOn) return rdc::Fatto;
     const QString e = QStringLiteral("<clearText operator=\"01\" />");
-    const int32_t r = InviaComando(mDocumentoAperto ? e : comandoStampante(e));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(mDocumentoAperto ? e : comandoStampante(e));
 }
 
 int32_t EPSON_MATE_WEB::InviaAperturaCassetto() {
     const QString e = QStringLiteral("<openDrawer operator=\"01\" />");
-    const int32_t r = InviaComando(mDocumentoAperto ? e : comandoStampante(e));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(mDocumentoAperto ? e : comandoStampante(e));
 }
 
 int32_t EPSON_MATE_WEB::InviaChiusuraFiscale() {
-    const int32_t r =
-        InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
-                                    "fiscale\" /><printZReport operator=\"1\" /></printerFiscalReport>"));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
+                                      "fiscale\" /><printZReport operator=\"1\" /></printerFiscalReport>"));
 }
 
 int32_t EPSON_MATE_WEB::InviaGiornaleIVA() {
-    const int32_t r =
-        InviaComando(QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
-                                    "non fiscale\" /><printXReport operator=\"1\" /></printerFiscalReport>"));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(
+        QStringLiteral("<printerFiscalReport><displayText operator=\"1\" data=\"Chiusura "
+                       "non fiscale\" /><printXReport operator=\"1\" /></printerFiscalReport>"));
 }
 
 int32_t EPSON_MATE_WEB::InviaRapportoTotali() {
-    const int32_t r =
-        InviaComando(comandoStampante(QStringLiteral("<directIO command=\"2003\" data=\"01\" />")));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(comandoStampante(QStringLiteral("<directIO command=\"2003\" data=\"01\" />")));
 }
 
 int32_t EPSON_MATE_WEB::VerificaRegistratoreConnesso() {
     if (fNoTest) return rdc::Fatto;
-    const int32_t r =
-        InviaComando(comandoStampante(QStringLiteral("<directIO command=\"1074\" data=\"01\" />")));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(comandoStampante(QStringLiteral("<directIO command=\"1074\" data=\"01\" />")));
 }
 
 int32_t EPSON_MATE_WEB::RistampaScontrino(QDateTime&, int16_t&) {
-    const int32_t r =
-        InviaComando(comandoStampante(QStringLiteral("<printDuplicateReceipt operator=\"01\" />")));
-    mStato = kPronto;
-    return r;
+    return inviaSubito(comandoStampante(QStringLiteral("<printDuplicateReceipt operator=\"01\" />")));
 }
 
 int32_t EPSON_MATE_WEB::InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHeigth, bool& BarcodeInChiaro,

@@ -91,6 +91,8 @@ private:
     void LeggiRisposta();
     QString ValoreTag(const QString& tag, const QString& predefinito) const;
     void matricolaPrima();
+    // A command sent at once; the driver is ready again after it.
+    int32_t inviaSubito(const QString& comando);
     // A command element added to the open document.
     void aggiungi(const QString& elemento) { mDocumento += elemento; }
     int32_t rigaNonFiscale(float Qta, Currency Prezzo, int16_t Reparto, const QString& R,
