@@ -30,4 +30,12 @@ struct RigaNonFiscale {
 };
 RigaNonFiscale rigaNonFiscale(float Qta, Currency Prezzo, Currency ScontoValore, float Sconto);
 
+// The state of a non-fiscal document printed as text lines.
+struct DocumentoNonFiscale {
+    bool aperto = false;         // a non-fiscal document is open
+    bool totaleStampato = false; // its TOTALE line is printed
+    Currency totale;             // what is still due
+    Currency resto;              // the change
+};
+
 } // namespace bn::driver

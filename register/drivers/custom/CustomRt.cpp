@@ -312,7 +312,7 @@ int32_t CustomRt::InviaAperturaScontrino(int32_t&, QString& CodiceLotteria) {
     m_testoCortesia.clear();
     m_praticaResoAperta = false;
     if (m_matricola.startsWith(QStringLiteral("-----"))) m_matricola = GetSerialNo();
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();
@@ -391,25 +391,25 @@ int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
 int32_t CustomRt::InviaAperturaScontrinoNF(int32_t&) {
     m_testoCortesia.clear();
     m_praticaResoAperta = false;
-    m_totaleStampato = false;
-    m_totaleNF = Currency();
-    m_restoNF = Currency();
+    m_nf.totaleStampato = false;
+    m_nf.totale = Currency();
+    m_nf.resto = Currency();
     m_codiceFiscaleCliente.clear();
     int32_t r = InviaComando(QStringLiteral("4"), QStringLiteral("001"), QStringLiteral("1"), true);
     if (r == rdc::Fatto) {
-        m_modoNonFiscale = true;
+        m_nf.aperto = true;
         r = InviaComando(QStringLiteral("4"), QStringLiteral("002"), QString(), true);
     }
-    m_modoNonFiscale = true;
+    m_nf.aperto = true;
     return r;
 }
 
 int32_t CustomRt::InviaChiusuraScontrinoNF(int32_t&) {
-    if (m_restoNF > Currency()) {
-        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_restoNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.resto > Currency()) {
+        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_nf.resto, QStringLiteral("#,##0.00")), 32);
         InviaTesto(riga);
     }
-    m_restoNF = Currency();
+    m_nf.resto = Currency();
     return InviaComando(QStringLiteral("4"), QStringLiteral("004"), QString(), true);
 }
 
@@ -422,7 +422,7 @@ int32_t CustomRt::InviaAperturaCassetto() {
 int32_t CustomRt::InviaTesto(QString& Testo) {
     Testo = testoPulito(Testo);
     ScriviDisplay(Testo, QString());
-    if (m_modoNonFiscale)
+    if (m_nf.aperto)
         return InviaComando(QStringLiteral("4"), QStringLiteral("003"), campoTesto(Testo), true);
     return InviaComando(QStringLiteral("3"), QStringLiteral("002"), campoTesto(Testo.left(32).trimmed()), true);
 }
@@ -462,7 +462,7 @@ int32_t CustomRt::rigaNonFiscale(float Qta, Currency Prezzo, const QString& desc
     if (r != rdc::Fatto) return r;
     QString riga = nf.rigaDescrizione(descrizione, a);
     r = InviaTesto(riga);
-    if (r == rdc::Fatto) m_totaleNF += nf.importo + aggiustamenti;
+    if (r == rdc::Fatto) m_nf.totale += nf.importo + aggiustamenti;
     return r;
 }
 
@@ -473,7 +473,7 @@ QString CustomRt::rigaGiornale() const {
 int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                             Currency& ScontoValore, float& Sconto) {
     Descrizione = testoPulito(Descrizione);
-    if (m_modoNonFiscale) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
+    if (m_nf.aperto) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
 
     const QString d = Descrizione.left(22);
     const QString reparto = numero2(Reparto);
@@ -540,11 +540,11 @@ int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
 }
 
 int32_t CustomRt::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    if (m_modoNonFiscale) {
+    if (m_nf.aperto) {
         QString vuota = QStringLiteral(" ");
         int32_t r = InviaTesto(vuota);
         if (r != rdc::Fatto) return r;
-        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 20);
+        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 20);
         r = InviaTesto(riga);
         if (r != rdc::Fatto) return r;
         vuota = QStringLiteral(" ");
@@ -600,7 +600,7 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
     if ((m_praticaResoAperta || gAnnulloInCorso) && !(m_imp.paymentsOnRefund && !m_imp.noTenderOnRefund))
         return rdc::Fatto;
     const std::optional<Pagamento> voce = pagamento(TotType);
-    if (m_modoNonFiscale) {
+    if (m_nf.aperto) {
         QString etichetta;
         if (voce && voce->nomeNF)
             etichetta = QString::fromLatin1(voce->nomeNF);
@@ -633,16 +633,16 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
 }
 
 int32_t CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
-    if (!m_totaleStampato) {
+    if (!m_nf.totaleStampato) {
         QString riga =
-            driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+            driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 32);
         QString vuota;
         int32_t r = InviaTesto(riga);
         if (r == rdc::Fatto) r = InviaTesto(vuota);
         if (r != rdc::Fatto) return r;
-        m_totaleStampato = true;
+        m_nf.totaleStampato = true;
     }
-    const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
+    const Currency pagato = custom::pagaNonFiscale(Importo, m_nf.totale, m_nf.resto);
     QString riga = driver::rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
     return InviaTesto(riga);
 }
@@ -681,7 +681,7 @@ QString CustomRt::campoMatricola(const QString& LocMatricola) const {
 int32_t CustomRt::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency&,
                                    QString& LocMatricola) {
     if (!gModoRT) return rdc::NonSupportato;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     m_testoCortesia.clear();
     ScriviDisplay(QString(), QString());
@@ -720,7 +720,7 @@ int32_t CustomRt::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
     m_testoCortesia.clear();
     if (!gModoRT) return rdc::NonSupportato;
     m_praticaResoAperta = true;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();
@@ -736,7 +736,7 @@ int32_t CustomRt::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
 int32_t CustomRt::documentoSpeciale(QChar tipo, const QDateTime& DataSco, const QString& Valore) {
     if (!gModoRT) return rdc::NonSupportato;
     const bool annullo = tipo == u'A';
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     if (annullo) {
         m_codiceFiscaleCliente.clear();
         m_testoCortesia.clear();

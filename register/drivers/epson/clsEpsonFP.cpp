@@ -281,15 +281,15 @@ int32_t clsEpsonFP::InviaRapportoTotali() {
 }
 
 int32_t clsEpsonFP::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
-    if (m_modoNonFiscale) {
-        if (!m_totaleStampato) {
-            QString riga = driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.aperto) {
+        if (!m_nf.totaleStampato) {
+            QString riga = driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 32);
             InviaTesto(riga);
             QString vuota;
             InviaTesto(vuota);
-            m_totaleStampato = true;
+            m_nf.totaleStampato = true;
         }
-        const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
+        const Currency pagato = custom::pagaNonFiscale(Importo, m_nf.totale, m_nf.resto);
         static const std::pair<const char*, const char*> etichette[] = {
             {"C", "CONTANTE"}, {"A", "ASSEGNI"}, {"R", "CARTE.CRED."}, {"B", "BANCOMAT"}, {"N", "CREDITO"}};
         QString etichetta = TotNum != 0 ? QStringLiteral("TOTALE ") + QString::number(TotNum) : QStringLiteral("CONTANTE");
@@ -328,8 +328,8 @@ int32_t clsEpsonFP::InviaTotale(Currency& Importo, QString& TotType, int16_t& To
 }
 
 int32_t clsEpsonFP::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    if (m_modoNonFiscale) {
-        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 20);
+    if (m_nf.aperto) {
+        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 20);
         InviaTesto(riga);
         return rdc::Fatto;
     }
@@ -374,14 +374,14 @@ int32_t clsEpsonFP::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
 int32_t clsEpsonFP::rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
                                    float Sconto) {
     const driver::RigaNonFiscale nf = driver::rigaNonFiscale(Qta, Prezzo, ScontoValore, Sconto);
-    m_totaleNF += nf.importo;
+    m_nf.totale += nf.importo;
     QString prima = nf.quantita;
     if (InviaTesto(prima) != rdc::Fatto) return rdc::Fatto;
     Currency a;
     for (const auto& agg : nf.aggiustamenti) {
         QString riga = driver::RigaNonFiscale::rigaAggiustamento(agg);
         InviaTesto(riga);
-        m_totaleNF += agg.second;
+        m_nf.totale += agg.second;
         a = agg.second;
     }
     QString riga = nf.rigaDescrizione(descrizione, a);
@@ -392,7 +392,7 @@ int32_t clsEpsonFP::rigaNonFiscale(float Qta, Currency Prezzo, const QString& de
 int32_t clsEpsonFP::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                               Currency& ScontoValore, float& Sconto) {
     Descrizione = testoPulito(Descrizione);
-    if (m_modoNonFiscale) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
+    if (m_nf.aperto) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
     const QString& m = m_imp.modello;
     if (m != QLatin1String("FP90") && m != QLatin1String("FP260") && m != QLatin1String("FP9X")) return rdc::Fatto;
     const int larghezza = m == QLatin1String("FP90") ? 32 : 25;
@@ -435,7 +435,7 @@ int32_t clsEpsonFP::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QS
 }
 
 int32_t clsEpsonFP::InviaAperturaScontrino(int32_t&) {
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     ScriviDisplay(QString(), QString());
     int32_t r = rdc::Fatto;
     if (fp90o9x()) r = InviaComando(QStringLiteral("1"), QStringLiteral("085"), QStringLiteral("01"));
@@ -452,24 +452,24 @@ int32_t clsEpsonFP::InviaChiusuraScontrino(int32_t&) {
 }
 
 int32_t clsEpsonFP::InviaAperturaScontrinoNF(int32_t&) {
-    m_totaleStampato = false;
-    m_totaleNF = Currency();
-    m_restoNF = Currency();
+    m_nf.totaleStampato = false;
+    m_nf.totale = Currency();
+    m_nf.resto = Currency();
     int32_t r = InviaComando(QStringLiteral("1"), QStringLiteral("063"), QStringLiteral("01"));
     if (r == rdc::Fatto) {
-        m_modoNonFiscale = true;
+        m_nf.aperto = true;
         r = InviaComando(QString(), QStringLiteral("049"), QStringLiteral("01"));
     }
-    m_modoNonFiscale = true;
+    m_nf.aperto = true;
     return r;
 }
 
 int32_t clsEpsonFP::InviaChiusuraScontrinoNF(int32_t&) {
-    if (m_restoNF > Currency()) {
-        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_restoNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.resto > Currency()) {
+        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_nf.resto, QStringLiteral("#,##0.00")), 32);
         InviaTesto(riga);
     }
-    m_restoNF = Currency();
+    m_nf.resto = Currency();
     return InviaComando(QStringLiteral("1"), QStringLiteral("065"), QStringLiteral("01"));
 }
 
@@ -489,7 +489,7 @@ int32_t clsEpsonFP::InviaTesto(QString& Testo) {
     Testo = testoPulito(Testo);
     if (Testo.trimmed().isEmpty()) return rdc::Fatto;
     ScriviDisplay(Testo, QString());
-    if (m_modoNonFiscale)
+    if (m_nf.aperto)
         return InviaComando(QStringLiteral("1"), QStringLiteral("064"), QStringLiteral("011") + Testo.left(40).trimmed());
     return InviaComando(QStringLiteral("1"), QStringLiteral("066"), QStringLiteral("01") + Testo.left(32).trimmed());
 }
