@@ -25,6 +25,8 @@
 #include "register/RegisterConfig.h"
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
+#include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -114,6 +116,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         registraAreeDelProgramma();
         RegistraDriverCustom();
         RegistraDriverEpson();
+        RegistraDriverMicrelec();
+        RegistraDriverEpsonWeb();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.

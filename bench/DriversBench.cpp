@@ -3,8 +3,10 @@
 // pair, or a loopback port for the network driver). Wall time includes the
 // line and the waits the protocols prescribe (a pause after each frame on
 // the serial Custom, 0.2 s after each frame on the network and event-driven
-// Custom drivers); the driver's own time is the CPU time of the thread the
-// driver runs on, reported per frame. Needs socat.
+// Custom drivers; a status request before most Micrelec commands; a poll every
+// 0.1 s of the Epson web service, whose driver is created again for each
+// receipt as the dispatcher does); the driver's own time is the CPU time of
+// the thread the driver runs on, reported per frame or request. Needs socat.
 #include "base/Clock.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -17,10 +19,15 @@
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
+#include "register/drivers/epson_web/EPSON_MATE_WEB.h"
+#include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
+#include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
+#include "tests/support/printers/EpsonWebPrinterSim.h"
+#include "tests/support/printers/MicrelecPrinterSim.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -33,7 +40,7 @@ using namespace bn;
 
 namespace {
 
-enum Driver { Rs232 = 0, Ip = 1, Epson = 2, SenzaRt = 3, DataProcess = 4 };
+enum Driver { Rs232 = 0, Ip = 1, Epson = 2, SenzaRt = 3, DataProcess = 4, MicrelecSer = 5, MicrelecLan = 6, EpsonWeb = 7 };
 
 double cpuThreadMs() {
     timespec t{};
@@ -53,13 +60,16 @@ struct Banco {
     std::unique_ptr<test::CustomPrinterSim> custom;
     std::unique_ptr<test::EpsonPrinterSim> epson;
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
+    std::unique_ptr<test::MicrelecPrinterSim> micrelec;
+    std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<Base> driver;
+    bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
     QString problema;
 
     explicit Banco(Driver tipo) {
-        gModoRT = tipo == Rs232 || tipo == Ip; // the others are no RT printers
-        if (tipo != Ip) {
+        gModoRT = tipo == Rs232 || tipo == Ip || tipo >= MicrelecSer; // the others are no RT printers
+        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
@@ -68,7 +78,7 @@ struct Banco {
             SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
-            porta->setRThreshold(tipo == Epson ? 0 : 1);
+            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer ? 0 : 1);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -94,8 +104,30 @@ struct Banco {
             dataProcess = std::make_unique<test::DataProcessPrinterSim>(pty->end(1));
             driver = std::make_unique<DATAPROCESS_100>();
             break;
+        case MicrelecSer:
+            micrelec = std::make_unique<test::MicrelecPrinterSim>(pty->end(1));
+            driver = std::make_unique<clsMicrelec_Edipos_2_0>();
+            break;
+        case MicrelecLan:
+            micrelec = std::make_unique<test::MicrelecPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = micrelec->porta();
+            driver = std::make_unique<clsMicrelec_Edipos_LAN>();
+            break;
+        case EpsonWeb:
+            web = std::make_unique<test::EpsonWebPrinterSim>();
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = web->porta();
+            EPSON_MATE_WEB::portaSonda() = web->porta();
+            nuovoDriverAScontrino = true;
+            break;
         }
-        if (porta) driver->setCommObj(porta.get());
+        if (porta && driver) driver->setCommObj(porta.get());
+        if (micrelec) {
+            driver->VerificaRegistratoreConnesso(); // loads the department VAT table
+            frame = [this] { return static_cast<int>(micrelec->comandi().size()); };
+        }
+        if (web) frame = [this] { return static_cast<int>(web->comandi().size()); };
         if (custom) frame = [this] { return static_cast<int>(custom->comandi().size()); };
         if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
@@ -103,6 +135,10 @@ struct Banco {
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
     int scontrino() {
+        if (nuovoDriverAScontrino) {
+            driver = std::make_unique<EPSON_MATE_WEB>();
+            driver->VerificaRegistratoreConnesso();
+        }
         Base& d = *driver;
         int32_t n = 0;
         int32_t r = d.InviaAperturaScontrino(n);
@@ -161,6 +197,13 @@ BENCHMARK(Scontrino20Righe)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Ip)->Arg(SenzaRt)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(MicrelecSer)
+    ->Arg(MicrelecLan)
+    ->Arg(EpsonWeb)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

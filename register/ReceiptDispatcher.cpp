@@ -213,7 +213,9 @@ bool ApriScontrino(int16_t& NumeroRDC) {
     if (modo == 1) {
         try {
             RegisterHost* host = registerHost();
-            if (host && host->reg() && host->reg()->ModelloRegistratore() == 30)
+            // A front waiting on its printer is never replaced under it.
+            if (host && host->reg() && host->reg()->ModelloRegistratore() == 30 &&
+                !host->reg()->operazioneInCorso())
                 host->nuovoReg().setModelloRegistratore(30);
             const int32_t risposta = front().VerificaRegistratoreConnesso();
             gFileScontrino = 1;

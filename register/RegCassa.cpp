@@ -17,6 +17,24 @@ namespace bn {
 
 namespace {
 
+// One register operation at a time: an operation started from a window
+// event while another waits on the printer is refused as busy (200), and
+// nothing reaches the driver.
+class Turno {
+public:
+    explicit Turno(bool& inCorso) : m_inCorso(inCorso), m_libero(!inCorso) { m_inCorso = true; }
+    ~Turno() {
+        if (m_libero) m_inCorso = false;
+    }
+    Turno(const Turno&) = delete;
+    Turno& operator=(const Turno&) = delete;
+    bool libero() const { return m_libero; }
+
+private:
+    bool& m_inCorso;
+    bool m_libero;
+};
+
 // The outcome of a guarded call: whether the driver answered, and the code.
 struct Esito {
     bool risposto;
@@ -88,6 +106,9 @@ void RegCassa::raise(int32_t numero, const QString& descrizione) {
 }
 
 void RegCassa::setModelloRegistratore(int32_t N) {
+    // The driver cannot be replaced under an operation that waits on it.
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return;
     try {
         preparaModello(N);
     } catch (const RuntimeError& e) {
@@ -232,6 +253,8 @@ void RegCassa::GetMAXTEXTLEN(int32_t& ecr, int16_t& DefaultMaxLen) {
 
 int32_t RegCassa::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                    Currency& Importo, QString& LocMatricola, QString& CodiceLotteria) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     if (!gModoRT) return rdc::NonSupportato;
     auto corta = [&] { return d().AnnullaDocumento(DataSco, NumSco, NumChiusura, Importo, LocMatricola); };
     if (CodiceLotteria.isEmpty()) return chiama(corta).codice;
@@ -249,6 +272,8 @@ int32_t RegCassa::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
 
 int32_t RegCassa::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                            QString& LocMatricola, QString& CodiceLotteria) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     if (!gModoRT) return rdc::NonSupportato;
     auto corta = [&] { return d().InviaAperturaPraticaReso(DataSco, NumSco, NumChiusura, LocMatricola); };
     if (CodiceLotteria.isEmpty()) return chiama(corta).codice;
@@ -259,18 +284,24 @@ int32_t RegCassa::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
 }
 
 int32_t RegCassa::InviaAperturaScontrino(int32_t& NumeroScontrino, QString& CodiceLotteria) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     const Esito lunga = chiama([&] { return d().InviaAperturaScontrino(NumeroScontrino, CodiceLotteria); });
     if (lunga.risposto) return lunga.codice;
     return chiama([&] { return d().InviaAperturaScontrino(NumeroScontrino); }).codice;
 }
 
 QVariant RegCassa::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return QVariant(rdc::NonPronto);
     if (!gModoRT) return QVariant(rdc::NonSupportato);
     return chiamaSpeciale([&] { return d().AnnullaDocumentoSpeciale(DataSco, Valore, CodiceLotteria); });
 }
 
 QVariant RegCassa::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Valore,
                                                     QString& CodiceLotteria) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return QVariant(rdc::NonPronto);
     if (!gModoRT) return QVariant(rdc::NonSupportato);
     return chiamaSpeciale(
         [&] { return d().InviaAperturaPraticaResoSpeciale(DataSco, Valore, CodiceLotteria); });
@@ -289,23 +320,35 @@ template <class F> int32_t opzionale(F&& call, const char* messaggio) {
 } // namespace
 
 int32_t RegCassa::InviaRigaOmaggio() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return opzionale([&] { return d().InviaRigaOmaggio(); }, "Riga omaggio: funzione non supportata");
 }
 int32_t RegCassa::ScontoPagare(Currency& Importo) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return opzionale([&] { return d().ScontoPagare(Importo); }, "Sconto a pagare: funzione non supportata!");
 }
 int32_t RegCassa::StornoAcconto(Currency& Importo) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return opzionale([&] { return d().StornoAcconto(Importo); }, "Storno acconto: funzione non supportata!");
 }
 int32_t RegCassa::BuonoMonouso(Currency& Importo) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return opzionale([&] { return d().BuonoMonouso(Importo); }, "Buono Monouso: funzione non supportata!");
 }
 
 int32_t RegCassa::AnnullaScontrinoAperto() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return chiama([&] { return d().AnnullaScontrinoAperto(); }).codice;
 }
 
 int32_t RegCassa::InviaBarcode(QString& Barcode) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     if (m_modello == 30 || m_modello == 32) {
         QString tipo = QStringLiteral("EAN13");
         int16_t altezza = 60;
@@ -328,80 +371,128 @@ void RegCassa::GeneraErrore(int32_t& Numero, QString& Descrizione) {
 // --- plain forwarders ---
 
 int32_t RegCassa::Display(QString& M1, QString& M2, int16_t& D) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().Display(M1, M2, D);
 }
 int32_t RegCassa::InviaVarCourtesy(QString& Riga) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaVarCourtesy(Riga);
 }
 int32_t RegCassa::InviaCourtesy(QStringList& Righe) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaCourtesy(Righe);
 }
 int32_t RegCassa::InviaIntestazione(QStringList& Righe) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaIntestazione(Righe);
 }
 int32_t RegCassa::InviaConferma() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaConferma();
 }
 int32_t RegCassa::PaperEndResume() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().PaperEndResume();
 }
 QVariant RegCassa::GetOrdineTotali() {
     return d().GetOrdineTotali();
 }
 int32_t RegCassa::InviaChiusuraFiscale() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaChiusuraFiscale();
 }
 int32_t RegCassa::InviaGiornaleIVA() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaGiornaleIVA();
 }
 int32_t RegCassa::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaTotale(Importo, TotType, TotNum);
 }
 int32_t RegCassa::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaSubtotale(ScontoValore, Sconto);
 }
 int32_t RegCassa::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                             Currency& ScontoValore, float& Sconto) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaRiga(Qta, Prezzo, Reparto, Descrizione, ScontoValore, Sconto);
 }
 int32_t RegCassa::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaChiusuraScontrino(NumeroScontrino);
 }
 int32_t RegCassa::InviaAperturaScontrinoNF(int32_t& NumeroScontrino) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaAperturaScontrinoNF(NumeroScontrino);
 }
 int32_t RegCassa::InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaChiusuraScontrinoNF(NumeroScontrino);
 }
 int32_t RegCassa::InviaAperturaCassetto() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaAperturaCassetto();
 }
 int32_t RegCassa::InviaCodiceFiscale(QString& CodiceFiscale) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaCodiceFiscale(CodiceFiscale);
 }
 int32_t RegCassa::InviaTesto(QString& Testo) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaTesto(Testo);
 }
 int32_t RegCassa::InviaRapportoTotali() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().InviaRapportoTotali();
 }
 int32_t RegCassa::VerificaRegistratoreConnesso() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().VerificaRegistratoreConnesso();
 }
 QString RegCassa::GetSerialNo() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return QString();
     return d().GetSerialNo();
 }
 int32_t RegCassa::ClearDisplay() {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().ClearDisplay();
 }
 int32_t RegCassa::ImpostaReparti(QStringList& Righe) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().ImpostaReparti(Righe);
 }
 int32_t RegCassa::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
                              int32_t& EndNum) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().StampaDGFE(Tipo, StartData, EndData, StartNum, EndNum);
 }
 int32_t RegCassa::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
     return d().RistampaScontrino(DataSco, NumSco);
 }
 

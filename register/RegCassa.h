@@ -46,6 +46,10 @@ public:
     int16_t ComPort() const { return m_comPort; }
     void setComPort(int16_t port) { m_comPort = port; }
 
+    // Operations run one at a time: one started while another waits on the
+    // printer (from a window event its wait let through) answers 200 and
+    // reaches no driver.
+    bool operazioneInCorso() const { return m_inCorso; }
     // The current driver, nullptr when no model is set or it is not supported.
     Base* driver() const { return m_driver.get(); }
     SerialControl* comm1() const { return m_comm1; }
@@ -117,6 +121,7 @@ private:
     std::unique_ptr<Base> m_driver;
     int32_t m_modello = 0;
     int16_t m_comPort = 0;
+    bool m_inCorso = false; // an operation is waiting on the driver
 };
 
 // The error numbers of the set-up.

@@ -11,8 +11,10 @@
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
+#include "register/drivers/common/Attese.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -241,8 +243,12 @@ Currency ArrotondaDecimali(Currency importo, int16_t decimali) {
 }
 
 void AttesaRegCassa(double centesimi, int16_t senzaEventi) {
-    const auto ms = static_cast<qint64>(std::llround(centesimi * 10.0));
+    auto ms = static_cast<qint64>(std::llround(centesimi * 10.0));
     const bool events = senzaEventi == 0 && QCoreApplication::instance() != nullptr;
+    if (const auto& rapido = driver::ritmoRapido(); rapido && ms > 0) {
+        Clock::advance(ms);
+        ms = std::min<qint64>(ms, rapido->realeMs);
+    }
     if (ms <= 0) {
         if (events) QCoreApplication::processEvents();
         return;
@@ -257,6 +263,7 @@ void AttesaRegCassa(double centesimi, int16_t senzaEventi) {
 }
 
 bool TimeoutScaduto(float inizio, float secondi) {
+    if (const auto& rapido = driver::ritmoRapido()) Clock::advance(rapido->passoMs);
     const double adesso = Clock::secondsSinceMidnight();
     const double fine = static_cast<double>(inizio) + static_cast<double>(secondi);
     if (fine >= 86400.0) {

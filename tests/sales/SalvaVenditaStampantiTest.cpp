@@ -1,16 +1,22 @@
 // A sale saved through each real fiscal printer driver, against its
 // simulated printer on a pseudo-terminal (or a loopback port), on both
 // engines: what the database keeps of the receipt is what the printer
-// printed, number and serial included.
+// printed, number and serial included; a sale the printer refused stores
+// nothing.
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
+#include "register/drivers/epson_web/EPSON_MATE_WEB.h"
+#include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
+#include "tests/support/printers/EpsonWebPrinterSim.h"
+#include "tests/support/printers/MicrelecPrinterSim.h"
 
 #include <QTest>
 
@@ -27,6 +33,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         RegistraDriverCustom();
         RegistraDriverEpson();
+        RegistraDriverMicrelec();
+        RegistraDriverEpsonWeb();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -36,9 +44,11 @@ protected:
     }
     void TearDown() override {
         stacca();
+        EPSON_MATE_WEB::portaSonda() = 80;
         gIPRDC.clear();
         gPortIPRDC = 9100;
         gRTAbilitato = 0;
+        gModoRT = false;
         SalvaVenditaTest::TearDown();
     }
 
@@ -50,6 +60,8 @@ protected:
         custom.reset();
         epson.reset();
         dataProcess.reset();
+        micrelec.reset();
+        web.reset();
         pty.reset();
     }
 
@@ -84,11 +96,19 @@ protected:
     std::unique_ptr<CustomPrinterSim> custom;
     std::unique_ptr<EpsonPrinterSim> epson;
     std::unique_ptr<DataProcessPrinterSim> dataProcess;
+    std::unique_ptr<MicrelecPrinterSim> micrelec;
+    std::unique_ptr<EpsonWebPrinterSim> web;
+
+    // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
+    void venditeRt(const std::function<void()>& rifiuta, const std::function<int()>& ricevute);
+    // A sale through model 26 or 42, then one whose payment the printer refuses.
+    void micrelecSalva(int32_t numero);
 };
 
 QStringList ripulite(const QStringList& righe) {
     QStringList out;
-    for (const QString& r : righe) out << r.simplified();
+    for (const QString& r : righe)
+        out << r.simplified();
     return out;
 }
 
@@ -113,7 +133,8 @@ TEST_P(SalvaSuStampante, ACustomRtPrinterPrintsWhatTheDatabaseKeeps) {
         digita("A1");
         digita("A2");
         paga("10");
-        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
 
         EXPECT_EQ(custom->ricevute(), 1);
         const QStringList carta = ripulite(custom->stampato());
@@ -123,7 +144,8 @@ TEST_P(SalvaSuStampante, ACustomRtPrinterPrintsWhatTheDatabaseKeeps) {
         // Cash, 10,00 (the network model prints the tender's name too).
         EXPECT_EQ(carta.filter(QRegularExpression(QStringLiteral("^PAGAMENTO 01 .*10\\.00$"))).size(), 1)
             << carta.join(u'\n').toStdString();
-        EXPECT_EQ(custom->dati(QStringLiteral("3101")).size(), 2) << custom->comandi().join(u'\n').toStdString();
+        EXPECT_EQ(custom->dati(QStringLiteral("3101")).size(), 2)
+            << custom->comandi().join(u'\n').toStdString();
         EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
                         "ORDER BY TV_ID DESC LIMIT 1"),
                   (QStringList{QStringLiteral("%1|STMTE54321|5.5").arg(custom->numeroScontrino())}));
@@ -148,9 +170,11 @@ TEST_P(SalvaSuStampante, AnEpsonPrinterPrintsWhatTheDatabaseKeepsAndPaperOutStor
     digita("A1");
     digita("A2");
     paga("10");
-    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join("; ").toStdString();
     const QStringList carta = ripulite(epson->stampato());
-    EXPECT_EQ(carta, (QStringList{"Pasta di sem 2.00", "Vino rosso 3.50", "PAGAMENTO 1036 10.00", "TOTALE 5.50"}));
+    EXPECT_EQ(carta,
+              (QStringList{"Pasta di sem 2.00", "Vino rosso 3.50", "PAGAMENTO 1036 10.00", "TOTALE 5.50"}));
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"5.5"});
     EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
 
@@ -185,19 +209,24 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
     };
     // A printer on the far end of the line; `comando` is its row command,
     // refused the second time with `codice`.
-    auto voce = [this](const char* nome, int32_t modello, auto& sim, const char* comando, const char* codice) {
+    auto voce = [this](const char* nome, int32_t modello, auto& sim, const char* comando,
+                       const char* codice) {
         using Sim = typename std::decay_t<decltype(sim)>::element_type;
-        return Stampante{nome, modello, [this, &sim] { sim = std::make_unique<Sim>(pty->end(1)); },
+        return Stampante{nome,
+                         modello,
+                         [this, &sim] { sim = std::make_unique<Sim>(pty->end(1)); },
                          [&sim, comando, codice] {
-                             typename Sim::Cue cue(Sim::Guasto::ErroreStampante, QString::fromLatin1(comando), 1,
-                                                   QString::fromLatin1(codice));
+                             typename Sim::Cue cue(Sim::Guasto::ErroreStampante, QString::fromLatin1(comando),
+                                                   1, QString::fromLatin1(codice));
                              cue.dopo = 1;
                              sim->guasta(cue);
                          },
-                         [&sim] { sim->annullaDaTastiera(); }, [&sim] { return ripulite(sim->stampato()); },
+                         [&sim] { sim->annullaDaTastiera(); },
+                         [&sim] { return ripulite(sim->stampato()); },
                          [&sim] { return sim->comandi().size(); }};
     };
-    const Stampante stampanti[] = {voce("Custom RT", 40, custom, "3101", "03"), voce("Epson", 25, epson, "1080", "13"),
+    const Stampante stampanti[] = {voce("Custom RT", 40, custom, "3101", "03"),
+                                   voce("Epson", 25, epson, "1080", "13"),
                                    voce("Data Process", 5, dataProcess, "1004", "12")};
     // No model of the table offers the Data Process driver; here model 5
     // does, on a port that raises receive events, as that driver needs.
@@ -254,6 +283,78 @@ TEST_P(SalvaSuStampante, AReceiptLeftOpenByARefusedRowTakesNoRowOfTheNextSale) {
         EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"3.5"});
         stacca();
     }
+}
+
+// Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
+void SalvaSuStampante::venditeRt(const std::function<void()>& rifiuta, const std::function<int()>& ricevute) {
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(ricevute(), 1);
+    EXPECT_EQ(blocchi(), 0);
+
+    const int prima = contaTutto();
+    rifiuta();
+    vendita->azzera();
+    digita("A1");
+    paga("2");
+    msgs.answerAll(mb::OK);
+    EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(contaTutto(), prima) << "a receipt the printer refused is not stored";
+    EXPECT_EQ(ricevute(), 1);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+void SalvaSuStampante::micrelecSalva(int32_t numero) {
+    if (numero == 26) {
+        if (!cavo()) GTEST_SKIP() << "socat is not available";
+        micrelec = std::make_unique<MicrelecPrinterSim>(pty->end(1));
+    } else {
+        micrelec = std::make_unique<MicrelecPrinterSim>(QString());
+        gIPRDC = QStringLiteral("127.0.0.1");
+        gPortIPRDC = micrelec->porta();
+    }
+    ASSERT_TRUE(micrelec->pronto());
+    modello(numero);
+    venditeRt(
+        [this] {
+            micrelec->guasta({MicrelecPrinterSim::Guasto::Errore, QStringLiteral("5/"), -1});
+        },
+        [this] { return micrelec->ricevute(); });
+    EXPECT_TRUE(micrelec->stampato().contains(QStringLiteral("PAGAMENTO 1 10")))
+        << micrelec->stampato().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+              QStringList{QStringLiteral("37|12MXY345678|5.5")});
+}
+
+TEST_P(SalvaSuStampante, MicrelecOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
+    micrelecSalva(26);
+}
+
+TEST_P(SalvaSuStampante, MicrelecOnTheNetworkPrintsWhatTheDatabaseKeeps) {
+    micrelecSalva(42);
+}
+
+TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
+    web = std::make_unique<EpsonWebPrinterSim>();
+    ASSERT_TRUE(web->pronto());
+    gIPRDC = QStringLiteral("127.0.0.1");
+    gPortIPRDC = web->porta();
+    EPSON_MATE_WEB::portaSonda() = web->porta();
+    modello(30);
+    venditeRt(
+        [this] {
+            web->guasta({EpsonWebPrinterSim::Guasto::Insuccesso, QStringLiteral("endFiscalReceipt"), -1});
+        },
+        [this] { return web->ricevute(); });
+    const QString carta = web->stampato().join(u'\n');
+    EXPECT_TRUE(carta.contains(QStringLiteral("TOTALE Contante 10,00"))) << carta.toStdString();
+    EXPECT_TRUE(web->rifiutati().isEmpty()) << web->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+              QStringList{QStringLiteral("7|ABM78123456|5.5")});
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

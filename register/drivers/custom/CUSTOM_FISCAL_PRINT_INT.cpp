@@ -164,13 +164,13 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaTesto(QString& Testo) {
     Testo = testoPulito(Testo);
     if (Testo.trimmed().isEmpty()) return rdc::Fatto;
     ScriviDisplay(Testo, QString());
-    if (m_modoNonFiscale)
+    if (m_nf.aperto)
         return InviaComando(QStringLiteral("4"), QStringLiteral("003"), campoTesto(Testo.left(42).trimmed()), true);
     return InviaComando(QStringLiteral("3"), QStringLiteral("002"), campoTesto(Testo.left(32).trimmed()), true);
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
-    if (m_modoNonFiscale) {
+    if (m_nf.aperto) {
         static const std::pair<const char*, const char*> etichette[] = {
             {"C", "CONTANTE"}, {"A", "ASSEGNI"},     {"R", "CARTE.CRED."}, {"B", "BANCOMAT"},
             {"N", "CREDITO"},  {"P", "BUONO PASTO"}, {"S", "PREPAGATO"}};
@@ -227,7 +227,7 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaTotale(Currency& Importo, QString& TotType
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaAperturaScontrino(int32_t&) {
     m_rigaCortesia.clear();
     m_codiceFiscaleCliente.clear();
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     gResoInCorso = false;
     ScriviDisplay(QString(), QString());
     const int32_t r = VerificaStato();
@@ -269,16 +269,16 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaChiusuraScontrino(int32_t&) {
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaAperturaScontrinoNF(int32_t&) {
-    m_totaleStampato = false;
-    m_totaleNF = Currency();
-    m_restoNF = Currency();
+    m_nf.totaleStampato = false;
+    m_nf.totale = Currency();
+    m_nf.resto = Currency();
     m_codiceFiscaleCliente.clear();
     int32_t r = InviaComando(QStringLiteral("4"), QStringLiteral("001"), QStringLiteral("1"), true);
     if (r == rdc::Fatto) {
-        m_modoNonFiscale = true;
+        m_nf.aperto = true;
         r = InviaComando(QStringLiteral("4"), QStringLiteral("002"), QString(), true);
     }
-    m_modoNonFiscale = true;
+    m_nf.aperto = true;
     return r;
 }
 
@@ -291,7 +291,7 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaChiusuraScontrinoNF(int32_t& n) {
 int32_t CUSTOM_FISCAL_PRINT_INT::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                                   Currency&, QString&) {
     if (!gModoRT) return rdc::NonSupportato;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();
@@ -316,7 +316,7 @@ int32_t CUSTOM_FISCAL_PRINT_INT::InviaAperturaPraticaReso(QDateTime& DataSco, in
                                                           int16_t& NumChiusura, QString&) {
     m_rigaCortesia.clear();
     if (!gModoRT) return rdc::NonSupportato;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();

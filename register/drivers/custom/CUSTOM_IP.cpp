@@ -6,9 +6,6 @@
 #include "register/RegisterConfig.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTcpSocket>
-#include <QTimer>
 
 namespace bn {
 
@@ -19,75 +16,42 @@ constexpr int kAttesaConnessioneMs = 5000;
 constexpr int kAttesaChiusuraMs = 1000;
 } // namespace
 
-CUSTOM_IP::CUSTOM_IP() : CustomRt(QStringLiteral("27")), m_socket(std::make_unique<QTcpSocket>()) {
+CUSTOM_IP::CUSTOM_IP() : CustomRt(QStringLiteral("27")) {
     leggiImpostazioni(true);
     if (connetti()) AttesaRegCassa(20);
 }
 
 CUSTOM_IP::~CUSTOM_IP() {
-    chiudi();
+    m_socket.chiudi(kAttesaChiusuraMs);
 }
 
 bool CUSTOM_IP::connetti() {
     if (gIPRDC.trimmed().isEmpty()) return false;
-    m_socket->abort();
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(m_socket.get(), &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    QObject::connect(m_socket.get(), &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    m_socket->connectToHost(gIPRDC.trimmed(), static_cast<quint16>(gPortIPRDC));
-    timer.start(kAttesaConnessioneMs);
-    if (m_socket->state() != QAbstractSocket::ConnectedState) loop.exec();
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        m_socket->abort();
-        return false;
-    }
+    if (!m_socket.connetti(gIPRDC.trimmed(), gPortIPRDC, kAttesaConnessioneMs)) return false;
     m_connesso = true;
     return true;
 }
 
-void CUSTOM_IP::chiudi() {
-    if (m_socket->state() == QAbstractSocket::UnconnectedState) return;
-    m_socket->disconnectFromHost();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState) m_socket->waitForDisconnected(kAttesaChiusuraMs);
-    m_socket->abort();
-}
-
-void CUSTOM_IP::attendiDati(int ms) {
-    if (m_socket->bytesAvailable() > 0) return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(m_socket.get(), &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(m_socket.get(), &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
-}
-
 int32_t CUSTOM_IP::scambio(const QByteArray& frame, bool attendiRisposta) {
-    if (m_imp.resync) chiudi();
-    if (m_socket->state() != QAbstractSocket::ConnectedState) {
-        chiudi();
+    if (m_imp.resync) m_socket.chiudi(kAttesaChiusuraMs);
+    if (!m_socket.connesso()) {
+        m_socket.chiudi(kAttesaChiusuraMs);
         if (!connetti()) return 2;
         QCoreApplication::processEvents();
     }
-    m_socket->readAll();
+    m_socket.ricevi();
     m_bufferRx.clear();
 
     for (int n = 0; n <= m_imp.maxretry; ++n) {
         m_statoLink = 1;
         log(QStringLiteral("invio..."));
         dump(frame);
-        m_socket->write(frame);
-        m_socket->flush();
+        m_socket.invia(frame);
         AttesaRegCassa(20);
         const float inizio = inizioAttesa();
         while (!TimeoutScaduto(inizio, m_imp.timout)) {
-            if (m_socket->bytesAvailable() > 0) {
-                m_bufferRx += m_socket->readAll();
+            if (m_socket.datiDisponibili()) {
+                m_bufferRx += m_socket.ricevi();
                 if (m_bufferRx.contains(NAK)) {
                     // The frame goes again only when this attempt's time is up.
                     m_bufferRx.clear();
@@ -97,7 +61,7 @@ int32_t CUSTOM_IP::scambio(const QByteArray& frame, bool attendiRisposta) {
                 const int ack = m_bufferRx.indexOf(ACK);
                 if (ack >= 0) {
                     m_bufferRx.remove(0, ack + 1);
-                    m_socket->write(QByteArray(1, ACK));
+                    m_socket.invia(QByteArray(1, ACK));
                     if (!attendiRisposta) return rdc::Fatto;
                 }
                 const int stx = m_bufferRx.indexOf(STX);
@@ -114,7 +78,7 @@ int32_t CUSTOM_IP::scambio(const QByteArray& frame, bool attendiRisposta) {
                     return 10;
                 }
             }
-            attendiDati(10);
+            m_socket.attendiDati(10, true);
         }
         log(QStringLiteral("Timeout su tentativo invio n. ") + QString::number(n));
     }

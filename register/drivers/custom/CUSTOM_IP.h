@@ -1,10 +1,7 @@
 #pragma once
 
+#include "register/drivers/common/SocketLink.h"
 #include "register/drivers/custom/CustomRt.h"
-
-#include <memory>
-
-class QTcpSocket;
 
 namespace bn {
 
@@ -46,11 +43,8 @@ protected:
 
 private:
     bool connetti();
-    void chiudi();
-    // Waits up to `ms` milliseconds for data, letting events run.
-    void attendiDati(int ms);
 
-    std::unique_ptr<QTcpSocket> m_socket;
+    driver::SocketLink m_socket;
     bool m_connesso = false;
 };
 

@@ -1,6 +1,8 @@
 #include "register/drivers/custom/CustomRt.h"
 
 #include "register/drivers/custom/CustomProtocol.h"
+#include "register/drivers/common/DriverComune.h"
+#include "register/drivers/common/RigaNonFiscale.h"
 
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
@@ -21,21 +23,6 @@ using namespace custom;
 namespace {
 
 const QString kTrattini = QStringLiteral("-----------");
-
-// A text, blanks and an amount making a line of `larghezza` characters; a
-// text too long for the line gives way to the amount.
-QString rigaImporto(const QString& testo, const QString& importo, int larghezza) {
-    const QString t = testo.left(std::max(0, larghezza - static_cast<int>(importo.size())));
-    return t + QString(std::max(0, larghezza - static_cast<int>(t.size() + importo.size())), u' ') + importo;
-}
-
-// Whole units of a value that already is a number of cents, halves away
-// from zero, without a sign.
-QString cifre9(Currency centesimi) {
-    int64_t tick = centesimi.ticks();
-    if (tick < 0) tick = -tick;
-    return zeri((tick + 5000) / 10000, 9);
-}
 
 QString ddmmyy(const QDateTime& d) {
     return d.toString(QStringLiteral("ddMMyy"));
@@ -307,11 +294,7 @@ int32_t CustomRt::ImpostaReparti(QStringList&) {
 }
 
 QVariant CustomRt::GetOrdineTotali() {
-    QVariantList codici;
-    for (const char* c : {"A", "B", "R", "N", "C", "CM", "CS", "CF", "SN", "TR", "1", "2", "3", "4", "5", "6", "7",
-                          "8", "9"})
-        codici << QString::fromLatin1(c);
-    return codici;
+    return DriverComune::codiciTotali();
 }
 
 // --- receipt opening, closing and texts ---
@@ -329,7 +312,7 @@ int32_t CustomRt::InviaAperturaScontrino(int32_t&, QString& CodiceLotteria) {
     m_testoCortesia.clear();
     m_praticaResoAperta = false;
     if (m_matricola.startsWith(QStringLiteral("-----"))) m_matricola = GetSerialNo();
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();
@@ -408,25 +391,25 @@ int32_t CustomRt::InviaChiusuraScontrino(int32_t&) {
 int32_t CustomRt::InviaAperturaScontrinoNF(int32_t&) {
     m_testoCortesia.clear();
     m_praticaResoAperta = false;
-    m_totaleStampato = false;
-    m_totaleNF = Currency();
-    m_restoNF = Currency();
+    m_nf.totaleStampato = false;
+    m_nf.totale = Currency();
+    m_nf.resto = Currency();
     m_codiceFiscaleCliente.clear();
     int32_t r = InviaComando(QStringLiteral("4"), QStringLiteral("001"), QStringLiteral("1"), true);
     if (r == rdc::Fatto) {
-        m_modoNonFiscale = true;
+        m_nf.aperto = true;
         r = InviaComando(QStringLiteral("4"), QStringLiteral("002"), QString(), true);
     }
-    m_modoNonFiscale = true;
+    m_nf.aperto = true;
     return r;
 }
 
 int32_t CustomRt::InviaChiusuraScontrinoNF(int32_t&) {
-    if (m_restoNF > Currency()) {
-        QString riga = rigaImporto(QStringLiteral("RESTO"), Format(m_restoNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.resto > Currency()) {
+        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_nf.resto, QStringLiteral("#,##0.00")), 32);
         InviaTesto(riga);
     }
-    m_restoNF = Currency();
+    m_nf.resto = Currency();
     return InviaComando(QStringLiteral("4"), QStringLiteral("004"), QString(), true);
 }
 
@@ -439,7 +422,7 @@ int32_t CustomRt::InviaAperturaCassetto() {
 int32_t CustomRt::InviaTesto(QString& Testo) {
     Testo = testoPulito(Testo);
     ScriviDisplay(Testo, QString());
-    if (m_modoNonFiscale)
+    if (m_nf.aperto)
         return InviaComando(QStringLiteral("4"), QStringLiteral("003"), campoTesto(Testo), true);
     return InviaComando(QStringLiteral("3"), QStringLiteral("002"), campoTesto(Testo.left(32).trimmed()), true);
 }
@@ -462,32 +445,24 @@ int32_t CustomRt::InviaIntestazione(QStringList& Righe) {
 
 int32_t CustomRt::rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
                                  float Sconto) {
-    const Currency t = ArrotondaDecimali(Prezzo * static_cast<double>(Qta), 2);
+    const driver::RigaNonFiscale nf = driver::rigaNonFiscale(Qta, Prezzo, ScontoValore, Sconto);
     // The row counts in the document's total only once all its lines are
     // printed; the first line the printer refuses ends the row with its answer.
-    QString prima = QStringLiteral("n. ") + CStr(Qta) + QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"));
+    QString prima = nf.quantita;
     int32_t r = InviaTesto(prima);
     Currency aggiustamenti;
     Currency a;
-    auto aggiustamento = [&](const QString& testo, Currency importo) {
-        if (r != rdc::Fatto) return;
-        QString riga = rigaImporto(testo, Format(importo, QStringLiteral("#0.00")), 21);
+    for (const auto& agg : nf.aggiustamenti) {
+        if (r != rdc::Fatto) break;
+        QString riga = driver::RigaNonFiscale::rigaAggiustamento(agg);
         r = InviaTesto(riga);
-        aggiustamenti += importo;
-        a = importo;
-    };
-    if (Sconto > 0)
-        aggiustamento(QStringLiteral("Sconto ") + CStr(Sconto) + QStringLiteral("% "),
-                      ArrotondaDecimali(-t * (static_cast<double>(Sconto) / 100.0), 2));
-    if (ScontoValore > Currency()) aggiustamento(QStringLiteral("Sconto "), -ScontoValore);
-    if (Sconto < 0)
-        aggiustamento(QStringLiteral("Magg. ") + CStr(-Sconto) + QStringLiteral("% "),
-                      -ArrotondaDecimali(t * (static_cast<double>(Sconto) / 100.0), 2));
-    if (ScontoValore < Currency()) aggiustamento(QStringLiteral("Magg. "), -ScontoValore);
+        aggiustamenti += agg.second;
+        a = agg.second;
+    }
     if (r != rdc::Fatto) return r;
-    QString riga = rigaImporto(descrizione.left(22), Format(t + a, QStringLiteral("#,##0.00")), 32);
+    QString riga = nf.rigaDescrizione(descrizione, a);
     r = InviaTesto(riga);
-    if (r == rdc::Fatto) m_totaleNF += t + aggiustamenti;
+    if (r == rdc::Fatto) m_nf.totale += nf.importo + aggiustamenti;
     return r;
 }
 
@@ -498,7 +473,7 @@ QString CustomRt::rigaGiornale() const {
 int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                             Currency& ScontoValore, float& Sconto) {
     Descrizione = testoPulito(Descrizione);
-    if (m_modoNonFiscale) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
+    if (m_nf.aperto) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
 
     const QString d = Descrizione.left(22);
     const QString reparto = numero2(Reparto);
@@ -539,11 +514,11 @@ int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
             tipo = QStringLiteral("3");
             // Prezzo x Qta x Sconto is the adjustment in cents; on a return
             // row it is negative and travels as its size.
-            importo = cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * Sconto), 2));
+            importo = driver::cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * Sconto), 2));
         } else if (Sconto < 0) {
             testo = (QStringLiteral("Magg. ") + Str(-Sconto) + QStringLiteral("%")).trimmed();
             tipo = QStringLiteral("2");
-            importo = cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * -Sconto), 2));
+            importo = driver::cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * -Sconto), 2));
         } else if (ScontoValore > Currency()) {
             testo = QStringLiteral("Sconto") + Str(ScontoValore.toDouble());
             tipo = QStringLiteral("3");
@@ -565,11 +540,11 @@ int32_t CustomRt::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
 }
 
 int32_t CustomRt::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    if (m_modoNonFiscale) {
+    if (m_nf.aperto) {
         QString vuota = QStringLiteral(" ");
         int32_t r = InviaTesto(vuota);
         if (r != rdc::Fatto) return r;
-        QString riga = rigaImporto(QStringLiteral("Subtotale"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 20);
+        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 20);
         r = InviaTesto(riga);
         if (r != rdc::Fatto) return r;
         vuota = QStringLiteral(" ");
@@ -625,7 +600,7 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
     if ((m_praticaResoAperta || gAnnulloInCorso) && !(m_imp.paymentsOnRefund && !m_imp.noTenderOnRefund))
         return rdc::Fatto;
     const std::optional<Pagamento> voce = pagamento(TotType);
-    if (m_modoNonFiscale) {
+    if (m_nf.aperto) {
         QString etichetta;
         if (voce && voce->nomeNF)
             etichetta = QString::fromLatin1(voce->nomeNF);
@@ -650,25 +625,25 @@ int32_t CustomRt::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
     const double resto = Val(risposta(9, 10)) / 100.0;
     QString riga2;
     if (resto > 0)
-        riga2 = rigaImporto(QStringLiteral("da pagare: "), Format(resto, QStringLiteral("#0.00")), 20);
+        riga2 = driver::rigaImporto(QStringLiteral("da pagare: "), Format(resto, QStringLiteral("#0.00")), 20);
     else
-        riga2 = rigaImporto(QStringLiteral("RESTO: "), Format(-resto, QStringLiteral("#0.00")), 20);
+        riga2 = driver::rigaImporto(QStringLiteral("RESTO: "), Format(-resto, QStringLiteral("#0.00")), 20);
     ScriviDisplay(riga1.right(20), riga2);
     return r;
 }
 
 int32_t CustomRt::pagamentoNonFiscale(Currency Importo, const QString& etichetta) {
-    if (!m_totaleStampato) {
+    if (!m_nf.totaleStampato) {
         QString riga =
-            rigaImporto(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+            driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 32);
         QString vuota;
         int32_t r = InviaTesto(riga);
         if (r == rdc::Fatto) r = InviaTesto(vuota);
         if (r != rdc::Fatto) return r;
-        m_totaleStampato = true;
+        m_nf.totaleStampato = true;
     }
-    const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
-    QString riga = rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
+    const Currency pagato = custom::pagaNonFiscale(Importo, m_nf.totale, m_nf.resto);
+    QString riga = driver::rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
     return InviaTesto(riga);
 }
 
@@ -706,7 +681,7 @@ QString CustomRt::campoMatricola(const QString& LocMatricola) const {
 int32_t CustomRt::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency&,
                                    QString& LocMatricola) {
     if (!gModoRT) return rdc::NonSupportato;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     m_testoCortesia.clear();
     ScriviDisplay(QString(), QString());
@@ -745,7 +720,7 @@ int32_t CustomRt::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
     m_testoCortesia.clear();
     if (!gModoRT) return rdc::NonSupportato;
     m_praticaResoAperta = true;
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     m_codiceFiscaleCliente.clear();
     ScriviDisplay(QString(), QString());
     int32_t r = VerificaStato();
@@ -761,7 +736,7 @@ int32_t CustomRt::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, 
 int32_t CustomRt::documentoSpeciale(QChar tipo, const QDateTime& DataSco, const QString& Valore) {
     if (!gModoRT) return rdc::NonSupportato;
     const bool annullo = tipo == u'A';
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     if (annullo) {
         m_codiceFiscaleCliente.clear();
         m_testoCortesia.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "register/Base.h"
+#include "register/drivers/common/RigaNonFiscale.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,10 +68,10 @@ public:
 
     // The state a caller (and a test) may look at.
     const QString& matricola() const { return m_matricola; }
-    bool modoNonFiscale() const { return m_modoNonFiscale; }
+    bool modoNonFiscale() const { return m_nf.aperto; }
     bool praticaResoAperta() const { return m_praticaResoAperta; }
-    Currency totaleNF() const { return m_totaleNF; }
-    Currency restoNF() const { return m_restoNF; }
+    Currency totaleNF() const { return m_nf.totale; }
+    Currency restoNF() const { return m_nf.resto; }
     // The last answer, from its STX to the byte before its ETX.
     const QByteArray& bufferRx() const { return m_bufferRx; }
 
@@ -165,10 +166,7 @@ protected:
 
     QString testoPulito(QString testo) const;
 
-    Currency m_totaleNF;
-    Currency m_restoNF;
-    bool m_totaleStampato = false;
-    bool m_modoNonFiscale = false;
+    driver::DocumentoNonFiscale m_nf;
     QString m_codiceFiscaleCliente;
     QString m_matricola;
     QString m_testoCortesia;

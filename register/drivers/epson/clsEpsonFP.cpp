@@ -2,6 +2,8 @@
 
 #include "register/drivers/custom/CustomLink.h"
 #include "register/drivers/custom/CustomProtocol.h"
+#include "register/drivers/common/RigaNonFiscale.h"
+#include "register/drivers/epson/EpsonProtocol.h"
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
@@ -32,19 +34,6 @@ namespace {
 
 const QString kSezione = QStringLiteral("25");
 constexpr int kLettureSvuotamento = 1000;
-
-// A label and an amount making a line of `larghezza`, the amount on the right.
-QString aDestra(const QString& testo, const QString& importo, int larghezza) {
-    const QString t = testo.left(std::max(0, larghezza - static_cast<int>(importo.size())));
-    return t + QString(std::max(0, larghezza - static_cast<int>(t.size() + importo.size())), u' ') + importo;
-}
-
-// A value that already is a number of cents, in nine digits, no sign.
-QString cifre9(Currency centesimi) {
-    int64_t tick = centesimi.ticks();
-    if (tick < 0) tick = -tick;
-    return zeri((tick + 5000) / 10000, 9);
-}
 
 } // namespace
 
@@ -118,9 +107,7 @@ int32_t clsEpsonFP::InviaComando(const QString& gruppo, const QString& comando, 
         AttesaRegCassa(m_imp.intermsgdelay);
         m_progressivo = static_cast<int16_t>((m_progressivo + 1) % 100);
         if (m_progressivo == 0) m_progressivo = 1;
-        const QByteArray corpo = toCp1252(zeri(m_progressivo, 2) + QStringLiteral("E") + gruppo + comando + dati);
-        const int check = custom::checksum(corpo);
-        const QByteArray frame = STX + corpo + toCp1252(zeri(check, 2)) + ETX;
+        const QByteArray frame = epson::frame(m_progressivo, gruppo, comando, dati);
 
         SerialControl* porta = CommObj();
         if (!porta) throw RuntimeError::standard(err::ObjectNotSet);
@@ -294,22 +281,22 @@ int32_t clsEpsonFP::InviaRapportoTotali() {
 }
 
 int32_t clsEpsonFP::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
-    if (m_modoNonFiscale) {
-        if (!m_totaleStampato) {
-            QString riga = aDestra(QStringLiteral("TOTALE"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.aperto) {
+        if (!m_nf.totaleStampato) {
+            QString riga = driver::rigaImporto(QStringLiteral("TOTALE"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 32);
             InviaTesto(riga);
             QString vuota;
             InviaTesto(vuota);
-            m_totaleStampato = true;
+            m_nf.totaleStampato = true;
         }
-        const Currency pagato = custom::pagaNonFiscale(Importo, m_totaleNF, m_restoNF);
+        const Currency pagato = custom::pagaNonFiscale(Importo, m_nf.totale, m_nf.resto);
         static const std::pair<const char*, const char*> etichette[] = {
             {"C", "CONTANTE"}, {"A", "ASSEGNI"}, {"R", "CARTE.CRED."}, {"B", "BANCOMAT"}, {"N", "CREDITO"}};
         QString etichetta = TotNum != 0 ? QStringLiteral("TOTALE ") + QString::number(TotNum) : QStringLiteral("CONTANTE");
         for (const auto& [codice, nome] : etichette) {
             if (TotType == QLatin1String(codice)) etichetta = QString::fromLatin1(nome);
         }
-        QString riga = aDestra(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
+        QString riga = driver::rigaImporto(etichetta, Format(pagato, QStringLiteral("#,###0.00")), 32);
         InviaTesto(riga);
         return rdc::Fatto;
     }
@@ -341,8 +328,8 @@ int32_t clsEpsonFP::InviaTotale(Currency& Importo, QString& TotType, int16_t& To
 }
 
 int32_t clsEpsonFP::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    if (m_modoNonFiscale) {
-        QString riga = aDestra(QStringLiteral("Subtotale"), Format(m_totaleNF, QStringLiteral("#,##0.00")), 20);
+    if (m_nf.aperto) {
+        QString riga = driver::rigaImporto(QStringLiteral("Subtotale"), Format(m_nf.totale, QStringLiteral("#,##0.00")), 20);
         InviaTesto(riga);
         return rdc::Fatto;
     }
@@ -386,26 +373,18 @@ int32_t clsEpsonFP::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
 
 int32_t clsEpsonFP::rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
                                    float Sconto) {
-    const Currency t = ArrotondaDecimali(Prezzo * static_cast<double>(Qta), 2);
-    m_totaleNF += t;
-    QString prima = QStringLiteral("n. ") + CStr(Qta) + QStringLiteral(" X ") + Format(Prezzo, QStringLiteral("#0.00"));
+    const driver::RigaNonFiscale nf = driver::rigaNonFiscale(Qta, Prezzo, ScontoValore, Sconto);
+    m_nf.totale += nf.importo;
+    QString prima = nf.quantita;
     if (InviaTesto(prima) != rdc::Fatto) return rdc::Fatto;
     Currency a;
-    auto aggiustamento = [&](const QString& testo, Currency importo) {
-        QString riga = aDestra(testo, Format(importo, QStringLiteral("#0.00")), 21);
+    for (const auto& agg : nf.aggiustamenti) {
+        QString riga = driver::RigaNonFiscale::rigaAggiustamento(agg);
         InviaTesto(riga);
-        m_totaleNF += importo;
-        a = importo;
-    };
-    if (Sconto > 0)
-        aggiustamento(QStringLiteral("Sconto ") + CStr(Sconto) + QStringLiteral("% "),
-                      -ArrotondaDecimali(t * (static_cast<double>(Sconto) / 100.0), 2));
-    if (ScontoValore > Currency()) aggiustamento(QStringLiteral("Sconto "), -ScontoValore);
-    if (Sconto < 0)
-        aggiustamento(QStringLiteral("Magg. ") + CStr(-Sconto) + QStringLiteral("% "),
-                      ArrotondaDecimali(t * (static_cast<double>(-Sconto) / 100.0), 2));
-    if (ScontoValore < Currency()) aggiustamento(QStringLiteral("Magg. "), -ScontoValore);
-    QString riga = aDestra(descrizione.left(22), Format(t + a, QStringLiteral("#,##0.00")), 32);
+        m_nf.totale += agg.second;
+        a = agg.second;
+    }
+    QString riga = nf.rigaDescrizione(descrizione, a);
     InviaTesto(riga);
     return rdc::Fatto;
 }
@@ -413,7 +392,7 @@ int32_t clsEpsonFP::rigaNonFiscale(float Qta, Currency Prezzo, const QString& de
 int32_t clsEpsonFP::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                               Currency& ScontoValore, float& Sconto) {
     Descrizione = testoPulito(Descrizione);
-    if (m_modoNonFiscale) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
+    if (m_nf.aperto) return rigaNonFiscale(Qta, Prezzo, Descrizione, ScontoValore, Sconto);
     const QString& m = m_imp.modello;
     if (m != QLatin1String("FP90") && m != QLatin1String("FP260") && m != QLatin1String("FP9X")) return rdc::Fatto;
     const int larghezza = m == QLatin1String("FP90") ? 32 : 25;
@@ -434,11 +413,11 @@ int32_t clsEpsonFP::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QS
             aggiustamento = QStringLiteral("Sconto ") + Str(Sconto) + QStringLiteral("%");
             // Price x quantity x percent is the discount in cents; a return
             // row's is negative and travels as its size.
-            importo = cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * Sconto), 2));
+            importo = driver::cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * Sconto), 2));
             tipo = QStringLiteral("0011");
         } else if (Sconto < 0) {
             aggiustamento = QStringLiteral("Magg. ") + Str(-Sconto) + QStringLiteral("%");
-            importo = cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * -Sconto), 2));
+            importo = driver::cifre9(ArrotondaDecimali(Prezzo * static_cast<double>(Qta * -Sconto), 2));
             tipo = QStringLiteral("5011");
         } else if (ScontoValore > Currency()) {
             aggiustamento = QStringLiteral("Sconto") + Str(ScontoValore.toDouble());
@@ -456,7 +435,7 @@ int32_t clsEpsonFP::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QS
 }
 
 int32_t clsEpsonFP::InviaAperturaScontrino(int32_t&) {
-    m_modoNonFiscale = false;
+    m_nf.aperto = false;
     ScriviDisplay(QString(), QString());
     int32_t r = rdc::Fatto;
     if (fp90o9x()) r = InviaComando(QStringLiteral("1"), QStringLiteral("085"), QStringLiteral("01"));
@@ -473,24 +452,24 @@ int32_t clsEpsonFP::InviaChiusuraScontrino(int32_t&) {
 }
 
 int32_t clsEpsonFP::InviaAperturaScontrinoNF(int32_t&) {
-    m_totaleStampato = false;
-    m_totaleNF = Currency();
-    m_restoNF = Currency();
+    m_nf.totaleStampato = false;
+    m_nf.totale = Currency();
+    m_nf.resto = Currency();
     int32_t r = InviaComando(QStringLiteral("1"), QStringLiteral("063"), QStringLiteral("01"));
     if (r == rdc::Fatto) {
-        m_modoNonFiscale = true;
+        m_nf.aperto = true;
         r = InviaComando(QString(), QStringLiteral("049"), QStringLiteral("01"));
     }
-    m_modoNonFiscale = true;
+    m_nf.aperto = true;
     return r;
 }
 
 int32_t clsEpsonFP::InviaChiusuraScontrinoNF(int32_t&) {
-    if (m_restoNF > Currency()) {
-        QString riga = aDestra(QStringLiteral("RESTO"), Format(m_restoNF, QStringLiteral("#,##0.00")), 32);
+    if (m_nf.resto > Currency()) {
+        QString riga = driver::rigaImporto(QStringLiteral("RESTO"), Format(m_nf.resto, QStringLiteral("#,##0.00")), 32);
         InviaTesto(riga);
     }
-    m_restoNF = Currency();
+    m_nf.resto = Currency();
     return InviaComando(QStringLiteral("1"), QStringLiteral("065"), QStringLiteral("01"));
 }
 
@@ -510,7 +489,7 @@ int32_t clsEpsonFP::InviaTesto(QString& Testo) {
     Testo = testoPulito(Testo);
     if (Testo.trimmed().isEmpty()) return rdc::Fatto;
     ScriviDisplay(Testo, QString());
-    if (m_modoNonFiscale)
+    if (m_nf.aperto)
         return InviaComando(QStringLiteral("1"), QStringLiteral("064"), QStringLiteral("011") + Testo.left(40).trimmed());
     return InviaComando(QStringLiteral("1"), QStringLiteral("066"), QStringLiteral("01") + Testo.left(32).trimmed());
 }

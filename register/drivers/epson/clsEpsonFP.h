@@ -1,6 +1,7 @@
 #pragma once
 
 #include "register/Base.h"
+#include "register/drivers/common/RigaNonFiscale.h"
 
 #include <QByteArray>
 #include <QString>
@@ -64,9 +65,9 @@ public:
         QString modello = QStringLiteral("FP90");
     };
     const Impostazioni& impostazioni() const { return m_imp; }
-    bool modoNonFiscale() const { return m_modoNonFiscale; }
-    Currency totaleNF() const { return m_totaleNF; }
-    Currency restoNF() const { return m_restoNF; }
+    bool modoNonFiscale() const { return m_nf.aperto; }
+    Currency totaleNF() const { return m_nf.totale; }
+    Currency restoNF() const { return m_nf.resto; }
 
 private:
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati,
@@ -84,10 +85,7 @@ private:
     int16_t m_progressivo = 0;
     QByteArray m_bufferRx;
     int32_t m_statoLink = 0;
-    bool m_modoNonFiscale = false;
-    bool m_totaleStampato = false;
-    Currency m_totaleNF;
-    Currency m_restoNF;
+    driver::DocumentoNonFiscale m_nf;
 };
 
 } // namespace bn

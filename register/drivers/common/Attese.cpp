@@ -1,0 +1,40 @@
+#include "register/drivers/common/Attese.h"
+
+#include "register/SerialControl.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <algorithm>
+
+namespace bn::driver {
+namespace {
+std::optional<RitmoRapido>& stato() {
+    static std::optional<RitmoRapido> ritmo;
+    return ritmo;
+}
+} // namespace
+
+void impostaRitmoRapido(std::optional<RitmoRapido> ritmo) {
+    stato() = ritmo;
+}
+
+const std::optional<RitmoRapido>& ritmoRapido() {
+    return stato();
+}
+
+int quantoAttesa(int ms) {
+    if (const auto& r = stato()) return std::min(ms, r->realeMs);
+    return ms;
+}
+
+bool attendiPortaSenzaEventi(SerialControl& porta, int ms) {
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        if (porta.InBufferCount() > 0) return true;
+        if (t.elapsed() >= ms) return false;
+        QThread::msleep(1);
+    }
+}
+
+} // namespace bn::driver
