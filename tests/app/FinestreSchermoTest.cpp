@@ -3,6 +3,8 @@
 // program): opened as the program opens them, over the main window, each must
 // lie on the screen whole with every caption whole in its control. A window
 // joins by a line in the table of windows below.
+#include "documents/frmCercaDocumenti.h"
+#include "documents/frmVediVendite.h"
 #include "app/StartupServices.h"
 #include "app/frmConfigDatabase.h"
 #include "components/avvisora/frmMsg.h"
@@ -129,6 +131,7 @@ const std::vector<Finestra>& finestre() {
         area("clienti"),
         area("fidelity"),
         area("magazzino"),
+        area("ordini"),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;
@@ -169,6 +172,17 @@ const std::vector<Finestra>& finestre() {
         sopra<frmSpostaCard>("frmSpostaCard"),
         sopra<frmGiacenze>("frmGiacenze"),
         sopra<tabulix::frmListVals>("frmListVals"),
+        sopra<frmVediVendite>("frmVediVendite"),
+        sopra<frmCercaVendite>("frmCercaVendite"),
+        sopra<frmCercaDoc>("frmCercaDoc"),
+        sopra<frmCercaOrdCli>("frmCercaOrdCli"),
+        sopra<frmDocNotaCred>("frmDocNotaCred"),
+        finestra<frmCercaDocumento>("frmCercaDocumento (arrivi)", [](frmMain& main) {
+            return std::make_unique<frmCercaDocumento>(MembroRicerca::Arrivi, &main);
+        }),
+        finestra<frmCercaDocumento>("frmCercaDocumento (ordini esterni)", [](frmMain& main) {
+            return std::make_unique<frmCercaDocumento>(MembroRicerca::OrdiniEsterni, &main);
+        }),
     };
     return tutte;
 }
