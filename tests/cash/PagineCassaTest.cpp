@@ -17,6 +17,7 @@
 #include "shell/frmPrintLV.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/KeyedGrid.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -391,7 +392,7 @@ TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {
 
 TEST_P(PagineCassaTest, CashBookAndSummaryPrintTheirShownColumns) {
     QTemporaryDir cartella;
-    setInstalledPrinterCountHook([] { return 1; });
+    impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
     setPreviewHook([](PrintDocument&) {});
     QPrinter& stampante = currentPrinter();
     stampante.setOutputFormat(QPrinter::PdfFormat);
@@ -427,7 +428,7 @@ TEST_P(PagineCassaTest, CashBookAndSummaryPrintTheirShownColumns) {
             EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo;
     }
     frmPrintLV::scaricaIstanza();
-    setInstalledPrinterCountHook({});
+    impostaElencoStampanti({});
     setPreviewHook({});
 }
 

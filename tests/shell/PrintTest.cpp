@@ -5,6 +5,7 @@
 #include "shell/PrintDocument.h"
 #include "shell/PrintLayout.h"
 #include "shell/PrintSources.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 #include "shell/frmPrintIGrid.h"
 #include "shell/frmPrintLV.h"
@@ -214,7 +215,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         CreaOggettiGlobali();
-        setInstalledPrinterCountHook([] { return 1; });
+        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
         setPreviewHook([this](PrintDocument& doc) {
             ++previews;
             busyDuringPreview = QApplication::overrideCursor() != nullptr;
@@ -232,7 +233,7 @@ protected:
     void TearDown() override {
         frmPrintIGrid::scaricaIstanza();
         frmPrintLV::scaricaIstanza();
-        setInstalledPrinterCountHook({});
+        impostaElencoStampanti({});
         setPreviewHook({});
         frmPrintBase::setSaveFileNameHook({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -369,16 +370,30 @@ TEST_F(PrintDialogTest, ADirectPrintGoesToThePrinterWithoutPreviewAndUnloads) {
     EXPECT_EQ(pdfPictures(pdf, "griglia").size(), 3);
 }
 
-TEST_F(PrintDialogTest, WithoutPrintersTheMessageIsAllThatHappens) {
-    setInstalledPrinterCountHook([] { return 0; });
+TEST_F(PrintDialogTest, WithoutPrintersThePagesGoToThePreviewAndSaveAsPdf) {
+    impostaElencoStampanti({[] { return QStringList(); }, {}});
+    const QString saved = dir.filePath("listino.pdf");
+    onPreview = [&](PrintDocument& doc) {
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(saved);
+        EXPECT_TRUE(doc.printOn(file));
+    };
     QTableWidget grid;
     fillGrid(grid, 5);
-    ScriptedMessages boxes;
-    boxes.expect("Non risulta installata alcuna stampante", 1);
+    ScriptedMessages none; // no "Non risulta installata alcuna stampante"
+    // Also with the preview switched off: there is nothing to print on.
+    test::ModalDriver<frmPrintIGrid> driver([](frmPrintIGrid* d) {
+        d->ckAnteprima->setChecked(false);
+        d->cmdStampa->click();
+    });
     frmPrintIGrid::ShowPrint(grid, "Listino", true);
-    EXPECT_EQ(boxes.shown().value(0).kind, BoxKind::System);
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(frmPrintIGrid::caricato(), nullptr);
+    EXPECT_TRUE(driver.ran);
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(QFile::exists(pdf)); // nothing went to the printer
+    const QString text = pdfText(saved);
+    EXPECT_TRUE(text.contains("Listino"));
+    EXPECT_TRUE(text.contains("Articolo 005")) << text.toStdString();
 }
 
 // A list: Codice, an untitled column, Descrizione, a column of no width,

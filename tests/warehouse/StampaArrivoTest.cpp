@@ -7,6 +7,7 @@
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintLV.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ protected:
         m_connessione = gConnectionString;
         gConnectionString = tdb().connectionString();
         gFormatoValuta = "#,##0.00";
-        setInstalledPrinterCountHook([] { return 1; });
+        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
         setPreviewHook([](PrintDocument&) {});
         QPrinter& printer = currentPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -46,7 +47,7 @@ protected:
     void TearDown() override {
         f.reset();
         frmPrintLV::scaricaIstanza();
-        setInstalledPrinterCountHook({});
+        impostaElencoStampanti({});
         setPreviewHook({});
         gConnectionString = m_connessione;
         RegistraDocumentiTest::TearDown();
