@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QScreen>
+#include <QTest>
 #include <QTimer>
 
 namespace bn::test {
@@ -92,6 +94,12 @@ TEST_P(SenzaStampanteTest, EveryDocumentPrintOpensThePreviewThatSavesItAsPdf) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_FALSE(w->cmdPrint->isEnabled());
         ASSERT_TRUE(w->cmdPdf->isEnabled());
+        // The screen with the preview, for a person to look at.
+        if (qEnvironmentVariableIsSet("BN_DOCUMENTS_PNG")) {
+            QTest::qWait(300);
+            w->screen()->grabWindow(0).save(qEnvironmentVariable("BN_DOCUMENTS_PNG") + QStringLiteral("/anteprima-") +
+                                            QLatin1String(c.modulo) + QStringLiteral(".png"));
+        }
         w->cmdPdf->click();
         EXPECT_TRUE(proposte.last().endsWith(QLatin1Char('/') + QLatin1String(c.modulo) + QStringLiteral(".pdf")))
             << proposte.last().toStdString();

@@ -387,7 +387,7 @@ TEST_F(PrintDialogTest, WithoutPrintersThePagesGoToThePreviewAndSaveAsPdf) {
         d->ckAnteprima->setChecked(false);
         d->cmdStampa->click();
     });
-    frmPrintIGrid::ShowPrint(grid, "Listino", true);
+    frmPrintIGrid::ShowPrint(grid, "Listino", false);
     EXPECT_TRUE(driver.ran);
     EXPECT_EQ(previews, 1);
     EXPECT_FALSE(QFile::exists(pdf)); // nothing went to the printer
