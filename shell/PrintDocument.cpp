@@ -240,24 +240,27 @@ void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::functi
         anteprimaHook()(titolo, disegna);
         return;
     }
-    QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QWidget* owner =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     QPrintPreviewDialog dlg(&printer, owner);
     dlg.setWindowTitle(titolo);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&disegna](QPrinter* p) { disegna(*p); });
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&disegna](QPrinter* p) { disegna(*p); });
     if (auto* bar = dlg.findChild<QToolBar*>()) {
         bar->addSeparator();
         auto* pdf = new QToolButton(bar);
         pdf->setObjectName(QStringLiteral("salvaPdf"));
         pdf->setText(QStringLiteral("salva PDF"));
         QObject::connect(pdf, &QToolButton::clicked, &dlg, [&dlg, &printer, &titolo, &disegna] {
-            const QString nome = QFileDialog::getSaveFileName(&dlg, QStringLiteral("salva PDF"),
-                                                              QDir::home().filePath(titolo + QStringLiteral(".pdf")),
-                                                              QStringLiteral("PDF (*.pdf)"));
+            const QString nome = QFileDialog::getSaveFileName(
+                &dlg, QStringLiteral("salva PDF"), QDir::home().filePath(titolo + QStringLiteral(".pdf")),
+                QStringLiteral("PDF (*.pdf)"));
             if (nome.isEmpty()) return;
             QPrinter file(QPrinter::HighResolution);
             file.setOutputFormat(QPrinter::PdfFormat);
-            file.setOutputFileName(nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? nome
-                                                                                                : nome + QStringLiteral(".pdf"));
+            file.setOutputFileName(nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                                       ? nome
+                                       : nome + QStringLiteral(".pdf"));
             file.setPageLayout(printer.pageLayout());
             file.setFullPage(printer.fullPage());
             file.setDocName(titolo);
@@ -271,7 +274,8 @@ void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::functi
         const QRect area = screen->availableGeometry();
         dlg.resize(std::min(area.width() - 8, 860), area.height() - 40);
         const QPoint centro = owner ? owner->frameGeometry().center() : area.center();
-        dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(), std::max(area.left(), area.right() - dlg.width())),
+        dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(),
+                            std::max(area.left(), area.right() - dlg.width())),
                  area.top());
     }
     dlg.exec();

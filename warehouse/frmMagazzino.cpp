@@ -1530,7 +1530,8 @@ void frmMagazzino::cmdStampaGriglia_Click() {
     QString errore;
     bool ok = false;
     try {
-        const std::vector<PaginaGriglia> pagine = impaginaGriglia(m_modelloGiacenze->righe(), taglie, gNomeSpec1);
+        const std::vector<PaginaGriglia> pagine =
+            impaginaGriglia(m_modelloGiacenze->righe(), taglie, gNomeSpec1);
         if (!stampanteDisponibile()) {
             // Nothing to print on: the pages are shown, to be saved as a PDF file.
             NascondiOccupato();

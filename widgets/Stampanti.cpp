@@ -12,7 +12,9 @@ ElencoStampanti& elenco() {
 
 } // namespace
 
-void impostaElencoStampanti(ElencoStampanti e) { elenco() = std::move(e); }
+void impostaElencoStampanti(ElencoStampanti e) {
+    elenco() = std::move(e);
+}
 
 QStringList nomiStampanti() {
     if (elenco().nomi) return elenco().nomi();
@@ -24,6 +26,8 @@ QString stampantePredefinita() {
     return QPrinterInfo::defaultPrinterName();
 }
 
-bool stampanteDisponibile() { return !nomiStampanti().isEmpty(); }
+bool stampanteDisponibile() {
+    return !nomiStampanti().isEmpty();
+}
 
 } // namespace bn

@@ -63,7 +63,8 @@ QString proposedPdf(const QString& definition) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
     const QString name = QFileInfo(definition).completeBaseName();
-    return folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("stampa") : name) + QStringLiteral(".pdf");
+    return folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("stampa") : name) +
+           QStringLiteral(".pdf");
 }
 
 } // namespace

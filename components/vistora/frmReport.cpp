@@ -123,7 +123,9 @@ void setPrinterHooks(PrinterHooks h) {
     hooks() = std::move(h);
 }
 
-void setPdfFileNameHook(std::function<QString(const QString&)> hook) { pdfFileNameHook() = std::move(hook); }
+void setPdfFileNameHook(std::function<QString(const QString&)> hook) {
+    pdfFileNameHook() = std::move(hook);
+}
 
 frmReport* frmReport::current() { return loaded().data(); }
 
@@ -266,7 +268,8 @@ void frmReport::placeBottomKeys() {
 // a control whose caption would be cut is widened, and the controls on its
 // right move along, so that every caption shows whole.
 void frmReport::fitCaptions() {
-    for (QWidget* w : std::initializer_list<QWidget*>{Label3[0], Label3[1], Label2, Label4, Label1, opSta[0], opSta[1]})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Label3[0], Label3[1], Label2, Label4, Label1, opSta[0], opSta[1]})
         w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
     for (stMultiButton* b : {cmdPrint, cmdPdf, cmdChiudi})
         b->resize(std::max(b->width(), b->fontMetrics().horizontalAdvance(b->Caption()) + 16), b->height());
@@ -287,14 +290,22 @@ void frmReport::fitCaptions() {
         }
         return right;
     };
-    const int inside = flow({{Label3[0]}, {lbPag}, {Label3[1]}, {lbPagNum}, {cmdFirst}, {cmdRew}, {cmdFwd},
-                             {cmdLast}, {Label2, cbZoom}});
+    const int inside = flow({{Label3[0]},
+                             {lbPag},
+                             {Label3[1]},
+                             {lbPagNum},
+                             {cmdFirst},
+                             {cmdRew},
+                             {cmdFwd},
+                             {cmdLast},
+                             {Label2, cbZoom}});
     const int title = Frame1->fontMetrics().horizontalAdvance(Frame1->title()) + 24;
     Frame1->resize(std::max({Frame1->width(), inside + 8, title}), Frame1->height());
-    Label4->resize(std::max(Label4->width(), std::max(opSta[0]->width(), opSta[1]->width())), Label4->height());
+    Label4->resize(std::max(Label4->width(), std::max(opSta[0]->width(), opSta[1]->width())),
+                   Label4->height());
     const int top = flow({{Frame1}, {Label4, opSta[0], opSta[1]}, {cmdPrint}, {Label1, cbPrinters}});
     const int bottom = 8 + cmdPdf->width() + 8 + cmdChiudi->width() + 8;
-    setMinimumWidth(std::max(top + 240 / 15 / 2, bottom));
+    setMinimumWidth(std::max(top + 8, bottom));
 }
 
 void frmReport::SetPrinter() {
@@ -373,21 +384,22 @@ QRect previewGeometry(const QRect& area, const QRect& owner, const QSize& least,
     const int w = std::min(area.width() - kFrameWidth, std::max(least.width(), wanted.width()));
     const int h = std::min(area.height() - kFrameHeight, std::max(least.height(), wanted.height()));
     const QPoint centre = owner.isValid() ? owner.center() : area.center();
-    const int x = std::clamp(centre.x() - w / 2, area.left(), std::max(area.left(), area.right() + 1 - w - kFrameWidth));
+    const int x = std::clamp(centre.x() - w / 2, area.left(),
+                             std::max(area.left(), area.right() + 1 - w - kFrameWidth));
     const int y = std::clamp(centre.y() - (h + kFrameHeight) / 2, area.top(),
                              std::max(area.top(), area.bottom() + 1 - h - kFrameHeight));
     return QRect(x, y, w, h);
 }
 
 void frmReport::cmdPdf_Click() {
-    QString name = pdfFileNameHook()
-                       ? pdfFileNameHook()(m_pdfName)
-                       : QFileDialog::getSaveFileName(this, QStringLiteral("salva PDF"), m_pdfName,
-                                                      QStringLiteral("PDF (*.pdf)"));
+    QString name = pdfFileNameHook() ? pdfFileNameHook()(m_pdfName)
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("salva PDF"),
+                                                                    m_pdfName, QStringLiteral("PDF (*.pdf)"));
     if (name.isEmpty()) return;
     if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) name += QStringLiteral(".pdf");
     if (!savePdf(name))
-        MsgBoxSistema(QStringLiteral("Impossibile salvare il file ") + name, mb::OKOnly, QStringLiteral("Report"));
+        MsgBoxSistema(QStringLiteral("Impossibile salvare il file ") + name, mb::OKOnly,
+                      QStringLiteral("Report"));
 }
 
 bool frmReport::savePdf(const QString& fileName) {
@@ -401,7 +413,8 @@ bool frmReport::savePdf(const QString& fileName) {
     printer.setOutputFileName(part.fileName());
     printer.setDocName(QFileInfo(fileName).completeBaseName());
     if (!m_surface.print(printer, 1, m_surface.sheetCount())) return false;
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+    if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                    QFile::encodeName(fileName).constData()) != 0)
         return false;
     part.setAutoRemove(false);
     return true;
