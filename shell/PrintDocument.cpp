@@ -9,13 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
-#include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -213,7 +214,7 @@ void PrintDocument::ShowPreview() {
             paintPage(painter, m_pages[i], pixelsPerCm);
         }
     };
-    AnteprimaStampa(printer, m_docName, disegna, [this](QToolBar& bar, QDialog& dlg) {
+    AnteprimaStampa(printer, m_docName, disegna, [this](QHBoxLayout& riga, QDialog& dlg) {
         auto* menu = new QMenu(&dlg);
         const struct {
             const char* text;
@@ -223,19 +224,19 @@ void PrintDocument::ShowPreview() {
             const int32_t format = f.format;
             menu->addAction(QString::fromUtf8(f.text), &dlg, [this, format] { esporta(format); });
         }
-        auto* button = new QToolButton(&bar);
+        auto* button = new QToolButton(&dlg);
         button->setObjectName(QStringLiteral("esporta"));
         button->setText(QStringLiteral("esporta"));
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
-        bar.addWidget(button);
+        riga.addWidget(button);
     });
     printer.setPageLayout(salvato);
     printer.setFullPage(pienaSalvata);
 }
 
 void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
-                     const std::function<void(QToolBar&, QDialog&)>& altro) {
+                     const std::function<void(QHBoxLayout&, QDialog&)>& altro) {
     if (anteprimaHook()) {
         anteprimaHook()(titolo, disegna);
         return;
@@ -246,29 +247,37 @@ void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::functi
     dlg.setWindowTitle(titolo);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&disegna](QPrinter* p) { disegna(*p); });
-    if (auto* bar = dlg.findChild<QToolBar*>()) {
-        bar->addSeparator();
-        auto* pdf = new QToolButton(bar);
-        pdf->setObjectName(QStringLiteral("salvaPdf"));
-        pdf->setText(QStringLiteral("salva PDF"));
-        QObject::connect(pdf, &QToolButton::clicked, &dlg, [&dlg, &printer, &titolo, &disegna] {
-            const QString nome = QFileDialog::getSaveFileName(
-                &dlg, QStringLiteral("salva PDF"), QDir::home().filePath(titolo + QStringLiteral(".pdf")),
-                QStringLiteral("PDF (*.pdf)"));
-            if (nome.isEmpty()) return;
-            QPrinter file(QPrinter::HighResolution);
-            file.setOutputFormat(QPrinter::PdfFormat);
-            file.setOutputFileName(nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
-                                       ? nome
-                                       : nome + QStringLiteral(".pdf"));
-            file.setPageLayout(printer.pageLayout());
-            file.setFullPage(printer.fullPage());
-            file.setDocName(titolo);
-            disegna(file);
-        });
-        bar->addWidget(pdf);
-        if (altro) altro(*bar, dlg);
-    }
+    // The keys of the preview's own, in a row below the pages: the tool bar
+    // is full already on a small screen.
+    auto* riga = new QHBoxLayout;
+    riga->addStretch();
+    if (altro) altro(*riga, dlg);
+    auto* pdf = new QPushButton(QStringLiteral("salva PDF"), &dlg);
+    pdf->setObjectName(QStringLiteral("salvaPdf"));
+    pdf->setAutoDefault(false);
+    QObject::connect(pdf, &QPushButton::clicked, &dlg, [&dlg, &printer, &titolo, &disegna] {
+        const QString nome = QFileDialog::getSaveFileName(
+            &dlg, QStringLiteral("salva PDF"), QDir::home().filePath(titolo + QStringLiteral(".pdf")),
+            QStringLiteral("PDF (*.pdf)"));
+        if (nome.isEmpty()) return;
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                                   ? nome
+                                   : nome + QStringLiteral(".pdf"));
+        file.setPageLayout(printer.pageLayout());
+        file.setFullPage(printer.fullPage());
+        file.setDocName(titolo);
+        disegna(file);
+    });
+    riga->addWidget(pdf);
+    auto* chiudi = new QPushButton(QStringLiteral("chiudi"), &dlg);
+    chiudi->setObjectName(QStringLiteral("chiudi"));
+    chiudi->setAutoDefault(false);
+    QObject::connect(chiudi, &QPushButton::clicked, &dlg, &QDialog::reject);
+    riga->addWidget(chiudi);
+    if (auto* colonna = qobject_cast<QBoxLayout*>(dlg.layout())) colonna->addLayout(riga);
+    else delete riga;
     // A page across and as much of it down as the screen holds.
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -10,9 +10,9 @@
 #include <vector>
 
 class QDialog;
+class QHBoxLayout;
 class QPainter;
 class QPrinter;
-class QToolBar;
 
 namespace bn {
 
@@ -111,11 +111,11 @@ QPrinter& currentPrinter();
 
 // The modal preview of the pages `disegna` paints on the printer it is
 // handed, sized to the screen and centred over the window in use. Its print
-// key prints on `printer`; its "salva PDF" key saves the pages as a PDF file,
-// which is how they leave a machine without a printer. `altro` adds keys of
-// the caller's to the tool bar.
+// key prints on `printer`; below the pages, its "salva PDF" key saves them as
+// a PDF file, which is how they leave a machine without a printer, and
+// "chiudi" closes it. `altro` adds keys of the caller's to that row.
 void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
-                     const std::function<void(QToolBar&, QDialog&)>& altro = {});
+                     const std::function<void(QHBoxLayout&, QDialog&)>& altro = {});
 // Tests take the preview's place: they get the title and the painting.
 void setAnteprimaHook(std::function<void(const QString& titolo, const std::function<void(QPrinter&)>& disegna)> hook);
 
