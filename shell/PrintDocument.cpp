@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "widgets/PrintFonts.h"
+#include "widgets/Stampanti.h"
 
 #include <QAction>
 #include <QApplication>
@@ -350,6 +351,20 @@ QPrinter& currentPrinter() {
     static std::unique_ptr<QPrinter> printer;
     if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     return *printer;
+}
+
+void setInstalledPrinterCountHook(std::function<int()> hook) {
+    if (!hook) {
+        impostaElencoStampanti({});
+        return;
+    }
+    impostaElencoStampanti({[hook] {
+                                QStringList nomi;
+                                for (int i = 1; i <= hook(); ++i)
+                                    nomi << QStringLiteral("Stampante %1").arg(i);
+                                return nomi;
+                            },
+                            {}});
 }
 
 void setPreviewHook(std::function<void(PrintDocument&)> hook) {

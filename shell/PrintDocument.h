@@ -123,6 +123,9 @@ void setAnteprimaHook(std::function<void(const QString& titolo, const std::funct
 // printer set-up dialog (answer true for OK). The installed printers are the
 // machine's list of widgets/Stampanti.
 void setPreviewHook(std::function<void(PrintDocument&)> hook);
+// For tests that need only a number of printers: the machine's list becomes
+// that many printers; an empty hook gives the system's list back.
+void setInstalledPrinterCountHook(std::function<int()> hook);
 void setPrinterSetupHook(std::function<bool(QPrinter&)> hook);
 const std::function<bool(QPrinter&)>& printerSetupHook();
 

@@ -17,7 +17,6 @@
 #include "shell/frmPrintLV.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/KeyedGrid.h"
-#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCheckBox>
@@ -392,7 +391,7 @@ TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {
 
 TEST_P(PagineCassaTest, CashBookAndSummaryPrintTheirShownColumns) {
     QTemporaryDir cartella;
-    impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
+    setInstalledPrinterCountHook([] { return 1; });
     setPreviewHook([](PrintDocument&) {});
     QPrinter& stampante = currentPrinter();
     stampante.setOutputFormat(QPrinter::PdfFormat);
@@ -428,7 +427,7 @@ TEST_P(PagineCassaTest, CashBookAndSummaryPrintTheirShownColumns) {
             EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo;
     }
     frmPrintLV::scaricaIstanza();
-    impostaElencoStampanti({});
+    setInstalledPrinterCountHook({});
     setPreviewHook({});
 }
 

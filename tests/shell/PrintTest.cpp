@@ -5,7 +5,6 @@
 #include "shell/PrintDocument.h"
 #include "shell/PrintLayout.h"
 #include "shell/PrintSources.h"
-#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 #include "shell/frmPrintIGrid.h"
 #include "shell/frmPrintLV.h"
@@ -215,7 +214,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         CreaOggettiGlobali();
-        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
+        setInstalledPrinterCountHook([] { return 1; });
         setPreviewHook([this](PrintDocument& doc) {
             ++previews;
             busyDuringPreview = QApplication::overrideCursor() != nullptr;
@@ -233,7 +232,7 @@ protected:
     void TearDown() override {
         frmPrintIGrid::scaricaIstanza();
         frmPrintLV::scaricaIstanza();
-        impostaElencoStampanti({});
+        setInstalledPrinterCountHook({});
         setPreviewHook({});
         frmPrintBase::setSaveFileNameHook({});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -371,7 +370,7 @@ TEST_F(PrintDialogTest, ADirectPrintGoesToThePrinterWithoutPreviewAndUnloads) {
 }
 
 TEST_F(PrintDialogTest, WithoutPrintersThePagesGoToThePreviewAndSaveAsPdf) {
-    impostaElencoStampanti({[] { return QStringList(); }, {}});
+    setInstalledPrinterCountHook([] { return 0; });
     const QString saved = dir.filePath("listino.pdf");
     onPreview = [&](PrintDocument& doc) {
         QPrinter file(QPrinter::HighResolution);

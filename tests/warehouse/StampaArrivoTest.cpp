@@ -7,7 +7,6 @@
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintLV.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
-#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -35,7 +34,7 @@ protected:
         m_connessione = gConnectionString;
         gConnectionString = tdb().connectionString();
         gFormatoValuta = "#,##0.00";
-        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
+        setInstalledPrinterCountHook([] { return 1; });
         setPreviewHook([](PrintDocument&) {});
         QPrinter& printer = currentPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -47,7 +46,7 @@ protected:
     void TearDown() override {
         f.reset();
         frmPrintLV::scaricaIstanza();
-        impostaElencoStampanti({});
+        setInstalledPrinterCountHook({});
         setPreviewHook({});
         gConnectionString = m_connessione;
         RegistraDocumentiTest::TearDown();

@@ -64,7 +64,7 @@ protected:
         m_connessione = gConnectionString;
         gConnectionString = tdb().connectionString();
         gFormatoValuta = "#,##0.00";
-        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Ufficio")}; }, {}});
+        setInstalledPrinterCountHook([] { return 1; });
         setPreviewHook([](PrintDocument&) {});
         QPrinter& printer = currentPrinter();
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -79,7 +79,7 @@ protected:
     void TearDown() override {
         finestra.reset();
         frmPrintLV::scaricaIstanza();
-        impostaElencoStampanti({});
+        setInstalledPrinterCountHook({});
         setPreviewHook({});
         std::tie(gHideCosti, gOpAdmin, gUtenteFaMagazzino) = m_diritti;
         gConnectionString = m_connessione;
