@@ -12,8 +12,8 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "db/DbAccess.h"
+#include "widgets/Stampanti.h"
 
-#include <QPrinterInfo>
 #include <QSerialPort>
 
 namespace bn {
@@ -246,7 +246,7 @@ StampaListaIncassi::Esito StampaListaIncassi::stampaReport(const Liste& liste, c
     p->setDataPath(gDataPath);
     p->setLogoFile(gDataPath + QStringLiteral("logo.gif"));
     p->setShowPreview(true);
-    const bool fatto = p->PrintReport(QPrinterInfo::defaultPrinterName());
+    const bool fatto = p->PrintReport(stampantePredefinita());
     QObject::disconnect(inizio);
     QObject::disconnect(corpo);
     QObject::disconnect(coda);

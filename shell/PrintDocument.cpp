@@ -3,16 +3,21 @@
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "widgets/PrintFonts.h"
+#include "widgets/Stampanti.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
-#include <QToolBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -22,12 +27,12 @@
 namespace bn {
 namespace {
 
-std::function<int()>& printerCountHook() {
-    static std::function<int()> hook;
-    return hook;
-}
 std::function<void(PrintDocument&)>& previewHook() {
     static std::function<void(PrintDocument&)> hook;
+    return hook;
+}
+std::function<void(const QString&, const std::function<void(QPrinter&)>&)>& anteprimaHook() {
+    static std::function<void(const QString&, const std::function<void(QPrinter&)>&)> hook;
     return hook;
 }
 std::function<bool(QPrinter&)>& setupHook() {
@@ -202,17 +207,15 @@ void PrintDocument::ShowPreview() {
     const QPageLayout salvato = printer.pageLayout();
     const bool pienaSalvata = printer.fullPage();
     if (!m_pages.empty()) preparaStampante(printer, m_pages.front().width, m_pages.front().height);
-    QPrintPreviewDialog dlg(&printer);
-    dlg.setWindowTitle(m_docName);
-    connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) {
-        QPainter painter(p);
-        const double pixelsPerCm = p->resolution() / 2.54;
+    const auto disegna = [this](QPrinter& p) {
+        QPainter painter(&p);
+        const double pixelsPerCm = p.resolution() / 2.54;
         for (size_t i = 0; i < m_pages.size(); ++i) {
-            if (i > 0) p->newPage();
+            if (i > 0) p.newPage();
             paintPage(painter, m_pages[i], pixelsPerCm);
         }
-    });
-    if (auto* bar = dlg.findChild<QToolBar*>()) {
+    };
+    AnteprimaStampa(printer, m_docName, disegna, [this](QHBoxLayout& riga, QDialog& dlg) {
         auto* menu = new QMenu(&dlg);
         const struct {
             const char* text;
@@ -222,17 +225,74 @@ void PrintDocument::ShowPreview() {
             const int32_t format = f.format;
             menu->addAction(QString::fromUtf8(f.text), &dlg, [this, format] { esporta(format); });
         }
-        auto* button = new QToolButton(bar);
+        auto* button = new QToolButton(&dlg);
         button->setObjectName(QStringLiteral("esporta"));
         button->setText(QStringLiteral("esporta"));
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
-        bar->addSeparator();
-        bar->addWidget(button);
-    }
-    dlg.exec();
+        riga.addWidget(button);
+    });
     printer.setPageLayout(salvato);
     printer.setFullPage(pienaSalvata);
+}
+
+void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
+                     const std::function<void(QHBoxLayout&, QDialog&)>& altro) {
+    if (anteprimaHook()) {
+        anteprimaHook()(titolo, disegna);
+        return;
+    }
+    QWidget* owner =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QPrintPreviewDialog dlg(&printer, owner);
+    dlg.setWindowTitle(titolo);
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&disegna](QPrinter* p) { disegna(*p); });
+    // The keys of the preview's own, in a row below the pages: the tool bar
+    // is full already on a small screen.
+    auto* riga = new QHBoxLayout;
+    riga->addStretch();
+    if (altro) altro(*riga, dlg);
+    auto* pdf = new QPushButton(QStringLiteral("salva PDF"), &dlg);
+    pdf->setObjectName(QStringLiteral("salvaPdf"));
+    pdf->setAutoDefault(false);
+    QObject::connect(pdf, &QPushButton::clicked, &dlg, [&dlg, &printer, &titolo, &disegna] {
+        const QString nome = QFileDialog::getSaveFileName(
+            &dlg, QStringLiteral("salva PDF"), QDir::home().filePath(titolo + QStringLiteral(".pdf")),
+            QStringLiteral("PDF (*.pdf)"));
+        if (nome.isEmpty()) return;
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(nome.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)
+                                   ? nome
+                                   : nome + QStringLiteral(".pdf"));
+        file.setPageLayout(printer.pageLayout());
+        file.setFullPage(printer.fullPage());
+        file.setDocName(titolo);
+        disegna(file);
+    });
+    riga->addWidget(pdf);
+    auto* chiudi = new QPushButton(QStringLiteral("chiudi"), &dlg);
+    chiudi->setObjectName(QStringLiteral("chiudi"));
+    chiudi->setAutoDefault(false);
+    QObject::connect(chiudi, &QPushButton::clicked, &dlg, &QDialog::reject);
+    riga->addWidget(chiudi);
+    if (auto* colonna = qobject_cast<QBoxLayout*>(dlg.layout())) colonna->addLayout(riga);
+    else delete riga;
+    // A page across and as much of it down as the screen holds.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        dlg.resize(std::min(area.width() - 8, 860), area.height() - 40);
+        const QPoint centro = owner ? owner->frameGeometry().center() : area.center();
+        dlg.move(std::clamp(centro.x() - dlg.width() / 2, area.left(),
+                            std::max(area.left(), area.right() - dlg.width())),
+                 area.top());
+    }
+    dlg.exec();
+}
+
+void setAnteprimaHook(std::function<void(const QString&, const std::function<void(QPrinter&)>&)> hook) {
+    anteprimaHook() = std::move(hook);
 }
 
 QList<QStringList> PrintDocument::righe(int page) const {
@@ -293,13 +353,18 @@ QPrinter& currentPrinter() {
     return *printer;
 }
 
-int installedPrinterCount() {
-    if (printerCountHook()) return printerCountHook()();
-    return static_cast<int>(QPrinterInfo::availablePrinterNames().size());
-}
-
 void setInstalledPrinterCountHook(std::function<int()> hook) {
-    printerCountHook() = std::move(hook);
+    if (!hook) {
+        impostaElencoStampanti({});
+        return;
+    }
+    impostaElencoStampanti({[hook] {
+                                QStringList nomi;
+                                for (int i = 1; i <= hook(); ++i)
+                                    nomi << QStringLiteral("Stampante %1").arg(i);
+                                return nomi;
+                            },
+                            {}});
 }
 
 void setPreviewHook(std::function<void(PrintDocument&)> hook) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+class QDialog;
+class QHBoxLayout;
 class QPainter;
 class QPrinter;
 
@@ -107,13 +109,23 @@ private:
 // chooses another. Tests point it at a PDF file.
 QPrinter& currentPrinter();
 
-// The number of installed printers.
-int installedPrinterCount();
+// The modal preview of the pages `disegna` paints on the printer it is
+// handed, sized to the screen and centred over the window in use. Its print
+// key prints on `printer`; below the pages, its "salva PDF" key saves them as
+// a PDF file, which is how they leave a machine without a printer, and
+// "chiudi" closes it. `altro` adds keys of the caller's to that row.
+void AnteprimaStampa(QPrinter& printer, const QString& titolo, const std::function<void(QPrinter&)>& disegna,
+                     const std::function<void(QHBoxLayout&, QDialog&)>& altro = {});
+// Tests take the preview's place: they get the title and the painting.
+void setAnteprimaHook(std::function<void(const QString& titolo, const std::function<void(QPrinter&)>& disegna)> hook);
 
-// Tests replace what cannot run unattended: the count of installed printers,
-// the modal preview and the printer set-up dialog (answer true for OK).
-void setInstalledPrinterCountHook(std::function<int()> hook);
+// Tests replace what cannot run unattended: the modal preview and the
+// printer set-up dialog (answer true for OK). The installed printers are the
+// machine's list of widgets/Stampanti.
 void setPreviewHook(std::function<void(PrintDocument&)> hook);
+// For tests that need only a number of printers: the machine's list becomes
+// that many printers; an empty hook gives the system's list back.
+void setInstalledPrinterCountHook(std::function<int()> hook);
 void setPrinterSetupHook(std::function<bool(QPrinter&)> hook);
 const std::function<bool(QPrinter&)>& printerSetupHook();
 

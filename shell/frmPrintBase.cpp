@@ -11,6 +11,7 @@
 #include "shell/PrintDialogRules.h"
 #include "shell/PrintDocument.h"
 #include "shell/ShellWidgets.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QCloseEvent>
@@ -263,12 +264,9 @@ void frmPrintBase::Prw_Exporting(int32_t& format) {
 }
 
 void frmPrintBase::cmdStampa_Click() {
-    const bool griglia = varianteGriglia();
-    if (installedPrinterCount() < 1) {
-        const QString testo = QStringLiteral("Non risulta installata alcuna stampante");
-        MsgBoxSistema(griglia ? Traduci(testo) : testo, mb::OKOnly);
-        return;
-    }
+    // Without a printer the pages go to the preview, from which they can be
+    // saved as a PDF file.
+    const bool anteprima = ckAnteprima->isChecked() || !stampanteDisponibile();
     PrintJob job;
     job.margH = margineCm(txMargHor->text());
     job.margV = margineCm(txMargVert->text());
@@ -291,7 +289,7 @@ void frmPrintBase::cmdStampa_Click() {
         const PrintLayoutChoice layout = preparaDocumento(*Prw, job);
         hide();
         componiPagine(*Prw, job, layout);
-        if (ckAnteprima->isChecked()) {
+        if (anteprima) {
             NascondiOccupato();
             Prw->ShowPreview();
         } else if (!Prw->PrintDoc()) {

@@ -83,8 +83,6 @@ protected:
     // Ends the list: no current entry, arrows updated, busy window hidden.
     void chiudiElenco();
 
-    // Whether this is the grid variant (its texts and failures differ).
-    virtual bool varianteGriglia() const = 0;
     virtual QString luogoErrore() const = 0;
     // The portrait page, in centimetres.
     virtual void paginaVerticale(float& width, float& height) const = 0;

@@ -33,7 +33,6 @@ public:
     QStringList chiavi() const;
 
 protected:
-    bool varianteGriglia() const override { return true; }
     QString luogoErrore() const override;
     void paginaVerticale(float& width, float& height) const override;
     PrintField campo(int entry, int& colonna) const override;

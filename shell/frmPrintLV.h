@@ -25,7 +25,6 @@ public:
     static void scaricaIstanza();
 
 protected:
-    bool varianteGriglia() const override { return false; }
     QString luogoErrore() const override;
     void paginaVerticale(float& width, float& height) const override;
     PrintField campo(int entry, int& colonna) const override;

@@ -35,6 +35,7 @@
 #include "core/services/CercaArticolo.h"
 #include "shell/PrintSources.h"
 #include "widgets/FieldExit.h"
+#include "widgets/Stampanti.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1556,7 +1557,18 @@ void frmMagazzino::cmdStampaGriglia_Click() {
     QString errore;
     bool ok = false;
     try {
-        ok = stampaGriglia(currentPrinter(), impaginaGriglia(m_modelloGiacenze->righe(), taglie, gNomeSpec1), errore);
+        const std::vector<PaginaGriglia> pagine =
+            impaginaGriglia(m_modelloGiacenze->righe(), taglie, gNomeSpec1);
+        if (!stampanteDisponibile()) {
+            // Nothing to print on: the pages are shown, to be saved as a PDF file.
+            NascondiOccupato();
+            AnteprimaStampa(currentPrinter(), QStringLiteral("Giacenze in griglia"), [&pagine](QPrinter& p) {
+                QString nonStampata;
+                stampaGriglia(p, pagine, nonStampata);
+            });
+            return;
+        }
+        ok = stampaGriglia(currentPrinter(), pagine, errore);
     } catch (const RuntimeError& e) {
         errore = e.description();
     }

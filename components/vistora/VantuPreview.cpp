@@ -4,9 +4,12 @@
 
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
+#include "widgets/Stampanti.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 namespace bn::vistora {
 namespace {
@@ -44,6 +47,24 @@ PageSurface& standingSurface() {
     static PrinterSurface spare;
     if (spare.sheetCount() == 0) spare.startDocument();
     return spare;
+}
+
+// The window the preview opens over: the host's, or the one the user works in.
+QWidget* ownerWindow(QObject* control) {
+    for (QObject* o = control->parent(); o; o = o->parent()) {
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->window()->isVisible()) return w->window();
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+// The definition's name as a PDF file in the user's documents folder.
+QString proposedPdf(const QString& definition) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+    const QString name = QFileInfo(definition).completeBaseName();
+    return folder + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("stampa") : name) +
+           QStringLiteral(".pdf");
 }
 
 } // namespace
@@ -237,10 +258,13 @@ bool VantuPreview::PrintReport(const QString& PrinterDeviceName) {
         frmReport* window = frmReport::reload();
         Events events(*this);
         m_engine.layOut(window->surface(), events);
-        if (m_engine.ShowPreview) {
+        window->setPdfName(proposedPdf(m_engine.File));
+        // Without a printer the pages are shown, to be saved as a PDF file,
+        // rather than lost to a printer error.
+        if (m_engine.ShowPreview || !stampanteDisponibile()) {
             window->documentComplete();
             busy.release();
-            window->showDocument();
+            window->showDocument(ownerWindow(this));
             window->colour(m_buttonsColor, m_textBackColor, m_textForeColor, m_textOnWindowColor, m_windowColor,
                            m_windowEvidColor);
         } else {

@@ -63,7 +63,8 @@ public:
 
     // Reads the definition, lays the pages out (raising the events) and then
     // previews or prints them. Its own failures are reported in a message box
-    // and give false; the host is never left with an exception.
+    // and give false; the host is never left with an exception. Without a
+    // printer installed the pages are shown in the preview window.
     bool PrintReport(const QString& PrinterDeviceName = QString());
     QString EstraiRiga(QString& Testo, float X, float EndX);
     // Sets a field of the section by name; a failure asks whether to retry.

@@ -1,12 +1,17 @@
 #include "components/vistora/frmReport.h"
 
+#include "base/SystemMessageBox.h"
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
-#include "widgets/stMultiButton.h"
 #include "widgets/FieldExit.h"
+#include "widgets/Stampanti.h"
+#include "widgets/stMultiButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,11 +19,16 @@
 #include <QPainterPath>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QTemporaryFile>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace bn::vistora {
 namespace {
@@ -26,16 +36,6 @@ namespace {
 PrinterHooks& hooks() {
     static PrinterHooks h;
     return h;
-}
-
-QStringList printerNames() {
-    if (hooks().names) return hooks().names();
-    return QPrinterInfo::availablePrinterNames();
-}
-
-QString defaultPrinterName() {
-    if (hooks().defaultName) return hooks().defaultName();
-    return QPrinterInfo::defaultPrinterName();
 }
 
 void pointPrinterAt(QPrinter& printer, const QString& name) {
@@ -46,6 +46,11 @@ void pointPrinterAt(QPrinter& printer, const QString& name) {
     if (!name.isEmpty()) printer.setPrinterName(name);
 }
 
+std::function<QString(const QString&)>& pdfFileNameHook() {
+    static std::function<QString(const QString&)> h;
+    return h;
+}
+
 QPointer<frmReport>& loaded() {
     static QPointer<frmReport> window;
     return window;
@@ -53,6 +58,14 @@ QPointer<frmReport>& loaded() {
 
 // Design positions are twips; the screen shows them at 15 twips a pixel.
 QRect twips(int x, int y, int w, int h) { return QRect(x / 15, y / 15, w / 15, h / 15); }
+
+// The strip below the sheets (500 twips) and the keys in it.
+constexpr int kBottomStrip = 500 / 15;
+constexpr int kKeyHeight = 25;
+// Room left for a window manager's frame and title bar.
+constexpr int kFrameWidth = 8, kFrameHeight = 32;
+// The view's own margins around a sheet and its scroll bar.
+constexpr int kViewMargin = 110;
 
 // The navigation pictures: a bar and one or two triangles, pointing left or
 // right.
@@ -105,7 +118,14 @@ int32_t wholeValue(const QString& text) { return static_cast<int32_t>(std::lroun
 
 QString frmReport::PrinterDeviceName;
 
-void setPrinterHooks(PrinterHooks h) { hooks() = std::move(h); }
+void setPrinterHooks(PrinterHooks h) {
+    impostaElencoStampanti({h.names, h.defaultName});
+    hooks() = std::move(h);
+}
+
+void setPdfFileNameHook(std::function<QString(const QString&)> hook) {
+    pdfFileNameHook() = std::move(hook);
+}
 
 frmReport* frmReport::current() { return loaded().data(); }
 
@@ -181,6 +201,12 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
     cbPrinters = new QComboBox(this);
     cbPrinters->setObjectName(QStringLiteral("cbPrinters"));
     cbPrinters->setGeometry(twips(6960, 240, 2535, 315));
+    cmdPdf = makeButton(this, "cmdPdf", QRect(0, 0, 90, kKeyHeight));
+    cmdPdf->setCaption(QStringLiteral("salva PDF"));
+    cmdChiudi = makeButton(this, "cmdChiudi", QRect(0, 0, 90, kKeyHeight));
+    cmdChiudi->setCaption(QStringLiteral("chiudi"));
+    fitCaptions();
+    placeBottomKeys();
 
     connect(cmdFirst, &stMultiButton::Click, this, &frmReport::cmdFirst_Click);
     connect(cmdRew, &stMultiButton::Click, this, &frmReport::cmdRew_Click);
@@ -189,6 +215,8 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
     connect(cmdPrint, &stMultiButton::Click, this, &frmReport::cmdPrint_Click);
     connect(cbZoom, &QComboBox::activated, this, &frmReport::cbZoom_Click);
     connect(cbPrinters, &QComboBox::activated, this, &frmReport::cbPrinters_Click);
+    connect(cmdPdf, &stMultiButton::Click, this, &frmReport::cmdPdf_Click);
+    connect(cmdChiudi, &stMultiButton::Click, this, &QWidget::close);
     // Leaving the zoom field after typing applies what was typed.
     onFieldExit(cbZoom->lineEdit(), [this] { cbZoom_Click(); });
 }
@@ -196,8 +224,8 @@ frmReport::frmReport(QWidget* parent) : QWidget(parent) {
 frmReport::~frmReport() = default;
 
 void frmReport::Form_Load() {
-    const QString systemDefault = defaultPrinterName();
-    for (const QString& name : printerNames()) {
+    const QString systemDefault = stampantePredefinita();
+    for (const QString& name : nomiStampanti()) {
         cbPrinters->addItem(name);
         if (name == systemDefault) {
             cbPrinters->setCurrentIndex(cbPrinters->count() - 1);
@@ -226,7 +254,58 @@ bool frmReport::event(QEvent* e) {
 void frmReport::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (isMinimized()) return;
-    ViewPro1->resize(width() - 240 / 15, height() - ViewPro1->y() - 500 / 15);
+    ViewPro1->resize(width() - 240 / 15, height() - ViewPro1->y() - kBottomStrip);
+    placeBottomKeys();
+}
+
+void frmReport::placeBottomKeys() {
+    const int y = height() - kBottomStrip + (kBottomStrip - kKeyHeight) / 2;
+    cmdChiudi->move(width() - 8 - cmdChiudi->width(), y);
+    cmdPdf->move(cmdChiudi->x() - 8 - cmdPdf->width(), y);
+}
+
+// The faces here may be wider than the ones the design sizes were drawn for:
+// a control whose caption would be cut is widened, and the controls on its
+// right move along, so that every caption shows whole.
+void frmReport::fitCaptions() {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Label3[0], Label3[1], Label2, Label4, Label1, opSta[0], opSta[1]})
+        w->resize(std::max(w->width(), w->sizeHint().width()), w->height());
+    for (stMultiButton* b : {cmdPrint, cmdPdf, cmdChiudi})
+        b->resize(std::max(b->width(), b->fontMetrics().horizontalAdvance(b->Caption()) + 16), b->height());
+    // Columns from left to right; a column that would overlap the one before
+    // it moves right.
+    using Column = std::vector<QWidget*>;
+    auto flow = [](const std::vector<Column>& columns) {
+        int right = 0;
+        for (const Column& column : columns) {
+            int left = INT_MAX;
+            for (const QWidget* w : column)
+                left = std::min(left, w->x());
+            const int shift = std::max(0, right - left);
+            for (QWidget* w : column) {
+                w->move(w->x() + shift, w->y());
+                right = std::max(right, w->x() + w->width());
+            }
+        }
+        return right;
+    };
+    const int inside = flow({{Label3[0]},
+                             {lbPag},
+                             {Label3[1]},
+                             {lbPagNum},
+                             {cmdFirst},
+                             {cmdRew},
+                             {cmdFwd},
+                             {cmdLast},
+                             {Label2, cbZoom}});
+    const int title = Frame1->fontMetrics().horizontalAdvance(Frame1->title()) + 24;
+    Frame1->resize(std::max({Frame1->width(), inside + 8, title}), Frame1->height());
+    Label4->resize(std::max(Label4->width(), std::max(opSta[0]->width(), opSta[1]->width())),
+                   Label4->height());
+    const int top = flow({{Frame1}, {Label4, opSta[0], opSta[1]}, {cmdPrint}, {Label1, cbPrinters}});
+    const int bottom = 8 + cmdPdf->width() + 8 + cmdChiudi->width() + 8;
+    setMinimumWidth(std::max(top + 8, bottom));
 }
 
 void frmReport::SetPrinter() {
@@ -244,7 +323,20 @@ void frmReport::documentComplete() {
     ViewPro1->setCurrentPage(1);
 }
 
-void frmReport::showDocument() {
+void frmReport::showDocument(QWidget* owner) {
+    if (QApplication::activeModalWidget()) setWindowModality(Qt::ApplicationModal);
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        // A sheet whole across at the zoom, as tall as the screen allows.
+        const double pixels = logicalDpiX() / 1440.0 * m_zoom / 100.0;
+        const QSize wanted(static_cast<int>(std::lround(m_surface.paperWidth() * pixels)) + kViewMargin + 16,
+                           ViewPro1->y() + static_cast<int>(std::lround(m_surface.paperHeight() * pixels)) +
+                               kViewMargin + kBottomStrip);
+        const QRect place = previewGeometry(screen->availableGeometry(),
+                                            owner && owner->isVisible() ? owner->frameGeometry() : QRect(),
+                                            QSize(std::max(minimumWidth(), width()), height()), wanted);
+        resize(place.size());
+        move(place.topLeft());
+    }
     show();
     raise();
     activateWindow();
@@ -286,6 +378,46 @@ void frmReport::cmdPrint_Click() {
         printSheets(1, wholeValue(lbPagNum->text()));
     else
         printSheets(sheetOnShow(), sheetOnShow());
+}
+
+QRect previewGeometry(const QRect& area, const QRect& owner, const QSize& least, const QSize& wanted) {
+    const int w = std::min(area.width() - kFrameWidth, std::max(least.width(), wanted.width()));
+    const int h = std::min(area.height() - kFrameHeight, std::max(least.height(), wanted.height()));
+    const QPoint centre = owner.isValid() ? owner.center() : area.center();
+    const int x = std::clamp(centre.x() - w / 2, area.left(),
+                             std::max(area.left(), area.right() + 1 - w - kFrameWidth));
+    const int y = std::clamp(centre.y() - (h + kFrameHeight) / 2, area.top(),
+                             std::max(area.top(), area.bottom() + 1 - h - kFrameHeight));
+    return QRect(x, y, w, h);
+}
+
+void frmReport::cmdPdf_Click() {
+    QString name = pdfFileNameHook() ? pdfFileNameHook()(m_pdfName)
+                                     : QFileDialog::getSaveFileName(this, QStringLiteral("salva PDF"),
+                                                                    m_pdfName, QStringLiteral("PDF (*.pdf)"));
+    if (name.isEmpty()) return;
+    if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) name += QStringLiteral(".pdf");
+    if (!savePdf(name))
+        MsgBoxSistema(QStringLiteral("Impossibile salvare il file ") + name, mb::OKOnly,
+                      QStringLiteral("Report"));
+}
+
+bool frmReport::savePdf(const QString& fileName) {
+    // Written under another name first, so that a failed save leaves a file
+    // of that name as it was.
+    QTemporaryFile part(fileName + QStringLiteral(".XXXXXX"));
+    if (!part.open()) return false;
+    part.close();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(part.fileName());
+    printer.setDocName(QFileInfo(fileName).completeBaseName());
+    if (!m_surface.print(printer, 1, m_surface.sheetCount())) return false;
+    if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                    QFile::encodeName(fileName).constData()) != 0)
+        return false;
+    part.setAutoRemove(false);
+    return true;
 }
 
 void frmReport::cbZoom_Click() { applyZoom(wholeValue(cbZoom->currentText())); }

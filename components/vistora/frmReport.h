@@ -23,8 +23,8 @@ class stMultiButton;
 
 namespace bn::vistora {
 
-// The printers the window offers. Tests put their own list in place and
-// send the printing to a PDF file.
+// The printers the window offers (the machine's list, widgets/Stampanti).
+// Tests put their own list in place and send the printing to a PDF file.
 struct PrinterHooks {
     std::function<QStringList()> names;
     std::function<QString()> defaultName;
@@ -32,10 +32,20 @@ struct PrinterHooks {
     std::function<void(QPrinter&, const QString&)> prepare;
 };
 void setPrinterHooks(PrinterHooks hooks);
+// The file the PDF key saves to, in place of asking the user (an empty name
+// saves nothing); an empty hook asks again.
+void setPdfFileNameHook(std::function<QString(const QString& proposed)> hook);
+
+// Where the preview window goes on a screen's free area: the size it wants
+// (a sheet across and as much of it down as fits), at least its design size,
+// within the area with room for a window frame, centred over the owner's frame
+// (an invalid rectangle: over the area) and moved inside the area.
+QRect previewGeometry(const QRect& area, const QRect& owner, const QSize& least, const QSize& wanted);
 
 // The preview window: the sheets of the last print run, a sheet counter with
-// four navigation keys, the zoom, the printer and the print key. There is one
-// per process; every print run closes the previous one and loads a new one.
+// four navigation keys, the zoom, the printer and the print key, and below the
+// sheets the keys that save them as a PDF file and close the window. There is
+// one per process; every print run closes the previous one and loads a new one.
 class frmReport : public QWidget {
     Q_OBJECT
 public:
@@ -60,8 +70,15 @@ public:
     // could not start.
     bool printSheets(int32_t first, int32_t last);
     // Shows the window (the counter, zoom and printer are set as on
-    // activation) without modality.
-    void showDocument();
+    // activation) without modality, sized to show a sheet within the screen
+    // and centred over the owner (or the screen without one). While a modal
+    // window is open the preview is modal as well, or it could not be used.
+    void showDocument(QWidget* owner = nullptr);
+    // Writes every sheet into a PDF file; false when it could not be written.
+    bool savePdf(const QString& fileName);
+    // The file name the PDF key proposes: the definition's name in the
+    // user's documents folder.
+    void setPdfName(const QString& proposed) { m_pdfName = proposed; }
     // The printer chosen in the list.
     QString selectedPrinter() const { return m_selectedPrinter; }
     // The zoom in percent last handed to the preview.
@@ -88,6 +105,8 @@ public:
     stMultiButton* cmdPrint = nullptr;
     QLabel* Label1 = nullptr;
     QComboBox* cbPrinters = nullptr;
+    stMultiButton* cmdPdf = nullptr;
+    stMultiButton* cmdChiudi = nullptr;
 
 protected:
     bool event(QEvent* e) override;
@@ -105,11 +124,15 @@ private:
     void cmdPrint_Click();
     void cbZoom_Click();
     void cbPrinters_Click();
+    void cmdPdf_Click();
+    void placeBottomKeys();
+    void fitCaptions();
     void applyZoom(int32_t percent);
     void paintPreview(QPrinter* printer);
 
     PrinterSurface m_surface;
     QString m_selectedPrinter;
+    QString m_pdfName;
     int32_t m_zoom = 0;
 };
 

@@ -23,10 +23,12 @@
 #include "masterdata/customers/frmCardList.h"
 #include "masterdata/customers/frmCercaCli.h"
 #include "shell/AreaRights.h"
+#include "shell/PrintDocument.h"
 #include "shell/frmLocked.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 #include "widgets/FieldExit.h"
+#include "widgets/Stampanti.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPageLayout>
 #include <QPrinter>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -556,6 +559,14 @@ void frmClienti::cmdPrintCard_Click() {
     clienti::DatiCard dati{txNome->text(), txCognome->text(), txCard->text(),
                            clienti::righeAziendaCard(m_conn, gCodPV)};
     const std::unique_ptr<QPrinter> printer = stampante ? stampante() : nullptr;
+    if (printer && !stampanteDisponibile()) {
+        // Nothing to print on: the card is shown, to be saved as a PDF file.
+        printer->setPageOrientation(QPageLayout::Landscape);
+        printer->setFullPage(true);
+        AnteprimaStampa(*printer, QStringLiteral("Card ") + dati.card,
+                        [&dati](QPrinter& p) { clienti::stampaCard(p, dati, nullptr); });
+        return;
+    }
     QString errore = QStringLiteral("Nessuna stampante disponibile");
     if (!printer || !clienti::stampaCard(*printer, dati, &errore))
         MostraErrore(482, errore, QStringLiteral(" in Banconova2.frmClienti.cmdPrintCard_Click"));

@@ -137,6 +137,7 @@ protected:
         gCopiaNonFiscale = m_copia;
         gPortaRicevutaNonFiscale = m_porta;
         vistora::setPrinterHooks({});
+        vistora::setPdfFileNameHook({});
         delete vistora::frmReport::current();
         QDir(settingsFolder()).removeRecursively();
         ServicesTest::TearDown();
@@ -220,6 +221,26 @@ TEST_P(StampaListaIncassiTest, TheReportFromTheSampleDefinition) {
                                "TOTALE MOVIMENTI", "1.247,00", "1.197,00"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso;
     EXPECT_EQ(testi[0], testi[1]);
+}
+
+TEST_P(StampaListaIncassiTest, WithoutAPrinterTheListIsSavedAsPdfFromThePreview) {
+    gCopiaNonFiscale = true;
+    gPortaRicevutaNonFiscale = 0;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_CASH_DATA "/incassi.mod"), gDataPath + QStringLiteral("incassi.mod")));
+    vistora::setPrinterHooks({[] { return QStringList(); }, [] { return QString(); }, {}});
+    const QString pdf = gDataPath + QStringLiteral("lista.pdf");
+    vistora::setPdfFileNameHook([pdf](const QString&) { return pdf; });
+    vistora::VantuPreview preview;
+    StampaListaIncassi stampa(&conn(), &preview);
+    EXPECT_EQ(stampa.stampa(liste(), QDateTime(QDate(2026, 3, 9), QTime(7, 0))), StampaListaIncassi::Esito::Report);
+    vistora::frmReport* anteprima = vistora::frmReport::current();
+    ASSERT_NE(anteprima, nullptr);
+    EXPECT_TRUE(anteprima->isVisible());
+    EXPECT_FALSE(anteprima->cmdPrint->isEnabled());
+    anteprima->cmdPdf->click();
+    const QString t = testoPdf(pdf);
+    for (const char* atteso : {"LISTA INCASSI DEL", "09/03/2026", "Scontrino 15", "1.247,00"})
+        EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso;
 }
 
 BN_ON_BOTH_ENGINES(StampaListaIncassiTest);

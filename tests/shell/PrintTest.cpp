@@ -369,16 +369,30 @@ TEST_F(PrintDialogTest, ADirectPrintGoesToThePrinterWithoutPreviewAndUnloads) {
     EXPECT_EQ(pdfPictures(pdf, "griglia").size(), 3);
 }
 
-TEST_F(PrintDialogTest, WithoutPrintersTheMessageIsAllThatHappens) {
+TEST_F(PrintDialogTest, WithoutPrintersThePagesGoToThePreviewAndSaveAsPdf) {
     setInstalledPrinterCountHook([] { return 0; });
+    const QString saved = dir.filePath("listino.pdf");
+    onPreview = [&](PrintDocument& doc) {
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(saved);
+        EXPECT_TRUE(doc.printOn(file));
+    };
     QTableWidget grid;
     fillGrid(grid, 5);
-    ScriptedMessages boxes;
-    boxes.expect("Non risulta installata alcuna stampante", 1);
-    frmPrintIGrid::ShowPrint(grid, "Listino", true);
-    EXPECT_EQ(boxes.shown().value(0).kind, BoxKind::System);
-    EXPECT_FALSE(QFile::exists(pdf));
-    EXPECT_EQ(frmPrintIGrid::caricato(), nullptr);
+    ScriptedMessages none; // no "Non risulta installata alcuna stampante"
+    // Also with the preview switched off: there is nothing to print on.
+    test::ModalDriver<frmPrintIGrid> driver([](frmPrintIGrid* d) {
+        d->ckAnteprima->setChecked(false);
+        d->cmdStampa->click();
+    });
+    frmPrintIGrid::ShowPrint(grid, "Listino", false);
+    EXPECT_TRUE(driver.ran);
+    EXPECT_EQ(previews, 1);
+    EXPECT_FALSE(QFile::exists(pdf)); // nothing went to the printer
+    const QString text = pdfText(saved);
+    EXPECT_TRUE(text.contains("Listino"));
+    EXPECT_TRUE(text.contains("Articolo 005")) << text.toStdString();
 }
 
 // A list: Codice, an untitled column, Descrizione, a column of no width,

@@ -6,7 +6,9 @@
 #include "shell/AreaRights.h"
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintLV.h"
+#include "tests/support/ScriptedMessages.h"
 #include "tests/support/TestClock.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/warehouse/MagazzinoFixture.h"
 
@@ -132,6 +134,31 @@ TEST_P(StampeMagazzinoTest, TheMovementHistoryPrintsItsLines) {
     EXPECT_TRUE(testo.contains("Movimenti di magazzino"));
     EXPECT_TRUE(testo.contains("Vendita prova"));
     EXPECT_TRUE(testo.contains("-4"));
+}
+
+TEST_P(StampeMagazzinoTest, WithoutAPrinterTheStockGridIsShownAndSavesAsPdf) {
+    impostaElencoStampanti({[] { return QStringList(); }, {}});
+    const QString salvato = cartella.filePath("griglia.pdf");
+    QStringList titoli;
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>& disegna) {
+        titoli << titolo;
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(salvato);
+        disegna(file);
+    });
+    gOpAdmin = true;
+    finestra = std::make_unique<frmMagazzino>();
+    finestra->show();
+    finestra->cmdAggiornaListaGiacenze->click();
+    ScriptedMessages nessuno; // no "Errore 482"
+    finestra->cmdStampaGriglia->click();
+    setAnteprimaHook({});
+    EXPECT_EQ(titoli, QStringList{"Giacenze in griglia"});
+    EXPECT_FALSE(QFile::exists(pdf)); // nothing went to the printer
+    const QString testo = testoPdf(salvato);
+    EXPECT_TRUE(testo.contains("C1")) << testo.toStdString();
+    EXPECT_TRUE(testo.contains("Caffè")) << testo.toStdString();
 }
 
 BN_ON_BOTH_ENGINES(StampeMagazzinoTest);

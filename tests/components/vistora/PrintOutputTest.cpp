@@ -11,6 +11,9 @@
 #include "tests/support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QScreen>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -321,6 +324,118 @@ TEST_F(PreviewWindowTest, TheWindowTakesTheControlsColours) {
     EXPECT_EQ(w->Label4->palette().color(QPalette::WindowText), vbColor(0x00FF00));
     // Bordered labels keep their own colours.
     EXPECT_NE(w->lbPag->palette().color(QPalette::WindowText), vbColor(0x00FF00));
+}
+
+// On a machine without a printer a print that would go straight to the
+// printer shows the preview instead, from which the sheets are saved as a PDF.
+TEST_F(PrintOutputTest, WithoutAPrinterTheRunShowsThePreviewWhichSavesAPdf) {
+    setPrinters({});
+    control.setShowPreview(false);
+    Invoice invoice(control, 90);
+    QStringList asked;
+    QString answer;
+    setPdfFileNameHook([&](const QString& proposed) {
+        asked << proposed;
+        return answer;
+    });
+    bn::test::ScriptedMessages none; // no "Errore 482 ... bnvReport in PrintReport"
+    ASSERT_TRUE(control.PrintReport());
+    frmReport* w = frmReport::current();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->cmdPrint->isEnabled());
+    EXPECT_FALSE(QFile::exists(pdf)); // nothing went to a printer
+
+    struct Case {
+        QString answer;
+        QString written; // empty: nothing
+    };
+    const std::vector<Case> cases = {
+        {QString(), QString()}, // cancelled
+        {dir.path() + "/copia", dir.path() + "/copia.pdf"},
+        {dir.path() + "/Fattura.PDF", dir.path() + "/Fattura.PDF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        answer = c.answer;
+        w->cmdPdf->click();
+        EXPECT_TRUE(asked.last().endsWith("/fattura.pdf")) << asked.last().toStdString();
+        if (c.written.isEmpty()) continue;
+        const QStringList pages = pdfPages(c.written);
+        ASSERT_EQ(pages.size(), 3);
+        EXPECT_TRUE(pages[0].contains("Mario Bianchi"));
+        EXPECT_TRUE(pages[0].contains("FATTURA N.") && pages[0].contains("128/2026"));
+        EXPECT_TRUE(pages[2].contains("Articolo n. 90"));
+        EXPECT_TRUE(pages[2].contains(Format(invoice.expectedNet() * 1.22, "#,##0.00")));
+    }
+    // Only the files asked for: no part left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.pdf", "*.PDF", "*.pdf.*", "*.PDF.*"}, QDir::Files,
+                                         QDir::Name | QDir::IgnoreCase),
+              (QStringList{"copia.pdf", "Fattura.PDF"}));
+    EXPECT_TRUE(w->isVisible());
+    w->cmdChiudi->click();
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST(PreviewPlacementTest, ThePreviewShowsASheetWithinTheScreenOverItsOwner) {
+    const QSize least(660, 442);
+    const QSize a4(794, 1100); // a sheet across at the zoom, with the bars
+    struct Case {
+        const char* name;
+        QRect area, owner;
+        QSize wanted;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"800x600, no owner", QRect(0, 0, 800, 600), QRect(), a4, QRect(0, 0, 792, 568)},
+        {"800x600 under a panel", QRect(0, 24, 800, 576), QRect(0, 24, 800, 576), a4, QRect(0, 24, 792, 544)},
+        {"1280x1024 over the owner", QRect(0, 0, 1280, 1024), QRect(100, 100, 800, 600), a4,
+         QRect(102, 0, 794, 992)},
+        {"1920x1200 over a small owner", QRect(0, 0, 1920, 1200), QRect(1500, 900, 300, 200), a4,
+         QRect(1118, 68, 794, 1100)},
+        {"a sheet smaller than the design", QRect(0, 0, 1280, 1024), QRect(), QSize(400, 300),
+         QRect(309, 274, 660, 442)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect r = previewGeometry(c.area, c.owner, least, c.wanted);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_TRUE(c.area.contains(r)); // with its frame, too
+        EXPECT_TRUE(r.width() >= least.width() || r.width() == c.area.width() - 8);
+    }
+}
+
+TEST_F(PreviewWindowTest, TheWindowFitsTheScreenShowsItsCaptionsWholeAndCloses) {
+    frmReport* w = preview(3);
+    ASSERT_TRUE(w && w->isVisible());
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry())) << screen.width() << "x" << screen.height();
+    // A sheet is shown across.
+    EXPECT_GE(w->ViewPro1->width(), 600);
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!c->isVisibleTo(w) || c->parentWidget() != w) continue;
+        EXPECT_TRUE(w->rect().contains(c->geometry())) << c->objectName().toStdString();
+    }
+    auto fits = [](QWidget* c, const QString& caption, int extra) {
+        return c->fontMetrics().horizontalAdvance(caption) + extra <= c->width();
+    };
+    for (QLabel* l : w->findChildren<QLabel*>())
+        EXPECT_TRUE(fits(l, l->text(), 0)) << l->objectName().toStdString();
+    for (QRadioButton* o : w->opSta)
+        EXPECT_GE(o->width(), o->sizeHint().width()) << o->objectName().toStdString();
+    for (stMultiButton* b : {w->cmdPrint, w->cmdPdf, w->cmdChiudi})
+        EXPECT_TRUE(fits(b, b->Caption(), 8)) << b->objectName().toStdString();
+    EXPECT_TRUE(fits(w->Frame1, w->Frame1->title(), 16));
+    // Controls side by side do not cover one another.
+    const std::vector<QWidget*> top = {w->Frame1, w->opSta[0], w->cmdPrint, w->cbPrinters};
+    for (size_t i = 1; i < top.size(); ++i)
+        EXPECT_LE(top[i - 1]->geometry().right(), top[i]->x()) << top[i]->objectName().toStdString();
+    if (qEnvironmentVariableIsSet("BN_VISTORA_PNG")) {
+        QTest::qWait(300);
+        w->screen()->grabWindow(0).save(qEnvironmentVariable("BN_VISTORA_PNG") + QStringLiteral("-screen.png"));
+    }
+    w->cmdChiudi->click();
+    EXPECT_FALSE(w->isVisible());
 }
 
 } // namespace

@@ -6,9 +6,11 @@
 
 #include "core/ProgramState.h"
 #include "shell/AreaRights.h"
+#include "shell/PrintDocument.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/RicercaClienti.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/masterdata/CaselleColonna.h"
 #include "tests/support/ServicesFixture.h"
@@ -44,6 +46,7 @@ protected:
         m_admin = gOpAdmin;
         gConnectionString = tdb().connectionString();
         gMessaggioInCorso.clear();
+        impostaElencoStampanti({[] { return QStringList{QStringLiteral("Evolis Zenius")}; }, {}});
         clienti::elenchiAnagrafiche().paesi = [] {
             return QList<clienti::Paese>{{"FR", "FRANCIA"}, {"IT", "ITALIA"}, {"SM", "SAN MARINO"}};
         };
@@ -53,6 +56,8 @@ protected:
     }
     void TearDown() override {
         w.reset();
+        impostaElencoStampanti({});
+        setAnteprimaHook({});
         gConnectionString = m_connessione;
         clienti::elenchiAnagrafiche() = m_elenchi;
         frmClienti::cercaAnagrafica = m_cerca;
@@ -351,6 +356,25 @@ TEST_P(frmClientiTest, CardCodeProposedAndTheCardPrinted) {
     };
     msgs.expect(QStringLiteral("non è disponibile"), mb::OK);
     f.cmdPrintCard->click();
+
+    // Without a printer installed the card is shown, and saved as a PDF.
+    impostaElencoStampanti({[] { return QStringList(); }, {}});
+    QStringList titoli;
+    const QString salvata = tdb().folder() + QStringLiteral("card-salvata.pdf");
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>& disegna) {
+        titoli << titolo;
+        QPrinter file(QPrinter::HighResolution);
+        file.setOutputFormat(QPrinter::PdfFormat);
+        file.setOutputFileName(salvata);
+        disegna(file);
+    });
+    f.cmdPrintCard->click();
+    EXPECT_EQ(titoli, QStringList{QStringLiteral("Card 0400000000015")});
+    testo.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), salvata, QStringLiteral("-")});
+    ASSERT_TRUE(testo.waitForFinished());
+    const QString mostrata = QString::fromUtf8(testo.readAllStandardOutput());
+    EXPECT_TRUE(mostrata.contains(QStringLiteral("Mario Rossi"))) << mostrata.toStdString();
+    EXPECT_TRUE(mostrata.contains(QStringLiteral("0400000000015")));
 }
 
 TEST_P(frmClientiTest, ConnectedCardsOfTheCustomerOnScreen) {
