@@ -36,9 +36,10 @@ protected:
         // The next midnight.
         doc("NEG1", 2, "VE", {{2026, 3, 6}, {0, 0}}, "S", 8, "ANNA", "", "");
         riga("NEG1", 2, 1, "A", "", "P01", "PANE", 100, 40, 6100, 3, 91);
-        // A receipt without fiscal number, a row of kind M without cost.
+        // A receipt without fiscal number, a row of kind M without cost, sold
+        // at a deep discount.
         doc("NEG1", 3, "VE", {{2026, 3, 2}, {10, 0}}, "S", 0, "MARIO", "", "");
-        riga("NEG1", 3, 1, "M", "", "P02", "LATTE", 1, 0, 11, 12, 92);
+        riga("NEG1", 3, 1, "M", "", "P02", "LATTE", 1, 0, 11, 12, 92, 220);
         // Another store's rows under the same document id, of a sale of last
         // year (the embedded engine numbers documents across stores).
         if (!isSqlite()) doc("NEG2", 1, "VE", {{2025, 3, 3}, {10, 0}}, "S", 1, "ANNA", "NEG2", "C1");
@@ -65,13 +66,13 @@ protected:
              {t(pv), id, t(causale), quando, quando, t(tipo), numero, t(operatore), t(cfPV), t(cliente)});
     }
     void riga(const char* pv, int id, int n, const char* tipo, const char* kit, const char* art, const char* desc,
-              double qta, double costo, double totsco, int reparto, int iva) {
+              double qta, double costo, double totsco, int reparto, int iva, double prezzo = -1) {
         exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, "
                             "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) "
                             "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
              {QString::fromLatin1(pv), id, n, QString::fromLatin1(tipo),
               *kit ? QVariant(QString::fromLatin1(kit)) : QVariant(), QString::fromLatin1(art),
-              QString::fromUtf8(desc), qta, costo, qta == 0 ? 0 : totsco / qta, totsco, reparto, iva});
+              QString::fromUtf8(desc), qta, costo, prezzo >= 0 ? prezzo : qta == 0 ? 0 : totsco / qta, totsco, reparto, iva});
     }
 
     QStringList lista(const RichiestaVendite& r, bool ricarico = false) {
