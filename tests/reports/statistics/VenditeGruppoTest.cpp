@@ -2,8 +2,12 @@
 // orders and limits, the stock figures, and the list and chart built from
 // the rows.
 #include "reports/statistics/VenditeGruppo.h"
+#include "reports/statistics/Storici.h"
 
 #include "tests/support/ServicesFixture.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <functional>
 
@@ -165,6 +169,31 @@ TEST_P(VenditeGruppoTest, QuantitiesThatCancelGiveNoTotalsRow) {
     r.dal = {2026, 4, 1};
     r.al = {2026, 4, 30};
     EXPECT_EQ(lista(r), QStringList{"SALE (S01)|0,000|10,00|0,00|100,00|S01|||"});
+}
+
+TEST_P(VenditeGruppoTest, AHistoryDatabaseInsteadOfTheCurrentOne) {
+    if (!isSqlite()) GTEST_SKIP() << "history databases are files of the embedded engine";
+    const QString programma = tdb().folder();
+    ASSERT_TRUE(QDir(programma).mkpath(QStringLiteral("STORICI/cartella")));
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(QFile::copy(programma + QStringLiteral("banconova.db"),
+                            programma + QStringLiteral("STORICI/STORICO_AL_20251231")));
+    QFile altro(programma + QStringLiteral("STORICI/x.db"));
+    ASSERT_TRUE(altro.open(QIODevice::WriteOnly));
+    altro.close();
+    EXPECT_EQ(elencoStorici(programma), QStringList{"STORICO_AL_20251231"});
+    EXPECT_EQ(elencoStorici(programma + QStringLiteral("nessuna")), QStringList());
+
+    exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=1");
+    EXPECT_EQ(gruppi(marzo()), QStringList{"LATTE (P02)"});
+    db::Connection storico;
+    ASSERT_TRUE(apriStorico(storico, programma, QStringLiteral("STORICO_AL_20251231")));
+    QList<RigaVendita> righe;
+    ASSERT_TRUE(CaricaVenditeGruppo(storico, marzo(), righe));
+    QStringList nomi;
+    for (const RigaVendita& v : righe) nomi << v.gruppo;
+    EXPECT_EQ(nomi, (QStringList{"LATTE (P02)", "PANE (P01)", "SALE (S01)"}));
+    EXPECT_ANY_THROW(storico.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE")));
 }
 
 BN_ON_BOTH_ENGINES(VenditeGruppoTest);
