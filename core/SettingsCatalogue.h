@@ -209,6 +209,12 @@ inline const IniKey SIMBOLOVALUTA = ini("CONFIG", "SIMBOLOVALUTA", "€");
 inline const IniKey FORMATOVALUTA = ini("CONFIG", "FORMATOVALUTA", "#,##0.00");
 inline const IniKey DISPLAYREFRESH = ini("CONFIG", "DISPLAYREFRESH", "0");
 inline const IniKey FASTBUTTONS = ini("CONFIG", "FASTBUTTONS", "0");
+// The customer list of the sales statistics: only customers with a fixed
+// VAT code; only this store's customers, and with the last key "1" also
+// other stores' customers that bought.
+inline const IniKey ESCLUDIIVASTANDARDSTACLI = ini("CONFIG", "ESCLUDIIVASTANDARDSTACLI", "0");
+inline const IniKey ESCLUDIALTRIPVSTACLI = ini("CONFIG", "ESCLUDIALTRIPVSTACLI", "0");
+inline const IniKey ESCLUDIALTRIPVSTACLIANCHEVENDUTO = ini("CONFIG", "ESCLUDIALTRIPVSTACLIANCHEVENDUTO", "0");
 inline const IniKey REPARTO10 = ini("CONFIG", "REPARTO10", "1");
 inline const IniKey MULTIMAGAZZINO = ini("CONFIG", "MULTIMAGAZZINO", "0");
 inline const IniKey DISPLAYIMPORTI = ini("CONFIG", "DISPLAYIMPORTI", "0");

@@ -1,0 +1,161 @@
+// The sales statistics on a year of a shop's sales on the catalogue: 72,000
+// receipts with 360,000 rows over 5,000 of the articles, 100,000 cash rows
+// and 20,000 customers, on both engines (PostgreSQL runs when BN_TEST_PG
+// names a server):
+//   Incassi/p        the takings of the year by period p (month, week, day,
+//                    weekday, hour);
+//   VenditeArticolo  the sales by article with the stock, purchase and
+//                    movement figures, over the year (1) and a month (0);
+//   Clienti          the customer list over the year.
+//
+//   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_statistiche
+//   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_statistiche
+// (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
+#include "bench/Catalogo.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "reports/statistics/IncassiPeriodo.h"
+#include "reports/statistics/VenditeClienti.h"
+#include "reports/statistics/VenditeGruppo.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+using namespace bn;
+
+namespace {
+
+constexpr int kScontrini = 72000;
+constexpr int kRighe = 360000;
+constexpr int kCassa = 100000;
+constexpr int kClienti = 20000;
+constexpr int kArticoliVenduti = 5000;
+
+// Receipts every 438 seconds through 2025, one customer's in three; a row's
+// article is one of the first 5,000 of the catalogue.
+void riempi(db::Connection& conn, test::Engine engine) {
+    const auto serie = [engine](int ultimo) { return bench::serieNumeri(engine, ultimo); };
+    const auto quando = [engine](const QString& secondi) { return bench::secondiDal2025(engine, secondi); };
+    const int articoli = std::min(kArticoliVenduti, bench::articoliCatalogo());
+    db::Transaction tx(conn);
+    conn.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) "
+                                "SELECT 'NEG1', 'C' || i, 'Cliente' || (i % 5000), 'N' || i, 1 FROM %1")
+                     .arg(serie(kClienti - 1)));
+    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_DATDOC, TV_TIPODOC, "
+                                "TV_CAUSALE, TV_NUMDOC, TV_OPERATORE, TV_CF_CODPV, TV_CLIENTE) SELECT 'NEG1', i + 1, %1, "
+                                "%1, 'S', 'VE', i + 1, 'OP' || (i % 4), 'NEG1', CASE WHEN i % 3 = 0 THEN 'C' || "
+                                "(i % %2) ELSE '' END FROM %3")
+                     .arg(quando(QStringLiteral("i * 438")))
+                     .arg(kClienti)
+                     .arg(serie(kScontrini - 1)));
+    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
+                                "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) "
+                                "SELECT 'NEG1', i % %1 + 1, i / %1 + 1, 'A', 'A' || %2, "
+                                "'Articolo', 1 + i % 3, 2, 5, 5 * (1 + i % 3), i % 5, 22 FROM %3")
+                     .arg(kScontrini)
+                     .arg(engine == test::Engine::PostgreSQL
+                              ? QStringLiteral("LPAD(CAST(i % %1 AS TEXT), 7, '0')").arg(articoli)
+                              : QStringLiteral("SUBSTR('0000000' || (i % %1), -7, 7)").arg(articoli))
+                     .arg(serie(kRighe - 1)));
+    conn.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO) "
+                                "SELECT 'NEG1', %1, 'V', 0, 25, 1 FROM %2")
+                     .arg(quando(QStringLiteral("(i % %1) * 438").arg(kScontrini)))
+                     .arg(serie(kCassa - 1)));
+    conn.execute(QStringLiteral("INSERT INTO IVA (IV_CODICE, IV_ALIQUOTA) VALUES (22, 22)"));
+    tx.commit();
+    conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+std::map<int, std::unique_ptr<bench::Catalogo>> anni;
+
+bench::Catalogo* anno(benchmark::State& state) {
+    const auto engine = static_cast<test::Engine>(state.range(0));
+    auto& a = anni[static_cast<int>(engine)];
+    if (!a) {
+        a = bench::costruisciCatalogo(engine);
+        if (a->conn) {
+            QElapsedTimer t;
+            t.start();
+            riempi(*a->conn, engine);
+            std::fprintf(stderr, "%s: a year of sales built in %.1f s\n", test::engineName(engine).c_str(),
+                         t.elapsed() / 1000.0);
+        }
+    }
+    if (!a->conn) {
+        state.SkipWithError(a->tdb.problem().toStdString().c_str());
+        return nullptr;
+    }
+    return a.get();
+}
+
+void BM_Incassi(benchmark::State& state) {
+    bench::Catalogo* a = anno(state);
+    if (!a) return;
+    const auto periodo = static_cast<statistiche::Periodo>(state.range(1));
+    QList<statistiche::RigaIncasso> righe;
+    for (auto _ : state)
+        if (!statistiche::CaricaIncassiPeriodo(*a->conn, {2025, 1, 1}, {2025, 12, 31}, periodo, righe))
+            state.SkipWithError("takings failed");
+    state.counters["rows"] = static_cast<double>(righe.size());
+    state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
+}
+
+void BM_VenditeArticolo(benchmark::State& state) {
+    bench::Catalogo* a = anno(state);
+    if (!a) return;
+    statistiche::RichiestaVendite r;
+    r.dal = state.range(1) ? QDate(2025, 1, 1) : QDate(2025, 6, 1);
+    r.al = state.range(1) ? QDate(2025, 12, 31) : QDate(2025, 6, 30);
+    QList<statistiche::RigaVendita> righe;
+    for (auto _ : state)
+        if (!statistiche::CaricaVenditeGruppo(*a->conn, r, righe)) state.SkipWithError("sales failed");
+    state.counters["rows"] = static_cast<double>(righe.size());
+    state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))) +
+                   (state.range(1) ? " year" : " month"));
+}
+
+void BM_Clienti(benchmark::State& state) {
+    bench::Catalogo* a = anno(state);
+    if (!a) return;
+    statistiche::RichiestaClienti r;
+    r.dal = QDate(2025, 1, 1);
+    r.al = QDate(2025, 12, 31);
+    QList<statistiche::RigaCliente> righe;
+    for (auto _ : state)
+        if (!statistiche::CaricaVenditeClienti(*a->conn, r, righe)) state.SkipWithError("customers failed");
+    state.counters["rows"] = static_cast<double>(righe.size());
+    state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
+}
+
+BENCHMARK(BM_Incassi)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VenditeArticolo)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clienti)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Clock::cacheLocalTimeZone();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
+    gCodPV = QStringLiteral("NEG1");
+    gFormatoValuta = QStringLiteral("#,##0.00");
+    bench::preparaNegozio();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the databases behind to read the plans afterwards.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, a] : anni) {
+            if (a && a->conn) std::fprintf(stderr, "kept: %s\n", qPrintable(a->conn->connectionString()));
+            (void)a.release();
+        }
+    }
+    anni.clear();
+}

@@ -1,0 +1,249 @@
+#include "reports/statistics/VenditeClienti.h"
+
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
+
+namespace bn::statistiche {
+
+namespace {
+
+const QString kRigheVendita = QStringLiteral("(R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND ");
+
+QString testo(const db::Recordset& rs, const char* campo) {
+    return NzStr(rs.value(QString::fromLatin1(campo)), QString());
+}
+
+QDateTime quando(const db::Recordset& rs, const char* campo) {
+    const QVariant v = rs.value(QString::fromLatin1(campo));
+    return v.isNull() ? QDateTime() : rs.dateTime(QString::fromLatin1(campo));
+}
+
+QPair<QString, QString> parti(const QString& chiave) {
+    const QStringList p = chiave.split(QLatin1Char('|'));
+    return {p.value(0), p.value(1)};
+}
+
+void filtriComuni(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+    switch (r.filtro) {
+    case FiltroRighe::Nessuno: break;
+    case FiltroRighe::Articolo:
+        sql += QStringLiteral(" AND R.RV_CODART=?");
+        valori << r.articolo;
+        break;
+    case FiltroRighe::GiftCard: sql += QStringLiteral(" AND R.RV_CODART='GIFTCARD' AND R.RV_QUANTITA>0"); break;
+    case FiltroRighe::CartaScalare:
+        sql += QStringLiteral(" AND R.RV_CODART='CARDSCALARE' AND R.RV_QUANTITA>0");
+        break;
+    }
+    if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+}
+
+// The bounds on the document date: the whole last day counts.
+void periodoRighe(const std::optional<QDate>& dal, const std::optional<QDate>& al, QString& sql,
+                  QVariantList& valori) {
+    if (dal) {
+        sql += QStringLiteral(" AND T.TV_DATDOC>=?");
+        valori << QDateTime(*dal, QTime(0, 0));
+    }
+    if (al) {
+        sql += QStringLiteral(" AND T.TV_DATDOC<?");
+        valori << QDateTime(al->addDays(1), QTime(0, 0));
+    }
+}
+
+const QString kNomeCliente = QStringLiteral("CF_COGNOME || ' ' || COALESCE(CF_NOME, '')");
+const QString kNomeDocumento = QStringLiteral("T.TV_COGNOME || ' ' || COALESCE(T.TV_NOME, '')");
+const QString kVarianti = QStringLiteral(" LEFT JOIN SPEC1 ON SPEC1.SP1_ID=R.RV_SPECIF1 LEFT JOIN SPEC2 ON "
+                                         "SPEC2.SP2_ID=R.RV_SPECIF2");
+
+} // namespace
+
+void leggiOpzioniClienti(RichiestaClienti& r) {
+    r.escludiSNF = read(cfg::Global::IgnoraSNF) != QStringLiteral("0");
+    r.soloIvaFissa = read(cfg::CONFIG::ESCLUDIIVASTANDARDSTACLI) == QStringLiteral("1");
+    r.soloQuestoNegozio = read(cfg::CONFIG::ESCLUDIALTRIPVSTACLI) == QStringLiteral("1");
+    r.ancheVenduto = r.soloQuestoNegozio && read(cfg::CONFIG::ESCLUDIALTRIPVSTACLIANCHEVENDUTO) == QStringLiteral("1");
+    r.codPV = gCodPV;
+}
+
+FormaClienti formaClienti(const RichiestaClienti& r) {
+    if (!r.chiaveCliente.isEmpty()) return FormaClienti::RigheCliente;
+    return r.dettaglioArticoli ? FormaClienti::Dettaglio : FormaClienti::Clienti;
+}
+
+QStringList colonneAggiunte(FormaClienti forma) {
+    switch (forma) {
+    case FormaClienti::Clienti: return {QStringLiteral("CF_EMAIL"), QStringLiteral("CF_CELLULARE")};
+    case FormaClienti::Dettaglio:
+        return {QStringLiteral("CF_CODPV"), QStringLiteral("TV_CLIENTE"), QStringLiteral("RAGSOC"),
+                QStringLiteral("CF_EMAIL"), QStringLiteral("CF_CELLULARE")};
+    case FormaClienti::RigheCliente: return {};
+    }
+    return {};
+}
+
+bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList<RigaCliente>& righe) {
+    const FormaClienti forma = formaClienti(r);
+    QString sql;
+    QVariantList valori;
+    switch (forma) {
+    case FormaClienti::Clienti:
+        // Customers come from CLIFOR, so one without documents is listed
+        // with an empty date and zero totals.
+        sql = QStringLiteral("SELECT MAX(T.TV_DATDOC) AS DATDOC, %1 AS RV_DESCRIZIONE, CF_EMAIL, CF_CELLULARE, "
+                             "SUM(COALESCE(R.RV_QUANTITA, 0)) AS QUANTITA, SUM(COALESCE(R.RV_TOTSCO, 0)) AS TOTSCO "
+                             "FROM CLIFOR LEFT JOIN MOVIMENTI_TESTATE T ON T.TV_CF_CODPV=CLIFOR.CF_CODPV AND "
+                             "T.TV_CLIENTE=CLIFOR.CF_CODICE LEFT JOIN MOVIMENTI_RIGHE R ON T.TV_CODPV=R.RV_CODPV AND "
+                             "T.TV_ID=R.RV_ID WHERE ")
+                  .arg(kNomeCliente) +
+              kRigheVendita +
+              QStringLiteral("(T.TV_CAUSALE='VE' OR T.TV_CAUSALE IS NULL) AND (R.RV_TIPO='A' OR R.RV_TIPO IS NULL) "
+                             "AND CF_ISCLI<>0");
+        if (r.soloIvaFissa) sql += QStringLiteral(" AND (CF_IVAFISSA>0)");
+        if (r.soloQuestoNegozio) {
+            sql += r.ancheVenduto ? QStringLiteral(" AND (CF_CODPV=? OR R.RV_TOTSCO>0)")
+                                  : QStringLiteral(" AND (CF_CODPV=?)");
+            valori << r.codPV;
+        }
+        filtriComuni(r, sql, valori);
+        // The dates never remove a customer without documents.
+        if (r.dal || r.al) {
+            sql += QStringLiteral(" AND (T.TV_DATDOC IS NULL OR (1=1");
+            periodoRighe(r.dal, r.al, sql, valori);
+            sql += QStringLiteral("))");
+        }
+        sql += QStringLiteral(" GROUP BY %1, CF_EMAIL, CF_CELLULARE ORDER BY COALESCE(SUM(R.RV_TOTSCO), 0) DESC, %1, "
+                              "CF_EMAIL, CF_CELLULARE")
+                   .arg(kNomeCliente);
+        break;
+    case FormaClienti::Dettaglio:
+        sql = QStringLiteral("SELECT T.TV_CF_CODPV AS CF_CODPV, T.TV_CLIENTE, %1 AS RAGSOC, CF_EMAIL, CF_CELLULARE, "
+                             "MAX(T.TV_DATDOC) AS DATDOC, R.RV_CODART, SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, "
+                             "SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUANTITA, "
+                             "SUM(R.RV_TOTSCO) AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
+                             "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID")
+                  .arg(kNomeDocumento) +
+              kVarianti +
+              QStringLiteral(" LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=T.TV_CF_CODPV AND CLIFOR.CF_CODICE=T.TV_CLIENTE "
+                             "WHERE ") +
+              kRigheVendita + QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND T.TV_CLIENTE>''");
+        filtriComuni(r, sql, valori);
+        periodoRighe(r.dal, r.al, sql, valori);
+        sql += QStringLiteral(" GROUP BY T.TV_CF_CODPV, T.TV_CLIENTE, %1, CF_EMAIL, CF_CELLULARE, R.RV_CODART, "
+                              "R.RV_DESCRIZIONE, SPEC1.SP1_DESCRIZIONE, SPEC2.SP2_DESCRIZIONE ORDER BY %1, "
+                              "MAX(T.TV_DATDOC), T.TV_CF_CODPV, T.TV_CLIENTE, R.RV_CODART, R.RV_DESCRIZIONE")
+                   .arg(kNomeDocumento);
+        break;
+    case FormaClienti::RigheCliente: {
+        const auto [pv, codice] = parti(r.chiaveCliente);
+        sql = QStringLiteral("SELECT T.TV_DATDOC AS DATDOC, R.RV_CODART, SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, "
+                             "SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, R.RV_DESCRIZIONE, R.RV_QUANTITA AS QUANTITA, "
+                             "R.RV_TOTSCO AS TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON "
+                             "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID") +
+              kVarianti + QStringLiteral(" WHERE ") + kRigheVendita +
+              QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND T.TV_CF_CODPV=? AND T.TV_CLIENTE=?");
+        valori << pv << codice;
+        filtriComuni(r, sql, valori);
+        periodoRighe(r.dal, r.al, sql, valori);
+        sql += QStringLiteral(" ORDER BY T.TV_DATDOC, T.TV_CODPV, T.TV_ID, R.RV_RIGA");
+        break;
+    }
+    }
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
+        return false;
+    const QStringList campi = [&] {
+        QStringList c;
+        for (int i = 0; i < rs.fieldCount(); ++i) c << rs.fieldName(i).toUpper();
+        return c;
+    }();
+    auto ha = [&](const char* campo) { return campi.contains(QString::fromLatin1(campo)); };
+    QList<RigaCliente> nuove;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaCliente c;
+        c.datDoc = quando(rs, "DATDOC");
+        if (ha("CF_CODPV")) c.cfCodPV = testo(rs, "CF_CODPV");
+        if (ha("TV_CLIENTE")) c.cliente = testo(rs, "TV_CLIENTE");
+        if (ha("RAGSOC")) c.ragSoc = testo(rs, "RAGSOC");
+        if (ha("CF_EMAIL")) c.email = testo(rs, "CF_EMAIL");
+        if (ha("CF_CELLULARE")) c.cellulare = testo(rs, "CF_CELLULARE");
+        if (ha("RV_CODART")) c.codArt = testo(rs, "RV_CODART");
+        if (ha("DESCSPEC1")) c.descSpec1 = testo(rs, "DESCSPEC1");
+        if (ha("DESCSPEC2")) c.descSpec2 = testo(rs, "DESCSPEC2");
+        c.descrizione = testo(rs, "RV_DESCRIZIONE");
+        c.quantita = Nz(rs.value(QStringLiteral("QUANTITA"))).toDouble();
+        c.totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("TOTSCO"))));
+        nuove << c;
+    }
+    righe = nuove;
+    return true;
+}
+
+namespace {
+
+QString titolo(QString t, const std::optional<QDate>& dal, const std::optional<QDate>& al) {
+    if (dal) t += QStringLiteral(" dal ") + Format(*dal, QStringLiteral("dd/mm/yyyy"));
+    if (al) t += QStringLiteral(" al ") + Format(*al, QStringLiteral("dd/mm/yyyy"));
+    return t;
+}
+
+} // namespace
+
+QString titoloStampaClienti(const QString& testoCliente, const std::optional<QDate>& dal,
+                            const std::optional<QDate>& al) {
+    return titolo(testoCliente, dal, al);
+}
+
+QString titoloStampaCard(const QString& testoCliente, const std::optional<QDate>& dal,
+                         const std::optional<QDate>& al) {
+    return titolo(QStringLiteral("Vendite connesse a ") + testoCliente, dal, al);
+}
+
+bool CaricaCardConnesse(db::Connection& conn, const QString& chiaveCliente, const std::optional<QDate>& dal,
+                        const std::optional<QDate>& al, bool escludiSNF, QList<RigaCard>& righe, Currency& totale) {
+    const auto [pv, codice] = parti(chiaveCliente);
+    QString sql = QStringLiteral("SELECT %1 AS TV_RAGSOC, T.TV_DATDOC, T.TV_TIPODOC, T.TV_NUMDOC, R.RV_CODART, "
+                                 "SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, SPEC2.SP2_DESCRIZIONE AS DESCSPEC2, "
+                                 "R.RV_DESCRIZIONE, R.RV_QUANTITA, R.RV_TOTSCO FROM MOVIMENTI_RIGHE R INNER JOIN "
+                                 "MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID")
+                      .arg(kNomeDocumento) +
+                  kVarianti +
+                  QStringLiteral(" INNER JOIN CLIFOR ON CLIFOR.CF_CODPV=T.TV_CF_CODPV AND CLIFOR.CF_CODICE=T.TV_CLIENTE "
+                                 "INNER JOIN CARDASSOC ON CLIFOR.CF_CARD=CARDASSOC.CRA_CARD WHERE ") +
+                  kRigheVendita +
+                  QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND CRA_CODPV=? AND CRA_CODCLI=?");
+    QVariantList valori{pv, codice};
+    if (escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+    periodoRighe(dal, al, sql, valori);
+    sql += QStringLiteral(" ORDER BY T.TV_DATDOC, T.TV_CODPV, T.TV_ID, R.RV_RIGA");
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
+        return false;
+    QList<RigaCard> nuove;
+    Currency somma;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaCard c;
+        c.ragSoc = testo(rs, "TV_RAGSOC");
+        c.datDoc = quando(rs, "TV_DATDOC");
+        c.tipoDoc = testo(rs, "TV_TIPODOC");
+        c.numDoc = Nz(rs.value(QStringLiteral("TV_NUMDOC"))).toLongLong();
+        c.codArt = testo(rs, "RV_CODART");
+        c.descSpec1 = testo(rs, "DESCSPEC1");
+        c.descSpec2 = testo(rs, "DESCSPEC2");
+        c.descrizione = testo(rs, "RV_DESCRIZIONE");
+        c.quantita = Nz(rs.value(QStringLiteral("RV_QUANTITA"))).toDouble();
+        c.totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("RV_TOTSCO"))));
+        somma += c.totale;
+        nuove << c;
+    }
+    righe = nuove;
+    totale = somma;
+    return true;
+}
+
+} // namespace bn::statistiche

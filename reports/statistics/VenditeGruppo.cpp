@@ -1,0 +1,234 @@
+#include "reports/statistics/VenditeGruppo.h"
+
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
+
+namespace bn::statistiche {
+
+namespace {
+
+const QString kTotale = QStringLiteral("             TOTALE");
+
+// The group's name and the joins it needs beyond the rows, their document,
+// their VAT code and their article.
+struct Raggruppamento {
+    QString nome;
+    QString join;
+    QString gruppoBy;
+};
+
+Raggruppamento raggruppamento(Gruppo g) {
+    const QString nomeCliFor = QStringLiteral("CF_COGNOME || ' ' || COALESCE(CF_NOME, '')");
+    switch (g) {
+    case Gruppo::Articolo:
+        return {QStringLiteral("R.RV_DESCRIZIONE || (CASE WHEN R.RV_CODART > '' THEN ' (' || R.RV_CODART || ')' "
+                               "ELSE '' END)"),
+                QString(), QStringLiteral("R.RV_DESCRIZIONE, R.RV_CODART")};
+    case Gruppo::Categoria1:
+        return {QStringLiteral("CM1_DESCRIZIONE"),
+                QStringLiteral(" LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1"),
+                QStringLiteral("CM1_DESCRIZIONE")};
+    case Gruppo::Categoria2:
+        return {QStringLiteral("CM2_DESCRIZIONE"),
+                QStringLiteral(" LEFT JOIN CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2"),
+                QStringLiteral("CM2_DESCRIZIONE")};
+    case Gruppo::Cliente:
+        return {nomeCliFor,
+                QStringLiteral(" LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=T.TV_CF_CODPV AND CLIFOR.CF_CODICE=T.TV_CLIENTE"),
+                nomeCliFor};
+    case Gruppo::Fornitore:
+        return {nomeCliFor,
+                QStringLiteral(
+                    " LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=ARTICOLI.AR_CF_CODPV AND CLIFOR.CF_CODICE=ARTICOLI.AR_FORNITORE"),
+                nomeCliFor};
+    case Gruppo::Operatore: return {QStringLiteral("T.TV_OPERATORE"), QString(), QStringLiteral("T.TV_OPERATORE")};
+    case Gruppo::Reparto:
+        return {QStringLiteral("RP_DESCRIZIONE"), QStringLiteral(" LEFT JOIN RDC_REPARTI ON RDC_REPARTI.RP_ID=R.RV_REPARTO"),
+                QStringLiteral("RP_DESCRIZIONE")};
+    }
+    return {};
+}
+
+// The conditions on the documents shared by the sale rows and the purchase
+// and movement figures, with their values in order.
+void filtroComune(const RichiestaVendite& r, const QString& righe, QString& sql, QVariantList& valori) {
+    sql += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_DATORA<?");
+    valori << QDateTime(r.dal, QTime(0, 0)) << QDateTime(r.al.addDays(1), QTime(0, 0));
+    if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+    if (r.reparto) {
+        sql += QStringLiteral(" AND %1.RV_REPARTO=?").arg(righe);
+        valori << *r.reparto;
+    }
+    if (!r.operatore.isEmpty()) {
+        sql += QStringLiteral(" AND T.TV_OPERATORE=?");
+        valori << r.operatore;
+    }
+    if (!r.chiaveCliente.isEmpty()) {
+        const QStringList parti = r.chiaveCliente.split(QLatin1Char('|'));
+        sql += QStringLiteral(" AND T.TV_CF_CODPV=? AND T.TV_CLIENTE=?");
+        valori << parti.value(0) << parti.value(1);
+    }
+}
+
+double numero(const QVariant& v) {
+    return Nz(v).toDouble();
+}
+
+} // namespace
+
+bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe) {
+    const Raggruppamento g = raggruppamento(r.gruppo);
+    const bool articolo = r.gruppo == Gruppo::Articolo;
+    QVariantList valori;
+
+    QString acquisti = QStringLiteral(
+        "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA) AS AQ FROM MOVIMENTI_RIGHE X INNER JOIN "
+        "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID WHERE X.RV_CODART > '' AND "
+        "T.TV_CAUSALE='AQ'");
+    filtroComune(r, QStringLiteral("X"), acquisti, valori);
+    acquisti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
+
+    QString movimenti = QStringLiteral(
+        "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA * C.CA_M_Q_ESI) AS MO FROM (MOVIMENTI_RIGHE X INNER JOIN "
+        "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID) INNER JOIN CAUSALIMAGAZZINO C ON "
+        "T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND X.RV_QUANTITA<>0 AND T.TV_CAUSALE NOT IN ('AQ','VE')");
+    filtroComune(r, QStringLiteral("X"), movimenti, valori);
+    movimenti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
+
+    const QString valore = QStringLiteral("SUM(R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0))");
+    const QString costo = QStringLiteral("SUM(R.RV_QUANTITA * R.RV_COSTO)");
+    QString sql = QStringLiteral("SELECT %1 AS GRUPPO, SUM(R.RV_QUANTITA) AS QUANTITA, %2 AS IMPONIBILE, %3 AS COSTO, ")
+                      .arg(g.nome, valore, costo);
+    sql += articolo ? QStringLiteral("R.RV_CODART AS CODICE, ") : QStringLiteral("NULL AS CODICE, ");
+    sql += QStringLiteral(
+               "MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM MOVIMENTI_RIGHE R "
+               "INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
+               "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART%1 "
+               "LEFT JOIN (SELECT MG_CODPV, MG_CODART, SUM(MG_Q_ESI) AS Q_ESI FROM MAGAZZINO WHERE MG_CODART > '' "
+               "GROUP BY MG_CODPV, MG_CODART) MG ON MG.MG_CODPV=R.RV_CODPV AND MG.MG_CODART=R.RV_CODART "
+               "LEFT JOIN (%2) A ON A.RV_CODPV=R.RV_CODPV AND A.RV_CODART=R.RV_CODART "
+               "LEFT JOIN (%3) M ON M.RV_CODPV=R.RV_CODPV AND M.RV_CODART=R.RV_CODART "
+               "WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')")
+               .arg(g.join, acquisti, movimenti);
+    filtroComune(r, QStringLiteral("R"), sql, valori);
+    if (!r.categoria1.isEmpty()) {
+        sql += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
+        valori << r.categoria1;
+    }
+    if (!r.categoria2.isEmpty()) {
+        sql += QStringLiteral(" AND ARTICOLI.AR_CATMER2=?");
+        valori << r.categoria2;
+    }
+    if (!r.chiaveFornitore.isEmpty()) {
+        const QStringList parti = r.chiaveFornitore.split(QLatin1Char('|'));
+        sql += QStringLiteral(" AND ARTICOLI.AR_CF_CODPV=? AND ARTICOLI.AR_FORNITORE=?");
+        valori << parti.value(0) << parti.value(1);
+    }
+    sql += QStringLiteral(" GROUP BY ") + g.gruppoBy + QStringLiteral(" ORDER BY ");
+    // Groups without a name come first on both engines; ties keep the
+    // group's order, so both engines give the same rows.
+    const QString perGruppo = QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END, %1").arg(g.nome);
+    switch (r.ordine) {
+    case Ordine::Gruppo: sql += perGruppo; break;
+    case Ordine::Quantita: sql += QStringLiteral("COALESCE(SUM(R.RV_QUANTITA), 0) DESC, ") + perGruppo; break;
+    case Ordine::Valore: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(valore) + perGruppo; break;
+    case Ordine::Costo: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(costo) + perGruppo; break;
+    }
+    if (articolo) sql += QStringLiteral(", R.RV_CODART");
+    if (r.limite > 0) sql += QStringLiteral(" LIMIT %1").arg(r.limite);
+
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
+        return false;
+    QList<RigaVendita> nuove;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaVendita v;
+        v.gruppo = NzStr(rs.value(QStringLiteral("GRUPPO")), QString());
+        v.quantita = numero(rs.value(QStringLiteral("QUANTITA")));
+        v.valore = Currency::fromVariant(Nz(rs.value(QStringLiteral("IMPONIBILE"))));
+        v.costo = Currency::fromVariant(Nz(rs.value(QStringLiteral("COSTO"))));
+        v.codice = NzStr(rs.value(QStringLiteral("CODICE")), QString());
+        v.giacenza = rs.value(QStringLiteral("GIACENZA"));
+        v.acquisti = rs.value(QStringLiteral("ACQUISTI"));
+        v.movimenti = rs.value(QStringLiteral("MOVIMENTI"));
+        nuove << v;
+    }
+    righe = nuove;
+    return true;
+}
+
+QString percentuale(double valore, double costo, bool ricarico) {
+    if (ricarico) {
+        if (costo == 0) return QStringLiteral("n.c.");
+        return Format((valore / costo - 1) * 100, QStringLiteral("0.00"));
+    }
+    if (valore == 0) return QStringLiteral("n.c.");
+    return Format(100 * (valore - costo) / valore, QStringLiteral("0.00"));
+}
+
+namespace {
+
+// A stock figure as plain text, without a format; empty when null.
+QString cifra(const QVariant& v) {
+    if (v.isNull() || !v.isValid()) return {};
+    const double d = v.toDouble();
+    return QLocale(QLocale::Italian).toString(d, 'g', 15).remove(QLocale(QLocale::Italian).groupSeparator());
+}
+
+} // namespace
+
+QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
+    QList<QStringList> out;
+    double quantita = 0;
+    Currency valore, costo;
+    for (const RigaVendita& v : righe) {
+        out << QStringList{v.gruppo,
+                           Format(v.quantita, QStringLiteral("#,##0.000")),
+                           Format(v.valore, formatoValuta),
+                           Format(v.costo, formatoValuta),
+                           percentuale(v.valore.toDouble(), v.costo.toDouble(), ricarico),
+                           v.codice,
+                           cifra(v.giacenza),
+                           cifra(v.acquisti),
+                           cifra(v.movimenti)};
+        quantita += v.quantita;
+        valore += v.valore;
+        costo += v.costo;
+    }
+    if (quantita != 0)
+        out << QStringList{QStringLiteral(" ") + kTotale,
+                           Format(quantita, QStringLiteral("#,##0.000")),
+                           Format(valore, formatoValuta),
+                           Format(costo, formatoValuta),
+                           percentuale(valore.toDouble(), costo.toDouble(), ricarico),
+                           QString(),
+                           QString(),
+                           QString(),
+                           QString()};
+    return out;
+}
+
+bool rigaTotale(const QString& testo) {
+    return testo.endsWith(kTotale);
+}
+
+QList<PuntoGrafico> puntiGraficoVendite(const QList<QStringList>& lista, TipoGrafico tipo) {
+    int colonna = 2;
+    switch (tipo) {
+    case TipoGrafico::Valore: colonna = 2; break;
+    case TipoGrafico::Costo: colonna = 3; break;
+    case TipoGrafico::Margine: colonna = 4; break;
+    case TipoGrafico::Quantita: colonna = 1; break;
+    }
+    QList<PuntoGrafico> punti;
+    for (const QStringList& riga : lista) {
+        if (riga.isEmpty() || rigaTotale(riga.value(0))) continue;
+        punti << PuntoGrafico{riga.value(0), LeggiNumero(riga.value(colonna))};
+    }
+    return punti;
+}
+
+} // namespace bn::statistiche

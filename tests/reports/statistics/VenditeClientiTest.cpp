@@ -1,0 +1,251 @@
+// Customer sales in their three forms and the sales on connected cards, on
+// both engines: customers without documents, the name guard, the store and
+// VAT options, the row filters and the date bounds.
+#include "reports/statistics/VenditeClienti.h"
+
+#include "base/VbFormat.h"
+#include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <functional>
+
+namespace bn::test {
+namespace {
+
+using namespace statistiche;
+
+class VenditeClientiTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('S', 'Small')");
+        cliente("NEG1", "C1", "Bianchi", "Laura", "l@x", "333", "CARD1");
+        cliente("NEG1", "C2", "Bianchi", "Laura", "l@x", "333", ""); // the same person twice
+        cliente("NEG1", "C3", "Rossi", nullptr, "e@x", "1", "");
+        cliente("NEG1", "C4", "Verdi", nullptr, "e@x", "1", ""); // no first name, same e-mail and phone
+        cliente("NEG2", "C5", "Neri", "Ugo", "", "", "");
+        cliente("NEG2", "C6", "Gialli", "Eva", "", "", "");
+        cliente("NEG1", "C7", "Blu", "Ivo", "", "", "");
+        cliente("NEG1", "C8", "Figlio", "Leo", "", "", "CARD9");
+        exec("UPDATE CLIFOR SET CF_IVAFISSA=91 WHERE CF_CODICE='C7'");
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISCLI, CF_ISFOR) VALUES ('NEG1', 'F1', 'Molino', 0, 1)");
+        exec("INSERT INTO CARDASSOC (CRA_CODPV, CRA_CODCLI, CRA_CARD) VALUES ('NEG1', 'C1', 'CARD9'), "
+             "('NEG1', 'C1', 'CARD8')");
+
+        doc("NEG1", 1, {{2026, 1, 10}, {10, 0}}, 1, "NEG1", "C1", "Bianchi", "Laura");
+        riga("NEG1", 1, 1, "A", "", "P01", "", "PANE", 2, 10);
+        riga("NEG1", 1, 2, "A", "", "GIFTCARD", "", "Gift card", 1, 50);
+        riga("NEG1", 1, 3, "A", "F", "P01", "", "PANE", 9, 90); // a kit component
+        doc("NEG1", 2, {{2026, 3, 5}, {23, 59}}, 0, "NEG1", "C2", "Bianchi", "Laura"); // no fiscal number
+        riga("NEG1", 2, 1, "A", "", "P01", "", "PANE", 1, 5);
+        riga("NEG1", 2, 2, "A", "", "CARDSCALARE", "", "Carta", 1, 20);
+        riga("NEG1", 2, 3, "A", "", "GIFTCARD", "", "Gift card", -1, -30); // not a top-up
+        doc("NEG1", 3, {{2026, 3, 6}, {0, 0}}, 2, "NEG1", "C1", "Bianchi", "Laura");
+        riga("NEG1", 3, 1, "A", "", "P01", "", "PANE", 100, 500);
+        doc("NEG2", 4, {{2026, 2, 1}, {9, 0}}, 1, "NEG2", "C5", "Neri", "Ugo");
+        riga("NEG2", 4, 1, "A", "", "P01", "", "PANE", 1, 7);
+        doc("NEG1", 5, {{2026, 2, 2}, {9, 0}}, 3, "NEG1", "C3", "Rossi", nullptr);
+        riga("NEG1", 5, 1, "A", "", "P02", "S", "LATTE", 3, 3);
+        // The card holder's purchases of last year.
+        doc("NEG1", 6, {{2025, 6, 10}, {9, 0}}, 4, "NEG1", "C8", "Figlio", "Leo");
+        riga("NEG1", 6, 1, "A", "", "P01", "", "PANE", 1, 10);
+        doc("NEG1", 7, {{2025, 7, 1}, {9, 0}}, 0, "NEG1", "C8", "Figlio", "Leo");
+        riga("NEG1", 7, 1, "A", "", "P02", "", "LATTE", 1, 5.5);
+    }
+
+    void cliente(const char* pv, const char* codice, const char* cognome, const char* nome, const char* email,
+                 const char* tel, const char* card) {
+        auto t = [](const char* s) { return s && *s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
+        exec(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_EMAIL, CF_CELLULARE, "
+                            "CF_CARD, CF_ISCLI) VALUES (?,?,?,?,?,?,?,1)"),
+             {t(pv), t(codice), t(cognome), t(nome), t(email), t(tel), t(card)});
+    }
+    void doc(const char* pv, int id, QDateTime quando, int numero, const char* cfPV, const char* cliente,
+             const char* cognome, const char* nome) {
+        auto t = [](const char* s) { return s && *s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA, TV_DATDOC, "
+                            "TV_TIPODOC, TV_NUMDOC, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME) "
+                            "VALUES (?,?,'VE',?,?,'S',?,?,?,?,?)"),
+             {t(pv), id, quando, quando, numero, t(cfPV), t(cliente), t(cognome), t(nome)});
+    }
+    void riga(const char* pv, int id, int n, const char* tipo, const char* kit, const char* art, const char* spec1,
+              const char* desc, double qta, double totsco) {
+        auto t = [](const char* s) { return s && *s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, "
+                            "RV_SPECIF1, RV_DESCRIZIONE, RV_QUANTITA, RV_TOTSCO) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+             {t(pv), id, n, t(tipo), t(kit), t(art), t(spec1), t(desc), qta, totsco});
+    }
+
+    static RichiestaClienti primoTrimestre() {
+        RichiestaClienti r;
+        r.dal = QDate(2026, 1, 1);
+        r.al = QDate(2026, 3, 5);
+        r.codPV = QStringLiteral("NEG1");
+        return r;
+    }
+    QStringList lista(const RichiestaClienti& r) {
+        QList<RigaCliente> righe;
+        EXPECT_TRUE(CaricaVenditeClienti(conn(), r, righe));
+        QStringList out;
+        for (const RigaCliente& c : righe) {
+            QStringList campi;
+            campi << (c.datDoc.isValid() ? Format(c.datDoc, QStringLiteral("dd/mm/yyyy hh:nn")) : QString());
+            switch (formaClienti(r)) {
+            case FormaClienti::Clienti: campi << c.descrizione << c.email << c.cellulare; break;
+            case FormaClienti::Dettaglio:
+                campi << c.cfCodPV << c.cliente << c.ragSoc << c.codArt << c.descSpec1;
+                break;
+            case FormaClienti::RigheCliente: campi << c.codArt << c.descSpec1 << c.descrizione; break;
+            }
+            campi << QString::number(c.quantita) << Format(c.totale, QStringLiteral("#,##0.00"));
+            out << campi.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+TEST_P(VenditeClientiTest, TheCustomerList) {
+    struct Caso {
+        const char* nome;
+        std::function<void(RichiestaClienti&)> imposta;
+        QStringList attese;
+    };
+    const QStringList tutti = {"05/03/2026 23:59|Bianchi Laura|l@x|333|4|55,00", "01/02/2026 09:00|Neri Ugo|||1|7,00",
+                               "02/02/2026 09:00|Rossi |e@x|1|3|3,00",         "|Blu Ivo|||0|0,00",
+                               "|Gialli Eva|||0|0,00",                          "|Verdi |e@x|1|0|0,00"};
+    const QList<Caso> casi = {
+        {"every customer, those without documents too", [](RichiestaClienti&) {}, tutti},
+        {"receipts without fiscal number left out, and customers without documents",
+         [](RichiestaClienti& r) { r.escludiSNF = true; },
+         {"10/01/2026 10:00|Bianchi Laura|l@x|333|3|60,00", "01/02/2026 09:00|Neri Ugo|||1|7,00",
+          "02/02/2026 09:00|Rossi |e@x|1|3|3,00"}},
+        {"fixed VAT only", [](RichiestaClienti& r) { r.soloIvaFissa = true; }, {"|Blu Ivo|||0|0,00"}},
+        {"this store only", [](RichiestaClienti& r) { r.soloQuestoNegozio = true; },
+         {tutti[0], tutti[2], tutti[3], tutti[5]}},
+        {"this store, and others' customers that bought",
+         [](RichiestaClienti& r) {
+             r.soloQuestoNegozio = true;
+             r.ancheVenduto = true;
+         },
+         {tutti[0], tutti[1], tutti[2], tutti[3], tutti[5]}},
+        {"gift card top-ups", [](RichiestaClienti& r) { r.filtro = FiltroRighe::GiftCard; },
+         {"10/01/2026 10:00|Bianchi Laura|l@x|333|1|50,00"}},
+        {"prepaid card top-ups", [](RichiestaClienti& r) { r.filtro = FiltroRighe::CartaScalare; },
+         {"05/03/2026 23:59|Bianchi Laura|l@x|333|1|20,00"}},
+        {"one article",
+         [](RichiestaClienti& r) {
+             r.filtro = FiltroRighe::Articolo;
+             r.articolo = QStringLiteral("P02");
+         },
+         {"02/02/2026 09:00|Rossi |e@x|1|3|3,00"}},
+        {"an empty article", [](RichiestaClienti& r) { r.filtro = FiltroRighe::Articolo; }, {}},
+        {"an article's quote is a value",
+         [](RichiestaClienti& r) {
+             r.filtro = FiltroRighe::Articolo;
+             r.articolo = QStringLiteral("P01' OR '1'='1");
+         },
+         {}},
+    };
+    for (const Caso& c : casi) {
+        RichiestaClienti r = primoTrimestre();
+        c.imposta(r);
+        EXPECT_EQ(lista(r), c.attese) << c.nome;
+    }
+}
+
+TEST_P(VenditeClientiTest, TheDetailAndOneCustomersRows) {
+    RichiestaClienti r = primoTrimestre();
+    r.dettaglioArticoli = true;
+    EXPECT_EQ(lista(r), (QStringList{"10/01/2026 10:00|NEG1|C1|Bianchi Laura|GIFTCARD||1|50,00",
+                                     "10/01/2026 10:00|NEG1|C1|Bianchi Laura|P01||2|10,00",
+                                     "05/03/2026 23:59|NEG1|C2|Bianchi Laura|CARDSCALARE||1|20,00",
+                                     "05/03/2026 23:59|NEG1|C2|Bianchi Laura|GIFTCARD||-1|-30,00",
+                                     "05/03/2026 23:59|NEG1|C2|Bianchi Laura|P01||1|5,00",
+                                     "01/02/2026 09:00|NEG2|C5|Neri Ugo|P01||1|7,00",
+                                     "02/02/2026 09:00|NEG1|C3|Rossi |P02|Small|3|3,00"}));
+    r.chiaveCliente = QStringLiteral("NEG1|C1");
+    EXPECT_EQ(lista(r), (QStringList{"10/01/2026 10:00|P01||PANE|2|10,00", "10/01/2026 10:00|GIFTCARD||Gift card|1|50,00"}));
+    r.al.reset();
+    EXPECT_EQ(lista(r).size(), 3) << "an open upper bound";
+    r.chiaveCliente = QStringLiteral("NEG2|C1");
+    EXPECT_EQ(lista(r), QStringList()) << "another store's customer of the same code";
+}
+
+TEST_P(VenditeClientiTest, TheOptionsAsSettingsHoldThem) {
+    struct Caso {
+        const char* snf;
+        const char* ivaFissa;
+        const char* altriPV;
+        const char* ancheVenduto;
+        bool escludiSNF, soloIvaFissa, soloNegozio, anche;
+    };
+    for (const Caso& c : QList<Caso>{{"0", "0", "0", "1", false, false, false, false},
+                                     {"1", "1", "1", "1", true, true, true, true},
+                                     {"2", "2", "1", "0", true, false, true, false},
+                                     {"0", "0", "1", "2", false, false, true, false}}) {
+        ASSERT_TRUE(write(cfg::Global::IgnoraSNF, QString::fromLatin1(c.snf)));
+        ini("CONFIG", "ESCLUDIIVASTANDARDSTACLI", QString::fromLatin1(c.ivaFissa));
+        ini("CONFIG", "ESCLUDIALTRIPVSTACLI", QString::fromLatin1(c.altriPV));
+        ini("CONFIG", "ESCLUDIALTRIPVSTACLIANCHEVENDUTO", QString::fromLatin1(c.ancheVenduto));
+        RichiestaClienti r;
+        leggiOpzioniClienti(r);
+        EXPECT_EQ(r.escludiSNF, c.escludiSNF) << c.snf;
+        EXPECT_EQ(r.soloIvaFissa, c.soloIvaFissa) << c.ivaFissa;
+        EXPECT_EQ(r.soloQuestoNegozio, c.soloNegozio) << c.altriPV;
+        EXPECT_EQ(r.ancheVenduto, c.anche) << c.ancheVenduto;
+        EXPECT_EQ(r.codPV, kNegozio);
+    }
+    write(cfg::Global::IgnoraSNF, QStringLiteral("0"));
+}
+
+TEST_P(VenditeClientiTest, SalesOnConnectedCards) {
+    struct Caso {
+        const char* nome;
+        std::optional<QDate> dal, al;
+        bool escludiSNF;
+        QStringList attese;
+        const char* totale;
+    };
+    const QList<Caso> casi = {
+        {"the holder's purchases", QDate(2025, 1, 1), QDate(2025, 12, 31), false,
+         {"Figlio Leo|10/06/2025|S|4|P01|PANE|1|10,00", "Figlio Leo|01/07/2025|S|0|P02|LATTE|1|5,50"}, "15,50"},
+        {"open bounds", std::nullopt, std::nullopt, false,
+         {"Figlio Leo|10/06/2025|S|4|P01|PANE|1|10,00", "Figlio Leo|01/07/2025|S|0|P02|LATTE|1|5,50"}, "15,50"},
+        {"the last day whole", QDate(2025, 6, 1), QDate(2025, 6, 10), false,
+         {"Figlio Leo|10/06/2025|S|4|P01|PANE|1|10,00"}, "10,00"},
+        {"without fiscal number left out", QDate(2025, 1, 1), QDate(2025, 12, 31), true,
+         {"Figlio Leo|10/06/2025|S|4|P01|PANE|1|10,00"}, "10,00"},
+        {"nothing in the range", QDate(2026, 1, 1), QDate(2026, 12, 31), false, {}, "0,00"},
+    };
+    for (const Caso& c : casi) {
+        for (int volta = 0; volta < 2; ++volta) { // a refresh replaces the list
+            QList<RigaCard> righe;
+            Currency totale = Currency::fromDouble(99);
+            ASSERT_TRUE(CaricaCardConnesse(conn(), QStringLiteral("NEG1|C1"), c.dal, c.al, c.escludiSNF, righe, totale));
+            QStringList out;
+            for (const RigaCard& x : righe)
+                out << QStringList{x.ragSoc, Format(x.datDoc, QStringLiteral("dd/mm/yyyy")), x.tipoDoc,
+                                   QString::number(x.numDoc), x.codArt, x.descrizione,
+                                   QString::number(x.quantita),
+                                   Format(x.totale, QStringLiteral("#,##0.00"))}
+                           .join(QLatin1Char('|'));
+            EXPECT_EQ(out, c.attese) << c.nome;
+            EXPECT_EQ(Format(totale, QStringLiteral("#,##0.00")), QString::fromLatin1(c.totale)) << c.nome;
+        }
+    }
+}
+
+BN_ON_BOTH_ENGINES(VenditeClientiTest);
+
+TEST(TitoliStampa, WithTheBoundsThatAreSet) {
+    EXPECT_EQ(titoloStampaClienti(QStringLiteral("- tutti i clienti -"), QDate(2026, 1, 1), QDate(2026, 3, 5)),
+              QStringLiteral("- tutti i clienti - dal 01/01/2026 al 05/03/2026"));
+    EXPECT_EQ(titoloStampaClienti(QString(), std::nullopt, QDate(2026, 3, 5)), QStringLiteral(" al 05/03/2026"));
+    EXPECT_EQ(titoloStampaCard(QStringLiteral("Bianchi Laura"), QDate(2026, 1, 1), std::nullopt),
+              QStringLiteral("Vendite connesse a Bianchi Laura dal 01/01/2026"));
+}
+
+} // namespace
+} // namespace bn::test

@@ -1,0 +1,250 @@
+// Sales by group on both engines: what is counted, the groupings, filters,
+// orders and limits, the stock figures, and the list and chart built from
+// the rows.
+#include "reports/statistics/VenditeGruppo.h"
+#include "reports/statistics/Storici.h"
+
+#include "tests/support/ServicesFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace bn::test {
+namespace {
+
+using namespace statistiche;
+
+class VenditeGruppoTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO IVA (IV_CODICE, IV_ALIQUOTA) VALUES (91, 22), (92, 10)");
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('C1', 'Alimentari'), ('C2', 'Latticini')");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (3, 'PANE'), (12, 'LATTICINI'), (2, 'SALI')");
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+             "('NEG1', 'C1', 'Bianchi', 'Laura', 1), ('NEG2', 'C1', 'Verdi', 'Anna', 1)");
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR) VALUES ('NEG1', 'F1', 'Molino', 1)");
+        exec("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_CATMER1, AR_CF_CODPV, AR_FORNITORE) VALUES "
+             "('P01', 'PANE', 'C1', 'NEG1', 'F1'), ('P02', 'LATTE', 'C2', NULL, NULL), ('S01', 'SALE', NULL, NULL, NULL)");
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+             "('NEG1', 'P01', 'S', '', 30), ('NEG1', 'P01', 'M', '', 20), ('NEG2', 'P01', '', '', 7)");
+        // The last day at 23:59: a bread of 22 % VAT, salt, a kit component and a comment.
+        doc("NEG1", 1, "VE", {{2026, 3, 5}, {23, 59}}, "S", 7, "ANNA", "NEG1", "C1");
+        riga("NEG1", 1, 1, "A", "", "P01", "PANE", 2, 40, 122, 3, 91);
+        riga("NEG1", 1, 2, "A", "P", "S01", "SALE", 5, 0.1, 5.5, 2, 92);
+        riga("NEG1", 1, 3, "A", "F", "P01", "PANE", 5, 40, 999, 3, 91);
+        riga("NEG1", 1, 4, "C", "", "", "nota", 1, 0, 50, 3, 91);
+        // The next midnight.
+        doc("NEG1", 2, "VE", {{2026, 3, 6}, {0, 0}}, "S", 8, "ANNA", "", "");
+        riga("NEG1", 2, 1, "A", "", "P01", "PANE", 100, 40, 6100, 3, 91);
+        // A receipt without fiscal number, a row of kind M without cost, sold
+        // at a deep discount.
+        doc("NEG1", 3, "VE", {{2026, 3, 2}, {10, 0}}, "S", 0, "MARIO", "", "");
+        riga("NEG1", 3, 1, "M", "", "P02", "LATTE", 1, 0, 11, 12, 92, 220);
+        // Another store's rows under the same document id, of a sale of last
+        // year (the embedded engine numbers documents across stores).
+        if (!isSqlite()) doc("NEG2", 1, "VE", {{2025, 3, 3}, {10, 0}}, "S", 1, "ANNA", "NEG2", "C1");
+        riga("NEG2", 1, 1, "A", "", "P01", "PANE", 1000, 40, 1000, 3, 91);
+        // A purchase, an adjustment and a sale of another kind of document.
+        doc("NEG1", 4, "AQ", {{2026, 3, 4}, {8, 0}}, "", 0, "", "", "");
+        riga("NEG1", 4, 1, "A", "", "P01", "PANE", 10, 40, 0, 3, 91);
+        doc("NEG1", 5, "RD", {{2026, 3, 4}, {9, 0}}, "", 0, "", "", "");
+        riga("NEG1", 5, 1, "A", "", "P01", "PANE", 3, 40, 0, 3, 91);
+        doc("NEG1", 6, "VI", {{2026, 3, 4}, {9, 0}}, "F", 1, "ANNA", "", "");
+        riga("NEG1", 6, 1, "A", "", "P01", "PANE", 9, 40, 900, 3, 91);
+        // April: a sale and its return.
+        doc("NEG1", 7, "VE", {{2026, 4, 1}, {9, 0}}, "S", 9, "ANNA", "", "");
+        riga("NEG1", 7, 1, "A", "", "S01", "SALE", 2, 0.1, 22, 2, 92);
+        doc("NEG1", 8, "VE", {{2026, 4, 2}, {9, 0}}, "S", 10, "ANNA", "", "");
+        riga("NEG1", 8, 1, "A", "", "S01", "SALE", -2, 0.1, -11, 2, 92);
+    }
+
+    void doc(const char* pv, int id, const char* causale, QDateTime quando, const char* tipo, int numero,
+             const char* operatore, const char* cfPV, const char* cliente) {
+        auto t = [](const char* s) { return *s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA, TV_DATDOC, "
+                            "TV_TIPODOC, TV_NUMDOC, TV_OPERATORE, TV_CF_CODPV, TV_CLIENTE) VALUES (?,?,?,?,?,?,?,?,?,?)"),
+             {t(pv), id, t(causale), quando, quando, t(tipo), numero, t(operatore), t(cfPV), t(cliente)});
+    }
+    void riga(const char* pv, int id, int n, const char* tipo, const char* kit, const char* art, const char* desc,
+              double qta, double costo, double totsco, int reparto, int iva, double prezzo = -1) {
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, "
+                            "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_REPARTO, RV_CODIVA) "
+                            "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+             {QString::fromLatin1(pv), id, n, QString::fromLatin1(tipo),
+              *kit ? QVariant(QString::fromLatin1(kit)) : QVariant(), QString::fromLatin1(art),
+              QString::fromUtf8(desc), qta, costo, prezzo >= 0 ? prezzo : qta == 0 ? 0 : totsco / qta, totsco, reparto, iva});
+    }
+
+    QStringList lista(const RichiestaVendite& r, bool ricarico = false) {
+        QList<RigaVendita> righe;
+        EXPECT_TRUE(CaricaVenditeGruppo(conn(), r, righe));
+        QStringList out;
+        for (const QStringList& l : righeListaVendite(righe, ricarico, QStringLiteral("#,##0.00")))
+            out << l.join(QLatin1Char('|'));
+        return out;
+    }
+    static RichiestaVendite marzo() {
+        RichiestaVendite r;
+        r.dal = {2026, 3, 1};
+        r.al = {2026, 3, 5};
+        return r;
+    }
+    // The group names of a request, in order.
+    QStringList gruppi(const RichiestaVendite& r) {
+        QList<RigaVendita> righe;
+        EXPECT_TRUE(CaricaVenditeGruppo(conn(), r, righe));
+        QStringList out;
+        for (const RigaVendita& v : righe) out << v.gruppo;
+        return out;
+    }
+};
+
+TEST_P(VenditeGruppoTest, ArticlesWithMarginsStockAndTotals) {
+    EXPECT_EQ(lista(marzo()), (QStringList{"LATTE (P02)|1,000|10,00|0,00|100,00|P02|||",
+                                           "PANE (P01)|2,000|100,00|80,00|20,00|P01|50|10|-12",
+                                           "SALE (S01)|5,000|5,00|0,50|90,00|S01|||",
+                                           "              TOTALE|8,000|115,00|80,50|30,00||||"}));
+    EXPECT_EQ(lista(marzo(), true), (QStringList{"LATTE (P02)|1,000|10,00|0,00|n.c.|P02|||",
+                                                 "PANE (P01)|2,000|100,00|80,00|25,00|P01|50|10|-12",
+                                                 "SALE (S01)|5,000|5,00|0,50|900,00|S01|||",
+                                                 "              TOTALE|8,000|115,00|80,50|42,86||||"}));
+}
+
+TEST_P(VenditeGruppoTest, GroupingsFiltersOrdersAndLimits) {
+    struct Caso {
+        const char* nome;
+        std::function<void(RichiestaVendite&)> imposta;
+        QStringList attesi;
+    };
+    const QList<Caso> casi = {
+        {"order by group", [](RichiestaVendite&) {}, {"LATTE (P02)", "PANE (P01)", "SALE (S01)"}},
+        {"order by quantity", [](RichiestaVendite& r) { r.ordine = Ordine::Quantita; },
+         {"SALE (S01)", "PANE (P01)", "LATTE (P02)"}},
+        {"order by the value shown", [](RichiestaVendite& r) { r.ordine = Ordine::Valore; },
+         {"PANE (P01)", "LATTE (P02)", "SALE (S01)"}},
+        {"order by cost", [](RichiestaVendite& r) { r.ordine = Ordine::Costo; },
+         {"PANE (P01)", "SALE (S01)", "LATTE (P02)"}},
+        {"the first two by group, not the best two", [](RichiestaVendite& r) { r.limite = 2; },
+         {"LATTE (P02)", "PANE (P01)"}},
+        {"receipts without fiscal number left out", [](RichiestaVendite& r) { r.escludiSNF = true; },
+         {"PANE (P01)", "SALE (S01)"}},
+        {"department 12 exactly", [](RichiestaVendite& r) { r.reparto = 12; }, {"LATTE (P02)"}},
+        {"department 2 exactly", [](RichiestaVendite& r) { r.reparto = 2; }, {"SALE (S01)"}},
+        {"operator", [](RichiestaVendite& r) { r.operatore = QStringLiteral("MARIO"); }, {"LATTE (P02)"}},
+        {"customer", [](RichiestaVendite& r) { r.chiaveCliente = QStringLiteral("NEG1|C1"); },
+         {"PANE (P01)", "SALE (S01)"}},
+        {"another store's customer of the same code",
+         [](RichiestaVendite& r) { r.chiaveCliente = QStringLiteral("NEG2|C1"); }, {}},
+        {"category 1", [](RichiestaVendite& r) { r.categoria1 = QStringLiteral("C1"); }, {"PANE (P01)"}},
+        {"supplier", [](RichiestaVendite& r) { r.chiaveFornitore = QStringLiteral("NEG1|F1"); }, {"PANE (P01)"}},
+        {"operator's quotes are a value", [](RichiestaVendite& r) { r.operatore = QStringLiteral("X' OR '1'='1"); },
+         {}},
+        {"by category, the unnamed group first", [](RichiestaVendite& r) { r.gruppo = Gruppo::Categoria1; },
+         {"", "Alimentari", "Latticini"}},
+        {"by customer", [](RichiestaVendite& r) { r.gruppo = Gruppo::Cliente; }, {"", "Bianchi Laura"}},
+        {"by supplier", [](RichiestaVendite& r) { r.gruppo = Gruppo::Fornitore; }, {"", "Molino "}},
+        {"by operator", [](RichiestaVendite& r) { r.gruppo = Gruppo::Operatore; }, {"ANNA", "MARIO"}},
+        {"by department", [](RichiestaVendite& r) { r.gruppo = Gruppo::Reparto; }, {"LATTICINI", "PANE", "SALI"}},
+        {"the last day only", [](RichiestaVendite& r) { r.dal = r.al; }, {"PANE (P01)", "SALE (S01)"}},
+        {"the next day only",
+         [](RichiestaVendite& r) {
+             r.dal = {2026, 3, 6};
+             r.al = r.dal;
+         },
+         {"PANE (P01)"}},
+    };
+    for (const Caso& c : casi) {
+        RichiestaVendite r = marzo();
+        c.imposta(r);
+        EXPECT_EQ(gruppi(r), c.attesi) << c.nome;
+    }
+}
+
+TEST_P(VenditeGruppoTest, QuantitiesThatCancelGiveNoTotalsRow) {
+    RichiestaVendite r;
+    r.dal = {2026, 4, 1};
+    r.al = {2026, 4, 30};
+    EXPECT_EQ(lista(r), QStringList{"SALE (S01)|0,000|10,00|0,00|100,00|S01|||"});
+}
+
+TEST_P(VenditeGruppoTest, AHistoryDatabaseInsteadOfTheCurrentOne) {
+    if (!isSqlite()) GTEST_SKIP() << "history databases are files of the embedded engine";
+    const QString programma = tdb().folder();
+    ASSERT_TRUE(QDir(programma).mkpath(QStringLiteral("STORICI/cartella")));
+    exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_TRUE(QFile::copy(programma + QStringLiteral("banconova.db"),
+                            programma + QStringLiteral("STORICI/STORICO_AL_20251231")));
+    QFile altro(programma + QStringLiteral("STORICI/x.db"));
+    ASSERT_TRUE(altro.open(QIODevice::WriteOnly));
+    altro.close();
+    EXPECT_EQ(elencoStorici(programma), QStringList{"STORICO_AL_20251231"});
+    EXPECT_EQ(elencoStorici(programma + QStringLiteral("nessuna")), QStringList());
+
+    exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=1");
+    EXPECT_EQ(gruppi(marzo()), QStringList{"LATTE (P02)"});
+    db::Connection storico;
+    ASSERT_TRUE(apriStorico(storico, programma, QStringLiteral("STORICO_AL_20251231")));
+    QList<RigaVendita> righe;
+    ASSERT_TRUE(CaricaVenditeGruppo(storico, marzo(), righe));
+    QStringList nomi;
+    for (const RigaVendita& v : righe) nomi << v.gruppo;
+    EXPECT_EQ(nomi, (QStringList{"LATTE (P02)", "PANE (P01)", "SALE (S01)"}));
+    EXPECT_ANY_THROW(storico.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE")));
+}
+
+BN_ON_BOTH_ENGINES(VenditeGruppoTest);
+
+TEST(ListaVendite, FormatsAndTotals) {
+    RigaVendita a;
+    a.gruppo = QStringLiteral("PANE (P01)");
+    a.codice = QStringLiteral("P01");
+    a.quantita = 1234.5;
+    a.valore = Currency::fromDouble(0);
+    a.costo = Currency::fromDouble(3);
+    RigaVendita b;
+    b.gruppo = QStringLiteral("VINO (V01)");
+    b.quantita = 1;
+    b.valore = Currency::fromDouble(100);
+    b.costo = Currency::fromDouble(0);
+    const QList<QStringList> l = righeListaVendite({a, b}, false, QStringLiteral("#,##0.00"));
+    ASSERT_EQ(l.size(), 3);
+    EXPECT_EQ(l[0], (QStringList{"PANE (P01)", "1.234,500", "0,00", "3,00", "n.c.", "P01", "", "", ""}));
+    EXPECT_EQ(l[1][4], QStringLiteral("100,00"));
+    EXPECT_EQ(l[2][1], QStringLiteral("1.235,500"));
+    EXPECT_EQ(righeListaVendite({a}, true, QStringLiteral("#,##0.00"))[1][4], QStringLiteral("-100,00"));
+}
+
+TEST(GraficoVendite, PointsFromTheList) {
+    const QList<QStringList> lista = {
+        {"A", "1,000", "10,00", "8,00", "20,00"},
+        {"B", "2,000", "0,00", "1,00", "n.c."},
+        {"C", "1.234,500", "1.000,50", "2,00", "99,80"},
+        {"              TOTALE", "1.237,500", "1.010,50", "11,00", "98,91"},
+    };
+    struct Caso {
+        TipoGrafico tipo;
+        QList<double> valori;
+    };
+    for (const Caso& c : QList<Caso>{{TipoGrafico::Valore, {10, 0, 1000.5}},
+                                     {TipoGrafico::Costo, {8, 1, 2}},
+                                     {TipoGrafico::Margine, {20, 0, 99.8}},
+                                     {TipoGrafico::Quantita, {1, 2, 1234.5}}}) {
+        const QList<PuntoGrafico> p = puntiGraficoVendite(lista, c.tipo);
+        QList<double> valori;
+        QStringList etichette;
+        for (const PuntoGrafico& x : p) {
+            valori << x.valore;
+            etichette << x.etichetta;
+        }
+        EXPECT_EQ(valori, c.valori);
+        EXPECT_EQ(etichette, (QStringList{"A", "B", "C"}));
+    }
+    EXPECT_TRUE(puntiGraficoVendite({}, TipoGrafico::Valore).isEmpty());
+}
+
+} // namespace
+} // namespace bn::test
