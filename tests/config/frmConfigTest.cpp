@@ -1,0 +1,215 @@
+#include "config/frmConfig.h"
+#include "core/SettingsCatalogue.h"
+#include "core/SettingsStore.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+#include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QGroupBox>
+#include <QTreeWidget>
+#include "widgets/stMultiButton.h"
+
+namespace bn::test {
+namespace {
+
+class frmConfigTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        QDir(settingsFolder()).removeRecursively();
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'IVA 22', 22)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (0, 'PANE', 1, 4, 1)");
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        m_admin = gOpAdmin;
+        gOpAdmin = true;
+        host = std::make_unique<RegisterHostSemplice>(nullptr);
+        impostaRegisterHost(host.get());
+        msgs.answerAll(1);
+    }
+    void TearDown() override {
+        impostaRegisterHost(nullptr);
+        host.reset();
+        gOpAdmin = m_admin;
+        ServicesTest::TearDown();
+        QDir(settingsFolder()).removeRecursively();
+    }
+    template <typename T>
+    static T* trova(frmConfig& f, const char* nome) {
+        T* w = f.findChild<T*>(QString::fromUtf8(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+
+    std::unique_ptr<RegisterHostSemplice> host;
+    bool m_admin = false;
+};
+
+TEST_P(frmConfigTest, RefusedToAnOperatorWhoIsNotAdministrator) {
+    registraArea("config", [] { return std::make_unique<frmConfig>(); });
+    gOpAdmin = false;
+    EXPECT_EQ(creaArea("config"), nullptr);
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Funzione non abilitata per l'operatore"));
+    gOpAdmin = true;
+    auto w = creaArea("config");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "frmConfig");
+    registraArea("config", {});
+}
+
+TEST_P(frmConfigTest, OpensOnTheStorePanelAndOneCharacterMarksOnlyTheStore) {
+    frmConfig f;
+    EXPECT_EQ(f.TabStrip->currentIndex(), 0);
+    EXPECT_TRUE(trova<QRadioButton>(f, "opDati_1")->isChecked());
+    EXPECT_EQ(f.pannelli->currentWidget(), f.frDatiPV);
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(f.txRagSoc->text(), "Bottega");
+    EXPECT_EQ(trova<QLineEdit>(f, "txRepRDC_0")->text(), "1");
+    EXPECT_EQ(trova<QComboBox>(f, "cbIva_0")->currentText(), "IVA 22");
+    EXPECT_EQ(trova<QLineEdit>(f, "txIva_0")->text(), "4"); // the stored rate, not the code's
+    EXPECT_FALSE(f.segni.negozio || f.segni.db || f.segni.repartiTotali || f.segni.tasti);
+
+    const SegniModifica prima = f.segni;
+    f.txRagSoc->setText(f.txRagSoc->text() + "x");
+    EXPECT_TRUE(f.segni.negozio);
+    EXPECT_EQ(f.segni.db, prima.db);
+    EXPECT_EQ(f.segni.nomi, prima.nomi);
+    EXPECT_EQ(f.segni.generali, prima.generali);
+    EXPECT_EQ(f.segni.repartiTotali, prima.repartiTotali);
+    EXPECT_EQ(f.segni.tasti, prima.tasti);
+    EXPECT_EQ(f.segni.pagine, prima.pagine);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+}
+
+TEST_P(frmConfigTest, MonopolyFrameFollowsTheGeneralOption) {
+    frmConfig f;
+    f.show();
+    f.mostraPagina("reparti");
+    EXPECT_FALSE(f.frMonopoli->isVisible());
+    f.mostraPagina("generali");
+    f.ckMonopoli->setChecked(true);
+    f.mostraPagina("reparti");
+    EXPECT_TRUE(f.frMonopoli->isVisible());
+}
+
+TEST_P(frmConfigTest, AFailedCheckShowsItsPageAndFieldAndWritesNoDepartment) {
+    frmConfig f;
+    f.show();
+    f.txRagSoc->setText("Forno nuovo");
+    trova<QLineEdit>(f, "txDesRep_3")->setText("SENZA NUMERO");
+    EXPECT_FALSE(f.salva());
+    EXPECT_EQ(f.TabStrip->currentWidget(), f.picReparti);
+    EXPECT_EQ(f.focusWidget(), trova<QLineEdit>(f, "txRepRDC_3"));
+    EXPECT_TRUE(msgs.texts().join('\n').contains("deve essere maggiore di zero"));
+    // The store group before it is written; the departments are not.
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Forno nuovo");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RDC_REPARTI WHERE RP_ID = 3"), 0);
+    EXPECT_TRUE(f.segni.repartiTotali && f.segni.negozio);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+
+    trova<QLineEdit>(f, "txRepRDC_3")->setText("4");
+    trova<QComboBox>(f, "cbIva_3")->setCurrentIndex(0);
+    trova<QComboBox>(f, "cbTotali_0")->setCurrentIndex(0); // a total without a payment means only warns
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(rows("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"),
+              (QStringList{"0|PANE|1", "3|SENZA NUMERO|4"}));
+    EXPECT_EQ(rows("SELECT TOT_TOTALE, TOT_MPFE FROM RDC_TOTALI WHERE TOT_ID = 0"), QStringList{"CONTANTE|"});
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Deve essere selezionato il mezzo pagamento FE"));
+    EXPECT_FALSE(f.segni.negozio || f.segni.repartiTotali || f.segni.generali || f.segni.pagine);
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+}
+
+TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
+    frmConfig f;
+    trova<QRadioButton>(f, "opRegistratore_1")->setChecked(true);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+    EXPECT_FALSE(f.lstCom->isVisibleTo(&f));
+    gLogRDC = false;
+    ASSERT_TRUE(f.salva());
+    ASSERT_NE(host->reg(), nullptr);
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
+    EXPECT_NE(host->reg()->driver(), nullptr);
+    EXPECT_TRUE(gLogRDC); // the log is forced on
+    EXPECT_TRUE(gConnessoRDC);
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "CONNECTED", "").trimmed(), "Y");
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "LOG", "").trimmed(), "Y");
+
+    // Model 32 has no driver and is stored all the same; the TCP port is checked.
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("DITRON REST"));
+    EXPECT_TRUE(f.txPort->isVisibleTo(&f));
+    f.txPort->setText("70000");
+    EXPECT_FALSE(f.salva());
+    f.txPort->setText("9100abc");
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "32");
+    EXPECT_EQ(gPortIPRDC, 9100);
+}
+
+TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
+    frmConfig f;
+    auto* ricevute = trova<QCheckBox>(f, "ckRicevuteFiscali");
+    ricevute->setChecked(true);
+    trova<QRadioButton>(f, "opRegistratore_2")->setChecked(true);
+    EXPECT_FALSE(ricevute->isChecked());
+    EXPECT_FALSE(f.picRiceFis->isVisibleTo(&f));
+    EXPECT_FALSE(f.picRegistratore->isVisibleTo(&f));
+    EXPECT_TRUE(f.cbNumReg->isVisibleTo(&f));
+    // Mode 2 no longer ends the save before the store record.
+    f.txRagSoc->setText("Dopo modo 2");
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Dopo modo 2");
+}
+
+// Every page fits an 800x600 screen, each control and caption whole; a
+// larger screen gives the pages more room. BN_SCREENSHOTS_DIR keeps a
+// picture of each page for a person to look at.
+TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
+    frmConfig f;
+    f.resize(800, 560); // the screen less the main window's toolbar
+    f.show();
+    const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
+    for (int pagina = 0; pagina < f.TabStrip->count(); ++pagina) {
+        f.TabStrip->setCurrentIndex(pagina);
+        const int pannelli = pagina == 0 ? 4 : 1;
+        for (int pannello = 0; pannello < pannelli; ++pannello) {
+            if (pagina == 0) f.mostraPannello(pannello);
+            QCoreApplication::processEvents();
+            for (QWidget* w : f.findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->objectName().isEmpty()) continue;
+                const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(f.rect().contains(r)) << w->objectName().toStdString() << " on page " << pagina;
+                if (auto* c = qobject_cast<QAbstractButton*>(w); c && !c->text().isEmpty()) {
+                    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->width())
+                        << c->objectName().toStdString();
+                }
+            }
+            if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
+                f.grab().save(cartella + QStringLiteral("/config-%1-%2.png").arg(pagina).arg(pannello));
+        }
+    }
+    const int larghezza = f.txRagSoc->width();
+    f.resize(1024, 768);
+    f.mostraPannello(1);
+    f.TabStrip->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(f.txRagSoc->width(), larghezza);
+}
+
+BN_ON_BOTH_ENGINES(frmConfigTest);
+
+} // namespace
+} // namespace bn::test
