@@ -2,6 +2,7 @@
 
 #include "config/OpzioniPostazione.h"
 #include "config/RegistroConfig.h"
+#include "base/VbColor.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -68,6 +70,13 @@ const QString kLuogoSalvataggio = QStringLiteral("salvataggio configurazione");
 
 QString indice(const char* nome, int i) {
     return QString::fromLatin1(nome) + QLatin1Char('_') + QString::number(i);
+}
+
+// A list whose items carry long padding (description, blanks, code) would
+// otherwise ask for a window wider than the screen.
+void compatta(QComboBox* cb, int caratteri) {
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(caratteri);
 }
 
 QLabel* etichetta(const QString& testo, bool traduci = true) {
@@ -213,13 +222,14 @@ frmConfig::frmConfig(QWidget* parent) : QWidget(parent) {
 frmConfig::~frmConfig() = default;
 
 QWidget* frmConfig::creaGenerali() {
+    auto* pagina = new QScrollArea;
+    pagina->setObjectName(QStringLiteral("picGenerali"));
+    pagina->setFrameShape(QFrame::NoFrame);
+    pagina->setWidgetResizable(true);
     auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("picGenerali"));
-    auto* sinistra = new QVBoxLayout;
-    sinistra->addWidget(creaDatabase());
-    sinistra->addStretch();
+    pagina->setWidget(w);
 
-    auto* opzioni = new QGridLayout;
+    auto* opzioni = new QHBoxLayout;
     static const char* testi[] = {"impostazioni generali", "dati del punto vendita", "operazioni periodiche",
                                   "fattura elettronica"};
     auto* gruppo = new QButtonGroup(w);
@@ -227,7 +237,7 @@ QWidget* frmConfig::creaGenerali() {
         opDati[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
         opDati[static_cast<size_t>(i)]->setObjectName(indice("opDati", i));
         gruppo->addButton(opDati[static_cast<size_t>(i)], i);
-        opzioni->addWidget(opDati[static_cast<size_t>(i)], i / 2, i % 2);
+        opzioni->addWidget(opDati[static_cast<size_t>(i)]);
         connect(opDati[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) mostraPannello(i);
         });
@@ -238,15 +248,13 @@ QWidget* frmConfig::creaGenerali() {
     pannelli->addWidget(creaPannelloPeriodiche());
     pannelli->addWidget(creaPannelloFE());
 
-    auto* alto = new QHBoxLayout;
-    alto->addLayout(sinistra);
-    alto->addWidget(creaRegistro(), 1);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(2, 2, 2, 2);
-    l->addLayout(alto);
+    l->addWidget(creaDatabase());
+    l->addWidget(creaRegistro());
     l->addLayout(opzioni);
     l->addWidget(pannelli, 1);
-    return w;
+    return pagina;
 }
 
 QWidget* frmConfig::creaDatabase() {
@@ -267,6 +275,9 @@ QWidget* frmConfig::creaDatabase() {
     lbDataPath = new QLabel;
     lbDataPath->setObjectName(QStringLiteral("lbDataPath"));
     lbDataPath->setWordWrap(true);
+    // A long folder wraps rather than widening the window.
+    lbDataPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbDataPath->setMinimumWidth(120);
     cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
     connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
         QString cartella = QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso dati"));
@@ -294,11 +305,11 @@ QWidget* frmConfig::creaDatabase() {
     g->addWidget(etichetta(QStringLiteral("server")), 0, 0);
     g->addWidget(txServer, 0, 1);
     g->addWidget(scegliServer, 0, 2);
+    g->addWidget(ckTrusted, 0, 3, 1, 2);
     g->addWidget(etichetta(QStringLiteral("nome utente")), 1, 0);
     g->addWidget(txUser, 1, 1, 1, 2);
-    g->addWidget(etichetta(QStringLiteral("password")), 2, 0);
-    g->addWidget(txPassword, 2, 1, 1, 2);
-    g->addWidget(ckTrusted, 3, 0, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("password")), 1, 3);
+    g->addWidget(txPassword, 1, 4);
     for (QLineEdit* t : {txServer, txUser, txPassword})
         connect(t, &QLineEdit::textChanged, this, [this] { segnaDB(); });
     connect(ckTrusted, &QCheckBox::toggled, this, [this] { segnaDB(); });
@@ -307,9 +318,10 @@ QWidget* frmConfig::creaDatabase() {
     percorso->addWidget(etichettaPercorso);
     percorso->addWidget(lbDataPath, 1);
     percorso->addWidget(cmdBrowseDataPath);
+    righe->addSpacing(12);
+    righe->addLayout(percorso, 1);
     auto* l = new QVBoxLayout(frDB);
     l->addLayout(righe);
-    l->addLayout(percorso);
     l->addWidget(picDBSQL);
     return frDB;
 }
@@ -372,11 +384,13 @@ QWidget* frmConfig::creaRegistro() {
     gr->addWidget(lstCom, 3, 0, 1, 2);
     gr->addWidget(txIP, 4, 0);
     gr->addWidget(txPort, 4, 1);
-    gr->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")), 5, 0);
-    gr->addWidget(pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")), 5, 1);
-    gr->addWidget(pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")), 6, 0);
-    gr->addWidget(pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")), 6,
-                  1);
+    auto* strumenti = new QVBoxLayout;
+    strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")));
+    strumenti->addWidget(pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")));
+    strumenti->addWidget(pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")));
+    strumenti->addStretch();
 
     // receipt printing
     picRiceFis = new QWidget;
@@ -405,17 +419,20 @@ QWidget* frmConfig::creaRegistro() {
         } else if (o.controllo == u"ckCopiaNonFiscale") {
             copia = c;
         } else if (o.controllo == u"ckOrdinaRicevuta") {
-            dati->addWidget(c, 2, 0, 1, 4);
+            dati->addWidget(c, 3, 0, 1, 2);
         } else {
             colonnaOpzioni->addWidget(c);
         }
     }
     dati->addWidget(etichetta(QStringLiteral("st. ric. fisc.")), 0, 0);
     dati->addWidget(cbStampanteRicevute, 0, 1);
-    dati->addWidget(etichetta(QStringLiteral("n. righe ric. fisc.")), 0, 2);
-    dati->addWidget(txAltezzaRicFisc, 0, 3);
-    dati->addWidget(copia, 1, 0, 1, 2);
-    dati->addWidget(cbStampanteNonFiscale, 1, 2, 1, 2);
+    dati->addWidget(etichetta(QStringLiteral("n. righe ric. fisc.")), 1, 0);
+    dati->addWidget(txAltezzaRicFisc, 1, 1);
+    dati->addWidget(copia, 2, 0);
+    dati->addWidget(cbStampanteNonFiscale, 2, 1);
+    txAltezzaRicFisc->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    compatta(cbStampanteRicevute, 7);
+    compatta(cbStampanteNonFiscale, 7);
     ric->addWidget(PicDatiRicFis);
     connect(ricevute, &QCheckBox::toggled, PicDatiRicFis, &QWidget::setEnabled);
     connect(copia, &QCheckBox::toggled, cbStampanteNonFiscale, &QWidget::setEnabled);
@@ -431,8 +448,11 @@ QWidget* frmConfig::creaRegistro() {
     destra->addWidget(picRiceFis);
     destra->addLayout(colonnaOpzioni);
     destra->addStretch();
+    compatta(lstModelli, 16);
+    compatta(lstCom, 8);
     auto* l = new QHBoxLayout(frRegCassa);
     l->addLayout(sinistra);
+    l->addLayout(strumenti);
     l->addLayout(destra, 1);
     return frRegCassa;
 }
@@ -441,22 +461,26 @@ QWidget* frmConfig::creaPannelloGenerale() {
     frGenerali = new QGroupBox(Traduci(QStringLiteral("generali")));
     frGenerali->setObjectName(QStringLiteral("frGenerali"));
     auto* g = new QGridLayout(frGenerali);
-    int n = 0;
+    QList<QCheckBox*> caselle;
     for (const OpzioneCasella& o : catalogoOpzioni()) {
         if (o.riquadroRegistro) continue;
         const bool traduci = o.controllo != u"ckCarteMultiuso" && o.controllo != u"ckXML7" &&
                              o.controllo != u"ckLotteriaScontrini";
         QCheckBox* c = casella(o.controllo, o.didascalia, traduci);
         connect(c, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
-        g->addWidget(c, n / 2, n % 2);
-        ++n;
+        caselle << c;
     }
     ckMonopoli = casella(QStringLiteral("ckMonopoli"),
                          QStringLiteral("non inserire in scontrino articoli esenti IVA (monopoli di stato)"));
     connect(ckMonopoli, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
-    g->addWidget(ckMonopoli, n / 2, n % 2);
-    ++n;
-    int riga = (n + 1) / 2;
+    caselle << ckMonopoli;
+    // The longer captions share the first column, so two columns fit the screen.
+    std::stable_sort(caselle.begin(), caselle.end(), [](const QCheckBox* a, const QCheckBox* b) {
+        return a->text().size() > b->text().size();
+    });
+    const int righe = static_cast<int>((caselle.size() + 1) / 2);
+    for (int n = 0; n < caselle.size(); ++n) g->addWidget(caselle.at(n), n % righe, n / righe);
+    int riga = righe;
 
     frNomi = new QGroupBox(Traduci(QStringLiteral("nomi tabelle")));
     frNomi->setObjectName(QStringLiteral("frNomi"));
@@ -514,8 +538,8 @@ QWidget* frmConfig::creaPannelloGenerale() {
     lb->addWidget(sfoglia, 0, 3);
     lb->addWidget(ckPulizia, 1, 0, 1, 4);
     lb->setColumnStretch(2, 1);
-    g->addWidget(frSchermo, riga, 0);
-    g->addWidget(frBackup, riga++, 1);
+    g->addWidget(frSchermo, riga++, 0, 1, 2);
+    g->addWidget(frBackup, riga++, 0, 1, 2);
     auto* ristorazione = pulsante(QStringLiteral("cmdStampantiRistorazione"),
                                   QStringLiteral("imposta stampanti servizio ristorazione"));
     ristorazione->setVisible(false);
@@ -567,6 +591,7 @@ QWidget* frmConfig::creaPannelloPeriodiche() {
     frPeriodiche->setObjectName(QStringLiteral("frPeriodiche"));
     cbTipoNumerazione = new QComboBox;
     cbTipoNumerazione->setObjectName(QStringLiteral("cbTipoNumerazione"));
+    compatta(cbTipoNumerazione, 30);
     static const char* tipi[] = {
         "numerazione annuale standard",
         "numerazione annuale seguita da anno a 4 cifre (1/2013)",
@@ -604,6 +629,7 @@ QWidget* frmConfig::creaPannelloFE() {
     cbProvinciaRea->setObjectName(QStringLiteral("cbProvinciaRea"));
     cbRegimeFiscale = new QComboBox;
     cbRegimeFiscale->setObjectName(QStringLiteral("cbRegimeFiscale"));
+    for (QComboBox* cb : {cbProvincia, cbProvinciaRea, cbRegimeFiscale}) compatta(cb, 20);
     ckSocioUnico = casella(QStringLiteral("ckSocioUnico"), QStringLiteral("socio unico"));
     ckLiquidazione = casella(QStringLiteral("ckLiquidazione"), QStringLiteral("in liquidazione"));
     ckAbilitaFatturaElettronica =
@@ -684,6 +710,7 @@ QWidget* frmConfig::creaReparti() {
         txIva[s]->installEventFilter(filtro);
         cbIva[s] = new QComboBox;
         cbIva[s]->setObjectName(indice("cbIva", i));
+        compatta(cbIva[s], 14);
         ckMonopolio[s] = casella(indice("ckMonopolio", i), QStringLiteral("reparto ") + QString::number(i + 1), false);
         stRep[s] = new stMultiButton;
         stRep[s]->setObjectName(indice("stRep", i));
@@ -752,6 +779,7 @@ QWidget* frmConfig::creaTotali() {
         cbTotali[s]->setObjectName(indice("cbTotali", i));
         cbTotali[s]->addItems(voci);
         cbTotali[s]->setCurrentIndex(-1);
+        compatta(cbTotali[s], 12);
         stTot[s] = new stMultiButton;
         stTot[s]->setObjectName(indice("stTot", i));
         stTot[s]->setMinimumSize(90, 26);
@@ -770,6 +798,7 @@ QWidget* frmConfig::creaTotali() {
         txGiorni[s] = casellaTesto(indice("txGiorni", i), 6);
         cbMezzoPagFE[s] = new QComboBox;
         cbMezzoPagFE[s]->setObjectName(indice("cbMezzoPagFE", i));
+        compatta(cbMezzoPagFE[s], 16);
         g->addWidget(txDesTOT[s], i + 1, 0);
         g->addWidget(ckInCassa[s], i + 1, 2, Qt::AlignCenter);
         g->addWidget(ckPagato[s], i + 1, 3, Qt::AlignCenter);
@@ -831,6 +860,7 @@ QWidget* frmConfig::creaTasti() {
     txImgPath = casellaTesto(QStringLiteral("txImgPath"), 100);
     cbRepTasto = new QComboBox;
     cbRepTasto->setObjectName(QStringLiteral("cbRepTasto"));
+    compatta(cbRepTasto, 12);
     cbPagina = new QComboBox;
     cbPagina->setObjectName(QStringLiteral("cbPagina"));
     for (int i = 1; i <= 8; ++i) cbPagina->addItem(QString::number(i));
@@ -967,11 +997,10 @@ void frmConfig::mostraPannello(int indice) {
     pannelli->setCurrentIndex(indice);
     for (int i = 0; i < 4; ++i) {
         QRadioButton* o = opDati[static_cast<size_t>(i)];
-        o->setAutoFillBackground(true);
-        QPalette p = o->palette();
-        p.setColor(QPalette::Window, i == indice ? QColor(Qt::white) : palette().color(QPalette::Button));
-        p.setColor(QPalette::WindowText, i == indice ? QColor(Qt::black) : palette().color(QPalette::WindowText));
-        o->setPalette(p);
+        const QColor sfondo = i == indice ? QColor(Qt::white) : vbColor(gColButtons);
+        const QColor testo = i == indice ? QColor(Qt::black) : vbColor(gColTextOnWindow);
+        o->setStyleSheet(QStringLiteral("QRadioButton { background-color: %1; color: %2; }")
+                             .arg(sfondo.name(), testo.name()));
     }
 }
 

@@ -178,20 +178,28 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
 // larger screen gives the pages more room. BN_SCREENSHOTS_DIR keeps a
 // picture of each page for a person to look at.
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
+    ImpostaPalette();
     frmConfig f;
     f.resize(800, 560); // the screen less the main window's toolbar
     f.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(f.width(), 800);
+    EXPECT_LE(f.height(), 560);
+
     const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
     for (int pagina = 0; pagina < f.TabStrip->count(); ++pagina) {
         f.TabStrip->setCurrentIndex(pagina);
+        if (f.TabStrip->currentWidget() == f.picTastiRapidi) f.aggiungiTasto(); // the key panel shown
         const int pannelli = pagina == 0 ? 4 : 1;
         for (int pannello = 0; pannello < pannelli; ++pannello) {
             if (pagina == 0) f.mostraPannello(pannello);
             QCoreApplication::processEvents();
             for (QWidget* w : f.findChildren<QWidget*>()) {
                 if (!w->isVisible() || w->objectName().isEmpty()) continue;
+                // Within the window's width; the general page scrolls down.
                 const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
-                EXPECT_TRUE(f.rect().contains(r)) << w->objectName().toStdString() << " on page " << pagina;
+                EXPECT_TRUE(r.left() >= 0 && r.right() < f.width())
+                    << w->objectName().toStdString() << " on page " << pagina;
                 if (auto* c = qobject_cast<QAbstractButton*>(w); c && !c->text().isEmpty()) {
                     EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->width())
                         << c->objectName().toStdString();
