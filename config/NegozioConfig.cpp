@@ -75,7 +75,8 @@ std::optional<CampoMancante> controllaDatiFE(const DatiNegozio& d) {
         return CampoMancante{QStringLiteral("txIndirizzoSede"),
                              QString::fromUtf8("L'indirizzo della sede legale è necessario") + fine};
     if (!lunga(d.sedeCap, 5))
-        return CampoMancante{QStringLiteral("txCAPSede"), QString::fromUtf8("Il CAP della sede legale è necessario") + fine};
+        return CampoMancante{QStringLiteral("txCAPSede"),
+                             QString::fromUtf8("Il CAP della sede legale è necessario") + fine};
     if (!lunga(d.sedeComune, 2))
         return CampoMancante{QStringLiteral("txComune"),
                              QString::fromUtf8("Il comune della sede legale è necessario") + fine};
@@ -89,8 +90,9 @@ std::optional<CampoMancante> controllaDatiFE(const DatiNegozio& d) {
         return CampoMancante{QStringLiteral("txCodiceFiscale"),
                              QStringLiteral("E' necessario un codice fiscale valido") + fine};
     if (d.codDest.trimmed().isEmpty() && d.pec.trimmed().isEmpty())
-        return CampoMancante{QStringLiteral("txCodDest"),
-                             QStringLiteral("E' necessario indicare almeno uno tra codice destinazione e PEC") + fine};
+        return CampoMancante{
+            QStringLiteral("txCodDest"),
+            QStringLiteral("E' necessario indicare almeno uno tra codice destinazione e PEC") + fine};
     return std::nullopt;
 }
 
@@ -168,19 +170,23 @@ std::optional<QString> salvaNegozio(db::Connection& conn, const DatiNegozio& d) 
                                   d.sedeComune.trimmed(),
                                   d.sedeProvincia};
         static const QString colonne = QStringLiteral(
-            "CODPV, RAGIONESOCIALE, RIGAMARCHIO, Indirizzo, CAP, CITTA, PARTITAIVA, Telefono, FAX, Email, SITOWEB, "
-            "RIGALIBERA, AZ_CF, AZ_FEABIL, AZ_CODICEDEST, AZ_PEC, AZ_PROVINCIAREA, AZ_NUMEROREA, AZ_CAPITALESOC, "
+            "CODPV, RAGIONESOCIALE, RIGAMARCHIO, Indirizzo, CAP, CITTA, PARTITAIVA, Telefono, FAX, Email, "
+            "SITOWEB, "
+            "RIGALIBERA, AZ_CF, AZ_FEABIL, AZ_CODICEDEST, AZ_PEC, AZ_PROVINCIAREA, AZ_NUMEROREA, "
+            "AZ_CAPITALESOC, "
             "AZ_SOCIOUNICO, AZ_LIQUIDAZIONE, AZ_REGIMEFISCALE, AZ_SEDEINDIRIZZO, AZ_SEDECAP, AZ_SEDECOMUNE, "
             "AZ_SEDEPROVINCIA");
         if (vecchio.isNull()) {
             QString segni = QStringLiteral("?");
-            for (qsizetype i = 1; i < valori.size(); ++i) segni += QStringLiteral(", ?");
-            conn.execute(QStringLiteral("INSERT INTO NEGOZI (") + colonne + QStringLiteral(") VALUES (") + segni +
-                             QLatin1Char(')'),
+            for (qsizetype i = 1; i < valori.size(); ++i)
+                segni += QStringLiteral(", ?");
+            conn.execute(QStringLiteral("INSERT INTO NEGOZI (") + colonne + QStringLiteral(") VALUES (") +
+                             segni + QLatin1Char(')'),
                          valori);
         } else {
             QStringList assegnazioni;
-            for (const QString& c : colonne.split(QStringLiteral(", "))) assegnazioni << c + QStringLiteral(" = ?");
+            for (const QString& c : colonne.split(QStringLiteral(", ")))
+                assegnazioni << c + QStringLiteral(" = ?");
             QVariantList conChiave = valori;
             conChiave << vecchio;
             conn.execute(QStringLiteral("UPDATE NEGOZI SET ") + assegnazioni.join(QStringLiteral(", ")) +

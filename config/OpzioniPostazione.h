@@ -12,7 +12,7 @@ namespace bn {
 struct OpzioneCasella {
     UserKey chiave;
     QString controllo;
-    QString didascalia;   // the caption (translated when shown, unless noted)
+    QString didascalia;    // the caption (translated when shown, unless noted)
     bool daValoreCorrente; // loaded from the running value rather than the store
     bool* valoreCorrente;  // set by the save; nullptr when the key has none
     bool riquadroRegistro; // shown in the register frame, else in the general panel

@@ -28,9 +28,9 @@ std::optional<int> portaTcp(const QString& testo);
 
 // The register choice of the frame.
 struct SceltaRegistro {
-    int modo = 0;         // 0 not connected, 1 connected here, 2 through another workstation
-    int modello = -1;     // model number, -1 when none is chosen
-    int porta = 0;        // serial port number, 0 when none is chosen
+    int modo = 0;     // 0 not connected, 1 connected here, 2 through another workstation
+    int modello = -1; // model number, -1 when none is chosen
+    int porta = 0;    // serial port number, 0 when none is chosen
     QString ip;
     QString portaIp;
 };

@@ -39,10 +39,11 @@ bool RigaTotale::inUso() const {
 }
 
 QStringList vociTotali() {
-    QStringList v{QStringLiteral("CONTANTE"),     QStringLiteral("ASSEGNI"),   QStringLiteral("CARTA CREDITO"),
-                  QStringLiteral("BANCOMAT"),     QStringLiteral("CREDITO"),   QStringLiteral("BUONO PASTO"),
-                  QStringLiteral("PREPAGATO"),    QStringLiteral("N.PAG.SSN"), QStringLiteral("N.PAG.FATTURE")};
-    for (int i = 1; i <= 9; ++i) v << Traduci(QStringLiteral("TOTALE ") + QString::number(i));
+    QStringList v{QStringLiteral("CONTANTE"),  QStringLiteral("ASSEGNI"),   QStringLiteral("CARTA CREDITO"),
+                  QStringLiteral("BANCOMAT"),  QStringLiteral("CREDITO"),   QStringLiteral("BUONO PASTO"),
+                  QStringLiteral("PREPAGATO"), QStringLiteral("N.PAG.SSN"), QStringLiteral("N.PAG.FATTURE")};
+    for (int i = 1; i <= 9; ++i)
+        v << Traduci(QStringLiteral("TOTALE ") + QString::number(i));
     return v;
 }
 
@@ -70,24 +71,29 @@ QString giorniNormalizzati(const QString& testo) {
 
 QList<ProblemaRiga> controllaRepartiTotali(const PaginaRepartiTotali& p) {
     QList<ProblemaRiga> out;
-    const auto nome = [](const char* c, int i) { return QString::fromLatin1(c) + QLatin1Char('_') + QString::number(i); };
+    const auto nome = [](const char* c, int i) {
+        return QString::fromLatin1(c) + QLatin1Char('_') + QString::number(i);
+    };
     for (int i = 0; i < 8; ++i) {
         const RigaReparto& r = p.reparti[static_cast<size_t>(i)];
         if (!r.inUso()) continue;
         if (numeroIniziale(r.repRDC) <= 0) {
-            out << ProblemaRiga{QStringLiteral("reparti"), nome("txRepRDC", i),
-                                Traduci(QStringLiteral("Il numero di reparto del registratore di cassa deve essere "
-                                                       "maggiore di zero"))};
+            out << ProblemaRiga{
+                QStringLiteral("reparti"), nome("txRepRDC", i),
+                Traduci(QStringLiteral("Il numero di reparto del registratore di cassa deve essere "
+                                       "maggiore di zero"))};
             return out;
         }
         if (r.descrizione.trimmed().isEmpty()) {
-            out << ProblemaRiga{QStringLiteral("reparti"), nome("txDesRep", i),
-                                Traduci(QString::fromUtf8("La descrizione del reparto non può essere vuota"))};
+            out << ProblemaRiga{
+                QStringLiteral("reparti"), nome("txDesRep", i),
+                Traduci(QString::fromUtf8("La descrizione del reparto non può essere vuota"))};
             return out;
         }
         if (!r.codIva) {
-            out << ProblemaRiga{QStringLiteral("reparti"), nome("cbIva", i),
-                                Traduci(QStringLiteral("E' indispensabile scegliere il codice IVA del reparto"))};
+            out << ProblemaRiga{
+                QStringLiteral("reparti"), nome("cbIva", i),
+                Traduci(QStringLiteral("E' indispensabile scegliere il codice IVA del reparto"))};
             return out;
         }
     }
@@ -95,14 +101,15 @@ QList<ProblemaRiga> controllaRepartiTotali(const PaginaRepartiTotali& p) {
         const RigaTotale& t = p.totali[static_cast<size_t>(i)];
         if (!t.inUso()) continue;
         if (t.totale < 0) {
-            out << ProblemaRiga{QStringLiteral("totali"), nome("cbTotali", i),
-                                Traduci(QStringLiteral("Deve essere selezionato il totale del registratore di cassa"))};
+            out << ProblemaRiga{
+                QStringLiteral("totali"), nome("cbTotali", i),
+                Traduci(QStringLiteral("Deve essere selezionato il totale del registratore di cassa"))};
             return out;
         }
         if (t.mezzoFE.isEmpty())
-            out << ProblemaRiga{QStringLiteral("totali"), nome("cbMezzoPagFE", i),
-                                QStringLiteral("Deve essere selezionato il mezzo pagamento FE per i tutti i totali"),
-                                false};
+            out << ProblemaRiga{
+                QStringLiteral("totali"), nome("cbMezzoPagFE", i),
+                QStringLiteral("Deve essere selezionato il mezzo pagamento FE per i tutti i totali"), false};
         if (t.descrizione.trimmed().isEmpty()) {
             out << ProblemaRiga{QStringLiteral("totali"), nome("txDesTOT", i),
                                 Traduci(QString::fromUtf8("La descrizione del totale non può essere vuota"))};
@@ -110,9 +117,10 @@ QList<ProblemaRiga> controllaRepartiTotali(const PaginaRepartiTotali& p) {
         }
     }
     if (p.totaleBuoni < 0)
-        out << ProblemaRiga{QStringLiteral("totali"), QStringLiteral("cbTotali_6"),
-                            Traduci(QStringLiteral(
-                                "Deve essere selezionato il totale del registratore di cassa per i buoni pasto"))};
+        out << ProblemaRiga{
+            QStringLiteral("totali"), QStringLiteral("cbTotali_6"),
+            Traduci(QStringLiteral(
+                "Deve essere selezionato il totale del registratore di cassa per i buoni pasto"))};
     return out;
 }
 
@@ -135,8 +143,8 @@ bool leggiRepartiTotali(db::Connection& conn, PaginaRepartiTotali& p) {
     } else {
         ok = false;
     }
-    if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM RDC_TOTALI WHERE TOT_ID < 900 ORDER BY TOT_ID"), conn,
-                          db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
+    if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM RDC_TOTALI WHERE TOT_ID < 900 ORDER BY TOT_ID"),
+                          conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
         for (; !rs.eof(); rs.moveNext()) {
             const int id = Nz(rs.value(QStringLiteral("TOT_ID"))).toInt();
             if (id < 0 || id > 5) continue;
@@ -153,7 +161,8 @@ bool leggiRepartiTotali(db::Connection& conn, PaginaRepartiTotali& p) {
         ok = false;
     }
     p.totaleBuoni = posizioneTotale(read(cfg::BUONIPASTO::TOTALE_Dialog).toUpper());
-    for (int i = 0; i < 8; ++i) p.reparti[static_cast<size_t>(i)].monopolio = gMonopoliRep[static_cast<size_t>(i)];
+    for (int i = 0; i < 8; ++i)
+        p.reparti[static_cast<size_t>(i)].monopolio = gMonopoliRep[static_cast<size_t>(i)];
     return ok;
 }
 
@@ -163,10 +172,11 @@ void salvaRepartiTotali(db::Connection& conn, const PaginaRepartiTotali& p) {
         const RigaReparto& r = p.reparti[static_cast<size_t>(i)];
         conn.execute(QStringLiteral("DELETE FROM RDC_REPARTI WHERE RP_ID = ?"), {i});
         if (numeroIniziale(r.repRDC) <= 0) continue;
-        conn.execute(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_CODIVA, RP_ALIVA, RP_REPRDC, RP_DESCRIZIONE) "
-                                    "VALUES (?, ?, ?, ?, ?)"),
-                     {i, r.codIva ? QVariant(*r.codIva) : QVariant(), LeggiNumero(r.aliquota),
-                      static_cast<int>(numeroIniziale(r.repRDC)), r.descrizione.trimmed()});
+        conn.execute(
+            QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_CODIVA, RP_ALIVA, RP_REPRDC, RP_DESCRIZIONE) "
+                           "VALUES (?, ?, ?, ?, ?)"),
+            {i, r.codIva ? QVariant(*r.codIva) : QVariant(), LeggiNumero(r.aliquota),
+             static_cast<int>(numeroIniziale(r.repRDC)), r.descrizione.trimmed()});
     }
     for (int i = 0; i < 6; ++i) {
         const RigaTotale& t = p.totali[static_cast<size_t>(i)];
@@ -174,13 +184,20 @@ void salvaRepartiTotali(db::Connection& conn, const PaginaRepartiTotali& p) {
             conn.execute(QStringLiteral("DELETE FROM RDC_TOTALI WHERE TOT_ID = ?"), {i});
             continue;
         }
-        const QVariantList valori{t.descrizione.trimmed(), codiceTotale(t.totale), t.inCassa, t.pagato,
-                                  static_cast<int>(LeggiNumero(t.giorni)), t.mezzoFE.right(4), i};
-        if (conn.execute(QStringLiteral("UPDATE RDC_TOTALI SET TOT_DESCRIZIONE = ?, TOT_TOTALE = ?, TOT_IN_CASSA = ?, "
-                                        "TOT_PAGATO = ?, TOT_GIORNI = ?, TOT_MPFE = ? WHERE TOT_ID = ?"),
-                         valori) == 0)
-            conn.execute(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_PAGATO, "
-                                        "TOT_GIORNI, TOT_MPFE, TOT_ID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        const QVariantList valori{t.descrizione.trimmed(),
+                                  codiceTotale(t.totale),
+                                  t.inCassa,
+                                  t.pagato,
+                                  static_cast<int>(LeggiNumero(t.giorni)),
+                                  t.mezzoFE.right(4),
+                                  i};
+        if (conn.execute(
+                QStringLiteral("UPDATE RDC_TOTALI SET TOT_DESCRIZIONE = ?, TOT_TOTALE = ?, TOT_IN_CASSA = ?, "
+                               "TOT_PAGATO = ?, TOT_GIORNI = ?, TOT_MPFE = ? WHERE TOT_ID = ?"),
+                valori) == 0)
+            conn.execute(QStringLiteral(
+                             "INSERT INTO RDC_TOTALI (TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_PAGATO, "
+                             "TOT_GIORNI, TOT_MPFE, TOT_ID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                          valori);
     }
     tr.commit();

@@ -46,9 +46,9 @@ public:
 };
 
 struct RisultatoSalvataggio {
-    bool completo = false;     // the sequence reached its end
+    bool completo = false; // the sequence reached its end
     bool registroApplicato = false;
-    QString fermatoA;          // the step that ended it: "diritti", "connessione", "database" ...
+    QString fermatoA; // the step that ended it: "diritti", "connessione", "database" ...
 };
 
 // Runs the save sequence. `pagineCaricate` says whether the pages of the

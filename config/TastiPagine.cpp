@@ -29,10 +29,11 @@ std::optional<QString> fileImmagine(const QString& dataPath, const QString& nome
 bool leggiTasti(db::Connection& conn, std::vector<RigaTasto>& tasti) {
     tasti.clear();
     db::Recordset rs;
-    if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT TASTIRAPIDI.*, RDC_REPARTI.RP_DESCRIZIONE FROM TASTIRAPIDI LEFT JOIN "
-                                          "RDC_REPARTI ON RDC_REPARTI.RP_ID = TASTIRAPIDI.TR_REPARTO ORDER BY TR_ID"),
-                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly))
+    if (!db::ApriRecordset(
+            rs,
+            QStringLiteral("SELECT TASTIRAPIDI.*, RDC_REPARTI.RP_DESCRIZIONE FROM TASTIRAPIDI LEFT JOIN "
+                           "RDC_REPARTI ON RDC_REPARTI.RP_ID = TASTIRAPIDI.TR_REPARTO ORDER BY TR_ID"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly))
         return false;
     for (; !rs.eof(); rs.moveNext()) {
         const auto t = [&rs](const char* c) { return NzStr(rs.value(QString::fromLatin1(c)), QString()); };
@@ -85,8 +86,9 @@ QStringList differenzePrezzo(db::Connection& conn, const std::vector<RigaTasto>&
 }
 
 QString testoDifferenzePrezzo(const QStringList& righe) {
-    return QStringLiteral("Ci sono queste differenze di prezzo tra quanto impostato nei pulsanti e l'anagrafica "
-                          "articoli:\r\n") +
+    return QStringLiteral(
+               "Ci sono queste differenze di prezzo tra quanto impostato nei pulsanti e l'anagrafica "
+               "articoli:\r\n") +
            righe.join(QString()) +
            QStringLiteral("Adeguare le anagrafiche o i pulsanti per evitare anomalie nelle scontistiche");
 }
@@ -97,12 +99,13 @@ void salvaTasti(db::Connection& conn, const std::vector<RigaTasto>& tasti) {
     int id = 0;
     for (const RigaTasto& r : tasti) {
         ++id;
-        conn.execute(QStringLiteral("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, "
-                                    "TR_REPARTO, TR_PREZZO, TR_IMGPATH, TR_PESATA, TR_PAGINA) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                     {id, r.codice, r.descTasto, r.descrizione, static_cast<int>(LeggiNumero(r.codReparto)),
-                      QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.prezzo))), r.immagine,
-                      LeggiNumero(r.pesata) != 0, static_cast<int>(LeggiNumero(r.pagina))});
+        conn.execute(
+            QStringLiteral("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, "
+                           "TR_REPARTO, TR_PREZZO, TR_IMGPATH, TR_PESATA, TR_PAGINA) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, r.codice, r.descTasto, r.descrizione, static_cast<int>(LeggiNumero(r.codReparto)),
+             QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.prezzo))), r.immagine,
+             LeggiNumero(r.pesata) != 0, static_cast<int>(LeggiNumero(r.pagina))});
     }
     tr.commit();
 }
@@ -113,7 +116,8 @@ void salvaPagine(db::Connection& conn, const std::array<PaginaTasti, 8>& pagine)
     for (int i = 0; i < 8; ++i) {
         const PaginaTasti& p = pagine[static_cast<size_t>(i)];
         conn.execute(
-            QStringLiteral("INSERT INTO PAGINETASTIRAPIDI (PTR_ID, PTR_DESCRIZIONE, PTR_IMGPATH) VALUES (?, ?, ?)"),
+            QStringLiteral(
+                "INSERT INTO PAGINETASTIRAPIDI (PTR_ID, PTR_DESCRIZIONE, PTR_IMGPATH) VALUES (?, ?, ?)"),
             {i, p.descrizione, p.immagine});
     }
     // The server's identity would otherwise hand out 1 next, a key taken.

@@ -16,8 +16,8 @@ class Connection;
 struct RigaTasto {
     QString codice;
     QString descrizione;
-    QString prezzo;   // as shown, formatted with gFormatoValuta
-    QString reparto;  // the department's description
+    QString prezzo;  // as shown, formatted with gFormatoValuta
+    QString reparto; // the department's description
     QString descTasto;
     QString codReparto; // the department's number
     QString immagine;   // the picture name as stored

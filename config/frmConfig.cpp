@@ -1,9 +1,9 @@
 #include "config/frmConfig.h"
 
-#include "config/OpzioniPostazione.h"
-#include "config/RegistroConfig.h"
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
+#include "config/OpzioniPostazione.h"
+#include "config/RegistroConfig.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
@@ -45,7 +45,6 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 namespace bn {
@@ -196,9 +195,11 @@ frmConfig::frmConfig(QWidget* parent) : QWidget(parent) {
     TabStrip->addTab(picTotali, Traduci(QStringLiteral("Totali")));
     TabStrip->addTab(picTastiRapidi, Traduci(QStringLiteral("Tasti rapidi")));
     TabStrip->addTab(picPagine, Traduci(QStringLiteral("Pagine tasti rapidi")));
-    static const QStringList chiavi{QStringLiteral("generali"), QStringLiteral("reparti"), QStringLiteral("totali"),
-                                    QStringLiteral("tastirapidi"), QStringLiteral("pagine")};
-    for (int i = 0; i < chiavi.size(); ++i) TabStrip->widget(i)->setProperty("chiave", chiavi.at(i));
+    static const QStringList chiavi{QStringLiteral("generali"), QStringLiteral("reparti"),
+                                    QStringLiteral("totali"), QStringLiteral("tastirapidi"),
+                                    QStringLiteral("pagine")};
+    for (int i = 0; i < chiavi.size(); ++i)
+        TabStrip->widget(i)->setProperty("chiave", chiavi.at(i));
     connect(TabStrip, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) frMonopoli->setVisible(ckMonopoli->isChecked());
     });
@@ -343,7 +344,8 @@ QWidget* frmConfig::creaRegistro() {
     lbNumReg->setObjectName(QStringLiteral("lbNumReg"));
     cbNumReg = new QComboBox;
     cbNumReg->setObjectName(QStringLiteral("cbNumReg"));
-    for (int i = 0; i <= 9; ++i) cbNumReg->addItem(QString::number(i));
+    for (int i = 0; i <= 9; ++i)
+        cbNumReg->addItem(QString::number(i));
     cbNumReg->setCurrentIndex(-1);
     connect(cbNumReg, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
     auto* numero = new QHBoxLayout;
@@ -355,7 +357,8 @@ QWidget* frmConfig::creaRegistro() {
     picRegistratore->setObjectName(QStringLiteral("picRegistratore"));
     lstModelli = new QComboBox;
     lstModelli->setObjectName(QStringLiteral("lstModelli"));
-    for (const ModelloElenco& m : elencoModelli()) lstModelli->addItem(m.didascalia, m.numero);
+    for (const ModelloElenco& m : elencoModelli())
+        lstModelli->addItem(m.didascalia, m.numero);
     lstModelli->setCurrentIndex(-1);
     lstCom = new QComboBox;
     lstCom->setObjectName(QStringLiteral("lstCom"));
@@ -373,7 +376,8 @@ QWidget* frmConfig::creaRegistro() {
         segnaGenerali();
     });
     connect(lstCom, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
-    for (QLineEdit* t : {txIP, txPort}) connect(t, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
+    for (QLineEdit* t : {txIP, txPort})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
     auto* gr = new QGridLayout(picRegistratore);
     gr->setContentsMargins(0, 0, 0, 0);
     auto* tipo = new QLabel(Traduci(QStringLiteral("tipo di registratore")));
@@ -386,8 +390,10 @@ QWidget* frmConfig::creaRegistro() {
     gr->addWidget(txPort, 4, 1);
     auto* strumenti = new QVBoxLayout;
     strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")));
-    strumenti->addWidget(pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")));
-    strumenti->addWidget(pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")));
     strumenti->addWidget(
         pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")));
     strumenti->addStretch();
@@ -479,7 +485,8 @@ QWidget* frmConfig::creaPannelloGenerale() {
         return a->text().size() > b->text().size();
     });
     const int righe = static_cast<int>((caselle.size() + 1) / 2);
-    for (int n = 0; n < caselle.size(); ++n) g->addWidget(caselle.at(n), n % righe, n / righe);
+    for (int n = 0; n < caselle.size(); ++n)
+        g->addWidget(caselle.at(n), n % righe, n / righe);
     int riga = righe;
 
     frNomi = new QGroupBox(Traduci(QStringLiteral("nomi tabelle")));
@@ -513,7 +520,8 @@ QWidget* frmConfig::creaPannelloGenerale() {
             if (on) segnaGenerali();
         });
     }
-    auto* frBackup = new QGroupBox(Traduci(QStringLiteral(".    a chiusura cassa effettua backup ed eventuale pulizia locale")));
+    auto* frBackup = new QGroupBox(
+        Traduci(QStringLiteral(".    a chiusura cassa effettua backup ed eventuale pulizia locale")));
     frBackup->setObjectName(QStringLiteral("frBackup"));
     ckBackup = casella(QStringLiteral("ckBackup"), QString());
     ckPulizia = casella(QStringLiteral("ckPulizia"),
@@ -525,12 +533,14 @@ QWidget* frmConfig::creaPannelloGenerale() {
     sfoglia->setCaption(QStringLiteral("..."));
     sfoglia->setMinimumSize(30, 24);
     connect(sfoglia, &stMultiButton::Click, this, [this] {
-        const QString c = QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
+        const QString c =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
         if (c.isEmpty()) return;
         lbBackupPath->setText(c);
         segnaNomi();
     });
-    for (QCheckBox* c : {ckBackup, ckPulizia}) connect(c, &QCheckBox::toggled, this, [this] { segnaNomi(); });
+    for (QCheckBox* c : {ckBackup, ckPulizia})
+        connect(c, &QCheckBox::toggled, this, [this] { segnaNomi(); });
     auto* lb = new QGridLayout(frBackup);
     lb->addWidget(ckBackup, 0, 0);
     lb->addWidget(etichetta(QStringLiteral("backup su")), 0, 1);
@@ -573,15 +583,17 @@ QWidget* frmConfig::creaPannelloNegozio() {
     auto* g = new QGridLayout(frDatiPV);
     int i = 0;
     for (const Campo& c : campi) {
-        *c.box = casellaTesto(QString::fromUtf8(c.nome), larghezzaColonnaNegozio(QString::fromLatin1(c.colonna)));
+        *c.box =
+            casellaTesto(QString::fromUtf8(c.nome), larghezzaColonnaNegozio(QString::fromLatin1(c.colonna)));
         connect(*c.box, &QLineEdit::textChanged, this, [this] { segnaNegozio(); });
         const int riga = i;
         g->addWidget(etichetta(QString::fromUtf8(c.didascalia)), riga / 2, (riga % 2) * 2);
         g->addWidget(*c.box, riga / 2, (riga % 2) * 2 + 1);
         ++i;
     }
-    g->addWidget(pulsante(QStringLiteral("cmdConfReg"), QStringLiteral("configura registratore (ove previsto)")),
-                 (i + 1) / 2, 0, 1, 2);
+    g->addWidget(
+        pulsante(QStringLiteral("cmdConfReg"), QStringLiteral("configura registratore (ove previsto)")),
+        (i + 1) / 2, 0, 1, 2);
     g->setRowStretch((i + 1) / 2 + 1, 1);
     return frDatiPV;
 }
@@ -592,22 +604,24 @@ QWidget* frmConfig::creaPannelloPeriodiche() {
     cbTipoNumerazione = new QComboBox;
     cbTipoNumerazione->setObjectName(QStringLiteral("cbTipoNumerazione"));
     compatta(cbTipoNumerazione, 30);
-    static const char* tipi[] = {
-        "numerazione annuale standard",
-        "numerazione annuale seguita da anno a 4 cifre (1/2013)",
-        "numerazione annuale seguita da anno a 2 cifre (1/13)",
-        "numerazione annuale preceduta da anno a 4 cifre (2013/1)",
-        "numerazione annuale preceduta da anno a 2 cifre (13/1)",
-        "numerazione composta da anno a 2 cifre e numeratore 6 cifre (13000001)"};
-    for (const char* t : tipi) cbTipoNumerazione->addItem(Traduci(QString::fromLatin1(t)));
+    static const char* tipi[] = {"numerazione annuale standard",
+                                 "numerazione annuale seguita da anno a 4 cifre (1/2013)",
+                                 "numerazione annuale seguita da anno a 2 cifre (1/13)",
+                                 "numerazione annuale preceduta da anno a 4 cifre (2013/1)",
+                                 "numerazione annuale preceduta da anno a 2 cifre (13/1)",
+                                 "numerazione composta da anno a 2 cifre e numeratore 6 cifre (13000001)"};
+    for (const char* t : tipi)
+        cbTipoNumerazione->addItem(Traduci(QString::fromLatin1(t)));
     cbTipoNumerazione->setCurrentIndex(-1);
     connect(cbTipoNumerazione, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
     auto* l = new QVBoxLayout(frPeriodiche);
     l->addWidget(etichetta(QStringLiteral("tipo numerazione fatture")));
     l->addWidget(cbTipoNumerazione);
-    l->addWidget(pulsante(QStringLiteral("cmdAzzeramentiAnnuali"),
-                          QStringLiteral("azzeramento annuale numeratori (fatture, note cred., ricevute fisc. etc.)")));
-    l->addWidget(pulsante(QStringLiteral("cmdCaricaDati"), QStringLiteral("carica dati da backup progressivo")));
+    l->addWidget(pulsante(
+        QStringLiteral("cmdAzzeramentiAnnuali"),
+        QStringLiteral("azzeramento annuale numeratori (fatture, note cred., ricevute fisc. etc.)")));
+    l->addWidget(
+        pulsante(QStringLiteral("cmdCaricaDati"), QStringLiteral("carica dati da backup progressivo")));
     l->addStretch();
     return frPeriodiche;
 }
@@ -629,13 +643,14 @@ QWidget* frmConfig::creaPannelloFE() {
     cbProvinciaRea->setObjectName(QStringLiteral("cbProvinciaRea"));
     cbRegimeFiscale = new QComboBox;
     cbRegimeFiscale->setObjectName(QStringLiteral("cbRegimeFiscale"));
-    for (QComboBox* cb : {cbProvincia, cbProvinciaRea, cbRegimeFiscale}) compatta(cb, 20);
+    for (QComboBox* cb : {cbProvincia, cbProvinciaRea, cbRegimeFiscale})
+        compatta(cb, 20);
     ckSocioUnico = casella(QStringLiteral("ckSocioUnico"), QStringLiteral("socio unico"));
     ckLiquidazione = casella(QStringLiteral("ckLiquidazione"), QStringLiteral("in liquidazione"));
     ckAbilitaFatturaElettronica =
         casella(QStringLiteral("ckAbilitaFatturaElettronica"), QStringLiteral("abilita fattura elettronica"));
-    for (QLineEdit* t : {txIndirizzoSede, txCAPSede, txComune, txNumeroREA, txCapitaleSociale, txCodDest, txPEC,
-                         txCodiceFiscale})
+    for (QLineEdit* t : {txIndirizzoSede, txCAPSede, txComune, txNumeroREA, txCapitaleSociale, txCodDest,
+                         txPEC, txCodiceFiscale})
         connect(t, &QLineEdit::textChanged, this, [this] { segnaNegozio(); });
     for (QComboBox* c : {cbProvincia, cbProvinciaRea, cbRegimeFiscale})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { segnaNegozio(); });
@@ -691,9 +706,10 @@ QWidget* frmConfig::creaReparti() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("picReparti"));
     auto* g = new QGridLayout;
-    static const char* titoli[] = {"descrizione", "reparto RDC", "aliquota IVA", "codice IVA (per vendite a rep.)",
-                                   "aspetto"};
-    for (int c = 0; c < 5; ++c) g->addWidget(etichetta(QString::fromLatin1(titoli[c])), 0, c);
+    static const char* titoli[] = {"descrizione", "reparto RDC", "aliquota IVA",
+                                   "codice IVA (per vendite a rep.)", "aspetto"};
+    for (int c = 0; c < 5; ++c)
+        g->addWidget(etichetta(QString::fromLatin1(titoli[c])), 0, c);
     frMonopoli = new QGroupBox(Traduci(QStringLiteral("monopolio")));
     frMonopoli->setObjectName(QStringLiteral("frMonopoli"));
     frMonopoli->setVisible(false);
@@ -711,7 +727,8 @@ QWidget* frmConfig::creaReparti() {
         cbIva[s] = new QComboBox;
         cbIva[s]->setObjectName(indice("cbIva", i));
         compatta(cbIva[s], 14);
-        ckMonopolio[s] = casella(indice("ckMonopolio", i), QStringLiteral("reparto ") + QString::number(i + 1), false);
+        ckMonopolio[s] =
+            casella(indice("ckMonopolio", i), QStringLiteral("reparto ") + QString::number(i + 1), false);
         stRep[s] = new stMultiButton;
         stRep[s]->setObjectName(indice("stRep", i));
         stRep[s]->setMinimumSize(90, 26);
@@ -748,7 +765,8 @@ QWidget* frmConfig::creaReparti() {
         connect(ckMonopolio[s], &QCheckBox::toggled, this, [this] { segnaRepartiTotali(); });
     }
     auto* basso = new QHBoxLayout;
-    basso->addWidget(pulsante(QStringLiteral("cmdTabIva"), QStringLiteral("visualizza/modifica tabella IVA")));
+    basso->addWidget(
+        pulsante(QStringLiteral("cmdTabIva"), QStringLiteral("visualizza/modifica tabella IVA")));
     basso->addStretch();
     auto* sinistra = new QVBoxLayout;
     sinistra->addLayout(g);
@@ -764,8 +782,8 @@ QWidget* frmConfig::creaTotali() {
     auto* w = new QWidget;
     w->setObjectName(QStringLiteral("picTotali"));
     auto* g = new QGridLayout;
-    static const char* titoli[] = {"descrizione", "totale assegnato", "presente in cassa", "considera come pagato",
-                                   "giorni scadenza", "aspetto risultante"};
+    static const char* titoli[] = {"descrizione",           "totale assegnato", "presente in cassa",
+                                   "considera come pagato", "giorni scadenza",  "aspetto risultante"};
     for (int c = 0; c < 6; ++c) {
         QLabel* t = etichetta(QString::fromLatin1(titoli[c]));
         t->setWordWrap(true);
@@ -788,8 +806,9 @@ QWidget* frmConfig::creaTotali() {
         if (i == 6) {
             stTot[s]->setCaption(QStringLiteral("BUONI PASTO"));
             connect(cbTotali[s], &QComboBox::currentIndexChanged, this, [this] { segnaRepartiTotali(); });
-            g->addWidget(pulsante(QStringLiteral("cmdGestioneBuoniPasto"), QStringLiteral("TIPI BUONI PASTO")), i + 1,
-                         6);
+            g->addWidget(
+                pulsante(QStringLiteral("cmdGestioneBuoniPasto"), QStringLiteral("TIPI BUONI PASTO")), i + 1,
+                6);
             continue;
         }
         txDesTOT[s] = casellaTesto(indice("txDesTOT", i));
@@ -813,7 +832,8 @@ QWidget* frmConfig::creaTotali() {
             segnaRepartiTotali();
         });
         connect(txGiorni[s], &QLineEdit::textChanged, this, [this] { segnaRepartiTotali(); });
-        onFieldExit(txGiorni[s], [this, s] { txGiorni[s]->setText(giorniNormalizzati(txGiorni[s]->text())); });
+        onFieldExit(txGiorni[s],
+                    [this, s] { txGiorni[s]->setText(giorniNormalizzati(txGiorni[s]->text())); });
         for (QCheckBox* c : {ckInCassa[s], ckPagato[s]})
             connect(c, &QCheckBox::toggled, this, [this] { segnaRepartiTotali(); });
         connect(cbMezzoPagFE[s], &QComboBox::currentIndexChanged, this, [this] { segnaRepartiTotali(); });
@@ -841,12 +861,13 @@ QWidget* frmConfig::creaTasti() {
     LVTasti = new QTreeWidget;
     LVTasti->setObjectName(QStringLiteral("LVTasti"));
     LVTasti->setRootIsDecorated(false);
-    LVTasti->setHeaderLabels({Traduci(QStringLiteral("codice")), Traduci(QStringLiteral("descrizione")),
-                              Traduci(QStringLiteral("prezzo")), Traduci(QStringLiteral("reparto")),
-                              Traduci(QStringLiteral("descrizione tasto")),
-                              QStringLiteral("codice reparto (nascosto)"), QStringLiteral("file immagine (nascosto)"),
-                              QStringLiteral("pesata"), QStringLiteral("pagina")});
-    for (int c = 5; c < 9; ++c) LVTasti->setColumnHidden(c, true);
+    LVTasti->setHeaderLabels(
+        {Traduci(QStringLiteral("codice")), Traduci(QStringLiteral("descrizione")),
+         Traduci(QStringLiteral("prezzo")), Traduci(QStringLiteral("reparto")),
+         Traduci(QStringLiteral("descrizione tasto")), QStringLiteral("codice reparto (nascosto)"),
+         QStringLiteral("file immagine (nascosto)"), QStringLiteral("pesata"), QStringLiteral("pagina")});
+    for (int c = 5; c < 9; ++c)
+        LVTasti->setColumnHidden(c, true);
     connect(LVTasti, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem* it) { selezionaTasto(LVTasti->indexOfTopLevelItem(it)); });
 
@@ -863,7 +884,8 @@ QWidget* frmConfig::creaTasti() {
     compatta(cbRepTasto, 12);
     cbPagina = new QComboBox;
     cbPagina->setObjectName(QStringLiteral("cbPagina"));
-    for (int i = 1; i <= 8; ++i) cbPagina->addItem(QString::number(i));
+    for (int i = 1; i <= 8; ++i)
+        cbPagina->addItem(QString::number(i));
     cbPagina->setCurrentIndex(-1);
     ckPesata = casella(QStringLiteral("ckPesata"), QStringLiteral("pesata bilancia"));
     cmdKey = new stMultiButton;
@@ -993,7 +1015,8 @@ void frmConfig::mostraPagina(const QString& chiave) {
 
 void frmConfig::mostraPannello(int indice) {
     if (indice < 0 || indice > 3) return;
-    if (!opDati[static_cast<size_t>(indice)]->isChecked()) opDati[static_cast<size_t>(indice)]->setChecked(true);
+    if (!opDati[static_cast<size_t>(indice)]->isChecked())
+        opDati[static_cast<size_t>(indice)]->setChecked(true);
     pannelli->setCurrentIndex(indice);
     for (int i = 0; i < 4; ++i) {
         QRadioButton* o = opDati[static_cast<size_t>(i)];
@@ -1082,9 +1105,10 @@ DatiDatabase frmConfig::datiDatabase() const {
 
 void frmConfig::modoRegistro(int modo) {
     const bool altra = modo == 2;
-    for (QWidget* w : std::initializer_list<QWidget*>{lbNumReg, cbNumReg, findChild<QWidget*>(QStringLiteral("ckApriCassetto")),
-                                                      findChild<QWidget*>(QStringLiteral("ckBuoniSuSF")),
-                                                      findChild<QWidget*>(QStringLiteral("ckScontrinoParlante"))})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             lbNumReg, cbNumReg, findChild<QWidget*>(QStringLiteral("ckApriCassetto")),
+             findChild<QWidget*>(QStringLiteral("ckBuoniSuSF")),
+             findChild<QWidget*>(QStringLiteral("ckScontrinoParlante"))})
         if (w) w->setVisible(altra);
     picRiceFis->setVisible(!altra);
     picRegistratore->setVisible(modo == 1);
@@ -1102,8 +1126,8 @@ void frmConfig::caricaRegistro() {
     }
     if (gPortaRDC <= 0 || lstCom->findData(static_cast<int>(gPortaRDC)) < 0) lstCom->setCurrentIndex(-1);
     txIP->setText(read(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("IP"), QString()}));
-    txPort->setText(QString::number(static_cast<qint64>(Val(
-        read(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QStringLiteral("9100")})))));
+    txPort->setText(QString::number(static_cast<qint64>(Val(read(
+        UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QStringLiteral("9100")})))));
     lstModelli->setCurrentIndex(posizioneModello(gModelloRDC));
 }
 
@@ -1118,7 +1142,8 @@ void frmConfig::carica() {
     const auto voci = [](QComboBox* cb, const QList<QPair<QString, QString>>& codici) {
         QSignalBlocker b(cb);
         cb->clear();
-        for (const auto& [codice, descrizione] : codici) cb->addItem(descrizione + QString(100, QLatin1Char(' ')) + codice);
+        for (const auto& [codice, descrizione] : codici)
+            cb->addItem(descrizione + QString(100, QLatin1Char(' ')) + codice);
         cb->setCurrentIndex(-1);
     };
     if (servizi().province) {
@@ -1130,9 +1155,8 @@ void frmConfig::carica() {
     selezionaCodice(cbProvincia, gAzSedeProvincia, 2);
     selezionaCodice(cbProvinciaRea, gAzProvinciaREA, 2);
     selezionaCodice(cbRegimeFiscale, gAzRegimeFiscale, 4);
-    cbTipoNumerazione->setCurrentIndex(gTipoNumeratoreFatture >= 0 && gTipoNumeratoreFatture <= 5
-                                           ? gTipoNumeratoreFatture
-                                           : -1);
+    cbTipoNumerazione->setCurrentIndex(
+        gTipoNumeratoreFatture >= 0 && gTipoNumeratoreFatture <= 5 ? gTipoNumeratoreFatture : -1);
     const int numero = static_cast<int>(LeggiNumero(read(cfg::RDC::NumeroRDC)));
     cbNumReg->setCurrentIndex(numero >= 0 && numero <= 9 ? numero : -1);
     const int stato = static_cast<int>(LeggiNumero(read(cfg::RDC::Stato)));
@@ -1146,7 +1170,8 @@ void frmConfig::carica() {
     for (QComboBox* cb : {cbStampanteRicevute, cbStampanteNonFiscale}) {
         cb->clear();
         cb->addItem(QStringLiteral("nessuna"), 0);
-        for (const QString& p : porte) cb->addItem(p, numeroPorta(p));
+        for (const QString& p : porte)
+            cb->addItem(p, numeroPorta(p));
     }
     cbStampanteRicevute->setCurrentIndex(cbStampanteRicevute->findData(
         portaSelezionata(porte, read(cfg::RDC::PortaStampanteRicevutaFiscale))));
@@ -1159,7 +1184,8 @@ void frmConfig::carica() {
     for (const OpzioneCasella& o : catalogoOpzioni())
         if (auto* c = findChild<QCheckBox*>(o.controllo)) c->setChecked(opzioneSpuntata(o));
     ckMonopoli->setChecked(read(cfg::MONOPOLI::ATTIVATO) == u"1");
-    for (size_t i = 0; i < 8; ++i) ckMonopolio[i]->setChecked(gMonopoliRep[i]);
+    for (size_t i = 0; i < 8; ++i)
+        ckMonopolio[i]->setChecked(gMonopoliRep[i]);
     ckBackup->setChecked(LeggiNumero(read(cfg::Config::BackupSuChiusure)) != 0);
     ckPulizia->setChecked(LeggiNumero(read(cfg::Config::PuliziaSuChiusure)) != 0);
     lbBackupPath->setText(read(cfg::Config::PercorsoBackup));
@@ -1174,17 +1200,19 @@ void frmConfig::carica() {
         cmdOperatori->setVisible(gOpAdmin);
         // e-invoice payment means
         db::Recordset rs;
-        if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM MODALITAPAGAMENTOFE ORDER BY MP_DESCRIZIONE"), *m_conn,
-                              db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
+        if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM MODALITAPAGAMENTOFE ORDER BY MP_DESCRIZIONE"),
+                              *m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
             for (; !rs.eof(); rs.moveNext()) {
                 const QString voce = NzStr(rs.value(QStringLiteral("MP_DESCRIZIONE")), QString()) +
                                      QString(50, QLatin1Char(' ')) +
                                      NzStr(rs.value(QStringLiteral("MP_CODICE")), QString());
-                for (QComboBox* cb : cbMezzoPagFE) cb->addItem(voce);
+                for (QComboBox* cb : cbMezzoPagFE)
+                    cb->addItem(voce);
             }
             rs.close();
         }
-        for (QComboBox* cb : cbMezzoPagFE) cb->setCurrentIndex(-1);
+        for (QComboBox* cb : cbMezzoPagFE)
+            cb->setCurrentIndex(-1);
 
         DatiNegozio d;
         leggiNegozio(*m_conn, d);
@@ -1268,8 +1296,8 @@ void frmConfig::carica() {
         leggiTasti(*m_conn, tasti);
         for (const RigaTasto& r : tasti) {
             auto* it = new QTreeWidgetItem(LVTasti, QStringList{r.codice, r.descrizione, r.prezzo, r.reparto,
-                                                                r.descTasto, r.codReparto, r.immagine, r.pesata,
-                                                                r.pagina});
+                                                                r.descTasto, r.codReparto, r.immagine,
+                                                                r.pesata, r.pagina});
             if (const auto f = fileImmagine(gDataPath, r.immagine)) it->setIcon(0, QIcon(*f));
         }
         std::array<PaginaTasti, 8> pagine;
@@ -1296,7 +1324,8 @@ void frmConfig::carica() {
     // final steps
     cmdSalva->setEnabled(false);
     segni.negozio = segni.db = segni.repartiTotali = segni.tasti = false;
-    if (auto* r = findChild<QWidget*>(QStringLiteral("cmdStampantiRistorazione"))) r->setVisible(gRistorazione);
+    if (auto* r = findChild<QWidget*>(QStringLiteral("cmdStampantiRistorazione")))
+        r->setVisible(gRistorazione);
     ImpostaStileForm(*this);
     TabStrip->setCurrentIndex(0);
     mostraPannello(1);
@@ -1383,7 +1412,8 @@ std::array<PaginaTasti, 8> frmConfig::datiPagine() const {
 // ---------------------------------------------------------------- key editor
 
 void frmConfig::aggiungiTasto() {
-    for (QLineEdit* t : {txImgPath, txCodArt, txDesArt, txPrezzo, txDesTasArt}) t->clear();
+    for (QLineEdit* t : {txImgPath, txCodArt, txDesArt, txPrezzo, txDesTasArt})
+        t->clear();
     cbRepTasto->setCurrentIndex(-1);
     picDatiArt->show();
     LVTasti->clearSelection();
@@ -1491,17 +1521,21 @@ public:
                 m_f.txCatMer2->setText(d.catMer2);
             }
             using namespace cfg;
-            write(Config::BackupSuChiusure, m_f.ckBackup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            write(Config::BackupSuChiusure,
+                  m_f.ckBackup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
             write(Config::PercorsoBackup, m_f.lbBackupPath->text());
-            write(Config::PuliziaSuChiusure, m_f.ckPulizia->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            write(Config::PuliziaSuChiusure,
+                  m_f.ckPulizia->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         });
     }
 
     EsitoPasso generali() override {
         using namespace cfg;
         const SceltaRegistro s = scelta();
-        if (registroApplicabile(s) && collegamentoModello(s.modello) == Collegamento::Rete && !portaTcp(s.portaIp)) {
-            avviso(Traduci(QStringLiteral("La porta TCP del registratore deve essere compresa tra 1 e 65535")));
+        if (registroApplicabile(s) && collegamentoModello(s.modello) == Collegamento::Rete &&
+            !portaTcp(s.portaIp)) {
+            avviso(
+                Traduci(QStringLiteral("La porta TCP del registratore deve essere compresa tra 1 e 65535")));
             m_f.focus(QStringLiteral("txPort"));
             return EsitoPasso::Fine;
         }
@@ -1525,7 +1559,8 @@ public:
                   m_f.txIP->text().trimmed());
             write(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QString()},
                   m_f.txPort->text().trimmed());
-            write(MONOPOLI::ATTIVATO, m_f.ckMonopoli->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            write(MONOPOLI::ATTIVATO,
+                  m_f.ckMonopoli->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
             gMonopoli = m_f.ckMonopoli->isChecked();
             gTipoNumeratoreFatture = std::max(0, m_f.cbTipoNumerazione->currentIndex());
             write(CONFIG::TIPONUMERATOREFATTURE, QString::number(gTipoNumeratoreFatture));
@@ -1585,7 +1620,8 @@ public:
 private:
     bool fallita(const QString& precedente) {
         gConnectionString = precedente;
-        avviso(Traduci(QStringLiteral("Impossibile connettersi al database. Rivedere i dati di configurazione")));
+        avviso(Traduci(
+            QStringLiteral("Impossibile connettersi al database. Rivedere i dati di configurazione")));
         return false;
     }
 
@@ -1600,8 +1636,7 @@ private:
         return s;
     }
 
-    template <typename F>
-    EsitoPasso protetto(F&& f) {
+    template <typename F> EsitoPasso protetto(F&& f) {
         try {
             f();
             return EsitoPasso::Avanti;

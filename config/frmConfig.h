@@ -147,8 +147,9 @@ public:
     QLineEdit *txCodPV = nullptr, *txRagSoc = nullptr, *txRigaMarchio = nullptr, *txIndirizzo = nullptr,
               *txCAP = nullptr, *txCitta = nullptr, *txPIVA = nullptr, *txTel = nullptr, *txFax = nullptr,
               *txMail = nullptr, *txWWW = nullptr, *txUltimaRiga = nullptr;
-    QLineEdit *txCodiceFiscale = nullptr, *txPEC = nullptr, *txCodDest = nullptr, *txCapitaleSociale = nullptr,
-              *txNumeroREA = nullptr, *txComune = nullptr, *txCAPSede = nullptr, *txIndirizzoSede = nullptr;
+    QLineEdit *txCodiceFiscale = nullptr, *txPEC = nullptr, *txCodDest = nullptr,
+              *txCapitaleSociale = nullptr, *txNumeroREA = nullptr, *txComune = nullptr, *txCAPSede = nullptr,
+              *txIndirizzoSede = nullptr;
     QComboBox *cbProvincia = nullptr, *cbProvinciaRea = nullptr, *cbRegimeFiscale = nullptr;
     QCheckBox *ckSocioUnico = nullptr, *ckLiquidazione = nullptr, *ckAbilitaFatturaElettronica = nullptr;
 

@@ -31,10 +31,11 @@ protected:
     // Makes the writes of a table that meet a condition fail, on either engine.
     void guasto(const QString& tabella, const QString& evento, const QString& condizione) {
         if (isSqlite()) {
-            exec("CREATE TRIGGER guasto_" + tabella + " BEFORE " + evento + " ON " + tabella + " WHEN " + condizione +
-                 " BEGIN SELECT RAISE(ABORT, 'guasto'); END");
+            exec("CREATE TRIGGER guasto_" + tabella + " BEFORE " + evento + " ON " + tabella + " WHEN " +
+                 condizione + " BEGIN SELECT RAISE(ABORT, 'guasto'); END");
         } else {
-            exec("CREATE OR REPLACE FUNCTION guasto() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ "
+            exec("CREATE OR REPLACE FUNCTION guasto() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; "
+                 "END $$ "
                  "LANGUAGE plpgsql");
             exec("CREATE TRIGGER guasto_" + tabella + " BEFORE " + evento + " ON " + tabella +
                  " FOR EACH ROW WHEN (" + condizione + ") EXECUTE FUNCTION guasto()");
@@ -98,7 +99,8 @@ TEST_P(GruppiConfigTest, CaptionsGetTheirDefaults) {
 }
 
 TEST_P(GruppiConfigTest, DepartmentsAndTotalsAreWrittenTogether) {
-    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (5, 'VECCHIO', 1, 4, 5)");
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (5, "
+         "'VECCHIO', 1, 4, 5)");
     PaginaRepartiTotali p;
     p.reparti[0] = RigaReparto{"  PANE ", "1", "5,5", 2, true};
     p.reparti[1] = RigaReparto{"LATTE", "2", "10", 3, false};
@@ -109,7 +111,8 @@ TEST_P(GruppiConfigTest, DepartmentsAndTotalsAreWrittenTogether) {
     EXPECT_EQ(rows("SELECT RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"),
               (QStringList{"0|PANE|2|1", "1|LATTE|3|2"}));
     EXPECT_DOUBLE_EQ(scalar("SELECT RP_ALIVA FROM RDC_REPARTI WHERE RP_ID = 0").toDouble(), 5.5);
-    EXPECT_EQ(rows("SELECT TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_MPFE FROM RDC_TOTALI WHERE TOT_ID < 6 ORDER BY TOT_ID"),
+    EXPECT_EQ(rows("SELECT TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_MPFE FROM RDC_TOTALI WHERE TOT_ID < 6 "
+                   "ORDER BY TOT_ID"),
               (QStringList{"0|CARTA CREDITO|CARTACREDITO|MP08", "1|TOTALE 3|T3|"}));
     EXPECT_EQ(read(cfg::BUONIPASTO::TOTALE_Dialog), "T4");
     EXPECT_EQ(LeggiIni("REP0", "0", "MONOPOLI"), "1");
@@ -196,7 +199,8 @@ TEST_P(GruppiConfigTest, AFailingWriteLeavesTheGroupUnchanged) {
     std::vector<RigaTasto> altri = tre();
     altri[0].descTasto = "NUOVO";
     EXPECT_THROW(salvaTasti(conn(), altri), RuntimeError);
-    EXPECT_EQ(rows("SELECT TR_DESCBREVE FROM TASTIRAPIDI ORDER BY TR_ID"), (QStringList{"PANE", "LATTE", "UOVA"}));
+    EXPECT_EQ(rows("SELECT TR_DESCBREVE FROM TASTIRAPIDI ORDER BY TR_ID"),
+              (QStringList{"PANE", "LATTE", "UOVA"}));
 
     pagine[0].descrizione = "dopo";
     EXPECT_THROW(salvaPagine(conn(), pagine), RuntimeError);
@@ -241,7 +245,8 @@ TEST_P(GruppiConfigTest, ATillLoadingTheKeysSeesTheOldOrTheNewSet) {
         q.setForwardOnly(true);
         lettore->run(q, "SELECT TR_DESCBREVE FROM TASTIRAPIDI ORDER BY TR_ID", {});
         QStringList set;
-        while (q.next()) set << q.value(0).toString();
+        while (q.next())
+            set << q.value(0).toString();
         if (set != setVecchio && set != setNuovo) visti << set.join(',');
     }
     fine = true;

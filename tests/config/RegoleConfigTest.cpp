@@ -18,8 +18,9 @@ TEST(RegoleConfig, RegisterTotalCodesBothWays) {
         int posizione;
         const char* codice;
     };
-    const Caso casi[] = {{0, "CONTANTE"},  {2, "CARTACREDITO"}, {5, "BUONOPASTO"}, {7, "N.PAG.SSN"},
-                         {8, "N.PAG.FATTURE"}, {9, "T1"},        {11, "T3"},        {12, "T4"}, {17, "T9"}};
+    const Caso casi[] = {{0, "CONTANTE"},  {2, "CARTACREDITO"},  {5, "BUONOPASTO"},
+                         {7, "N.PAG.SSN"}, {8, "N.PAG.FATTURE"}, {9, "T1"},
+                         {11, "T3"},       {12, "T4"},           {17, "T9"}};
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.codice);
         EXPECT_EQ(codiceTotale(c.posizione), QString::fromLatin1(c.codice));
@@ -42,8 +43,10 @@ TEST(RegoleConfig, NumbersOfTheDepartmentAndTotalBoxes) {
     EXPECT_EQ(aliquotaTagliata("100"), std::optional<QString>("10"));
     EXPECT_EQ(aliquotaTagliata("22"), std::nullopt);
     EXPECT_EQ(aliquotaTagliata("5,5"), std::nullopt);
-    for (QChar c : QStringLiteral("0123456789.%'\b\t\r")) EXPECT_TRUE(carattereNumeroAmmesso(c)) << int(c.unicode());
-    for (QChar c : QStringLiteral("a-,+ ")) EXPECT_FALSE(carattereNumeroAmmesso(c)) << int(c.unicode());
+    for (QChar c : QStringLiteral("0123456789.%'\b\t\r"))
+        EXPECT_TRUE(carattereNumeroAmmesso(c)) << int(c.unicode());
+    for (QChar c : QStringLiteral("a-,+ "))
+        EXPECT_FALSE(carattereNumeroAmmesso(c)) << int(c.unicode());
 }
 
 TEST(RegoleConfig, DepartmentAndPaymentChecksInOrder) {
@@ -59,29 +62,38 @@ TEST(RegoleConfig, DepartmentAndPaymentChecksInOrder) {
     const Caso casi[] = {
         {"nothing in use", [](PaginaRepartiTotali&) {}, {}, false},
         {"a description with number 0",
-         [](PaginaRepartiTotali& p) { p.reparti[1].descrizione = "PANE"; }, {"txRepRDC_1"}, true},
-        {"number 3 without a description", [](PaginaRepartiTotali& p) { p.reparti[2].repRDC = "3"; },
-         {"txDesRep_2"}, true},
+         [](PaginaRepartiTotali& p) { p.reparti[1].descrizione = "PANE"; },
+         {"txRepRDC_1"},
+         true},
+        {"number 3 without a description",
+         [](PaginaRepartiTotali& p) { p.reparti[2].repRDC = "3"; },
+         {"txDesRep_2"},
+         true},
         {"a department in use without a VAT code",
          [](PaginaRepartiTotali& p) {
              p.reparti[0].repRDC = "1";
              p.reparti[0].descrizione = "PANE";
          },
-         {"cbIva_0"}, true},
-        {"a payment without a register total", [](PaginaRepartiTotali& p) { p.totali[3].descrizione = "X"; },
-         {"cbTotali_3"}, true},
+         {"cbIva_0"},
+         true},
+        {"a payment without a register total",
+         [](PaginaRepartiTotali& p) { p.totali[3].descrizione = "X"; },
+         {"cbTotali_3"},
+         true},
         {"a payment without a payment means only warns",
          [&](PaginaRepartiTotali& p) {
              totaleOk(p);
              p.totali[0].mezzoFE.clear();
          },
-         {"cbMezzoPagFE_0"}, false},
+         {"cbMezzoPagFE_0"},
+         false},
         {"a cleared payment description",
          [&](PaginaRepartiTotali& p) {
              totaleOk(p);
              p.totali[0].descrizione = "  ";
          },
-         {"txDesTOT_0"}, true},
+         {"txDesTOT_0"},
+         true},
         {"no meal-voucher total", [](PaginaRepartiTotali& p) { p.totaleBuoni = -1; }, {"cbTotali_6"}, true},
     };
     for (const Caso& c : casi) {
@@ -90,7 +102,8 @@ TEST(RegoleConfig, DepartmentAndPaymentChecksInOrder) {
         c.prepara(p);
         const QList<ProblemaRiga> pr = controllaRepartiTotali(p);
         QStringList controlli;
-        for (const ProblemaRiga& x : pr) controlli << x.controllo;
+        for (const ProblemaRiga& x : pr)
+            controlli << x.controllo;
         EXPECT_EQ(controlli, c.controlli);
         EXPECT_EQ(!pr.isEmpty() && pr.last().blocca, c.blocca);
     }
@@ -99,12 +112,15 @@ TEST(RegoleConfig, DepartmentAndPaymentChecksInOrder) {
 TEST(RegoleConfig, ElectronicInvoiceChecksInOrder) {
     DatiNegozio d;
     d.feAbilitata = true;
-    const QStringList attesi{"txIndirizzoSede", "txCAPSede", "txComune", "cbProvincia",
+    const QStringList attesi{"txIndirizzoSede", "txCAPSede",       "txComune", "cbProvincia",
                              "cbRegimeFiscale", "txCodiceFiscale", "txCodDest"};
     const std::function<void(DatiNegozio&)> correzioni[] = {
-        [](DatiNegozio& x) { x.sedeIndirizzo = "Via Roma 1"; }, [](DatiNegozio& x) { x.sedeCap = "20100"; },
-        [](DatiNegozio& x) { x.sedeComune = "Milano"; },       [](DatiNegozio& x) { x.sedeProvincia = "MI"; },
-        [](DatiNegozio& x) { x.regimeFiscale = "RF01"; },      [](DatiNegozio& x) { x.codiceFiscale = "12345678901"; },
+        [](DatiNegozio& x) { x.sedeIndirizzo = "Via Roma 1"; },
+        [](DatiNegozio& x) { x.sedeCap = "20100"; },
+        [](DatiNegozio& x) { x.sedeComune = "Milano"; },
+        [](DatiNegozio& x) { x.sedeProvincia = "MI"; },
+        [](DatiNegozio& x) { x.regimeFiscale = "RF01"; },
+        [](DatiNegozio& x) { x.codiceFiscale = "12345678901"; },
         [](DatiNegozio& x) { x.pec = "negozio@pec.it"; }};
     for (int i = 0; i < 7; ++i) {
         const auto problema = controllaDatiFE(d);
@@ -114,14 +130,18 @@ TEST(RegoleConfig, ElectronicInvoiceChecksInOrder) {
     }
     EXPECT_FALSE(controllaDatiFE(d));
     d.sedeCap = "2010"; // four characters
-    EXPECT_EQ(controllaDatiFE(d)->avviso,
-              QString::fromUtf8("Il CAP della sede legale è necessario per abilitare la fattura elettronica"));
+    EXPECT_EQ(
+        controllaDatiFE(d)->avviso,
+        QString::fromUtf8("Il CAP della sede legale è necessario per abilitare la fattura elettronica"));
     d.feAbilitata = false; // nothing is checked without the e-invoice
     EXPECT_FALSE(controllaDatiFE(DatiNegozio{}));
-    for (const char* ok : {"", "ABCDEF", "ABCDEFG", "  ABCDEFG "}) EXPECT_TRUE(codiceDestinazioneValido(ok)) << ok;
+    for (const char* ok : {"", "ABCDEF", "ABCDEFG", "  ABCDEFG "})
+        EXPECT_TRUE(codiceDestinazioneValido(ok)) << ok;
     EXPECT_FALSE(codiceDestinazioneValido("ABCDE"));
-    for (const char* ok : {"", "negozio@pec.it"}) EXPECT_TRUE(pecValida(ok)) << ok;
-    for (const char* ko : {"a@b.it", "negozio@pecit", "negozio.pec.it"}) EXPECT_FALSE(pecValida(ko)) << ko;
+    for (const char* ok : {"", "negozio@pec.it"})
+        EXPECT_TRUE(pecValida(ok)) << ok;
+    for (const char* ko : {"a@b.it", "negozio@pecit", "negozio.pec.it"})
+        EXPECT_FALSE(pecValida(ko)) << ko;
 }
 
 TEST(RegoleConfig, PictureNamesStayInsideThePicturesFolder) {
@@ -141,7 +161,8 @@ TEST(RegoleConfig, PictureNamesStayInsideThePicturesFolder) {
         {"C:pane.jpg", std::nullopt},
         {"C:\\..\\pane.jpg", std::nullopt},
     };
-    for (const Caso& c : casi) EXPECT_EQ(fileImmagine("/dati/", QString::fromLatin1(c.nome)), c.file) << c.nome;
+    for (const Caso& c : casi)
+        EXPECT_EQ(fileImmagine("/dati/", QString::fromLatin1(c.nome)), c.file) << c.nome;
 }
 
 TEST(RegoleConfig, RegisterAppliesOnlyWhenConnectedHereWithWhatTheModelNeeds) {
@@ -150,8 +171,8 @@ TEST(RegoleConfig, RegisterAppliesOnlyWhenConnectedHereWithWhatTheModelNeeds) {
         bool applica;
     };
     const Caso casi[] = {
-        {1, 25, 3, true},  {1, 25, 0, false}, {1, -1, 3, false}, {0, 25, 3, false}, {2, 25, 3, false},
-        {1, 0, 0, true},   {1, 999, 0, true}, {1, 36, 0, true},  {1, 32, 0, true},  {1, 31, 0, true},
+        {1, 25, 3, true}, {1, 25, 0, false}, {1, -1, 3, false}, {0, 25, 3, false}, {2, 25, 3, false},
+        {1, 0, 0, true},  {1, 999, 0, true}, {1, 36, 0, true},  {1, 32, 0, true},  {1, 31, 0, true},
     };
     for (const Caso& c : casi) {
         SceltaRegistro s;

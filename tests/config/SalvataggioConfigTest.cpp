@@ -49,22 +49,42 @@ TEST(SalvataggioConfig, SequenceWritesMarkedGroupsAndStopsWhereAStepFails) {
         QStringList attesi;
         bool completo;
     };
-    const QStringList tuttiPassi{"connessione", "database", "nomi", "generali", "registro",
-                                 "negozio", "repartiTotali", "tasti", "pagine"};
+    const QStringList tuttiPassi{"connessione", "database",      "nomi",  "generali", "registro",
+                                 "negozio",     "repartiTotali", "tasti", "pagine"};
     const Caso casi[] = {
         {"everything marked", tutti(), {}, true, true, tuttiPassi, true},
         {"unreachable database writes nothing", tutti(), "connessione", true, true, {"connessione"}, false},
-        {"a department check ends after the earlier groups", tutti(), "repartiTotali", true, true,
-         {"connessione", "database", "nomi", "generali", "registro", "negozio", "repartiTotali"}, false},
+        {"a department check ends after the earlier groups",
+         tutti(),
+         "repartiTotali",
+         true,
+         true,
+         {"connessione", "database", "nomi", "generali", "registro", "negozio", "repartiTotali"},
+         false},
         // A register that does not apply (modes 0 and 2, no model, a serial
         // model without a port) no longer stops the later groups.
         {"register not applied, later groups still written", tutti(), {}, false, true, tuttiPassi, true},
-        {"only the store", SegniModifica{false, false, false, true, false, false, false}, {}, true, true,
-         {"connessione", "negozio"}, true},
-        {"pages never loaded are never written", tutti(), {}, true, false,
-         {"connessione", "database", "nomi", "generali", "registro"}, true},
-        {"a failing general step ends before the register", tutti(), "generali", true, true,
-         {"connessione", "database", "nomi", "generali"}, false},
+        {"only the store",
+         SegniModifica{false, false, false, true, false, false, false},
+         {},
+         true,
+         true,
+         {"connessione", "negozio"},
+         true},
+        {"pages never loaded are never written",
+         tutti(),
+         {},
+         true,
+         false,
+         {"connessione", "database", "nomi", "generali", "registro"},
+         true},
+        {"a failing general step ends before the register",
+         tutti(),
+         "generali",
+         true,
+         true,
+         {"connessione", "database", "nomi", "generali"},
+         false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -1,25 +1,30 @@
 #include "config/frmConfig.h"
+
+#include "core/FileLookup.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
+#include "db/ConnectionString.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "tests/support/ServicesFixture.h"
+#include "widgets/stMultiButton.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QGroupBox>
+#include <QTemporaryDir>
 #include <QTreeWidget>
-#include "widgets/stMultiButton.h"
 
 namespace bn::test {
 namespace {
@@ -32,7 +37,8 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
         exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'IVA 22', 22)");
-        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (0, 'PANE', 1, 4, 1)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (0, "
+             "'PANE', 1, 4, 1)");
         gConnectionString = tdb().connectionString();
         gFormatoValuta = QStringLiteral("#,##0.00");
         m_admin = gOpAdmin;
@@ -48,8 +54,7 @@ protected:
         ServicesTest::TearDown();
         QDir(settingsFolder()).removeRecursively();
     }
-    template <typename T>
-    static T* trova(frmConfig& f, const char* nome) {
+    template <typename T> static T* trova(frmConfig& f, const char* nome) {
         T* w = f.findChild<T*>(QString::fromUtf8(nome));
         EXPECT_NE(w, nullptr) << nome;
         return w;
@@ -116,7 +121,8 @@ TEST_P(frmConfigTest, AFailedCheckShowsItsPageAndFieldAndWritesNoDepartment) {
     EXPECT_EQ(f.focusWidget(), trova<QLineEdit>(f, "txRepRDC_3"));
     EXPECT_TRUE(msgs.texts().join('\n').contains("deve essere maggiore di zero"));
     // The store group before it is written; the departments are not.
-    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Forno nuovo");
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+              "Forno nuovo");
     EXPECT_EQ(count("SELECT COUNT(*) FROM RDC_REPARTI WHERE RP_ID = 3"), 0);
     EXPECT_TRUE(f.segni.repartiTotali && f.segni.negozio);
     EXPECT_TRUE(f.cmdSalva->isEnabled());
@@ -171,7 +177,8 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
     // Mode 2 no longer ends the save before the store record.
     f.txRagSoc->setText("Dopo modo 2");
     EXPECT_TRUE(f.salva());
-    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Dopo modo 2");
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+              "Dopo modo 2");
 }
 
 // Every page fits an 800x600 screen, each control and caption whole; a
@@ -215,6 +222,92 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     f.TabStrip->setCurrentIndex(0);
     QCoreApplication::processEvents();
     EXPECT_GT(f.txRagSoc->width(), larghezza);
+}
+
+// Stored type 1 with the program folder in other letter case is "remote";
+// "local" takes the program folder; a connection that does not open saves
+// nothing and gives the previous connection string back.
+TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
+    QTemporaryDir programma;
+    ASSERT_TRUE(programma.isValid());
+    const QString cartella = programma.path() + "/Prog";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    impostaCartellaProgramma(cartella);
+    write(cfg::DBConfig::DBType, "1");
+    write(cfg::DBConfig::DataPath, programma.path() + "/PROG/");
+    {
+        frmConfig f;
+        EXPECT_TRUE(f.opDB[1]->isChecked());
+        EXPECT_FALSE(f.segni.db);
+        f.opDB[0]->setChecked(true);
+        EXPECT_EQ(f.lbDataPath->text(), cartella + "/");
+        EXPECT_EQ(f.datiDatabase().dataPath, cartella + "/");
+        EXPECT_TRUE(f.segni.db);
+    }
+    ServiziConfig servizi;
+    servizi.stringaConnessione = [this](const DatiDatabase& d) -> std::optional<QString> {
+        if (d.tipo == 2) return db::postgresConnectionString("127.0.0.1", 1, "nessuno", "nessuno");
+        return tdb().connectionString();
+    };
+    bool salvato = false;
+    servizi.salvaDatabase = [&salvato](const DatiDatabase&) { return salvato = true; };
+    impostaServiziConfig(servizi);
+    const QString prima = gConnectionString;
+    {
+        frmConfig f;
+        f.opDB[2]->setChecked(true);
+        f.txRagSoc->setText("Mai scritto");
+        EXPECT_FALSE(f.salva());
+        EXPECT_EQ(gConnectionString, prima);
+        EXPECT_FALSE(salvato);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega");
+        EXPECT_TRUE(f.segni.db && f.segni.negozio);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("Impossibile connettersi al database"));
+        f.opDB[0]->setChecked(true);
+        EXPECT_TRUE(f.salva());
+        EXPECT_TRUE(salvato);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Mai scritto");
+    }
+    impostaServiziConfig({});
+    impostaCartellaProgramma(QString());
+}
+
+// The key editor: a key needs its descriptions, department and page; the
+// list keeps its order, and a deleted key leaves the others' places.
+TEST_P(frmConfigTest, KeyEditorAddsConfirmsAndDeletes) {
+    frmConfig f;
+    f.aggiungiTasto();
+    EXPECT_FALSE(f.picDatiArt->isHidden());
+    const char* attesi[] = {"La descrizione", "La descrizione del tasto", "scegliere un reparto",
+                            "scegliere una pagina"};
+    const std::function<void()> passi[] = {
+        [&] { f.txDesArt->setText("Pane comune"); }, [&] { f.txDesTasArt->setText("PANE"); },
+        [&] { f.cbRepTasto->setCurrentIndex(0); }, [&] { f.cbPagina->setCurrentIndex(2); }};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(f.confermaTasto()) << i;
+        EXPECT_TRUE(msgs.texts().last().contains(attesi[i])) << msgs.texts().last().toStdString();
+        passi[i]();
+    }
+    f.txPrezzo->setText("1,5");
+    EXPECT_TRUE(f.confermaTasto());
+    EXPECT_TRUE(f.segni.tasti);
+    for (const char* altro : {"LATTE", "UOVA"}) {
+        f.aggiungiTasto();
+        f.txDesArt->setText(altro);
+        f.txDesTasArt->setText(altro);
+        f.cbRepTasto->setCurrentIndex(0);
+        f.cbPagina->setCurrentIndex(0);
+        ASSERT_TRUE(f.confermaTasto());
+    }
+    f.selezionaTasto(1);
+    EXPECT_EQ(f.txDesTasArt->text(), "LATTE");
+    f.eliminaTasto();
+    ASSERT_TRUE(f.salva());
+    EXPECT_EQ(rows("SELECT TR_ID, TR_DESCBREVE, TR_REPARTO, TR_PAGINA FROM TASTIRAPIDI ORDER BY TR_ID"),
+              (QStringList{"1|PANE|0|3", "2|UOVA|0|1"}));
+    EXPECT_DOUBLE_EQ(scalar("SELECT TR_PREZZO FROM TASTIRAPIDI WHERE TR_ID = 1").toDouble(), 1.5);
 }
 
 BN_ON_BOTH_ENGINES(frmConfigTest);
