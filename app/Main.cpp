@@ -140,9 +140,13 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         passo = QStringLiteral("DB Config");
         LeggiConfigDB();
         // No usable database settings: the database part of the configuration
-        // is asked for; without it the program cannot go on.
-        while (gDBType == -1) {
-            if (!servizi.configuraDatabase(nullptr)) return termina(esito, 0);
+        // is asked for; without it the program cannot go on. A type this
+        // version does not handle is said first, and can be corrected there.
+        while (gDBType != 1 && gDBType != 2) {
+            const bool nonGestito = gDBType != -1;
+            if (nonGestito)
+                MsgBoxSistema(Traduci(QStringLiteral("tipo di database non gestito da questa versione")), mb::OKOnly);
+            if (!servizi.configuraDatabase(nullptr)) return termina(esito, nonGestito ? 1 : 0);
             LeggiConfigDB();
         }
         CaricaParametri();

@@ -1,9 +1,13 @@
 #include "app/StartupServices.h"
 
 #include "app/frmConfigDatabase.h"
+#include "app/StartupSteps.h"
+#include "config/frmConfig.h"
+#include "core/StartupSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/zurilink/PanelRules.h"
 #include "core/SettingsStore.h"
+#include "einvoice/ModelloFE.h"
 #include "einvoice/TabelleFE.h"
 #include "einvoice/EmissioneFE.h"
 #include "einvoice/ui/frmDatoFe.h"
@@ -113,6 +117,48 @@ void ripristinaServiziAvvio() {
     serviziAvvio() = serviziDelProgramma();
 }
 
+namespace {
+
+ImpostazioniDatabase impostazioniDi(const DatiDatabase& d) {
+    ImpostazioniDatabase i;
+    i.tipo = d.tipo;
+    i.dataPath = d.dataPath;
+    i.nome = d.nome;
+    i.server = d.server;
+    i.utente = d.utente;
+    i.password = d.password;
+    i.trusted = d.trusted;
+    return i;
+}
+
+QList<QPair<QString, QString>> codiciDi(const std::shared_ptr<fe::StringEnumCollection>& lista) {
+    QList<QPair<QString, QString>> out;
+    if (!lista) return out;
+    for (int i = 1; i <= lista->Count(); ++i) out.append(qMakePair(lista->Item(i)->Key, lista->Item(i)->Description));
+    return out;
+}
+
+// What the configuration dialog needs of the start-up and of the e-invoice.
+void installaServiziConfig() {
+    ServiziConfig s;
+    s.stringaConnessione = [](const DatiDatabase& d) { return stringaConnessione(impostazioniDi(d)); };
+    s.salvaDatabase = [](const DatiDatabase& d) {
+        if (!salvaImpostazioniDatabase(impostazioniDi(d))) return false;
+        LeggiConfigDB();
+        LeggiVariabiliDB();
+        return true;
+    };
+    s.databaseCorrente = [] {
+        const ImpostazioniDatabase i = impostazioniDatabaseCorrenti();
+        return DatiDatabase{i.tipo, i.dataPath, i.nome, i.server, i.utente, i.password, i.trusted};
+    };
+    s.province = [] { return codiciDi(fe::colProvince); };
+    s.regimiFiscali = [] { return codiciDi(fe::colRegimeFiscale); };
+    impostaServiziConfig(std::move(s));
+}
+
+} // namespace
+
 void registraAreeDelProgramma() {
     // The other areas (lists, statistics,
     // configuration) add their line here when they land.
@@ -123,6 +169,8 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("ordini"), [] { return std::make_unique<frmOrdini>(); });
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
+    registraArea(QStringLiteral("config"), [] { return std::make_unique<frmConfig>(); });
+    installaServiziConfig();
     clienti::installaFinestreVendita();
     installaFinestreArchivio();
     // The handheld link's panel remembers its last address in the program's settings store.

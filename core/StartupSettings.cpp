@@ -181,7 +181,8 @@ void LeggiImpostazioniGenerali() {
     gStampaSNF = ruleNonzero(read(RDC::StampaSNF));
     gStampaBuonoSuSF = ruleNonzero(read(RDC::StampaBuonoSuSF));
     gCheckMaxTotale = ruleNonzero(read(RDC::CheckMaxTotale));
-    gMaxTotale = ruleAmount(read(RDC::MaxTotale));
+    // Written with "." by the configuration dialog; older values hold a comma.
+    gMaxTotale = Currency::fromDouble(LeggiNumero(read(RDC::MaxTotale)));
     gScontrinoParlante = ruleNonzero(read(RDC::ScontrinoParlante));
     gRicevutaFiscale = ruleNonzero(read(RDC::RicevutaFiscale));
     gCopiaNonFiscale = ruleNonzero(read(RDC::CopiaNonFiscale));

@@ -79,6 +79,14 @@ Currency toCurrency(const QVariant& v) {
 
 } // namespace
 
+QString CodiceNegozioLocale(db::Connection& conn) {
+    const QString code = read(cfg::Config::CodPV);
+    const QVariant found =
+        code.isEmpty() ? conn.scalar(QStringLiteral("SELECT MIN(CODPV) FROM NEGOZI"))
+                       : conn.scalar(QStringLiteral("SELECT CODPV FROM NEGOZI WHERE CODPV = ?"), {code});
+    return found.isNull() ? QString() : found.toString();
+}
+
 StoreRecordLoad LeggiDatiPuntoVendita(db::Connection& conn) {
     const QString code = read(cfg::Config::CodPV);
     db::Recordset rs;

@@ -54,4 +54,9 @@ enum class StoreRecordLoad {
 // run-time error 13; the values read before it keep their new state.
 StoreRecordLoad LeggiDatiPuntoVendita(db::Connection& conn);
 
+// The code of the row LeggiDatiPuntoVendita reads, by the same rule, as the
+// table holds it; a null text when there is no such row. Every writer of
+// the local row finds it here.
+QString CodiceNegozioLocale(db::Connection& conn);
+
 } // namespace bn

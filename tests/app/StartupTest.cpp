@@ -306,13 +306,21 @@ TEST_F(StartupTest, ACancelledLoginEndsBeforeTheStoreRecord) {
     EXPECT_EQ(gCodPV, "non letto");
 }
 
+// A stored type this version does not handle is said, then the database
+// configuration is offered for correcting it; given up, the program ends.
 TEST_F(StartupTest, ADatabaseTypeItDoesNotHandle) {
     setting("DBConfig", "DBType", "3");
+    int asked = 0;
+    serviziAvvio().configuraDatabase = [&](QWidget*) {
+        ++asked;
+        return false;
+    };
     ScriptedMessages boxes;
     boxes.expect("tipo di database non gestito da questa versione", 1);
     esito = Main(opzioni);
     EXPECT_FALSE(esito.avviato());
     EXPECT_EQ(esito.codiceUscita, 1);
+    EXPECT_EQ(asked, 1);
     EXPECT_TRUE(QDir(data.path()).isEmpty());
 }
 
@@ -334,6 +342,8 @@ TEST_F(StartupTest, TheDatabaseConfigurationFallbacks) {
         {"no connection, given up", "1", "nessuna/cartella/", false, 1, 1},
         {"no connection, saved", "1", "nessuna/cartella/", true, 0, 1},
         {"not a database, given up", "1", "rotto/", false, 1, 1},
+        {"type 3, given up", "3", "", false, 1, 1},
+        {"type 3, corrected", "3", "", true, 0, 1},
     };
     // A file there that the engine refuses.
     ASSERT_TRUE(QDir(data.path()).mkdir("rotto"));
@@ -506,6 +516,7 @@ TEST_F(StartupTest, DebugOnlyForTheWholeCommandLine) {
     for (const Case& c : {Case{{"banconova", "/debug"}, true}, Case{{"banconova", "/DEBUG", "x"}, false},
                           Case{{"banconova"}, false}}) {
         setting("DBConfig", "DBType", "3"); // ends right after the switches are read
+        serviziAvvio().configuraDatabase = [](QWidget*) { return false; };
         opzioni.argomenti = c.args;
         ScriptedMessages boxes;
         boxes.answerAll(1);

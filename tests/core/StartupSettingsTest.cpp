@@ -192,7 +192,7 @@ TEST_F(StartupSettingsTest, StoredSettingsFillTheirValues) {
     EXPECT_FALSE(gUtenteFaMagazzino);
     EXPECT_TRUE(gUtenteFaOrdine);
     EXPECT_FALSE(gFaiCompensazioneBuono);
-    EXPECT_EQ(gMaxTotale, Currency::fromInt(1500));
+    EXPECT_EQ(gMaxTotale, Currency::fromDouble(1500.5)); // an old value with a comma keeps its decimals
     EXPECT_FALSE(gScontrinoParlante);
     EXPECT_EQ(gPortaRicevutaFiscale, 3);
     EXPECT_EQ(gNumeroRDC, 4);

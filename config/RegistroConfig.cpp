@@ -1,0 +1,104 @@
+#include "config/RegistroConfig.h"
+
+#include "config/RepartiTotali.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+
+namespace bn {
+
+const std::vector<ModelloElenco>& elencoModelli() {
+    static const std::vector<ModelloElenco> m{
+        {QStringLiteral("Video (test)"), 0},
+        {QStringLiteral("Stampante"), 999},
+        {QStringLiteral("COMPASS"), 13},
+        {QStringLiteral("CUSTOM Ethernet"), 27},
+        {QStringLiteral("CUSTOM_KUBE (Em. Sarema)"), 19},
+        {QStringLiteral("CUSTOM RT Seriale"), 40},
+        {QStringLiteral("DATAPROCESS"), 5},
+        {QStringLiteral("DITRON"), 1},
+        {QStringLiteral("DITRON vers.2014"), 29},
+        {QStringLiteral("DITRON REST"), 32},
+        {QStringLiteral("DITRON WinECR"), 31},
+        {QStringLiteral("DITRON_ECO"), 10},
+        {QStringLiteral("DITRON_CASIO"), 17},
+        {QStringLiteral("Epson FP 90 / 260"), 25},
+        {QStringLiteral("Epson Intelligent IP (FP 81 II)"), 30},
+        {QStringLiteral("FASY"), 12},
+        {QStringLiteral("FASY_EKO"), 14},
+        {QStringLiteral("Italiana Macchi S750 / A2500"), 23},
+        {QStringLiteral("Micrelec (SF20 RT)"), 26},
+        {QStringLiteral("Micrelec RT LAN"), 42},
+        {QStringLiteral("OLIVETTI ELA 1.6"), 9},
+        {QStringLiteral("OLIVETTI ELA 2.0"), 15},
+        {QStringLiteral("OLIVETTI ELA GEST 1.0"), 16},
+        {QStringLiteral("OLIVETTI ELA GEST 1.6 ELA 2.5 (RT) RS232"), 35},
+        {QStringLiteral("OLIVETTI ELA GEST 1.6 ELA 2.5 (RT) TCP"), 36},
+        {QStringLiteral("RCH mod. Onda"), 22},
+        {QStringLiteral("RCH PRINTF"), 34},
+        {QStringLiteral("RCH PRINTF ETHERNET"), 41},
+        {QStringLiteral("SAREMA"), 3},
+        {QStringLiteral("SFERA"), 8},
+        {QStringLiteral("SWEDA"), 2},
+        {QStringLiteral("SWEDA 5000"), 11},
+        {QStringLiteral("SWEDA Master"), 24},
+        {QStringLiteral("SWEDA SW204"), 21},
+        {QStringLiteral("Xon / Xoff RT"), 33},
+        {QStringLiteral("WINCOR-NIXDORF (SID)"), 7},
+    };
+    return m;
+}
+
+int posizioneModello(int numero) {
+    const auto& m = elencoModelli();
+    for (size_t i = 0; i < m.size(); ++i)
+        if (m[i].numero == numero) return static_cast<int>(i);
+    return -1;
+}
+
+Collegamento collegamentoModello(int numero) {
+    switch (numero) {
+    case 0:
+    case 31:
+    case 999:
+        return Collegamento::Nessuno;
+    case 27:
+    case 30:
+    case 32:
+    case 36:
+    case 41:
+    case 42:
+        return Collegamento::Rete;
+    default:
+        return Collegamento::Seriale;
+    }
+}
+
+std::optional<int> portaTcp(const QString& testo) {
+    const double n = numeroIniziale(testo);
+    if (n < 1 || n > 65535) return std::nullopt;
+    return static_cast<int>(n);
+}
+
+bool registroApplicabile(const SceltaRegistro& s) {
+    if (s.modo != 1 || s.modello < 0) return false;
+    return collegamentoModello(s.modello) != Collegamento::Seriale || s.porta > 0;
+}
+
+bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg) {
+    gConnessoRDC = s.modo == 1;
+    gPortaRDC = static_cast<int16_t>(s.porta);
+    gChiusuraDaFare = -1;
+    gModelloRDC = static_cast<int16_t>(s.modello);
+    gLastChiusura.clear();
+    gLogRDC = true;
+    gIPRDC = s.ip;
+    gPortIPRDC = portaTcp(s.portaIp).value_or(gPortIPRDC);
+    if (reg) {
+        reg->fNoTest = gNoTestRDC;
+        reg->setComPort(gPortaRDC);
+        reg->setModelloRegistratore(gModelloRDC);
+    }
+    return SalvaConfigRegCassa();
+}
+
+} // namespace bn

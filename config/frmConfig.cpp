@@ -1,0 +1,1660 @@
+#include "config/frmConfig.h"
+
+#include "base/VbColor.h"
+#include "base/VbFormat.h"
+#include "config/OpzioniPostazione.h"
+#include "config/RegistroConfig.h"
+#include "core/CommonHelpers.h"
+#include "core/FileLookup.h"
+#include "core/FormStyle.h"
+#include "core/IniFile.h"
+#include "core/ProgramState.h"
+#include "core/SerialPorts.h"
+#include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
+#include "core/Translation.h"
+#include "db/Connection.h"
+#include "db/DbAccess.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+#include "shell/AreaRights.h"
+#include "shell/ShellWidgets.h"
+#include "widgets/FieldExit.h"
+#include "widgets/stMultiButton.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace bn {
+namespace {
+
+ServiziConfig& servizi() {
+    static ServiziConfig s;
+    return s;
+}
+
+StrumentoConfig& strumento() {
+    static StrumentoConfig s;
+    return s;
+}
+
+LayoutModello& layoutModello() {
+    static LayoutModello l;
+    return l;
+}
+
+const QString kLuogoSalvataggio = QStringLiteral("salvataggio configurazione");
+
+QString indice(const char* nome, int i) {
+    return QString::fromLatin1(nome) + QLatin1Char('_') + QString::number(i);
+}
+
+// A list whose items carry long padding (description, blanks, code) would
+// otherwise ask for a window wider than the screen.
+void compatta(QComboBox* cb, int caratteri) {
+    cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb->setMinimumContentsLength(caratteri);
+}
+
+QLabel* etichetta(const QString& testo, bool traduci = true) {
+    auto* l = new QLabel(traduci ? Traduci(testo) : testo);
+    return l;
+}
+
+// The key filter of the number and rate boxes.
+class FiltroNumeri : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            const QString t = k->text();
+            if (t.size() == 1 && !carattereNumeroAmmesso(t.at(0))) return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+// The code at the end of a list item ("description", blanks, code).
+QString codiceVoce(const QComboBox* cb, int n) {
+    if (cb->currentIndex() < 0) return QString();
+    return cb->currentText().right(n).trimmed();
+}
+
+void selezionaCodice(QComboBox* cb, const QString& codice, int n) {
+    cb->setCurrentIndex(-1);
+    if (codice.isEmpty()) return;
+    for (int i = 0; i < cb->count(); ++i) {
+        if (cb->itemText(i).right(n).trimmed() == codice) {
+            cb->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void impostaServiziConfig(ServiziConfig s) {
+    servizi() = std::move(s);
+}
+
+const ServiziConfig& serviziConfig() {
+    return servizi();
+}
+
+void impostaStrumentoConfig(StrumentoConfig s) {
+    strumento() = std::move(s);
+}
+
+void impostaLayoutModello(LayoutModello l) {
+    layoutModello() = std::move(l);
+}
+
+void layoutModelloPredefinito(frmConfig& f, int modello) {
+    const Collegamento c = collegamentoModello(modello);
+    f.lstCom->setVisible(c == Collegamento::Seriale);
+    f.txIP->setVisible(c == Collegamento::Rete);
+    f.txPort->setVisible(c == Collegamento::Rete);
+    f.lblPorta->setVisible(c != Collegamento::Nessuno);
+    if (c == Collegamento::Rete)
+        f.lblPorta->setText(QStringLiteral("Indirizzo IP/n.porta:"));
+    else if (c == Collegamento::Seriale)
+        f.lblPorta->setText(QString::fromUtf8("Porta seriale al quale è connesso"));
+}
+
+// ---------------------------------------------------------------- building
+
+stMultiButton* frmConfig::pulsante(const QString& nome, const QString& didascalia) {
+    auto* b = new stMultiButton;
+    b->setObjectName(nome);
+    b->setCaption(Traduci(didascalia));
+    b->setMinimumHeight(26);
+    b->setMinimumWidth(fontMetrics().horizontalAdvance(b->Caption()) + 16);
+    // Every tool button reaches the configuration tools by its name.
+    if (nome != u"cmdSalva" && nome != u"cmdAddTasto" && nome != u"cmdDelTasto" && nome != u"cmdOKTasto" &&
+        nome != u"cmdScegliServer" && nome != u"cmdBrowseDataPath" && !nome.startsWith(u"stRep") &&
+        !nome.startsWith(u"stTot") && !nome.startsWith(u"cmdPag") && nome != u"cmdKey") {
+        connect(b, &stMultiButton::Click, this, [this, nome] {
+            if (strumento())
+                strumento()(*this, nome);
+            else
+                avviso(Traduci(QStringLiteral("Funzione non ancora disponibile")));
+        });
+    }
+    return b;
+}
+
+QCheckBox* frmConfig::casella(const QString& nome, const QString& didascalia, bool traduci) {
+    auto* c = new QCheckBox(traduci ? Traduci(didascalia) : didascalia);
+    c->setObjectName(nome);
+    return c;
+}
+
+QLineEdit* frmConfig::casellaTesto(const QString& nome, int larghezza) {
+    auto* t = new QLineEdit;
+    t->setObjectName(nome);
+    if (larghezza > 0) t->setMaxLength(larghezza);
+    return t;
+}
+
+frmConfig::frmConfig(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("frmConfig"));
+    setWindowTitle(QStringLiteral("Configurazione"));
+
+    TabStrip = new QTabWidget;
+    TabStrip->setObjectName(QStringLiteral("TabStrip"));
+    picGenerali = creaGenerali();
+    picReparti = creaReparti();
+    picTotali = creaTotali();
+    picTastiRapidi = creaTasti();
+    picPagine = creaPagine();
+    TabStrip->addTab(picGenerali, Traduci(QStringLiteral("Generali")));
+    TabStrip->addTab(picReparti, Traduci(QStringLiteral("Reparti")));
+    TabStrip->addTab(picTotali, Traduci(QStringLiteral("Totali")));
+    TabStrip->addTab(picTastiRapidi, Traduci(QStringLiteral("Tasti rapidi")));
+    TabStrip->addTab(picPagine, Traduci(QStringLiteral("Pagine tasti rapidi")));
+    static const QStringList chiavi{QStringLiteral("generali"), QStringLiteral("reparti"),
+                                    QStringLiteral("totali"), QStringLiteral("tastirapidi"),
+                                    QStringLiteral("pagine")};
+    for (int i = 0; i < chiavi.size(); ++i)
+        TabStrip->widget(i)->setProperty("chiave", chiavi.at(i));
+    connect(TabStrip, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1) frMonopoli->setVisible(ckMonopoli->isChecked());
+    });
+
+    cmdSalva = pulsante(QStringLiteral("cmdSalva"), QStringLiteral("salva impostazioni"));
+    connect(cmdSalva, &stMultiButton::Click, this, [this] { salva(); });
+    cmdOperatori = pulsante(QStringLiteral("cmdOperatori"), QStringLiteral("gestione operatori"));
+    auto* basso = new QHBoxLayout;
+    basso->addWidget(cmdOperatori);
+    basso->addStretch();
+    basso->addWidget(cmdSalva);
+
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addWidget(TabStrip, 1);
+    l->addLayout(basso);
+
+    carica();
+}
+
+frmConfig::~frmConfig() = default;
+
+QWidget* frmConfig::creaGenerali() {
+    auto* pagina = new QScrollArea;
+    pagina->setObjectName(QStringLiteral("picGenerali"));
+    pagina->setFrameShape(QFrame::NoFrame);
+    pagina->setWidgetResizable(true);
+    auto* w = new QWidget;
+    pagina->setWidget(w);
+
+    auto* opzioni = new QHBoxLayout;
+    static const char* testi[] = {"impostazioni generali", "dati del punto vendita", "operazioni periodiche",
+                                  "fattura elettronica"};
+    auto* gruppo = new QButtonGroup(w);
+    for (int i = 0; i < 4; ++i) {
+        opDati[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
+        opDati[static_cast<size_t>(i)]->setObjectName(indice("opDati", i));
+        gruppo->addButton(opDati[static_cast<size_t>(i)], i);
+        opzioni->addWidget(opDati[static_cast<size_t>(i)]);
+        connect(opDati[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) mostraPannello(i);
+        });
+    }
+    pannelli = new QStackedWidget;
+    pannelli->addWidget(creaPannelloGenerale());
+    pannelli->addWidget(creaPannelloNegozio());
+    pannelli->addWidget(creaPannelloPeriodiche());
+    pannelli->addWidget(creaPannelloFE());
+
+    auto* l = new QVBoxLayout(w);
+    l->setContentsMargins(2, 2, 2, 2);
+    l->addWidget(creaDatabase());
+    l->addWidget(creaRegistro());
+    l->addLayout(opzioni);
+    l->addWidget(pannelli, 1);
+    return pagina;
+}
+
+QWidget* frmConfig::creaDatabase() {
+    frDB = new QGroupBox(Traduci(QStringLiteral("tipo e dislocazione archivi")));
+    frDB->setObjectName(QStringLiteral("frDB"));
+    static const char* testi[] = {"local", "remote", "SQL Server"};
+    auto* righe = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        opDB[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
+        opDB[static_cast<size_t>(i)]->setObjectName(indice("opDB", i));
+        righe->addWidget(opDB[static_cast<size_t>(i)]);
+        connect(opDB[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) sceltaDatabase(i);
+        });
+    }
+    auto* etichettaPercorso = new QLabel(Traduci(QStringLiteral("percorso archivio")));
+    etichettaPercorso->setObjectName(QStringLiteral("Label1_1"));
+    lbDataPath = new QLabel;
+    lbDataPath->setObjectName(QStringLiteral("lbDataPath"));
+    lbDataPath->setWordWrap(true);
+    // A long folder wraps rather than widening the window.
+    lbDataPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lbDataPath->setMinimumWidth(120);
+    cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
+    connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
+        QString cartella = QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso dati"));
+        if (cartella.isEmpty()) return;
+        if (!cartella.endsWith(QLatin1Char('/'))) cartella += QLatin1Char('/');
+        const QString nome = datiDatabase().nome;
+        if (!QFileInfo::exists(cartella + QStringLiteral("banconova.ini")) &&
+            !QFileInfo::exists(cartella + nome + QStringLiteral(".db"))) {
+            avviso(Traduci(QStringLiteral("La cartella selezionata non contiene i dati di Banconova")));
+            return;
+        }
+        lbDataPath->setText(cartella);
+        segnaDB();
+    });
+    picDBSQL = new QWidget;
+    picDBSQL->setObjectName(QStringLiteral("picDBSQL"));
+    txServer = casellaTesto(QStringLiteral("txServer"));
+    txUser = casellaTesto(QStringLiteral("txUser"));
+    txPassword = casellaTesto(QStringLiteral("txPassword"));
+    txPassword->setEchoMode(QLineEdit::Password);
+    ckTrusted = casella(QStringLiteral("ckTrusted"), QStringLiteral("security windows"));
+    auto* scegliServer = pulsante(QStringLiteral("cmdScegliServer"), QStringLiteral("scegli server"));
+    auto* g = new QGridLayout(picDBSQL);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->addWidget(etichetta(QStringLiteral("server")), 0, 0);
+    g->addWidget(txServer, 0, 1);
+    g->addWidget(scegliServer, 0, 2);
+    g->addWidget(ckTrusted, 0, 3, 1, 2);
+    g->addWidget(etichetta(QStringLiteral("nome utente")), 1, 0);
+    g->addWidget(txUser, 1, 1, 1, 2);
+    g->addWidget(etichetta(QStringLiteral("password")), 1, 3);
+    g->addWidget(txPassword, 1, 4);
+    for (QLineEdit* t : {txServer, txUser, txPassword})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaDB(); });
+    connect(ckTrusted, &QCheckBox::toggled, this, [this] { segnaDB(); });
+
+    auto* percorso = new QHBoxLayout;
+    percorso->addWidget(etichettaPercorso);
+    percorso->addWidget(lbDataPath, 1);
+    percorso->addWidget(cmdBrowseDataPath);
+    righe->addSpacing(12);
+    righe->addLayout(percorso, 1);
+    auto* l = new QVBoxLayout(frDB);
+    l->addLayout(righe);
+    l->addWidget(picDBSQL);
+    return frDB;
+}
+
+QWidget* frmConfig::creaRegistro() {
+    frRegCassa = new QGroupBox(Traduci(QStringLiteral("registratore di cassa")));
+    frRegCassa->setObjectName(QStringLiteral("frRegCassa"));
+    static const char* modi[] = {"non connesso", "connesso localmente", "connesso ad altra postazione"};
+    auto* colonnaModi = new QVBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        opRegistratore[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(modi[i])));
+        opRegistratore[static_cast<size_t>(i)]->setObjectName(indice("opRegistratore", i));
+        colonnaModi->addWidget(opRegistratore[static_cast<size_t>(i)]);
+        connect(opRegistratore[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on) modoRegistro(i);
+        });
+    }
+    lbNumReg = new QLabel(Traduci(QStringLiteral("numero del registratore")));
+    lbNumReg->setObjectName(QStringLiteral("lbNumReg"));
+    cbNumReg = new QComboBox;
+    cbNumReg->setObjectName(QStringLiteral("cbNumReg"));
+    for (int i = 0; i <= 9; ++i)
+        cbNumReg->addItem(QString::number(i));
+    cbNumReg->setCurrentIndex(-1);
+    connect(cbNumReg, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
+    auto* numero = new QHBoxLayout;
+    numero->addWidget(lbNumReg);
+    numero->addWidget(cbNumReg);
+    colonnaModi->addLayout(numero);
+
+    picRegistratore = new QWidget;
+    picRegistratore->setObjectName(QStringLiteral("picRegistratore"));
+    lstModelli = new QComboBox;
+    lstModelli->setObjectName(QStringLiteral("lstModelli"));
+    for (const ModelloElenco& m : elencoModelli())
+        lstModelli->addItem(m.didascalia, m.numero);
+    lstModelli->setCurrentIndex(-1);
+    lstCom = new QComboBox;
+    lstCom->setObjectName(QStringLiteral("lstCom"));
+    txIP = casellaTesto(QStringLiteral("txIP"));
+    txPort = casellaTesto(QStringLiteral("txPort"), 5);
+    lblPorta = new QLabel(Traduci(QString::fromUtf8("porta a cui è connesso")));
+    lblPorta->setObjectName(QStringLiteral("Label_1"));
+    connect(lstModelli, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0) return;
+        const int numero = lstModelli->itemData(i).toInt();
+        if (layoutModello())
+            layoutModello()(*this, numero);
+        else
+            layoutModelloPredefinito(*this, numero);
+        segnaGenerali();
+    });
+    connect(lstCom, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
+    for (QLineEdit* t : {txIP, txPort})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
+    auto* gr = new QGridLayout(picRegistratore);
+    gr->setContentsMargins(0, 0, 0, 0);
+    auto* tipo = new QLabel(Traduci(QStringLiteral("tipo di registratore")));
+    tipo->setObjectName(QStringLiteral("Label_0"));
+    gr->addWidget(tipo, 0, 0, 1, 2);
+    gr->addWidget(lstModelli, 1, 0, 1, 2);
+    gr->addWidget(lblPorta, 2, 0, 1, 2);
+    gr->addWidget(lstCom, 3, 0, 1, 2);
+    gr->addWidget(txIP, 4, 0);
+    gr->addWidget(txPort, 4, 1);
+    auto* strumenti = new QVBoxLayout;
+    strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")));
+    strumenti->addWidget(
+        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")));
+    strumenti->addStretch();
+
+    // receipt printing
+    picRiceFis = new QWidget;
+    picRiceFis->setObjectName(QStringLiteral("picRiceFis"));
+    PicDatiRicFis = new QWidget;
+    PicDatiRicFis->setObjectName(QStringLiteral("PicDatiRicFis"));
+    cbStampanteRicevute = new QComboBox;
+    cbStampanteRicevute->setObjectName(QStringLiteral("cbStampanteRicevute"));
+    cbStampanteNonFiscale = new QComboBox;
+    cbStampanteNonFiscale->setObjectName(QStringLiteral("cbStampanteNonFiscale"));
+    txAltezzaRicFisc = casellaTesto(QStringLiteral("txAltezzaRicFisc"), 4);
+    auto* colonnaOpzioni = new QVBoxLayout;
+    auto* ric = new QVBoxLayout(picRiceFis);
+    ric->setContentsMargins(0, 0, 0, 0);
+    auto* dati = new QGridLayout(PicDatiRicFis);
+    dati->setContentsMargins(0, 0, 0, 0);
+    QCheckBox* ricevute = nullptr;
+    QCheckBox* copia = nullptr;
+    for (const OpzioneCasella& o : catalogoOpzioni()) {
+        if (!o.riquadroRegistro) continue;
+        QCheckBox* c = casella(o.controllo, o.didascalia);
+        connect(c, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
+        if (o.controllo == u"ckRicevuteFiscali") {
+            ricevute = c;
+            ric->addWidget(c);
+        } else if (o.controllo == u"ckCopiaNonFiscale") {
+            copia = c;
+        } else if (o.controllo == u"ckOrdinaRicevuta") {
+            dati->addWidget(c, 3, 0, 1, 2);
+        } else {
+            colonnaOpzioni->addWidget(c);
+        }
+    }
+    dati->addWidget(etichetta(QStringLiteral("st. ric. fisc.")), 0, 0);
+    dati->addWidget(cbStampanteRicevute, 0, 1);
+    dati->addWidget(etichetta(QStringLiteral("n. righe ric. fisc.")), 1, 0);
+    dati->addWidget(txAltezzaRicFisc, 1, 1);
+    dati->addWidget(copia, 2, 0);
+    dati->addWidget(cbStampanteNonFiscale, 2, 1);
+    txAltezzaRicFisc->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+    compatta(cbStampanteRicevute, 7);
+    compatta(cbStampanteNonFiscale, 7);
+    ric->addWidget(PicDatiRicFis);
+    connect(ricevute, &QCheckBox::toggled, PicDatiRicFis, &QWidget::setEnabled);
+    connect(copia, &QCheckBox::toggled, cbStampanteNonFiscale, &QWidget::setEnabled);
+    for (QComboBox* cb : {cbStampanteRicevute, cbStampanteNonFiscale})
+        connect(cb, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
+    connect(txAltezzaRicFisc, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
+
+    auto* sinistra = new QVBoxLayout;
+    sinistra->addLayout(colonnaModi);
+    sinistra->addWidget(picRegistratore);
+    sinistra->addStretch();
+    auto* destra = new QVBoxLayout;
+    destra->addWidget(picRiceFis);
+    destra->addLayout(colonnaOpzioni);
+    destra->addStretch();
+    compatta(lstModelli, 16);
+    compatta(lstCom, 8);
+    auto* l = new QHBoxLayout(frRegCassa);
+    l->addLayout(sinistra);
+    l->addLayout(strumenti);
+    l->addLayout(destra, 1);
+    return frRegCassa;
+}
+
+QWidget* frmConfig::creaPannelloGenerale() {
+    frGenerali = new QGroupBox(Traduci(QStringLiteral("generali")));
+    frGenerali->setObjectName(QStringLiteral("frGenerali"));
+    auto* g = new QGridLayout(frGenerali);
+    QList<QCheckBox*> caselle;
+    for (const OpzioneCasella& o : catalogoOpzioni()) {
+        if (o.riquadroRegistro) continue;
+        const bool traduci = o.controllo != u"ckCarteMultiuso" && o.controllo != u"ckXML7" &&
+                             o.controllo != u"ckLotteriaScontrini";
+        QCheckBox* c = casella(o.controllo, o.didascalia, traduci);
+        connect(c, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
+        caselle << c;
+    }
+    ckMonopoli = casella(QStringLiteral("ckMonopoli"),
+                         QStringLiteral("non inserire in scontrino articoli esenti IVA (monopoli di stato)"));
+    connect(ckMonopoli, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
+    caselle << ckMonopoli;
+    // The longer captions share the first column, so two columns fit the screen.
+    std::stable_sort(caselle.begin(), caselle.end(), [](const QCheckBox* a, const QCheckBox* b) {
+        return a->text().size() > b->text().size();
+    });
+    const int righe = static_cast<int>((caselle.size() + 1) / 2);
+    for (int n = 0; n < caselle.size(); ++n)
+        g->addWidget(caselle.at(n), n % righe, n / righe);
+    int riga = righe;
+
+    frNomi = new QGroupBox(Traduci(QStringLiteral("nomi tabelle")));
+    frNomi->setObjectName(QStringLiteral("frNomi"));
+    txCarMer1 = casellaTesto(QStringLiteral("txCarMer1"));
+    txCatMer2 = casellaTesto(QStringLiteral("txCatMer2"));
+    txSpec1 = casellaTesto(QStringLiteral("txSpec1"));
+    txSpec2 = casellaTesto(QStringLiteral("txSpec2"));
+    auto* gn = new QGridLayout(frNomi);
+    gn->addWidget(etichetta(QStringLiteral("categoria merceol. 1")), 0, 0);
+    gn->addWidget(txCarMer1, 0, 1);
+    gn->addWidget(etichetta(QStringLiteral("categoria merceol. 2")), 0, 2);
+    gn->addWidget(txCatMer2, 0, 3);
+    gn->addWidget(etichetta(QStringLiteral("nome specifica agg. 1"), false), 1, 0);
+    gn->addWidget(txSpec1, 1, 1);
+    gn->addWidget(etichetta(QStringLiteral("nome specifica agg. 2"), false), 1, 2);
+    gn->addWidget(txSpec2, 1, 3);
+    for (QLineEdit* t : {txCarMer1, txCatMer2, txSpec1, txSpec2})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaNomi(); });
+    g->addWidget(frNomi, riga++, 0, 1, 2);
+
+    auto* frSchermo = new QGroupBox(Traduci(QStringLiteral("ridimensiona schermo")));
+    frSchermo->setObjectName(QStringLiteral("frSchermo"));
+    auto* ls = new QHBoxLayout(frSchermo);
+    static const char* schermi[] = {"dim. fissa (800x600)", "ridimensiona 4/3", "ridimensiona (auto)"};
+    for (int i = 0; i < 3; ++i) {
+        opSchermo[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(schermi[i])));
+        opSchermo[static_cast<size_t>(i)]->setObjectName(indice("opSchermo", i));
+        ls->addWidget(opSchermo[static_cast<size_t>(i)]);
+        connect(opSchermo[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this](bool on) {
+            if (on) segnaGenerali();
+        });
+    }
+    auto* frBackup = new QGroupBox(
+        Traduci(QStringLiteral(".    a chiusura cassa effettua backup ed eventuale pulizia locale")));
+    frBackup->setObjectName(QStringLiteral("frBackup"));
+    ckBackup = casella(QStringLiteral("ckBackup"), QString());
+    ckPulizia = casella(QStringLiteral("ckPulizia"),
+                        QStringLiteral("pulizia dati e salvataggio di backup progressivo vendite"));
+    lbBackupPath = new QLabel;
+    lbBackupPath->setObjectName(QStringLiteral("lbBackupPath"));
+    auto* sfoglia = new stMultiButton;
+    sfoglia->setObjectName(QStringLiteral("cmdBrowseBackupPath"));
+    sfoglia->setCaption(QStringLiteral("..."));
+    sfoglia->setMinimumSize(30, 24);
+    connect(sfoglia, &stMultiButton::Click, this, [this] {
+        const QString c =
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
+        if (c.isEmpty()) return;
+        lbBackupPath->setText(c);
+        segnaNomi();
+    });
+    for (QCheckBox* c : {ckBackup, ckPulizia})
+        connect(c, &QCheckBox::toggled, this, [this] { segnaNomi(); });
+    auto* lb = new QGridLayout(frBackup);
+    lb->addWidget(ckBackup, 0, 0);
+    lb->addWidget(etichetta(QStringLiteral("backup su")), 0, 1);
+    lb->addWidget(lbBackupPath, 0, 2);
+    lb->addWidget(sfoglia, 0, 3);
+    lb->addWidget(ckPulizia, 1, 0, 1, 4);
+    lb->setColumnStretch(2, 1);
+    g->addWidget(frSchermo, riga++, 0, 1, 2);
+    g->addWidget(frBackup, riga++, 0, 1, 2);
+    auto* ristorazione = pulsante(QStringLiteral("cmdStampantiRistorazione"),
+                                  QStringLiteral("imposta stampanti servizio ristorazione"));
+    ristorazione->setVisible(false);
+    g->addWidget(ristorazione, riga, 0);
+    return frGenerali;
+}
+
+QWidget* frmConfig::creaPannelloNegozio() {
+    frDatiPV = new QGroupBox(Traduci(QStringLiteral("dati del punto vendita")));
+    frDatiPV->setObjectName(QStringLiteral("frDatiPV"));
+    struct Campo {
+        QLineEdit** box;
+        const char* nome;
+        const char* didascalia;
+        const char* colonna;
+    };
+    const Campo campi[] = {
+        {&txCodPV, "txCodPV", "codice punto vendita:", "CODPV"},
+        {&txRigaMarchio, "txRigaMarchio", "marchio o descrizione attività (opzionale)", ""},
+        {&txRagSoc, "txRagSoc", "ragione sociale", ""},
+        {&txIndirizzo, "txIndirizzo", "indirizzo", ""},
+        {&txCAP, "txCAP", "CAP", ""},
+        {&txCitta, "txCittà", "città", ""},
+        {&txPIVA, "txPIVA", "partita IVA", ""},
+        {&txTel, "txTel", "telefono", ""},
+        {&txFax, "txFax", "fax", ""},
+        {&txMail, "txMail", "e-mail", ""},
+        {&txWWW, "txWWW", "sito web", ""},
+        {&txUltimaRiga, "txUltimaRiga", "ultima riga intestazione (opzionale)", ""},
+    };
+    auto* g = new QGridLayout(frDatiPV);
+    int i = 0;
+    for (const Campo& c : campi) {
+        *c.box =
+            casellaTesto(QString::fromUtf8(c.nome), larghezzaColonnaNegozio(QString::fromLatin1(c.colonna)));
+        connect(*c.box, &QLineEdit::textChanged, this, [this] { segnaNegozio(); });
+        const int riga = i;
+        g->addWidget(etichetta(QString::fromUtf8(c.didascalia)), riga / 2, (riga % 2) * 2);
+        g->addWidget(*c.box, riga / 2, (riga % 2) * 2 + 1);
+        ++i;
+    }
+    g->addWidget(
+        pulsante(QStringLiteral("cmdConfReg"), QStringLiteral("configura registratore (ove previsto)")),
+        (i + 1) / 2, 0, 1, 2);
+    g->setRowStretch((i + 1) / 2 + 1, 1);
+    return frDatiPV;
+}
+
+QWidget* frmConfig::creaPannelloPeriodiche() {
+    frPeriodiche = new QGroupBox(Traduci(QStringLiteral("operazioni periodiche")));
+    frPeriodiche->setObjectName(QStringLiteral("frPeriodiche"));
+    cbTipoNumerazione = new QComboBox;
+    cbTipoNumerazione->setObjectName(QStringLiteral("cbTipoNumerazione"));
+    compatta(cbTipoNumerazione, 30);
+    static const char* tipi[] = {"numerazione annuale standard",
+                                 "numerazione annuale seguita da anno a 4 cifre (1/2013)",
+                                 "numerazione annuale seguita da anno a 2 cifre (1/13)",
+                                 "numerazione annuale preceduta da anno a 4 cifre (2013/1)",
+                                 "numerazione annuale preceduta da anno a 2 cifre (13/1)",
+                                 "numerazione composta da anno a 2 cifre e numeratore 6 cifre (13000001)"};
+    for (const char* t : tipi)
+        cbTipoNumerazione->addItem(Traduci(QString::fromLatin1(t)));
+    cbTipoNumerazione->setCurrentIndex(-1);
+    connect(cbTipoNumerazione, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
+    auto* l = new QVBoxLayout(frPeriodiche);
+    l->addWidget(etichetta(QStringLiteral("tipo numerazione fatture")));
+    l->addWidget(cbTipoNumerazione);
+    l->addWidget(pulsante(
+        QStringLiteral("cmdAzzeramentiAnnuali"),
+        QStringLiteral("azzeramento annuale numeratori (fatture, note cred., ricevute fisc. etc.)")));
+    l->addWidget(
+        pulsante(QStringLiteral("cmdCaricaDati"), QStringLiteral("carica dati da backup progressivo")));
+    l->addStretch();
+    return frPeriodiche;
+}
+
+QWidget* frmConfig::creaPannelloFE() {
+    frAggiuntivi = new QGroupBox(Traduci(QStringLiteral("fattura elettronica")));
+    frAggiuntivi->setObjectName(QStringLiteral("frAggiuntivi"));
+    txIndirizzoSede = casellaTesto(QStringLiteral("txIndirizzoSede"), 60);
+    txCAPSede = casellaTesto(QStringLiteral("txCAPSede"), 5);
+    txComune = casellaTesto(QStringLiteral("txComune"), 60);
+    txNumeroREA = casellaTesto(QStringLiteral("txNumeroREA"), 20);
+    txCapitaleSociale = casellaTesto(QStringLiteral("txCapitaleSociale"), 20);
+    txCodDest = casellaTesto(QStringLiteral("txCodDest"), 7);
+    txPEC = casellaTesto(QStringLiteral("txPEC"), 255);
+    txCodiceFiscale = casellaTesto(QStringLiteral("txCodiceFiscale"), 16);
+    cbProvincia = new QComboBox;
+    cbProvincia->setObjectName(QStringLiteral("cbProvincia"));
+    cbProvinciaRea = new QComboBox;
+    cbProvinciaRea->setObjectName(QStringLiteral("cbProvinciaRea"));
+    cbRegimeFiscale = new QComboBox;
+    cbRegimeFiscale->setObjectName(QStringLiteral("cbRegimeFiscale"));
+    for (QComboBox* cb : {cbProvincia, cbProvinciaRea, cbRegimeFiscale})
+        compatta(cb, 20);
+    ckSocioUnico = casella(QStringLiteral("ckSocioUnico"), QStringLiteral("socio unico"));
+    ckLiquidazione = casella(QStringLiteral("ckLiquidazione"), QStringLiteral("in liquidazione"));
+    ckAbilitaFatturaElettronica =
+        casella(QStringLiteral("ckAbilitaFatturaElettronica"), QStringLiteral("abilita fattura elettronica"));
+    for (QLineEdit* t : {txIndirizzoSede, txCAPSede, txComune, txNumeroREA, txCapitaleSociale, txCodDest,
+                         txPEC, txCodiceFiscale})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaNegozio(); });
+    for (QComboBox* c : {cbProvincia, cbProvinciaRea, cbRegimeFiscale})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { segnaNegozio(); });
+    for (QCheckBox* c : {ckSocioUnico, ckLiquidazione, ckAbilitaFatturaElettronica})
+        connect(c, &QCheckBox::toggled, this, [this] { segnaNegozio(); });
+    onFieldCheck(txCodDest, [this] {
+        txCodDest->setText(txCodDest->text().trimmed());
+        if (codiceDestinazioneValido(txCodDest->text())) return true;
+        avviso(QStringLiteral("Codice destinazione non valido"));
+        return false;
+    });
+    onFieldCheck(txPEC, [this] {
+        txPEC->setText(txPEC->text().trimmed());
+        if (pecValida(txPEC->text())) return true;
+        avviso(QStringLiteral("Indirizzo PEC non valido"));
+        return false;
+    });
+    auto* g = new QGridLayout(frAggiuntivi);
+    auto* sede = new QLabel(Traduci(QStringLiteral("SEDE LEGALE")));
+    g->addWidget(sede, 0, 0);
+    g->addWidget(ckAbilitaFatturaElettronica, 0, 1, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("indirizzo")), 1, 0);
+    g->addWidget(txIndirizzoSede, 1, 1, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("CAP")), 2, 0);
+    g->addWidget(txCAPSede, 2, 1);
+    g->addWidget(etichetta(QStringLiteral("comune")), 2, 2);
+    g->addWidget(txComune, 2, 3);
+    g->addWidget(etichetta(QStringLiteral("provincia")), 3, 0);
+    g->addWidget(cbProvincia, 3, 1, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("REA")), 4, 0);
+    g->addWidget(etichetta(QStringLiteral("provincia ufficio")), 4, 1);
+    g->addWidget(cbProvinciaRea, 4, 2, 1, 2);
+    g->addWidget(etichetta(QStringLiteral("numero REA")), 5, 0);
+    g->addWidget(txNumeroREA, 5, 1);
+    g->addWidget(etichetta(QStringLiteral("capitale sociale")), 5, 2);
+    g->addWidget(txCapitaleSociale, 5, 3);
+    g->addWidget(ckSocioUnico, 6, 1);
+    g->addWidget(ckLiquidazione, 6, 2);
+    g->addWidget(etichetta(QStringLiteral("REGIME FISCALE")), 7, 0);
+    g->addWidget(cbRegimeFiscale, 7, 1, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("codice fiscale"), false), 8, 0);
+    g->addWidget(txCodiceFiscale, 8, 1);
+    g->addWidget(etichetta(QStringLiteral("codice destinazione")), 8, 2);
+    g->addWidget(txCodDest, 8, 3);
+    g->addWidget(etichetta(QStringLiteral("PEC")), 9, 0);
+    g->addWidget(txPEC, 9, 1, 1, 3);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
+    return frAggiuntivi;
+}
+
+QWidget* frmConfig::creaReparti() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("picReparti"));
+    auto* g = new QGridLayout;
+    static const char* titoli[] = {"descrizione", "reparto RDC", "aliquota IVA",
+                                   "codice IVA (per vendite a rep.)", "aspetto"};
+    for (int c = 0; c < 5; ++c)
+        g->addWidget(etichetta(QString::fromLatin1(titoli[c])), 0, c);
+    frMonopoli = new QGroupBox(Traduci(QStringLiteral("monopolio")));
+    frMonopoli->setObjectName(QStringLiteral("frMonopoli"));
+    frMonopoli->setVisible(false);
+    auto* lm = new QVBoxLayout(frMonopoli);
+    auto* filtro = new FiltroNumeri(this);
+    for (int i = 0; i < 8; ++i) {
+        const auto s = static_cast<size_t>(i);
+        txDesRep[s] = casellaTesto(indice("txDesRep", i));
+        txRepRDC[s] = casellaTesto(indice("txRepRDC", i), 4);
+        txRepRDC[s]->setText(QStringLiteral("0"));
+        txIva[s] = casellaTesto(indice("txIva", i), 6);
+        txIva[s]->setText(QStringLiteral("0"));
+        txRepRDC[s]->installEventFilter(filtro);
+        txIva[s]->installEventFilter(filtro);
+        cbIva[s] = new QComboBox;
+        cbIva[s]->setObjectName(indice("cbIva", i));
+        compatta(cbIva[s], 14);
+        ckMonopolio[s] =
+            casella(indice("ckMonopolio", i), QStringLiteral("reparto ") + QString::number(i + 1), false);
+        stRep[s] = new stMultiButton;
+        stRep[s]->setObjectName(indice("stRep", i));
+        stRep[s]->setMinimumSize(90, 26);
+        g->addWidget(txDesRep[s], i + 1, 0);
+        g->addWidget(txRepRDC[s], i + 1, 1);
+        g->addWidget(txIva[s], i + 1, 2);
+        g->addWidget(cbIva[s], i + 1, 3);
+        g->addWidget(stRep[s], i + 1, 4);
+        lm->addWidget(ckMonopolio[s]);
+        connect(txDesRep[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
+            stRep[s]->setCaption(t);
+            segnaRepartiTotali();
+        });
+        connect(txRepRDC[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
+            const bool attivo = numeroIniziale(t) > 0;
+            cbIva[s]->setEnabled(attivo);
+            txDesRep[s]->setEnabled(attivo);
+            stRep[s]->setEnabled(attivo);
+            segnaRepartiTotali();
+        });
+        connect(txIva[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
+            if (const auto tagliata = aliquotaTagliata(t)) {
+                avviso(Traduci(QStringLiteral("Aliquota IVA non corretta")));
+                txIva[s]->setText(*tagliata);
+            }
+            segnaRepartiTotali();
+        });
+        connect(cbIva[s], &QComboBox::currentIndexChanged, this, [this, s](int i) {
+            if (i < 0) return;
+            const QVariant a = cbIva[s]->itemData(i, Qt::UserRole + 1);
+            txIva[s]->setText(QString::number(a.toDouble()));
+            segnaRepartiTotali();
+        });
+        connect(ckMonopolio[s], &QCheckBox::toggled, this, [this] { segnaRepartiTotali(); });
+    }
+    auto* basso = new QHBoxLayout;
+    basso->addWidget(
+        pulsante(QStringLiteral("cmdTabIva"), QStringLiteral("visualizza/modifica tabella IVA")));
+    basso->addStretch();
+    auto* sinistra = new QVBoxLayout;
+    sinistra->addLayout(g);
+    sinistra->addLayout(basso);
+    sinistra->addStretch();
+    auto* l = new QHBoxLayout(w);
+    l->addLayout(sinistra, 1);
+    l->addWidget(frMonopoli, 0, Qt::AlignTop);
+    return w;
+}
+
+QWidget* frmConfig::creaTotali() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("picTotali"));
+    auto* g = new QGridLayout;
+    static const char* titoli[] = {"descrizione",           "totale assegnato", "presente in cassa",
+                                   "considera come pagato", "giorni scadenza",  "aspetto risultante"};
+    for (int c = 0; c < 6; ++c) {
+        QLabel* t = etichetta(QString::fromLatin1(titoli[c]));
+        t->setWordWrap(true);
+        g->addWidget(t, 0, c);
+    }
+    g->addWidget(etichetta(QStringLiteral("mezzo pagamento documento elettronico"), false), 0, 6);
+    const QStringList voci = vociTotali();
+    for (int i = 0; i < 7; ++i) {
+        const auto s = static_cast<size_t>(i);
+        cbTotali[s] = new QComboBox;
+        cbTotali[s]->setObjectName(indice("cbTotali", i));
+        cbTotali[s]->addItems(voci);
+        cbTotali[s]->setCurrentIndex(-1);
+        compatta(cbTotali[s], 12);
+        stTot[s] = new stMultiButton;
+        stTot[s]->setObjectName(indice("stTot", i));
+        stTot[s]->setMinimumSize(90, 26);
+        g->addWidget(cbTotali[s], i + 1, 1);
+        g->addWidget(stTot[s], i + 1, 5);
+        if (i == 6) {
+            stTot[s]->setCaption(QStringLiteral("BUONI PASTO"));
+            connect(cbTotali[s], &QComboBox::currentIndexChanged, this, [this] { segnaRepartiTotali(); });
+            g->addWidget(
+                pulsante(QStringLiteral("cmdGestioneBuoniPasto"), QStringLiteral("TIPI BUONI PASTO")), i + 1,
+                6);
+            continue;
+        }
+        txDesTOT[s] = casellaTesto(indice("txDesTOT", i));
+        ckInCassa[s] = casella(indice("ckInCassa", i), QString());
+        ckPagato[s] = casella(indice("ckPagato", i), QString());
+        txGiorni[s] = casellaTesto(indice("txGiorni", i), 6);
+        cbMezzoPagFE[s] = new QComboBox;
+        cbMezzoPagFE[s]->setObjectName(indice("cbMezzoPagFE", i));
+        compatta(cbMezzoPagFE[s], 16);
+        g->addWidget(txDesTOT[s], i + 1, 0);
+        g->addWidget(ckInCassa[s], i + 1, 2, Qt::AlignCenter);
+        g->addWidget(ckPagato[s], i + 1, 3, Qt::AlignCenter);
+        g->addWidget(txGiorni[s], i + 1, 4);
+        g->addWidget(cbMezzoPagFE[s], i + 1, 6);
+        connect(cbTotali[s], &QComboBox::currentIndexChanged, this, [this, s](int i) {
+            if (i >= 0) txDesTOT[s]->setText(cbTotali[s]->itemText(i));
+            segnaRepartiTotali();
+        });
+        connect(txDesTOT[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
+            stTot[s]->setCaption(t);
+            segnaRepartiTotali();
+        });
+        connect(txGiorni[s], &QLineEdit::textChanged, this, [this] { segnaRepartiTotali(); });
+        onFieldExit(txGiorni[s],
+                    [this, s] { txGiorni[s]->setText(giorniNormalizzati(txGiorni[s]->text())); });
+        for (QCheckBox* c : {ckInCassa[s], ckPagato[s]})
+            connect(c, &QCheckBox::toggled, this, [this] { segnaRepartiTotali(); });
+        connect(cbMezzoPagFE[s], &QComboBox::currentIndexChanged, this, [this] { segnaRepartiTotali(); });
+    }
+    g->setColumnStretch(6, 1);
+    QCheckBox* avvisa = nullptr;
+    for (const OpzioneCasella& o : catalogoOpzioni())
+        if (o.controllo == u"ckAvvisaTotale") avvisa = picGenerali->findChild<QCheckBox*>(o.controllo);
+    txMaxTotale = casellaTesto(QStringLiteral("txMaxTotale"), 12);
+    connect(txMaxTotale, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
+    auto* basso = new QHBoxLayout;
+    if (avvisa) basso->addWidget(avvisa);
+    basso->addWidget(txMaxTotale);
+    basso->addStretch();
+    auto* l = new QVBoxLayout(w);
+    l->addLayout(g);
+    l->addLayout(basso);
+    l->addStretch();
+    return w;
+}
+
+QWidget* frmConfig::creaTasti() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("picTastiRapidi"));
+    LVTasti = new QTreeWidget;
+    LVTasti->setObjectName(QStringLiteral("LVTasti"));
+    LVTasti->setRootIsDecorated(false);
+    LVTasti->setHeaderLabels(
+        {Traduci(QStringLiteral("codice")), Traduci(QStringLiteral("descrizione")),
+         Traduci(QStringLiteral("prezzo")), Traduci(QStringLiteral("reparto")),
+         Traduci(QStringLiteral("descrizione tasto")), QStringLiteral("codice reparto (nascosto)"),
+         QStringLiteral("file immagine (nascosto)"), QStringLiteral("pesata"), QStringLiteral("pagina")});
+    for (int c = 5; c < 9; ++c)
+        LVTasti->setColumnHidden(c, true);
+    connect(LVTasti, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* it) { selezionaTasto(LVTasti->indexOfTopLevelItem(it)); });
+
+    picDatiArt = new QWidget;
+    picDatiArt->setObjectName(QStringLiteral("picDatiArt"));
+    picDatiArt->setVisible(false);
+    txCodArt = casellaTesto(QStringLiteral("txCodArt"), 20);
+    txDesArt = casellaTesto(QStringLiteral("txDesArt"), 100);
+    txPrezzo = casellaTesto(QStringLiteral("txPrezzo"), 12);
+    txDesTasArt = casellaTesto(QStringLiteral("txDesTasArt"), 20);
+    txImgPath = casellaTesto(QStringLiteral("txImgPath"), 100);
+    cbRepTasto = new QComboBox;
+    cbRepTasto->setObjectName(QStringLiteral("cbRepTasto"));
+    compatta(cbRepTasto, 12);
+    cbPagina = new QComboBox;
+    cbPagina->setObjectName(QStringLiteral("cbPagina"));
+    for (int i = 1; i <= 8; ++i)
+        cbPagina->addItem(QString::number(i));
+    cbPagina->setCurrentIndex(-1);
+    ckPesata = casella(QStringLiteral("ckPesata"), QStringLiteral("pesata bilancia"));
+    cmdKey = new stMultiButton;
+    cmdKey->setObjectName(QStringLiteral("cmdKey"));
+    cmdKey->setMinimumSize(90, 60);
+    for (QLineEdit* t : {txCodArt, txDesArt, txPrezzo, txDesTasArt})
+        connect(t, &QLineEdit::textChanged, this, [this] { segnaTasti(); });
+    connect(txDesTasArt, &QLineEdit::textChanged, cmdKey, &stMultiButton::setCaption);
+    connect(txImgPath, &QLineEdit::textChanged, this, [this] { cmdOKTasto->setEnabled(true); });
+    connect(cbPagina, &QComboBox::currentIndexChanged, this, [this] { cmdOKTasto->setEnabled(true); });
+
+    auto* g = new QGridLayout(picDatiArt);
+    g->setContentsMargins(0, 0, 0, 0);
+    g->addWidget(etichetta(QStringLiteral("codice articolo")), 0, 0);
+    g->addWidget(txCodArt, 0, 1);
+    g->addWidget(etichetta(QStringLiteral("descrizione articolo")), 0, 2);
+    g->addWidget(txDesArt, 0, 3, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("descrizione tasto")), 1, 0);
+    g->addWidget(txDesTasArt, 1, 1);
+    g->addWidget(etichetta(QStringLiteral("prezzo")), 1, 2);
+    g->addWidget(txPrezzo, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("reparto")), 1, 4);
+    g->addWidget(cbRepTasto, 1, 5);
+    g->addWidget(etichetta(QStringLiteral("file immagine")), 2, 0);
+    g->addWidget(txImgPath, 2, 1, 1, 2);
+    g->addWidget(pulsante(QStringLiteral("cmdBrowse"), QStringLiteral("cerca immagine")), 2, 3);
+    g->addWidget(etichetta(QStringLiteral("pagina")), 2, 4);
+    g->addWidget(cbPagina, 2, 5);
+    g->addWidget(ckPesata, 3, 1);
+    g->addWidget(cmdKey, 0, 6, 4, 1);
+    g->setColumnStretch(3, 1);
+
+    cmdAddTasto = pulsante(QStringLiteral("cmdAddTasto"), QStringLiteral("aggiungi tasto rapido"));
+    cmdDelTasto = pulsante(QStringLiteral("cmdDelTasto"), QStringLiteral("elimina tasto rapido"));
+    cmdOKTasto = pulsante(QStringLiteral("cmdOKTasto"), QStringLiteral("conferma tasto rapido"));
+    cmdDelTasto->setEnabled(false);
+    cmdOKTasto->setEnabled(false);
+    connect(cmdAddTasto, &stMultiButton::Click, this, [this] { aggiungiTasto(); });
+    connect(cmdDelTasto, &stMultiButton::Click, this, [this] { eliminaTasto(); });
+    connect(cmdOKTasto, &stMultiButton::Click, this, [this] { confermaTasto(); });
+    auto* pulsanti = new QHBoxLayout;
+    pulsanti->addWidget(cmdAddTasto);
+    pulsanti->addWidget(cmdDelTasto);
+    pulsanti->addWidget(cmdOKTasto);
+    pulsanti->addStretch();
+    auto* l = new QVBoxLayout(w);
+    l->addWidget(LVTasti, 1);
+    l->addLayout(pulsanti);
+    l->addWidget(picDatiArt);
+    return w;
+}
+
+QWidget* frmConfig::creaPagine() {
+    auto* w = new QWidget;
+    w->setObjectName(QStringLiteral("picPagine"));
+    auto* g = new QGridLayout(w);
+    g->addWidget(etichetta(QStringLiteral("descrizione")), 0, 0);
+    g->addWidget(etichetta(QStringLiteral("aspetto")), 0, 1);
+    g->addWidget(etichetta(QStringLiteral("percorso immagini")), 0, 2);
+    for (int i = 0; i < 8; ++i) {
+        const auto s = static_cast<size_t>(i);
+        txDesPag[s] = casellaTesto(indice("txDesPag", i), 15);
+        txImgPag[s] = casellaTesto(indice("txImgPag", i));
+        cmdPag[s] = new stMultiButton;
+        cmdPag[s]->setObjectName(indice("cmdPag", i));
+        cmdPag[s]->setCaption(QStringLiteral("Pag. ") + QString::number(i + 1));
+        cmdPag[s]->setPictureResize(true);
+        cmdPag[s]->setMinimumSize(90, 28);
+        g->addWidget(txDesPag[s], i + 1, 0);
+        g->addWidget(cmdPag[s], i + 1, 1);
+        g->addWidget(txImgPag[s], i + 1, 2);
+        g->addWidget(pulsante(indice("cmdScegliImg", i), QStringLiteral("scegli immagine")), i + 1, 3);
+        connect(txDesPag[s], &QLineEdit::textChanged, this, [this, s](const QString& t) {
+            cmdPag[s]->setCaption(t);
+            segnaPagine();
+        });
+        connect(txImgPag[s], &QLineEdit::textChanged, this, [this] { segnaPagine(); });
+    }
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(9, 1);
+    return w;
+}
+
+// ---------------------------------------------------------------- marks
+
+void frmConfig::segnaDB() {
+    segni.db = true;
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaNomi() {
+    segni.nomi = true;
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaGenerali() {
+    segni.generali = true;
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaNegozio() {
+    segni.negozio = true;
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaRepartiTotali() {
+    segni.repartiTotali = true;
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaTasti() {
+    segni.tasti = true;
+    cmdOKTasto->setEnabled(true);
+    cmdSalva->setEnabled(true);
+}
+void frmConfig::segnaPagine() {
+    segni.pagine = true;
+    cmdSalva->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- switches
+
+void frmConfig::mostraPagina(const QString& chiave) {
+    for (int i = 0; i < TabStrip->count(); ++i) {
+        if (TabStrip->widget(i)->property("chiave").toString() == chiave) {
+            TabStrip->setCurrentIndex(i);
+            if (i == 1) frMonopoli->setVisible(ckMonopoli->isChecked());
+            return;
+        }
+    }
+}
+
+void frmConfig::mostraPannello(int indice) {
+    if (indice < 0 || indice > 3) return;
+    if (!opDati[static_cast<size_t>(indice)]->isChecked())
+        opDati[static_cast<size_t>(indice)]->setChecked(true);
+    pannelli->setCurrentIndex(indice);
+    for (int i = 0; i < 4; ++i) {
+        QRadioButton* o = opDati[static_cast<size_t>(i)];
+        const QColor sfondo = i == indice ? QColor(Qt::white) : vbColor(gColButtons);
+        const QColor testo = i == indice ? QColor(Qt::black) : vbColor(gColTextOnWindow);
+        o->setStyleSheet(QStringLiteral("QRadioButton { background-color: %1; color: %2; }")
+                             .arg(sfondo.name(), testo.name()));
+    }
+}
+
+void frmConfig::vistaSoloDatabase() {
+    TabStrip->tabBar()->hide();
+    frDatiPV->hide();
+    frGenerali->hide();
+    frNomi->hide();
+    frRegCassa->hide();
+    // The store panel needs the database: the view keeps the database frame
+    // with the options that work without it.
+    mostraPannello(2);
+    opDati[0]->setEnabled(false);
+    opDati[1]->setEnabled(false);
+}
+
+void frmConfig::focus(const QString& nomeControllo) {
+    auto* w = findChild<QWidget*>(nomeControllo);
+    if (!w) return;
+    for (int i = 0; i < TabStrip->count(); ++i)
+        if (TabStrip->widget(i)->isAncestorOf(w)) TabStrip->setCurrentIndex(i);
+    for (int i = 0; i < 4; ++i)
+        if (pannelli->widget(i)->isAncestorOf(w)) mostraPannello(i);
+    if (TabStrip->currentIndex() == 1) frMonopoli->setVisible(ckMonopoli->isChecked());
+    w->setFocus();
+}
+
+// ---------------------------------------------------------------- loading
+
+void frmConfig::sceltaDatabase(int i) {
+    auto* etichettaPercorso = findChild<QLabel*>(QStringLiteral("Label1_1"));
+    if (i == 1) {
+        etichettaPercorso->setText(QStringLiteral("percorso archivio"));
+        picDBSQL->hide();
+    } else if (i == 2) {
+        etichettaPercorso->setText(QStringLiteral("percorso file condivisi di Banconova"));
+        picDBSQL->show();
+    } else {
+        lbDataPath->setText(cartellaProgramma() + QLatin1Char('/'));
+        picDBSQL->hide();
+    }
+    cmdBrowseDataPath->setVisible(i != 0);
+    if (auto* b = findChild<QGroupBox*>(QStringLiteral("frBackup"))) b->setVisible(i != 2);
+    segnaDB();
+}
+
+void frmConfig::caricaDatabase() {
+    const QString programma = cartellaProgramma() + QLatin1Char('/');
+    QString percorso = read(cfg::DBConfig::DataPath);
+    if (percorso.isEmpty()) percorso = programma;
+    lbDataPath->setText(percorso);
+    const int tipo = static_cast<int>(LeggiNumero(read(cfg::DBConfig::DBType)));
+    if (tipo == 2)
+        opDB[2]->setChecked(true);
+    else if (tipo == 1 && (percorso == programma || percorso == cartellaProgramma()))
+        opDB[0]->setChecked(true);
+    else if (tipo == 1)
+        opDB[1]->setChecked(true);
+    else
+        sceltaDatabase(0);
+    lbDataPath->setText(percorso);
+    txServer->setText(read(cfg::DBConfig::DBServer));
+    txUser->setText(read(cfg::DBConfig::DBUser));
+    if (servizi().databaseCorrente) txPassword->setText(servizi().databaseCorrente().password);
+    ckTrusted->setChecked(LeggiNumero(read(cfg::DBConfig::Trusted)) != 0);
+}
+
+DatiDatabase frmConfig::datiDatabase() const {
+    DatiDatabase d = servizi().databaseCorrente ? servizi().databaseCorrente() : DatiDatabase{};
+    d.tipo = opDB[2]->isChecked() ? 2 : 1;
+    d.dataPath = opDB[0]->isChecked() ? cartellaProgramma() + QLatin1Char('/') : lbDataPath->text();
+    if (d.nome.isEmpty()) d.nome = read(cfg::DBConfig::DBName);
+    d.server = txServer->text().trimmed();
+    d.utente = txUser->text().trimmed();
+    d.password = txPassword->text();
+    d.trusted = ckTrusted->isChecked();
+    return d;
+}
+
+void frmConfig::modoRegistro(int modo) {
+    const bool altra = modo == 2;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             lbNumReg, cbNumReg, findChild<QWidget*>(QStringLiteral("ckApriCassetto")),
+             findChild<QWidget*>(QStringLiteral("ckBuoniSuSF")),
+             findChild<QWidget*>(QStringLiteral("ckScontrinoParlante"))})
+        if (w) w->setVisible(altra);
+    picRiceFis->setVisible(!altra);
+    picRegistratore->setVisible(modo == 1);
+    if (altra)
+        if (auto* r = findChild<QCheckBox*>(QStringLiteral("ckRicevuteFiscali"))) r->setChecked(false);
+    segnaGenerali();
+}
+
+void frmConfig::caricaRegistro() {
+    // The till's own port stays open: listing the devices needs no close here.
+    lstCom->clear();
+    for (const QString& p : EnumSerialPorts()) {
+        lstCom->addItem(p, numeroPorta(p));
+        if (numeroPorta(p) == gPortaRDC) lstCom->setCurrentIndex(lstCom->count() - 1);
+    }
+    if (gPortaRDC <= 0 || lstCom->findData(static_cast<int>(gPortaRDC)) < 0) lstCom->setCurrentIndex(-1);
+    txIP->setText(read(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("IP"), QString()}));
+    txPort->setText(QString::number(static_cast<qint64>(Val(read(
+        UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QStringLiteral("9100")})))));
+    lstModelli->setCurrentIndex(posizioneModello(gModelloRDC));
+}
+
+void frmConfig::mostraImmagine(stMultiButton* b, const QString& nome) {
+    const std::optional<QString> file = fileImmagine(gDataPath, nome);
+    b->setInsidePicture(file ? QPixmap(*file) : QPixmap());
+}
+
+void frmConfig::carica() {
+    m_caricamento = true;
+    // lists
+    const auto voci = [](QComboBox* cb, const QList<QPair<QString, QString>>& codici) {
+        QSignalBlocker b(cb);
+        cb->clear();
+        for (const auto& [codice, descrizione] : codici)
+            cb->addItem(descrizione + QString(100, QLatin1Char(' ')) + codice);
+        cb->setCurrentIndex(-1);
+    };
+    if (servizi().province) {
+        const auto province = servizi().province();
+        voci(cbProvincia, province);
+        voci(cbProvinciaRea, province);
+    }
+    if (servizi().regimiFiscali) voci(cbRegimeFiscale, servizi().regimiFiscali());
+    selezionaCodice(cbProvincia, gAzSedeProvincia, 2);
+    selezionaCodice(cbProvinciaRea, gAzProvinciaREA, 2);
+    selezionaCodice(cbRegimeFiscale, gAzRegimeFiscale, 4);
+    cbTipoNumerazione->setCurrentIndex(
+        gTipoNumeratoreFatture >= 0 && gTipoNumeratoreFatture <= 5 ? gTipoNumeratoreFatture : -1);
+    const int numero = static_cast<int>(LeggiNumero(read(cfg::RDC::NumeroRDC)));
+    cbNumReg->setCurrentIndex(numero >= 0 && numero <= 9 ? numero : -1);
+    const int stato = static_cast<int>(LeggiNumero(read(cfg::RDC::Stato)));
+    if (stato >= 0 && stato <= 2) {
+        opRegistratore[static_cast<size_t>(stato)]->setChecked(true);
+        modoRegistro(stato);
+    }
+
+    // receipt-printer ports
+    const QStringList porte = EnumSerialPorts();
+    for (QComboBox* cb : {cbStampanteRicevute, cbStampanteNonFiscale}) {
+        cb->clear();
+        cb->addItem(QStringLiteral("nessuna"), 0);
+        for (const QString& p : porte)
+            cb->addItem(p, numeroPorta(p));
+    }
+    cbStampanteRicevute->setCurrentIndex(cbStampanteRicevute->findData(
+        portaSelezionata(porte, read(cfg::RDC::PortaStampanteRicevutaFiscale))));
+    cbStampanteNonFiscale->setCurrentIndex(cbStampanteNonFiscale->findData(
+        portaSelezionata(porte, read(cfg::RDC::PortaStampanteRicevutaNonFiscale))));
+
+    caricaDatabase();
+
+    // workstation options
+    for (const OpzioneCasella& o : catalogoOpzioni())
+        if (auto* c = findChild<QCheckBox*>(o.controllo)) c->setChecked(opzioneSpuntata(o));
+    ckMonopoli->setChecked(read(cfg::MONOPOLI::ATTIVATO) == u"1");
+    for (size_t i = 0; i < 8; ++i)
+        ckMonopolio[i]->setChecked(gMonopoliRep[i]);
+    ckBackup->setChecked(LeggiNumero(read(cfg::Config::BackupSuChiusure)) != 0);
+    ckPulizia->setChecked(LeggiNumero(read(cfg::Config::PuliziaSuChiusure)) != 0);
+    lbBackupPath->setText(read(cfg::Config::PercorsoBackup));
+    opSchermo[static_cast<size_t>(sceltaSchermo(gAutoResize, gIS4_3))]->setChecked(true);
+    txAltezzaRicFisc->setText(QString::number(LeggiNumero(read(cfg::RDC::AltezzaRicevutaFiscale))));
+    txMaxTotale->setText(Format(gMaxTotale, QStringLiteral("#0.00")));
+
+    // the dialog's connection
+    m_conn = std::make_unique<db::Connection>();
+    m_pagineCaricate = db::ApriConnessione(*m_conn, gConnectionString, true);
+    if (m_pagineCaricate) {
+        cmdOperatori->setVisible(gOpAdmin);
+        // e-invoice payment means
+        db::Recordset rs;
+        if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM MODALITAPAGAMENTOFE ORDER BY MP_DESCRIZIONE"),
+                              *m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString voce = NzStr(rs.value(QStringLiteral("MP_DESCRIZIONE")), QString()) +
+                                     QString(50, QLatin1Char(' ')) +
+                                     NzStr(rs.value(QStringLiteral("MP_CODICE")), QString());
+                for (QComboBox* cb : cbMezzoPagFE)
+                    cb->addItem(voce);
+            }
+            rs.close();
+        }
+        for (QComboBox* cb : cbMezzoPagFE)
+            cb->setCurrentIndex(-1);
+
+        DatiNegozio d;
+        leggiNegozio(*m_conn, d);
+        txCodPV->setText(d.codPV);
+        txRagSoc->setText(d.ragSoc);
+        txRigaMarchio->setText(d.rigaMarchio);
+        txIndirizzo->setText(d.indirizzo);
+        txCAP->setText(d.cap);
+        txCitta->setText(d.citta);
+        txPIVA->setText(d.piva);
+        txTel->setText(d.tel);
+        txFax->setText(d.fax);
+        txMail->setText(d.mail);
+        txWWW->setText(d.www);
+        txUltimaRiga->setText(d.ultimaRiga);
+        txCarMer1->setText(d.catMer1);
+        txCatMer2->setText(d.catMer2);
+        txCodiceFiscale->setText(d.codiceFiscale);
+        ckAbilitaFatturaElettronica->setChecked(d.feAbilitata);
+        txCodDest->setText(d.codDest);
+        txPEC->setText(d.pec);
+        txNumeroREA->setText(d.numeroRea);
+        txCapitaleSociale->setText(d.capitaleSociale);
+        ckSocioUnico->setChecked(d.socioUnico);
+        ckLiquidazione->setChecked(d.liquidazione);
+        txIndirizzoSede->setText(d.sedeIndirizzo);
+        txCAPSede->setText(d.sedeCap);
+        txComune->setText(d.sedeComune);
+
+        // VAT codes, departments
+        if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM IVA ORDER BY IV_DESCRIZIONE"), *m_conn,
+                              db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
+            for (; !rs.eof(); rs.moveNext()) {
+                const QString testo = NzStr(rs.value(QStringLiteral("IV_DESCRIZIONE")), QString());
+                const int codice = Nz(rs.value(QStringLiteral("IV_CODICE"))).toInt();
+                const double aliquota = Nz(rs.value(QStringLiteral("IV_ALIQUOTA"))).toDouble();
+                for (QComboBox* cb : cbIva) {
+                    QSignalBlocker b(cb);
+                    cb->addItem(testo, codice);
+                    cb->setItemData(cb->count() - 1, aliquota, Qt::UserRole + 1);
+                    cb->setCurrentIndex(-1);
+                }
+            }
+            rs.close();
+        }
+        PaginaRepartiTotali p;
+        leggiRepartiTotali(*m_conn, p);
+        for (size_t i = 0; i < 8; ++i) {
+            const RigaReparto& r = p.reparti[i];
+            if (r.codIva) cbIva[i]->setCurrentIndex(cbIva[i]->findData(*r.codIva));
+            txIva[i]->setText(r.aliquota);
+            txRepRDC[i]->setText(r.repRDC);
+            txDesRep[i]->setText(r.descrizione);
+            // A row without a register number stays disabled from the start.
+            const bool attivo = numeroIniziale(r.repRDC) > 0;
+            cbIva[i]->setEnabled(attivo);
+            txDesRep[i]->setEnabled(attivo);
+            stRep[i]->setEnabled(attivo);
+        }
+        if (db::ApriRecordset(rs, QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"), *m_conn,
+                              db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
+            for (; !rs.eof(); rs.moveNext())
+                cbRepTasto->addItem(NzStr(rs.value(QStringLiteral("RP_DESCRIZIONE")), QString()),
+                                    Nz(rs.value(QStringLiteral("RP_ID"))).toInt());
+            rs.close();
+        }
+        cbRepTasto->setCurrentIndex(-1);
+        for (size_t i = 0; i < 6; ++i) {
+            const RigaTotale& t = p.totali[i];
+            cbTotali[i]->setCurrentIndex(t.totale);
+            ckInCassa[i]->setChecked(t.inCassa);
+            txDesTOT[i]->setText(t.descrizione);
+            txGiorni[i]->setText(t.giorni);
+            ckPagato[i]->setChecked(t.pagato);
+            selezionaCodice(cbMezzoPagFE[i], t.mezzoFE, 4);
+        }
+        cbTotali[6]->setCurrentIndex(p.totaleBuoni);
+
+        // fast keys and pages
+        std::vector<RigaTasto> tasti;
+        leggiTasti(*m_conn, tasti);
+        for (const RigaTasto& r : tasti) {
+            auto* it = new QTreeWidgetItem(LVTasti, QStringList{r.codice, r.descrizione, r.prezzo, r.reparto,
+                                                                r.descTasto, r.codReparto, r.immagine,
+                                                                r.pesata, r.pagina});
+            if (const auto f = fileImmagine(gDataPath, r.immagine)) it->setIcon(0, QIcon(*f));
+        }
+        std::array<PaginaTasti, 8> pagine;
+        leggiPagine(*m_conn, pagine);
+        for (size_t i = 0; i < 8; ++i) {
+            if (!pagine[i].caricata) continue;
+            if (!pagine[i].immagine.isEmpty()) {
+                const auto f = fileImmagine(gDataPath, pagine[i].immagine);
+                const QPixmap px = f ? QPixmap(*f) : QPixmap();
+                if (!px.isNull()) {
+                    cmdPag[i]->setInsidePicture(px);
+                    txImgPag[i]->setText(pagine[i].immagine);
+                } else {
+                    txImgPag[i]->clear();
+                }
+            } else {
+                cmdPag[i]->setInsidePicture(QPixmap(cartellaProgramma() + QStringLiteral("/empty.gif")));
+            }
+            txDesPag[i]->setText(pagine[i].descrizione);
+        }
+        caricaRegistro();
+    }
+
+    // final steps
+    cmdSalva->setEnabled(false);
+    segni.negozio = segni.db = segni.repartiTotali = segni.tasti = false;
+    if (auto* r = findChild<QWidget*>(QStringLiteral("cmdStampantiRistorazione")))
+        r->setVisible(gRistorazione);
+    ImpostaStileForm(*this);
+    TabStrip->setCurrentIndex(0);
+    mostraPannello(1);
+    m_caricamento = false;
+}
+
+// ---------------------------------------------------------------- rows
+
+DatiNegozio frmConfig::datiNegozio() const {
+    DatiNegozio d;
+    d.codPV = txCodPV->text();
+    d.ragSoc = txRagSoc->text();
+    d.rigaMarchio = txRigaMarchio->text();
+    d.indirizzo = txIndirizzo->text();
+    d.cap = txCAP->text();
+    d.citta = txCitta->text();
+    d.piva = txPIVA->text();
+    d.tel = txTel->text();
+    d.fax = txFax->text();
+    d.mail = txMail->text();
+    d.www = txWWW->text();
+    d.ultimaRiga = txUltimaRiga->text();
+    d.catMer1 = txCarMer1->text();
+    d.catMer2 = txCatMer2->text();
+    d.codiceFiscale = txCodiceFiscale->text();
+    d.feAbilitata = ckAbilitaFatturaElettronica->isChecked();
+    d.codDest = txCodDest->text();
+    d.pec = txPEC->text();
+    d.provinciaRea = codiceVoce(cbProvinciaRea, 2);
+    d.numeroRea = txNumeroREA->text();
+    d.capitaleSociale = txCapitaleSociale->text();
+    d.socioUnico = ckSocioUnico->isChecked();
+    d.liquidazione = ckLiquidazione->isChecked();
+    d.regimeFiscale = codiceVoce(cbRegimeFiscale, 4);
+    d.sedeIndirizzo = txIndirizzoSede->text();
+    d.sedeCap = txCAPSede->text();
+    d.sedeComune = txComune->text();
+    d.sedeProvincia = codiceVoce(cbProvincia, 2);
+    return d;
+}
+
+PaginaRepartiTotali frmConfig::datiRepartiTotali() const {
+    PaginaRepartiTotali p;
+    for (size_t i = 0; i < 8; ++i) {
+        RigaReparto& r = p.reparti[i];
+        r.descrizione = txDesRep[i]->text();
+        r.repRDC = txRepRDC[i]->text();
+        r.aliquota = txIva[i]->text();
+        if (cbIva[i]->currentIndex() >= 0) r.codIva = cbIva[i]->currentData().toInt();
+        r.monopolio = ckMonopolio[i]->isChecked();
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        RigaTotale& t = p.totali[i];
+        t.descrizione = txDesTOT[i]->text();
+        t.totale = cbTotali[i]->currentIndex();
+        t.inCassa = ckInCassa[i]->isChecked();
+        t.pagato = ckPagato[i]->isChecked();
+        t.giorni = txGiorni[i]->text();
+        t.mezzoFE = codiceVoce(cbMezzoPagFE[i], 4);
+    }
+    p.totaleBuoni = cbTotali[6]->currentIndex();
+    return p;
+}
+
+std::vector<RigaTasto> frmConfig::datiTasti() const {
+    std::vector<RigaTasto> out;
+    for (int i = 0; i < LVTasti->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* it = LVTasti->topLevelItem(i);
+        out.push_back(RigaTasto{it->text(0), it->text(1), it->text(2), it->text(3), it->text(4), it->text(5),
+                                it->text(6), it->text(7), it->text(8)});
+    }
+    return out;
+}
+
+std::array<PaginaTasti, 8> frmConfig::datiPagine() const {
+    std::array<PaginaTasti, 8> p;
+    for (size_t i = 0; i < 8; ++i) {
+        p[i].descrizione = txDesPag[i]->text();
+        p[i].immagine = txImgPag[i]->text();
+    }
+    return p;
+}
+
+// ---------------------------------------------------------------- key editor
+
+void frmConfig::aggiungiTasto() {
+    for (QLineEdit* t : {txImgPath, txCodArt, txDesArt, txPrezzo, txDesTasArt})
+        t->clear();
+    cbRepTasto->setCurrentIndex(-1);
+    picDatiArt->show();
+    LVTasti->clearSelection();
+    LVTasti->setCurrentItem(nullptr);
+    cmdKey->setInsidePicture(QPixmap(cartellaProgramma() + QStringLiteral("/empty.gif")));
+}
+
+void frmConfig::eliminaTasto() {
+    QTreeWidgetItem* it = LVTasti->currentItem();
+    if (!it) return;
+    delete it;
+    cmdOKTasto->setEnabled(false);
+    picDatiArt->hide();
+}
+
+bool frmConfig::confermaTasto() {
+    const auto rifiuta = [](const char* avvisoTesto, QWidget* w) {
+        avviso(Traduci(QString::fromUtf8(avvisoTesto)));
+        w->setFocus();
+        return false;
+    };
+    if (txDesArt->text().trimmed().isEmpty()) return rifiuta("La descrizione è indispensabile", txDesArt);
+    if (txDesTasArt->text().trimmed().isEmpty())
+        return rifiuta("La descrizione del tasto è indispensabile", txDesTasArt);
+    if (cbRepTasto->currentIndex() < 0) return rifiuta("E' indispensabile scegliere un reparto", cbRepTasto);
+    if (cbPagina->currentIndex() < 0) return rifiuta("E' indispensabile scegliere una pagina", cbPagina);
+    QTreeWidgetItem* it = LVTasti->currentItem();
+    if (!it) {
+        it = new QTreeWidgetItem(LVTasti);
+        LVTasti->setCurrentItem(it);
+    }
+    it->setText(0, txCodArt->text().trimmed());
+    it->setText(1, txDesArt->text().trimmed());
+    it->setText(2, Format(Currency::fromDouble(LeggiNumero(txPrezzo->text())), gFormatoValuta));
+    it->setText(3, cbRepTasto->currentText());
+    it->setText(4, txDesTasArt->text().trimmed());
+    it->setText(5, QString::number(cbRepTasto->currentData().toInt()));
+    it->setText(6, txImgPath->text().trimmed());
+    it->setText(7, ckPesata->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    it->setText(8, cbPagina->currentText());
+    const auto f = fileImmagine(gDataPath, it->text(6));
+    it->setIcon(0, f ? QIcon(*f) : QIcon());
+    cmdOKTasto->setEnabled(false);
+    picDatiArt->hide();
+    return true;
+}
+
+void frmConfig::selezionaTasto(int riga) {
+    QTreeWidgetItem* it = LVTasti->topLevelItem(riga);
+    if (!it) return;
+    LVTasti->setCurrentItem(it);
+    txCodArt->setText(it->text(0));
+    txDesArt->setText(it->text(1));
+    txPrezzo->setText(it->text(2));
+    txDesTasArt->setText(it->text(4));
+    cbRepTasto->setCurrentIndex(cbRepTasto->findData(static_cast<int>(LeggiNumero(it->text(5)))));
+    QString img = it->text(6);
+    if (img.size() > 1 && img.at(1) == QLatin1Char(':')) img = img.mid(3);
+    txImgPath->setText(img);
+    ckPesata->setChecked(LeggiNumero(it->text(7)) != 0);
+    cbPagina->setCurrentIndex(static_cast<int>(LeggiNumero(it->text(8))) - 1);
+    mostraImmagine(cmdKey, it->text(6));
+    picDatiArt->show();
+    cmdDelTasto->setEnabled(true);
+}
+
+// ---------------------------------------------------------------- saving
+
+class frmConfig::Passi : public PassiSalvataggio {
+public:
+    explicit Passi(frmConfig& f) : m_f(f) {}
+
+    bool amministratore() override {
+        if (gOpAdmin) return true;
+        avviso(testoAreaNonAbilitata());
+        return false;
+    }
+
+    bool connessione() override {
+        const DatiDatabase d = m_f.datiDatabase();
+        const QString precedente = gConnectionString;
+        QString candidata = gConnectionString;
+        if (servizi().stringaConnessione) {
+            const std::optional<QString> cs = servizi().stringaConnessione(d);
+            if (!cs) return fallita(precedente);
+            candidata = *cs;
+        }
+        gConnectionString = candidata;
+        m_conn = std::make_unique<db::Connection>();
+        if (!db::ApriConnessione(*m_conn, candidata, false)) return fallita(precedente);
+        return true;
+    }
+
+    EsitoPasso database() override {
+        if (servizi().salvaDatabase && !servizi().salvaDatabase(m_f.datiDatabase())) return EsitoPasso::Fine;
+        return EsitoPasso::Avanti;
+    }
+
+    EsitoPasso nomi() override {
+        return protetto([this] {
+            if (m_f.m_pagineCaricate) {
+                DatiNegozio d = m_f.datiNegozio();
+                salvaNomiCategorie(*m_conn, d);
+                m_f.txCarMer1->setText(d.catMer1);
+                m_f.txCatMer2->setText(d.catMer2);
+            }
+            using namespace cfg;
+            write(Config::BackupSuChiusure,
+                  m_f.ckBackup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            write(Config::PercorsoBackup, m_f.lbBackupPath->text());
+            write(Config::PuliziaSuChiusure,
+                  m_f.ckPulizia->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+        });
+    }
+
+    EsitoPasso generali() override {
+        using namespace cfg;
+        const SceltaRegistro s = scelta();
+        if (registroApplicabile(s) && collegamentoModello(s.modello) == Collegamento::Rete &&
+            !portaTcp(s.portaIp)) {
+            avviso(
+                Traduci(QStringLiteral("La porta TCP del registratore deve essere compresa tra 1 e 65535")));
+            m_f.focus(QStringLiteral("txPort"));
+            return EsitoPasso::Fine;
+        }
+        return protetto([this] {
+            write(RDC::Stato, QString::number(scelta().modo));
+            write(RDC::NumeroRDC, QString::number(std::max(0, m_f.cbNumReg->currentIndex())));
+            gNumeroRDC = static_cast<int16_t>(std::max(0, m_f.cbNumReg->currentIndex()));
+            for (const OpzioneCasella& o : catalogoOpzioni())
+                if (auto* c = m_f.findChild<QCheckBox*>(o.controllo)) salvaOpzione(o, c->isChecked());
+            gPortaRicevutaFiscale = m_f.cbStampanteRicevute->currentData().toInt();
+            gPortaRicevutaNonFiscale = m_f.cbStampanteNonFiscale->currentData().toInt();
+            write(RDC::PortaStampanteRicevutaFiscale, QString::number(gPortaRicevutaFiscale));
+            write(RDC::PortaStampanteRicevutaNonFiscale, QString::number(gPortaRicevutaNonFiscale));
+            write(RDC::AltezzaRicevutaFiscale, QString::number(LeggiNumero(m_f.txAltezzaRicFisc->text())));
+            salvaMaxTotale(m_f.txMaxTotale->text());
+            int schermo = 0;
+            for (int i = 0; i < 3; ++i)
+                if (m_f.opSchermo[static_cast<size_t>(i)]->isChecked()) schermo = i;
+            salvaSceltaSchermo(schermo);
+            write(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("IP"), QString()},
+                  m_f.txIP->text().trimmed());
+            write(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QString()},
+                  m_f.txPort->text().trimmed());
+            write(MONOPOLI::ATTIVATO,
+                  m_f.ckMonopoli->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+            gMonopoli = m_f.ckMonopoli->isChecked();
+            gTipoNumeratoreFatture = std::max(0, m_f.cbTipoNumerazione->currentIndex());
+            write(CONFIG::TIPONUMERATOREFATTURE, QString::number(gTipoNumeratoreFatture));
+        });
+    }
+
+    bool registro() override {
+        const SceltaRegistro s = scelta();
+        gConnessoRDC = s.modo == 1;
+        if (!registroApplicabile(s)) return false;
+        RegisterHost* host = registerHost();
+        if (!applicaRegistro(s, host ? host->reg() : nullptr))
+            avviso(Traduci(QStringLiteral("Errore nel salvataggio impostazioni del registratore di cassa")));
+        return true;
+    }
+
+    EsitoPasso negozio() override {
+        const DatiNegozio d = m_f.datiNegozio();
+        if (const auto manca = controllaDatiFE(d)) {
+            avviso(manca->avviso);
+            m_f.focus(manca->controllo);
+            return EsitoPasso::Fine;
+        }
+        std::optional<QString> rifiuto;
+        const EsitoPasso e = protetto([&] { rifiuto = salvaNegozio(*m_conn, d); });
+        if (e == EsitoPasso::Fine) return e;
+        if (rifiuto) {
+            avviso(*rifiuto);
+            m_f.focus(QStringLiteral("txCodPV"));
+            return EsitoPasso::Fine;
+        }
+        return EsitoPasso::Avanti;
+    }
+
+    EsitoPasso repartiTotali() override {
+        const PaginaRepartiTotali p = m_f.datiRepartiTotali();
+        for (const ProblemaRiga& pr : controllaRepartiTotali(p)) {
+            avviso(pr.avviso);
+            m_f.mostraPagina(pr.pagina);
+            m_f.focus(pr.controllo);
+            if (pr.blocca) return EsitoPasso::Fine;
+        }
+        return protetto([&] { salvaRepartiTotali(*m_conn, p); });
+    }
+
+    EsitoPasso tasti() override {
+        const std::vector<RigaTasto> t = m_f.datiTasti();
+        const QStringList righe = differenzePrezzo(*m_conn, t);
+        if (!righe.isEmpty()) avviso(testoDifferenzePrezzo(righe));
+        return protetto([&] { salvaTasti(*m_conn, t); });
+    }
+
+    EsitoPasso pagine() override {
+        return protetto([this] { salvaPagine(*m_conn, m_f.datiPagine()); });
+    }
+
+private:
+    bool fallita(const QString& precedente) {
+        gConnectionString = precedente;
+        avviso(Traduci(
+            QStringLiteral("Impossibile connettersi al database. Rivedere i dati di configurazione")));
+        return false;
+    }
+
+    SceltaRegistro scelta() const {
+        SceltaRegistro s;
+        for (int i = 0; i < 3; ++i)
+            if (m_f.opRegistratore[static_cast<size_t>(i)]->isChecked()) s.modo = i;
+        s.modello = m_f.lstModelli->currentIndex() >= 0 ? m_f.lstModelli->currentData().toInt() : -1;
+        s.porta = m_f.lstCom->currentIndex() >= 0 ? m_f.lstCom->currentData().toInt() : 0;
+        s.ip = m_f.txIP->text();
+        s.portaIp = m_f.txPort->text();
+        return s;
+    }
+
+    template <typename F> EsitoPasso protetto(F&& f) {
+        try {
+            f();
+            return EsitoPasso::Avanti;
+        } catch (const RuntimeError& e) {
+            MostraErrore(e, kLuogoSalvataggio);
+            return EsitoPasso::Fine;
+        }
+    }
+
+    frmConfig& m_f;
+    std::unique_ptr<db::Connection> m_conn;
+};
+
+bool frmConfig::salva() {
+    Passi passi(*this);
+    const RisultatoSalvataggio r = eseguiSalvataggio(segni, passi, m_pagineCaricate);
+    if (r.completo) cmdSalva->setEnabled(false);
+    return r.completo;
+}
+
+} // namespace bn

@@ -1,0 +1,316 @@
+#include "config/frmConfig.h"
+
+#include "core/FileLookup.h"
+#include "core/SettingsCatalogue.h"
+#include "core/SettingsStore.h"
+#include "db/ConnectionString.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+#include "shell/AreaRegistry.h"
+#include "shell/AreaRights.h"
+#include "tests/support/ServicesFixture.h"
+#include "widgets/stMultiButton.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+class frmConfigTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        QDir(settingsFolder()).removeRecursively();
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'IVA 22', 22)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (0, "
+             "'PANE', 1, 4, 1)");
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        m_admin = gOpAdmin;
+        gOpAdmin = true;
+        host = std::make_unique<RegisterHostSemplice>(nullptr);
+        impostaRegisterHost(host.get());
+        msgs.answerAll(1);
+    }
+    void TearDown() override {
+        impostaRegisterHost(nullptr);
+        host.reset();
+        gOpAdmin = m_admin;
+        ServicesTest::TearDown();
+        QDir(settingsFolder()).removeRecursively();
+    }
+    template <typename T> static T* trova(frmConfig& f, const char* nome) {
+        T* w = f.findChild<T*>(QString::fromUtf8(nome));
+        EXPECT_NE(w, nullptr) << nome;
+        return w;
+    }
+
+    std::unique_ptr<RegisterHostSemplice> host;
+    bool m_admin = false;
+};
+
+TEST_P(frmConfigTest, RefusedToAnOperatorWhoIsNotAdministrator) {
+    registraArea("config", [] { return std::make_unique<frmConfig>(); });
+    gOpAdmin = false;
+    EXPECT_EQ(creaArea("config"), nullptr);
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Funzione non abilitata per l'operatore"));
+    gOpAdmin = true;
+    auto w = creaArea("config");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->objectName(), "frmConfig");
+    registraArea("config", {});
+}
+
+TEST_P(frmConfigTest, OpensOnTheStorePanelAndOneCharacterMarksOnlyTheStore) {
+    frmConfig f;
+    EXPECT_EQ(f.TabStrip->currentIndex(), 0);
+    EXPECT_TRUE(trova<QRadioButton>(f, "opDati_1")->isChecked());
+    EXPECT_EQ(f.pannelli->currentWidget(), f.frDatiPV);
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(f.txRagSoc->text(), "Bottega");
+    EXPECT_EQ(trova<QLineEdit>(f, "txRepRDC_0")->text(), "1");
+    EXPECT_EQ(trova<QComboBox>(f, "cbIva_0")->currentText(), "IVA 22");
+    EXPECT_EQ(trova<QLineEdit>(f, "txIva_0")->text(), "4"); // the stored rate, not the code's
+    EXPECT_FALSE(f.segni.negozio || f.segni.db || f.segni.repartiTotali || f.segni.tasti);
+
+    const SegniModifica prima = f.segni;
+    f.txRagSoc->setText(f.txRagSoc->text() + "x");
+    EXPECT_TRUE(f.segni.negozio);
+    EXPECT_EQ(f.segni.db, prima.db);
+    EXPECT_EQ(f.segni.nomi, prima.nomi);
+    EXPECT_EQ(f.segni.generali, prima.generali);
+    EXPECT_EQ(f.segni.repartiTotali, prima.repartiTotali);
+    EXPECT_EQ(f.segni.tasti, prima.tasti);
+    EXPECT_EQ(f.segni.pagine, prima.pagine);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+}
+
+TEST_P(frmConfigTest, MonopolyFrameFollowsTheGeneralOption) {
+    frmConfig f;
+    f.show();
+    f.mostraPagina("reparti");
+    EXPECT_FALSE(f.frMonopoli->isVisible());
+    f.mostraPagina("generali");
+    f.ckMonopoli->setChecked(true);
+    f.mostraPagina("reparti");
+    EXPECT_TRUE(f.frMonopoli->isVisible());
+}
+
+TEST_P(frmConfigTest, AFailedCheckShowsItsPageAndFieldAndWritesNoDepartment) {
+    frmConfig f;
+    f.show();
+    f.txRagSoc->setText("Forno nuovo");
+    trova<QLineEdit>(f, "txDesRep_3")->setText("SENZA NUMERO");
+    EXPECT_FALSE(f.salva());
+    EXPECT_EQ(f.TabStrip->currentWidget(), f.picReparti);
+    EXPECT_EQ(f.focusWidget(), trova<QLineEdit>(f, "txRepRDC_3"));
+    EXPECT_TRUE(msgs.texts().join('\n').contains("deve essere maggiore di zero"));
+    // The store group before it is written; the departments are not.
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+              "Forno nuovo");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM RDC_REPARTI WHERE RP_ID = 3"), 0);
+    EXPECT_TRUE(f.segni.repartiTotali && f.segni.negozio);
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+
+    trova<QLineEdit>(f, "txRepRDC_3")->setText("4");
+    trova<QComboBox>(f, "cbIva_3")->setCurrentIndex(0);
+    trova<QComboBox>(f, "cbTotali_0")->setCurrentIndex(0); // a total without a payment means only warns
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(rows("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"),
+              (QStringList{"0|PANE|1", "3|SENZA NUMERO|4"}));
+    EXPECT_EQ(rows("SELECT TOT_TOTALE, TOT_MPFE FROM RDC_TOTALI WHERE TOT_ID = 0"), QStringList{"CONTANTE|"});
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Deve essere selezionato il mezzo pagamento FE"));
+    EXPECT_FALSE(f.segni.negozio || f.segni.repartiTotali || f.segni.generali || f.segni.pagine);
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+}
+
+TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
+    frmConfig f;
+    trova<QRadioButton>(f, "opRegistratore_1")->setChecked(true);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+    EXPECT_FALSE(f.lstCom->isVisibleTo(&f));
+    gLogRDC = false;
+    ASSERT_TRUE(f.salva());
+    ASSERT_NE(host->reg(), nullptr);
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
+    EXPECT_NE(host->reg()->driver(), nullptr);
+    EXPECT_TRUE(gLogRDC); // the log is forced on
+    EXPECT_TRUE(gConnessoRDC);
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "CONNECTED", "").trimmed(), "Y");
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "LOG", "").trimmed(), "Y");
+
+    // Model 32 has no driver and is stored all the same; the TCP port is checked.
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("DITRON REST"));
+    EXPECT_TRUE(f.txPort->isVisibleTo(&f));
+    f.txPort->setText("70000");
+    EXPECT_FALSE(f.salva());
+    f.txPort->setText("9100abc");
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "32");
+    EXPECT_EQ(gPortIPRDC, 9100);
+}
+
+TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
+    frmConfig f;
+    auto* ricevute = trova<QCheckBox>(f, "ckRicevuteFiscali");
+    ricevute->setChecked(true);
+    trova<QRadioButton>(f, "opRegistratore_2")->setChecked(true);
+    EXPECT_FALSE(ricevute->isChecked());
+    EXPECT_FALSE(f.picRiceFis->isVisibleTo(&f));
+    EXPECT_FALSE(f.picRegistratore->isVisibleTo(&f));
+    EXPECT_TRUE(f.cbNumReg->isVisibleTo(&f));
+    // Mode 2 no longer ends the save before the store record.
+    f.txRagSoc->setText("Dopo modo 2");
+    EXPECT_TRUE(f.salva());
+    EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+              "Dopo modo 2");
+}
+
+// Every page fits an 800x600 screen, each control and caption whole; a
+// larger screen gives the pages more room. BN_SCREENSHOTS_DIR keeps a
+// picture of each page for a person to look at.
+TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
+    ImpostaPalette();
+    frmConfig f;
+    f.resize(800, 560); // the screen less the main window's toolbar
+    f.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(f.width(), 800);
+    EXPECT_LE(f.height(), 560);
+
+    const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
+    for (int pagina = 0; pagina < f.TabStrip->count(); ++pagina) {
+        f.TabStrip->setCurrentIndex(pagina);
+        if (f.TabStrip->currentWidget() == f.picTastiRapidi) f.aggiungiTasto(); // the key panel shown
+        const int pannelli = pagina == 0 ? 4 : 1;
+        for (int pannello = 0; pannello < pannelli; ++pannello) {
+            if (pagina == 0) f.mostraPannello(pannello);
+            QCoreApplication::processEvents();
+            for (QWidget* w : f.findChildren<QWidget*>()) {
+                if (!w->isVisible() || w->objectName().isEmpty()) continue;
+                // Within the window's width; the general page scrolls down.
+                const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
+                EXPECT_TRUE(r.left() >= 0 && r.right() < f.width())
+                    << w->objectName().toStdString() << " on page " << pagina;
+                if (auto* c = qobject_cast<QAbstractButton*>(w); c && !c->text().isEmpty()) {
+                    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->width())
+                        << c->objectName().toStdString();
+                }
+            }
+            if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
+                f.grab().save(cartella + QStringLiteral("/config-%1-%2.png").arg(pagina).arg(pannello));
+        }
+    }
+    const int larghezza = f.txRagSoc->width();
+    f.resize(1024, 768);
+    f.mostraPannello(1);
+    f.TabStrip->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    EXPECT_GT(f.txRagSoc->width(), larghezza);
+}
+
+// Stored type 1 with the program folder in other letter case is "remote";
+// "local" takes the program folder; a connection that does not open saves
+// nothing and gives the previous connection string back.
+TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
+    QTemporaryDir programma;
+    ASSERT_TRUE(programma.isValid());
+    const QString cartella = programma.path() + "/Prog";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    impostaCartellaProgramma(cartella);
+    write(cfg::DBConfig::DBType, "1");
+    write(cfg::DBConfig::DataPath, programma.path() + "/PROG/");
+    {
+        frmConfig f;
+        EXPECT_TRUE(f.opDB[1]->isChecked());
+        EXPECT_FALSE(f.segni.db);
+        f.opDB[0]->setChecked(true);
+        EXPECT_EQ(f.lbDataPath->text(), cartella + "/");
+        EXPECT_EQ(f.datiDatabase().dataPath, cartella + "/");
+        EXPECT_TRUE(f.segni.db);
+    }
+    ServiziConfig servizi;
+    servizi.stringaConnessione = [this](const DatiDatabase& d) -> std::optional<QString> {
+        if (d.tipo == 2) return db::postgresConnectionString("127.0.0.1", 1, "nessuno", "nessuno");
+        return tdb().connectionString();
+    };
+    bool salvato = false;
+    servizi.salvaDatabase = [&salvato](const DatiDatabase&) { return salvato = true; };
+    impostaServiziConfig(servizi);
+    const QString prima = gConnectionString;
+    {
+        frmConfig f;
+        f.opDB[2]->setChecked(true);
+        f.txRagSoc->setText("Mai scritto");
+        EXPECT_FALSE(f.salva());
+        EXPECT_EQ(gConnectionString, prima);
+        EXPECT_FALSE(salvato);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega");
+        EXPECT_TRUE(f.segni.db && f.segni.negozio);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("Impossibile connettersi al database"));
+        f.opDB[0]->setChecked(true);
+        EXPECT_TRUE(f.salva());
+        EXPECT_TRUE(salvato);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Mai scritto");
+    }
+    impostaServiziConfig({});
+    impostaCartellaProgramma(QString());
+}
+
+// The key editor: a key needs its descriptions, department and page; the
+// list keeps its order, and a deleted key leaves the others' places.
+TEST_P(frmConfigTest, KeyEditorAddsConfirmsAndDeletes) {
+    frmConfig f;
+    f.aggiungiTasto();
+    EXPECT_FALSE(f.picDatiArt->isHidden());
+    const char* attesi[] = {"La descrizione", "La descrizione del tasto", "scegliere un reparto",
+                            "scegliere una pagina"};
+    const std::function<void()> passi[] = {
+        [&] { f.txDesArt->setText("Pane comune"); }, [&] { f.txDesTasArt->setText("PANE"); },
+        [&] { f.cbRepTasto->setCurrentIndex(0); }, [&] { f.cbPagina->setCurrentIndex(2); }};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(f.confermaTasto()) << i;
+        EXPECT_TRUE(msgs.texts().last().contains(attesi[i])) << msgs.texts().last().toStdString();
+        passi[i]();
+    }
+    f.txPrezzo->setText("1,5");
+    EXPECT_TRUE(f.confermaTasto());
+    EXPECT_TRUE(f.segni.tasti);
+    for (const char* altro : {"LATTE", "UOVA"}) {
+        f.aggiungiTasto();
+        f.txDesArt->setText(altro);
+        f.txDesTasArt->setText(altro);
+        f.cbRepTasto->setCurrentIndex(0);
+        f.cbPagina->setCurrentIndex(0);
+        ASSERT_TRUE(f.confermaTasto());
+    }
+    f.selezionaTasto(1);
+    EXPECT_EQ(f.txDesTasArt->text(), "LATTE");
+    f.eliminaTasto();
+    ASSERT_TRUE(f.salva());
+    EXPECT_EQ(rows("SELECT TR_ID, TR_DESCBREVE, TR_REPARTO, TR_PAGINA FROM TASTIRAPIDI ORDER BY TR_ID"),
+              (QStringList{"1|PANE|0|3", "2|UOVA|0|1"}));
+    EXPECT_DOUBLE_EQ(scalar("SELECT TR_PREZZO FROM TASTIRAPIDI WHERE TR_ID = 1").toDouble(), 1.5);
+}
+
+BN_ON_BOTH_ENGINES(frmConfigTest);
+
+} // namespace
+} // namespace bn::test
