@@ -125,6 +125,10 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE, AR_CODICE)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_NUMDOC ON MOVIMENTI_TESTATE (TV_CODPV, "
         "TV_TIPODOC, TV_NUMDOC)",
+        // The restaurant's table map reads a page of a store's open tables by
+        // number, and a save looks for another document of its table.
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_TAVOLO ON MOVIMENTI_TESTATE (TV_CODPV, "
+        "TV_TIPODOC, TV_TAVOLO)",
     };
     for (const char* sql : statements) {
         try {
