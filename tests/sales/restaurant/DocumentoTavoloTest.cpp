@@ -6,13 +6,15 @@
 #include "sales/restaurant/MappaTavoli.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QProcess>
+
 namespace bn::test {
 namespace {
 
 using namespace bn::ristorante;
 
 RigaOrdine piatto(const char* reparto, const char* codice, const char* q, const char* descr,
-                    const char* prezzo, const char* totale, const char* lunga = "", bool inviata = false) {
+                  const char* prezzo, const char* totale, const char* lunga = "", bool inviata = false) {
     RigaOrdine r;
     r.col = {QString::fromUtf8(reparto),
              QString::fromUtf8(codice),
@@ -309,6 +311,98 @@ TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
 }
 
 BN_ON_BOTH_ENGINES(DocumentoTavoloTest);
+
+// Terminals as separate programs, each its own computer, at the same moment.
+class TerminaliTest : public DocumentoTavoloTest {
+protected:
+    // Starts the terminals, lets them go together and returns their answers.
+    QStringList insieme(int32_t tavolo, const QString& modo, int piatti, int quanti) {
+        std::vector<std::unique_ptr<QProcess>> terminali;
+        for (int i = 0; i < quanti; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(BN_TABLE_TERMINAL_SIM),
+                     {tdb().connectionString(), gCodPV, QStringLiteral("T%1").arg(i), QString::number(tavolo),
+                      modo, QString::number(piatti)});
+            EXPECT_TRUE(p->waitForStarted(10000));
+            terminali.push_back(std::move(p));
+        }
+        for (auto& p : terminali) {
+            EXPECT_TRUE(p->waitForReadyRead(20000));
+            EXPECT_EQ(p->readLine().trimmed(), "pronta");
+        }
+        for (auto& p : terminali) {
+            p->write("via\n");
+            p->waitForBytesWritten(10000);
+        }
+        QStringList esiti;
+        for (auto& p : terminali) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            esiti << QString::fromLatin1(p->readAll().trimmed());
+        }
+        esiti.sort();
+        return esiti;
+    }
+};
+
+TEST_P(TerminaliTest, TwoTerminalsSavingOneFreeTable) {
+    for (int32_t tavolo : {1, 2, 3}) {
+        SCOPED_TRACE(tavolo);
+        EXPECT_EQ(insieme(tavolo, QStringLiteral("apri"), 1, 2), (QStringList{"occupato", "salvato"}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TAVOLO=?", {NumeroTavolo(tavolo)}),
+                  1);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+TEST_P(TerminaliTest, TwoTerminalsAddingDishesLoseNone) {
+    Terminale t{conn()};
+    t.apri(20);
+    t.righe = {portata(1)};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    EXPECT_EQ(insieme(20, QStringLiteral("aggiungi"), 8, 2), (QStringList{"fatto", "fatto"}));
+    QStringList codici = rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_TIPO='A'", {t.id});
+    codici.sort();
+    QStringList attesi;
+    for (const char* c : {"T0", "T1"})
+        for (int i = 0; i < 8; ++i)
+            attesi << QString::fromLatin1(c) + QString::number(i);
+    EXPECT_EQ(codici, attesi);
+    EXPECT_EQ(documenti(), 1);
+}
+
+// The till frees the table while a terminal keeps adding: the paid dish
+// never comes back.
+TEST_P(TerminaliTest, TillFreeingATableWhileATerminalSaves) {
+    Terminale t{conn()};
+    t.apri(21);
+    t.righe = {piatto("0", "PAGATO", "1", "Pagato", "1,00", "1,00")};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(BN_TABLE_TERMINAL_SIM),
+             {tdb().connectionString(), gCodPV, QStringLiteral("T0"), QStringLiteral("21"),
+              QStringLiteral("aggiungi"), QStringLiteral("20")});
+    ASSERT_TRUE(p->waitForReadyRead(20000));
+    p->readLine();
+    p->write("via\n");
+    ASSERT_TRUE(p->waitForBytesWritten(10000));
+    // The till: the table's bill paid and the table freed.
+    db::setComputerNameOverride(QStringLiteral("CASSA"));
+    Esito e;
+    do {
+        t.apri(21);
+        t.righe.clear();
+    } while ((e = t.salva()) == Esito::Cambiato);
+    db::setComputerNameOverride(QString());
+    EXPECT_EQ(e, Esito::Liberato);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->readAll().trimmed(), "fatto");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODART='PAGATO'"), 0);
+    EXPECT_LE(documenti(), 1);
+}
+
+BN_ON_BOTH_ENGINES(TerminaliTest);
 
 } // namespace
 } // namespace bn::test
