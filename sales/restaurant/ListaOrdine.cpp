@@ -134,4 +134,47 @@ bool ListaOrdine::UpdateRow(int& riga) {
     return scritta;
 }
 
+ListaOrdine::Invio ListaOrdine::AvviaPortata() {
+    Invio invio;
+    std::vector<int> marcati;
+    const QString segno = QStringLiteral("*");
+    for (int i = 1; i <= static_cast<int>(righe.size()); ++i) {
+        RigaOrdine& r = righe[i - 1];
+        if (!r.portata()) {
+            if (r.col[10].isEmpty()) {
+                r.col[10] = segno;
+                marcati.push_back(i);
+            }
+            continue;
+        }
+        if (!marcati.empty()) break;
+        if (r.col[10].isEmpty()) {
+            invio.intestazione = i;
+            invio.portata = r.col[3];
+            r.col[10] = segno;
+        }
+    }
+    if (invio.intestazione == 0) {
+        invio.piatti = marcati;
+        return invio;
+    }
+    for (int i = invio.intestazione + 1; i <= static_cast<int>(righe.size()) && righe[i - 1].inviata(); ++i)
+        if (!righe[i - 1].portata()) invio.piatti.push_back(i);
+    return invio;
+}
+
+bool ListaOrdine::AnnullaInvio() {
+    int a = 0;
+    for (int i = static_cast<int>(righe.size()); i >= 1; --i)
+        if (righe[i - 1].portata() && righe[i - 1].inviata()) {
+            a = i;
+            break;
+        }
+    if (a > 0)
+        for (int i = a; i <= static_cast<int>(righe.size()) && righe[i - 1].inviata(); ++i)
+            righe[i - 1].col[10].clear();
+    return std::any_of(righe.begin(), righe.end(),
+                       [](const RigaOrdine& r) { return r.portata() && r.inviata(); });
+}
+
 } // namespace bn::ristorante

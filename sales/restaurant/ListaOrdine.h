@@ -46,6 +46,21 @@ public:
     void NuovaPortata();
     int portate() const;
 
+    // A course sent to the kitchen: its header's position (0 when no header
+    // was waiting), its name and the positions of the dishes to print.
+    struct Invio {
+        int intestazione = 0;
+        QString portata;
+        std::vector<int> piatti;
+    };
+    // Marks the next course not yet sent, with its dishes, and every dish
+    // added since the last send above it. With no course waiting only the
+    // dishes this press marked are printed.
+    Invio AvviaPortata();
+    // Takes the mark off the last course sent and its dishes. True while
+    // some course is still marked as sent.
+    bool AnnullaInvio();
+
     // The editor emptied: department -1, the rest blank.
     void svuotaEditor();
 };

@@ -1,6 +1,7 @@
 #include "sales/restaurant/ContoTavolo.h"
 
 #include "core/ProgramState.h"
+#include "sales/restaurant/Preconto.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,38 @@ TEST(RigaOrdine, DepartmentAndMarks) {
     EXPECT_TRUE(riga("", "1", "1").portata());
     EXPECT_EQ(PuntiRiga(QStringLiteral("2.5 pt")), 2.5);
     EXPECT_EQ(PuntiRiga(QStringLiteral("pt 2")), 0.0);
+}
+
+} // namespace
+} // namespace bn::ristorante
+
+namespace bn::ristorante {
+namespace {
+
+// The pre-bill of table 12: its number without leading zeros, the dishes in
+// list order between the title lines and the zero total, no course header.
+TEST(RecordPreconto, TitleDishesAndTotal) {
+    RigaOrdine piatto;
+    piatto.col = {QStringLiteral("3"),     QStringLiteral("VINO"),
+                  QStringLiteral("1,5"),   QStringLiteral("Vino rosso"),
+                  QStringLiteral("8,00"),  QStringLiteral("-10"),
+                  QStringLiteral("10,80"), QStringLiteral("0"),
+                  QStringLiteral("8,00"),  QString(),
+                  QStringLiteral("*")};
+    RigaOrdine portata;
+    portata.col[0] = QStringLiteral("-1");
+    portata.col[3] = QStringLiteral("PORTATA 1");
+    QStringList visti;
+    for (const RecordRegistratore& r : RecordPreconto(12, {portata, piatto}))
+        visti << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                     .arg(r.codice)
+                     .arg(r.quantita)
+                     .arg(r.importo.toDecimalText())
+                     .arg(r.sconto)
+                     .arg(r.reparto, r.testo);
+    EXPECT_EQ(visti, (QStringList{"1|-1|0|0||", "7|0|0|0||---- TAVOLO 12----",
+                                  "7|0|0|0||------------------------------", "4|1.5|8|-10|R3|Vino rosso",
+                                  "5|0|0|0||", "0|0|0|0||"}));
 }
 
 } // namespace

@@ -145,3 +145,70 @@ TEST_F(ListaOrdineTest, UnderStockWarning) {
 
 } // namespace
 } // namespace bn::ristorante
+
+namespace bn::ristorante {
+namespace {
+
+// Each row's name and mark: "P1*", "A", ...
+QStringList segni(const ListaOrdine& l) {
+    QStringList out;
+    for (const RigaOrdine& r : l.righe)
+        out << (r.portata() ? QStringLiteral("P") + r.col[3].mid(8) : r.col[1]) + r.col[10];
+    return out;
+}
+
+void riga(ListaOrdine& l, const char* nome) {
+    RigaOrdine r;
+    const QString n = QString::fromLatin1(nome);
+    if (n.startsWith(QLatin1Char('P'))) {
+        r.col[0] = QStringLiteral("-1");
+        r.col[3] = QStringLiteral("PORTATA ") + n.mid(1);
+    } else {
+        r.col[0] = QStringLiteral("0");
+        r.col[1] = n;
+    }
+    l.righe.push_back(r);
+}
+
+TEST(CourseMarks, SendAndCancel) {
+    ListaOrdine l;
+    for (const char* n : {"P1", "A", "B", "P2", "C"})
+        riga(l, n);
+    struct Passo {
+        const char* azione;
+        QStringList segni;
+        int intestazione;
+        std::vector<int> piatti;
+        bool ancoraInviate;
+    } passi[] = {
+        {"avvia", {"P1*", "A*", "B*", "P2", "C"}, 1, {2, 3}, true},
+        {"avvia", {"P1*", "A*", "B*", "P2*", "C*"}, 4, {5}, true},
+        {"annulla", {"P1*", "A*", "B*", "P2", "C"}, 0, {}, true},
+        {"annulla", {"P1", "A", "B", "P2", "C"}, 0, {}, false},
+    };
+    for (const Passo& p : passi) {
+        SCOPED_TRACE(p.azione);
+        if (QLatin1String(p.azione) == QLatin1String("avvia")) {
+            const ListaOrdine::Invio invio = l.AvviaPortata();
+            EXPECT_EQ(invio.intestazione, p.intestazione);
+            EXPECT_EQ(invio.piatti, p.piatti);
+        } else {
+            EXPECT_EQ(l.AnnullaInvio(), p.ancoraInviate);
+        }
+        EXPECT_EQ(segni(l), p.segni);
+    }
+    // An empty course goes with the one after it; a dish added to a course
+    // already sent, with no course waiting, is the only one printed.
+    ListaOrdine m;
+    for (const char* n : {"P1", "P2", "A"})
+        riga(m, n);
+    EXPECT_EQ(m.AvviaPortata().intestazione, 2);
+    EXPECT_EQ(segni(m), (QStringList{"P1*", "P2*", "A*"}));
+    riga(m, "B");
+    const ListaOrdine::Invio invio = m.AvviaPortata();
+    EXPECT_EQ(invio.intestazione, 0);
+    EXPECT_EQ(invio.piatti, std::vector<int>{4});
+}
+
+} // namespace
+} // namespace bn::ristorante
