@@ -6,7 +6,9 @@
 #include "sales/restaurant/MappaTavoli.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 
 namespace bn::test {
 namespace {
@@ -38,8 +40,15 @@ RigaOrdine portata(int n, bool inviata = false) {
     return r;
 }
 
+// Waits, as the lock window does, while another terminal holds the tables.
 bool blocchi(db::Connection& c) {
-    return db::BloccaTabelle(c, TabelleTavolo().split(QLatin1Char('|')));
+    QElapsedTimer t;
+    t.start();
+    while (!db::BloccaTabelle(c, TabelleTavolo().split(QLatin1Char('|')))) {
+        if (t.elapsed() > 30000) return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 // One terminal with its own connection: what it read and what it saves.
