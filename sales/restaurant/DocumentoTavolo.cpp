@@ -256,7 +256,15 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
         if (richiesta.id <= 0) {
             if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
         } else {
-            const std::optional<DocumentoTavolo> ora = LeggiDocumentoTavolo(conn, richiesta.id);
+            // The header's row is held from here to the commit, so the till
+            // cannot free or close the table in between without locks.
+            const int64_t presa = conn.execute(
+                QStringLiteral(
+                    "UPDATE MOVIMENTI_TESTATE SET TV_UMOD=TV_UMOD WHERE TV_CODPV=? AND TV_ID=? AND "
+                    "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+                {gCodPV, richiesta.id});
+            const std::optional<DocumentoTavolo> ora =
+                presa > 0 ? LeggiDocumentoTavolo(conn, richiesta.id) : std::nullopt;
             if (!ora || ora->impronta != richiesta.letto) esito.esito = Esito::Cambiato;
         }
         if (esito.esito == Esito::Salvato) {
