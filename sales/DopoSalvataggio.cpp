@@ -120,7 +120,7 @@ void RilasciaTavolo(db::Connection& conn) {
     db::Recordset rs;
     if (!db::ApriRecordset(rs,
                            QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_TIPODOC='V'"),
+                                          "TV_TIPODOC='V' AND TV_LETDOC='T'"),
                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, id}))
         return;
     if (rs.eof()) return;
@@ -129,10 +129,13 @@ void RilasciaTavolo(db::Connection& conn) {
         if (libero) {
             db::Transaction t(conn);
             conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
-            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), {gCodPV, id});
+            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                        "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+                         {gCodPV, id});
             t.commit();
         } else {
-            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_CODPV=? AND TV_ID=?"),
+            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_CODPV=? AND TV_ID=? "
+                                        "AND TV_TIPODOC='V' AND TV_LETDOC='T'"),
                          {gCodPV, id});
         }
     } catch (const RuntimeError& e) {

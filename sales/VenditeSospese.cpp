@@ -45,11 +45,12 @@ Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTim
     if (presaAl) *presaAl = alSecondo(adesso);
     const int64_t prese = conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='R', TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
-                       "TV_TIPODOC='V' AND (TV_STATO IS NULL OR TV_STATO<>'R' OR TV_UMOD IS NULL OR TV_UMOD<?)"),
+                       "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T' AND (TV_STATO IS NULL OR TV_STATO<>'R' OR TV_UMOD IS NULL OR TV_UMOD<?)"),
         {alSecondo(adesso), gCodPV, id, alSecondo(adesso.addSecs(-kScadenzaPresaSecondi))});
     if (prese > 0) return Presa::Presa;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'"),
+    rs.open(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' "
+                           "AND COALESCE(TV_LETDOC,'')<>'T'"),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
     return rs.eof() ? Presa::Assente : Presa::InUso;
 }
@@ -85,7 +86,7 @@ void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl) {
                                           "TV_TIPODOC='V' AND TV_STATO='R' AND TV_UMOD=?"),
                            {gCodPV, id, presaAl})
             : conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_TIPODOC='V'"),
+                                          "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T'"),
                            {gCodPV, id});
     if (testate == 0) return; // the transaction rolls back: nothing was ours
     conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});

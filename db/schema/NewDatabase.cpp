@@ -127,6 +127,10 @@ void ensureLookupIndexes(Connection& conn) {
         "TV_TIPODOC, TV_NUMDOC)",
         // The sales archive lists a store's documents of a range of days.
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATDOC ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATDOC)",
+        // The restaurant's table map reads a page of a store's open tables by
+        // number, and a save looks for another document of its table.
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_TAVOLO ON MOVIMENTI_TESTATE (TV_CODPV, "
+        "TV_TIPODOC, TV_TAVOLO)",
     };
     for (const char* sql : statements) {
         try {

@@ -249,4 +249,12 @@ const QList<CodeRow>& secondLevelNatures() {
     return rows;
 }
 
+void markOpenTableDocuments(UpgradeRun& run) {
+    run.conn.execute(QStringLiteral(
+        "UPDATE MOVIMENTI_TESTATE SET TV_LETDOC='T' WHERE TV_TIPODOC='V' AND (TV_LETDOC IS NULL OR "
+        "TV_LETDOC<>'T') "
+        "AND (TV_STATO IN ('P','C') OR EXISTS (SELECT 1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=TV_CODPV AND "
+        "RV_ID=TV_ID AND RV_TIPO='P'))"));
+}
+
 } // namespace bn::db::schema

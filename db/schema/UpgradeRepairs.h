@@ -23,6 +23,10 @@ void repairDeliveryNoteVat(UpgradeRun& run);
 void clearRepeatedNatures(UpgradeRun& run);
 // Inserts the seven first-level natures when N1 is missing.
 void addFirstLevelNatures(UpgradeRun& run);
+// Gives the letter "T" to the kind "V" documents that are restaurant tables
+// (a course header row, or a pre-bill or bill state) rather than suspended
+// sales, which keep the empty letter.
+void markOpenTableDocuments(UpgradeRun& run);
 
 // The FatturaPA code lists the upgrade fills.
 struct CodeRow {

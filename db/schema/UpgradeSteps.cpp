@@ -696,6 +696,7 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
             s.followUps << insertRow("NATURA", "NA_CODICE", "NA_DESCRIZIONE", r);
         steps.push_back(s);
     }
+    steps.push_back(everyTime(83, {untested({markOpenTableDocuments})}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

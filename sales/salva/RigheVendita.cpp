@@ -299,7 +299,8 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     // another took the sale) must not replace the other till's sale.
     if (vendita.mIDSospesa > 0) {
         QString testata =
-            QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V'");
+            QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND "
+                           "COALESCE(TV_LETDOC,'')<>'T'");
         QVariantList valori{gCodPV, vendita.mIDSospesa};
         if (vendita.mPresaSospesa.isValid()) {
             testata += QStringLiteral(" AND TV_STATO='R' AND TV_UMOD=?");

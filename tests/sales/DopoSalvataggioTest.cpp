@@ -211,40 +211,45 @@ TEST_P(DopoSalvataggioTest, PrintFailingAfterTheSaveStillResetsTheScreen) {
 }
 
 // The table just paid is freed or closed by its own document id; a suspended
-// sale with the same number is left alone, and the table selection ends.
+// sale with the same number (or named by the id) is left alone, and the
+// table selection ends.
 TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     gRistorazione = true;
     struct Caso {
         const char* nome;
         int32_t tavolo;
-        bool conId;
-        int risposta; // 0: nothing asked
+        int documento; // which of the three headers the id names; -1 none
+        int risposta;  // 0: nothing asked
         QStringList testate; // TV_TAVOLO|TV_STATO of what is left
         int righe;
     } casi[] = {
-        {"free: the table's document and rows go", 5, true, mb::Yes, {"5|-", "5|-"}, 1},
-        {"not free: the table's document is closed", 5, true, mb::No, {"5|-", "5|C", "5|-"}, 2},
-        {"no document kept: asked, nothing changes", 5, false, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
-        {"no table: nothing asked", -1, true, 0, {"5|-", "5|-", "5|-"}, 2},
+        {"free: the table's document and rows go", 5, 1, mb::Yes, {"5|-", "5|-"}, 1},
+        {"not free: the table's document is closed", 5, 1, mb::No, {"5|-", "5|C", "5|-"}, 2},
+        {"no document kept: asked, nothing changes", 5, -1, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
+        {"no table: nothing asked", -1, 1, 0, {"5|-", "5|-", "5|-"}, 2},
+        {"a suspended sale is never freed", 5, 0, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
+        {"nor closed", 5, 0, mb::No, {"5|-", "5|-", "5|-"}, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM MOVIMENTI_TESTATE");
         exec("DELETE FROM MOVIMENTI_RIGHE");
         // A suspended sale numbered 5, the table's order, another store's.
-        for (const char* pv : {"NEG1", "NEG1", "ALTRO"})
-            exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO) VALUES (?, 'V', '5')", {pv});
+        const std::pair<const char*, const char*> testate[] = {{"NEG1", ""}, {"NEG1", "T"}, {"ALTRO", "T"}};
+        for (const auto& [pv, lettera] : testate)
+            exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO, TV_LETDOC) VALUES (?, 'V', '5', ?)",
+                 {pv, lettera});
         const QStringList id = rows("SELECT TV_ID FROM MOVIMENTI_TESTATE ORDER BY TV_ID");
         exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 100, 'A'), "
              "('NEG1', ?, 100, 'A')",
              {id[0].toInt(), id[1].toInt()});
         frmKeys.CurTable = c.tavolo;
-        frmKeys.IdDocumento = c.conId ? id[1].toInt() : 0;
+        frmKeys.IdDocumento = c.documento >= 0 ? id[c.documento].toInt() : 0;
         if (c.risposta) msgs.expect("Il tavolo è libero?", c.risposta);
         RilasciaTavolo(conn());
         EXPECT_EQ(testi("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), c.testate);
         EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), c.righe);
-        if (c.risposta == mb::Yes && c.conId) {
+        if (c.risposta == mb::Yes && c.documento == 1) {
             EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=" + id[0]), 1);
         }
         EXPECT_EQ(frmKeys.CurTable, -1);

@@ -1,0 +1,300 @@
+#include "sales/restaurant/DocumentoTavolo.h"
+
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/AttributiArticolo.h"
+#include "core/services/CostiGiacenze.h"
+#include "core/services/Iva.h"
+#include "db/Recordset.h"
+#include "db/TableLocks.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+
+namespace bn::ristorante {
+
+namespace {
+
+std::function<void(const char*)>& guasto() {
+    static std::function<void(const char*)> g;
+    return g;
+}
+
+void punto(const char* nome) {
+    if (guasto()) guasto()(nome);
+}
+
+const QString kRighe = QStringLiteral(
+    "SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_DESCBREVE, RV_DESCRIZIONE, RV_PREZZO, RV_SCONTO, "
+    "RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_REPARTO, RV_CODPROMO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? "
+    "AND "
+    "RV_ID=? ORDER BY RV_RIGA");
+
+// The header's state, or nullopt when the store has no such open-table
+// document.
+std::optional<QString> statoTestata(db::Connection& conn, int32_t id) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                           "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
+    if (rs.eof()) return std::nullopt;
+    return rs.text(QStringLiteral("TV_STATO"));
+}
+
+// Reads the rows into `doc` and sums up what was stored.
+void leggiRighe(db::Connection& conn, DocumentoTavolo& doc) {
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(QByteArray::number(doc.id));
+    h.addData(doc.stato.toUtf8());
+    db::Recordset rs;
+    rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
+    for (; !rs.eof(); rs.moveNext()) {
+        QStringList valori;
+        for (int i = 0; i < 13; ++i)
+            valori << rs.value(i).toString();
+        h.addData(valori.join(QChar(0x1f)).toUtf8());
+        h.addData(QByteArrayView("\x1e", 1));
+
+        RigaOrdine r;
+        const QVariant reparto = rs.value(QStringLiteral("RV_REPARTO"));
+        const int32_t d = reparto.isNull() ? -1 : reparto.toInt();
+        r.col[0] = CStr(static_cast<int64_t>(d));
+        if (d >= 0) {
+            r.col[1] = rs.text(QStringLiteral("RV_CODART"));
+            r.col[2] = CStr(rs.number(QStringLiteral("RV_QUANTITA")));
+            r.col[3] = rs.text(QStringLiteral("RV_DESCBREVE"));
+            r.col[4] = Format(rs.currency(QStringLiteral("RV_PREZZO")), gFormatoValuta);
+            r.col[5] = CStr(rs.number(QStringLiteral("RV_SCONTO")));
+            r.col[6] = Format(rs.currency(QStringLiteral("RV_TOTSCO")), gFormatoValuta);
+            r.col[7] = CStr(rs.number(QStringLiteral("RV_PUNTIRIGA")));
+            r.col[8] = Format(rs.currency(QStringLiteral("RV_PREZZOLIS")), gFormatoValuta);
+            r.col[9] = rs.text(QStringLiteral("RV_DESCRIZIONE"));
+        } else {
+            r.col[3] = rs.text(QStringLiteral("RV_DESCBREVE"));
+        }
+        if (rs.value(QStringLiteral("RV_CODPROMO")).toInt() != 0) r.col[10] = QStringLiteral("*");
+        doc.righe.push_back(std::move(r));
+    }
+    doc.impronta = h.result();
+}
+
+// The id of another open-table document of the table, 0 when none.
+int32_t altroDocumento(db::Connection& conn, int32_t tavolo) {
+    return conn
+        .scalar(
+            QStringLiteral("SELECT MIN(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' AND "
+                           "TV_LETDOC='T' AND TV_TAVOLO=?"),
+            {gCodPV, NumeroTavolo(tavolo)})
+        .toInt();
+}
+
+void elimina(db::Connection& conn, int32_t id) {
+    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
+    conn.execute(
+        QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND "
+                       "TV_LETDOC='T'"),
+        {gCodPV, id});
+}
+
+// Each department of the list gets its VAT code looked up, so the rows
+// never carry one from an earlier save.
+std::array<bool, 8> codiciIva(db::Connection& conn, const std::array<bool, 8>& presenti, Reparti& reparti) {
+    std::array<bool, 8> trovato{};
+    for (int32_t d = 0; d < 8; ++d) {
+        reparti[d].CodIva = 0;
+        if (!presenti[d]) continue;
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT RP_CODIVA FROM RDC_REPARTI WHERE RP_ID=?"), conn,
+                db::cursortype::ForwardOnly, db::locktype::ReadOnly, {d});
+        if (rs.eof()) continue;
+        reparti[d].CodIva = rs.value(0).toInt();
+        trovato[d] = true;
+    }
+    return trovato;
+}
+
+int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const SlotsIva& caselle) {
+    const QDateTime adesso = Clock::now();
+    QStringList colonne;
+    QVariantList valori;
+    auto set = [&](const QString& c, const QVariant& v) {
+        colonne << c;
+        valori << v;
+    };
+    const QString vuoto = QString(QLatin1String(""));
+    set(QStringLiteral("TV_DATORA"), adesso);
+    set(QStringLiteral("TV_DATDOC"), QDateTime(adesso.date(), QTime(0, 0)));
+    set(QStringLiteral("TV_NUMDOC"), -1);
+    set(QStringLiteral("TV_SC_ASS"), -1);
+    set(QStringLiteral("TV_CAUSALE"), QStringLiteral("VE"));
+    set(QStringLiteral("TV_DESCAU"), QStringLiteral("Vendita"));
+    set(QStringLiteral("TV_PAGAMENTO"), vuoto);
+    set(QStringLiteral("TV_SPEDIZIONE"), vuoto);
+    set(QStringLiteral("TV_ASPETTO"), vuoto);
+    set(QStringLiteral("TV_COLLI"), 0);
+    set(QStringLiteral("TV_OPERATORE"), gOperatore);
+    set(QStringLiteral("TV_TOTMERCE"), QVariant::fromValue(r.totale + r.sconto));
+    set(QStringLiteral("TV_SPESETRASPORTO"), 0);
+    set(QStringLiteral("TV_SCONTOCASSA"), QVariant::fromValue(-r.sconto));
+    set(QStringLiteral("TV_TOTALEDOCUMENTO"), QVariant::fromValue(r.totale));
+    for (int n = 0; n < 8; ++n) {
+        const SlotIva& s = caselle[n];
+        const QString i = QString::number(n);
+        set(QStringLiteral("TV_CODIVA") + i, s.codice ? QVariant(*s.codice) : QVariant());
+        set(QStringLiteral("TV_DESIVA") + i, s.codice ? QVariant(s.descrizione) : QVariant());
+        set(QStringLiteral("TV_ALIVA") + i, s.codice ? QVariant(s.aliquota) : QVariant());
+        set(QStringLiteral("TV_TOTAL") + i, s.codice ? QVariant::fromValue(s.totale) : QVariant());
+        set(QStringLiteral("TV_TOTIVA") + i, s.codice ? QVariant::fromValue(s.imposta) : QVariant());
+    }
+    set(QStringLiteral("TV_UMOD"), adesso);
+    set(QStringLiteral("TV_TAVOLO"), NumeroTavolo(r.tavolo));
+    set(QStringLiteral("TV_STATO"), r.stato.isEmpty() ? QVariant() : QVariant(r.stato));
+
+    if (r.id > 0) {
+        QStringList assegna;
+        for (const QString& c : colonne)
+            assegna << c + QStringLiteral("=?");
+        valori << gCodPV << r.id;
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET ") + assegna.join(QLatin1Char(',')) +
+                         QStringLiteral(" WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND TV_LETDOC='T'"),
+                     valori);
+        return r.id;
+    }
+    set(QStringLiteral("TV_CODPV"), gCodPV);
+    set(QStringLiteral("TV_TIPODOC"), QStringLiteral("V"));
+    set(QStringLiteral("TV_LETDOC"), QStringLiteral("T"));
+    const QString segni = QStringList(colonne.size(), QStringLiteral("?")).join(QLatin1Char(','));
+    return static_cast<int32_t>(conn.insertReturningId(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (") + colonne.join(QLatin1Char(',')) +
+            QStringLiteral(") VALUES (") + segni + QLatin1Char(')'),
+        QStringLiteral("TV_ID"), valori));
+}
+
+void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe,
+                 const Reparti& reparti) {
+    const QString inserisci = QStringLiteral(
+        "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, "
+        "RV_DESCBREVE, "
+        "RV_DESCRIZIONE, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_SPECIF1, "
+        "RV_SPECIF2, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_COSTO, RV_UDM, RV_UMOD, RV_DB) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    const QString vuoto = QString(QLatin1String(""));
+    const QDateTime adesso = Clock::now();
+    int32_t posizione = 0;
+    for (const RigaOrdine& r : righe) {
+        punto("riga");
+        ++posizione;
+        const int32_t d = r.reparto();
+        const bool portata = d < 0;
+        if (!portata && d >= static_cast<int32_t>(reparti.size()))
+            throw RuntimeError(9, QStringLiteral("Indice non compreso nell'intervallo"));
+        QString codice = r.col[1];
+        const Currency costo = CostoMedio(conn, codice, vuoto, vuoto, true, 0);
+        const QString udm = UnitaVendita(conn, codice);
+        conn.execute(inserisci, {gCodPV,
+                                 id,
+                                 posizione * 100,
+                                 portata ? QStringLiteral("P") : QStringLiteral("A"),
+                                 r.col[1],
+                                 LeggiNumero(r.col[2]),
+                                 r.col[3],
+                                 r.col[9].isEmpty() ? r.col[3] : r.col[9],
+                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[4]))),
+                                 LeggiNumero(r.col[5]),
+                                 true,
+                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[6]))),
+                                 PuntiRiga(r.col[7]),
+                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[8]))),
+                                 vuoto,
+                                 vuoto,
+                                 portata ? -1 : d,
+                                 portata ? -1 : reparti[d].CodIva,
+                                 r.inviata() ? -1 : 0,
+                                 QVariant::fromValue(costo),
+                                 udm,
+                                 adesso,
+                                 false});
+    }
+}
+
+} // namespace
+
+QString TabelleTavolo() {
+    return QStringLiteral("MOVIMENTI_TESTATE|MOVIMENTI_RIGHE");
+}
+
+QString NumeroTavolo(int32_t tavolo) {
+    return Format(static_cast<int64_t>(tavolo), QStringLiteral("000"));
+}
+
+std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id) {
+    if (id <= 0) return std::nullopt;
+    const std::optional<QString> stato = statoTestata(conn, id);
+    if (!stato) return std::nullopt;
+    DocumentoTavolo doc;
+    doc.id = id;
+    doc.stato = *stato;
+    leggiRighe(conn, doc);
+    return doc;
+}
+
+void setGuastoSalvataggio(std::function<void(const char*)> g) {
+    guasto() = std::move(g);
+}
+
+EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
+                                      Reparti& reparti, const PresaBlocchi& blocchi) {
+    if (!blocchi(conn)) return {Esito::Annullato, richiesta.id};
+    EsitoSalvataggio esito{Esito::Salvato, richiesta.id};
+    try {
+        db::Transaction tx(conn);
+        // Nothing is overwritten that this window has not seen.
+        if (richiesta.id <= 0) {
+            if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
+        } else {
+            // The header's row is held from here to the commit, so the till
+            // cannot free or close the table in between without locks.
+            const int64_t presa = conn.execute(
+                QStringLiteral(
+                    "UPDATE MOVIMENTI_TESTATE SET TV_UMOD=TV_UMOD WHERE TV_CODPV=? AND TV_ID=? AND "
+                    "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+                {gCodPV, richiesta.id});
+            const std::optional<DocumentoTavolo> ora =
+                presa > 0 ? LeggiDocumentoTavolo(conn, richiesta.id) : std::nullopt;
+            if (!ora || ora->impronta != richiesta.letto) esito.esito = Esito::Cambiato;
+        }
+        if (esito.esito == Esito::Salvato) {
+            if (richiesta.righe.empty()) {
+                if (richiesta.id > 0) elimina(conn, richiesta.id);
+                esito = {Esito::Liberato, 0};
+            } else {
+                const std::array<bool, 8> trovato =
+                    codiciIva(conn, RepartiPresenti(richiesta.righe), reparti);
+                const SlotsIva caselle = RiepilogoIva(
+                    reparti, trovato, [&](int32_t c) { return AliquotaIva(conn, c); },
+                    [&](int32_t c) { return DescrizioneIva(conn, c); });
+                punto("testata");
+                esito.id = scriviTestata(conn, richiesta, caselle);
+                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                             {gCodPV, esito.id});
+                scriviRighe(conn, esito.id, richiesta.righe, reparti);
+                punto("commit");
+            }
+            tx.commit();
+        }
+    } catch (...) {
+        try {
+            db::SbloccaTabelle(conn);
+        } catch (...) {
+        }
+        throw;
+    }
+    db::SbloccaTabelle(conn);
+    return esito;
+}
+
+} // namespace bn::ristorante

@@ -1,0 +1,180 @@
+#include "sales/restaurant/ListaOrdine.h"
+
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+
+namespace bn::ristorante {
+
+namespace {
+
+QString importo(double valore) {
+    return Format(Currency::fromDouble(valore), gFormatoValuta);
+}
+
+double totaleRiga(double quantita, double prezzo, double sm) {
+    return quantita * (prezzo + prezzo * sm / 100.0);
+}
+
+bool uguale(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool ListaOrdine::ReadRow(int riga) {
+    if (riga == -1) riga = static_cast<int>(righe.size());
+    if (riga < 1 || riga > static_cast<int>(righe.size())) return false;
+    for (size_t c = 0; c < editor.size(); ++c)
+        editor[c] = righe[riga - 1].col[c];
+    return true;
+}
+
+void ListaOrdine::DeleteRow(int riga) {
+    if (riga >= 1 && riga <= static_cast<int>(righe.size())) righe.erase(righe.begin() + (riga - 1));
+    selezionata = 0;
+    modificata = true;
+}
+
+void ListaOrdine::svuotaEditor() {
+    editor.fill(QString());
+    editor[0] = QStringLiteral("-1");
+}
+
+int ListaOrdine::portate() const {
+    int n = 0;
+    for (const RigaOrdine& r : righe)
+        if (r.portata()) ++n;
+    return n;
+}
+
+void ListaOrdine::NuovaPortata() {
+    if (!righe.empty() && righe.back().portata()) return;
+    editor.fill(QString());
+    editor[0] = QStringLiteral("-1");
+    editor[3] = editor[9] = QStringLiteral("PORTATA ") + QString::number(portate() + 1);
+    int riga = -1;
+    UpdateRow(riga);
+}
+
+bool ListaOrdine::UpdateRow(int& riga) {
+    bool scritta = false;
+    if (storno) {
+        // The first dish from the top with the editor's code and text, and
+        // something left to take back.
+        auto it = std::find_if(righe.begin(), righe.end(), [&](const RigaOrdine& r) {
+            return uguale(r.col[1], editor[1]) && uguale(r.col[3], editor[3]) && LeggiNumero(r.col[2]) > 0;
+        });
+        if (it == righe.end()) {
+            if (avvisa) avvisa(QStringLiteral("Impossibile storno: piatto non trovato nella lista"));
+        } else {
+            const double q = LeggiNumero(it->col[2]);
+            if (q > 1) {
+                it->col[2] = CStr(q - 1);
+                it->col[6] = importo(totaleRiga(q - 1, LeggiNumero(it->col[4]), LeggiNumero(it->col[5])));
+            } else {
+                righe.erase(it);
+            }
+            modificata = true;
+            scritta = true;
+        }
+    } else {
+        const double quantita = LeggiNumero(editor[2]);
+        if (giacenza && quantita > 0) {
+            double altre = 0;
+            for (size_t i = 0; i < righe.size(); ++i)
+                if (static_cast<int>(i) + 1 != riga && uguale(righe[i].col[1], editor[1]))
+                    altre += LeggiNumero(righe[i].col[2]);
+            const auto [scorta, minima] = giacenza(editor[1]);
+            if (scorta < quantita + altre + minima) {
+                const bool avanti =
+                    chiedi && chiedi(QStringLiteral("Articolo sottoscorta (giac.: ") + CStr(scorta) +
+                                     QStringLiteral("). Proseguo ugualmente?"));
+                if (!avanti) return false;
+            }
+        }
+        if (editor[9].trimmed().isEmpty()) editor[9] = editor[3];
+        if (editor[3].trimmed().isEmpty()) editor[3] = editor[9];
+        const double sm = LeggiNumero(editor[5]);
+        editor[6] = importo(totaleRiga(quantita, LeggiNumero(editor[4]), sm));
+        const bool piatto = RigaOrdine{{editor[0]}}.reparto() >= 0;
+        auto scrivi = [&](RigaOrdine& r) {
+            for (int c : {0, 1, 2, 3, 9})
+                r.col[c] = editor[c];
+            if (piatto) {
+                for (int c : {4, 6, 7, 8})
+                    r.col[c] = editor[c];
+                r.col[5] = CStr(sm);
+            }
+        };
+        if (riga == -1) {
+            int posizione = static_cast<int>(righe.size()) + 1;
+            if (selezionata >= 1 && selezionata <= static_cast<int>(righe.size()) &&
+                righe[selezionata - 1].portata()) {
+                // A dish chosen with a course selected ends that course.
+                for (int i = selezionata + 1; i <= static_cast<int>(righe.size()); ++i)
+                    if (righe[i - 1].portata()) {
+                        posizione = i;
+                        break;
+                    }
+            }
+            RigaOrdine nuova;
+            scrivi(nuova);
+            righe.insert(righe.begin() + (posizione - 1), nuova);
+            riga = posizione;
+        } else if (riga >= 1 && riga <= static_cast<int>(righe.size())) {
+            scrivi(righe[riga - 1]);
+        }
+        modificata = true;
+        selezionata = 0;
+        scritta = true;
+    }
+    storno = false;
+    svuotaEditor();
+    return scritta;
+}
+
+ListaOrdine::Invio ListaOrdine::AvviaPortata() {
+    Invio invio;
+    std::vector<int> marcati;
+    const QString segno = QStringLiteral("*");
+    for (int i = 1; i <= static_cast<int>(righe.size()); ++i) {
+        RigaOrdine& r = righe[i - 1];
+        if (!r.portata()) {
+            if (r.col[10].isEmpty()) {
+                r.col[10] = segno;
+                marcati.push_back(i);
+            }
+            continue;
+        }
+        if (!marcati.empty()) break;
+        if (r.col[10].isEmpty()) {
+            invio.intestazione = i;
+            invio.portata = r.col[3];
+            r.col[10] = segno;
+        }
+    }
+    if (invio.intestazione == 0) {
+        invio.piatti = marcati;
+        return invio;
+    }
+    for (int i = invio.intestazione + 1; i <= static_cast<int>(righe.size()) && righe[i - 1].inviata(); ++i)
+        if (!righe[i - 1].portata()) invio.piatti.push_back(i);
+    return invio;
+}
+
+bool ListaOrdine::AnnullaInvio() {
+    int a = 0;
+    for (int i = static_cast<int>(righe.size()); i >= 1; --i)
+        if (righe[i - 1].portata() && righe[i - 1].inviata()) {
+            a = i;
+            break;
+        }
+    if (a > 0)
+        for (int i = a; i <= static_cast<int>(righe.size()) && righe[i - 1].inviata(); ++i)
+            righe[i - 1].col[10].clear();
+    return std::any_of(righe.begin(), righe.end(),
+                       [](const RigaOrdine& r) { return r.portata() && r.inviata(); });
+}
+
+} // namespace bn::ristorante

@@ -1,0 +1,83 @@
+#include "sales/restaurant/MappaTavoli.h"
+
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "sales/restaurant/DocumentoTavolo.h"
+
+namespace bn::ristorante {
+
+namespace {
+
+const QString kLimiti =
+    QStringLiteral("TV_CODPV=? AND TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO BETWEEN ? AND ?");
+
+QVariantList limiti(int32_t pagina) {
+    return {gCodPV, NumeroTavolo(pagina * kTavoliPerPagina + 1),
+            NumeroTavolo(pagina * kTavoliPerPagina + 32)};
+}
+
+// The leading whole number of a text, as Val reads it.
+int64_t valore(const QString& testo) {
+    const QString t = testo.trimmed();
+    int fine = 0;
+    while (fine < t.size() && t[fine].isDigit())
+        ++fine;
+    return t.left(fine).toLongLong();
+}
+
+} // namespace
+
+QString CaptionPagina(int32_t pagina) {
+    return QString::number(pagina * kTavoliPerPagina + 1) + QLatin1Char('-') +
+           QString::number(pagina * kTavoliPerPagina + 32);
+}
+
+PaginaTavoli LeggiPagina(db::Connection& conn, int32_t pagina) {
+    PaginaTavoli tasti;
+    for (int32_t i = 0; i < kTavoliPerPagina; ++i)
+        tasti[i].caption = QString::number(pagina * kTavoliPerPagina + i + 1);
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_ID, TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE ") + kLimiti +
+                QStringLiteral(" ORDER BY TV_TAVOLO"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, limiti(pagina));
+    for (; !rs.eof(); rs.moveNext()) {
+        const int64_t numero = valore(rs.text(QStringLiteral("TV_TAVOLO")));
+        // A number below 1 has no key; the rest fall on key (n - 1) mod 32.
+        if (numero < 1) continue;
+        TastoTavolo& t = tasti[static_cast<size_t>((numero - 1) % kTavoliPerPagina)];
+        t.tag = rs.text(QStringLiteral("TV_ID"));
+        const QString stato = rs.text(QStringLiteral("TV_STATO"));
+        const QString base = t.caption.section(QLatin1Char(' '), 0, 0);
+        if (stato == QLatin1String("P")) {
+            t.foreColor = kColorePreconto;
+            t.caption = base;
+        } else if (stato == QLatin1String("C")) {
+            t.foreColor = kColorePreconto;
+            t.caption = base + QStringLiteral(" €");
+        } else if (stato == QLatin1String("O")) {
+            t.foreColor = kColorePreconto;
+            t.caption = base + QStringLiteral(" >>>");
+        } else {
+            t.foreColor = kColoreAperto;
+            t.caption = base;
+        }
+    }
+    return tasti;
+}
+
+std::array<bool, 9> SegniPagine(db::Connection& conn) {
+    std::array<bool, 9> segni{};
+    for (int32_t p = 0; p < 9; ++p) {
+        try {
+            segni[p] = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE ") + kLimiti,
+                                   limiti(p))
+                           .toLongLong() > 0;
+        } catch (const RuntimeError&) {
+        }
+    }
+    return segni;
+}
+
+} // namespace bn::ristorante

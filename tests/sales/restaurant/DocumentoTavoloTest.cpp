@@ -1,0 +1,417 @@
+#include "sales/restaurant/DocumentoTavolo.h"
+
+#include "db/TableLocks.h"
+#include "db/schema/UpgradeRepairs.h"
+#include "sales/VenditeSospese.h"
+#include "sales/restaurant/MappaTavoli.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+namespace bn::test {
+namespace {
+
+using namespace bn::ristorante;
+
+RigaOrdine piatto(const char* reparto, const char* codice, const char* q, const char* descr,
+                  const char* prezzo, const char* totale, const char* lunga = "", bool inviata = false) {
+    RigaOrdine r;
+    r.col = {QString::fromUtf8(reparto),
+             QString::fromUtf8(codice),
+             QString::fromUtf8(q),
+             QString::fromUtf8(descr),
+             QString::fromUtf8(prezzo),
+             QStringLiteral("0"),
+             QString::fromUtf8(totale),
+             QStringLiteral("0"),
+             QString::fromUtf8(prezzo),
+             QString::fromUtf8(lunga),
+             inviata ? QStringLiteral("*") : QString()};
+    return r;
+}
+
+RigaOrdine portata(int n, bool inviata = false) {
+    RigaOrdine r;
+    r.col[0] = QStringLiteral("-1");
+    r.col[3] = QStringLiteral("PORTATA %1").arg(n);
+    if (inviata) r.col[10] = QStringLiteral("*");
+    return r;
+}
+
+// Waits, as the lock window does, while another terminal holds the tables.
+bool blocchi(db::Connection& c) {
+    QElapsedTimer t;
+    t.start();
+    while (!db::BloccaTabelle(c, TabelleTavolo().split(QLatin1Char('|')))) {
+        if (t.elapsed() > 30000) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// One terminal with its own connection: what it read and what it saves.
+struct Terminale {
+    explicit Terminale(db::Connection& c) : conn(c) {}
+    db::Connection& conn;
+    int32_t tavolo = 0;
+    int32_t id = 0;
+    QByteArray letto;
+    std::vector<RigaOrdine> righe;
+
+    void apri(int32_t t) {
+        tavolo = t;
+        const PaginaTavoli pagina = LeggiPagina(conn, (t - 1) / kTavoliPerPagina);
+        id = pagina[(t - 1) % kTavoliPerPagina].tag.toInt();
+        righe.clear();
+        letto.clear();
+        if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(conn, id)) {
+            righe = d->righe;
+            letto = d->impronta;
+        }
+    }
+    Esito salva(const QString& stato = QString()) {
+        Reparti reparti;
+        const Conto conto = Totalizza(righe, QString(), false, reparti);
+        const EsitoSalvataggio e = SalvaDocumentoTavolo(
+            conn, {tavolo, id, letto, stato, righe, conto.totale, conto.sconto}, reparti, blocchi);
+        if (e.esito == Esito::Salvato || e.esito == Esito::Liberato) apri(tavolo);
+        return e.esito;
+    }
+};
+
+class DocumentoTavoloTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (22, 'IVA 22%', 22), "
+             "(10, 'IVA 10%', 10), (0, 'Esente', 0)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA) VALUES (0, 'CUCINA', 22), (1, "
+             "'BAR', 10), "
+             "(2, 'ESENTE', 0), (3, 'VINI', 10)");
+        ensure();
+    }
+    void ensure() { db::schema::ensureLookupIndexes(conn()); }
+
+    // A kind "V" header as another part of the program leaves it.
+    int32_t testata(const char* pv, const char* tavolo, const QVariant& lettera,
+                    const QVariant& stato = QVariant()) {
+        return static_cast<int32_t>(conn().insertReturningId(
+            QStringLiteral(
+                "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO, TV_LETDOC, TV_STATO) "
+                "VALUES (?, 'V', ?, ?, ?)"),
+            QStringLiteral("TV_ID"), {pv, tavolo, lettera, stato}));
+    }
+    QStringList documento(int32_t id) {
+        return rows(
+            "SELECT TV_TAVOLO, TV_LETDOC, TV_STATO, TV_TOTALEDOCUMENTO, TV_CODIVA0, TV_TOTAL0, TV_TOTIVA0, "
+            "TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_CODIVA2 FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+            {id});
+    }
+    QStringList righe(int32_t id) {
+        return rows(
+            "SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_DESCBREVE, RV_DESCRIZIONE, RV_REPARTO, RV_CODIVA, "
+            "RV_CODPROMO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA",
+            {id});
+    }
+    int documenti() { return count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"); }
+};
+
+TEST_P(DocumentoTavoloTest, StoredRowsAndHeader) {
+    Terminale t{conn()};
+    t.apri(7);
+    EXPECT_EQ(t.id, 0);
+    t.righe = {portata(1, true), piatto("0", "CARB", "2", "Carbonara", "7,32", "14,64", "", true),
+               piatto("1", "ACQUA", "1", "Acqua", "11,00", "11,00", "Acqua naturale")};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    const int32_t id = t.id;
+    ASSERT_GT(id, 0);
+    auto numero = [&](const QString& v) { return QString::number(v.toDouble()); };
+    QStringList h = documento(id).value(0).split('|');
+    ASSERT_EQ(h.size(), 11);
+    EXPECT_EQ(h.mid(0, 3), (QStringList{"007", "T", "<null>"}));
+    EXPECT_EQ(numero(h[3]), "25.64");
+    EXPECT_EQ((QStringList{h[4], numero(h[5]), numero(h[6]), h[7], numero(h[8]), numero(h[9]), h[10]}),
+              (QStringList{"22", "14.64", "2.64", "10", "11", "1", "<null>"}));
+    EXPECT_EQ(righe(id),
+              (QStringList{"100|P||PORTATA 1|PORTATA 1|-1|-1|-1", "200|A|CARB|Carbonara|Carbonara|0|22|-1",
+                           "300|A|ACQUA|Acqua|Acqua naturale|1|10|0"}));
+    // Read back, the order is the list it was saved from.
+    EXPECT_EQ(t.righe.size(), 3u);
+    EXPECT_EQ(t.righe[0].col[3], "PORTATA 1");
+    EXPECT_EQ(t.righe[0].col[10], "*");
+    EXPECT_EQ(t.righe[1].col[6], "14,64");
+    EXPECT_EQ(t.righe[2].col[10], "");
+
+    // Saving again keeps the id and writes the same; the pre-bill state
+    // goes in as "P", an empty state back to NULL.
+    const QStringList prima = documento(id);
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    EXPECT_EQ(t.id, id);
+    EXPECT_EQ(documento(id), prima);
+    ASSERT_EQ(t.salva(QStringLiteral("P")), Esito::Salvato);
+    EXPECT_EQ(documento(id).value(0).split('|').value(2), "P");
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    EXPECT_EQ(documento(id).value(0).split('|').value(2), "<null>");
+
+    // A department with VAT code 0 keeps a slot of its own, and a row
+    // inserted before the header renumbers the rest.
+    t.righe.insert(t.righe.begin(), piatto("2", "CORSO", "1", "Corso", "5,00", "5,00"));
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    h = documento(id).value(0).split('|');
+    EXPECT_EQ((QStringList{h[4], h[7], h[10]}), (QStringList{"22", "10", "0"}));
+    EXPECT_EQ(righe(id).value(1).left(6), "200|P|");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+
+    // An empty order frees the table.
+    t.righe.clear();
+    EXPECT_EQ(t.salva(), Esito::Liberato);
+    EXPECT_EQ(documenti(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+// Two terminals on one table: nothing one stored is overwritten by the other.
+TEST_P(DocumentoTavoloTest, TwoTerminalsOnOneTable) {
+    std::unique_ptr<db::Connection> altra = tdb().connect();
+    Terminale a{conn()}, b{*altra};
+
+    // Both see table 5 free and take an order.
+    a.apri(5);
+    b.apri(5);
+    a.righe = {piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+    b.righe = {piatto("1", "VINO", "1", "Vino", "12,00", "12,00")};
+    EXPECT_EQ(a.salva(), Esito::Salvato);
+    EXPECT_EQ(b.salva(), Esito::Occupato);
+    EXPECT_EQ(documenti(), 1);
+    b.apri(5);
+    EXPECT_EQ(b.id, a.id);
+    ASSERT_EQ(b.righe.size(), 1u);
+    EXPECT_EQ(b.righe[0].col[1], "CARB");
+
+    // Both add a dish to what they read: the later one is told and reopens.
+    a.righe.push_back(piatto("0", "TIRAMISU", "1", "Tiramisu", "5,00", "5,00"));
+    b.righe.push_back(piatto("1", "CAFFE", "1", "Caffe", "1,00", "1,00"));
+    EXPECT_EQ(a.salva(), Esito::Salvato);
+    EXPECT_EQ(b.salva(), Esito::Cambiato);
+    b.apri(5);
+    b.righe.push_back(piatto("1", "CAFFE", "1", "Caffe", "1,00", "1,00"));
+    EXPECT_EQ(b.salva(), Esito::Salvato);
+    EXPECT_EQ(righe(a.id),
+              (QStringList{"100|A|CARB|Carbonara|Carbonara|0|22|0", "200|A|TIRAMISU|Tiramisu|Tiramisu|0|22|0",
+                           "300|A|CAFFE|Caffe|Caffe|1|10|0"}));
+
+    // A kitchen mark or a state set elsewhere is a change too.
+    a.apri(5);
+    b.apri(5);
+    b.righe[0].col[10] = QStringLiteral("*");
+    EXPECT_EQ(b.salva(), Esito::Salvato);
+    a.righe.pop_back();
+    EXPECT_EQ(a.salva(), Esito::Cambiato);
+
+    // The till frees the table while a terminal still holds its order: the
+    // paid dishes do not come back.
+    a.apri(5);
+    b.apri(5);
+    b.righe.clear();
+    EXPECT_EQ(b.salva(), Esito::Liberato);
+    a.righe.push_back(piatto("1", "AMARO", "1", "Amaro", "3,00", "3,00"));
+    EXPECT_EQ(a.salva(), Esito::Cambiato);
+    EXPECT_EQ(documenti(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+// A failure anywhere in the save leaves the stored order as it was.
+TEST_P(DocumentoTavoloTest, FailedSaveChangesNothing) {
+    Terminale t{conn()};
+    t.apri(9);
+    t.righe = {portata(1), piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    const QStringList testata = documento(t.id), stored = righe(t.id);
+    for (const char* dove : {"testata", "riga", "commit"}) {
+        SCOPED_TRACE(dove);
+        setGuastoSalvataggio([&](const char* punto) {
+            if (QLatin1String(punto) == QLatin1String(dove)) throw RuntimeError(5, QStringLiteral("guasto"));
+        });
+        Terminale u{conn()};
+        u.apri(9);
+        u.righe.push_back(piatto("1", "VINO", "1", "Vino", "12,00", "12,00"));
+        EXPECT_THROW(u.salva(QStringLiteral("P")), RuntimeError);
+        setGuastoSalvataggio({});
+        EXPECT_EQ(documento(t.id), testata);
+        EXPECT_EQ(righe(t.id), stored);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        EXPECT_EQ(u.righe.size(), 3u) << "the list stays on screen";
+    }
+    // A free table's first save that fails leaves no document behind.
+    setGuastoSalvataggio([](const char* punto) {
+        if (QLatin1String(punto) == QLatin1String("riga")) throw RuntimeError(5, QStringLiteral("guasto"));
+    });
+    Terminale n{conn()};
+    n.apri(10);
+    n.righe = {piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+    EXPECT_THROW(n.salva(), RuntimeError);
+    setGuastoSalvataggio({});
+    EXPECT_EQ(documenti(), 1);
+}
+
+TEST_P(DocumentoTavoloTest, TableMap) {
+    const int32_t c33 = testata("NEG1", "033", "T", "C");
+    const int32_t p288 = testata("NEG1", "288", "T", "P");
+    const int32_t aperto = testata("NEG1", "0123", "T");
+    const int32_t o40 = testata("NEG1", "040", "T", "O");
+    testata("NEG1", "012", "");   // a suspended sale "12"
+    testata("ALTRO", "002", "T"); // another store's table
+    const int32_t vuoto = testata("NEG1", "003", "T", "");
+
+    struct Tasto {
+        int pagina, tasto;
+        const char* caption;
+        uint32_t colore;
+        int32_t id;
+    } casi[] = {
+        {1, 0, "33 €", 2146287, c33},   {8, 31, "288", 2146287, p288}, {0, 26, "27", 255, aperto},
+        {1, 7, "40 >>>", 2146287, o40}, {0, 11, "12", 32512, 0},       {0, 1, "2", 32512, 0},
+        {0, 2, "3", 255, vuoto},        {4, 5, "134", 32512, 0},
+    };
+    for (const Tasto& c : casi) {
+        SCOPED_TRACE(c.caption);
+        const PaginaTavoli p = LeggiPagina(conn(), c.pagina);
+        EXPECT_EQ(p[c.tasto].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(p[c.tasto].foreColor, c.colore);
+        EXPECT_EQ(p[c.tasto].tag, c.id ? QString::number(c.id) : QString());
+    }
+    for (const TastoTavolo& t : LeggiPagina(conn(), 4))
+        EXPECT_EQ(t.foreColor, kColoreLibero);
+    EXPECT_EQ(SegniPagine(conn()),
+              (std::array<bool, 9>{true, true, false, false, false, false, false, false, true}));
+    EXPECT_EQ(CaptionPagina(8), "257-288");
+}
+
+// An open table and a suspended sale never meet: the till's suspended-sales
+// claim does not take a table, and the upgrade tells the stored ones apart.
+TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
+    const int32_t tavolo = testata("NEG1", "012", "T");
+    const int32_t sospesa = testata("NEG1", "12", "");
+    const QDateTime adesso(QDate(2024, 5, 15), QTime(10, 0));
+    EXPECT_EQ(sospese::prendi(conn(), tavolo, adesso, nullptr), sospese::Presa::Assente);
+    EXPECT_EQ(sospese::prendi(conn(), sospesa, adesso, nullptr), sospese::Presa::Presa);
+    sospese::elimina(conn(), tavolo, QDateTime());
+    EXPECT_EQ(documenti(), 2);
+
+    exec("DELETE FROM MOVIMENTI_TESTATE");
+    const int32_t conPortata = testata("NEG1", "004", "");
+    const int32_t preconto = testata("NEG1", "005", "", "P");
+    const int32_t chiuso = testata("NEG1", "006", QVariant(), "C");
+    const int32_t semplice = testata("NEG1", "0007", "");
+    const int32_t ripresa = testata("NEG1", "0008", "", "R");
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 100, 'P'), "
+         "('NEG1', ?, 100, 'A')",
+         {conPortata, semplice});
+    db::UpgradeContext ctx;
+    db::schema::UpgradeRun run{conn(), ctx};
+    db::schema::markOpenTableDocuments(run);
+    EXPECT_EQ(rows("SELECT TV_ID, TV_LETDOC FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+              (QStringList{QString::number(conPortata) + "|T", QString::number(preconto) + "|T",
+                           QString::number(chiuso) + "|T", QString::number(semplice) + "|",
+                           QString::number(ripresa) + "|"}));
+}
+
+BN_ON_BOTH_ENGINES(DocumentoTavoloTest);
+
+// Terminals as separate programs, each its own computer, at the same moment.
+class TerminaliTest : public DocumentoTavoloTest {
+protected:
+    // Starts the terminals, lets them go together and returns their answers.
+    QStringList insieme(int32_t tavolo, const QString& modo, int piatti, int quanti) {
+        std::vector<std::unique_ptr<QProcess>> terminali;
+        for (int i = 0; i < quanti; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            p->start(QStringLiteral(BN_TABLE_TERMINAL_SIM),
+                     {tdb().connectionString(), gCodPV, QStringLiteral("T%1").arg(i), QString::number(tavolo),
+                      modo, QString::number(piatti)});
+            EXPECT_TRUE(p->waitForStarted(10000));
+            terminali.push_back(std::move(p));
+        }
+        for (auto& p : terminali) {
+            EXPECT_TRUE(p->waitForReadyRead(20000));
+            EXPECT_EQ(p->readLine().trimmed(), "pronta");
+        }
+        for (auto& p : terminali) {
+            p->write("via\n");
+            p->waitForBytesWritten(10000);
+        }
+        QStringList esiti;
+        for (auto& p : terminali) {
+            EXPECT_TRUE(p->waitForFinished(60000));
+            esiti << QString::fromLatin1(p->readAll().trimmed());
+        }
+        esiti.sort();
+        return esiti;
+    }
+};
+
+TEST_P(TerminaliTest, TwoTerminalsSavingOneFreeTable) {
+    for (int32_t tavolo : {1, 2, 3}) {
+        SCOPED_TRACE(tavolo);
+        EXPECT_EQ(insieme(tavolo, QStringLiteral("apri"), 1, 2), (QStringList{"occupato", "salvato"}));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TAVOLO=?", {NumeroTavolo(tavolo)}),
+                  1);
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+TEST_P(TerminaliTest, TwoTerminalsAddingDishesLoseNone) {
+    Terminale t{conn()};
+    t.apri(20);
+    t.righe = {portata(1)};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    EXPECT_EQ(insieme(20, QStringLiteral("aggiungi"), 8, 2), (QStringList{"fatto", "fatto"}));
+    QStringList codici = rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_TIPO='A'", {t.id});
+    codici.sort();
+    QStringList attesi;
+    for (const char* c : {"T0", "T1"})
+        for (int i = 0; i < 8; ++i)
+            attesi << QString::fromLatin1(c) + QString::number(i);
+    EXPECT_EQ(codici, attesi);
+    EXPECT_EQ(documenti(), 1);
+}
+
+// The till frees the table while a terminal keeps adding: the paid dish
+// never comes back.
+TEST_P(TerminaliTest, TillFreeingATableWhileATerminalSaves) {
+    Terminale t{conn()};
+    t.apri(21);
+    t.righe = {piatto("0", "PAGATO", "1", "Pagato", "1,00", "1,00")};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    auto p = std::make_unique<QProcess>();
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QStringLiteral(BN_TABLE_TERMINAL_SIM),
+             {tdb().connectionString(), gCodPV, QStringLiteral("T0"), QStringLiteral("21"),
+              QStringLiteral("aggiungi"), QStringLiteral("20")});
+    ASSERT_TRUE(p->waitForReadyRead(20000));
+    p->readLine();
+    p->write("via\n");
+    ASSERT_TRUE(p->waitForBytesWritten(10000));
+    // The till: the table's bill paid and the table freed.
+    db::setComputerNameOverride(QStringLiteral("CASSA"));
+    Esito e;
+    do {
+        t.apri(21);
+        t.righe.clear();
+    } while ((e = t.salva()) == Esito::Cambiato);
+    db::setComputerNameOverride(QString());
+    EXPECT_EQ(e, Esito::Liberato);
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->readAll().trimmed(), "fatto");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODART='PAGATO'"), 0);
+    EXPECT_LE(documenti(), 1);
+}
+
+BN_ON_BOTH_ENGINES(TerminaliTest);
+
+} // namespace
+} // namespace bn::test
