@@ -135,7 +135,8 @@ std::vector<QStringList> venditeSospese(db::Connection& conn) {
     return leggi(
         conn,
         {QStringLiteral("SELECT ") + kColonne +
-             QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER BY TV_ID"),
+             QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' AND "
+                           "COALESCE(TV_LETDOC,'')<>'T' ORDER BY TV_ID"),
          {gCodPV}},
         [](const db::Recordset& rs) -> QStringList {
             return {intero(rs, "TV_ID"), data(rs, "TV_DATORA", QStringLiteral("dd/MM/yyyy HH.mm.ss")),

@@ -92,6 +92,8 @@ TEST_P(CercaDocumentiTest, SuspendedSalesOfThisStoreWithTheirRows) {
              .tavolo = "4"});
     testata({.id = 153, .tipo = "V"});
     testata({.codPV = kAltroNegozio, .id = 154, .tipo = "V"});
+    // A restaurant table's open document is not a held sale.
+    testata({.id = 155, .tipo = "V", .lettera = "T", .tavolo = "7"});
     riga({.id = 152, .riga = 1, .quantita = 2, .sconto = 1, .totale = 19});
     riga({.id = 152, .riga = 2, .tipo = "C", .reparto = -1, .prezzo = 0, .descrizione = "senza ghiaccio"});
     riga({.codPV = kAltroNegozio, .id = 152, .riga = 1, .descrizione = "ALTRO"});

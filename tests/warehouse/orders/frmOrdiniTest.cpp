@@ -332,6 +332,8 @@ TEST_P(frmOrdiniTest, MinimumStocksAreListedEditedAndSavedThroughTheGrid) {
 TEST_P(frmOrdiniTest, WindowsNotThereYetSayItAndTheImportTakesKnownRows) {
     frmOrdini& f = apri();
     f.TabStrip->setCurrentIndex(0);
+    // Without the program's searches installed, the window says so.
+    ordini::impostaFinestreOrdini({});
     msgs.expect("non ancora disponibile", 1);
     f.cmdCerca->click();
     EXPECT_TRUE(f.lbID->text().isEmpty());
