@@ -172,6 +172,32 @@ TEST_P(PaginaInventarioTest, CaptionsAreWholeAt800x600) {
     EXPECT_LE(minimo.height(), 480);
 }
 
+TEST_P(PaginaInventarioTest, TheTerminalKeyOpensTheTerminalTheSettingNames) {
+    struct Caso {
+        const char* terminale;
+        QString aperto;
+    };
+    const std::vector<Caso> casi = {
+        {"PN", "PN INVENTARIO"}, {"ANDROID", "ANDROID INVENTARIO"}, {"XYZ", ""}, {"android", ""}};
+    QString aperto;
+    frmMagazzino::setApriTerminaleHook([&](frmMagazzino&, const QString& tipo, const QString& destinazione) {
+        aperto = tipo + " " + destinazione;
+        // What the terminal stored shows when its window closes.
+        exec("UPDATE INVENTARIO SET IN_Q_CONT=IN_Q_CONT+1");
+    });
+    apri();
+    for (const Caso& c : casi) {
+        aperto.clear();
+        ini("TERMINALE", "TERMINALE", c.terminale);
+        const QString prima = righe().value(0);
+        figlio<QPushButton>("cmdPalmoScan")->click();
+        EXPECT_EQ(aperto, c.aperto) << c.terminale;
+        // Nothing opened: the list is not rebuilt either.
+        EXPECT_EQ(righe().value(0) != prima, !c.aperto.isEmpty()) << c.terminale;
+    }
+    frmMagazzino::setApriTerminaleHook({});
+}
+
 } // namespace
 
 BN_ON_BOTH_ENGINES(PaginaInventarioTest);
