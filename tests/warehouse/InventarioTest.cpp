@@ -3,7 +3,7 @@
 // fault at every step, and a terminal adding while an operator confirms.
 #include "warehouse/Inventario.h"
 
-#include "tests/warehouse/MagazzinoFixture.h"
+#include "tests/warehouse/InventarioFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -11,10 +11,10 @@
 namespace bn::test {
 namespace {
 
-class InventarioTest : public MagazzinoTest {
+class InventarioTest : public InventarioBaseTest {
 protected:
     void SetUp() override {
-        MagazzinoTest::SetUp();
+        InventarioBaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         art({.codice = "A1", .descrizione = "Acqua"});
         art({.codice = "A2", .descrizione = "Birra"});
@@ -44,16 +44,6 @@ protected:
                                QString::number(r.risultante),
                                QString::number(r.contata)}
                        .join('|');
-        return out;
-    }
-    QStringList contati() {
-        QStringList out;
-        for (const QString& r : rows("SELECT IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT FROM INVENTARIO ORDER "
-                                     "BY IN_CODICE, IN_SPEC1")) {
-            QStringList c = r.split('|');
-            c[3] = QString::number(c[3].toDouble());
-            out << c.join('|');
-        }
         return out;
     }
     std::vector<RigaListaInventario> lista(FiltroInventario f = FiltroInventario::Tutti,
@@ -157,15 +147,7 @@ TEST_P(InventarioTest, AFailedNewCountKeepsTheOldOne) {
         EXPECT_EQ(contati(), prima) << passo;
     }
     // A row refused by the database midway.
-    if (isSqlite()) {
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON INVENTARIO WHEN NEW.IN_CODICE='A2' "
-             "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
-    } else {
-        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ LANGUAGE "
-             "plpgsql");
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON INVENTARIO FOR EACH ROW WHEN (NEW.IN_CODICE='A2') "
-             "EXECUTE FUNCTION GUASTO()");
-    }
+    guastoSu("INVENTARIO", "NEW.IN_CODICE='A2'");
     EXPECT_THROW(nuovoInventario(conn(), true), RuntimeError);
     EXPECT_EQ(contati(), prima);
 }

@@ -3,7 +3,7 @@
 // count on both engines.
 #include "warehouse/terminals/ListaTerminale.h"
 
-#include "tests/warehouse/MagazzinoFixture.h"
+#include "tests/warehouse/InventarioFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,20 +130,10 @@ TEST_F(RicezioneListaTest, BlankLinesAreSkipped) {
     EXPECT_EQ(righe[1].codice, "B");
 }
 
-class CaricaListaTest : public MagazzinoTest {
+class CaricaListaTest : public InventarioBaseTest {
 protected:
-    QStringList contati() {
-        QStringList out;
-        for (const QString& r : rows("SELECT IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT FROM INVENTARIO "
-                                     "ORDER BY IN_CODICE, IN_SPEC1, IN_SPEC2")) {
-            QStringList c = r.split('|');
-            c[3] = QString::number(c[3].toDouble());
-            out << c.join('|');
-        }
-        return out;
-    }
     void SetUp() override {
-        MagazzinoTest::SetUp();
+        InventarioBaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES ('A1','R','',1)");
         exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES ('A1','B','',2)");
@@ -162,15 +152,7 @@ TEST_P(CaricaListaTest, ReplacingKeepsOnlyTheListAndTheLastLineOfACode) {
 }
 
 TEST_P(CaricaListaTest, AFailureLeavesTheCountAsItWas) {
-    if (isSqlite()) {
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON INVENTARIO WHEN NEW.IN_CODICE='Z' "
-             "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
-    } else {
-        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ LANGUAGE "
-             "plpgsql");
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON INVENTARIO FOR EACH ROW WHEN (NEW.IN_CODICE='Z') "
-             "EXECUTE FUNCTION GUASTO()");
-    }
+    guastoSu("INVENTARIO", "NEW.IN_CODICE='Z'");
     const QStringList prima = contati();
     for (bool sostituisci : {false, true}) {
         EXPECT_THROW(caricaListaInInventario(conn(), {{"A1", "3"}, {"Z", "1"}}, sostituisci), RuntimeError);

@@ -6,7 +6,7 @@
 
 #include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
-#include "tests/warehouse/MagazzinoFixture.h"
+#include "tests/warehouse/InventarioFixture.h"
 
 #include <atomic>
 #include <thread>
@@ -14,10 +14,10 @@
 namespace bn::test {
 namespace {
 
-class SostituisciInventarioTest : public MagazzinoTest {
+class SostituisciInventarioTest : public InventarioBaseTest {
 protected:
     void SetUp() override {
-        MagazzinoTest::SetUp();
+        InventarioBaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         art({.codice = "A1", .descrizione = "Primo", .costo = 3});
         art({.codice = "A2", .descrizione = "Secondo", .costo = 4});
@@ -161,15 +161,7 @@ TEST_P(SostituisciInventarioTest, AFaultAtAnyStepLeavesEverythingAsItWas) {
         EXPECT_EQ(stato(), prima) << passo;
     }
     // A refusal by the database midway is a failure like any other.
-    if (isSqlite()) {
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON MOVIMENTI_RIGHE WHEN NEW.RV_CODART='A4' "
-             "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
-    } else {
-        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ LANGUAGE "
-             "plpgsql");
-        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON MOVIMENTI_RIGHE FOR EACH ROW WHEN (NEW.RV_CODART='A4') "
-             "EXECUTE FUNCTION GUASTO()");
-    }
+    guastoSu("MOVIMENTI_RIGHE", "NEW.RV_CODART='A4'");
     const RisultatoSostituzione r = sostituisci();
     EXPECT_EQ(r.esito, EsitoSostituzione::Errore);
     EXPECT_TRUE(r.errore.contains("guasto")) << r.errore;
