@@ -766,6 +766,7 @@ void frmMagazzino::collegaEventi() {
     connect(cmdConfermaRiga, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRiga_Click);
     connect(cmdConfermaRigaMov, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaMov_Click);
     connect(cmdConfermaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdConfermaRigaInv_Click);
+    collegaInventario();
     connect(LVMov, &QTreeWidget::itemClicked, this, [this] { LVMov_Click(); });
     LVMov->header()->setSectionsClickable(true);
     connect(LVMov->header(), &QHeaderView::sectionClicked, this, &frmMagazzino::LVMov_ColumnClick);
@@ -1160,9 +1161,6 @@ void frmMagazzino::Timer_Timer() {
     if (txQuantità[2]->isVisible() && txQuantità[2]->isEnabled()) txQuantità[2]->setFocus();
 }
 
-void frmMagazzino::AggiornaInventario() {
-    // The inventory page comes with its own subsystem; until then it lists nothing.
-}
 
 // ---------------------------------------------------------------- stock page
 
@@ -1392,6 +1390,10 @@ void frmMagazzino::txCodArt_DblClick(int index) {
 void frmMagazzino::confermaRiga(int index) {
     if (index < 2) {
         confermaRigaDocumento(index);
+        return;
+    }
+    if (index == 2) {
+        confermaRigaInv();
         return;
     }
     const size_t k = static_cast<size_t>(index);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "warehouse/CasellaData.h"
+#include "warehouse/Inventario.h"
 #include "warehouse/StatoMagazzino.h"
 #include "warehouse/CaricaDocumenti.h"
 #include "warehouse/RigheEsterne.h"
@@ -223,6 +224,19 @@ public:
     void LVMov_ColumnClick(int colonna);
     void cmdNuovoArrivo_Click();
     void AggiornaInventario();
+    // Inventory page (frmMagazzinoInventario.cpp).
+    void opFiltro_Click(int index);
+    void LVInventario_ItemClick();
+    void cmdNuovaRigaInv_Click();
+    void confermaRigaInv();
+    void cmdEliminaRigaInv_Click();
+    void cmdNuovoInventario_Click();
+    void cmdSostituisciInventario_Click();
+    void cmdPalmoScan_Click();
+    // Opens the terminal window of a kind ("PN" or "ANDROID") for a
+    // destination ("INVENTARIO"); the terminal windows install it.
+    using ApriTerminale = std::function<void(frmMagazzino&, const QString& tipo, const QString& destinazione)>;
+    static void setApriTerminaleHook(ApriTerminale hook);
     void CompilaComboTipiMov();
 
     // Row entry shared by the arrival (0), document (1) and inventory (2) strips.
@@ -358,6 +372,9 @@ private:
     void mostraPagina(QWidget* pagina);
 
     StatoMagazzino m_stato;
+    std::vector<RigaListaInventario> m_inventario; // the inventory list, in the order shown
+    void collegaInventario();
+    void mostraInventario(int scelta);
     TotaliDocumento m_totaliArrivo;
     TotaliDocumento m_totaliMovimento;
     bool m_ordineEsterno = false;

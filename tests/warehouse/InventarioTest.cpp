@@ -1,0 +1,189 @@
+// The inventory count on both engines: the list and its filters, confirming
+// by adding and by replacing, a new count with and without the stock, a
+// fault at every step, and a terminal adding while an operator confirms.
+#include "warehouse/Inventario.h"
+
+#include "tests/warehouse/InventarioFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace bn::test {
+namespace {
+
+class InventarioTest : public InventarioBaseTest {
+protected:
+    void SetUp() override {
+        InventarioBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        art({.codice = "A1", .descrizione = "Acqua"});
+        art({.codice = "A2", .descrizione = "Birra"});
+        art({.codice = "K", .descrizione = "Cesto", .hasDb = 1});
+        art({.codice = "L'1", .descrizione = "L'olio"});
+        art({.codice = "C9", .descrizione = "Caffè"});
+        stock(kNegozio, "A1", "", "", 10);
+        stock(kNegozio, "A2", "", "", 3);
+        stock(kNegozio, "K", "", "", 1);
+        stock(kNegozio, "L'1", "", "", 2);
+        stock(kNegozio, "A1", "", "", 5, 0, 0, 0, 1); // another warehouse
+        stock("NEG2", "A2", "", "", 4);               // another store
+        conta("A1", "", "", 7);
+        conta("C9", "", "", 1); // counted, no stock row: not listed
+    }
+    void conta(const QString& codice, const QVariant& s1, const QVariant& s2, double q) {
+        exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES (?,?,?,?)",
+             {codice, s1, s2, q});
+    }
+    static QStringList testi(const std::vector<RigaListaInventario>& lista) {
+        QStringList out;
+        for (const RigaListaInventario& r : lista)
+            out << QStringList{r.codice,
+                               r.descrizione,
+                               r.spec1,
+                               r.spec2,
+                               QString::number(r.risultante),
+                               QString::number(r.contata)}
+                       .join('|');
+        return out;
+    }
+    std::vector<RigaListaInventario> lista(FiltroInventario f = FiltroInventario::Tutti,
+                                           const QString& t = {}) {
+        return leggiListaInventario(conn(), f, t);
+    }
+};
+
+TEST_P(InventarioTest, TheListAndItsFilters) {
+    struct Caso {
+        FiltroInventario filtro;
+        QString testo;
+        QStringList righe;
+    };
+    const std::vector<Caso> casi = {
+        {FiltroInventario::Tutti, "", {"A1|Acqua|||10|7", "A2|Birra|||3|0", "L'1|L'olio|||2|0"}},
+        // Only counted rows have a counted code to match.
+        {FiltroInventario::Codice, "a", {"A1|Acqua|||10|7"}},
+        {FiltroInventario::Codice, "A2", {}},
+        {FiltroInventario::Descrizione, "IR", {"A2|Birra|||3|0"}},
+        {FiltroInventario::Descrizione, "l'o", {"L'1|L'olio|||2|0"}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(testi(lista(c.filtro, c.testo)), c.righe) << c.testo;
+}
+
+TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
+    art({.codice = "V", .descrizione = "Vino"});
+    spec1("R", "Rosso");
+    spec1("B", "Bianco");
+    stock(kNegozio, "V", "R", "", 0);
+    auto l = lista();
+    // No row selected: added to the stored count, whatever the list shows.
+    exec("UPDATE INVENTARIO SET IN_Q_CONT=9 WHERE IN_CODICE='A1'"); // a terminal stored 2 more meanwhile
+    EsitoConferma e =
+        confermaRigaInventario(conn(), l, -1, {.codice = " a1 ", .descrizione = "Acqua", .quantita = "1"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(e.riga, 0);
+    e = confermaRigaInventario(conn(), l, -1, {.codice = "A1", .descrizione = "Acqua", .quantita = "2"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(l[0].contata, 12);
+    // A selected row gets the typed quantity.
+    e = confermaRigaInventario(conn(), l, 1, {.codice = "A2", .descrizione = "Birra", .quantita = "4"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(l[1].contata, 4);
+    // An entry matching no list row is appended; decimals either way.
+    e = confermaRigaInventario(conn(), l, -1, {.codice = "N", .descrizione = "Nuovo", .quantita = "2,5"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(e.riga, static_cast<int>(l.size()) - 1);
+    EXPECT_EQ(l.back().contata, 2.5);
+    // Changing the variant of a selected row moves its stored count.
+    const int vino = e.riga - 1;
+    ASSERT_EQ(l[static_cast<size_t>(vino)].codice, "V");
+    e = confermaRigaInventario(conn(), l, vino,
+                               {.codice = "V", .descrizione = "Vino", .spec1 = "R", .quantita = "3"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    e = confermaRigaInventario(conn(), l, vino,
+                               {.codice = "V", .descrizione = "Vino", .spec1 = "B", .quantita = "5"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(l[static_cast<size_t>(vino)].spec1, "B");
+    EXPECT_EQ(contati(), (QStringList{"A1|||12", "A2|||4", "C9|||1", "N|||2.5", "V|B||5"}));
+}
+
+TEST_P(InventarioTest, AFailedConfirmationChangesNothing) {
+    for (const char* passo : {"lettura", "scrittura", "commit"}) {
+        auto l = lista();
+        const auto primaLista = testi(l);
+        const auto prima = contati();
+        const EsitoConferma e =
+            confermaRigaInventario(conn(), l, -1, {.codice = "A1", .quantita = "3"}, [&](const char* p) {
+                if (QString::fromLatin1(p) == QString::fromLatin1(passo)) throw RuntimeError(5, "guasto");
+            });
+        EXPECT_FALSE(e.salvata) << passo;
+        EXPECT_EQ(e.errore, "guasto") << passo;
+        EXPECT_EQ(testi(l), primaLista) << passo;
+        EXPECT_EQ(contati(), prima) << passo;
+    }
+}
+
+TEST_P(InventarioTest, ANewCountStartsEmptyOrFromThisStoresMainWarehouse) {
+    art({.codice = "M", .descrizione = "Misto"});
+    stock(kNegozio, "M", "", "", 2);
+    stock(kNegozio, "M", "", "", 6, 0, 0, 0, 1); // the same article in another warehouse
+    stock(kNegozio, "A3", "", "", -1);           // nothing positive to take over
+    nuovoInventario(conn(), false);
+    EXPECT_EQ(contati(), QStringList{});
+    nuovoInventario(conn(), true);
+    EXPECT_EQ(contati(), (QStringList{"A1|||10", "A2|||3", "K|||1", "L'1|||2", "M|||2"}));
+}
+
+TEST_P(InventarioTest, AFailedNewCountKeepsTheOldOne) {
+    const auto prima = contati();
+    for (const char* passo : {"cancellazione", "caricamento", "commit"}) {
+        EXPECT_THROW(nuovoInventario(conn(), true,
+                                     [&](const char* p) {
+                                         if (QString::fromLatin1(p) == QString::fromLatin1(passo))
+                                             throw RuntimeError(5, "guasto");
+                                     }),
+                     RuntimeError)
+            << passo;
+        EXPECT_EQ(contati(), prima) << passo;
+    }
+    // A row refused by the database midway.
+    guastoSu("INVENTARIO", "NEW.IN_CODICE='A2'");
+    EXPECT_THROW(nuovoInventario(conn(), true), RuntimeError);
+    EXPECT_EQ(contati(), prima);
+}
+
+TEST_P(InventarioTest, ATerminalAndAnOperatorAddingAtOnceAreBothCounted) {
+    db::Connection::setLockWaitMs(10000);
+    constexpr int kVolte = 20;
+    std::atomic<int> pronti{0}, errori{0};
+    auto aggiunge = [&](const QString& codice) {
+        try {
+            auto c = tdb().connect();
+            auto l = leggiListaInventario(*c, FiltroInventario::Tutti, {});
+            ++pronti;
+            while (pronti < 2)
+                std::this_thread::yield();
+            for (int i = 0; i < kVolte; ++i)
+                if (!confermaRigaInventario(*c, l, -1, {.codice = codice, .quantita = "1"}).salvata) ++errori;
+        } catch (...) {
+            ++errori;
+        }
+    };
+    // One adds to a counted row, both add to a key nobody stored yet.
+    std::thread a([&] { aggiunge("A1"); }), b([&] { aggiunge("A1"); });
+    a.join();
+    b.join();
+    pronti = 0;
+    std::thread c([&] { aggiunge("A2"); }), d([&] { aggiunge("A2"); });
+    c.join();
+    d.join();
+    db::Connection::setLockWaitMs(200);
+    EXPECT_EQ(errori, 0);
+    EXPECT_EQ(contati(), (QStringList{"A1|||47", "A2|||40", "C9|||1"}));
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(InventarioTest);
+
+} // namespace bn::test

@@ -1,0 +1,215 @@
+// Replacing the stock by the count on both engines: the documents and the
+// stock of the worked example, what stays untouched, a second run, a fault
+// at every step that leaves everything as it was, and a till moving stock
+// while the replacement runs.
+#include "warehouse/SostituisciInventario.h"
+
+#include "core/services/AggiornaMagazzino.h"
+#include "db/TableLocks.h"
+#include "tests/warehouse/InventarioFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace bn::test {
+namespace {
+
+class SostituisciInventarioTest : public InventarioBaseTest {
+protected:
+    void SetUp() override {
+        InventarioBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        art({.codice = "A1", .descrizione = "Primo", .costo = 3});
+        art({.codice = "A2", .descrizione = "Secondo", .costo = 4});
+        art({.codice = "A3", .descrizione = "Terzo"});
+        art({.codice = "A4", .descrizione = "Quarto", .costo = 6});
+        exec("UPDATE ARTICOLI SET AR_PREZZO=9.5, AR_REPARTO=2, AR_UDM_VEN='kg' WHERE AR_CODICE='A1'");
+        stock(kNegozio, "A1", "", "", 10, 0, 2.5, 2.75);
+        stock(kNegozio, "A2", "", "", 0);
+        stock(kNegozio, "A3", "", "", -2);
+        // Another warehouse and another store keep theirs.
+        stock(kNegozio, "A1", "", "", 4, 0, 0, 0, 1);
+        stock("NEG2", "A1", "", "", 8);
+        conta("A1", "", "", 7);
+        conta("A4", QVariant(), QVariant(), 5); // stored without variants, as the serial terminal does
+    }
+
+    void conta(const QString& codice, const QVariant& s1, const QVariant& s2, double q) {
+        exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES (?,?,?,?)",
+             {codice, s1, s2, q});
+    }
+    RisultatoSostituzione sostituisci(const GuastoSostituzione& guasto = {}) {
+        return sostituisciInventario(
+            conn(),
+            [this](db::Connection&, const QString& elenco) {
+                EXPECT_EQ(elenco, kTabelleInventario);
+                exec("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'MAGAZZINO')", {db::NomeComputer()});
+                return concediBlocco;
+            },
+            [this](const QString& codice) { caricati << codice; }, guasto);
+    }
+    QStringList giacenze() {
+        return rows(
+            "SELECT MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED, MG_C_ULTIMO "
+            "FROM MAGAZZINO ORDER BY MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2");
+    }
+    QStringList stato() {
+        return giacenze() + rows("SELECT TV_ID, TV_CAUSALE FROM MOVIMENTI_TESTATE") +
+               rows("SELECT RV_ID, RV_RIGA FROM MOVIMENTI_RIGHE") +
+               rows("SELECT IN_CODICE, IN_Q_CONT FROM INVENTARIO ORDER BY IN_CODICE") +
+               rows("SELECT COMPUTER, TABELLA FROM LOCKS");
+    }
+    double esistenza(const QString& codice) {
+        return scalar("SELECT MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV=? AND MG_NUMMAG=0 AND MG_CODART=?",
+                      {kNegozio, codice})
+            .toDouble();
+    }
+
+    bool concediBlocco = true;
+    QStringList caricati;
+};
+
+QString numero(const QString& s) {
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok ? QString::number(d) : s;
+}
+QStringList numeri(const QStringList& in) {
+    QStringList out;
+    for (const QString& r : in) {
+        QStringList campi = r.split('|');
+        for (QString& c : campi)
+            c = numero(c);
+        out << campi.join('|');
+    }
+    return out;
+}
+
+TEST_P(SostituisciInventarioTest, TheStockBecomesTheCountAndTwoDocumentsRecordIt) {
+    const RisultatoSostituzione r = sostituisci();
+    ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
+    EXPECT_EQ(r.righeAzzerate, 3);
+    EXPECT_EQ(r.righeCaricate, 2);
+    EXPECT_EQ(numeri(giacenze()),
+              (QStringList{"NEG1|0|A1|||7|2.5|2.75", "NEG1|0|A2|||0|0|0", "NEG1|0|A3|||0|0|0",
+                           "NEG1|0|A4|||5|0|0", "NEG1|1|A1|||4|0|0", "NEG2|0|A1|||8|0|0"}));
+    EXPECT_EQ(
+        numeri(rows("SELECT TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_CAUSALE, TV_DESCAU, TV_CLIENTE, "
+                    "TV_OPERATORE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE ORDER BY TV_ID")),
+        (QStringList{"NEG1|I|0|-1|AI|Azzeramento per inventario|<null>|MARIO|0",
+                     "NEG1|I|0|-1|CI|Carico da inventario|<null>|MARIO|0"}));
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT TV_DATORA) FROM MOVIMENTI_TESTATE"), 1);
+    // Costs: the average where above zero, else the list cost.
+    EXPECT_EQ(
+        numeri(rows("SELECT T.TV_CAUSALE, R.RV_RIGA, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_QUANTITA, "
+                    "R.RV_COSTO, R.RV_PREZZO, R.RV_REPARTO, R.RV_UDM, R.RV_TIPO FROM MOVIMENTI_RIGHE R "
+                    "JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
+                    "ORDER BY R.RV_ID, R.RV_RIGA")),
+        (QStringList{"AI|100|A1|||-10|2.5|9.5|2|kg|A", "AI|200|A2|||0|4|0|0|pz|A", "AI|300|A3|||2|0|0|0|pz|A",
+                     "CI|100|A1|||7|2.5|9.5|2|kg|A", "CI|200|A4|||5|6|0|0|pz|A"}));
+    EXPECT_EQ(caricati, (QStringList{"A1", "A4"}));
+    // The count stays; the locks are gone.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM INVENTARIO"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+
+    const RisultatoSostituzione secondo = sostituisci();
+    ASSERT_EQ(secondo.esito, EsitoSostituzione::Sostituita) << secondo.errore;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 4);
+    EXPECT_EQ(esistenza("A1"), 7);
+    EXPECT_EQ(esistenza("A4"), 5);
+    EXPECT_EQ(esistenza("A3"), 0);
+}
+
+TEST_P(SostituisciInventarioTest, VariantsServicesAndUnknownCodes) {
+    exec("DELETE FROM INVENTARIO");
+    art({.codice = "V", .descrizione = "Maglia", .rel = 2, .costo = 1});
+    art({.codice = "S", .descrizione = "Servizio", .servizio = 1});
+    stock(kNegozio, "V", "S", "R", 3);
+    stock(kNegozio, "V", "M", "B", 1);
+    stock(kNegozio, "S", "", "", 4);
+    conta("V", "S", "R", 2.5); // counted in the purchase unit: no ratio applied
+    conta("V", "L", "", 1);    // a variant without a stock row gets one
+    conta("S", "", "", 9);     // a service's row is written, its stock does not move
+    conta("ZZ", "", "", 3);    // an unknown code: empty article columns, no stock
+    const RisultatoSostituzione r = sostituisci();
+    ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
+    EXPECT_EQ(
+        numeri(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV=? "
+                    "AND MG_NUMMAG=0 AND MG_CODART IN ('V','S','ZZ') ORDER BY MG_CODART, MG_SPECIF1",
+                    {kNegozio})),
+        (QStringList{"S|||4", "V|L||1", "V|M|B|0", "V|S|R|2.5"}));
+    EXPECT_EQ(numeri(rows(
+                  "SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_QUANTITA, R.RV_DESCRIZIONE FROM MOVIMENTI_RIGHE R "
+                  "WHERE R.RV_ID=? ORDER BY R.RV_RIGA",
+                  {static_cast<qlonglong>(r.idCarico)})),
+              (QStringList{"S||9|Servizio", "V|L|1|Maglia", "V|S|2.5|Maglia", "ZZ||3|"}));
+}
+
+TEST_P(SostituisciInventarioTest, AFaultAtAnyStepLeavesEverythingAsItWas) {
+    const QStringList prima = stato();
+    const std::vector<const char*> passi = {"testata AI", "riga AI", "testata CI", "riga CI", "commit"};
+    for (const char* passo : passi) {
+        int volte = 0;
+        const RisultatoSostituzione r = sostituisci([&](const char* p) {
+            // The second row of a document fails, so that one row is written first.
+            if (QString::fromLatin1(p) == QString::fromLatin1(passo) &&
+                ++volte == (QString(passo).startsWith("riga") ? 2 : 1))
+                throw RuntimeError(5, QStringLiteral("guasto"));
+        });
+        EXPECT_EQ(r.esito, EsitoSostituzione::Errore) << passo;
+        EXPECT_EQ(r.errore, "guasto") << passo;
+        EXPECT_EQ(stato(), prima) << passo;
+    }
+    // A refusal by the database midway is a failure like any other.
+    guastoSu("MOVIMENTI_RIGHE", "NEW.RV_CODART='A4'");
+    const RisultatoSostituzione r = sostituisci();
+    EXPECT_EQ(r.esito, EsitoSostituzione::Errore);
+    EXPECT_TRUE(r.errore.contains("guasto")) << r.errore;
+    EXPECT_EQ(stato(), prima);
+}
+
+TEST_P(SostituisciInventarioTest, AGivenUpLockWaitWritesNothing) {
+    const QStringList prima = stato();
+    concediBlocco = false;
+    EXPECT_EQ(sostituisci().esito, EsitoSostituzione::Rinunciata);
+    exec("DELETE FROM LOCKS");
+    EXPECT_EQ(stato(), prima);
+}
+
+TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept) {
+    db::Connection::setLockWaitMs(10000);
+    std::atomic<bool> via{false}, fatto{false}, errore{false};
+    std::thread cassa([&] {
+        try {
+            auto c = tdb().connect();
+            while (!via)
+                std::this_thread::yield();
+            AggiornaMagazzino(*c, tipomagazzino::Esistenza, "A1", "", "", -1);
+            fatto = true;
+        } catch (...) {
+            errore = true;
+        }
+    });
+    bool finitaPrima = false;
+    const RisultatoSostituzione r = sostituisciInventario(
+        conn(), [](db::Connection&, const QString&) { return true; },
+        [&](const QString& codice) {
+            if (codice != "A1") return;
+            via = true;
+            // Give the till time to reach the store while A1 is already loaded.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            finitaPrima = fatto;
+        });
+    cassa.join();
+    db::Connection::setLockWaitMs(200);
+    ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
+    EXPECT_FALSE(errore);
+    EXPECT_FALSE(finitaPrima);
+    EXPECT_EQ(esistenza("A1"), 6);
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(SostituisciInventarioTest);
+
+} // namespace bn::test

@@ -1,0 +1,172 @@
+#include "warehouse/Inventario.h"
+
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/RuntimeError.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Recordset.h"
+
+namespace bn {
+
+std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
+                                                      const QString& testo) {
+    QString sql = QStringLiteral("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, SP1_DESCRIZIONE, "
+                                 "SP2_DESCRIZIONE, AR_DESCRIZIONE, "
+                                 "AR_UDM_ACQ, IN_Q_CONT FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON "
+                                 "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
+                                 "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID) "
+                                 "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) "
+                                 "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
+                                 "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') "
+                                 "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') "
+                                 "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+    QVariantList params{gCodPV};
+    // The text is a bound pattern: an apostrophe is just a character.
+    if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");
+    if (filtro == FiltroInventario::Descrizione) sql += QStringLiteral(" AND UPPER(AR_DESCRIZIONE) LIKE ?");
+    if (filtro != FiltroInventario::Tutti)
+        params << QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
+    sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, MG_CODART, MG_SPECIF1, MG_SPECIF2");
+
+    std::vector<RigaListaInventario> lista;
+    db::Recordset rs;
+    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, params);
+    while (!rs.eof()) {
+        RigaListaInventario r;
+        r.codice = NzStr(rs.value(QStringLiteral("MG_CODART")), QString());
+        r.descrizione = NzStr(rs.value(QStringLiteral("AR_DESCRIZIONE")), QString());
+        r.desSpec1 = NzStr(rs.value(QStringLiteral("SP1_DESCRIZIONE")), QString());
+        r.desSpec2 = NzStr(rs.value(QStringLiteral("SP2_DESCRIZIONE")), QString());
+        r.risultante = rs.number(QStringLiteral("MG_Q_ESI"));
+        r.contata = rs.number(QStringLiteral("IN_Q_CONT"));
+        r.spec1 = NzStr(rs.value(QStringLiteral("MG_SPECIF1")), QString());
+        r.spec2 = NzStr(rs.value(QStringLiteral("MG_SPECIF2")), QString());
+        r.udmAcquisto = NzStr(rs.value(QStringLiteral("AR_UDM_ACQ")), QString());
+        lista.push_back(std::move(r));
+        rs.moveNext();
+    }
+    return lista;
+}
+
+namespace {
+
+const QString kChiave = QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND COALESCE(IN_SPEC2,'')=?");
+
+bool uguale(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+void inserisci(db::Connection& conn, const VoceInventario& v, const QString& codice, double quantita) {
+    conn.execute(QStringLiteral("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
+                                "VALUES (?,?,?,?,?)"),
+                 {codice, v.spec1, v.spec2, quantita, Clock::now()});
+}
+
+// Adds to the stored count as it stands now, so that nothing stored
+// meanwhile is lost; gives the new count.
+double aggiungi(db::Connection& conn, const VoceInventario& v, const QString& codice, double quantita) {
+    const QVariantList chiave{codice, v.spec1, v.spec2};
+    const auto somma = [&] {
+        return conn.execute(
+                   QStringLiteral(
+                       "UPDATE INVENTARIO SET IN_Q_CONT=COALESCE(IN_Q_CONT,0)+?, IN_U_MOD=? WHERE ") +
+                       kChiave,
+                   QVariantList{quantita, Clock::now()} + chiave) > 0;
+    };
+    if (!somma()) {
+        try {
+            inserisci(conn, v, codice, quantita);
+            return quantita;
+        } catch (const db::DbError&) {
+            // Another connection stored the key first: add to its row.
+            if (!somma()) throw;
+        }
+    }
+    return conn.scalar(QStringLiteral("SELECT IN_Q_CONT FROM INVENTARIO WHERE ") + kChiave, chiave)
+        .toDouble();
+}
+
+} // namespace
+
+EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaListaInventario>& lista,
+                                     int selezionata, const VoceInventario& voce,
+                                     const GuastoInventario& guasto) {
+    EsitoConferma e;
+    const QString codice = voce.codice.trimmed();
+    const double digitata = LeggiNumero(voce.quantita);
+    const bool sostituisci = selezionata >= 0 && selezionata < static_cast<int>(lista.size());
+    int bersaglio = sostituisci ? selezionata : -1;
+    if (!sostituisci)
+        for (size_t i = 0; i < lista.size() && bersaglio < 0; ++i)
+            if (uguale(lista[i].codice, codice) && uguale(lista[i].spec1, voce.spec1) &&
+                uguale(lista[i].spec2, voce.spec2))
+                bersaglio = static_cast<int>(i);
+    double contata = digitata;
+    try {
+        db::Transaction t(conn);
+        if (guasto) guasto("lettura");
+        if (sostituisci) {
+            // The stored row follows the edited row to its new key.
+            const RigaListaInventario& prima = lista[static_cast<size_t>(bersaglio)];
+            if (guasto) guasto("scrittura");
+            const int64_t n = conn.execute(
+                QStringLiteral(
+                    "UPDATE INVENTARIO SET IN_CODICE=?, IN_SPEC1=?, IN_SPEC2=?, IN_Q_CONT=?, IN_U_MOD=? "
+                    "WHERE ") +
+                    kChiave,
+                {codice, voce.spec1, voce.spec2, digitata, Clock::now(), prima.codice, prima.spec1,
+                 prima.spec2});
+            if (n == 0 &&
+                conn.execute(QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=?, IN_U_MOD=? WHERE ") + kChiave,
+                             {digitata, Clock::now(), codice, voce.spec1, voce.spec2}) == 0)
+                inserisci(conn, voce, codice, digitata);
+        } else {
+            if (guasto) guasto("scrittura");
+            contata = aggiungi(conn, voce, codice, digitata);
+        }
+        if (guasto) guasto("commit");
+        t.commit();
+    } catch (const RuntimeError& err) {
+        e.numeroErrore = err.number();
+        e.errore = err.description();
+        return e;
+    }
+    if (bersaglio < 0) {
+        lista.push_back({});
+        bersaglio = static_cast<int>(lista.size()) - 1;
+    }
+    RigaListaInventario& r = lista[static_cast<size_t>(bersaglio)];
+    r.codice = codice;
+    r.descrizione = voce.descrizione;
+    r.desSpec1 = voce.desSpec1;
+    r.desSpec2 = voce.desSpec2;
+    r.contata = contata;
+    r.spec1 = voce.spec1;
+    r.spec2 = voce.spec2;
+    e.salvata = true;
+    e.riga = bersaglio;
+    return e;
+}
+
+void nuovoInventario(db::Connection& conn, bool esistenze, const GuastoInventario& guasto) {
+    db::Transaction t(conn);
+    if (guasto) guasto("cancellazione");
+    conn.execute(QStringLiteral("DELETE FROM INVENTARIO"));
+    if (esistenze) {
+        if (guasto) guasto("caricamento");
+        // Only the rows the replacement will zero: warehouse 0 of this store.
+        conn.execute(
+            QStringLiteral("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
+                           "SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, ? FROM MAGAZZINO "
+                           "WHERE MG_CODPV=? AND MG_NUMMAG=0 AND MG_Q_ESI>0"),
+            {Clock::now(), gCodPV});
+    }
+    if (guasto) guasto("commit");
+    t.commit();
+}
+
+} // namespace bn

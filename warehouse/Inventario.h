@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// One row of the inventory list: a stock row of this store's warehouse 0
+// with its count (0 when not counted).
+struct RigaListaInventario {
+    QString codice;
+    QString descrizione;
+    QString desSpec1;
+    QString desSpec2;
+    double risultante = 0; // MG_Q_ESI
+    double contata = 0;    // IN_Q_CONT
+    QString spec1;
+    QString spec2;
+    QString udmAcquisto;
+};
+
+enum class FiltroInventario { Tutti = 0, Codice = 1, Descrizione = 2 };
+
+// The list: every stock row of this store's (gCodPV) warehouse 0 whose
+// article has no components, with its count matched on code and both
+// variants (a missing variant equal to an empty one), by description, code
+// and variants. The filter text is a pattern contained in the counted code
+// or in the description, letter case ignored. A counted article without
+// such a stock row is not listed.
+std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
+                                                      const QString& testo);
+
+// The entry panel as the confirmation reads it.
+struct VoceInventario {
+    QString codice{};
+    QString descrizione{};
+    QString spec1{}; // the chosen variant codes, empty when none
+    QString spec2{};
+    QString desSpec1{}; // the chosen variants' descriptions
+    QString desSpec2{};
+    QString quantita{}; // as typed, read with either decimal separator
+};
+
+// Tests force a failure at a named step: "lettura", "scrittura", "commit"
+// (confirming); "cancellazione", "caricamento", "commit" (a new count).
+using GuastoInventario = std::function<void(const char* passo)>;
+
+struct EsitoConferma {
+    bool salvata = false;
+    int riga = -1; // the list row confirmed (appended when none matched)
+    int32_t numeroErrore = 0;
+    QString errore;
+};
+
+// Confirms the entry into the list and the stored count, in one transaction.
+// With a selected row (selezionata >= 0) the typed quantity replaces that
+// row's count and the stored row moves to the entry's code and variants.
+// Without one the quantity is added to the stored count of the entry's key,
+// read again inside the transaction so that a count stored meanwhile by a
+// terminal or another workstation is kept; the list row is the first whose
+// code and variants match, letter case ignored, or a new one. A failure
+// leaves the stored count and the list as they were.
+EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaListaInventario>& lista,
+                                     int selezionata, const VoceInventario& voce,
+                                     const GuastoInventario& guasto = {});
+
+// Starts a new count in one transaction: every counted row is deleted and,
+// when esistenze, each stock row of this store's warehouse 0 with a quantity
+// above zero becomes a counted row with that quantity, so that the count
+// applied unchanged leaves the stock unchanged. A failure leaves the old
+// count; the error is raised to the caller.
+void nuovoInventario(db::Connection& conn, bool esistenze, const GuastoInventario& guasto = {});
+
+} // namespace bn

@@ -1,0 +1,228 @@
+// The inventory page of the warehouse window: the count list and its
+// filters, the entry of one row, a new count, the replacement of stock by
+// the count and the terminal key.
+#include "base/RuntimeError.h"
+#include "base/VbFormat.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/ComboHelpers.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "core/services/ServiziFinestre.h"
+#include "shell/frmLocked.h"
+#include "shell/frmOccupato.h"
+#include "warehouse/SostituisciInventario.h"
+#include "warehouse/frmMagazzino.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFont>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace bn {
+
+namespace {
+
+frmMagazzino::ApriTerminale& apriTerminale() {
+    static frmMagazzino::ApriTerminale hook;
+    return hook;
+}
+
+constexpr int kIndice = Qt::UserRole + 1; // the row's place in the page's list
+
+// The description part of a variant entry (description, 100 blanks, code).
+QString descrizioneVariante(const QComboBox& cb) {
+    if (cb.currentIndex() < 0) return QString();
+    return cb.currentText().left(50).trimmed();
+}
+
+} // namespace
+
+void frmMagazzino::setApriTerminaleHook(ApriTerminale hook) {
+    apriTerminale() = std::move(hook);
+}
+
+void frmMagazzino::collegaInventario() {
+    for (int i = 0; i < 3; ++i)
+        connect(opFiltro[static_cast<size_t>(i)], &QRadioButton::clicked, this,
+                [this, i] { opFiltro_Click(i); });
+    connect(txFiltro, &QLineEdit::textChanged, this, [this] { AggiornaInventario(); });
+    connect(LVInventario, &QTreeWidget::itemClicked, this, [this] { LVInventario_ItemClick(); });
+    LVInventario->header()->setSectionsClickable(true);
+    connect(LVInventario->header(), &QHeaderView::sectionClicked, this, [this](int colonna) {
+        const bool stessa = LVInventario->sortColumn() == colonna;
+        const Qt::SortOrder ordine =
+            stessa && LVInventario->header()->sortIndicatorOrder() == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder;
+        LVInventario->sortItems(colonna, ordine);
+        LVInventario->header()->setSortIndicator(colonna, ordine);
+    });
+    connect(cmdNuovaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdNuovaRigaInv_Click);
+    connect(cmdEliminaRigaInv, &QPushButton::clicked, this, &frmMagazzino::cmdEliminaRigaInv_Click);
+    connect(cmdNuovoInventario, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoInventario_Click);
+    connect(cmdSostituisciInventario, &QPushButton::clicked, this,
+            &frmMagazzino::cmdSostituisciInventario_Click);
+    connect(cmdPalmoScan, &QPushButton::clicked, this, &frmMagazzino::cmdPalmoScan_Click);
+}
+
+void frmMagazzino::mostraInventario(int scelta) {
+    LVInventario->clear();
+    QList<QTreeWidgetItem*> voci;
+    voci.reserve(static_cast<qsizetype>(m_inventario.size()));
+    for (size_t i = 0; i < m_inventario.size(); ++i) {
+        const RigaListaInventario& r = m_inventario[i];
+        auto* it = new QTreeWidgetItem(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2,
+                                                   CStr(r.risultante), CStr(r.contata), r.spec1, r.spec2,
+                                                   r.udmAcquisto});
+        it->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+        it->setTextAlignment(5, Qt::AlignRight | Qt::AlignVCenter);
+        it->setData(0, kIndice, static_cast<int>(i));
+        voci << it;
+    }
+    LVInventario->addTopLevelItems(voci);
+    if (scelta >= 0 && scelta < voci.size()) LVInventario->scrollToItem(voci[scelta]);
+}
+
+void frmMagazzino::AggiornaInventario() {
+    m_inventario.clear();
+    LVInventario->clear();
+    MostraOccupato();
+    try {
+        const auto filtro = opFiltro[1]->isChecked()   ? FiltroInventario::Codice
+                            : opFiltro[2]->isChecked() ? FiltroInventario::Descrizione
+                                                       : FiltroInventario::Tutti;
+        m_inventario = leggiListaInventario(m_stato.mConn, filtro, txFiltro->text());
+        mostraInventario(-1);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura AggiornaInventario di Form frmMagazzino"));
+    }
+    NascondiOccupato();
+}
+
+void frmMagazzino::opFiltro_Click(int index) {
+    txFiltro->setVisible(index != 0);
+    cmdNuovaRigaInv->setVisible(index == 0);
+    AggiornaInventario();
+}
+
+void frmMagazzino::LVInventario_ItemClick() {
+    QTreeWidgetItem* it = LVInventario->currentItem();
+    if (!it || !it->isSelected()) return;
+    txCodArt[2]->setText(it->text(0));
+    txCodArt_LostFocus(2);
+    lbDesArt[2]->setText(it->text(1));
+    SelezionaCombo(*cbSpec1[2], it->text(6));
+    SelezionaCombo(*cbSpec2[2], it->text(7));
+    txQuantità[2]->setText(it->text(5));
+    picDatiInv->show();
+    cmdEliminaRigaInv->setEnabled(true);
+    Timer.start();
+}
+
+void frmMagazzino::cmdNuovaRigaInv_Click() {
+    picDatiInv->show();
+    txCodArt[2]->clear();
+    lbDesArt[2]->clear();
+    txQuantità[2]->clear();
+    cbSpec1[2]->setCurrentIndex(-1);
+    cbSpec2[2]->setCurrentIndex(-1);
+    LVInventario->clearSelection();
+    LVInventario->setCurrentItem(nullptr);
+    cmdConfermaRigaInv->setEnabled(false);
+    cmdEliminaRigaInv->setEnabled(false);
+    if (txCodArt[2]->isVisible()) txCodArt[2]->setFocus();
+}
+
+void frmMagazzino::confermaRigaInv() {
+    // An entry without an article code is not a row.
+    if (txCodArt[2]->text().trimmed().isEmpty()) return;
+    QTreeWidgetItem* it = LVInventario->currentItem();
+    const int scelta = it && it->isSelected() ? it->data(0, kIndice).toInt() : -1;
+    VoceInventario v;
+    v.codice = txCodArt[2]->text();
+    v.descrizione = lbDesArt[2]->text();
+    v.spec1 = CodiceCombo(*cbSpec1[2], false).toString();
+    v.spec2 = CodiceCombo(*cbSpec2[2], false).toString();
+    v.desSpec1 = descrizioneVariante(*cbSpec1[2]);
+    v.desSpec2 = descrizioneVariante(*cbSpec2[2]);
+    v.quantita = txQuantità[2]->text();
+    const EsitoConferma e = confermaRigaInventario(m_stato.mConn, m_inventario, scelta, v);
+    if (!e.salvata) {
+        MostraErrore(e.numeroErrore, e.errore,
+                     QStringLiteral("Procedura cmdConfermaRigaInv_Click di Form frmMagazzino"));
+        return;
+    }
+    mostraInventario(e.riga);
+    picDatiInv->hide();
+    cmdConfermaRigaInv->setEnabled(false);
+    cmdNuovaRigaInv_Click();
+}
+
+void frmMagazzino::cmdEliminaRigaInv_Click() {
+    QTreeWidgetItem* it = LVInventario->currentItem();
+    if (!it || !it->isSelected()) return;
+    // Only the list: the stored count stays and comes back at the next rebuild.
+    m_inventario.erase(m_inventario.begin() + it->data(0, kIndice).toInt());
+    mostraInventario(-1);
+    picDatiInv->hide();
+    cmdEliminaRigaInv->setEnabled(false);
+}
+
+void frmMagazzino::cmdNuovoInventario_Click() {
+    if (gMsg->MsgBox(
+            Traduci(QStringLiteral("Confermi eliminazione definitiva dei dati immessi nell'inventario?")),
+            4 + 32 + 256, QStringLiteral("Pulizia inventario")) != 6)
+        return;
+    const bool esistenze = ckEsistenze->isChecked();
+    if (esistenze) MostraOccupato();
+    try {
+        nuovoInventario(m_stato.mConn, esistenze);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("Procedura cmdNuovoInventario_Click di Form frmMagazzino"));
+    }
+    if (esistenze) NascondiOccupato();
+    AggiornaInventario();
+}
+
+void frmMagazzino::cmdSostituisciInventario_Click() {
+    if (gMsg->MsgBox(
+            Traduci(QStringLiteral("Attenzione, questa operazione azzera il magazzino attuale sostituendolo "
+                                   "con le quantità contate nell'inventario. Confermi?")),
+            4 + 32 + 256, QStringLiteral("Sostituzione giacenze")) != 6)
+        return;
+    // Nothing else of the window may run in the middle of the replacement.
+    setEnabled(false);
+    MostraOccupato();
+    const RisultatoSostituzione r = sostituisciInventario(
+        m_stato.mConn, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); },
+        [](const QString& codice) {
+            if (frmOccupato* o = finestraOccupato()) {
+                QFont f = o->Label1->font();
+                f.setPointSize(12);
+                o->Label1->setFont(f);
+                o->Label1->setText(QStringLiteral("aggiornamento ") + codice);
+            }
+            QApplication::processEvents();
+        });
+    if (r.esito == EsitoSostituzione::Errore)
+        MostraErrore(r.numeroErrore, r.errore,
+                     QStringLiteral("Procedura cmdSostituisciInventario_Click di Form frmMagazzino"));
+    NascondiOccupato();
+    setEnabled(true);
+    if (r.esito == EsitoSostituzione::Sostituita) AggiornaInventario();
+}
+
+void frmMagazzino::cmdPalmoScan_Click() {
+    const QString tipo = TipoTerminale();
+    if (tipo != QLatin1String("PN") && tipo != QLatin1String("ANDROID")) return;
+    if (apriTerminale()) apriTerminale()(*this, tipo, QStringLiteral("INVENTARIO"));
+    AggiornaInventario();
+}
+
+} // namespace bn

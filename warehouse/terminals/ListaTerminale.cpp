@@ -1,0 +1,178 @@
+#include "warehouse/terminals/ListaTerminale.h"
+
+#include "base/Clock.h"
+#include "core/CommonHelpers.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+
+#include <QFile>
+
+namespace bn {
+
+QString testoSqlTerminale(const QString& testo) {
+    QString out;
+    out.reserve(testo.size());
+    for (const QChar c : testo) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            out += QLatin1Char(' ');
+        else if (c.category() == QChar::Other_Control)
+            continue;
+        else if (c == QLatin1Char('\''))
+            out += QStringLiteral("''");
+        else
+            out += c;
+    }
+    return out;
+}
+
+namespace {
+
+struct Valori {
+    QString codice, barcode, descrizione, prezzo;
+};
+
+Valori valori(const ArticoloTerminale& a) {
+    const QString codice = a.codice.toString();
+    Valori v;
+    v.codice = testoSqlTerminale(codice);
+    v.barcode = testoSqlTerminale(a.barcode.isNull() ? codice : a.barcode.toString());
+    v.descrizione = testoSqlTerminale((a.desBreve.isNull() ? codice : a.desBreve.toString()).left(40));
+    v.prezzo = QString::number(a.prezzo.isNull() ? 0.0 : a.prezzo.toDouble(), 'g', 15);
+    return v;
+}
+
+} // namespace
+
+QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& articoli, int righeBlocco) {
+    QStringList statementi;
+    size_t i = 0;
+    while (i < articoli.size()) {
+        while (i < articoli.size() && articoli[i].codice.isNull())
+            ++i;
+        if (i >= articoli.size()) break;
+        const Valori p = valori(articoli[i++]);
+        QString s = QStringLiteral("INSERT INTO 'lista' SELECT '") + p.codice +
+                    QStringLiteral("' AS 'codice', '' as "
+                                   "'subcode1', '' AS "
+                                   "'subcode2', '") +
+                    p.barcode + QStringLiteral("' AS 'barcode', '") + p.descrizione +
+                    QStringLiteral("' AS 'descrizione', 0 as 'qta', ") + p.prezzo +
+                    QStringLiteral(" AS 'price', ") + p.prezzo + QStringLiteral(" AS 'real_price' ");
+        for (int n = 1; n < righeBlocco && i < articoli.size(); ++n, ++i) {
+            if (articoli[i].codice.isNull()) continue;
+            const Valori v = valori(articoli[i]);
+            s += QStringLiteral("UNION SELECT '") + v.codice + QStringLiteral("', '','','") + v.barcode +
+                 QStringLiteral("', '") + v.descrizione + QStringLiteral("',0,") + v.prezzo +
+                 QLatin1Char(',') + v.prezzo + QLatin1Char(' ');
+        }
+        statementi << s;
+    }
+    return statementi;
+}
+
+bool rigaListaTxt(const QString& ricevuta, QString& riga) {
+    const QStringList parti = ricevuta.split(QLatin1Char(';'));
+    if (parti.size() < 2) return false;
+    QString codice = parti[0];
+    codice.remove(QLatin1Char('"'));
+    QString quantita = parti[1];
+    quantita.remove(QLatin1Char('"'));
+    riga = (codice + QString(20, QLatin1Char(' '))).left(20) + quantita;
+    return true;
+}
+
+bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    righe.clear();
+    for (QString riga : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        riga.remove(QLatin1Char('\r'));
+        riga.remove(QLatin1Char('\n'));
+        if (riga.trimmed().isEmpty()) continue;
+        righe.push_back({riga.left(20).trimmed(), riga.mid(20)});
+    }
+    return true;
+}
+
+struct RicezioneLista::File {
+    QFile file;
+};
+
+RicezioneLista::RicezioneLista(QString percorso)
+    : m_percorso(std::move(percorso)), m_temporaneo(m_percorso + QStringLiteral(".ricezione")) {}
+
+RicezioneLista::~RicezioneLista() {
+    annulla();
+}
+
+bool RicezioneLista::inizia() {
+    annulla();
+    if (QFile::exists(m_percorso) && !QFile::remove(m_percorso)) return false;
+    m_file = new File;
+    m_file->file.setFileName(m_temporaneo);
+    m_aperto = m_file->file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (!m_aperto) annulla();
+    return m_aperto;
+}
+
+bool RicezioneLista::aggiungi(const QString& riga) {
+    if (!m_aperto) return false;
+    const QByteArray b = riga.toLocal8Bit() + QByteArrayLiteral("\r\n");
+    if (m_file->file.write(b) == b.size()) return true;
+    annulla();
+    return false;
+}
+
+bool RicezioneLista::concludi() {
+    if (!m_aperto) return false;
+    m_aperto = false;
+    const bool scritto = m_file->file.flush();
+    m_file->file.close();
+    delete m_file;
+    m_file = nullptr;
+    if (!scritto || !QFile::rename(m_temporaneo, m_percorso)) {
+        QFile::remove(m_temporaneo);
+        return false;
+    }
+    return true;
+}
+
+void RicezioneLista::annulla() {
+    m_aperto = false;
+    if (m_file) {
+        m_file->file.close();
+        delete m_file;
+        m_file = nullptr;
+    }
+    QFile::remove(m_temporaneo);
+}
+
+void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci) {
+    db::Transaction t(conn);
+    if (sostituisci) conn.execute(QStringLiteral("DELETE FROM INVENTARIO"));
+    for (const RigaContata& r : righe) {
+        const double quantita = LeggiNumero(r.quantita);
+        // The first stored row of the code, whatever its variants.
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT IN_SPEC1, IN_SPEC2 FROM INVENTARIO WHERE IN_CODICE=? "
+                               "ORDER BY COALESCE(IN_SPEC1,''), COALESCE(IN_SPEC2,'')"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {r.codice});
+        if (rs.eof()) {
+            conn.execute(
+                QStringLiteral("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
+                               "VALUES (?,'','',?,?)"),
+                {r.codice, quantita, Clock::now()});
+            continue;
+        }
+        const QVariant s1 = rs.value(QStringLiteral("IN_SPEC1")), s2 = rs.value(QStringLiteral("IN_SPEC2"));
+        rs.close();
+        conn.execute(QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=") +
+                         (sostituisci ? QStringLiteral("?") : QStringLiteral("COALESCE(IN_Q_CONT,0)+?")) +
+                         QStringLiteral(", IN_U_MOD=? WHERE IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND "
+                                        "COALESCE(IN_SPEC2,'')=?"),
+                     {quantita, Clock::now(), r.codice, s1.toString(), s2.toString()});
+    }
+    t.commit();
+}
+
+} // namespace bn

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// What the handheld's article list takes of an article; nulls as read.
+struct ArticoloTerminale {
+    QVariant codice;
+    QVariant barcode;
+    QVariant desBreve;
+    QVariant prezzo;
+};
+
+// Text put between quotes in SQL for the terminal's own database, which the
+// link cannot bind: line breaks become blanks, other control characters go,
+// apostrophes are doubled.
+QString testoSqlTerminale(const QString& testo);
+
+// The statements that fill the terminal's table `lista`: one INSERT ...
+// SELECT with a UNION SELECT per further article, at most righeBlocco
+// articles each; articles without a code are skipped but take their place
+// in the block.
+QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& articoli, int righeBlocco = 50);
+
+// The line of lista.txt for a counted row the terminal sends ("code";qty;...):
+// the code without quotes in 20 columns, then the quantity as sent. False
+// when the row has no quantity.
+bool rigaListaTxt(const QString& ricevuta, QString& riga);
+
+// One counted line of lista.txt.
+struct RigaContata {
+    QString codice;
+    QString quantita; // as written
+};
+
+// Reads lista.txt: the code from the first 20 columns trimmed, the quantity
+// from the rest; blank lines are skipped. False when the file cannot be read.
+bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe);
+
+// Writes lista.txt for one reception: the old file goes first, the rows go
+// to a file of another name, which becomes lista.txt only when the terminal
+// has sent them all, so a broken reception never leaves a partial list.
+class RicezioneLista {
+public:
+    explicit RicezioneLista(QString percorso);
+    ~RicezioneLista();
+    RicezioneLista(const RicezioneLista&) = delete;
+    RicezioneLista& operator=(const RicezioneLista&) = delete;
+
+    bool inizia();                      // deletes lista.txt and opens the temporary file
+    bool aggiungi(const QString& riga); // one line, CR LF added
+    bool concludi();                    // all rows arrived: the file becomes lista.txt
+    void annulla();                     // the reception broke off: nothing is left
+
+private:
+    QString m_percorso;
+    QString m_temporaneo;
+    bool m_aperto = false;
+    struct File;
+    File* m_file = nullptr;
+};
+
+// The received list into the count, in one transaction. Adding puts each
+// quantity onto the first stored row of its code, whatever its variants,
+// as it stands at that moment (a new row without variants when none);
+// replacing first deletes the whole count. Quantities are read with either
+// decimal separator. A failure leaves the count as it was; the error is
+// raised to the caller.
+void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci);
+
+} // namespace bn
