@@ -132,6 +132,7 @@ const std::vector<Finestra>& finestre() {
         area("fidelity"),
         area("magazzino"),
         area("ordini"),
+        area("config"),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;
@@ -187,10 +188,12 @@ const std::vector<Finestra>& finestre() {
     return tutte;
 }
 
-// Windows known not to fit yet, by name (none at present): listed here, a
-// window is left out of the check, and its line must go once it fits.
+// Windows known not to fit yet, by name: listed here, a window is left out
+// of the check, and its line must go once it fits.
 const QStringList& nonAncoraAdatte() {
-    static const QStringList nomi = {};
+    // The configuration's general page still needs scrolling to reach the
+    // store's last rows at 800x600.
+    static const QStringList nomi = {QStringLiteral("config")};
     return nomi;
 }
 
