@@ -192,7 +192,7 @@ void frmVendita::CaricaTavolo(int32_t idTavolo) {
     {
         const QSignalBlocker blocco(cbCliente);
         CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
-        cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+        cbCliente->setEditText(promptCliente());
     }
     cbCliente_Click();
     gMessaggioInCorso.clear();

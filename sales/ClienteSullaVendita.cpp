@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QStringListModel>
 
@@ -85,6 +86,10 @@ QList<VoceAnagrafica> titolariFidelity(db::Connection& conn, const QString& codi
     return voci;
 }
 
+QString promptCliente() {
+    return Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale"));
+}
+
 QString titolareCarta(db::Connection& conn, const QString& codiceCarta) {
     db::Recordset rs;
     if (!db::ApriRecordset(rs, QStringLiteral("SELECT SC_CF_CODPV, SC_CLIFOR FROM SCALARE_CARTE WHERE SC_CODICE=?"),
@@ -142,7 +147,16 @@ void frmVendita::scegliChiaveCliente(const QString& chiave, Qt::CaseSensitivity 
 // Focus and keys of the customer box: while it has the focus the key map
 // rests; Enter goes on to the input only once a customer is chosen.
 bool frmVendita::clienteEvento(QEvent* event) {
-    if (event->type() == QEvent::FocusIn) mFocusCliente = true;
+    if (event->type() == QEvent::FocusIn) {
+        mFocusCliente = true;
+        // Selected after the click that brought the focus has placed the
+        // cursor, so typing replaces the prompt instead of going into it.
+        if (QLineEdit* riga = cbCliente->lineEdit(); riga && cbCliente->currentIndex() < 0)
+            QTimer::singleShot(0, riga, [riga] {
+                if (riga->text() == promptCliente()) riga->selectAll();
+            });
+    } else if (event->type() == QEvent::FocusOut)
+        mFocusCliente = false;
     else if (event->type() == QEvent::FocusOut) mFocusCliente = false;
     else if (event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(event)->key();

@@ -995,7 +995,7 @@ public:
             // The prompt is no typing: searched for, it would empty the
             // customer lists just filled.
             const QSignalBlocker blocco(f.cbCliente);
-            f.cbCliente->setEditText(Traduci(QStringLiteral("Selezionare cliente o digitare parte iniziale")));
+            f.cbCliente->setEditText(promptCliente());
         }
         f.lbPuntiCli->setText(QStringLiteral("0"));
         f.lbPuntiVen->setText(QStringLiteral("0"));

@@ -40,6 +40,10 @@ struct TipoBuonoPasto {
     Currency Importo;
 };
 
+// What the customer box says while no customer is chosen. It is the box's
+// text, not a placeholder: entering the box selects it, so typing replaces it.
+QString promptCliente();
+
 // The sales screen: the controls of the till over the sale model. The window
 // shows what the model holds (rows in both lists, the editor, the totals,
 // the modes as key colours) and forwards every key to it; the rules live in

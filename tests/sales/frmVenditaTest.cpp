@@ -564,6 +564,12 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     EXPECT_TRUE(w.stTot[0]->isEnabled());
     EXPECT_TRUE(gMessaggioInCorso.isEmpty());
     EXPECT_TRUE(rinviate.isEmpty());
+    // Entering the box selects the prompt, so typing replaces it.
+    QFocusEvent entra(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(w.cbCliente, &entra);
+    QApplication::processEvents();
+    QTest::keyClicks(w.cbCliente->lineEdit(), "Ver");
+    EXPECT_TRUE(w.cbCliente->currentText().startsWith("Ver")) << w.cbCliente->currentText().toStdString();
 }
 
 // Key 6 opens the meal-voucher frame; a type key pays its face value and
