@@ -3,6 +3,8 @@
 #include "register/drivers/demo/frmScontrinoDemo.h"
 #include "tests/register/RegisterFixture.h"
 
+#include <QPushButton>
+
 namespace bn::test {
 namespace {
 
@@ -78,6 +80,14 @@ TEST_F(DispatcherDemoTest, WholeReceiptReachesTheSimulatedRegisterInOrder) {
     EXPECT_EQ(gNumeroUltimoScontrino, 1);
     EXPECT_EQ(gNumeroChiusura, 1);
     EXPECT_TRUE(frmScontrinoDemo::istanza().righe().join(u'\n').contains(QStringLiteral("PANE, FRESCO")));
+    // The receipt window closes from its own key and opens again with the
+    // next receipt.
+    frmScontrinoDemo& w = frmScontrinoDemo::istanza();
+    EXPECT_TRUE(w.isVisible());
+    w.cmdChiudi->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(invia({1, 0}));
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(DispatcherDemoTest, NonFiscalDocumentIsOpenedAndClosedAsSuch) {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -26,6 +27,12 @@ frmScontrinoDemo::frmScontrinoDemo(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(txtScontrino);
+    // Without a window manager the window has no frame to close it by; the
+    // next receipt shows it again.
+    cmdChiudi = new QPushButton(QStringLiteral("chiudi"), this);
+    cmdChiudi->setObjectName(QStringLiteral("cmdChiudi"));
+    connect(cmdChiudi, &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(cmdChiudi, 0, Qt::AlignRight);
     resize(360, 520);
 }
 

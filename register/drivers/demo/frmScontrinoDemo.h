@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QPushButton;
 class QTextEdit;
 
 namespace bn {
@@ -25,6 +26,7 @@ public:
     void pulisci();
 
     QTextEdit* txtScontrino = nullptr;
+    QPushButton* cmdChiudi = nullptr;
 
 private:
     explicit frmScontrinoDemo(QWidget* parent = nullptr);
