@@ -1,5 +1,6 @@
 #include "register/ReceiptDispatcher.h"
 #include "register/drivers/demo/DEMO.h"
+#include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
 #include "tests/register/RegisterFixture.h"
 
@@ -88,6 +89,46 @@ TEST_F(DispatcherDemoTest, WholeReceiptReachesTheSimulatedRegisterInOrder) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(invia({1, 0}));
     EXPECT_TRUE(w.isVisible());
+}
+
+// The day's cash total is what stayed in the drawer: change given back is
+// not takings, and a payment of 0 pays what is still due.
+TEST_F(DispatcherDemoTest, ChangeIsTakenOffTheDaysCash) {
+    modo(1);
+    demo();
+    const struct {
+        const char* name;
+        std::vector<Record> pagamenti;
+        const char* contante;
+        const char* bancomat;
+    } cases[] = {
+        {"cash with change", {{5, 0, 20, 0, QStringLiteral("CONTANTE")}}, "9.58", "0"},
+        {"exact cash", {{5, 0, 9.58, 0, QStringLiteral("CONTANTE")}}, "9.58", "0"},
+        {"card then cash with change",
+         {{5, 0, 5, 0, QStringLiteral("BANCOMAT")}, {5, 0, 10, 0, QStringLiteral("CONTANTE")}},
+         "4.58",
+         "5"},
+        {"zero pays the rest", {{5, 0, 0, 0, QStringLiteral("CONTANTE")}}, "9.58", "0"},
+        {"card then zero cash",
+         {{5, 0, 3, 0, QStringLiteral("BANCOMAT")}, {5, 0, 0, 0, QStringLiteral("CONTANTE")}},
+         "6.58",
+         "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        totali_demo::chiusuraFiscale();
+        int16_t n = 1;
+        ASSERT_TRUE(ApriScontrino(n));
+        ASSERT_TRUE(invia({1, 0}));
+        ASSERT_TRUE(invia({4, 1, 9.58, 0, QStringLiteral("R1"), QStringLiteral("PASTA")}));
+        for (const Record& r : c.pagamenti)
+            ASSERT_TRUE(invia(r));
+        ASSERT_TRUE(invia({0}));
+        EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(),
+                  QString::fromLatin1(c.contante));
+        EXPECT_EQ(totali_demo::pagamento(QStringLiteral("BANCOMAT")).toDecimalText(),
+                  QString::fromLatin1(c.bancomat));
+    }
 }
 
 TEST_F(DispatcherDemoTest, NonFiscalDocumentIsOpenedAndClosedAsSuch) {

@@ -97,6 +97,7 @@ void DEMO::stampa(const QString& riga, bool grassetto) {
 void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
     m_numeroAperto = numero;
     m_totale = Currency();
+    m_pagato = Currency();
     frmScontrinoDemo& w = frmScontrinoDemo::istanza();
     w.show();
     stampa(QString(32, u'='));
@@ -215,8 +216,15 @@ int32_t DEMO::InviaGiornaleIVA() {
 
 int32_t DEMO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
     ricevi(QStringLiteral("InviaTotale"), {a(Importo), TotType, a(TotNum)});
-    totali_demo::aggiungiPagamento(TotType, TotNum, Importo);
-    stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(Importo));
+    // An amount of 0 or less pays whatever is still due, as a register does.
+    Currency pagato = Importo;
+    if (!(Importo > Currency())) {
+        pagato = m_totale - m_pagato;
+        if (pagato < Currency()) pagato = Currency();
+    }
+    m_pagato += pagato;
+    totali_demo::aggiungiPagamento(TotType, TotNum, pagato);
+    stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(pagato));
     return rdc::Fatto;
 }
 
@@ -263,6 +271,14 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
         totali_demo::chiudiScontrino(NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto);
     const int32_t chiusura = totali_demo::numeroChiusura();
     stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
+    // The change leaves the drawer in cash: the day's cash total counts what
+    // stayed, not what was tendered.
+    if (m_totale > Currency() && m_pagato > m_totale) {
+        const Currency resto = m_pagato - m_totale;
+        totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, -resto);
+        stampa(QStringLiteral("RESTO  ") + euro(resto));
+    }
+    m_pagato = Currency();
     stampa(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn")) +
            QStringLiteral("  SCONTRINO N. %1").arg(numero));
     ImpostaUltimoScontrino(Format(chiusura, QStringLiteral("0000")) + Format(numero, QStringLiteral("0000")),

@@ -89,6 +89,7 @@ private:
     QList<Ricevuta> m_ricevute;
     int32_t m_numeroAperto = 0;
     Currency m_totale;
+    Currency m_pagato; // payments of the open receipt, as tendered
     Currency m_ultimaRiga;
     int16_t m_ultimoReparto = 0;
 };
