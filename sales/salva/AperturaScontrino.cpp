@@ -66,7 +66,9 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
     if (!stato.manuale) {
         if ((S || F) && fiscale) inviaRecord(stato, 1, 0, {}, 0, {}, vendita.mCodiceLotteria);
-        if ((B || F) && fiscale && gModoRT)
+        // An invoice refers back only after a return; a plain one opening a
+        // refund against receipt 0 would be booked by the register as a refund.
+        if ((B || (F && vendita.rScontrino > 0)) && fiscale && gModoRT)
             inviaRecord(stato, 14, static_cast<float>(vendita.rChiusura), Currency::fromInt(vendita.rScontrino), 0,
                         {}, serialToDate(vendita.rData).date().toString(QStringLiteral("yyyy-MM-dd")));
         if (S && !fiscale && gStampaSNF) inviaRecord(stato, 1, -1);

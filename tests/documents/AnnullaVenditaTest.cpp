@@ -33,10 +33,12 @@ protected:
         QDir(gDataPath).mkpath(QStringLiteral("DOCUMENTIELETTRONICI"));
     }
     void TearDown() override {
-        gModoRT = m_rt;
-        gLetteraleFatture = m_let[0];
-        gLetteraleFattDiff = m_let[1];
-        gLetteraleFattTaxFree = m_let[2];
+        if (m_let.size() == 3) { // not set when the engine was skipped
+            gModoRT = m_rt;
+            gLetteraleFatture = m_let[0];
+            gLetteraleFattDiff = m_let[1];
+            gLetteraleFattTaxFree = m_let[2];
+        }
         ArchivioTest::TearDown();
     }
 

@@ -233,6 +233,20 @@ TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     EXPECT_EQ(vendita->mPagImporti.size(), 1u); // the screen's payment lines are left as they were
 }
 
+// A plain invoice on an RT register refers to no earlier receipt: it opens
+// the fiscal document only, never a refund against receipt 0.
+TEST_P(SalvaVendita_, PlainInvoiceOnAnRtRegisterOpensNoRefund) {
+    DEMO& d = demo();
+    gModoRT = true;
+    cliente(false);
+    digita("A1");
+    paga("2");
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
+    const QStringList ricevute = d.RicevuteTesto();
+    EXPECT_TRUE(ricevute.contains("InviaAperturaScontrino(0, )"));
+    EXPECT_FALSE(ricevute.join('\n').contains("InviaAperturaPraticaReso")) << ricevute.join('\n').toStdString();
+}
+
 TEST_P(SalvaVendita_, ReceiptThroughTheRegisterProgramTakesItsAnswer) {
     auto p = programma({"--closure", "45", "--receipt", "123", "--serial", "99MEX012345"});
     vendiDueArticoli();
