@@ -3,6 +3,11 @@
 #include "register/drivers/common/Attese.h"
 #include "register/drivers/common/DriverComune.h"
 #include "register/drivers/common/TestoDriver.h"
+#include "register/drivers/custom/CUSTOM_FISCAL_PRINT_INT.h"
+#include "register/drivers/custom/CUSTOM_IP.h"
+#include "register/drivers/custom/CUSTOM_RT_RS232.h"
+#include "register/drivers/epson/DATAPROCESS_100.h"
+#include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
@@ -117,6 +122,32 @@ TEST_F(DriverKitTest, FixedAnswersSendNothing) {
     EPSON_MATE_WEB::portaSonda() = 80;
     gIPRDC.clear();
     gPortIPRDC = 9100;
+}
+
+// The older families on the skeleton keep their own payment-code order (cash
+// before credit on the printers without RT) and its unsupported queries.
+TEST_F(DriverKitTest, EachFamilyKeepsItsPaymentOrderAndQueryAnswers) {
+    const QString rt = QStringLiteral("A,B,R,N,C,CM,CS,CF,SN,TR,1,2,3,4,5,6,7,8,9");
+    const QString contantiPrima = QStringLiteral("A,B,R,C,N,CM,CS,CF,SN,TR,1,2,3,4,5,6,7,8,9");
+    const struct {
+        const char* nome;
+        std::function<std::unique_ptr<Base>()> crea;
+        QString ordine;
+    } casi[] = {
+        {"CUSTOM_RT_RS232", [] { return std::make_unique<CUSTOM_RT_RS232>(); }, rt},
+        {"CUSTOM_IP", [] { return std::make_unique<CUSTOM_IP>(); }, rt},
+        {"CUSTOM_FISCAL_PRINT_INT", [] { return std::make_unique<CUSTOM_FISCAL_PRINT_INT>(); }, contantiPrima},
+        {"clsEpsonFP", [] { return std::make_unique<clsEpsonFP>(); }, contantiPrima},
+        {"DATAPROCESS_100", [] { return std::make_unique<DATAPROCESS_100>(); }, contantiPrima},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const std::unique_ptr<Base> d = c.crea();
+        EXPECT_EQ(d->GetOrdineTotali().toStringList().join(QLatin1Char(',')), c.ordine);
+        QString comando = QStringLiteral("XYZ");
+        EXPECT_EQ(d->Query(comando), QStringLiteral("XYZ: ERR NOT_SUPPORTED"));
+    }
+    EXPECT_TRUE(porta.inviati.isEmpty());
 }
 
 } // namespace

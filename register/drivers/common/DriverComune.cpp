@@ -7,12 +7,19 @@
 
 namespace bn {
 
-DriverComune::DriverComune(int16_t modello, FormaQuery forma)
-    : m_sezione(QString::number(modello)), m_forma(forma) {}
+DriverComune::DriverComune(int16_t modello, FormaQuery forma, OrdineTotali ordine)
+    : m_sezione(QString::number(modello)), m_forma(forma), m_ordine(ordine) {}
 
 DriverComune::~DriverComune() = default;
 
-QStringList DriverComune::codiciTotali() {
+QStringList DriverComune::codiciTotali(OrdineTotali ordine) {
+    static const QStringList contantiPrima = {
+        QStringLiteral("A"),  QStringLiteral("B"),  QStringLiteral("R"),  QStringLiteral("C"),
+        QStringLiteral("N"),  QStringLiteral("CM"), QStringLiteral("CS"), QStringLiteral("CF"),
+        QStringLiteral("SN"), QStringLiteral("TR"), QStringLiteral("1"),  QStringLiteral("2"),
+        QStringLiteral("3"),  QStringLiteral("4"),  QStringLiteral("5"),  QStringLiteral("6"),
+        QStringLiteral("7"),  QStringLiteral("8"),  QStringLiteral("9")};
+    if (ordine == OrdineTotali::ContantiPrima) return contantiPrima;
     static const QStringList codici = {
         QStringLiteral("A"),  QStringLiteral("B"),  QStringLiteral("R"),  QStringLiteral("N"),
         QStringLiteral("C"),  QStringLiteral("CM"), QStringLiteral("CS"), QStringLiteral("CF"),
@@ -24,7 +31,7 @@ QStringList DriverComune::codiciTotali() {
 
 QVariant DriverComune::GetOrdineTotali() {
     QVariantList out;
-    for (const QString& c : codiciTotali())
+    for (const QString& c : codiciTotali(m_ordine))
         out << c;
     return out;
 }

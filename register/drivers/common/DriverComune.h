@@ -18,6 +18,9 @@ class DriverComune : public Base {
 public:
     // Query answers "MAT" with the serial number when the driver has one.
     enum class FormaQuery { Semplice, ConMatricola };
+    // Where cash stands among the payment codes: RT printers list credit
+    // ("N") before cash ("C"), the older fiscal printers cash first.
+    enum class OrdineTotali { CreditoPrima, ContantiPrima };
 
     ~DriverComune() override;
 
@@ -25,12 +28,12 @@ public:
     QVariant GetOrdineTotali() override;
     QString Query(QString& Comando) override;
 
-    static QStringList codiciTotali();
+    static QStringList codiciTotali(OrdineTotali ordine = OrdineTotali::CreditoPrima);
     // The section of the model, "26" for model 26.
     const QString& sezione() const { return m_sezione; }
 
 protected:
-    DriverComune(int16_t modello, FormaQuery forma);
+    DriverComune(int16_t modello, FormaQuery forma, OrdineTotali ordine = OrdineTotali::CreditoPrima);
 
     // A key of the model's section, or the default.
     QString ini(const char* key, const char* def) const;
@@ -46,6 +49,7 @@ protected:
 private:
     QString m_sezione;
     FormaQuery m_forma;
+    OrdineTotali m_ordine;
 };
 
 } // namespace bn

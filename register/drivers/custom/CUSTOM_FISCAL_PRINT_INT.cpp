@@ -21,7 +21,7 @@ namespace {
 constexpr int kLettureSvuotamento = 1000;
 }
 
-CUSTOM_FISCAL_PRINT_INT::CUSTOM_FISCAL_PRINT_INT() : CustomRt(QStringLiteral("20")) {
+CUSTOM_FISCAL_PRINT_INT::CUSTOM_FISCAL_PRINT_INT() : CustomRt(20, OrdineTotali::ContantiPrima) {
     leggi();
 }
 
@@ -30,8 +30,8 @@ CUSTOM_FISCAL_PRINT_INT::~CUSTOM_FISCAL_PRINT_INT() {
 }
 
 void CUSTOM_FISCAL_PRINT_INT::leggi() {
-    const SezioneIni ini{m_sezione};
-    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    const SezioneIni ini{sezione()};
+    leggiDebug();
     m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
     ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
     ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
@@ -150,14 +150,6 @@ int32_t CUSTOM_FISCAL_PRINT_INT::VerificaRegistratoreConnesso() {
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaVarCourtesy(QString& Riga) {
     m_rigaCortesia = testoPulito(Riga).left(32).trimmed();
     return rdc::Fatto;
-}
-
-QVariant CUSTOM_FISCAL_PRINT_INT::GetOrdineTotali() {
-    QVariantList codici;
-    for (const char* c : {"A", "B", "R", "C", "N", "CM", "CS", "CF", "SN", "TR", "1", "2", "3", "4", "5", "6", "7",
-                          "8", "9"})
-        codici << QString::fromLatin1(c);
-    return codici;
 }
 
 int32_t CUSTOM_FISCAL_PRINT_INT::InviaTesto(QString& Testo) {

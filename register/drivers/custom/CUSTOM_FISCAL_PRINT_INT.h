@@ -32,7 +32,6 @@ public:
     int32_t InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                      QString& LocMatricola) override;
     int32_t InviaVarCourtesy(QString& Riga) override;
-    QVariant GetOrdineTotali() override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) override;
     int32_t InviaAperturaScontrino(int32_t& NumeroScontrino) override;

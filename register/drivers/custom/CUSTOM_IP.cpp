@@ -16,7 +16,7 @@ constexpr int kAttesaConnessioneMs = 5000;
 constexpr int kAttesaChiusuraMs = 1000;
 } // namespace
 
-CUSTOM_IP::CUSTOM_IP() : CustomRt(QStringLiteral("27")) {
+CUSTOM_IP::CUSTOM_IP() : CustomRt(27) {
     leggiImpostazioni(true);
     if (connetti()) AttesaRegCassa(20);
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int kLettureSvuotamento = 1000;
 } // namespace
 
-CUSTOM_RT_RS232::CUSTOM_RT_RS232() : CustomRt(QStringLiteral("40")) {
+CUSTOM_RT_RS232::CUSTOM_RT_RS232() : CustomRt(40) {
     leggiImpostazioni(false);
 }
 

@@ -34,12 +34,13 @@ QString numero2(int64_t n) {
 
 } // namespace
 
-CustomRt::CustomRt(QString sezione) : m_sezione(std::move(sezione)), m_matricola(kTrattini) {}
+CustomRt::CustomRt(int16_t modello, OrdineTotali ordine)
+    : DriverComune(modello, FormaQuery::ConMatricola, ordine), m_matricola(kTrattini) {}
 
 CustomRt::~CustomRt() = default;
 
 void CustomRt::leggiImpostazioni(bool rete) {
-    const SezioneIni ini{m_sezione};
+    const SezioneIni ini{sezione()};
     auto almenoUno = [](int16_t& campo) {
         if (campo < 1) campo = 1;
     };
@@ -49,7 +50,7 @@ void CustomRt::leggiImpostazioni(bool rete) {
         } catch (const RuntimeError&) {
         }
     }
-    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    leggiDebug();
     m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
     ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
     ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
@@ -100,16 +101,6 @@ void CustomRt::leggiImpostazioni(bool rete) {
         ini.numero("DESCR_TOTALI", "1", n);
         m_imp.descrTotali = n == 1;
     }
-}
-
-// --- logging ---
-
-void CustomRt::log(const QString& riga) const {
-    if (gLog) ScriviLog(riga, *gLog);
-}
-
-void CustomRt::dump(const QByteArray& dati) const {
-    if (gLog) DumpCaratteri(dati, *gLog, false);
 }
 
 float CustomRt::inizioAttesa() {
@@ -231,7 +222,7 @@ QString CustomRt::testoPulito(QString testo) const {
 bool CustomRt::IsRT() {
     int16_t noRt = 0;
     try {
-        noRt = static_cast<int16_t>(numeroIni(IniRegCassa(QStringLiteral("NO_RT"), QStringLiteral("0"), m_sezione)));
+        noRt = static_cast<int16_t>(numeroIni(IniRegCassa(QStringLiteral("NO_RT"), QStringLiteral("0"), sezione())));
     } catch (const RuntimeError&) {
     }
     if (noRt == 1) {
@@ -291,10 +282,6 @@ int32_t CustomRt::PaperEndResume() {
 
 int32_t CustomRt::ImpostaReparti(QStringList&) {
     return rdc::NonSupportato;
-}
-
-QVariant CustomRt::GetOrdineTotali() {
-    return DriverComune::codiciTotali();
 }
 
 // --- receipt opening, closing and texts ---
@@ -863,11 +850,7 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
 
 QString CustomRt::Query(QString& Comando) {
     const QString nessunDato = QStringLiteral("NUM: ERR NO_DATA\r\nTOT: ERR NO_DATA");
-    if (Comando == QLatin1String("MAT")) {
-        const QString m = GetSerialNo();
-        return m.isEmpty() ? QStringLiteral("MAT: ERR ERR NOT_SUPPORTED") : m;
-    }
-    if (Comando != QLatin1String("LASTSCO")) return Comando + QStringLiteral(": ERR NOT_SUPPORTED");
+    if (Comando != QLatin1String("LASTSCO")) return DriverComune::Query(Comando);
     if (m_imp.generazione == 3) {
         if (InviaComando(QStringLiteral("1"), QStringLiteral("017"), QString(), true) != rdc::Fatto) return nessunDato;
         return QStringLiteral("NUM: ") + risposta(19, 4) + QStringLiteral("\r\nTOT: ") + risposta(23, 9);

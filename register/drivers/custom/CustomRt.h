@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/Base.h"
+#include "register/drivers/common/DriverComune.h"
 #include "register/drivers/common/RigaNonFiscale.h"
 
 #include <QByteArray>
@@ -13,7 +13,7 @@ namespace bn {
 // share: the settings of their TILLBOX2.INI section, the answer rules of an
 // exchange, and every register operation built on commands. A subclass
 // brings the link (scambio) and the few points where the two differ.
-class CustomRt : public Base {
+class CustomRt : public DriverComune {
 public:
     ~CustomRt() override;
 
@@ -34,7 +34,6 @@ public:
     int32_t InviaIntestazione(QStringList& Righe) override;
     int32_t InviaConferma() override;
     int32_t PaperEndResume() override;
-    QVariant GetOrdineTotali() override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaGiornaleIVA() override;
     int32_t InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) override;
@@ -102,7 +101,7 @@ public:
     static constexpr int kTentativiDataOra = 5;
 
 protected:
-    explicit CustomRt(QString sezione);
+    explicit CustomRt(int16_t modello, OrdineTotali ordine = OrdineTotali::CreditoPrima);
 
     // Reads the settings; `rete` selects the network class's reading rules.
     void leggiImpostazioni(bool rete);
@@ -156,10 +155,7 @@ protected:
     static float inizioAttesa();
 
     QString risposta(int posizione, int lunghezza) const;
-    void log(const QString& riga) const;
-    void dump(const QByteArray& dati) const;
 
-    QString m_sezione;
     Impostazioni m_imp;
     QByteArray m_bufferRx;
     int32_t m_statoLink = 0;

@@ -28,7 +28,6 @@ using custom::tagliaPad;
 using custom::zeri;
 
 namespace {
-const QString kSezione = QStringLiteral("20");
 constexpr int kLettureSvuotamento = 1000;
 
 QString centesimi4(float percento) {
@@ -36,9 +35,9 @@ QString centesimi4(float percento) {
 }
 } // namespace
 
-DATAPROCESS_100::DATAPROCESS_100() {
-    const SezioneIni ini{kSezione};
-    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+DATAPROCESS_100::DATAPROCESS_100() : DriverComune(20, FormaQuery::ConMatricola, OrdineTotali::ContantiPrima) {
+    const SezioneIni ini{sezione()};
+    leggiDebug();
     ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
     ini.numero("TIMOUT", "10", m_imp.timout);
     if (m_imp.timout <= 0) m_imp.timout = 1;
@@ -53,10 +52,6 @@ DATAPROCESS_100::DATAPROCESS_100() {
 
 DATAPROCESS_100::~DATAPROCESS_100() {
     QObject::disconnect(m_evento);
-}
-
-void DATAPROCESS_100::log(const QString& riga) const {
-    if (gLog) ScriviLog(riga, *gLog);
 }
 
 void DATAPROCESS_100::setCommObj(SerialControl* port) {
@@ -162,14 +157,6 @@ int32_t DATAPROCESS_100::InviaCourtesy(QStringList& Righe) {
 
 int32_t DATAPROCESS_100::InviaIntestazione(QStringList&) {
     return rdc::NonSupportato;
-}
-
-QVariant DATAPROCESS_100::GetOrdineTotali() {
-    QVariantList codici;
-    for (const char* c : {"A", "B", "R", "C", "N", "CM", "CS", "CF", "SN", "TR", "1", "2", "3", "4", "5", "6", "7",
-                          "8", "9"})
-        codici << QString::fromLatin1(c);
-    return codici;
 }
 
 int32_t DATAPROCESS_100::InviaChiusuraFiscale() {
@@ -316,15 +303,6 @@ int32_t DATAPROCESS_100::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTi
 
 int32_t DATAPROCESS_100::RistampaScontrino(QDateTime&, int16_t&) {
     return rdc::NonSupportato;
-}
-
-QString DATAPROCESS_100::Query(QString& Comando) {
-    if (Comando == QLatin1String("MAT")) {
-        const QString m = GetSerialNo();
-        return m.isEmpty() ? QStringLiteral("MAT: ERR ERR NOT_SUPPORTED") : m;
-    }
-    if (Comando == QLatin1String("LASTSCO")) return QStringLiteral("NUM: ERR NOT_SUPPORTED\r\nTOT: ERR NOT_SUPPORTED");
-    return Comando + QStringLiteral(": ERR NOT_SUPPORTED");
 }
 
 int32_t DATAPROCESS_100::InviaBarcodeEx(QString&, int16_t&, bool&, QString&) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/Base.h"
+#include "register/drivers/common/DriverComune.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -14,7 +14,7 @@ namespace bn {
 // (the port needs a receive threshold of 1). No RT commands, no non-fiscal
 // receipt. Settings: section [20] of TILLBOX2.INI. No model of the model
 // table creates it.
-class DATAPROCESS_100 : public Base {
+class DATAPROCESS_100 : public DriverComune {
 public:
     DATAPROCESS_100();
     ~DATAPROCESS_100() override;
@@ -27,7 +27,6 @@ public:
                                      QString& LocMatricola) override;
     int32_t InviaCourtesy(QStringList& Righe) override;
     int32_t InviaIntestazione(QStringList& Righe) override;
-    QVariant GetOrdineTotali() override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaGiornaleIVA() override;
     int32_t InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) override;
@@ -45,7 +44,6 @@ public:
     int32_t StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
                        int32_t& EndNum) override;
     int32_t RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) override;
-    QString Query(QString& Comando) override;
     int32_t InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHeigth, bool& BarcodeInChiaro,
                            QString& Barcode) override;
 
@@ -60,7 +58,6 @@ public:
 private:
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati = QString());
     void OnComm();
-    void log(const QString& riga) const;
 
     struct Aliquota {
         bool impostata = false;

@@ -32,12 +32,11 @@ using custom::zeri;
 
 namespace {
 
-const QString kSezione = QStringLiteral("25");
 constexpr int kLettureSvuotamento = 1000;
 
 } // namespace
 
-clsEpsonFP::clsEpsonFP() {
+clsEpsonFP::clsEpsonFP() : DriverComune(25, FormaQuery::ConMatricola, OrdineTotali::ContantiPrima) {
     leggi();
     if (gModoRT) AvvisoRTNonSupportato();
 }
@@ -45,8 +44,8 @@ clsEpsonFP::clsEpsonFP() {
 clsEpsonFP::~clsEpsonFP() = default;
 
 void clsEpsonFP::leggi() {
-    const SezioneIni ini{kSezione};
-    gDebugRegCassa = ini.testo("DEBUG", "0") == QLatin1String("1");
+    const SezioneIni ini{sezione()};
+    leggiDebug();
     m_imp.displayOn = ini.testo("DISPLAYON", "0") == QLatin1String("1");
     ini.numero("CLEAN_CHARS_LEVEL", "3", m_imp.cleanLevel);
     ini.numero("APRI_CASSETTO", "0", m_imp.apriCassetto);
@@ -62,10 +61,6 @@ void clsEpsonFP::leggi() {
     ini.numero("MAXTEXTLEN", "25", larghezza);
     gMAXTEXTLEN = (larghezza > 32 || larghezza < 10) ? 25 : larghezza;
     m_imp.modello = ini.testo("MODEL", "FP90");
-}
-
-void clsEpsonFP::log(const QString& riga) const {
-    if (gLog) ScriviLog(riga, *gLog);
 }
 
 QString clsEpsonFP::testoPulito(QString testo) const {
@@ -248,14 +243,6 @@ int32_t clsEpsonFP::InviaConferma() {
 
 int32_t clsEpsonFP::PaperEndResume() {
     nonOfferta("PaperEndResume");
-}
-
-QVariant clsEpsonFP::GetOrdineTotali() {
-    QVariantList codici;
-    for (const char* c : {"A", "B", "R", "C", "N", "CM", "CS", "CF", "SN", "TR", "1", "2", "3", "4", "5", "6", "7",
-                          "8", "9"})
-        codici << QString::fromLatin1(c);
-    return codici;
 }
 
 int32_t clsEpsonFP::InviaChiusuraFiscale() {
@@ -530,15 +517,6 @@ int32_t clsEpsonFP::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& E
 
 int32_t clsEpsonFP::RistampaScontrino(QDateTime&, int16_t&) {
     return rdc::NonSupportato;
-}
-
-QString clsEpsonFP::Query(QString& Comando) {
-    if (Comando == QLatin1String("MAT")) {
-        const QString m = GetSerialNo();
-        return m.isEmpty() ? QStringLiteral("MAT: ERR ERR NOT_SUPPORTED") : m;
-    }
-    if (Comando == QLatin1String("LASTSCO")) return QStringLiteral("NUM: ERR NOT_SUPPORTED\r\nTOT: ERR NOT_SUPPORTED");
-    return Comando + QStringLiteral(": ERR NOT_SUPPORTED");
 }
 
 int32_t clsEpsonFP::InviaBarcodeEx(QString& BarcodeType, int16_t&, bool&, QString& Barcode) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/Base.h"
+#include "register/drivers/common/DriverComune.h"
 #include "register/drivers/common/RigaNonFiscale.h"
 
 #include <QByteArray>
@@ -12,7 +12,7 @@ namespace bn {
 // The Epson FP fiscal printer (FP90, FP260, FP9X) on a serial line, model
 // 25: numbered frames, each acknowledged, most with a reply. No RT
 // commands. Settings: section [25] of TILLBOX2.INI.
-class clsEpsonFP : public Base {
+class clsEpsonFP : public DriverComune {
 public:
     clsEpsonFP();
     ~clsEpsonFP() override;
@@ -27,7 +27,6 @@ public:
     int32_t InviaIntestazione(QStringList& Righe) override;
     int32_t InviaConferma() override;
     int32_t PaperEndResume() override;
-    QVariant GetOrdineTotali() override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaGiornaleIVA() override;
     int32_t InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) override;
@@ -49,7 +48,6 @@ public:
     int32_t StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
                        int32_t& EndNum) override;
     int32_t RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) override;
-    QString Query(QString& Comando) override;
     int32_t InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHeigth, bool& BarcodeInChiaro,
                            QString& Barcode) override;
 
@@ -75,7 +73,6 @@ private:
     int32_t esito();
     int32_t ScriviDisplay(const QString& riga1, const QString& riga2);
     void leggi();
-    void log(const QString& riga) const;
     QString testoPulito(QString testo) const;
     bool fp90o9x() const;
     int32_t rigaNonFiscale(float Qta, Currency Prezzo, const QString& descrizione, Currency ScontoValore,
