@@ -10,6 +10,7 @@
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "tests/support/ServicesFixture.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QAbstractButton>
@@ -21,10 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace bn::test {
 namespace {
@@ -181,47 +184,85 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
               "Dopo modo 2");
 }
 
-// Every page fits an 800x600 screen, each control and caption whole; a
-// larger screen gives the pages more room. BN_SCREENSHOTS_DIR keeps a
-// picture of each page for a person to look at.
+// Every page, every panel of the general page and every state of its two
+// frames lies whole in the area an 800x600 screen leaves under the main
+// window's toolbar, each caption whole in its control, with nothing to
+// scroll; so does the database-only view. A larger screen gives the pages
+// more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
+// look at.
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     ImpostaPalette();
-    frmConfig f;
-    f.resize(800, 560); // the screen less the main window's toolbar
-    f.show();
-    QCoreApplication::processEvents();
-    EXPECT_LE(f.width(), 800);
-    EXPECT_LE(f.height(), 560);
-
+    const bool ristorazione = gRistorazione;
+    gRistorazione = true; // the restaurant printers' key shows too
     const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
-    for (int pagina = 0; pagina < f.TabStrip->count(); ++pagina) {
-        f.TabStrip->setCurrentIndex(pagina);
-        if (f.TabStrip->currentWidget() == f.picTastiRapidi) f.aggiungiTasto(); // the key panel shown
-        const int pannelli = pagina == 0 ? 4 : 1;
-        for (int pannello = 0; pannello < pannelli; ++pannello) {
-            if (pagina == 0) f.mostraPannello(pannello);
-            QCoreApplication::processEvents();
-            for (QWidget* w : f.findChildren<QWidget*>()) {
-                if (!w->isVisible() || w->objectName().isEmpty()) continue;
-                // Within the window's width; the general page scrolls down.
-                const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
-                EXPECT_TRUE(r.left() >= 0 && r.right() < f.width())
-                    << w->objectName().toStdString() << " on page " << pagina;
-                if (auto* c = qobject_cast<QAbstractButton*>(w); c && !c->text().isEmpty()) {
-                    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->width())
-                        << c->objectName().toStdString();
-                }
-            }
-            if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
-                f.grab().save(cartella + QStringLiteral("/config-%1-%2.png").arg(pagina).arg(pannello));
+    const auto guarda = [&](QWidget& area, frmConfig& f, const QString& vista) {
+        QCoreApplication::processEvents();
+        // The area must not have grown past the screen to hold the window.
+        const QRect schermo(area.frameGeometry().topLeft(),
+                            QSize(800, 600 - 56) + area.frameGeometry().size() - area.size());
+        const QStringList d = screenFitProblems(area, schermo);
+        EXPECT_TRUE(d.isEmpty()) << vista.toStdString() << ":\n  " << d.join("\n  ").toStdString();
+        if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
+            f.grab().save(cartella + "/config-" + vista + ".png");
+    };
+    // The area of the main window that holds the configuration: it would
+    // scroll a window that does not fit.
+    QWidget area;
+    area.setFixedSize(800, 600 - 56);
+    auto* l = new QVBoxLayout(&area);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* scorre = new QScrollArea;
+    scorre->setFrameShape(QFrame::NoFrame);
+    scorre->setWidgetResizable(true);
+    auto* f = new frmConfig;
+    scorre->setWidget(f);
+    l->addWidget(scorre);
+    area.show();
+
+    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson Intelligent IP (FP 81 II)"));
+    struct Stato {
+        const char* nome;
+        int db, registro;
+    };
+    const Stato stati[] = {{"sql-locale", 2, 1}, {"file-altra", 1, 2}};
+    for (const Stato& st : stati) {
+        f->opDB[static_cast<size_t>(st.db)]->setChecked(true);
+        trova<QRadioButton>(*f, ("opRegistratore_" + std::to_string(st.registro)).c_str())->setChecked(true);
+        f->mostraPagina("generali");
+        for (int pannello = 0; pannello < 4; ++pannello) {
+            f->mostraPannello(pannello);
+            guarda(area, *f, QStringLiteral("%1-pannello%2").arg(st.nome).arg(pannello));
         }
     }
-    const int larghezza = f.txRagSoc->width();
-    f.resize(1024, 768);
-    f.mostraPannello(1);
-    f.TabStrip->setCurrentIndex(0);
+    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson FP 90 / 260"));
+    trova<QRadioButton>(*f, "opRegistratore_1")->setChecked(true);
+    guarda(area, *f, "seriale");
+    for (const char* pagina : {"reparti", "totali", "tastirapidi", "pagine"}) {
+        f->mostraPagina(pagina);
+        if (f->TabStrip->currentWidget() == f->picTastiRapidi) f->aggiungiTasto(); // the key panel shown
+        guarda(area, *f, pagina);
+    }
+    {
+        QWidget solo;
+        solo.setFixedSize(800, 600 - 56);
+        auto* ls = new QVBoxLayout(&solo);
+        auto* v = new frmConfig;
+        ls->addWidget(v);
+        v->vistaSoloDatabase();
+        v->opDB[2]->setChecked(true);
+        solo.show();
+        guarda(solo, *v, "solo-database");
+        EXPECT_TRUE(v->cmdAnnulla->isVisible() && v->cmdSalva->isVisible());
+    }
+
+    f->mostraPagina("generali");
+    f->mostraPannello(1);
     QCoreApplication::processEvents();
-    EXPECT_GT(f.txRagSoc->width(), larghezza);
+    const int larghezza = f->txRagSoc->width();
+    area.setFixedSize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_GT(f->txRagSoc->width(), larghezza);
+    gRistorazione = ristorazione;
 }
 
 // Stored type 1 with the program folder in other letter case is "remote";
