@@ -4,11 +4,13 @@
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "db/ConnectionString.h"
+#include "register/ModelTable.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
+#include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +169,138 @@ TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
     EXPECT_TRUE(f.salva());
     EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "32");
     EXPECT_EQ(gPortIPRDC, 9100);
+}
+
+// Model 25 (a serial Epson) on COM3, connected here: the save sets the
+// register values, then gives the main window's register the no-test flag,
+// the port and only then the model, whose driver prepares the port it was
+// given; section ECR is written after that.
+TEST_P(frmConfigTest, ModelTwentyFiveOnCom3IsAppliedInOrder) {
+    FakeSerialControl porta;
+    RegisterHostSemplice conPorta(&porta);
+    impostaRegisterHost(&conPorta);
+    QStringList creazioni; // what the front and the settings held as the driver was made
+    RegistraDriver(25, [&] {
+        creazioni << QStringLiteral("porta %1, ECR MODEL \"%2\"")
+                         .arg(conPorta.reg()->ComPort())
+                         .arg(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed());
+        return std::make_unique<FakeDriver>();
+    });
+    const bool noTest = gNoTestRDC;
+    gNoTestRDC = true;
+    gLogRDC = false;
+    {
+        frmConfig f;
+        trova<QRadioButton>(f, "opRegistratore_1")->setChecked(true);
+        f.lstCom->addItem("COM3", 3); // the computer's third serial port
+        f.lstCom->setCurrentIndex(f.lstCom->count() - 1);
+        f.lstModelli->setCurrentIndex(f.lstModelli->findText("Epson FP 90 / 260"));
+        EXPECT_TRUE(f.lstCom->isVisibleTo(&f));
+        EXPECT_TRUE(f.salva());
+    }
+    EXPECT_EQ(creazioni, QStringList{"porta 3, ECR MODEL \"\""});
+    EXPECT_EQ(porta.passi, (QStringList{"CommPort=3", "Settings=9600,N,8,1", "Handshaking=2", "open",
+                                        "RThreshold=0"}));
+    auto* driver = dynamic_cast<FakeDriver*>(conPorta.reg()->driver());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->chiamate, QStringList{"VerificaRegistratoreConnesso()"});
+    EXPECT_TRUE(driver->fNoTest); // the flag reached the front before the model
+    EXPECT_EQ(conPorta.reg()->ModelloRegistratore(), 25);
+    EXPECT_EQ(gModelloRDC, 25);
+    EXPECT_EQ(gPortaRDC, 3);
+    EXPECT_TRUE(gConnessoRDC && gLogRDC);
+    for (const auto& [chiave, valore] : {std::pair{"MODEL", "25"}, std::pair{"COMPORT", "3"},
+                                         std::pair{"LOG", "Y"}, std::pair{"CONNECTED", "Y"},
+                                         std::pair{"NOTEST", "Y"}})
+        EXPECT_EQ(GetSetting("BANCONOVA", "ECR", chiave, "").trimmed(), valore) << chiave;
+    RegistraDriver(25, {});
+    impostaRegisterHost(host.get());
+    gNoTestRDC = noTest;
+}
+
+// Models 4 and 18 have drivers but are not in the list: the list opens
+// without a model, and a save connected here leaves the register and
+// section ECR as they were while the groups after it are written.
+TEST_P(frmConfigTest, AStoredModelTheListLacksStaysAsStored) {
+    write(cfg::RDC::Stato, "1");
+    for (const int modello : {4, 18}) {
+        SCOPED_TRACE(modello);
+        gModelloRDC = static_cast<int16_t>(modello);
+        gPortaRDC = 3;
+        SaveSetting("BANCONOVA", "ECR", "MODEL", QString::number(modello));
+        frmConfig f;
+        EXPECT_TRUE(trova<QRadioButton>(f, "opRegistratore_1")->isChecked());
+        EXPECT_EQ(f.lstModelli->currentIndex(), -1);
+        f.txRagSoc->setText(QStringLiteral("Negozio %1").arg(modello));
+        EXPECT_TRUE(f.salva());
+        EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), QString::number(modello));
+        EXPECT_EQ(gModelloRDC, modello);
+        EXPECT_EQ(host->reg()->driver(), nullptr);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  QStringLiteral("Negozio %1").arg(modello));
+    }
+}
+
+// A save writes into banconova.ini only the keys it owns; every other byte
+// of the file (remarks, unknown lines and sections, blanks around other
+// keys, the order, Windows-1252 characters) stays as other programs left it.
+TEST_P(frmConfigTest, TheMainIniFileKeepsEveryByteButTheKeysTheSaveWrites) {
+    const QByteArray prima = "; impostazioni del negozio\r\n"
+                             "[CONFIG]\r\n"
+                             "LANGUAGE = ITALIANO\r\n"
+                             "SIMBOLOVALUTA=\x80\r\n"
+                             "TipoNumeratoreFatture = 0\r\n"
+                             "FORMATOVALUTA=#,##0.00\r\n"
+                             "\r\n"
+                             "[Monopoli]\r\n"
+                             "attivato=0\r\n"
+                             "REP3=1\r\n"
+                             "; reparti dei tabacchi\r\n"
+                             "\r\n"
+                             "[PARAMETRI]\r\n"
+                             "RT=1\r\n"
+                             "una riga senza uguale\r\n";
+    const QByteArray dopo = "; impostazioni del negozio\r\n"
+                            "[CONFIG]\r\n"
+                            "LANGUAGE = ITALIANO\r\n"
+                            "SIMBOLOVALUTA=\x80\r\n"
+                            "TipoNumeratoreFatture=2\r\n"
+                            "FORMATOVALUTA=#,##0.00\r\n"
+                            "\r\n"
+                            "[Monopoli]\r\n"
+                            "attivato=1\r\n"
+                            "REP3=0\r\n"
+                            "; reparti dei tabacchi\r\n"
+                            "REP0=1\r\n"
+                            "REP1=0\r\n"
+                            "REP2=0\r\n"
+                            "REP4=0\r\n"
+                            "REP5=0\r\n"
+                            "REP6=0\r\n"
+                            "REP7=0\r\n"
+                            "\r\n"
+                            "[PARAMETRI]\r\n"
+                            "RT=1\r\n"
+                            "una riga senza uguale\r\n";
+    const auto scrivi = [](const QByteArray& testo) {
+        QFile ini(gIniFile);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(testo);
+    };
+    const auto leggi = [] {
+        QFile ini(gIniFile);
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    };
+    gMonopoliRep = {};
+    scrivi(prima);
+    frmConfig f;
+    f.ckMonopoli->setChecked(true);
+    f.cbTipoNumerazione->setCurrentIndex(2);
+    trova<QCheckBox>(f, "ckMonopolio_0")->setChecked(true);
+    trova<QComboBox>(f, "cbTotali_6")->setCurrentIndex(5);
+    ASSERT_TRUE(f.salva());
+    EXPECT_EQ(leggi(), dopo);
+    EXPECT_TRUE(gMonopoli && gMonopoliRep[0] && !gMonopoliRep[3]);
 }
 
 TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
