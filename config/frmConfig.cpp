@@ -540,7 +540,10 @@ QWidget* frmConfig::creaPannelloGenerale() {
         QCheckBox* c = casella(o.controllo, o.didascalia, traduci);
         connect(c, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
         // The totals page shows this one beside its amount.
-        if (o.controllo != u"ckAvvisaTotale") caselle << c;
+        if (o.controllo == u"ckAvvisaTotale")
+            c->setParent(frGenerali);
+        else
+            caselle << c;
     }
     ckMonopoli = casella(QStringLiteral("ckMonopoli"),
                          QStringLiteral("non inserire in scontrino articoli esenti IVA (monopoli di stato)"));
@@ -781,35 +784,31 @@ QWidget* frmConfig::creaPannelloFE() {
     g->setContentsMargins(4, 2, 4, 4);
     g->setSpacing(2);
     g->setHorizontalSpacing(6);
-    g->addWidget(etichetta(QStringLiteral("SEDE LEGALE")), 0, 0);
-    g->addWidget(ckAbilitaFatturaElettronica, 0, 1);
-    g->addWidget(etichetta(QStringLiteral("indirizzo")), 1, 0);
-    g->addWidget(txIndirizzoSede, 1, 1);
-    g->addWidget(etichetta(QStringLiteral("CAP")), 2, 0);
-    g->addWidget(txCAPSede, 2, 1);
-    g->addWidget(etichetta(QStringLiteral("comune")), 3, 0);
-    g->addWidget(txComune, 3, 1);
-    g->addWidget(etichetta(QStringLiteral("provincia")), 4, 0);
-    g->addWidget(cbProvincia, 4, 1);
-    g->addWidget(etichetta(QStringLiteral("REA")), 0, 2);
-    g->addWidget(etichetta(QStringLiteral("provincia ufficio")), 1, 2);
-    g->addWidget(cbProvinciaRea, 1, 3);
-    g->addWidget(etichetta(QStringLiteral("numero REA")), 2, 2);
-    g->addWidget(txNumeroREA, 2, 3);
-    g->addWidget(etichetta(QStringLiteral("capitale sociale")), 3, 2);
-    g->addWidget(txCapitaleSociale, 3, 3);
+    // A caption and its control, side by side.
+    const auto coppia = [g](const char* testo, QWidget* w, int riga, int colonna) {
+        g->addWidget(etichetta(QString::fromUtf8(testo)), riga, colonna);
+        if (w) g->addWidget(w, riga, colonna + 1);
+    };
+    coppia("SEDE LEGALE", ckAbilitaFatturaElettronica, 0, 0);
+    coppia("indirizzo", txIndirizzoSede, 1, 0);
+    coppia("CAP", txCAPSede, 2, 0);
+    coppia("comune", txComune, 3, 0);
+    coppia("provincia", cbProvincia, 4, 0);
+    coppia("REA", nullptr, 0, 2);
+    coppia("provincia ufficio", cbProvinciaRea, 1, 2);
+    coppia("numero REA", txNumeroREA, 2, 2);
+    coppia("capitale sociale", txCapitaleSociale, 3, 2);
     auto* soci = new QHBoxLayout;
     soci->addWidget(ckSocioUnico);
     soci->addWidget(ckLiquidazione);
     soci->addStretch();
     g->addLayout(soci, 4, 3);
-    g->addWidget(etichetta(QStringLiteral("REGIME FISCALE")), 5, 0);
+    coppia("REGIME FISCALE", nullptr, 5, 0);
     g->addWidget(cbRegimeFiscale, 5, 1, 1, 3);
     g->addWidget(etichetta(QStringLiteral("codice fiscale"), false), 6, 0);
     g->addWidget(txCodiceFiscale, 6, 1);
-    g->addWidget(etichetta(QStringLiteral("codice destinazione")), 6, 2);
-    g->addWidget(txCodDest, 6, 3);
-    g->addWidget(etichetta(QStringLiteral("PEC")), 7, 0);
+    coppia("codice destinazione", txCodDest, 6, 2);
+    coppia("PEC", nullptr, 7, 0);
     g->addWidget(txPEC, 7, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);

@@ -376,6 +376,9 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
         f->mostraPagina(pagina);
         if (f->TabStrip->currentWidget() == f->picTastiRapidi) f->aggiungiTasto(); // the key panel shown
         guarda(area, *f, pagina);
+        if (f->TabStrip->currentWidget() == f->picTotali) {
+            EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() && f->txMaxTotale->isVisible());
+        }
     }
     {
         QWidget solo;
