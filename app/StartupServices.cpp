@@ -1,6 +1,5 @@
 #include "app/StartupServices.h"
 
-#include "app/frmConfigDatabase.h"
 #include "app/StartupSteps.h"
 #include "config/frmConfig.h"
 #include "core/StartupSettings.h"
@@ -97,7 +96,11 @@ ServiziAvvio serviziDelProgramma() {
     // No update service is configured for this installation.
     s.aggiornamentoDisponibile = [](const RichiestaAggiornamento&) { return false; };
     s.mostraAggiornamento = [] {};
-    s.configuraDatabase = &ConfiguraDatabase;
+    // The configuration's database-only view, a window of its own.
+    s.configuraDatabase = [](QWidget*) {
+        frmConfig f;
+        return f.eseguiSoloDatabase();
+    };
     s.checkChiusureAnnuali = [](db::Connection& conn) { CheckChiusureAnnuali(conn); };
     return s;
 }
@@ -119,18 +122,6 @@ void ripristinaServiziAvvio() {
 
 namespace {
 
-ImpostazioniDatabase impostazioniDi(const DatiDatabase& d) {
-    ImpostazioniDatabase i;
-    i.tipo = d.tipo;
-    i.dataPath = d.dataPath;
-    i.nome = d.nome;
-    i.server = d.server;
-    i.utente = d.utente;
-    i.password = d.password;
-    i.trusted = d.trusted;
-    return i;
-}
-
 QList<QPair<QString, QString>> codiciDi(const std::shared_ptr<fe::StringEnumCollection>& lista) {
     QList<QPair<QString, QString>> out;
     if (!lista) return out;
@@ -141,17 +132,15 @@ QList<QPair<QString, QString>> codiciDi(const std::shared_ptr<fe::StringEnumColl
 // What the configuration dialog needs of the start-up and of the e-invoice.
 void installaServiziConfig() {
     ServiziConfig s;
-    s.stringaConnessione = [](const DatiDatabase& d) { return stringaConnessione(impostazioniDi(d)); };
+    s.stringaConnessione = [](const DatiDatabase& d) { return stringaConnessione(d); };
     s.salvaDatabase = [](const DatiDatabase& d) {
-        if (!salvaImpostazioniDatabase(impostazioniDi(d))) return false;
+        if (!salvaImpostazioniDatabase(d)) return false;
         LeggiConfigDB();
         LeggiVariabiliDB();
         return true;
     };
-    s.databaseCorrente = [] {
-        const ImpostazioniDatabase i = impostazioniDatabaseCorrenti();
-        return DatiDatabase{i.tipo, i.dataPath, i.nome, i.server, i.utente, i.password, i.trusted};
-    };
+    s.databaseCorrente = [] { return impostazioniDatabaseCorrenti(); };
+    s.creaDatabase = [](const QString& file) { return creaDatabase(file); };
     s.province = [] { return codiciDi(fe::colProvince); };
     s.regimiFiscali = [] { return codiciDi(fe::colRegimeFiscale); };
     impostaServiziConfig(std::move(s));

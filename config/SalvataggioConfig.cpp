@@ -31,4 +31,18 @@ RisultatoSalvataggio eseguiSalvataggio(SegniModifica& segni, PassiSalvataggio& p
     return r;
 }
 
+RisultatoSalvataggio eseguiSalvataggioDatabase(PassiSalvataggio& passi) {
+    RisultatoSalvataggio r;
+    if (!passi.connessione()) {
+        r.fermatoA = QStringLiteral("connessione");
+        return r;
+    }
+    if (passi.database() == EsitoPasso::Fine) {
+        r.fermatoA = QStringLiteral("database");
+        return r;
+    }
+    r.completo = true;
+    return r;
+}
+
 } // namespace bn

@@ -59,4 +59,10 @@ struct RisultatoSalvataggio {
 // keeps them all.
 RisultatoSalvataggio eseguiSalvataggio(SegniModifica& segni, PassiSalvataggio& passi, bool pagineCaricate);
 
+// The save of the database-only view: the connection the frame describes is
+// tested and the database settings are written, whatever is marked. It
+// runs before any operator has logged in and before the other settings are
+// read, so neither the right nor any other group comes into it.
+RisultatoSalvataggio eseguiSalvataggioDatabase(PassiSalvataggio& passi);
+
 } // namespace bn

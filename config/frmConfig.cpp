@@ -2,10 +2,12 @@
 
 #include "base/VbColor.h"
 #include "base/VbFormat.h"
+#include "config/DatabaseConfig.h"
 #include "config/OpzioniPostazione.h"
 #include "config/RegistroConfig.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/FolderChooser.h"
 #include "core/FormStyle.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
@@ -14,6 +16,7 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbAccess.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
@@ -26,7 +29,10 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -182,6 +188,11 @@ QLineEdit* frmConfig::casellaTesto(const QString& nome, int larghezza) {
 frmConfig::frmConfig(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Configurazione"));
+    // The window holds every setting of a workstation on one 800x600
+    // screen: it keeps the compact type size of its design.
+    QFont compatto = font();
+    compatto.setPointSize(8);
+    setFont(compatto);
 
     TabStrip = new QTabWidget;
     TabStrip->setObjectName(QStringLiteral("TabStrip"));
@@ -207,38 +218,50 @@ frmConfig::frmConfig(QWidget* parent) : QWidget(parent) {
     cmdSalva = pulsante(QStringLiteral("cmdSalva"), QStringLiteral("salva impostazioni"));
     connect(cmdSalva, &stMultiButton::Click, this, [this] { salva(); });
     cmdOperatori = pulsante(QStringLiteral("cmdOperatori"), QStringLiteral("gestione operatori"));
-    auto* basso = new QHBoxLayout;
-    basso->addWidget(cmdOperatori);
-    basso->addStretch();
-    basso->addWidget(cmdSalva);
+    cmdAnnulla = new stMultiButton;
+    cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
+    cmdAnnulla->setCaption(Traduci(QStringLiteral("annulla")));
+    cmdAnnulla->setMinimumHeight(26);
+    cmdAnnulla->setMinimumWidth(fontMetrics().horizontalAdvance(cmdAnnulla->Caption()) + 16);
+    cmdAnnulla->hide();
+    connect(cmdAnnulla, &stMultiButton::Click, this, [this] { close(); });
+    // The keys sit beside the tabs, leaving the pages the whole height.
+    tastiFinestra = new QWidget;
+    auto* tasti = new QHBoxLayout(tastiFinestra);
+    tasti->setContentsMargins(0, 0, 0, 0);
+    tasti->setSpacing(4);
+    for (stMultiButton* b : {cmdOperatori, cmdSalva, cmdAnnulla}) {
+        b->setMinimumHeight(22);
+        tasti->addWidget(b);
+    }
+    TabStrip->setCornerWidget(tastiFinestra, Qt::TopRightCorner);
 
     auto* l = new QVBoxLayout(this);
-    l->setContentsMargins(4, 4, 4, 4);
+    l->setContentsMargins(2, 2, 2, 2);
     l->addWidget(TabStrip, 1);
-    l->addLayout(basso);
 
     carica();
+    // The sizes a holder asks for before the window shows must be those of
+    // its own type size.
+    ensurePolished();
 }
 
 frmConfig::~frmConfig() = default;
 
 QWidget* frmConfig::creaGenerali() {
-    auto* pagina = new QScrollArea;
+    auto* pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("picGenerali"));
-    pagina->setFrameShape(QFrame::NoFrame);
-    pagina->setWidgetResizable(true);
-    auto* w = new QWidget;
-    pagina->setWidget(w);
 
     auto* opzioni = new QHBoxLayout;
+    opzioni->setSpacing(4);
     static const char* testi[] = {"impostazioni generali", "dati del punto vendita", "operazioni periodiche",
                                   "fattura elettronica"};
-    auto* gruppo = new QButtonGroup(w);
+    auto* gruppo = new QButtonGroup(pagina);
     for (int i = 0; i < 4; ++i) {
         opDati[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
         opDati[static_cast<size_t>(i)]->setObjectName(indice("opDati", i));
         gruppo->addButton(opDati[static_cast<size_t>(i)], i);
-        opzioni->addWidget(opDati[static_cast<size_t>(i)]);
+        opzioni->addWidget(opDati[static_cast<size_t>(i)], 1);
         connect(opDati[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) mostraPannello(i);
         });
@@ -249,10 +272,16 @@ QWidget* frmConfig::creaGenerali() {
     pannelli->addWidget(creaPannelloPeriodiche());
     pannelli->addWidget(creaPannelloFE());
 
-    auto* l = new QVBoxLayout(w);
+    // The two frames side by side above the panel options, so that the
+    // largest panel still fits an 800x600 screen without scrolling.
+    auto* cornici = new QHBoxLayout;
+    cornici->setSpacing(4);
+    cornici->addWidget(creaDatabase(), 0);
+    cornici->addWidget(creaRegistro(), 1);
+    auto* l = new QVBoxLayout(pagina);
     l->setContentsMargins(2, 2, 2, 2);
-    l->addWidget(creaDatabase());
-    l->addWidget(creaRegistro());
+    l->setSpacing(2);
+    l->addLayout(cornici);
     l->addLayout(opzioni);
     l->addWidget(pannelli, 1);
     return pagina;
@@ -281,18 +310,22 @@ QWidget* frmConfig::creaDatabase() {
     lbDataPath->setMinimumWidth(120);
     cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
     connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
-        QString cartella = QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso dati"));
+        QString cartella = BrowseForFolder(QStringLiteral("Selezione percorso dati"), this);
         if (cartella.isEmpty()) return;
         if (!cartella.endsWith(QLatin1Char('/'))) cartella += QLatin1Char('/');
-        const QString nome = datiDatabase().nome;
-        if (!QFileInfo::exists(cartella + QStringLiteral("banconova.ini")) &&
-            !QFileInfo::exists(cartella + nome + QStringLiteral(".db"))) {
+        DatiDatabase d = datiDatabase();
+        d.dataPath = cartella;
+        if (!cartellaDatiAccettabile(cartella, percorsoDatabase(d), ckCrea->isChecked())) {
             avviso(Traduci(QStringLiteral("La cartella selezionata non contiene i dati di Banconova")));
             return;
         }
         lbDataPath->setText(cartella);
         segnaDB();
     });
+    txDBName = casellaTesto(QStringLiteral("txDBName"));
+    ckCrea = casella(QStringLiteral("ckCrea"), QStringLiteral("crea un nuovo database"));
+    connect(txDBName, &QLineEdit::textChanged, this, [this] { segnaDB(); });
+    connect(ckCrea, &QCheckBox::toggled, this, [this] { segnaDB(); });
     picDBSQL = new QWidget;
     picDBSQL->setObjectName(QStringLiteral("picDBSQL"));
     txServer = casellaTesto(QStringLiteral("txServer"));
@@ -303,27 +336,40 @@ QWidget* frmConfig::creaDatabase() {
     auto* scegliServer = pulsante(QStringLiteral("cmdScegliServer"), QStringLiteral("scegli server"));
     auto* g = new QGridLayout(picDBSQL);
     g->setContentsMargins(0, 0, 0, 0);
+    g->setSpacing(2);
     g->addWidget(etichetta(QStringLiteral("server")), 0, 0);
     g->addWidget(txServer, 0, 1);
     g->addWidget(scegliServer, 0, 2);
-    g->addWidget(ckTrusted, 0, 3, 1, 2);
+    auto* accesso = new QHBoxLayout;
+    accesso->setSpacing(2);
+    accesso->addWidget(txUser, 1);
+    accesso->addWidget(etichetta(QStringLiteral("password")));
+    accesso->addWidget(txPassword, 1);
     g->addWidget(etichetta(QStringLiteral("nome utente")), 1, 0);
-    g->addWidget(txUser, 1, 1, 1, 2);
-    g->addWidget(etichetta(QStringLiteral("password")), 1, 3);
-    g->addWidget(txPassword, 1, 4);
+    g->addLayout(accesso, 1, 1, 1, 2);
+    g->addWidget(ckTrusted, 2, 0, 1, 3);
+    g->setColumnStretch(1, 1);
     for (QLineEdit* t : {txServer, txUser, txPassword})
         connect(t, &QLineEdit::textChanged, this, [this] { segnaDB(); });
     connect(ckTrusted, &QCheckBox::toggled, this, [this] { segnaDB(); });
 
-    auto* percorso = new QHBoxLayout;
-    percorso->addWidget(etichettaPercorso);
-    percorso->addWidget(lbDataPath, 1);
-    percorso->addWidget(cmdBrowseDataPath);
-    righe->addSpacing(12);
-    righe->addLayout(percorso, 1);
+    auto* percorso = new QGridLayout;
+    percorso->setContentsMargins(0, 0, 0, 0);
+    percorso->setSpacing(2);
+    percorso->addWidget(etichettaPercorso, 0, 0);
+    percorso->addWidget(cmdBrowseDataPath, 0, 1, Qt::AlignRight);
+    percorso->addWidget(lbDataPath, 1, 0, 1, 2);
+    percorso->addWidget(etichetta(QStringLiteral("nome database")), 2, 0);
+    percorso->addWidget(txDBName, 2, 1);
+    percorso->addWidget(ckCrea, 3, 0, 1, 2);
+    percorso->setColumnStretch(1, 1);
     auto* l = new QVBoxLayout(frDB);
+    l->setContentsMargins(4, 2, 4, 4);
+    l->setSpacing(2);
     l->addLayout(righe);
+    l->addLayout(percorso);
     l->addWidget(picDBSQL);
+    l->addStretch();
     return frDB;
 }
 
@@ -332,6 +378,7 @@ QWidget* frmConfig::creaRegistro() {
     frRegCassa->setObjectName(QStringLiteral("frRegCassa"));
     static const char* modi[] = {"non connesso", "connesso localmente", "connesso ad altra postazione"};
     auto* colonnaModi = new QVBoxLayout;
+    colonnaModi->setSpacing(0);
     for (int i = 0; i < 3; ++i) {
         opRegistratore[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(modi[i])));
         opRegistratore[static_cast<size_t>(i)]->setObjectName(indice("opRegistratore", i));
@@ -382,21 +429,31 @@ QWidget* frmConfig::creaRegistro() {
     gr->setContentsMargins(0, 0, 0, 0);
     auto* tipo = new QLabel(Traduci(QStringLiteral("tipo di registratore")));
     tipo->setObjectName(QStringLiteral("Label_0"));
+    gr->setSpacing(2);
     gr->addWidget(tipo, 0, 0, 1, 2);
     gr->addWidget(lstModelli, 1, 0, 1, 2);
     gr->addWidget(lblPorta, 2, 0, 1, 2);
+    // The serial port or the network address: one of them shows.
     gr->addWidget(lstCom, 3, 0, 1, 2);
-    gr->addWidget(txIP, 4, 0);
-    gr->addWidget(txPort, 4, 1);
-    auto* strumenti = new QVBoxLayout;
-    strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")));
+    gr->addWidget(txIP, 3, 0);
+    gr->addWidget(txPort, 3, 1);
+    gr->setColumnStretch(0, 3);
+    gr->setColumnStretch(1, 1);
+    // Until a model is chosen it needs neither.
+    for (QWidget* w : std::initializer_list<QWidget*>{lblPorta, lstCom, txIP, txPort})
+        w->hide();
+    auto* strumenti = new QGridLayout;
+    strumenti->setSpacing(2);
+    strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")), 0, 0);
     strumenti->addWidget(
-        pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")));
+        pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")), 0, 1);
     strumenti->addWidget(
-        pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")));
+        pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")), 1, 0);
     strumenti->addWidget(
-        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")));
-    strumenti->addStretch();
+        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")), 1,
+        1);
+    for (int i = 0; i < strumenti->count(); ++i)
+        strumenti->itemAt(i)->widget()->setMinimumHeight(22);
 
     // receipt printing
     picRiceFis = new QWidget;
@@ -409,10 +466,13 @@ QWidget* frmConfig::creaRegistro() {
     cbStampanteNonFiscale->setObjectName(QStringLiteral("cbStampanteNonFiscale"));
     txAltezzaRicFisc = casellaTesto(QStringLiteral("txAltezzaRicFisc"), 4);
     auto* colonnaOpzioni = new QVBoxLayout;
+    colonnaOpzioni->setSpacing(0);
     auto* ric = new QVBoxLayout(picRiceFis);
     ric->setContentsMargins(0, 0, 0, 0);
+    ric->setSpacing(0);
     auto* dati = new QGridLayout(PicDatiRicFis);
     dati->setContentsMargins(0, 0, 0, 0);
+    dati->setSpacing(2);
     QCheckBox* ricevute = nullptr;
     QCheckBox* copia = nullptr;
     for (const OpzioneCasella& o : catalogoOpzioni()) {
@@ -425,17 +485,17 @@ QWidget* frmConfig::creaRegistro() {
         } else if (o.controllo == u"ckCopiaNonFiscale") {
             copia = c;
         } else if (o.controllo == u"ckOrdinaRicevuta") {
-            dati->addWidget(c, 3, 0, 1, 2);
+            dati->addWidget(c, 2, 0, 1, 4);
         } else {
             colonnaOpzioni->addWidget(c);
         }
     }
     dati->addWidget(etichetta(QStringLiteral("st. ric. fisc.")), 0, 0);
     dati->addWidget(cbStampanteRicevute, 0, 1);
-    dati->addWidget(etichetta(QStringLiteral("n. righe ric. fisc.")), 1, 0);
-    dati->addWidget(txAltezzaRicFisc, 1, 1);
-    dati->addWidget(copia, 2, 0);
-    dati->addWidget(cbStampanteNonFiscale, 2, 1);
+    dati->addWidget(etichetta(QStringLiteral("n. righe ric. fisc.")), 0, 2);
+    dati->addWidget(txAltezzaRicFisc, 0, 3);
+    dati->addWidget(copia, 1, 0, 1, 2);
+    dati->addWidget(cbStampanteNonFiscale, 1, 2, 1, 2);
     txAltezzaRicFisc->setMaximumWidth(fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
     compatta(cbStampanteRicevute, 7);
     compatta(cbStampanteNonFiscale, 7);
@@ -447,26 +507,31 @@ QWidget* frmConfig::creaRegistro() {
     connect(txAltezzaRicFisc, &QLineEdit::textChanged, this, [this] { segnaGenerali(); });
 
     auto* sinistra = new QVBoxLayout;
+    sinistra->setSpacing(2);
     sinistra->addLayout(colonnaModi);
     sinistra->addWidget(picRegistratore);
     sinistra->addStretch();
     auto* destra = new QVBoxLayout;
+    destra->setSpacing(0);
     destra->addWidget(picRiceFis);
     destra->addLayout(colonnaOpzioni);
     destra->addStretch();
     compatta(lstModelli, 16);
     compatta(lstCom, 8);
-    auto* l = new QHBoxLayout(frRegCassa);
-    l->addLayout(sinistra);
-    l->addLayout(strumenti);
-    l->addLayout(destra, 1);
+    auto* l = new QGridLayout(frRegCassa);
+    l->setContentsMargins(4, 2, 4, 4);
+    l->setSpacing(2);
+    l->setHorizontalSpacing(8);
+    l->addLayout(sinistra, 0, 0);
+    l->addLayout(destra, 0, 1);
+    l->addLayout(strumenti, 1, 0, 1, 2);
+    l->setColumnStretch(1, 1);
     return frRegCassa;
 }
 
 QWidget* frmConfig::creaPannelloGenerale() {
     frGenerali = new QGroupBox(Traduci(QStringLiteral("generali")));
     frGenerali->setObjectName(QStringLiteral("frGenerali"));
-    auto* g = new QGridLayout(frGenerali);
     QList<QCheckBox*> caselle;
     for (const OpzioneCasella& o : catalogoOpzioni()) {
         if (o.riquadroRegistro) continue;
@@ -474,20 +539,33 @@ QWidget* frmConfig::creaPannelloGenerale() {
                              o.controllo != u"ckLotteriaScontrini";
         QCheckBox* c = casella(o.controllo, o.didascalia, traduci);
         connect(c, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
-        caselle << c;
+        // The totals page shows this one beside its amount.
+        if (o.controllo == u"ckAvvisaTotale")
+            c->setParent(frGenerali);
+        else
+            caselle << c;
     }
     ckMonopoli = casella(QStringLiteral("ckMonopoli"),
                          QStringLiteral("non inserire in scontrino articoli esenti IVA (monopoli di stato)"));
     connect(ckMonopoli, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
     caselle << ckMonopoli;
-    // The longer captions share the first column, so two columns fit the screen.
+    // The longer captions share the first column, so two columns fit the
+    // screen with the screen options beside them.
     std::stable_sort(caselle.begin(), caselle.end(), [](const QCheckBox* a, const QCheckBox* b) {
         return a->text().size() > b->text().size();
     });
     const int righe = static_cast<int>((caselle.size() + 1) / 2);
+    auto* colonne = new QHBoxLayout;
+    colonne->setContentsMargins(0, 0, 0, 0);
+    colonne->setSpacing(4);
+    std::array<QVBoxLayout*, 2> colonna{new QVBoxLayout, new QVBoxLayout};
+    for (QVBoxLayout* c : colonna) {
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(0);
+        colonne->addLayout(c);
+    }
     for (int n = 0; n < caselle.size(); ++n)
-        g->addWidget(caselle.at(n), n % righe, n / righe);
-    int riga = righe;
+        colonna[static_cast<size_t>(n / righe)]->addWidget(caselle.at(n));
 
     frNomi = new QGroupBox(Traduci(QStringLiteral("nomi tabelle")));
     frNomi->setObjectName(QStringLiteral("frNomi"));
@@ -496,21 +574,26 @@ QWidget* frmConfig::creaPannelloGenerale() {
     txSpec1 = casellaTesto(QStringLiteral("txSpec1"));
     txSpec2 = casellaTesto(QStringLiteral("txSpec2"));
     auto* gn = new QGridLayout(frNomi);
+    gn->setContentsMargins(4, 2, 4, 4);
+    gn->setSpacing(2);
     gn->addWidget(etichetta(QStringLiteral("categoria merceol. 1")), 0, 0);
     gn->addWidget(txCarMer1, 0, 1);
-    gn->addWidget(etichetta(QStringLiteral("categoria merceol. 2")), 0, 2);
-    gn->addWidget(txCatMer2, 0, 3);
-    gn->addWidget(etichetta(QStringLiteral("nome specifica agg. 1"), false), 1, 0);
-    gn->addWidget(txSpec1, 1, 1);
+    gn->addWidget(etichetta(QStringLiteral("categoria merceol. 2")), 1, 0);
+    gn->addWidget(txCatMer2, 1, 1);
+    gn->addWidget(etichetta(QStringLiteral("nome specifica agg. 1"), false), 0, 2);
+    gn->addWidget(txSpec1, 0, 3);
     gn->addWidget(etichetta(QStringLiteral("nome specifica agg. 2"), false), 1, 2);
     gn->addWidget(txSpec2, 1, 3);
+    gn->setColumnStretch(1, 1);
+    gn->setColumnStretch(3, 1);
     for (QLineEdit* t : {txCarMer1, txCatMer2, txSpec1, txSpec2})
         connect(t, &QLineEdit::textChanged, this, [this] { segnaNomi(); });
-    g->addWidget(frNomi, riga++, 0, 1, 2);
 
     auto* frSchermo = new QGroupBox(Traduci(QStringLiteral("ridimensiona schermo")));
     frSchermo->setObjectName(QStringLiteral("frSchermo"));
-    auto* ls = new QHBoxLayout(frSchermo);
+    auto* ls = new QVBoxLayout(frSchermo);
+    ls->setContentsMargins(2, 2, 2, 2);
+    ls->setSpacing(0);
     static const char* schermi[] = {"dim. fissa (800x600)", "ridimensiona 4/3", "ridimensiona (auto)"};
     for (int i = 0; i < 3; ++i) {
         opSchermo[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(schermi[i])));
@@ -531,7 +614,7 @@ QWidget* frmConfig::creaPannelloGenerale() {
     auto* sfoglia = new stMultiButton;
     sfoglia->setObjectName(QStringLiteral("cmdBrowseBackupPath"));
     sfoglia->setCaption(QStringLiteral("..."));
-    sfoglia->setMinimumSize(30, 24);
+    sfoglia->setMinimumSize(30, 22);
     connect(sfoglia, &stMultiButton::Click, this, [this] {
         const QString c =
             QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
@@ -542,18 +625,38 @@ QWidget* frmConfig::creaPannelloGenerale() {
     for (QCheckBox* c : {ckBackup, ckPulizia})
         connect(c, &QCheckBox::toggled, this, [this] { segnaNomi(); });
     auto* lb = new QGridLayout(frBackup);
+    lb->setContentsMargins(4, 2, 4, 4);
+    lb->setSpacing(2);
     lb->addWidget(ckBackup, 0, 0);
     lb->addWidget(etichetta(QStringLiteral("backup su")), 0, 1);
     lb->addWidget(lbBackupPath, 0, 2);
     lb->addWidget(sfoglia, 0, 3);
     lb->addWidget(ckPulizia, 1, 0, 1, 4);
     lb->setColumnStretch(2, 1);
-    g->addWidget(frSchermo, riga++, 0, 1, 2);
-    g->addWidget(frBackup, riga++, 0, 1, 2);
     auto* ristorazione = pulsante(QStringLiteral("cmdStampantiRistorazione"),
                                   QStringLiteral("imposta stampanti servizio ristorazione"));
+    ristorazione->setMinimumHeight(22);
+    ristorazione->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ristorazione->setVisible(false);
-    g->addWidget(ristorazione, riga, 0);
+    colonna[1]->addWidget(ristorazione);
+    for (QVBoxLayout* c : colonna)
+        c->addStretch();
+
+    auto* destra = new QVBoxLayout;
+    destra->setSpacing(2);
+    destra->addWidget(frSchermo);
+    destra->addStretch();
+    auto* sotto = new QHBoxLayout;
+    sotto->setSpacing(4);
+    sotto->addWidget(frNomi, 1);
+    sotto->addWidget(frBackup, 1);
+    auto* g = new QGridLayout(frGenerali);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setSpacing(2);
+    g->addLayout(colonne, 0, 0);
+    g->addLayout(destra, 0, 1);
+    g->addLayout(sotto, 1, 0, 1, 2);
+    g->setRowStretch(2, 1);
     return frGenerali;
 }
 
@@ -581,6 +684,9 @@ QWidget* frmConfig::creaPannelloNegozio() {
         {&txUltimaRiga, "txUltimaRiga", "ultima riga intestazione (opzionale)", ""},
     };
     auto* g = new QGridLayout(frDatiPV);
+    g->setContentsMargins(4, 2, 4, 4);
+    g->setSpacing(2);
+    g->setHorizontalSpacing(6);
     int i = 0;
     for (const Campo& c : campi) {
         *c.box =
@@ -594,6 +700,8 @@ QWidget* frmConfig::creaPannelloNegozio() {
     g->addWidget(
         pulsante(QStringLiteral("cmdConfReg"), QStringLiteral("configura registratore (ove previsto)")),
         (i + 1) / 2, 0, 1, 2);
+    g->setColumnStretch(1, 1);
+    g->setColumnStretch(3, 1);
     g->setRowStretch((i + 1) / 2 + 1, 1);
     return frDatiPV;
 }
@@ -615,6 +723,8 @@ QWidget* frmConfig::creaPannelloPeriodiche() {
     cbTipoNumerazione->setCurrentIndex(-1);
     connect(cbTipoNumerazione, &QComboBox::currentIndexChanged, this, [this] { segnaGenerali(); });
     auto* l = new QVBoxLayout(frPeriodiche);
+    l->setContentsMargins(4, 2, 4, 4);
+    l->setSpacing(2);
     l->addWidget(etichetta(QStringLiteral("tipo numerazione fatture")));
     l->addWidget(cbTipoNumerazione);
     l->addWidget(pulsante(
@@ -668,37 +778,41 @@ QWidget* frmConfig::creaPannelloFE() {
         avviso(QStringLiteral("Indirizzo PEC non valido"));
         return false;
     });
+    // The registered office on the left, the company register and tax
+    // data on the right.
     auto* g = new QGridLayout(frAggiuntivi);
-    auto* sede = new QLabel(Traduci(QStringLiteral("SEDE LEGALE")));
-    g->addWidget(sede, 0, 0);
-    g->addWidget(ckAbilitaFatturaElettronica, 0, 1, 1, 3);
-    g->addWidget(etichetta(QStringLiteral("indirizzo")), 1, 0);
-    g->addWidget(txIndirizzoSede, 1, 1, 1, 3);
-    g->addWidget(etichetta(QStringLiteral("CAP")), 2, 0);
-    g->addWidget(txCAPSede, 2, 1);
-    g->addWidget(etichetta(QStringLiteral("comune")), 2, 2);
-    g->addWidget(txComune, 2, 3);
-    g->addWidget(etichetta(QStringLiteral("provincia")), 3, 0);
-    g->addWidget(cbProvincia, 3, 1, 1, 3);
-    g->addWidget(etichetta(QStringLiteral("REA")), 4, 0);
-    g->addWidget(etichetta(QStringLiteral("provincia ufficio")), 4, 1);
-    g->addWidget(cbProvinciaRea, 4, 2, 1, 2);
-    g->addWidget(etichetta(QStringLiteral("numero REA")), 5, 0);
-    g->addWidget(txNumeroREA, 5, 1);
-    g->addWidget(etichetta(QStringLiteral("capitale sociale")), 5, 2);
-    g->addWidget(txCapitaleSociale, 5, 3);
-    g->addWidget(ckSocioUnico, 6, 1);
-    g->addWidget(ckLiquidazione, 6, 2);
-    g->addWidget(etichetta(QStringLiteral("REGIME FISCALE")), 7, 0);
-    g->addWidget(cbRegimeFiscale, 7, 1, 1, 3);
-    g->addWidget(etichetta(QStringLiteral("codice fiscale"), false), 8, 0);
-    g->addWidget(txCodiceFiscale, 8, 1);
-    g->addWidget(etichetta(QStringLiteral("codice destinazione")), 8, 2);
-    g->addWidget(txCodDest, 8, 3);
-    g->addWidget(etichetta(QStringLiteral("PEC")), 9, 0);
-    g->addWidget(txPEC, 9, 1, 1, 3);
+    g->setContentsMargins(4, 2, 4, 4);
+    g->setSpacing(2);
+    g->setHorizontalSpacing(6);
+    // A caption and its control, side by side.
+    const auto coppia = [g](const char* testo, QWidget* w, int riga, int colonna) {
+        g->addWidget(etichetta(QString::fromUtf8(testo)), riga, colonna);
+        if (w) g->addWidget(w, riga, colonna + 1);
+    };
+    coppia("SEDE LEGALE", ckAbilitaFatturaElettronica, 0, 0);
+    coppia("indirizzo", txIndirizzoSede, 1, 0);
+    coppia("CAP", txCAPSede, 2, 0);
+    coppia("comune", txComune, 3, 0);
+    coppia("provincia", cbProvincia, 4, 0);
+    coppia("REA", nullptr, 0, 2);
+    coppia("provincia ufficio", cbProvinciaRea, 1, 2);
+    coppia("numero REA", txNumeroREA, 2, 2);
+    coppia("capitale sociale", txCapitaleSociale, 3, 2);
+    auto* soci = new QHBoxLayout;
+    soci->addWidget(ckSocioUnico);
+    soci->addWidget(ckLiquidazione);
+    soci->addStretch();
+    g->addLayout(soci, 4, 3);
+    coppia("REGIME FISCALE", nullptr, 5, 0);
+    g->addWidget(cbRegimeFiscale, 5, 1, 1, 3);
+    g->addWidget(etichetta(QStringLiteral("codice fiscale"), false), 6, 0);
+    g->addWidget(txCodiceFiscale, 6, 1);
+    coppia("codice destinazione", txCodDest, 6, 2);
+    coppia("PEC", nullptr, 7, 0);
+    g->addWidget(txPEC, 7, 1, 1, 3);
     g->setColumnStretch(1, 1);
     g->setColumnStretch(3, 1);
+    g->setRowStretch(8, 1);
     return frAggiuntivi;
 }
 
@@ -1018,6 +1132,11 @@ void frmConfig::mostraPannello(int indice) {
     if (!opDati[static_cast<size_t>(indice)]->isChecked())
         opDati[static_cast<size_t>(indice)]->setChecked(true);
     pannelli->setCurrentIndex(indice);
+    // Only the panel shown asks for room: a hidden one, never laid out in
+    // the window's type yet, would ask for more than it needs.
+    for (int i = 0; i < pannelli->count(); ++i)
+        pannelli->widget(i)->setSizePolicy(i == indice ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                           i == indice ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     for (int i = 0; i < 4; ++i) {
         QRadioButton* o = opDati[static_cast<size_t>(i)];
         const QColor sfondo = i == indice ? QColor(Qt::white) : vbColor(gColButtons);
@@ -1028,16 +1147,23 @@ void frmConfig::mostraPannello(int indice) {
 }
 
 void frmConfig::vistaSoloDatabase() {
+    m_soloDatabase = true;
+    // Without the tabs the keys go below the frame.
+    TabStrip->setCornerWidget(nullptr, Qt::TopRightCorner);
+    layout()->addWidget(tastiFinestra);
+    layout()->setAlignment(tastiFinestra, Qt::AlignRight);
+    tastiFinestra->show();
     TabStrip->tabBar()->hide();
-    frDatiPV->hide();
-    frGenerali->hide();
-    frNomi->hide();
+    TabStrip->setCurrentWidget(picGenerali);
     frRegCassa->hide();
-    // The store panel needs the database: the view keeps the database frame
-    // with the options that work without it.
-    mostraPannello(2);
-    opDati[0]->setEnabled(false);
-    opDati[1]->setEnabled(false);
+    // The panels' settings are neither read yet nor written by this view.
+    for (QRadioButton* o : opDati)
+        o->hide();
+    pannelli->hide();
+    cmdOperatori->hide();
+    cmdAnnulla->show();
+    cmdSalva->setEnabled(true);
+    setWindowTitle(Traduci(QStringLiteral("tipo e dislocazione archivi")));
 }
 
 void frmConfig::focus(const QString& nomeControllo) {
@@ -1066,6 +1192,9 @@ void frmConfig::sceltaDatabase(int i) {
         picDBSQL->hide();
     }
     cmdBrowseDataPath->setVisible(i != 0);
+    // A server database is made on the server beforehand.
+    ckCrea->setEnabled(i != 2);
+    if (i == 2) ckCrea->setChecked(false);
     if (auto* b = findChild<QGroupBox*>(QStringLiteral("frBackup"))) b->setVisible(i != 2);
     segnaDB();
 }
@@ -1085,6 +1214,7 @@ void frmConfig::caricaDatabase() {
     else
         sceltaDatabase(0);
     lbDataPath->setText(percorso);
+    txDBName->setText(read(cfg::DBConfig::DBName));
     txServer->setText(read(cfg::DBConfig::DBServer));
     txUser->setText(read(cfg::DBConfig::DBUser));
     if (servizi().databaseCorrente) txPassword->setText(servizi().databaseCorrente().password);
@@ -1095,7 +1225,7 @@ DatiDatabase frmConfig::datiDatabase() const {
     DatiDatabase d = servizi().databaseCorrente ? servizi().databaseCorrente() : DatiDatabase{};
     d.tipo = opDB[2]->isChecked() ? 2 : 1;
     d.dataPath = opDB[0]->isChecked() ? cartellaProgramma() + QLatin1Char('/') : lbDataPath->text();
-    if (d.nome.isEmpty()) d.nome = read(cfg::DBConfig::DBName);
+    d.nome = txDBName->text().trimmed();
     d.server = txServer->text().trimmed();
     d.utente = txUser->text().trimmed();
     d.password = txPassword->text();
@@ -1498,12 +1628,32 @@ public:
         QString candidata = gConnectionString;
         if (servizi().stringaConnessione) {
             const std::optional<QString> cs = servizi().stringaConnessione(d);
-            if (!cs) return fallita(precedente);
+            if (!cs || d.nome.isEmpty()) return fallita(precedente);
             candidata = *cs;
+        }
+        // A database file that is not there is made only on the user's
+        // explicit choice, so a removed file or an unmounted share never
+        // turns into an empty database.
+        QString creato;
+        const db::ConnectionString cs(candidata);
+        if (cs.value(QStringLiteral("Provider")).compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0) {
+            const QString file = cs.value({"Data Source", "Database"});
+            if (!QFileInfo::exists(file)) {
+                if (!m_f.ckCrea->isChecked()) {
+                    avviso(QStringLiteral("database non trovato: ") + file);
+                    return false;
+                }
+                if (servizi().creaDatabase && servizi().creaDatabase(file)) creato = file;
+            }
         }
         gConnectionString = candidata;
         m_conn = std::make_unique<db::Connection>();
-        if (!db::ApriConnessione(*m_conn, candidata, false)) return fallita(precedente);
+        if (!db::ApriConnessione(*m_conn, candidata, false)) {
+            m_conn.reset();
+            // A file made for settings that do not work is not left behind.
+            if (!creato.isEmpty()) QFile::remove(creato);
+            return fallita(precedente);
+        }
         return true;
     }
 
@@ -1652,9 +1802,32 @@ private:
 
 bool frmConfig::salva() {
     Passi passi(*this);
+    if (m_soloDatabase) {
+        if (!eseguiSalvataggioDatabase(passi).completo) return false;
+        m_databaseSalvato = true;
+        close();
+        return true;
+    }
     const RisultatoSalvataggio r = eseguiSalvataggio(segni, passi, m_pagineCaricate);
     if (r.completo) cmdSalva->setEnabled(false);
     return r.completo;
+}
+
+bool frmConfig::eseguiSoloDatabase() {
+    vistaSoloDatabase();
+    setWindowModality(Qt::ApplicationModal);
+    m_databaseSalvato = false;
+    QEventLoop attesa;
+    m_attesa = &attesa;
+    show();
+    attesa.exec();
+    m_attesa = nullptr;
+    return m_databaseSalvato;
+}
+
+void frmConfig::closeEvent(QCloseEvent* e) {
+    QWidget::closeEvent(e);
+    if (m_attesa) m_attesa->quit();
 }
 
 } // namespace bn

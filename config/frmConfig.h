@@ -4,6 +4,7 @@
 #include "config/RepartiTotali.h"
 #include "config/SalvataggioConfig.h"
 #include "config/TastiPagine.h"
+#include "core/ImpostazioniDatabase.h"
 
 #include <QList>
 #include <QPair>
@@ -14,7 +15,9 @@
 #include <optional>
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
+class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -31,24 +34,17 @@ class Connection;
 class stMultiButton;
 
 // The database settings the dialog's frame describes.
-struct DatiDatabase {
-    int tipo = 1; // 1 database file, 2 database server
-    QString dataPath;
-    QString nome;
-    QString server;
-    QString utente;
-    QString password;
-    bool trusted = false;
-};
+using DatiDatabase = ImpostazioniDatabase;
 
 // What the dialog needs of the start-up and of the e-invoice area, installed
 // by the program: the connection string of a database frame, the storing of
-// the database settings, and the province and tax-regime code lists (code,
-// description).
+// the database settings, the making of a new database file, and the
+// province and tax-regime code lists (code, description).
 struct ServiziConfig {
     std::function<std::optional<QString>(const DatiDatabase&)> stringaConnessione;
     std::function<bool(const DatiDatabase&)> salvaDatabase;
     std::function<DatiDatabase()> databaseCorrente;
+    std::function<bool(const QString& file)> creaDatabase;
     std::function<QList<QPair<QString, QString>>()> province;
     std::function<QList<QPair<QString, QString>>()> regimiFiscali;
 };
@@ -75,9 +71,14 @@ public:
     explicit frmConfig(QWidget* parent = nullptr);
     ~frmConfig() override;
 
-    // The database-only view: the frames a database that does not open
-    // cannot fill are hidden.
+    // The database-only view that start-up shows when the database settings
+    // are missing or do not open: the database frame alone, with "annulla".
+    // Its save tests the connection and writes the database settings only,
+    // as no operator has logged in and the other settings are not read yet.
     void vistaSoloDatabase();
+    // Shows that view as a window of its own and waits until it closes: true
+    // when settings that open were saved, false when the user gave up.
+    bool eseguiSoloDatabase();
 
     // Runs the save; whether it reached its end.
     bool salva();
@@ -106,6 +107,8 @@ public:
     QLineEdit* txUser = nullptr;
     QLineEdit* txPassword = nullptr;
     QCheckBox* ckTrusted = nullptr;
+    QLineEdit* txDBName = nullptr;
+    QCheckBox* ckCrea = nullptr;
 
     // register frame
     QGroupBox* frRegCassa = nullptr;
@@ -185,6 +188,8 @@ public:
 
     stMultiButton* cmdSalva = nullptr;
     stMultiButton* cmdOperatori = nullptr;
+    stMultiButton* cmdAnnulla = nullptr; // the database-only view's way out
+    QWidget* tastiFinestra = nullptr;      // the window's keys beside the tabs
 
     // The rows of the pages, as the save writes them.
     DatiNegozio datiNegozio() const;
@@ -234,8 +239,13 @@ private:
 
     void focus(const QString& nomeControllo);
 
+    void closeEvent(QCloseEvent* e) override;
+
     bool m_pagineCaricate = false;
     bool m_caricamento = false;
+    bool m_soloDatabase = false;
+    bool m_databaseSalvato = false;
+    QEventLoop* m_attesa = nullptr;
     std::unique_ptr<db::Connection> m_conn;
 };
 

@@ -6,9 +6,9 @@
 #include "documents/frmCercaDocumenti.h"
 #include "documents/frmVediVendite.h"
 #include "app/StartupServices.h"
-#include "app/frmConfigDatabase.h"
 #include "components/avvisora/frmMsg.h"
 #include "components/tabulix/frmListVals.h"
+#include "config/frmConfig.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
@@ -157,7 +157,13 @@ const std::vector<Finestra>& finestre() {
         sopra<frmFatturaElettronica>("frmFatturaElettronica"),
         sopra<frmLogin>("frmLogin"),
         sopra<frmLocked>("frmLocked"),
-        sopra<frmConfigDatabase>("frmConfigDatabase"),
+        // Start-up's database settings, before the main window exists.
+        finestra<frmConfig>("frmConfig (solo database)",
+                            [](frmMain&) {
+                                auto f = std::make_unique<frmConfig>();
+                                f->vistaSoloDatabase();
+                                return f;
+                            }),
         sola<frmSplash>("frmSplash"),
         sopra<frmCercaArticoli>("frmCercaArticoli"),
         sopra<frmCercaCli>("frmCercaCli"),
@@ -191,9 +197,7 @@ const std::vector<Finestra>& finestre() {
 // Windows known not to fit yet, by name: listed here, a window is left out
 // of the check, and its line must go once it fits.
 const QStringList& nonAncoraAdatte() {
-    // The configuration's general page still needs scrolling to reach the
-    // store's last rows at 800x600.
-    static const QStringList nomi = {QStringLiteral("config")};
+    static const QStringList nomi;
     return nomi;
 }
 

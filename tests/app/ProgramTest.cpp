@@ -78,7 +78,7 @@ protected:
     // The first start's answers when the file database is not there yet: the
     // message, then the configuration dialog asked to create it.
     static QStringList askForNewDatabase() {
-        return {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+        return {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfig"),
                 QStringLiteral("spunta ckCrea"), QStringLiteral("premi cmdSalva")};
     }
     void script(const QStringList& lines) {
@@ -161,7 +161,7 @@ TEST_F(BanconovaProgram, AFirstStartOnTheFileDatabase) {
                    conn.open(db::sqliteConnectionString(dbFile));
                    addLocks(conn);
                },
-               {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+               {QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfig"),
                 QStringLiteral("spunta ckCrea"), QStringLiteral("premi cmdSalva")});
     db::Connection conn;
     conn.open(db::sqliteConnectionString(dbFile));
@@ -188,7 +188,7 @@ TEST_F(BanconovaProgram, ARemovedDatabaseFileIsReportedNotReplaced) {
     ASSERT_TRUE(QFile::remove(dbFile));
     // What the first start left beside the database (the e-invoice lists).
     const QStringList rimasti = QDir(data.path()).entryList(QDir::Files);
-    script({QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfigDatabase"),
+    script({QStringLiteral("messaggio 1"), QStringLiteral("finestra frmConfig"),
             QStringLiteral("premi cmdAnnulla")});
     start(programFolder.path());
     test::LineReader out(program);

@@ -5,7 +5,7 @@
 #include "app/StartupServices.h"
 #include "einvoice/TabelleFE.h"
 #include "app/StartupSteps.h"
-#include "app/frmConfigDatabase.h"
+#include "config/frmConfig.h"
 #include "base/VbColor.h"
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
@@ -14,6 +14,7 @@
 #include "base/Globals.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/FolderChooser.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StartupSettings.h"
@@ -35,6 +36,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSerialPort>
@@ -473,26 +475,68 @@ TEST_F(StartupTest, ANewDatabaseFileIsTheUsersAlone) {
     EXPECT_EQ(modeOf(shared), 0770u);
 }
 
-// The dialog creates a database file only when asked to; otherwise it names
-// the missing file and saves nothing.
-TEST_F(StartupTest, TheDatabaseDialogCreatesAFileOnlyWhenAsked) {
-    const QString folder = data.filePath("nuova");
-    for (const bool create : {false, true}) {
-        setting("DBConfig", "DataPath", "");
-        frmConfigDatabase dlg;
-        dlg.opFile->setChecked(true);
-        dlg.txDataPath->setText(folder);
-        dlg.txDBName->setText("Negozio");
-        dlg.ckCrea->setChecked(create);
+// Start-up's database settings are the configuration's database-only view:
+// a chosen folder without the program's data is taken only for a new
+// database, a missing database file is made only when asked for (otherwise
+// it is named and nothing is saved), and the settings that open are saved
+// and lead on to the first administrator. Giving up ends the program.
+TEST_F(StartupTest, TheDatabaseViewCreatesAFileOnlyWhenAsked) {
+    const QString nuova = data.filePath("nuova");    // empty, for the new database
+    const QString conIni = data.filePath("con-ini"); // holds banconova.ini only
+    const QString vuota = data.filePath("vuota");    // empty
+    ASSERT_TRUE(QDir().mkpath(conIni) && QDir().mkpath(vuota) && QDir().mkpath(nuova));
+    QFile ini(conIni + "/banconova.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.close();
+    struct Case {
+        const char* what;
+        QString folder;
+        bool create;
+        QStringList messages; // after the missing default database's own
+        bool saves;
+    };
+    const Case cases[] = {
+        {"a folder with the data, no database asked for", conIni, false,
+         {"database non trovato: " + conIni + "/Negozio.db"}, false},
+        {"a folder without the data", vuota, false,
+         {"La cartella selezionata non contiene i dati di Banconova"}, false},
+        {"a new database asked for", nuova, true, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settingsFile("Banconova"));
+        setting("DBConfig", "DataPath", data.path() + "/");
+        const FolderChooserHook prima =
+            setFolderChooserHook([&c](const QString&, QWidget*) { return c.folder; });
         ScriptedMessages boxes;
-        if (!create) boxes.expect("database non trovato: " + folder + "/Negozio.db", 1);
-        EXPECT_EQ(dlg.salva(), create) << create;
-        EXPECT_EQ(QFile::exists(folder + "/Negozio.db"), create) << create;
-        EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DataPath"), create ? folder + "/" : QString())
-            << create;
+        boxes.answerAll(1);
+        ModalDriver<frmConfig> view([&c](frmConfig* w) {
+            EXPECT_FALSE(w->frRegCassa->isVisible());
+            EXPECT_FALSE(w->opDati[1]->isVisible());
+            w->opDB[1]->setChecked(true);
+            w->txDBName->setText("Negozio");
+            w->ckCrea->setChecked(c.create);
+            w->cmdBrowseDataPath->click();
+            w->cmdSalva->click();
+            if (w->isVisible()) w->cmdAnnulla->click(); // what was chosen does not open: given up
+        });
+        ModalDriver<frmPrimoAmministratore> admin([](frmPrimoAmministratore* w) { w->cmdCancel->click(); });
+        esito = Main(opzioni);
+        setFolderChooserHook(prima);
+        EXPECT_TRUE(view.ran);
+        EXPECT_FALSE(esito.avviato());
+        EXPECT_EQ(admin.ran, c.saves);
+        EXPECT_EQ(esito.codiceUscita, c.saves ? 0 : 1);
+        QStringList attesi{"database non trovato: " + dbFile()};
+        attesi << c.messages;
+        EXPECT_EQ(boxes.texts().mid(0, attesi.size()), attesi);
+        EXPECT_EQ(QFile::exists(c.folder + "/Negozio.db"), c.saves);
+        EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DataPath"),
+                  c.saves ? c.folder + "/" : data.path() + "/");
+        EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DBName"), c.saves ? "Negozio" : "");
     }
-    EXPECT_EQ(modeOf(folder + "/Negozio.db"), 0600u);
-    EXPECT_EQ(gConnectionString, db::sqliteConnectionString(folder + "/Negozio.db"));
+    EXPECT_EQ(modeOf(nuova + "/Negozio.db"), 0600u);
+    EXPECT_FALSE(QFile::exists(dbFile()));
 }
 
 // A failure names the step it happened in.

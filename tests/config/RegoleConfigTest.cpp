@@ -1,3 +1,4 @@
+#include "config/DatabaseConfig.h"
 #include "config/NegozioConfig.h"
 #include "config/OpzioniPostazione.h"
 #include "config/RegistroConfig.h"
@@ -8,6 +9,8 @@
 #include "core/StartupSettings.h"
 #include "tests/support/SettingsFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace bn {
@@ -194,6 +197,36 @@ TEST(RegoleConfig, RegisterAppliesOnlyWhenConnectedHereWithWhatTheModelNeeds) {
 }
 
 class OpzioniTest : public test::SettingsFixture {};
+
+// A chosen folder becomes the data folder when it holds the program's data
+// (banconova.ini or the database file), or when a new database is asked for.
+TEST_F(OpzioniTest, AFolderIsADataFolderByItsMarker) {
+    const QString cartella = dataFolder() + QStringLiteral("scelta/");
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    const QString file = cartella + QStringLiteral("Negozio.db");
+    struct Caso {
+        const char* nome;
+        const char* presente; // the file the folder holds, if any
+        bool nuovo;
+        bool accettata;
+    };
+    const Caso casi[] = {
+        {"empty", nullptr, false, false},
+        {"empty, a new database asked for", nullptr, true, true},
+        {"the main INI file", "banconova.ini", false, true},
+        {"the database file", "Negozio.db", false, true},
+        {"another program's file", "altro.ini", false, false},
+    };
+    for (const Caso& c : casi) {
+        QDir(cartella).removeRecursively();
+        QDir().mkpath(cartella);
+        if (c.presente) {
+            QFile f(cartella + QString::fromLatin1(c.presente));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        EXPECT_EQ(cartellaDatiAccettabile(cartella, file, c.nuovo), c.accettata) << c.nome;
+    }
+}
 
 TEST_F(OpzioniTest, MaxTotaleSurvivesARestartInEitherForm) {
     for (const char* digitato : {"1.500,50", "1500.50", "1500,5"}) {

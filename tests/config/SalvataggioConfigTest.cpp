@@ -117,5 +117,31 @@ TEST(SalvataggioConfig, RightIsCheckedAgainAtEverySave) {
     EXPECT_TRUE(segni.negozio);
 }
 
+// Start-up's database-only view: before any login and before the other
+// settings are read, its save tests the connection and writes the database
+// settings, marked or not, and nothing else.
+TEST(SalvataggioConfig, TheDatabaseOnlyViewWritesTheDatabaseSettingsAlone) {
+    struct Caso {
+        const char* nome;
+        QString ferma;
+        QStringList attesi;
+        bool completo;
+    };
+    const Caso casi[] = {
+        {"settings that open", {}, {"connessione", "database"}, true},
+        {"a connection that does not open writes nothing", "connessione", {"connessione"}, false},
+        {"settings that cannot be written", "database", {"connessione", "database"}, false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        PassiFinti passi;
+        passi.admin = false; // nobody has logged in yet
+        passi.ferma = c.ferma;
+        const RisultatoSalvataggio r = eseguiSalvataggioDatabase(passi);
+        EXPECT_EQ(passi.eseguiti, c.attesi);
+        EXPECT_EQ(r.completo, c.completo);
+    }
+}
+
 } // namespace
 } // namespace bn

@@ -4,12 +4,15 @@
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "db/ConnectionString.h"
+#include "register/ModelTable.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
+#include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QAbstractButton>
@@ -17,14 +20,17 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace bn::test {
 namespace {
@@ -165,6 +171,138 @@ TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
     EXPECT_EQ(gPortIPRDC, 9100);
 }
 
+// Model 25 (a serial Epson) on COM3, connected here: the save sets the
+// register values, then gives the main window's register the no-test flag,
+// the port and only then the model, whose driver prepares the port it was
+// given; section ECR is written after that.
+TEST_P(frmConfigTest, ModelTwentyFiveOnCom3IsAppliedInOrder) {
+    FakeSerialControl porta;
+    RegisterHostSemplice conPorta(&porta);
+    impostaRegisterHost(&conPorta);
+    QStringList creazioni; // what the front and the settings held as the driver was made
+    RegistraDriver(25, [&] {
+        creazioni << QStringLiteral("porta %1, ECR MODEL \"%2\"")
+                         .arg(conPorta.reg()->ComPort())
+                         .arg(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed());
+        return std::make_unique<FakeDriver>();
+    });
+    const bool noTest = gNoTestRDC;
+    gNoTestRDC = true;
+    gLogRDC = false;
+    {
+        frmConfig f;
+        trova<QRadioButton>(f, "opRegistratore_1")->setChecked(true);
+        f.lstCom->addItem("COM3", 3); // the computer's third serial port
+        f.lstCom->setCurrentIndex(f.lstCom->count() - 1);
+        f.lstModelli->setCurrentIndex(f.lstModelli->findText("Epson FP 90 / 260"));
+        EXPECT_TRUE(f.lstCom->isVisibleTo(&f));
+        EXPECT_TRUE(f.salva());
+    }
+    EXPECT_EQ(creazioni, QStringList{"porta 3, ECR MODEL \"\""});
+    EXPECT_EQ(porta.passi, (QStringList{"CommPort=3", "Settings=9600,N,8,1", "Handshaking=2", "open",
+                                        "RThreshold=0"}));
+    auto* driver = dynamic_cast<FakeDriver*>(conPorta.reg()->driver());
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->chiamate, QStringList{"VerificaRegistratoreConnesso()"});
+    EXPECT_TRUE(driver->fNoTest); // the flag reached the front before the model
+    EXPECT_EQ(conPorta.reg()->ModelloRegistratore(), 25);
+    EXPECT_EQ(gModelloRDC, 25);
+    EXPECT_EQ(gPortaRDC, 3);
+    EXPECT_TRUE(gConnessoRDC && gLogRDC);
+    for (const auto& [chiave, valore] : {std::pair{"MODEL", "25"}, std::pair{"COMPORT", "3"},
+                                         std::pair{"LOG", "Y"}, std::pair{"CONNECTED", "Y"},
+                                         std::pair{"NOTEST", "Y"}})
+        EXPECT_EQ(GetSetting("BANCONOVA", "ECR", chiave, "").trimmed(), valore) << chiave;
+    RegistraDriver(25, {});
+    impostaRegisterHost(host.get());
+    gNoTestRDC = noTest;
+}
+
+// Models 4 and 18 have drivers but are not in the list: the list opens
+// without a model, and a save connected here leaves the register and
+// section ECR as they were while the groups after it are written.
+TEST_P(frmConfigTest, AStoredModelTheListLacksStaysAsStored) {
+    write(cfg::RDC::Stato, "1");
+    for (const int modello : {4, 18}) {
+        SCOPED_TRACE(modello);
+        gModelloRDC = static_cast<int16_t>(modello);
+        gPortaRDC = 3;
+        SaveSetting("BANCONOVA", "ECR", "MODEL", QString::number(modello));
+        frmConfig f;
+        EXPECT_TRUE(trova<QRadioButton>(f, "opRegistratore_1")->isChecked());
+        EXPECT_EQ(f.lstModelli->currentIndex(), -1);
+        f.txRagSoc->setText(QStringLiteral("Negozio %1").arg(modello));
+        EXPECT_TRUE(f.salva());
+        EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), QString::number(modello));
+        EXPECT_EQ(gModelloRDC, modello);
+        EXPECT_EQ(host->reg()->driver(), nullptr);
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  QStringLiteral("Negozio %1").arg(modello));
+    }
+}
+
+// A save writes into banconova.ini only the keys it owns; every other byte
+// of the file (remarks, unknown lines and sections, blanks around other
+// keys, the order, Windows-1252 characters) stays as other programs left it.
+TEST_P(frmConfigTest, TheMainIniFileKeepsEveryByteButTheKeysTheSaveWrites) {
+    const QByteArray prima = "; impostazioni del negozio\r\n"
+                             "[CONFIG]\r\n"
+                             "LANGUAGE = ITALIANO\r\n"
+                             "SIMBOLOVALUTA=\x80\r\n"
+                             "TipoNumeratoreFatture = 0\r\n"
+                             "FORMATOVALUTA=#,##0.00\r\n"
+                             "\r\n"
+                             "[Monopoli]\r\n"
+                             "attivato=0\r\n"
+                             "REP3=1\r\n"
+                             "; reparti dei tabacchi\r\n"
+                             "\r\n"
+                             "[PARAMETRI]\r\n"
+                             "RT=1\r\n"
+                             "una riga senza uguale\r\n";
+    const QByteArray dopo = "; impostazioni del negozio\r\n"
+                            "[CONFIG]\r\n"
+                            "LANGUAGE = ITALIANO\r\n"
+                            "SIMBOLOVALUTA=\x80\r\n"
+                            "TipoNumeratoreFatture=2\r\n"
+                            "FORMATOVALUTA=#,##0.00\r\n"
+                            "\r\n"
+                            "[Monopoli]\r\n"
+                            "attivato=1\r\n"
+                            "REP3=0\r\n"
+                            "; reparti dei tabacchi\r\n"
+                            "REP0=1\r\n"
+                            "REP1=0\r\n"
+                            "REP2=0\r\n"
+                            "REP4=0\r\n"
+                            "REP5=0\r\n"
+                            "REP6=0\r\n"
+                            "REP7=0\r\n"
+                            "\r\n"
+                            "[PARAMETRI]\r\n"
+                            "RT=1\r\n"
+                            "una riga senza uguale\r\n";
+    const auto scrivi = [](const QByteArray& testo) {
+        QFile ini(gIniFile);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(testo);
+    };
+    const auto leggi = [] {
+        QFile ini(gIniFile);
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    };
+    gMonopoliRep = {};
+    scrivi(prima);
+    frmConfig f;
+    f.ckMonopoli->setChecked(true);
+    f.cbTipoNumerazione->setCurrentIndex(2);
+    trova<QCheckBox>(f, "ckMonopolio_0")->setChecked(true);
+    trova<QComboBox>(f, "cbTotali_6")->setCurrentIndex(5);
+    ASSERT_TRUE(f.salva());
+    EXPECT_EQ(leggi(), dopo);
+    EXPECT_TRUE(gMonopoli && gMonopoliRep[0] && !gMonopoliRep[3]);
+}
+
 TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
     frmConfig f;
     auto* ricevute = trova<QCheckBox>(f, "ckRicevuteFiscali");
@@ -181,47 +319,88 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
               "Dopo modo 2");
 }
 
-// Every page fits an 800x600 screen, each control and caption whole; a
-// larger screen gives the pages more room. BN_SCREENSHOTS_DIR keeps a
-// picture of each page for a person to look at.
+// Every page, every panel of the general page and every state of its two
+// frames lies whole in the area an 800x600 screen leaves under the main
+// window's toolbar, each caption whole in its control, with nothing to
+// scroll; so does the database-only view. A larger screen gives the pages
+// more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
+// look at.
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     ImpostaPalette();
-    frmConfig f;
-    f.resize(800, 560); // the screen less the main window's toolbar
-    f.show();
-    QCoreApplication::processEvents();
-    EXPECT_LE(f.width(), 800);
-    EXPECT_LE(f.height(), 560);
-
+    const bool ristorazione = gRistorazione;
+    gRistorazione = true; // the restaurant printers' key shows too
     const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
-    for (int pagina = 0; pagina < f.TabStrip->count(); ++pagina) {
-        f.TabStrip->setCurrentIndex(pagina);
-        if (f.TabStrip->currentWidget() == f.picTastiRapidi) f.aggiungiTasto(); // the key panel shown
-        const int pannelli = pagina == 0 ? 4 : 1;
-        for (int pannello = 0; pannello < pannelli; ++pannello) {
-            if (pagina == 0) f.mostraPannello(pannello);
-            QCoreApplication::processEvents();
-            for (QWidget* w : f.findChildren<QWidget*>()) {
-                if (!w->isVisible() || w->objectName().isEmpty()) continue;
-                // Within the window's width; the general page scrolls down.
-                const QRect r(w->mapTo(&f, QPoint(0, 0)), w->size());
-                EXPECT_TRUE(r.left() >= 0 && r.right() < f.width())
-                    << w->objectName().toStdString() << " on page " << pagina;
-                if (auto* c = qobject_cast<QAbstractButton*>(w); c && !c->text().isEmpty()) {
-                    EXPECT_LE(c->fontMetrics().horizontalAdvance(c->text()), c->width())
-                        << c->objectName().toStdString();
-                }
-            }
-            if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
-                f.grab().save(cartella + QStringLiteral("/config-%1-%2.png").arg(pagina).arg(pannello));
+    const auto guarda = [&](QWidget& area, frmConfig& f, const QString& vista) {
+        QCoreApplication::processEvents();
+        // The area must not have grown past the screen to hold the window.
+        const QRect schermo(area.frameGeometry().topLeft(),
+                            QSize(800, 600 - 56) + area.frameGeometry().size() - area.size());
+        const QStringList d = screenFitProblems(area, schermo);
+        EXPECT_TRUE(d.isEmpty()) << vista.toStdString() << ":\n  " << d.join("\n  ").toStdString();
+        if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
+            f.grab().save(cartella + "/config-" + vista + ".png");
+    };
+    // The area of the main window that holds the configuration: it would
+    // scroll a window that does not fit.
+    QWidget area;
+    area.setFixedSize(800, 600 - 56);
+    auto* l = new QVBoxLayout(&area);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* scorre = new QScrollArea;
+    scorre->setFrameShape(QFrame::NoFrame);
+    scorre->setWidgetResizable(true);
+    auto* f = new frmConfig;
+    scorre->setWidget(f);
+    l->addWidget(scorre);
+    area.show();
+
+    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson Intelligent IP (FP 81 II)"));
+    struct Stato {
+        const char* nome;
+        int db, registro;
+    };
+    const Stato stati[] = {{"sql-locale", 2, 1}, {"file-altra", 1, 2}};
+    for (const Stato& st : stati) {
+        f->opDB[static_cast<size_t>(st.db)]->setChecked(true);
+        trova<QRadioButton>(*f, ("opRegistratore_" + std::to_string(st.registro)).c_str())->setChecked(true);
+        f->mostraPagina("generali");
+        for (int pannello = 0; pannello < 4; ++pannello) {
+            f->mostraPannello(pannello);
+            guarda(area, *f, QStringLiteral("%1-pannello%2").arg(st.nome).arg(pannello));
         }
     }
-    const int larghezza = f.txRagSoc->width();
-    f.resize(1024, 768);
-    f.mostraPannello(1);
-    f.TabStrip->setCurrentIndex(0);
+    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson FP 90 / 260"));
+    trova<QRadioButton>(*f, "opRegistratore_1")->setChecked(true);
+    guarda(area, *f, "seriale");
+    for (const char* pagina : {"reparti", "totali", "tastirapidi", "pagine"}) {
+        f->mostraPagina(pagina);
+        if (f->TabStrip->currentWidget() == f->picTastiRapidi) f->aggiungiTasto(); // the key panel shown
+        guarda(area, *f, pagina);
+        if (f->TabStrip->currentWidget() == f->picTotali) {
+            EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() && f->txMaxTotale->isVisible());
+        }
+    }
+    {
+        QWidget solo;
+        solo.setFixedSize(800, 600 - 56);
+        auto* ls = new QVBoxLayout(&solo);
+        auto* v = new frmConfig;
+        ls->addWidget(v);
+        v->vistaSoloDatabase();
+        v->opDB[2]->setChecked(true);
+        solo.show();
+        guarda(solo, *v, "solo-database");
+        EXPECT_TRUE(v->cmdAnnulla->isVisible() && v->cmdSalva->isVisible());
+    }
+
+    f->mostraPagina("generali");
+    f->mostraPannello(1);
     QCoreApplication::processEvents();
-    EXPECT_GT(f.txRagSoc->width(), larghezza);
+    const int larghezza = f->txRagSoc->width();
+    area.setFixedSize(1024, 768);
+    QCoreApplication::processEvents();
+    EXPECT_GT(f->txRagSoc->width(), larghezza);
+    gRistorazione = ristorazione;
 }
 
 // Stored type 1 with the program folder in other letter case is "remote";
