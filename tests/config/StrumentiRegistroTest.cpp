@@ -1,0 +1,142 @@
+#include "config/StrumentiConfig.h"
+#include "config/frmConfig.h"
+#include "core/SettingsStore.h"
+#include "register/ReceiptDispatcher.h"
+#include "register/RegCassa.h"
+#include "register/RegisterConfig.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
+#include "shell/AreaRights.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+TEST(RigheIntestazione, LinesFollowTheStoreData) {
+    struct Caso {
+        QStringList campi; // brand, name, street, postcode, town, tel, fax, VAT
+        QStringList righe;
+    };
+    const Caso casi[] = {
+        {{"", "Rossi Srl", "Via Roma 1", "00100", "Roma", "06 123", "", "01234567890"},
+         {"Rossi Srl", "Via Roma 1", "00100 Roma", "tel.: 06 123", "P.IVA: 01234567890"}},
+        {{" Bio ", "", "", "", "Roma", "", "06 9", ""}, {"Bio", "Roma", "fax: 06 9"}},
+        {{"", "", "", "", "", "1", "2", ""}, {"tel.: 1 fax: 2"}},
+        {{"", "", "", "", "", "", "", ""}, {}},
+    };
+    for (const Caso& c : casi) {
+        const QStringList& v = c.campi;
+        EXPECT_EQ(righeIntestazione(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]), c.righe) << v.join('|');
+    }
+}
+
+class StrumentiRegistroTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        QDir(settingsFolder()).removeRecursively();
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
+        gConnectionString = tdb().connectionString();
+        m_admin = gOpAdmin;
+        gOpAdmin = true;
+        host = std::make_unique<RegisterHostSemplice>(nullptr);
+        impostaRegisterHost(host.get());
+        gNumeroRDC = 1;
+        tempiScambio().pausaApertura = 1;
+        installaStrumentiConfig();
+    }
+    void TearDown() override {
+        impostaStrumentoConfig({});
+        impostaRegisterHost(nullptr);
+        host.reset();
+        gOpAdmin = m_admin;
+        tempiScambio() = TempiScambio();
+        ServicesTest::TearDown();
+        QDir(settingsFolder()).removeRecursively();
+    }
+    void modo(int stato) { SaveSetting("Banconova", "RDC", "Stato", QString::number(stato)); }
+    void datiNegozio(frmConfig& f) {
+        f.txRagSoc->setText("Rossi Srl");
+        f.txIndirizzo->setText("Via Roma 1");
+        f.txCAP->setText("00100");
+        f.txCitta->setText("Roma");
+        f.txTel->setText("06 123");
+        f.txPIVA->setText("01234567890");
+        f.txRigaMarchio->clear();
+        f.txFax->clear();
+    }
+    void scegliModello(frmConfig& f, int numero) {
+        f.lstModelli->setCurrentIndex(f.lstModelli->findData(numero));
+    }
+
+    std::unique_ptr<RegisterHostSemplice> host;
+    bool m_admin = false;
+};
+
+TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {
+    frmConfig f;
+    datiNegozio(f);
+    // the register driven in-process: the simulated register gets the lines
+    modo(1);
+    scegliModello(f, 0);
+    msgs.answerAll(1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Il registratore risulta correttamente connesso"));
+    auto* demo = dynamic_cast<DEMO*>(host->reg()->driver());
+    ASSERT_NE(demo, nullptr);
+    demo->AzzeraRicevute();
+    eseguiStrumento(f, "cmdConfReg");
+    QStringList intestazione = demo->RicevuteTesto();
+    intestazione.removeAll("VerificaRegistratoreConnesso()");
+    EXPECT_EQ(intestazione,
+              (QStringList{"InviaIntestazione([Rossi Srl])", "InviaIntestazione([Via Roma 1])",
+                           "InviaIntestazione([00100 Roma])", "InviaIntestazione([tel.: 06 123])",
+                           "InviaIntestazione([P.IVA: 01234567890])"}));
+
+    // the exchange file of the register program
+    modo(2);
+    eseguiStrumento(f, "cmdConfReg");
+    QFile scambio(gDataPath + "SCONTR1.TXT");
+    ASSERT_TRUE(scambio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(scambio.readAll(),
+              QByteArray("I\r\nRossi Srl\r\nVia Roma 1\r\n00100 Roma\r\ntel.: 06 123\r\nP.IVA: "
+                         "01234567890\r\n"));
+}
+
+TEST_P(StrumentiRegistroTest, APendingReceiptAnsweredNoSendsNothing) {
+    frmConfig f;
+    datiNegozio(f);
+    modo(2);
+    QFile pendente(gDataPath + "SCONTR1.TXT");
+    ASSERT_TRUE(pendente.open(QIODevice::WriteOnly));
+    pendente.write("V\r\n");
+    pendente.close();
+    msgs.expect("presente uno scontrino ancora non emesso", 7)
+        .expect("Impossibile inviare dati di configurazione", 1);
+    eseguiStrumento(f, "cmdConfReg");
+    ASSERT_TRUE(pendente.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pendente.readAll(), QByteArray("V\r\n"));
+}
+
+TEST_P(StrumentiRegistroTest, ATestWithoutAModelChangesNothing) {
+    frmConfig f;
+    f.lstModelli->setCurrentIndex(-1);
+    RegCassa* prima = host->reg();
+    const int16_t porta = gPortaRDC;
+    msgs.expect("Errore di connessione", 1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_EQ(host->reg(), prima);
+    EXPECT_EQ(gPortaRDC, porta);
+}
+
+BN_ON_BOTH_ENGINES(StrumentiRegistroTest);
+
+} // namespace
+} // namespace bn::test
