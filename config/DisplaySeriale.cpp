@@ -100,10 +100,4 @@ QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
            QLatin1Char(' ') + t.rightJustified(spazioTotale, QLatin1Char(' '));
 }
 
-QString rigaDisplayPagamento(const QString& pagato, const QString& resto) {
-    const QString p = QStringLiteral("P:") + pagato, r = QStringLiteral("R:") + resto;
-    if (p.size() + r.size() >= 20) return QString();
-    return p + QString(20 - p.size() - r.size(), QLatin1Char(' ')) + r;
-}
-
 } // namespace bn

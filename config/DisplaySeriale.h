@@ -37,11 +37,9 @@ bool DisplayEscPos(const QString& Line1, const QString& Line2);
 // The bytes DisplayEscPos sends.
 QByteArray byteDisplay(const QString& Line1, const QString& Line2);
 
-// The lines the sales screen shows: a row (its description cut or padded to
+// A row as the sales screen shows it: its description cut or padded to
 // fit, one blank, the total right-aligned in 8 columns; a wider total keeps
-// all its figures and takes the room from the description), the subtotal,
-// the total after the sale and what was paid and given back.
+// all its figures and takes the room from the description.
 QString rigaDisplayArticolo(const QString& descrizione, const QString& totale);
-QString rigaDisplayPagamento(const QString& pagato, const QString& resto);
 
 } // namespace bn

@@ -212,6 +212,9 @@ frmStampantiRistorazione::frmStampantiRistorazione(QWidget* parent)
     l->addWidget(LV, 1);
     l->addWidget(picDati);
     l->addLayout(tasti);
+    // Each caption on one line, measured with the key's own font.
+    for (stMultiButton* b : findChildren<stMultiButton*>())
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 20);
 
     if (!db::ApriConnessione(*m_conn, gConnectionString, false)) {
         for (QWidget* w : findChildren<QWidget*>())

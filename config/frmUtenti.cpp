@@ -132,6 +132,9 @@ frmUtenti::frmUtenti(QWidget* parent) : QDialog(parent), m_conn(std::make_unique
 
     ImpostaStileForm(*this);
     opTipo[0]->setChecked(true);
+    // Each caption on one line, measured with the key's own font.
+    for (stMultiButton* b : findChildren<stMultiButton*>())
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 20);
     coloraRuoli();
 
     bool aperta = db::ApriConnessione(*m_conn, gConnectionString, false);

@@ -77,8 +77,6 @@ TEST_F(DisplaySerialeTest, ARowLineKeepsEveryFigureOfItsTotal) {
         EXPECT_EQ(r, c.riga) << c.totale;
         EXPECT_EQ(r.size(), 20);
     }
-    EXPECT_EQ(rigaDisplayPagamento("10,00", "8,00"), "P:10,00       R:8,00");
-    EXPECT_EQ(rigaDisplayPagamento("1.000.000,00", "999.990,00"), "");
 }
 
 TEST_F(DisplaySerialeTest, ThePanelsReadDefaultsAndWriteOnlyTheirSection) {

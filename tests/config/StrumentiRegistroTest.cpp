@@ -1,13 +1,8 @@
-#include "config/StrumentiConfig.h"
-#include "config/frmConfig.h"
-#include "core/SettingsStore.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
-#include "register/RegisterHost.h"
 #include "register/drivers/demo/DEMO.h"
-#include "shell/AreaRights.h"
-#include "tests/support/ServicesFixture.h"
+#include "tests/config/StrumentiFixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -36,30 +31,16 @@ TEST(RigheIntestazione, LinesFollowTheStoreData) {
     }
 }
 
-class StrumentiRegistroTest : public ServicesTest {
+class StrumentiRegistroTest : public StrumentiTest {
 protected:
     void SetUp() override {
-        QDir(settingsFolder()).removeRecursively();
-        ServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
-        gConnectionString = tdb().connectionString();
-        m_admin = gOpAdmin;
-        gOpAdmin = true;
-        host = std::make_unique<RegisterHostSemplice>(nullptr);
-        impostaRegisterHost(host.get());
+        StrumentiTest::SetUp();
         gNumeroRDC = 1;
         tempiScambio().pausaApertura = 1;
-        installaStrumentiConfig();
     }
     void TearDown() override {
-        impostaStrumentoConfig({});
-        impostaRegisterHost(nullptr);
-        host.reset();
-        gOpAdmin = m_admin;
         tempiScambio() = TempiScambio();
-        ServicesTest::TearDown();
-        QDir(settingsFolder()).removeRecursively();
+        StrumentiTest::TearDown();
     }
     void modo(int stato) { SaveSetting("Banconova", "RDC", "Stato", QString::number(stato)); }
     void datiNegozio(frmConfig& f) {
@@ -75,9 +56,6 @@ protected:
     void scegliModello(frmConfig& f, int numero) {
         f.lstModelli->setCurrentIndex(f.lstModelli->findData(numero));
     }
-
-    std::unique_ptr<RegisterHostSemplice> host;
-    bool m_admin = false;
 };
 
 TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {

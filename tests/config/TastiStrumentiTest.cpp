@@ -1,9 +1,4 @@
-#include "config/StrumentiConfig.h"
-#include "config/frmConfig.h"
-#include "core/SettingsStore.h"
-#include "register/RegisterHost.h"
-#include "shell/AreaRights.h"
-#include "tests/support/ServicesFixture.h"
+#include "tests/config/StrumentiFixture.h"
 #include "widgets/stMultiButton.h"
 
 #include <QComboBox>
@@ -18,39 +13,24 @@
 namespace bn::test {
 namespace {
 
-class TastiStrumentiTest : public ServicesTest {
+class TastiStrumentiTest : public StrumentiTest {
 protected:
     void SetUp() override {
-        QDir(settingsFolder()).removeRecursively();
-        ServicesTest::SetUp();
+        StrumentiTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, 'Bottega')", {kNegozio});
         exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES (2, "
              "'PANE', 1, "
              "4, 1)");
         articolo(
             {.codice = "PANE1", .barcode = "8001234000011", .descrizione = "Pane comune", .prezzo = 2.5});
         exec("UPDATE ARTICOLI SET AR_REPARTO=2, AR_DESBREVE='PANINO' WHERE AR_CODICE='PANE1'");
-        gConnectionString = tdb().connectionString();
-        gFormatoValuta = QStringLiteral("#,##0.00");
-        m_admin = gOpAdmin;
-        gOpAdmin = true;
-        host = std::make_unique<RegisterHostSemplice>(nullptr);
-        impostaRegisterHost(host.get());
-        installaStrumentiConfig();
         QDir().mkpath(gDataPath + "immagini");
         fuori = tdb().folder().chopped(1) + "_fuori";
         QDir().mkpath(fuori);
     }
     void TearDown() override {
-        finestreStrumenti().scegliFile = {};
-        impostaStrumentoConfig({});
-        impostaRegisterHost(nullptr);
-        host.reset();
-        gOpAdmin = m_admin;
         QDir(fuori).removeRecursively();
-        ServicesTest::TearDown();
-        QDir(settingsFolder()).removeRecursively();
+        StrumentiTest::TearDown();
     }
     static void immagine(const QString& percorso, Qt::GlobalColor colore) {
         QImage i(4, 4, QImage::Format_RGB32);
@@ -72,8 +52,6 @@ protected:
         emit b->Click();
     }
 
-    std::unique_ptr<RegisterHostSemplice> host;
-    bool m_admin = false;
     QString fuori;
 };
 
