@@ -101,10 +101,15 @@ void testConnessione(frmConfig& f) {
     if (f.lstCom->currentIndex() >= 0) gPortaRDC = static_cast<int16_t>(f.lstCom->currentData().toInt());
     RegCassa& reg = registerHost()->nuovoReg();
     if (f.lstCom->currentIndex() >= 0) reg.setComPort(static_cast<int16_t>(f.lstCom->currentData().toInt()));
-    reg.setModelloRegistratore(f.lstModelli->currentData().toInt());
-    avviso(Traduci(reg.VerificaRegistratoreConnesso() == 0
-                       ? QStringLiteral("Il registratore risulta correttamente connesso")
-                       : QStringLiteral("Errore di connessione")));
+    // A driver that cannot reach its port is a register that does not answer.
+    bool connesso = false;
+    try {
+        reg.setModelloRegistratore(f.lstModelli->currentData().toInt());
+        connesso = reg.VerificaRegistratoreConnesso() == 0;
+    } catch (const RuntimeError&) {
+    }
+    avviso(Traduci(connesso ? QStringLiteral("Il registratore risulta correttamente connesso")
+                            : QStringLiteral("Errore di connessione")));
 }
 
 void aperturaCassetto(frmConfig& f) {
@@ -113,8 +118,12 @@ void aperturaCassetto(frmConfig& f) {
     if (!reg) return;
     if (f.lstCom->currentIndex() >= 0) reg->setComPort(static_cast<int16_t>(f.lstCom->currentData().toInt()));
     if (f.lstModelli->currentIndex() < 0) return;
-    reg->setModelloRegistratore(f.lstModelli->currentData().toInt());
-    reg->InviaAperturaCassetto();
+    // The drawer reports nothing, a driver's failure neither.
+    try {
+        reg->setModelloRegistratore(f.lstModelli->currentData().toInt());
+        reg->InviaAperturaCassetto();
+    } catch (const RuntimeError&) {
+    }
 }
 
 // Waits up to 3 seconds for the exchange to be free, asking again each

@@ -3,10 +3,12 @@
 #include "register/RegisterConfig.h"
 #include "register/drivers/demo/DEMO.h"
 #include "tests/config/StrumentiFixture.h"
+#include "widgets/stMultiButton.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTreeWidget>
 
@@ -86,6 +88,42 @@ TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {
     EXPECT_EQ(scambio.readAll(),
               QByteArray("I\r\nRossi Srl\r\nVia Roma 1\r\n00100 Roma\r\ntel.: 06 123\r\nP.IVA: "
                          "01234567890\r\n"));
+}
+
+TEST_P(StrumentiRegistroTest, EachModelShowsItsConnectionAndTheTestAnswersBothWays) {
+    frmConfig f;
+    struct Caso {
+        int modello;
+        bool porte, indirizzo, etichetta;
+        const char* didascalia;
+    };
+    for (const Caso& c :
+         {Caso{41, false, true, true, "Indirizzo IP/n.porta:"}, Caso{31, false, false, false, ""},
+          Caso{2, true, false, true, "Porta seriale al quale è connesso"}}) {
+        f.cmdSalva->setEnabled(false);
+        scegliModello(f, c.modello);
+        EXPECT_EQ(!f.lstCom->isHidden(), c.porte) << c.modello;
+        EXPECT_EQ(!f.txIP->isHidden(), c.indirizzo) << c.modello;
+        EXPECT_EQ(!f.txPort->isHidden(), c.indirizzo) << c.modello;
+        EXPECT_EQ(!f.lblPorta->isHidden(), c.etichetta) << c.modello;
+        if (c.etichetta) {
+            EXPECT_EQ(f.lblPorta->text(), QString::fromUtf8(c.didascalia));
+        }
+        EXPECT_TRUE(f.cmdSalva->isEnabled()) << c.modello;
+    }
+    // a serial register on no port does not answer; the simulated one does
+    modo(1);
+    f.lstCom->setCurrentIndex(-1);
+    const int16_t porta = gPortaRDC;
+    msgs.expect("Errore di connessione", 1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 2);
+    EXPECT_EQ(host->reg()->ComPort(), 0);
+    EXPECT_EQ(gPortaRDC, porta);
+    scegliModello(f, 0);
+    msgs.expect("Registratore simulato", 1).expect("Il registratore risulta correttamente connesso", 1);
+    eseguiStrumento(f, "cmdCTest");
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
 }
 
 TEST_P(StrumentiRegistroTest, APendingReceiptAnsweredNoSendsNothing) {
