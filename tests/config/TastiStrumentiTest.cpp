@@ -146,7 +146,12 @@ TEST_P(TastiStrumentiTest, ADeletionAloneReachesTheSave) {
     msgs.answerAll(1);
     frmConfig f;
     ASSERT_EQ(f.LVTasti->topLevelItemCount(), 2);
+    // a key loaded and saved, then loaded again: nothing changed until the
+    // deletion
     f.selezionaTasto(0);
+    ASSERT_TRUE(f.salva());
+    f.selezionaTasto(0);
+    ASSERT_FALSE(f.segni.tasti);
     f.eliminaTasto();
     EXPECT_TRUE(f.segni.tasti);
     ASSERT_TRUE(f.salva());
