@@ -92,12 +92,4 @@ bool DisplayEscPos(const QString& Line1, const QString& Line2) {
     return invia(byteDisplay(Line1, Line2));
 }
 
-QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
-    const QString t = totale.trimmed();
-    const int spazioTotale = std::max<int>(8, static_cast<int>(t.size()));
-    const int spazioDescrizione = std::max(0, 20 - 1 - spazioTotale);
-    return descrizione.left(spazioDescrizione).leftJustified(spazioDescrizione, QLatin1Char(' ')) +
-           QLatin1Char(' ') + t.rightJustified(spazioTotale, QLatin1Char(' '));
-}
-
 } // namespace bn

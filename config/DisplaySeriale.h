@@ -37,9 +37,4 @@ bool DisplayEscPos(const QString& Line1, const QString& Line2);
 // The bytes DisplayEscPos sends.
 QByteArray byteDisplay(const QString& Line1, const QString& Line2);
 
-// A row as the sales screen shows it: its description cut or padded to
-// fit, one blank, the total right-aligned in 8 columns; a wider total keeps
-// all its figures and takes the room from the description.
-QString rigaDisplayArticolo(const QString& descrizione, const QString& totale);
-
 } // namespace bn

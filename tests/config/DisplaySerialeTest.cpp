@@ -60,25 +60,6 @@ TEST_F(DisplaySerialeTest, TheDisplayReceivesExactlyItsCommandsAndLines) {
     EXPECT_EQ(leggi(display, 40), atteso);
 }
 
-TEST_F(DisplaySerialeTest, ARowLineKeepsEveryFigureOfItsTotal) {
-    struct Caso {
-        const char* descrizione;
-        const char* totale;
-        const char* riga;
-    };
-    const Caso casi[] = {
-        {"PANE", "1,50", "PANE            1,50"},
-        {"PASTA DI SEMOLA 500G", "12,00", "PASTA DI SE    12,00"},
-        {"PASTA DI SEMOLA 500G", "12.345,50", "PASTA DI S 12.345,50"},
-        {"", "0,00", "                0,00"},
-    };
-    for (const Caso& c : casi) {
-        const QString r = rigaDisplayArticolo(c.descrizione, c.totale);
-        EXPECT_EQ(r, c.riga) << c.totale;
-        EXPECT_EQ(r.size(), 20);
-    }
-}
-
 TEST_F(DisplaySerialeTest, ThePanelsReadDefaultsAndWriteOnlyTheirSection) {
     {
         frmDisplay d;
