@@ -10,6 +10,7 @@
 #include "shell/ShellWidgets.h"
 #include "widgets/stMultiButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +40,9 @@ ServiziAggiornamento& serviziAggiornamento() {
         [](const QString& programma, const QStringList& argomenti) {
             return QProcess::startDetached(programma, argomenti);
         },
-        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); },
+        // Closing the windows closes the main one, whose closing releases
+        // the table locks and makes the emergency copy before the exit.
+        [] { QMetaObject::invokeMethod(qApp, &QApplication::closeAllWindows, Qt::QueuedConnection); },
         {}};
     return s;
 }
