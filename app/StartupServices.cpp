@@ -1,7 +1,14 @@
 #include "app/StartupServices.h"
 
 #include "app/StartupSteps.h"
+#include "config/DisplaySeriale.h"
+#include "config/StrumentiConfig.h"
 #include "config/frmConfig.h"
+#include "config/frmUpdate.h"
+#include "documents/frmStampaMemoriaFiscale.h"
+#include "masterdata/articles/frmCercaArticoli.h"
+#include "masterdata/customers/frmBuoniPasto.h"
+#include <QEventLoop>
 #include "core/StartupSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "components/zurilink/PanelRules.h"
@@ -92,10 +99,13 @@ ServiziAvvio serviziDelProgramma() {
         if (fe::InstallaTabelleFE(gDataPath))
             fe::CaricaTabelleFE();
     };
-    s.initDisplay = &InitDisplaySeriale;
+    s.initDisplay = [] { return InitDisplay(); };
     // No update service is configured for this installation.
     s.aggiornamentoDisponibile = [](const RichiestaAggiornamento&) { return false; };
-    s.mostraAggiornamento = [] {};
+    s.mostraAggiornamento = [] {
+        frmUpdate f;
+        f.ShowUpdate();
+    };
     // The configuration's database-only view, a window of its own.
     s.configuraDatabase = [](QWidget*) {
         frmConfig f;
@@ -167,6 +177,30 @@ void registraAreeDelProgramma() {
                                    const QString& def) { return GetSetting(app, section, key, def); },
                                 &SaveSetting});
     serviziDopoSalvataggio().displaySeriale = [](const QString& a, const QString& b) { DisplayEscPos(a, b); };
+    installaStrumentiConfig();
+    FinestreStrumenti strumenti;
+    strumenti.buoniPasto = [](QWidget* owner) {
+        frmBuoniPasto buoni(owner);
+        buoni.exec();
+    };
+    strumenti.memoriaFiscale = [](QWidget* owner) {
+        auto* stampe = new frmStampaMemoriaFiscale;
+        stampe->setAttribute(Qt::WA_DeleteOnClose);
+        stampe->setWindowFlags(Qt::Dialog);
+        stampe->setWindowModality(Qt::ApplicationModal);
+        if (owner) stampe->move(owner->geometry().center() - stampe->rect().center());
+        QEventLoop attesa;
+        QObject::connect(stampe, &QObject::destroyed, &attesa, &QEventLoop::quit);
+        stampe->show();
+        attesa.exec();
+    };
+    strumenti.scegliArticolo = [](QWidget*) {
+        frmCercaArticoli& picker = frmCercaArticoli::istanza();
+        picker.setResult(QString());
+        picker.exec();
+        return picker.result();
+    };
+    impostaFinestreStrumenti(std::move(strumenti));
     // The save of an invoice or credit note decides and fills the e-invoice
     // header, and takes the destination code back for its number series.
     fe::installaFinestreFE();
@@ -243,45 +277,6 @@ void registraAreeDelProgramma() {
                 if (p->Key == sigla) return true;
         return false;
     };
-}
-
-bool DisplayEscPos(const QString& riga1, const QString& riga2) {
-    try {
-        auto chiave = [](const char* key, const char* def) {
-            return read(cfg::user("SERDISPLAY", key, def));
-        };
-        QtSerialControl porta;
-        porta.setCommPort(static_cast<int16_t>(ruleWhole(chiave("port", "1"))));
-        porta.setSettings(chiave("Speed", "9600") + QLatin1Char(',') + chiave("Parity", "n") +
-                          QLatin1Char(',') + chiave("Bit", "8") + QLatin1Char(',') + chiave("Stop", "1"));
-        porta.setHandshaking(SerialControl::NoHandshaking);
-        porta.setPortOpen(true);
-        porta.Output(QByteArray(1, '\x0c') + QByteArray("\x1f\x24\x01\x01", 4) + toCp1252(riga1) +
-                     QByteArray("\x1f\x24\x01\x02", 4) + toCp1252(riga2));
-        porta.setPortOpen(false);
-        return true;
-    } catch (const RuntimeError&) {
-        return false;
-    }
-}
-
-bool InitDisplaySeriale() {
-    try {
-        auto chiave = [](const char* key, const char* def) {
-            return read(cfg::user("SERDISPLAY", key, def));
-        };
-        QtSerialControl porta;
-        porta.setCommPort(static_cast<int16_t>(ruleWhole(chiave("port", "1"))));
-        porta.setSettings(chiave("Speed", "9600") + QLatin1Char(',') + chiave("Parity", "n") +
-                          QLatin1Char(',') + chiave("Bit", "8") + QLatin1Char(',') + chiave("Stop", "1"));
-        porta.setHandshaking(SerialControl::NoHandshaking);
-        porta.setPortOpen(true);
-        porta.Output(QByteArray("\x1b\x40", 2));
-        porta.setPortOpen(false);
-        return true;
-    } catch (const RuntimeError&) {
-        return false;
-    }
 }
 
 } // namespace bn

@@ -95,14 +95,4 @@ void ripristinaServiziAvvio();
 // subsystem is not in the program opens as its empty window.
 void registraAreeDelProgramma();
 
-// The stand-in of the customer display's reset, as the display control
-// does it: SERDISPLAY/port, Speed, Parity, Bit and Stop open the port, the
-// printer-reset command ESC @ goes out, the port closes.
-bool InitDisplaySeriale();
-
-// The stand-in of the customer display's two lines (DisplayEscPos): the same
-// port; clear, then each line at its row (US $ 1 row). False on any error,
-// without a message.
-bool DisplayEscPos(const QString& riga1, const QString& riga2);
-
 } // namespace bn

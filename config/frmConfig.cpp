@@ -103,6 +103,24 @@ public:
     }
 };
 
+// Runs an action on a double click of its box.
+class DoppioClic : public QObject {
+public:
+    DoppioClic(QWidget* box, std::function<void()> azione) : QObject(box), m_azione(std::move(azione)) {
+        box->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            m_azione();
+            return true;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    std::function<void()> m_azione;
+};
+
 // The code at the end of a list item ("description", blanks, code).
 QString codiceVoce(const QComboBox* cb, int n) {
     if (cb->currentIndex() < 0) return QString();
@@ -1009,6 +1027,13 @@ QWidget* frmConfig::creaTasti() {
         connect(t, &QLineEdit::textChanged, this, [this] { segnaTasti(); });
     connect(txDesTasArt, &QLineEdit::textChanged, cmdKey, &stMultiButton::setCaption);
     connect(txImgPath, &QLineEdit::textChanged, this, [this] { cmdOKTasto->setEnabled(true); });
+    // The article look-up, the picker and the picture reset are tools too.
+    const auto strumentoCampo = [this](const QString& nome) {
+        if (strumento()) strumento()(*this, nome);
+    };
+    onFieldExit(txCodArt, [strumentoCampo] { strumentoCampo(QStringLiteral("txCodArt_LostFocus")); });
+    new DoppioClic(txCodArt, [strumentoCampo] { strumentoCampo(QStringLiteral("txCodArt_DblClick")); });
+    new DoppioClic(txImgPath, [strumentoCampo] { strumentoCampo(QStringLiteral("txImgPath_DblClick")); });
     connect(cbPagina, &QComboBox::currentIndexChanged, this, [this] { cmdOKTasto->setEnabled(true); });
 
     auto* g = new QGridLayout(picDatiArt);
@@ -1373,21 +1398,7 @@ void frmConfig::carica() {
         txComune->setText(d.sedeComune);
 
         // VAT codes, departments
-        if (db::ApriRecordset(rs, QStringLiteral("SELECT * FROM IVA ORDER BY IV_DESCRIZIONE"), *m_conn,
-                              db::cursortype::ForwardOnly, db::locktype::ReadOnly)) {
-            for (; !rs.eof(); rs.moveNext()) {
-                const QString testo = NzStr(rs.value(QStringLiteral("IV_DESCRIZIONE")), QString());
-                const int codice = Nz(rs.value(QStringLiteral("IV_CODICE"))).toInt();
-                const double aliquota = Nz(rs.value(QStringLiteral("IV_ALIQUOTA"))).toDouble();
-                for (QComboBox* cb : cbIva) {
-                    QSignalBlocker b(cb);
-                    cb->addItem(testo, codice);
-                    cb->setItemData(cb->count() - 1, aliquota, Qt::UserRole + 1);
-                    cb->setCurrentIndex(-1);
-                }
-            }
-            rs.close();
-        }
+        ricaricaIva();
         PaginaRepartiTotali p;
         leggiRepartiTotali(*m_conn, p);
         for (size_t i = 0; i < 8; ++i) {
@@ -1555,6 +1566,9 @@ void frmConfig::eliminaTasto() {
     QTreeWidgetItem* it = LVTasti->currentItem();
     if (!it) return;
     delete it;
+    // The save rewrites the keys only when they are marked changed.
+    segni.tasti = true;
+    cmdSalva->setEnabled(true);
     cmdOKTasto->setEnabled(false);
     picDatiArt->hide();
 }
@@ -1570,6 +1584,10 @@ bool frmConfig::confermaTasto() {
         return rifiuta("La descrizione del tasto è indispensabile", txDesTasArt);
     if (cbRepTasto->currentIndex() < 0) return rifiuta("E' indispensabile scegliere un reparto", cbRepTasto);
     if (cbPagina->currentIndex() < 0) return rifiuta("E' indispensabile scegliere una pagina", cbPagina);
+    // A stored name is a file of the folder "immagini", nowhere else.
+    const QString immagine = txImgPath->text().trimmed();
+    if (!immagine.isEmpty() && !fileImmagine(gDataPath, immagine))
+        return rifiuta("Nome del file immagine non valido", txImgPath);
     QTreeWidgetItem* it = LVTasti->currentItem();
     if (!it) {
         it = new QTreeWidgetItem(LVTasti);
@@ -1828,6 +1846,35 @@ bool frmConfig::eseguiSoloDatabase() {
 void frmConfig::closeEvent(QCloseEvent* e) {
     QWidget::closeEvent(e);
     if (m_attesa) m_attesa->quit();
+}
+
+// The VAT lists again from table IVA, each keeping the code it showed.
+void frmConfig::ricaricaIva() {
+    if (!m_conn || !m_conn->isOpen()) return;
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, QStringLiteral("SELECT * FROM IVA ORDER BY IV_DESCRIZIONE"), *m_conn,
+                           db::cursortype::ForwardOnly, db::locktype::ReadOnly))
+        return;
+    std::array<QVariant, 8> scelti;
+    for (size_t i = 0; i < cbIva.size(); ++i) {
+        scelti[i] = cbIva[i]->currentIndex() < 0 ? QVariant() : cbIva[i]->currentData();
+        QSignalBlocker b(cbIva[i]);
+        cbIva[i]->clear();
+    }
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString testo = NzStr(rs.value(QStringLiteral("IV_DESCRIZIONE")), QString());
+        const int codice = Nz(rs.value(QStringLiteral("IV_CODICE"))).toInt();
+        const double aliquota = Nz(rs.value(QStringLiteral("IV_ALIQUOTA"))).toDouble();
+        for (QComboBox* cb : cbIva) {
+            QSignalBlocker b(cb);
+            cb->addItem(testo, codice);
+            cb->setItemData(cb->count() - 1, aliquota, Qt::UserRole + 1);
+        }
+    }
+    for (size_t i = 0; i < cbIva.size(); ++i) {
+        QSignalBlocker b(cbIva[i]);
+        cbIva[i]->setCurrentIndex(scelti[i].isNull() ? -1 : cbIva[i]->findData(scelti[i]));
+    }
 }
 
 } // namespace bn

@@ -196,6 +196,10 @@ public:
     PaginaRepartiTotali datiRepartiTotali() const;
     std::vector<RigaTasto> datiTasti() const;
     std::array<PaginaTasti, 8> datiPagine() const;
+    // Refills the VAT lists (after the VAT table was edited).
+    void ricaricaIva();
+    // The dialog's connection, lent to its tools.
+    db::Connection* connessione() const { return m_conn.get(); }
     DatiDatabase datiDatabase() const;
 
     // The key editor.

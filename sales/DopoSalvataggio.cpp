@@ -107,6 +107,14 @@ QString rigaPagatoResto(const QString& pagato, const QString& resto) {
     return p + QString(20 - p.size() - r.size(), QLatin1Char(' ')) + r;
 }
 
+QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
+    const QString t = totale.trimmed();
+    const int spazioTotale = std::max<int>(8, static_cast<int>(t.size()));
+    const int spazioDescrizione = std::max(0, 20 - 1 - spazioTotale);
+    return descrizione.left(spazioDescrizione).leftJustified(spazioDescrizione, QLatin1Char(' ')) +
+           QLatin1Char(' ') + t.rightJustified(spazioTotale, QLatin1Char(' '));
+}
+
 void RilasciaTavolo(db::Connection& conn) {
     if (!gRistorazione || frmKeys.CurTable < 0) return;
     const bool libero =

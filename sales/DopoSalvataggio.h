@@ -41,6 +41,11 @@ public:
 // ending in column 20; empty when the two do not fit.
 QString rigaPagatoResto(const QString& pagato, const QString& resto);
 
+// The first line of the display after a row: its description cut or padded
+// to fit, one blank, the total right-aligned in 8 columns; a wider total
+// keeps every figure and takes the room from the description.
+QString rigaDisplayArticolo(const QString& descrizione, const QString& totale);
+
 // The stage after a stored sale: the electronic invoice of an invoice or
 // credit note, the serial customer display, the document prints of the kind,
 // the kitchen tickets, the restaurant table just paid, and the reset of the

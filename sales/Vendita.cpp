@@ -1,4 +1,5 @@
 #include "sales/Vendita.h"
+#include "sales/DopoSalvataggio.h"
 #include "sales/LimitiVendita.h"
 
 #include "core/CodiceFiscale.h"
@@ -343,12 +344,19 @@ bool Vendita::UpdateRow(int riga) {
         compensazione.pacchetto = true;
         compensazione.servizio = false;
     }
+    const QString suDisplay = r.desBreve.isEmpty() ? r.descrizione : r.desBreve;
+    const Currency totaleRiga = r.totale;
     inserisci(riga, std::move(r));
     if (compensa) m_righe.push_back(std::move(compensazione));
 
     if (!gModoRT) impostaReso(false);
     setModo(ModoVendita::Storno, false);
     Totalizza(false);
+    // The customer's pole display: the row and the sale so far.
+    if (gDisplaySeriale && serviziDopoSalvataggio().displaySeriale)
+        serviziDopoSalvataggio().displaySeriale(
+            rigaDisplayArticolo(suDisplay, Format(totaleRiga, gFormatoValuta)),
+            Traduci(QStringLiteral("SUBTOTALE")) + QStringLiteral(": ") + Format(m_totale, gFormatoValuta));
     return true;
 }
 

@@ -6,6 +6,10 @@
 #include "documents/frmCercaDocumenti.h"
 #include "documents/frmVediVendite.h"
 #include "app/StartupServices.h"
+#include "config/frmDisplay.h"
+#include "config/frmStampantiRistorazione.h"
+#include "config/frmUpdate.h"
+#include "config/frmUtenti.h"
 #include "components/avvisora/frmMsg.h"
 #include "components/tabulix/frmListVals.h"
 #include "config/frmConfig.h"
@@ -175,6 +179,19 @@ const std::vector<Finestra>& finestre() {
         sopra<frmAssortimento>("frmAssortimento"),
         sopra<frmBuoniSconto>("frmBuoniSconto"),
         sopra<frmBuoniPasto>("frmBuoniPasto"),
+        finestra<frmUtenti>("frmUtenti",
+                            [](frmMain& main) {
+                                const bool admin = gOpAdmin;
+                                gOpAdmin = true;
+                                auto w = std::make_unique<frmUtenti>(&main);
+                                gOpAdmin = admin;
+                                return w;
+                            }),
+        sopra<frmStampantiRistorazione>("frmStampantiRistorazione"),
+        sopra<frmDisplay>("frmDisplay"),
+        finestra<frmConfiguraESCPOS>("frmConfiguraESCPOS",
+                                     [](frmMain& main) { return std::make_unique<frmConfiguraESCPOS>("LABELS", &main); }),
+        sopra<frmUpdate>("frmUpdate"),
         sopra<frmCardList>("frmCardList"),
         sopra<frmSpostaCard>("frmSpostaCard"),
         sopra<frmGiacenze>("frmGiacenze"),

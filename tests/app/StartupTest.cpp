@@ -3,6 +3,7 @@
 // settings, the login's outcomes and the step texts of failures.
 #include "app/Main.h"
 #include "app/StartupServices.h"
+#include "config/DisplaySeriale.h"
 #include "einvoice/TabelleFE.h"
 #include "app/StartupSteps.h"
 #include "config/frmConfig.h"

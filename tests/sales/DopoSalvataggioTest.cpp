@@ -268,7 +268,28 @@ TEST_P(DopoSalvataggioTest, CustomerDisplayShowsTotalPaidAndChange) {
     digita("A1");
     paga("10");
     DopoSalvataggio(*vendita, QStringLiteral("V"), VenditaSalvata{77, false}, schermo);
-    EXPECT_EQ(stampe, QStringList{"TOTALE : 2,00/P:10,00       R:8,00"});
+    EXPECT_EQ(stampe, (QStringList{"Pasta di se     2,00/SUBTOTALE: 2,00", "TOTALE : 2,00/P:10,00       R:8,00"}));
+}
+
+// A row's line keeps every figure of its total: a wide total shortens the
+// description, never the amount.
+TEST_P(DopoSalvataggioTest, TheDisplaysRowLineKeepsTheWholeTotal) {
+    struct Caso {
+        const char* descrizione;
+        const char* totale;
+        const char* riga;
+    };
+    const Caso casi[] = {
+        {"PANE", "1,50", "PANE            1,50"},
+        {"PASTA DI SEMOLA 500G", "12,00", "PASTA DI SE    12,00"},
+        {"PASTA DI SEMOLA 500G", "12.345,50", "PASTA DI S 12.345,50"},
+        {"", "0,00", "                0,00"},
+    };
+    for (const Caso& c : casi) {
+        const QString r = rigaDisplayArticolo(c.descrizione, c.totale);
+        EXPECT_EQ(r, c.riga) << c.totale;
+        EXPECT_EQ(r.size(), 20);
+    }
 }
 
 } // namespace

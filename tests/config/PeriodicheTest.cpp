@@ -1,0 +1,217 @@
+#include "config/Periodiche.h"
+
+#include "base/RuntimeError.h"
+#include "core/DatabaseBackup.h"
+#include "db/TableLocks.h"
+#include "db/schema/NewDatabase.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QDir>
+
+namespace bn::test {
+namespace {
+
+const QDateTime kGiorno(QDate(2026, 3, 2), QTime(0, 0));
+
+// The locks are taken at once: nobody else holds them here.
+bool bloccaSubito(db::Connection& c, const QString& elenco) {
+    return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+}
+
+class PeriodicheTest : public ServicesTest {
+protected:
+    void documento(db::Connection& c, int id, const char* tipo, int numero,
+                   const QDateTime& giorno = kGiorno) {
+        c.execute(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_DATORA) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {kNegozio, id, QString::fromLatin1(tipo), numero, giorno, giorno.addSecs(3600)});
+    }
+    void riga(db::Connection& c, int id, int n) {
+        c.execute(
+            "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART) VALUES (?, ?, ?, 'PANE')",
+            {kNegozio, id, n});
+    }
+    void cassa(db::Connection& c, int id, const QVariant& ven, double importo, const char* docum) {
+        c.execute("INSERT INTO CASSA (CA_CODPV, CA_ID, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_DOCUM, "
+                  "CA_PAGATO, "
+                  "CA_ID_VEN) VALUES (?, ?, ?, 'E', 1, ?, ?, 1, ?)",
+                  {kNegozio, id, kGiorno.addSecs(7200), importo, QString::fromLatin1(docum), ven});
+    }
+
+    // A progressive backup made by the daily clean-up of a till's database
+    // holding documents 10 to 13 and their cash rows.
+    QString backup() {
+        TestDatabase sorgente(Engine::SQLite);
+        auto c = sorgente.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        const db::UpgradeResult u = db::schema::prepareDatabase(*c, ctx);
+        EXPECT_TRUE(u.ok) << u.errorText;
+        documento(*c, 10, "S", 7);
+        documento(*c, 11, "V", -1); // two suspended sales of one number and day
+        documento(*c, 12, "V", -1);
+        documento(*c, 13, "F", 3);
+        riga(*c, 10, 1);
+        riga(*c, 10, 2);
+        riga(*c, 11, 1);
+        riga(*c, 13, 1);
+        cassa(*c, 5, 10, 12.5, "S7");
+        cassa(*c, 6, 0, 3.25, "A");
+        cassa(*c, 7, QVariant(), 4.75, "B");
+        cassa(*c, 8, 13, 100.1, "F3");
+        const QString cartella = tdb().folder() + QStringLiteral("prg");
+        QDir().mkpath(cartella);
+        EXPECT_TRUE(PuliziaProgressiva(cartella, *c));
+        const QStringList f = QDir(cartella).entryList({QStringLiteral("ProgressivoBanconova*.prg")});
+        EXPECT_EQ(f.size(), 1);
+        return f.isEmpty() ? QString() : cartella + QLatin1Char('/') + f.first();
+    }
+
+    RisultatoPeriodica ricarica(const QString& file, const std::function<void()>& passo = {}) {
+        return ricaricaBackup(conn(), file, true, bloccaSubito, passo);
+    }
+    int locks() { return count("SELECT COUNT(*) FROM LOCKS"); }
+};
+
+TEST_P(PeriodicheTest, TheYearlyResetClearsSixCountersUnderTheirLock) {
+    exec("UPDATE NUMERATORI SET NUMFAT=5, NUMNOTCRE=6, NUMDDT=7, NUMRICFIS=8, NUMFATDIF=9, NUMFATTF=10, "
+         "NUMBUONORESO=11, NUMORDFOR=12, NUMORDCLI=13, NUMFATTPA=14, NUMSCO1=15");
+    const QString sql =
+        "SELECT NUMFAT, NUMNOTCRE, NUMDDT, NUMRICFIS, NUMFATDIF, NUMFATTF, NUMBUONORESO, NUMORDFOR, "
+        "NUMORDCLI, NUMFATTPA, NUMSCO1 FROM NUMERATORI";
+    const QStringList prima = rows(sql);
+    EXPECT_EQ(azzeraNumeratori(conn(), false, bloccaSubito).esito, EsitoPeriodica::NonAutorizzato);
+    EXPECT_EQ(azzeraNumeratori(conn(), true, [](db::Connection&, const QString&) { return false; }).esito,
+              EsitoPeriodica::Rinunciato);
+    EXPECT_EQ(rows(sql), prima);
+    QString bloccate;
+    ASSERT_TRUE(azzeraNumeratori(conn(), true, [&](db::Connection& c, const QString& e) {
+                    bloccate = e;
+                    return bloccaSubito(c, e);
+                }).ok());
+    EXPECT_EQ(bloccate, "NUMERATORI");
+    EXPECT_EQ(rows(sql), QStringList{"0|0|0|0|0|0|11|12|13|14|15"});
+    EXPECT_EQ(locks(), 0);
+}
+
+TEST_P(PeriodicheTest, AReloadShiftsTheBackupAboveTheLiveDocumentsAndKeepsTheLinks) {
+    const QString file = backup();
+    ASSERT_FALSE(file.isEmpty());
+    documento(conn(), 500, "S", 99, kGiorno.addDays(30));
+    documento(conn(), 400, "F", 3); // document 13, still here
+    // a column a later upgrade added: the backup lacks it
+    exec("ALTER TABLE MOVIMENTI_TESTATE ADD COLUMN TV_NUOVA INTEGER DEFAULT 7");
+
+    const RisultatoPeriodica r = ricarica(file);
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_EQ(r.documenti, 2); // 10 and 11; 12 finds 11, 13 is present
+    EXPECT_EQ(rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUOVA FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+              (QStringList{"400|F|3|7", "500|S|99|7", "510|S|7|7", "511|V|-1|7"}));
+    EXPECT_EQ(rows("SELECT RV_ID, RV_RIGA FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA"),
+              (QStringList{"510|1", "510|2", "511|1"}));
+    // cash: shifted by the live maximum (0: the live table is empty), linked
+    // to the document as added or found, 0 and Null kept.
+    EXPECT_EQ(rows("SELECT CA_ID, CA_ID_VEN, CA_DOCUM FROM CASSA ORDER BY CA_ID"),
+              (QStringList{"5|510|S7", "6|0|A", "7|<null>|B", "8|400|F3"}));
+    EXPECT_EQ(locks(), 0);
+
+    // again: nothing new
+    const RisultatoPeriodica di = ricarica(file);
+    ASSERT_TRUE(di.ok()) << di.messaggio;
+    EXPECT_EQ(di.documenti + di.righe + di.cassa, 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 4);
+
+    // a new sale afterwards gets a fresh id
+    const int64_t nuovo = conn().insertReturningId(
+        "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC) VALUES (?, 'S', 100)", "TV_ID",
+        {kNegozio});
+    EXPECT_GT(nuovo, 511);
+    const int64_t nuovaCassa = conn().insertReturningId(
+        "INSERT INTO CASSA (CA_CODPV, CA_TIPO, CA_IMPORTO) VALUES (?, 'E', 1)", "CA_ID", {kNegozio});
+    EXPECT_GT(nuovaCassa, 8);
+}
+
+TEST_P(PeriodicheTest, BackupIdsAboveTheLiveOnesAreKept) {
+    const QString file = backup();
+    ASSERT_FALSE(file.isEmpty());
+    for (bool vuota : {true, false}) {
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM CASSA");
+        // The server's identities start again too: ids they handed out
+        // count as taken.
+        if (!isSqlite()) {
+            exec("SELECT setval(pg_get_serial_sequence('movimenti_testate', 'tv_id'), 1, false)");
+            exec("SELECT setval(pg_get_serial_sequence('cassa', 'ca_id'), 1, false)");
+        }
+        if (!vuota) documento(conn(), 3, "S", 1);
+        const RisultatoPeriodica r = ricarica(file);
+        ASSERT_TRUE(r.ok()) << r.messaggio;
+        EXPECT_EQ(rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_ID>3 ORDER BY TV_ID"),
+                  (QStringList{"10", "11", "13"}))
+            << vuota;
+        EXPECT_EQ(rows("SELECT CA_ID, CA_ID_VEN FROM CASSA WHERE CA_ID=8"), QStringList{"8|13"});
+    }
+}
+
+TEST_P(PeriodicheTest, AFailureMidMergeLeavesNothingAndIsReported) {
+    const QString file = backup();
+    ASSERT_FALSE(file.isEmpty());
+    int passi = 0;
+    const RisultatoPeriodica r = ricarica(file, [&] {
+        if (++passi == 2) throw RuntimeError(5, QStringLiteral("interrotta"));
+    });
+    EXPECT_EQ(r.esito, EsitoPeriodica::Errore);
+    EXPECT_TRUE(r.messaggio.contains("interrotta")) << r.messaggio;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 0);
+    EXPECT_EQ(locks(), 0);
+
+    for (const QString& cattivo : {tdb().folder() + "manca.prg", tdb().folder() + "finto.prg"}) {
+        if (cattivo.endsWith("finto.prg")) {
+            QFile f(cattivo);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("non un database");
+        }
+        const RisultatoPeriodica e = ricarica(cattivo);
+        EXPECT_EQ(e.esito, EsitoPeriodica::Errore) << cattivo;
+        EXPECT_FALSE(e.messaggio.isEmpty());
+    }
+    EXPECT_EQ(ricaricaBackup(conn(), file, false, bloccaSubito).esito, EsitoPeriodica::NonAutorizzato);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+}
+
+TEST_P(PeriodicheTest, ASaleDuringTheReloadWaitsAndTakesAnIdOfItsOwn) {
+    const QString file = backup();
+    ASSERT_FALSE(file.isEmpty());
+    documento(conn(), 500, "S", 99, kGiorno.addDays(30));
+    const int attesa = db::Connection::lockWaitMs();
+    db::Connection::setLockWaitMs(300);
+    auto cassa2 = tdb().connect();
+    db::Connection::setLockWaitMs(attesa);
+    bool rifiutata = false;
+    const RisultatoPeriodica r = ricarica(file, [&] {
+        if (rifiutata) return;
+        try {
+            cassa2->insertReturningId(
+                "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC) VALUES (?, 'S', 200)",
+                "TV_ID", {kNegozio});
+        } catch (const db::DbError&) {
+            rifiutata = true;
+        }
+    });
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_TRUE(rifiutata) << "the sale did not wait for the reload";
+    const int64_t id = cassa2->insertReturningId(
+        "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC) VALUES (?, 'S', 200)", "TV_ID",
+        {kNegozio});
+    EXPECT_GT(id, 513);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 5); // 500, the three reloaded, the sale
+}
+
+BN_ON_BOTH_ENGINES(PeriodicheTest);
+
+} // namespace
+} // namespace bn::test
