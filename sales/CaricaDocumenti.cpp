@@ -179,7 +179,7 @@ void frmVendita::cmdCaricaOrdine_Click() {
 
 void frmVendita::cmdTavoli_Click() {
     if (const auto& mostra = finestreDocumentiVendita().mostraTavoli)
-        mostra();
+        mostra(*this);
     else
         finestraNonDisponibile(Traduci(QStringLiteral("Gestione dei tavoli")));
 }
