@@ -43,6 +43,7 @@
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/stMultiButton.h"
 
 #include <QAction>
 #include <QApplication>
