@@ -160,23 +160,24 @@ void frmKeys::creaControlli() {
     auto* mappa = new QGridLayout(fraTavoli);
     mappa->setContentsMargins(0, 0, 0, 0);
     mappa->setSpacing(3);
+    // Three page keys a row over four table keys a row.
+    auto* pagine = new QGridLayout;
+    pagine->setSpacing(3);
     for (int p = 0; p < 9; ++p) {
         cmdPag[p] = tasto(fraTavoli, indicato("cmdPag", p), CaptionPagina(p));
         cmdPag[p]->setButtonType(3);
         cmdPag[p]->setForeColor(0);
-        mappa->addWidget(cmdPag[p], p / 3, (p % 3) * 4 / 3, 1, p % 3 == 1 ? 2 : 1);
+        pagine->addWidget(cmdPag[p], p / 3, p % 3);
     }
-    // Three page keys a row over four table keys a row.
     for (int c = 0; c < 4; ++c) mappa->setColumnStretch(c, 1);
-    for (int p = 0; p < 9; ++p) {
-        mappa->removeWidget(cmdPag[p]);
-    }
-    auto* pagine = new QGridLayout;
-    pagine->setSpacing(3);
-    for (int p = 0; p < 9; ++p) pagine->addWidget(cmdPag[p], p / 3, p % 3);
     mappa->addLayout(pagine, 0, 0, 1, 4);
+    // Table numbers a waiter reads at a glance.
+    QFont numeri = font();
+    numeri.setBold(true);
+    numeri.setPointSizeF(numeri.pointSizeF() * 1.3);
     for (int i = 0; i < 32; ++i) {
         cmdKey[i] = tasto(fraTavoli, indicato("cmdKey", i), QString::number(i + 1));
+        cmdKey[i]->setFont(numeri);
         cmdKey[i]->setButtonType(3);
         cmdKey[i]->setForeColor(static_cast<int32_t>(kColoreLibero));
         mappa->addWidget(cmdKey[i], 1 + i / 4, i % 4);
@@ -190,6 +191,9 @@ void frmKeys::creaControlli() {
     pannello->setSpacing(3);
     TV = crea<QTreeWidget>(picModificaComanda, QStringLiteral("TV"));
     TV->setHeaderHidden(true);
+    QFont menu = TV->font();
+    menu.setPointSizeF(menu.pointSizeF() * 1.25);
+    TV->setFont(menu);
     TV->setColumnCount(1);
     pannello->addWidget(TV, 1);
     txInput = crea<QLineEdit>(picModificaComanda, QStringLiteral("txInput"));
@@ -297,6 +301,7 @@ void frmKeys::creaControlli() {
     cbCodCli->hide();
     cmdBrowseCli = tasto(destra, QStringLiteral("cmdBrowseCli"), QStringLiteral("..."));
     cmdBrowseCli->setMinimumWidth(30);
+    cmdBrowseCli->setMaximumWidth(44);
     conto->addWidget(cmdBrowseCli, 0, 3);
     conto->addWidget(etichetta(destra, QStringLiteral("Label1_10"), QStringLiteral("punti cliente")), 0, 4);
     lbPuntiCli = etichetta(destra, QStringLiteral("lbPuntiCli"), QStringLiteral("0"));
@@ -316,7 +321,7 @@ void frmKeys::creaControlli() {
     conto->addWidget(etichetta(destra, QStringLiteral("lbEtPunti"), QStringLiteral("punti di questo pasto")), 1, 4);
     lbPuntiVen = etichetta(destra, QStringLiteral("lbPuntiVen"), QStringLiteral("0"));
     conto->addWidget(lbPuntiVen, 1, 5);
-    conto->setColumnStretch(1, 1);
+    conto->setColumnStretch(1, 2);
     conto->setColumnStretch(3, 1);
     vd->addLayout(conto);
 
