@@ -12,6 +12,8 @@
 #include "sales/frmVendita.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "shell/FinestreClienti.h"
+#include "shell/PrintDocument.h"
+#include "widgets/Stampanti.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/stMultiButton.h"
 
@@ -72,6 +74,8 @@ protected:
         w.reset();
         vendita.reset();
         ristorante::setGuastoSalvataggio({});
+        setAnteprimaHook({});
+        impostaElencoStampanti({});
         finestreDocumentiVendita() = m_documenti;
         finestreClienti() = m_clienti;
         gConnectionString = m_connessione;
@@ -415,6 +419,75 @@ TEST_P(frmKeysTest, CardCustomerAndDiscount) {
     QTest::keyClicks(f.txSconto, "28");
     EXPECT_EQ(f.txSconto->text(), "0,00") << "a discount above the bill is refused";
     EXPECT_EQ(f.lbTotale->text(), "27,00");
+}
+
+// "avvia portata" prints the course's tickets when STAMPACOMANDE is "1"
+// (here into the preview: no printer is installed), and only marks it
+// otherwise; a ticket for a printer PRINTERS does not hold is reported, and
+// "ristampa ultima portata" sends the last course again.
+TEST_P(frmKeysTest, KitchenTicketsFollowTheSetting) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS) WHERE CM1_CODICE='PRI'");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=999 WHERE CM1_CODICE='BEV'");
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+    QStringList titoli;
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>&) { titoli << titolo; });
+    struct Caso {
+        const char* stampa;
+        QStringList titoli;
+        QStringList messaggi;
+    } casi[] = {
+        {"1", {"Comanda CUCINA"}, {"Comanda non stampata: Stampante non trovata"}},
+        {"0", {}, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.stampa);
+        ini("RISTORAZIONE", "STAMPACOMANDE", c.stampa);
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|1|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
+        titoli.clear();
+        Finestra& f = apri();
+        f.cmdKey[3]->click();
+        for (const QString& m : c.messaggi) msgs.expect(m, 1);
+        f.cmdAvviaPortata->click();
+        EXPECT_EQ(titoli, c.titoli);
+        QStringList segni;
+        for (const QString& r : righe(4)) segni << r.section('|', 5);
+        EXPECT_EQ(segni, (QStringList{"-1", "-1", "-1"})) << "marked and stored either way";
+        titoli.clear();
+        for (const QString& m : c.messaggi) msgs.expect(m, 1);
+        f.cmdRistampa->click();
+        EXPECT_EQ(titoli, c.titoli);
+    }
+}
+
+// The customer window through the sales side: its code is chosen on
+// return. When the connection does not open again the window says so and
+// keeps only the way back to the sales screen.
+TEST_P(frmKeysTest, CustomerSearchAndALostConnection) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CARD) VALUES "
+         "('NEG1','C1','Rossi','Anna',1,'040000000001')");
+    exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, FP_USED) "
+         "VALUES ('NEG1','NEG1','C1',1,?,30,0)",
+         {QDateTime(QDate(2024, 5, 1), QTime())});
+    Finestra& f = apri();
+    finestreClienti().nuovoCliente = [] { return QStringLiteral("C1"); };
+    f.cmdBrowseCli->click();
+    EXPECT_EQ(f.cbCodCli->currentText(), "NEG1|C1");
+    EXPECT_EQ(f.lbPuntiCli->text(), "30");
+    EXPECT_TRUE(f.clienteConCarta());
+
+    finestreClienti().nuovoCliente = [] {
+        gConnectionString = QStringLiteral("Provider=QSQLITE;Data Source=/nessuna/cartella/nessun.db");
+        return QString();
+    };
+    msgs.answerAll(1);
+    f.cmdBrowseCli->click();
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Connessione al database non riuscita")) << msgs.texts().join("; ");
+    for (QWidget* w : std::initializer_list<QWidget*>{f.cmdKey[0], f.cmdPag[1], f.cmdModificaComanda, f.lvSco, f.cbClienti})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName();
+    EXPECT_TRUE(f.cmdBackToVendite->isEnabled());
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
