@@ -27,6 +27,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +36,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -720,6 +722,13 @@ void frmKeys::txSconto_Change() {
     const int fine = static_cast<int>(txSconto->text().size());
     const int da = std::min(cursore, fine);
     txSconto->setSelection(fine, da - fine);
+}
+
+bool frmKeys::eventFilter(QObject* watched, QEvent* event) {
+    // Entering the discount box selects it all, so typing replaces it.
+    if (watched == txSconto && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, txSconto, [this] { txSconto->selectAll(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmKeys::lvSco_ItemClick() {

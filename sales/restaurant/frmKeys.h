@@ -129,6 +129,9 @@ public:
     stMultiButton* cmdRipristina = nullptr;
     stMultiButton* cmdAggiungiRiga = nullptr;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void creaControlli();
     void collega();
