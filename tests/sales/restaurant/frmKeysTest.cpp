@@ -69,6 +69,11 @@ protected:
         piatto("CARB", "Spaghetti alla carbonara", "Carbonara", "9", 0, "PRI");
         piatto("AMAT", "Bucatini all'amatriciana", "Amatriciana", "8.5", 0, "PRI");
         piatto("ACQUA", "Acqua naturale", "Acqua", "1.5", 1, "BEV");
+        // Costs and sale units the stored rows carry: an average cost in
+        // stock, a list cost, another unit.
+        exec("UPDATE ARTICOLI SET AR_COSTO=0.2, AR_UDM_VEN='bt' WHERE AR_CODICE='ACQUA'");
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_C_MED) VALUES "
+             "('NEG1', 'CARB', '', '', 0, 2.5)");
     }
     void TearDown() override {
         w.reset();
@@ -249,6 +254,10 @@ TEST_P(frmKeysTest, OrderTakenByCoursesIsStoredAndSent) {
     EXPECT_EQ(stati(5), (QStringList{"T|<null>"}));
     EXPECT_EQ(righe(5), (QStringList{"100|P||0|PORTATA 1|0", "200|A|CARB|1|Carbonara|0", "300|A|ACQUA|3|Acqua|0",
                                      "400|P||0|PORTATA 2|0", "500|A|AMAT|1|Amatriciana|0"}));
+    QStringList costi;
+    for (const QString& r : rows("SELECT RV_CODART, RV_UDM, RV_COSTO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"))
+        costi << r.section('|', 0, 1) + '|' + QString::number(r.section('|', 2).toDouble());
+    EXPECT_EQ(costi, (QStringList{"|pz|0", "CARB|pz|2.5", "ACQUA|bt|0.2", "|pz|0", "AMAT|pz|0"}));
     EXPECT_EQ(lista(f).size(), 5);
     EXPECT_TRUE(f.cmdAvviaPortata->isEnabled());
 
