@@ -21,6 +21,9 @@
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
 #include "documents/frmCercaDocumenti.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "shell/AreaRights.h"
 #include "shell/PasswordHash.h"
@@ -38,6 +41,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSerialPort>
+#include <QTreeWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -596,6 +600,48 @@ TEST_P(FinestreOrdiniAvvioTest, TheOrderSearchesAreTheArchiveDialogs) {
 }
 
 BN_ON_BOTH_ENGINES(FinestreOrdiniAvvioTest);
+
+class TavoliAvvioTest : public ShellDbTest {};
+
+// In the whole program (every area's library loaded) the sales screen's
+// tables key opens the tables window, and its bill key hands the table's
+// stored order to that sales screen.
+TEST_P(TavoliAvvioTest, TheBillKeyHandsTheTableToTheSalesScreen) {
+    registraAreeDelProgramma();
+    const QString negozio = gCodPV;
+    gCodPV = QStringLiteral("01");
+    gRistorazione = true;
+    ScriptedMessages msgs;
+    msgs.answerAll(1);
+    const int32_t id = static_cast<int32_t>(conn().insertReturningId(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO, TV_LETDOC, TV_STATO) "
+                       "VALUES ('01', 'V', '007', 'T', 'P')"),
+        QStringLiteral("TV_ID")));
+    conn().execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
+                                  "RV_DESCBREVE, RV_QUANTITA, RV_PREZZO, RV_TOTSCO, RV_REPARTO) VALUES "
+                                  "('01', ?, 100, 'A', 'CARB', 'Carbonara', 2, 9, 18, 0)"),
+                   {id});
+    {
+        frmVendita vendita;
+        vendita.show();
+        vendita.cmdTavoli->click();
+        ristorante::frmKeys* tavoli = ristorante::frmKeys::istanza();
+        ASSERT_TRUE(tavoli);
+        EXPECT_TRUE(tavoli->isVisible());
+        tavoli->cmdKey[6]->click();
+        tavoli->cmdConto->click();
+        EXPECT_FALSE(tavoli->isVisible());
+        EXPECT_EQ(vendita.vendita().mIDTavolo, id);
+        EXPECT_EQ(vendita.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(bn::frmKeys.CurTable, 7);
+        delete tavoli;
+    }
+    bn::frmKeys = {};
+    gRistorazione = false;
+    gCodPV = negozio;
+}
+
+BN_ON_BOTH_ENGINES(TavoliAvvioTest);
 
 } // namespace
 } // namespace bn::test
