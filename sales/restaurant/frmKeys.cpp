@@ -193,6 +193,7 @@ void frmKeys::creaControlli() {
     pannello->setSpacing(3);
     TV = crea<QTreeWidget>(picModificaComanda, QStringLiteral("TV"));
     TV->setHeaderHidden(true);
+    TV->setExpandsOnDoubleClick(false);
     QFont menu = TV->font();
     menu.setPointSizeF(menu.pointSizeF() * 1.25);
     TV->setFont(menu);
@@ -517,8 +518,21 @@ void frmKeys::cmdKey_Click(int Index) {
 
 void frmKeys::cmdBackToVendite_Click() {
     CurTable = -1;
+    tornaAllaVendita();
+}
+
+void frmKeys::tornaAllaVendita() {
     (parentWidget() ? parentWidget() : this)->hide();
     hide();
+    if (!m_vendita) return;
+    // The sales screen's own frame in the main window comes to the front.
+    QMdiSubWindow* figlio = nullptr;
+    for (QWidget* p = m_vendita->parentWidget(); p && !figlio; p = p->parentWidget())
+        figlio = qobject_cast<QMdiSubWindow*>(p);
+    if (!figlio) return;
+    figlio->showMaximized();
+    figlio->raise();
+    if (QMdiArea* area = figlio->mdiArea()) area->setActiveSubWindow(figlio);
 }
 
 // ---------------------------------------------------------------- the list
@@ -756,8 +770,7 @@ void frmKeys::cmdConto_Click() {
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return;
     const int32_t id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
-    (parentWidget() ? parentWidget() : this)->hide();
-    hide();
+    tornaAllaVendita();
     if (m_vendita) m_vendita->CaricaTavolo(id);
 }
 
@@ -781,7 +794,12 @@ void frmKeys::UpdateRow(int& row) {
 
 void frmKeys::TV_Click() {
     QTreeWidgetItem* nodo = TV->currentItem();
-    if (!nodo || nodo->font(0).bold()) return;
+    if (!nodo) return;
+    // A category adds nothing; one touch opens or closes it.
+    if (nodo->font(0).bold()) {
+        nodo->setExpanded(!nodo->isExpanded());
+        return;
+    }
     if (m_lista.righe.empty()) {
         m_lista.NuovaPortata();
         cmdStorno->setBackColor(m_lista.storno ? kColoreStorno : gColButtons);

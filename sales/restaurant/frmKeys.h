@@ -145,6 +145,8 @@ private:
     // Opens the saved table again after a save or a refused one.
     void riapriTavolo(int32_t tavolo);
     void disabilitaTutto();
+    // Hides the window and brings the sales screen back to the front.
+    void tornaAllaVendita();
 
     QPointer<frmVendita> m_vendita;
     db::Connection mConn;

@@ -28,6 +28,8 @@
 #include "shell/AreaRights.h"
 #include "shell/PasswordHash.h"
 #include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+#include "tests/register/RegisterFakes.h"
 #include "shell/frmPrimoAmministratore.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/PtyPair.h"
@@ -42,6 +44,8 @@
 #include <QRadioButton>
 #include <QSerialPort>
 #include <QTreeWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -621,21 +625,35 @@ TEST_P(TavoliAvvioTest, TheBillKeyHandsTheTableToTheSalesScreen) {
                                   "RV_DESCBREVE, RV_QUANTITA, RV_PREZZO, RV_TOTSCO, RV_REPARTO) VALUES "
                                   "('01', ?, 100, 'A', 'CARB', 'Carbonara', 2, 9, 18, 0)"),
                    {id});
+    gOpAdmin = true;
     {
-        frmVendita vendita;
-        vendita.show();
-        vendita.cmdTavoli->click();
+        // The sales area in the main window, as the toolbar opens it.
+        frmMain main(std::make_unique<FakeSerialControl>());
+        main.setAzioneChiusura([] {});
+        main.show();
+        main.tasto(QStringLiteral("vendite"))->trigger();
+        QApplication::processEvents();
+        auto* vendita = qobject_cast<frmVendita*>(main.areaAperta());
+        ASSERT_TRUE(vendita);
+        vendita->cmdTavoli->click();
+        QApplication::processEvents();
         ristorante::frmKeys* tavoli = ristorante::frmKeys::istanza();
         ASSERT_TRUE(tavoli);
         EXPECT_TRUE(tavoli->isVisible());
+        EXPECT_EQ(main.areaAperta(), tavoli) << "the tables window shows over the sales screen";
         tavoli->cmdKey[6]->click();
         tavoli->cmdConto->click();
+        QApplication::processEvents();
         EXPECT_FALSE(tavoli->isVisible());
-        EXPECT_EQ(vendita.vendita().mIDTavolo, id);
-        EXPECT_EQ(vendita.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(main.areaAperta(), vendita) << "the sales screen shows the bill";
+        ASSERT_TRUE(main.MDIClient->activeSubWindow());
+        EXPECT_TRUE(main.MDIClient->activeSubWindow()->isAncestorOf(vendita)) << "and is the active one";
+        EXPECT_TRUE(vendita->isVisible());
+        EXPECT_EQ(vendita->vendita().mIDTavolo, id);
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 1);
         EXPECT_EQ(bn::frmKeys.CurTable, 7);
-        delete tavoli;
     }
+    gOpAdmin = false;
     bn::frmKeys = {};
     gRistorazione = false;
     gCodPV = negozio;

@@ -229,6 +229,7 @@ TEST_P(frmKeysTest, OrderTakenByCoursesIsStoredAndSent) {
     EXPECT_EQ(f.cmdModificaComanda->Caption(), "ritorna a tavoli");
     scegli(f, "Primi");
     EXPECT_EQ(f.lvSco->topLevelItemCount(), 0) << "a category is no dish";
+    EXPECT_TRUE(f.TV->findItems("Primi", Qt::MatchExactly)[0]->isExpanded()) << "one touch opens it";
     scegli(f, "Spaghetti alla carbonara");
     scegli(f, "Acqua naturale");
     digita(f, "3");
