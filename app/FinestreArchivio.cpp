@@ -8,6 +8,7 @@
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
+#include "sales/restaurant/frmKeys.h"
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/ImportaOrdine.h"
@@ -56,6 +57,7 @@ void installaFinestreArchivio() {
     finestreDocumentiVendita().cercaOrdiniClienti = [](db::Connection&) {
         return tag(MembroRicerca::OrdiniClienti);
     };
+    finestreDocumentiVendita().mostraTavoli = [](frmVendita& vendita) { ristorante::frmKeys::mostra(vendita); };
 
     frmMagazzino::Ricerche r;
     r.arrivo = [] { return tag(MembroRicerca::Arrivi); };

@@ -27,7 +27,7 @@
 
 namespace bn {
 
-std::optional<TestataDocumento> testataDocumento(db::Connection& conn, int32_t id) {
+std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t id) {
     db::Recordset rs;
     // The customer by store and code: a name is no key.
     if (!db::ApriRecordset(rs,
@@ -39,7 +39,7 @@ std::optional<TestataDocumento> testataDocumento(db::Connection& conn, int32_t i
                            services::valori({gCodPV, id})) ||
         rs.eof())
         return std::nullopt;
-    TestataDocumento t;
+    TestataDaCaricare t;
     t.tavolo = rs.text("TV_TAVOLO");
     t.tipoDoc = rs.text("TV_TIPODOC");
     t.stato = rs.text("TV_STATO");
@@ -166,7 +166,7 @@ void frmVendita::cmdCaricaOrdine_Click() {
     const QString tag = cerca(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
-    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, id)) {
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
         v.mTavolo = QStringLiteral("0");
         v.mIDOrdine = id;
         clienteDaDocumento(t->chiaveCliente);
@@ -179,7 +179,7 @@ void frmVendita::cmdCaricaOrdine_Click() {
 
 void frmVendita::cmdTavoli_Click() {
     if (const auto& mostra = finestreDocumentiVendita().mostraTavoli)
-        mostra();
+        mostra(*this);
     else
         finestraNonDisponibile(Traduci(QStringLiteral("Gestione dei tavoli")));
 }
@@ -199,7 +199,7 @@ void frmVendita::CaricaTavolo(int32_t idTavolo) {
     if (gRicevutaFiscale || gNumeroRDC >= 1)
         lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Scontrini, false))));
     lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Fatture, false))));
-    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, idTavolo)) {
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, idTavolo)) {
         v.mTavolo = t->tavolo;
         if (!t->chiaveCliente.isEmpty()) clienteDaDocumento(t->chiaveCliente);
     }

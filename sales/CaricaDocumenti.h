@@ -31,14 +31,15 @@ QString statoOrdineDopoVendita(db::Connection& conn, int32_t idOrdine, const std
 
 // The header of a stored document: its customer's list key ("store|code",
 // empty for none) and name, its TV_TAVOLO. nullopt when it is missing or
-// could not be read.
-struct TestataDocumento {
+// could not be read. (Named apart from the warehouse's document header: two
+// classes of one name in the program break whichever library loads second.)
+struct TestataDaCaricare {
     QString chiaveCliente;
     QString nomeCliente;
     QString tavolo;
     QString tipoDoc;
     QString stato;
 };
-std::optional<TestataDocumento> testataDocumento(db::Connection& conn, int32_t id);
+std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t id);
 
 } // namespace bn

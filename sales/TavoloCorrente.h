@@ -4,9 +4,9 @@
 
 namespace bn {
 
-// What the sales screen and the save need of the restaurant's tables window
-// before that window exists: the table being paid (-1 none). The restaurant
-// screen takes its place.
+// What the sales screen and the save read of the restaurant's tables window
+// (sales/restaurant/frmKeys, whose CurTable is this one), also while that
+// window has never been opened: the table being paid (-1 none).
 struct TavoliRistorante {
     int32_t CurTable = -1;
     // TV_ID of the table's open document (kind 'V' of this store), kept when

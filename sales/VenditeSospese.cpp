@@ -154,7 +154,7 @@ void frmVendita::cmdCaricaSospese_Click() {
         return;
     }
     v.mIDOrdine = 0;
-    if (const std::optional<TestataDocumento> t = testataDocumento(m_conn, id)) {
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
         v.mTavolo = t->tavolo;
         clienteDaDocumento(t->chiaveCliente);
     }

@@ -10,6 +10,7 @@ namespace bn {
 namespace db {
 class Connection;
 }
+class frmVendita;
 
 // The search dialogs of the sales archive as the sales screen opens them.
 // The archive's windows are not part of the sales area: until they are
@@ -20,8 +21,9 @@ struct FinestreDocumentiVendita {
     std::function<QString(db::Connection& conn)> cercaVenditeSospese;
     // The store's customer orders: the TV_ID chosen, empty when cancelled.
     std::function<QString(db::Connection& conn)> cercaOrdiniClienti;
-    // The restaurant's tables window, shown without modality.
-    std::function<void()> mostraTavoli;
+    // The restaurant's tables window, shown without modality over the sales
+    // screen it hands its bills to.
+    std::function<void(frmVendita& vendita)> mostraTavoli;
     // The gift receipt of a saved sale (its TV_ID); unset, the sales side
     // prints it itself.
     std::function<void(int32_t idVendita)> stampaScontrinoRegalo;

@@ -9,6 +9,7 @@
 #include "core/services/AttributiArticolo.h"
 #include "core/services/CostiGiacenze.h"
 #include "core/services/Iva.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
 
@@ -184,6 +185,13 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
         "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     const QString vuoto = QString(QLatin1String(""));
     const QDateTime adesso = Clock::now();
+    // The costs and sale units of every dish in one read; a code that is no
+    // article code as it stands is looked up on its own.
+    std::vector<VarianteArticolo> varianti;
+    varianti.reserve(righe.size());
+    for (const RigaOrdine& r : righe) varianti.push_back({r.col[1], vuoto, vuoto});
+    ArticoliLetti articoli;
+    const std::vector<Currency> costi = CostiMedi(conn, varianti, true, 0, &articoli);
     int32_t posizione = 0;
     for (const RigaOrdine& r : righe) {
         punto("riga");
@@ -193,8 +201,12 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
         if (!portata && d >= static_cast<int32_t>(reparti.size()))
             throw RuntimeError(9, QStringLiteral("Indice non compreso nell'intervallo"));
         QString codice = r.col[1];
-        const Currency costo = CostoMedio(conn, codice, vuoto, vuoto, true, 0);
-        const QString udm = UnitaVendita(conn, codice);
+        const Currency costo = costi[static_cast<size_t>(posizione - 1)];
+        const auto letto = codice.trimmed().isEmpty()
+                               ? articoli.constEnd()
+                               : articoli.constFind(services::chiaveConfronto(conn, codice.trimmed()));
+        const QString udm =
+            letto != articoli.constEnd() && letto->trovato ? letto->udmVendita : UnitaVendita(conn, codice);
         conn.execute(inserisci, {gCodPV,
                                  id,
                                  posizione * 100,

@@ -177,4 +177,43 @@ bool ListaOrdine::AnnullaInvio() {
                        [](const RigaOrdine& r) { return r.portata() && r.inviata(); });
 }
 
+std::optional<QString> ListaOrdine::TastoNumerico(int tasto, const QString& input) {
+    if (tasto >= 0 && tasto <= 9) return input + QString::number(tasto);
+    if (tasto == 10) {
+        if (input.contains(QLatin1Char(','))) return std::nullopt;
+        return input + QLatin1Char(',');
+    }
+    if (tasto == 11) return input + QStringLiteral("00");
+    return input;
+}
+
+int ListaOrdine::rigaDaEliminare() const {
+    return selezionata > 0 ? selezionata : static_cast<int>(righe.size());
+}
+
+bool ListaOrdine::CambiaRiga(bool prezzo, double valore) {
+    if (!(valore > 0)) return false;
+    int riga = 0;
+    if (selezionata >= 1 && selezionata <= static_cast<int>(righe.size())) {
+        riga = selezionata;
+        // The price key reads its dish; the quantity key works on the
+        // editor as the selection loaded it.
+        if (prezzo) {
+            if (righe[riga - 1].portata()) return false;
+            ReadRow(riga);
+        }
+    } else {
+        if (righe.empty()) return false;
+        riga = static_cast<int>(righe.size());
+        ReadRow(riga);
+    }
+    if (RigaOrdine{{editor[0]}}.reparto() < 0) return false;
+    if (prezzo)
+        editor[4] = importo(valore);
+    else
+        editor[2] = CStr(valore);
+    UpdateRow(riga);
+    return true;
+}
+
 } // namespace bn::ristorante

@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace bn::ristorante {
@@ -63,6 +64,18 @@ public:
 
     // The editor emptied: department -1, the rest blank.
     void svuotaEditor();
+
+    // The keypad's digits (0-9), "," (10) and "00" (11) on the typed input;
+    // nullopt when a second comma is refused.
+    static std::optional<QString> TastoNumerico(int tasto, const QString& input);
+    // The price key (`prezzo`) or the quantity key with the typed value, on
+    // the selected dish (the price key reads it into the editor, the
+    // quantity key takes the editor as the selection loaded it) or else on
+    // the last row. False when no row was written: a value of 0 or less, a
+    // course header, an empty list.
+    bool CambiaRiga(bool prezzo, double valore);
+    // The row the delete key removes: the selected one, else the last.
+    int rigaDaEliminare() const;
 };
 
 } // namespace bn::ristorante

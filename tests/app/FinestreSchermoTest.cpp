@@ -34,6 +34,8 @@
 #include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/customers/frmSpostaCard.h"
 #include "register/RegisterConfig.h"
+#include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
@@ -45,6 +47,7 @@
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/stMultiButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -122,6 +125,28 @@ Finestra modale(const char* nome, std::function<void(frmMain&)> apri) {
             }};
 }
 
+// The restaurant's tables window, opened from the sales screen's tables key
+// in restaurant mode; `comanda` looks at it with the order-entry panel open.
+Finestra tavoli(const char* nome, bool comanda) {
+    return {nome, [comanda](frmMain& main, const Controlla& controlla) {
+                gRistorazione = true;
+                main.tasto(QStringLiteral("vendite"))->trigger();
+                QApplication::processEvents();
+                auto* vendita = main.findChild<frmVendita*>();
+                if (vendita) vendita->cmdTavoli->click();
+                QApplication::processEvents();
+                ristorante::frmKeys* w = ristorante::frmKeys::istanza();
+                QStringList out{QStringLiteral("does not open")};
+                if (w && w->isVisible()) {
+                    if (comanda) w->cmdModificaComanda->click();
+                    QApplication::processEvents();
+                    out = controlla(*w);
+                }
+                gRistorazione = false;
+                return out;
+            }};
+}
+
 const QString kMessaggioLungo =
     QStringLiteral("Il documento non può essere salvato: il registratore di cassa non risponde. Controllare "
                    "che sia acceso e "
@@ -137,6 +162,8 @@ const std::vector<Finestra>& finestre() {
         area("magazzino"),
         area("ordini"),
         area("config"),
+        tavoli("frmKeys", false),
+        tavoli("frmKeys (modifica comanda)", true),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;

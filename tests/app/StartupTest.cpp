@@ -23,10 +23,15 @@
 #include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
 #include "documents/frmCercaDocumenti.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "shell/AreaRights.h"
 #include "shell/PasswordHash.h"
 #include "shell/frmLogin.h"
+#include "shell/frmMain.h"
+#include "tests/register/RegisterFakes.h"
 #include "shell/frmPrimoAmministratore.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/PtyPair.h"
@@ -41,6 +46,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSerialPort>
+#include <QTreeWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -641,6 +649,62 @@ TEST_P(FinestreOrdiniAvvioTest, TheOrderSearchesAreTheArchiveDialogs) {
 }
 
 BN_ON_BOTH_ENGINES(FinestreOrdiniAvvioTest);
+
+class TavoliAvvioTest : public ShellDbTest {};
+
+// In the whole program (every area's library loaded) the sales screen's
+// tables key opens the tables window, and its bill key hands the table's
+// stored order to that sales screen.
+TEST_P(TavoliAvvioTest, TheBillKeyHandsTheTableToTheSalesScreen) {
+    registraAreeDelProgramma();
+    const QString negozio = gCodPV;
+    gCodPV = QStringLiteral("01");
+    gRistorazione = true;
+    ScriptedMessages msgs;
+    msgs.answerAll(1);
+    const int32_t id = static_cast<int32_t>(conn().insertReturningId(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO, TV_LETDOC, TV_STATO) "
+                       "VALUES ('01', 'V', '007', 'T', 'P')"),
+        QStringLiteral("TV_ID")));
+    conn().execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
+                                  "RV_DESCBREVE, RV_QUANTITA, RV_PREZZO, RV_TOTSCO, RV_REPARTO) VALUES "
+                                  "('01', ?, 100, 'A', 'CARB', 'Carbonara', 2, 9, 18, 0)"),
+                   {id});
+    gOpAdmin = true;
+    {
+        // The sales area in the main window, as the toolbar opens it.
+        frmMain main(std::make_unique<FakeSerialControl>());
+        main.setAzioneChiusura([] {});
+        main.show();
+        main.tasto(QStringLiteral("vendite"))->trigger();
+        QApplication::processEvents();
+        auto* vendita = qobject_cast<frmVendita*>(main.areaAperta());
+        ASSERT_TRUE(vendita);
+        vendita->cmdTavoli->click();
+        QApplication::processEvents();
+        ristorante::frmKeys* tavoli = ristorante::frmKeys::istanza();
+        ASSERT_TRUE(tavoli);
+        EXPECT_TRUE(tavoli->isVisible());
+        EXPECT_EQ(main.areaAperta(), tavoli) << "the tables window shows over the sales screen";
+        tavoli->cmdKey[6]->click();
+        tavoli->cmdConto->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(tavoli->isVisible());
+        EXPECT_EQ(main.areaAperta(), vendita) << "the sales screen shows the bill";
+        ASSERT_TRUE(main.MDIClient->activeSubWindow());
+        EXPECT_TRUE(main.MDIClient->activeSubWindow()->isAncestorOf(vendita)) << "and is the active one";
+        EXPECT_TRUE(vendita->isVisible());
+        EXPECT_EQ(vendita->vendita().mIDTavolo, id);
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 1);
+        EXPECT_EQ(bn::frmKeys.CurTable, 7);
+    }
+    gOpAdmin = false;
+    bn::frmKeys = {};
+    gRistorazione = false;
+    gCodPV = negozio;
+}
+
+BN_ON_BOTH_ENGINES(TavoliAvvioTest);
 
 } // namespace
 } // namespace bn::test

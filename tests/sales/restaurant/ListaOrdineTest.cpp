@@ -143,6 +143,57 @@ TEST_F(ListaOrdineTest, UnderStockWarning) {
     EXPECT_TRUE(domande.isEmpty());
 }
 
+// The keypad: digits, "00" and one comma at most on the input.
+TEST(Keypad, Input) {
+    struct Caso {
+        int tasto;
+        const char* prima;
+        std::optional<QString> dopo;
+    } casi[] = {
+        {7, "1", QStringLiteral("17")},  {11, "5", QStringLiteral("500")}, {10, "5", QStringLiteral("5,")},
+        {10, "5,2", std::nullopt},       {0, "", QStringLiteral("0")},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(ListaOrdine::TastoNumerico(c.tasto, QString::fromUtf8(c.prima)), c.dopo) << c.tasto << c.prima;
+}
+
+// The price and quantity keys: on the selected dish, else on the last row;
+// nothing on a course header or for a value that is not above 0; in storno
+// mode they take the dish back instead.
+TEST_F(ListaOrdineTest, PriceAndQuantityKeys) {
+    struct Caso {
+        const char* nome;
+        bool prezzo;
+        double valore;
+        int selezionata;
+        bool storno;
+        bool scritta;
+        QStringList dopo;
+    } casi[] = {
+        {"price of the last row", true, 2.5, 0, false, true, {"PORTATA 1", "A 2 18,00", "B 1 2,50"}},
+        {"quantity of the selected dish", false, 3, 2, false, true, {"PORTATA 1", "A 3 27,00", "B 1 4,00"}},
+        {"price on a selected header", true, 2, 1, false, false, {"PORTATA 1", "A 2 18,00", "B 1 4,00"}},
+        {"zero", false, 0, 0, false, false, {"PORTATA 1", "A 2 18,00", "B 1 4,00"}},
+        {"storno takes the last dish back", true, 2, 0, true, true, {"PORTATA 1", "A 2 18,00"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        l = ListaOrdine();
+        aggiungi("A", "9,00", "2");
+        aggiungi("B", "4,00");
+        l.selezionata = c.selezionata;
+        // Selecting a row loads it into the editor, as the list's click does.
+        if (c.selezionata > 0) l.ReadRow(c.selezionata);
+        l.storno = c.storno;
+        EXPECT_EQ(l.CambiaRiga(c.prezzo, c.valore), c.scritta);
+        EXPECT_EQ(vista(l), c.dopo);
+    }
+    l.selezionata = 0;
+    EXPECT_EQ(l.rigaDaEliminare(), 2);
+    l.selezionata = 1;
+    EXPECT_EQ(l.rigaDaEliminare(), 1);
+}
+
 } // namespace
 } // namespace bn::ristorante
 

@@ -1,0 +1,506 @@
+// The tables window offscreen through its named controls, on both engines:
+// the map, a table's order taken by courses and sent, the pre-bill, the
+// hand-over to the sales screen, freeing a table, and saves that are
+// refused or fail.
+#include "sales/restaurant/frmKeys.h"
+
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/VenditeSospese.h"
+#include "sales/frmVendita.h"
+#include "sales/restaurant/DocumentoTavolo.h"
+#include "shell/FinestreClienti.h"
+#include "shell/PrintDocument.h"
+#include "widgets/Stampanti.h"
+#include "tests/support/ServicesFixture.h"
+#include "widgets/stMultiButton.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+using Finestra = ristorante::frmKeys;
+
+QStringList celle(const QTreeWidget* l, int riga, std::initializer_list<int> colonne) {
+    QStringList out;
+    const QTreeWidgetItem* it = l->topLevelItem(riga);
+    for (int c : colonne) out << (it ? it->text(c) : QStringLiteral("<none>"));
+    return out;
+}
+
+// The order list as "department|code|q.ty|text|total|mark" lines.
+QStringList lista(const Finestra& w) {
+    QStringList out;
+    for (int i = 0; i < w.lvSco->topLevelItemCount(); ++i)
+        out << celle(w.lvSco, i, {0, 1, 2, 3, 6, 10}).join('|');
+    return out;
+}
+
+class frmKeysTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gRistorazione = true;
+        gAvvisaNonDisponibili = false;
+        m_documenti = finestreDocumentiVendita();
+        m_clienti = finestreClienti();
+        bn::frmKeys = {};
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QStringLiteral("0"));
+        ini("RISTORAZIONE", "STAMPACOMANDE", "0");
+        exec("DELETE FROM RDC_REPARTI");
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (10, 'IVA 10%', 10), "
+             "(22, 'IVA 22%', 22)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA) VALUES (0, 'CUCINA', 10), (1, 'BAR', 22)");
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_PR_NUM) VALUES ('PRI', 'Primi', 1), "
+             "('BEV', 'Bevande', 2)");
+        piatto("CARB", "Spaghetti alla carbonara", "Carbonara", "9", 0, "PRI");
+        piatto("AMAT", "Bucatini all'amatriciana", "Amatriciana", "8.5", 0, "PRI");
+        piatto("ACQUA", "Acqua naturale", "Acqua", "1.5", 1, "BEV");
+        // Costs and sale units the stored rows carry: an average cost in
+        // stock, a list cost, another unit.
+        exec("UPDATE ARTICOLI SET AR_COSTO=0.2, AR_UDM_VEN='bt' WHERE AR_CODICE='ACQUA'");
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_C_MED) VALUES "
+             "('NEG1', 'CARB', '', '', 0, 2.5)");
+    }
+    void TearDown() override {
+        w.reset();
+        vendita.reset();
+        ristorante::setGuastoSalvataggio({});
+        setAnteprimaHook({});
+        impostaElencoStampanti({});
+        finestreDocumentiVendita() = m_documenti;
+        finestreClienti() = m_clienti;
+        gConnectionString = m_connessione;
+        gRistorazione = false;
+        bn::frmKeys = {};
+        ServicesTest::TearDown();
+    }
+
+    void piatto(const char* codice, const char* descrizione, const char* breve, const char* prezzo, int reparto,
+                const char* categoria) {
+        exec("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, AR_CATMER1, "
+             "AR_UDM_VEN) VALUES (?,?,?,?,?,?,'pz')",
+             {codice, descrizione, breve, QVariant::fromValue(Currency::fromDecimalText(prezzo)), reparto,
+              categoria});
+    }
+
+    // An open table as another terminal left it: a header and its rows
+    // ("department|code|q.ty|text|total|mark").
+    int32_t tavolo(const char* numero, const QVariant& stato, const QStringList& righe) {
+        const int32_t id = static_cast<int32_t>(conn().insertReturningId(
+            QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_TAVOLO, TV_LETDOC, TV_STATO) "
+                           "VALUES ('NEG1', 'V', ?, 'T', ?)"),
+            QStringLiteral("TV_ID"), {numero, stato}));
+        int n = 0;
+        for (const QString& r : righe) {
+            const QStringList c = r.split('|');
+            const bool portata = c[0] == "-1";
+            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_REPARTO, RV_CODART, RV_QUANTITA, "
+                 "RV_DESCBREVE, RV_DESCRIZIONE, RV_PREZZO, RV_TOTSCO, RV_CODPROMO) VALUES ('NEG1',?,?,?,?,?,?,?,?,?,?,?)",
+                 {id, ++n * 100, portata ? "P" : "A", c[0].toInt(), c[1], c[2].toDouble(), c[3], c[3],
+                  c[4].toDouble(), c[4].toDouble() * c[2].toDouble(), c[5] == "*" ? -1 : 0});
+        }
+        return id;
+    }
+    QStringList righe(int tavolo) {
+        return rows("SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_DESCBREVE, RV_CODPROMO FROM MOVIMENTI_RIGHE "
+                    "INNER JOIN MOVIMENTI_TESTATE ON TV_ID=RV_ID WHERE TV_TIPODOC='V' AND TV_TAVOLO=? ORDER BY RV_RIGA",
+                    {ristorante::NumeroTavolo(tavolo)});
+    }
+    QStringList stati(int tavolo) {
+        return rows("SELECT TV_LETDOC, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_TAVOLO=?",
+                    {ristorante::NumeroTavolo(tavolo)});
+    }
+
+    Finestra& apri(bool conVendita = false) {
+        if (conVendita) {
+            vendita = std::make_unique<frmVendita>();
+            vendita->resize(800, 544);
+            vendita->show();
+        }
+        w = std::make_unique<Finestra>(vendita.get());
+        w->resize(800, 544);
+        w->show();
+        QApplication::processEvents();
+        return *w;
+    }
+    // A dish of the menu tree clicked, as the waiter touches it.
+    void scegli(Finestra& f, const QString& descrizione) {
+        const QList<QTreeWidgetItem*> trovati = f.TV->findItems(descrizione, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(trovati.size(), 1) << descrizione;
+        f.TV->scrollToItem(trovati[0]);
+        QApplication::processEvents();
+        QTest::mouseClick(f.TV->viewport(), Qt::LeftButton, {}, f.TV->visualItemRect(trovati[0]).center());
+    }
+    void digita(Finestra& f, const QString& tasti) {
+        for (QChar c : tasti) f.cmdKeyNum[c == ',' ? 10 : c.digitValue()]->click();
+    }
+
+    std::unique_ptr<frmVendita> vendita;
+    std::unique_ptr<Finestra> w;
+
+private:
+    QString m_connessione;
+    FinestreDocumentiVendita m_documenti;
+    FinestreClienti m_clienti;
+};
+
+// The map as the pages show it, a table opened from its key, and the ways
+// back to the sales screen: the bill key hands the stored order over and
+// keeps the table, "torna a vendita immediata" gives no table.
+TEST_P(frmKeysTest, MapOpensTablesAndHandsTheBillOver) {
+    const int32_t t7 = tavolo("007", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*", "1|ACQUA|1|Acqua|1.5|"});
+    tavolo("033", "C", {"0|AMAT|1|Amatriciana|8.5|"});
+    tavolo("064", "P", {"0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri(true);
+    EXPECT_EQ(f.CurTable, -1);
+    EXPECT_EQ(bn::frmKeys.CurTable, -1);
+    const int32_t segni[] = {255, 255, 0, 0, 0, 0, 0, 0, 0};
+    for (int p = 0; p < 9; ++p) EXPECT_EQ(f.cmdPag[p]->ForeColor(), segni[p]) << p;
+    EXPECT_EQ(f.cmdPag[8]->Caption(), "257-288");
+    EXPECT_EQ(f.cmdKey[6]->ForeColor(), 255);
+    EXPECT_EQ(f.cmdKey[5]->ForeColor(), 0x7F00);
+
+    QTest::mouseClick(f.cmdKey[6], Qt::LeftButton);
+    EXPECT_EQ(f.CurTable, 7);
+    EXPECT_EQ(f.lbTavolo->text(), "Tavolo 7");
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||*", "0|CARB|2|Carbonara|18,00|*", "1|ACQUA|1|Acqua|1,50|"}));
+    EXPECT_EQ(f.lbTotale->text(), "19,50");
+    EXPECT_EQ(f.lbDesBreve->text(), "Acqua") << "the last row in the editor";
+    struct {
+        stMultiButton* tasto;
+        bool acceso;
+    } tasti7[] = {{f.cmdPreconto, true},     {f.cmdConto, true},    {f.cmdPagamento, false},
+                  {f.cmdAvviaPortata, true}, {f.cmdRistampa, true}, {f.cmdAnnullaInvio, true}};
+    for (const auto& t : tasti7) EXPECT_EQ(t.tasto->isEnabled(), t.acceso) << t.tasto->objectName();
+
+    f.cmdPag[1]->click();
+    EXPECT_EQ(f.CurTable, 33) << "a page opens its first table";
+    EXPECT_EQ(f.cmdKey[0]->Caption(), "33 €");
+    EXPECT_EQ(f.cmdKey[31]->Caption(), "64");
+    EXPECT_EQ(f.cmdKey[31]->ForeColor(), 0x20BFEF);
+    EXPECT_FALSE(f.cmdConto->isEnabled());
+    EXPECT_TRUE(f.cmdPagamento->isEnabled());
+    f.cmdPag[2]->click();
+    EXPECT_EQ(f.CurTable, 65);
+    EXPECT_EQ(f.lvSco->topLevelItemCount(), 0);
+    EXPECT_EQ(f.lbTotale->text(), "0,00");
+    for (stMultiButton* b : {f.cmdPreconto, f.cmdConto, f.cmdPagamento, f.cmdAvviaPortata}) EXPECT_FALSE(b->isEnabled());
+
+    // The bill key: the sales screen gets the stored order of table 7.
+    f.cmdPag[0]->click();
+    f.cmdKey[6]->click();
+    f.cmdConto->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(bn::frmKeys.CurTable, 7);
+    EXPECT_EQ(bn::frmKeys.IdDocumento, t7);
+    EXPECT_EQ(vendita->vendita().mIDTavolo, t7);
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 2) << "course headers stay behind";
+    EXPECT_EQ(vendita->LV->topLevelItem(0)->text(0), "CARB");
+
+    f.show();
+    f.cmdBackToVendite->click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(bn::frmKeys.CurTable, -1);
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+}
+
+// A free table's order taken from the menu tree and the keypad, course by
+// course, stored when order entry ends; courses sent and a send taken back.
+TEST_P(frmKeysTest, OrderTakenByCoursesIsStoredAndSent) {
+    Finestra& f = apri();
+    f.cmdKey[4]->click();
+    f.cmdModificaComanda->click();
+    EXPECT_TRUE(f.picModificaComanda->isVisible());
+    EXPECT_FALSE(f.fraTavoli->isVisible());
+    EXPECT_EQ(f.cmdModificaComanda->Caption(), "ritorna a tavoli");
+    scegli(f, "Primi");
+    EXPECT_EQ(f.lvSco->topLevelItemCount(), 0) << "a category is no dish";
+    EXPECT_TRUE(f.TV->findItems("Primi", Qt::MatchExactly)[0]->isExpanded()) << "one touch opens it";
+    scegli(f, "Spaghetti alla carbonara");
+    scegli(f, "Acqua naturale");
+    digita(f, "3");
+    f.cmdKeyNum[15]->click();
+    EXPECT_TRUE(f.txInput->text().isEmpty());
+    f.cmdNuovaPortata->click();
+    f.cmdNuovaPortata->click();
+    scegli(f, "Bucatini all'amatriciana");
+    // A price typed for the selected dish.
+    QTest::mouseClick(f.lvSco->viewport(), Qt::LeftButton, {}, f.lvSco->visualItemRect(f.lvSco->topLevelItem(1)).center());
+    digita(f, "10");
+    f.cmdKeyNum[14]->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||", "0|CARB|1|Carbonara|10,00|", "1|ACQUA|3|Acqua|4,50|",
+                                     "-1|||PORTATA 2||", "0|AMAT|1|Amatriciana|8,50|"}));
+    EXPECT_EQ(f.lbTotale->text(), "23,00");
+    EXPECT_TRUE(righe(5).isEmpty()) << "nothing stored before order entry ends";
+
+    f.cmdModificaComanda->click();
+    EXPECT_FALSE(f.picModificaComanda->isVisible());
+    EXPECT_EQ(f.CurTable, 5) << "the saved table stays the current one";
+    EXPECT_EQ(f.lbTavolo->text(), "Tavolo 5");
+    EXPECT_EQ(f.cmdKey[4]->ForeColor(), 255);
+    EXPECT_EQ(stati(5), (QStringList{"T|<null>"}));
+    EXPECT_EQ(righe(5), (QStringList{"100|P||0|PORTATA 1|0", "200|A|CARB|1|Carbonara|0", "300|A|ACQUA|3|Acqua|0",
+                                     "400|P||0|PORTATA 2|0", "500|A|AMAT|1|Amatriciana|0"}));
+    QStringList costi;
+    for (const QString& r : rows("SELECT RV_CODART, RV_UDM, RV_COSTO FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"))
+        costi << r.section('|', 0, 1) + '|' + QString::number(r.section('|', 2).toDouble());
+    EXPECT_EQ(costi, (QStringList{"|pz|0", "CARB|pz|2.5", "ACQUA|bt|0.2", "|pz|0", "AMAT|pz|0"}));
+    EXPECT_EQ(lista(f).size(), 5);
+    EXPECT_TRUE(f.cmdAvviaPortata->isEnabled());
+
+    // Sending course 1, then course 2; taking the sends back one at a time.
+    struct Passo {
+        const char* nome;
+        stMultiButton* tasto;
+        QStringList segni;
+        bool annullaAcceso;
+    } passi[] = {
+        {"course 1 sent", f.cmdAvviaPortata, {"-1", "-1", "-1", "0", "0"}, true},
+        {"course 2 sent", f.cmdAvviaPortata, {"-1", "-1", "-1", "-1", "-1"}, true},
+        {"course 2 taken back", f.cmdAnnullaInvio, {"-1", "-1", "-1", "0", "0"}, true},
+        {"course 1 taken back", f.cmdAnnullaInvio, {"0", "0", "0", "0", "0"}, false},
+    };
+    for (const Passo& p : passi) {
+        p.tasto->click();
+        QStringList segni;
+        for (const QString& r : righe(5)) segni << r.section('|', 5);
+        EXPECT_EQ(segni, p.segni) << p.nome;
+        EXPECT_EQ(f.cmdAnnullaInvio->isEnabled(), p.annullaAcceso) << p.nome;
+        EXPECT_EQ(f.cmdRistampa->isEnabled(), p.annullaAcceso) << p.nome;
+        EXPECT_EQ(f.CurTable, 5) << p.nome;
+    }
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+}
+
+// Storno takes the chosen dish back once; "annulla modifiche" reloads the
+// stored order; "C" clears the input, then deletes the last row once asked.
+TEST_P(frmKeysTest, StornoRestoreAndDelete) {
+    tavolo("003", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|3|Carbonara|9|"});
+    Finestra& f = apri();
+    f.cmdKey[2]->click();
+    f.cmdModificaComanda->click();
+    f.cmdStorno->click();
+    EXPECT_EQ(f.cmdStorno->BackColor(), 255);
+    scegli(f, "Spaghetti alla carbonara");
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||", "0|CARB|2|Carbonara|18,00|"}));
+    EXPECT_EQ(f.lbTotale->text(), "18,00");
+    EXPECT_EQ(f.cmdStorno->BackColor(), gColButtons) << "storno lasts one dish";
+
+    f.cmdRipristina->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||", "0|CARB|3|Carbonara|27,00|"}));
+    EXPECT_TRUE(f.picModificaComanda->isVisible());
+
+    digita(f, "5");
+    f.cmdKeyNum[12]->click();
+    EXPECT_TRUE(f.txInput->text().isEmpty());
+    EXPECT_EQ(lista(f).size(), 2) << "a typed input is cleared first";
+    msgs.expect("Confermi eliminazione dell'ultima riga?", 7);
+    f.cmdKeyNum[12]->click();
+    EXPECT_EQ(lista(f).size(), 2);
+    msgs.expect("Confermi eliminazione dell'ultima riga?", 6);
+    f.cmdKeyNum[12]->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||"}));
+    EXPECT_EQ(f.lbTotale->text(), "0,00");
+}
+
+// The pre-bill stores the state "P" (no register: nothing printed), then
+// "libera tavolo" frees the table; a double click on the list frees another
+// once confirmed.
+TEST_P(frmKeysTest, PreBillThenFreeTable) {
+    tavolo("012", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*"});
+    tavolo("013", QVariant(), {"0|ACQUA|1|Acqua|1.5|"});
+    Finestra& f = apri();
+    f.cmdKey[11]->click();
+    f.cmdPreconto->click();
+    EXPECT_EQ(stati(12), (QStringList{"T|P"}));
+    EXPECT_EQ(f.CurTable, 12);
+    EXPECT_EQ(f.cmdKey[11]->ForeColor(), 0x20BFEF);
+    EXPECT_TRUE(f.cmdPagamento->isEnabled());
+    EXPECT_EQ(righe(12).size(), 2);
+
+    f.cmdPagamento->click();
+    EXPECT_TRUE(stati(12).isEmpty());
+    EXPECT_EQ(f.cmdKey[11]->ForeColor(), 0x7F00);
+    EXPECT_EQ(f.cmdKey[11]->property("Tag").toString(), "");
+    EXPECT_EQ(f.CurTable, 12);
+
+    f.cmdKey[12]->click();
+    ASSERT_EQ(f.lvSco->topLevelItemCount(), 1);
+    for (int risposta : {7, 6}) {
+        msgs.expect("Confermi eliminazione totale della comanda?", risposta);
+        emit f.lvSco->itemDoubleClicked(f.lvSco->topLevelItem(0), 0);
+        EXPECT_EQ(stati(13).isEmpty(), risposta == 6) << risposta;
+    }
+    EXPECT_EQ(msgs.texts().size(), 2) << msgs.texts().join("; ");
+    EXPECT_EQ(f.CurTable, 13);
+    EXPECT_EQ(f.lvSco->topLevelItemCount(), 0);
+}
+
+// A save that another terminal overtook, or that fails halfway, writes
+// nothing of this window's: the waiter is told, and the order on screen is
+// the stored one (reopened) or stays as it was (a failure).
+TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
+    struct Caso {
+        const char* nome;
+        std::function<void()> prima;
+        const char* messaggio;
+        QStringList schermo;
+        QStringList stored;
+    } casi[] = {
+        {"another terminal opened the free table",
+         [this] { tavolo("009", QVariant(), {"1|ACQUA|2|Acqua|1.5|"}); },
+         "aperto da un'altra postazione",
+         {"1|ACQUA|2|Acqua|3,00|"},
+         {"100|A|ACQUA|2|Acqua|0"}},
+        {"the save fails at a row",
+         [] {
+             ristorante::setGuastoSalvataggio([](const char* punto) {
+                 if (QLatin1String(punto) == QLatin1String("riga")) throw RuntimeError(5, QStringLiteral("guasto"));
+             });
+         },
+         "salvataggio tavolo",
+         {"-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
+         {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        Finestra& f = apri();
+        f.cmdKey[8]->click();
+        f.cmdModificaComanda->click();
+        scegli(f, "Spaghetti alla carbonara");
+        c.prima();
+        msgs.expect(c.messaggio, 1);
+        f.cmdModificaComanda->click();
+        ristorante::setGuastoSalvataggio({});
+        EXPECT_EQ(lista(f), c.schermo);
+        EXPECT_EQ(righe(9), c.stored);
+        EXPECT_TRUE(f.isEnabled());
+        EXPECT_EQ(f.CurTable, 9);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    }
+}
+
+// The customer of the bill: a card holder's points are shown and the meal
+// earns points; the discount box takes typing over its decimals.
+TEST_P(frmKeysTest, CardCustomerAndDiscount) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CARD) VALUES "
+         "('NEG1','C1','Rossi','Anna',1,'040000000001'), ('NEG1','C2','Bianchi','Nicola',1,'')");
+    exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, FP_USED) "
+         "VALUES ('NEG1','NEG1','C1',1,?,30,0), ('NEG1','NEG1','C1',2,?,100,1)",
+         {QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 2), QTime())});
+    tavolo("002", QVariant(), {"0|CARB|3|Carbonara|9|"});
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_PUNTIRIGA=2");
+    Finestra& f = apri();
+    struct {
+        const char* cliente;
+        const char* punti;
+        const char* pasto;
+    } casi[] = {{"Rossi Anna", "30", "6"}, {"Bianchi Nicola", "0", "0"}};
+    for (const auto& c : casi) {
+        f.cbClienti->setCurrentIndex(f.cbClienti->findText(c.cliente));
+        f.cbClienti_Click();
+        f.cmdKey[1]->click();
+        EXPECT_EQ(f.lbPuntiCli->text(), c.punti) << c.cliente;
+        EXPECT_EQ(f.lbPuntiVen->text(), c.pasto) << c.cliente;
+    }
+    f.txSconto->setFocus();
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "5");
+    EXPECT_EQ(f.txSconto->text(), "5,00");
+    EXPECT_EQ(f.txSconto->selectedText(), ",00");
+    EXPECT_EQ(f.lbTotale->text(), "22,00");
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "28");
+    EXPECT_EQ(f.txSconto->text(), "0,00") << "a discount above the bill is refused";
+    EXPECT_EQ(f.lbTotale->text(), "27,00");
+}
+
+// "avvia portata" prints the course's tickets when STAMPACOMANDE is "1"
+// (here into the preview: no printer is installed), and only marks it
+// otherwise; a ticket for a printer PRINTERS does not hold is reported, and
+// "ristampa ultima portata" sends the last course again.
+TEST_P(frmKeysTest, KitchenTicketsFollowTheSetting) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS) WHERE CM1_CODICE='PRI'");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=999 WHERE CM1_CODICE='BEV'");
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+    QStringList titoli;
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>&) { titoli << titolo; });
+    struct Caso {
+        const char* stampa;
+        QStringList titoli;
+        QStringList messaggi;
+    } casi[] = {
+        {"1", {"Comanda CUCINA"}, {"Comanda non stampata: Stampante non trovata"}},
+        {"0", {}, {}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.stampa);
+        ini("RISTORAZIONE", "STAMPACOMANDE", c.stampa);
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|1|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
+        titoli.clear();
+        Finestra& f = apri();
+        f.cmdKey[3]->click();
+        for (const QString& m : c.messaggi) msgs.expect(m, 1);
+        f.cmdAvviaPortata->click();
+        EXPECT_EQ(titoli, c.titoli);
+        QStringList segni;
+        for (const QString& r : righe(4)) segni << r.section('|', 5);
+        EXPECT_EQ(segni, (QStringList{"-1", "-1", "-1"})) << "marked and stored either way";
+        titoli.clear();
+        for (const QString& m : c.messaggi) msgs.expect(m, 1);
+        f.cmdRistampa->click();
+        EXPECT_EQ(titoli, c.titoli);
+    }
+}
+
+// The customer window through the sales side: its code is chosen on
+// return. When the connection does not open again the window says so and
+// keeps only the way back to the sales screen.
+TEST_P(frmKeysTest, CustomerSearchAndALostConnection) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CARD) VALUES "
+         "('NEG1','C1','Rossi','Anna',1,'040000000001')");
+    exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, FP_USED) "
+         "VALUES ('NEG1','NEG1','C1',1,?,30,0)",
+         {QDateTime(QDate(2024, 5, 1), QTime())});
+    Finestra& f = apri();
+    finestreClienti().nuovoCliente = [] { return QStringLiteral("C1"); };
+    f.cmdBrowseCli->click();
+    EXPECT_EQ(f.cbCodCli->currentText(), "NEG1|C1");
+    EXPECT_EQ(f.lbPuntiCli->text(), "30");
+    EXPECT_TRUE(f.clienteConCarta());
+
+    finestreClienti().nuovoCliente = [] {
+        gConnectionString = QStringLiteral("Provider=QSQLITE;Data Source=/nessuna/cartella/nessun.db");
+        return QString();
+    };
+    msgs.answerAll(1);
+    f.cmdBrowseCli->click();
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Connessione al database non riuscita")) << msgs.texts().join("; ");
+    for (QWidget* w : std::initializer_list<QWidget*>{f.cmdKey[0], f.cmdPag[1], f.cmdModificaComanda, f.lvSco, f.cbClienti})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName();
+    EXPECT_TRUE(f.cmdBackToVendite->isEnabled());
+}
+
+BN_ON_BOTH_ENGINES(frmKeysTest);
+
+} // namespace
+} // namespace bn::test
