@@ -1,7 +1,10 @@
 #include "warehouse/terminals/ListaTerminale.h"
 
 #include "base/Clock.h"
+#include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/services/CercaArticolo.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
@@ -68,6 +71,16 @@ QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& artic
         statementi << s;
     }
     return statementi;
+}
+
+std::vector<ArticoloTerminale> articoliTerminale(db::Connection& conn) {
+    std::vector<ArticoloTerminale> out;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE, AR_DESBREVE, AR_PREZZO FROM ARTICOLI ORDER BY AR_CODICE"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+    for (; !rs.eof(); rs.moveNext())
+        out.push_back({rs.value(0), rs.value(1), rs.value(2), rs.value(3)});
+    return out;
 }
 
 bool rigaListaTxt(const QString& ricevuta, QString& riga) {
@@ -173,6 +186,25 @@ void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata
                      {quantita, Clock::now(), r.codice, s1.toString(), s2.toString()});
     }
     t.commit();
+}
+
+std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                              int sceltaPrezzo) {
+    std::vector<RigaDocumento> out;
+    for (const RigaContata& r : righe) {
+        QString codice = r.codice;
+        db::Recordset rs;
+        if (!services::cercaArticoloSilenzioso(conn, rs, codice)) continue;
+        RigaDocumento d;
+        d.codice = rs.value(QStringLiteral("AR_CODICE")).toString();
+        d.descrizione = rs.value(QStringLiteral("AR_DESCRIZIONE")).toString();
+        d.quantita = CStr(LeggiNumero(r.quantita));
+        const QVariant importo =
+            rs.value(sceltaPrezzo == 0 ? QStringLiteral("AR_COSTO") : QStringLiteral("AR_PREZZO"));
+        d.importo = Format(importo.isNull() ? 0.0 : importo.toDouble(), gFormatoValuta);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 } // namespace bn

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "warehouse/TotaliDocumento.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +32,9 @@ QString testoSqlTerminale(const QString& testo);
 // articles each; articles without a code are skipped but take their place
 // in the block.
 QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& articoli, int righeBlocco = 50);
+
+// Every article of the catalogue as the terminal's list takes it, by code.
+std::vector<ArticoloTerminale> articoliTerminale(db::Connection& conn);
 
 // The line of lista.txt for a counted row the terminal sends ("code";qty;...):
 // the code without quotes in 20 columns, then the quantity as sent. False
@@ -76,5 +81,13 @@ private:
 // decimal separator. A failure leaves the count as it was; the error is
 // raised to the caller.
 void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci);
+
+// The received list as rows of a goods arrival: each code looked up as a
+// typed one (by code, then barcode), unknown codes skipped; the quantity read
+// with either separator, the amount the list cost (sceltaPrezzo 0) or the
+// sale price, formatted as the arrival list shows them. Rows name articles
+// without variant.
+std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                              int sceltaPrezzo);
 
 } // namespace bn
