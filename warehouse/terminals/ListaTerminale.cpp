@@ -107,6 +107,27 @@ bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe) {
     return true;
 }
 
+bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perArrivo,
+                     std::vector<RigaContata>& righe) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    righe.clear();
+    const QString v = versione.left(4);
+    if (perArrivo && v != QLatin1String("1.09") && v != QLatin1String("1.10")) return true;
+    for (QString riga : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        riga.remove(QLatin1Char('\r'));
+        riga.remove(QLatin1Char('\n'));
+        if (riga.trimmed().isEmpty()) continue;
+        if (v <= QLatin1String("1.09"))
+            righe.push_back({riga.left(15).trimmed(), riga.mid(15)});
+        else if (v < QLatin1String("1.10"))
+            righe.push_back({riga.left(20).trimmed(), riga.right(6)});
+        else
+            righe.push_back({riga.left(20).trimmed(), riga.mid(20)});
+    }
+    return true;
+}
+
 struct RicezioneLista::File {
     QFile file;
 };

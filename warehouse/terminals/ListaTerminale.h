@@ -51,6 +51,14 @@ struct RigaContata {
 // from the rest; blank lines are skipped. False when the file cannot be read.
 bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe);
 
+// Reads lista.txt as the serial data terminal writes it: the code's width
+// follows the terminal version (its first four characters, compared as
+// text): up to "1.09" 15 columns and the quantity after them; from "1.10" 20
+// columns; in between 20 columns and the quantity in the last six. For an
+// arrival only versions "1.09" and "1.10" are read (others give no rows).
+bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perArrivo,
+                     std::vector<RigaContata>& righe);
+
 // Writes lista.txt for one reception: the old file goes first, the rows go
 // to a file of another name, which becomes lista.txt only when the terminal
 // has sent them all, so a broken reception never leaves a partial list.
