@@ -1,33 +1,23 @@
 #include "app/FinestreTerminali.h"
 
-#include "components/avvisora/clsMSGs.h"
-#include "core/ProgramState.h"
-#include "core/Translation.h"
 #include "sales/ModiVendita.h"
 #include "sales/frmVendita.h"
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/terminals/frmAndroidBridge.h"
+#include "warehouse/terminals/frmPalmoScan.h"
 
 #include <QApplication>
 #include <QLineEdit>
 
 namespace bn {
 
-namespace {
-
-// The serial data terminal's window is not in the program yet.
-void seriale() {
-    gMsg->MsgBox(Traduci(QStringLiteral("Terminale")) + QLatin1Char(' ') +
-                     Traduci(QStringLiteral("non ancora disponibile")),
-                 8);
-}
-
-} // namespace
-
 void installaFinestreTerminali() {
     frmMagazzino::setApriTerminaleHook([](frmMagazzino& magazzino, const QString& tipo, const QString& destinazione) {
         if (tipo != QLatin1String("ANDROID")) {
-            seriale();
+            frmPalmoScan palmo(&magazzino);
+            palmo.Funzione = QStringLiteral("inventario");
+            palmo.carica();
+            palmo.exec();
             return;
         }
         frmAndroidBridge ponte(&magazzino);
@@ -37,8 +27,11 @@ void installaFinestreTerminali() {
     frmMagazzino::setFinestraTerminale(
         [](db::Connection&, const QString& tipo) -> std::optional<std::vector<RigaDocumento>> {
             if (tipo != QLatin1String("ANDROID")) {
-                seriale();
-                return std::nullopt;
+                frmPalmoScan palmo(QApplication::activeWindow());
+                palmo.Funzione = QStringLiteral("arrivi");
+                palmo.carica();
+                palmo.exec();
+                return palmo.righeArrivo();
             }
             frmAndroidBridge ponte(QApplication::activeWindow());
             ponte.Init(QStringLiteral("ARRIVI"));

@@ -65,7 +65,7 @@ void LinkPalmo::ricevi(const QByteArray& byte) {
     m_occupato = true;
     m_buffer += byte;
     if (m_inRicezione && m_datiInArrivo) {
-        m_ultimoByte = adessoMs();
+        if (!byte.isEmpty()) m_ultimoByte = adessoMs();
         const qsizetype fine = m_buffer.indexOf('\x1a');
         const qsizetype n = fine >= 0 ? fine : m_buffer.size();
         m_somma += somma(m_buffer, n) + (fine >= 0 ? 26 : 0);

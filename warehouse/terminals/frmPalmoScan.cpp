@@ -83,18 +83,24 @@ public:
     }
     int32_t inUscita() const override { return m_f.m_porta ? m_f.m_porta->OutBufferCount() : 0; }
     void pausa(int ms) override {
+        // The pause may run inside the port's own receive event, which the
+        // port does not raise again while it runs: waiting bytes are handed
+        // to the link here.
+        const auto ricevi = [this] {
+            QApplication::processEvents();
+            SerialControl* p = m_f.m_porta.get();
+            if (p && p->PortOpen() && p->AttendiDati(1)) m_f.Comm1_OnComm();
+        };
         if (pauseRapide()) {
-            // The terminal's answers still arrive: its bytes get their turn.
-            QApplication::processEvents();
-            if (m_f.m_porta && m_f.m_porta->PortOpen()) m_f.m_porta->AttendiDati(1);
-            QApplication::processEvents();
+            ricevi();
             Clock::advance(ms);
             return;
         }
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(ms - t.elapsed()));
+        do {
+            ricevi();
+        } while (t.elapsed() < ms);
     }
 
 private:
