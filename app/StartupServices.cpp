@@ -23,6 +23,7 @@
 #include "cash/FatturaDifferita.h"
 #include "app/AssortimentoMagazzino.h"
 #include "app/FinestreArchivio.h"
+#include "app/FinestreTerminali.h"
 #include "cash/frmIncassi.h"
 #include "cash/PagineCassa.h"
 #include "masterdata/customers/frmCercaCli.h"
@@ -172,6 +173,7 @@ void registraAreeDelProgramma() {
     installaServiziConfig();
     clienti::installaFinestreVendita();
     installaFinestreArchivio();
+    installaFinestreTerminali();
     // The handheld link's panel remembers its last address in the program's settings store.
     zurilink::setSettingsStore({[](const QString& app, const QString& section, const QString& key,
                                    const QString& def) { return GetSetting(app, section, key, def); },

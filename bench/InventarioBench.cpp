@@ -5,7 +5,12 @@
 //   FilterKeystroke the list under a description filter, as one keystroke;
 //   Confirm         one row confirmed by adding to its count;
 //   Replacement     100,000 stock rows replaced by 100,000 counted rows:
-//                   us_per_row (per document row written) and lock_ms.
+//                   us_per_row (per document row written) and lock_ms;
+//   ArticleListToTerminal  100,000 articles of the catalogue sent to the
+//                   simulated handheld over loopback as the bridge sends them
+//                   (statements of 50, a progress command every ten);
+//   SerialArticleList Listino.pn of 30,000 articles (the stocked ones of a
+//                   store of their own), its side database included.
 // BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_inventario
@@ -18,8 +23,15 @@
 #include "db/TableLocks.h"
 #include "warehouse/Inventario.h"
 #include "warehouse/SostituisciInventario.h"
+#include "warehouse/terminals/ListaTerminale.h"
+#include "warehouse/terminals/ListinoPalmo.h"
+#include "base/VbFormat.h"
+#include "components/zurilink/ZuriConnGui.h"
+#include "tests/support/ZuriListSim.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
@@ -140,11 +152,71 @@ void Replacement(benchmark::State& state, test::Engine engine) {
     if (righe > 0) state.counters["us_per_row"] = lock * 1000 / righe;
 }
 
+void ArticleListToTerminal(benchmark::State& state, test::Engine engine) {
+    bench::Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    std::vector<ArticoloTerminale> articoli = articoliTerminale(*c->conn);
+    articoli.resize(std::min<size_t>(articoli.size(), 100000));
+    test::ZuriListSim sim;
+    sim.setKeepReceived(false);
+    zurilink::ZuriConnGui ctl;
+    ctl.setRemoteHostIP(QStringLiteral("127.0.0.1"));
+    ctl.setRemotePort(sim.port());
+    if (!ctl.OpenConn()) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    cronometra(state, [&] {
+        sim.exec(QStringLiteral("DELETE FROM lista"));
+        int blocchi = 10, inviati = 0;
+        for (const QString& s : statementiListaTerminale(articoli)) {
+            if (!ctl.SQLiteExecute(s)) state.SkipWithError("statement refused");
+            inviati += 50;
+            if (--blocchi == 0) {
+                ctl.SendCmd(QStringLiteral("PROGRESS:") + Str(static_cast<double>(inviati)));
+                blocchi = 10;
+            }
+        }
+        ctl.SendCmd(QStringLiteral("ENDSENDLISTA"));
+    });
+    state.counters["articles"] = sim.countRows();
+}
+
+void SerialArticleList(benchmark::State& state, test::Engine engine) {
+    bench::Catalogo* c = catalogo(state, engine);
+    if (!c) return;
+    const QString negozio = gCodPV;
+    gCodPV = QStringLiteral("PALM");
+    const int n = std::min(30000, bench::articoliCatalogo());
+    if (c->conn->scalar("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV='PALM'").toInt() == 0) {
+        db::Transaction tx(*c->conn);
+        bench::inserisci(*c->conn,
+                         "INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
+                         "VALUES ('PALM', 0, ?, '', '', 3)",
+                         n, [](QSqlQuery& q, int i) { q.bindValue(0, bench::codiceArticolo(i * 7)); });
+        tx.commit();
+        c->conn->execute("ANALYZE");
+    }
+    QTemporaryDir cartella;
+    RichiestaListino r;
+    r.percorsoListino = cartella.filePath(QStringLiteral("Listino.pn"));
+    r.percorsoAppoggio = cartella.filePath(QStringLiteral("PALMO.db"));
+    r.versione = QStringLiteral("1.10");
+    r.scelta = SceltaListino::Movimentati;
+    r.maxArticoli = kMaxArticoliListino;
+    int32_t scritti = 0;
+    cronometra(state, [&] { scritti = PreparaListino(*c->conn, r).articoli; });
+    gCodPV = negozio;
+    state.counters["articles"] = scritti;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     bn::Clock::cacheLocalTimeZone();
-    QCoreApplication app(argc, argv);
+    // The link control is a widget.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     bench::preparaNegozio();
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
@@ -164,6 +236,14 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Replacement" + n).c_str(), Replacement, e)
             ->UseManualTime()
             ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ArticleListToTerminal" + n).c_str(), ArticleListToTerminal, e)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("SerialArticleList" + n).c_str(), SerialArticleList, e)
+            ->UseManualTime()
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -11,6 +11,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <termios.h>
+
 namespace bn {
 
 namespace {
@@ -158,6 +160,19 @@ int QtSerialControl::InBufferCount() const {
     if (!m_port->isOpen()) return 0;
     m_port->waitForReadyRead(0);
     return static_cast<int>(m_port->bytesAvailable());
+}
+
+int QtSerialControl::OutBufferCount() const {
+    return m_port->isOpen() ? static_cast<int>(m_port->bytesToWrite()) : 0;
+}
+
+void QtSerialControl::Svuota() {
+    if (!m_port->isOpen()) fail(8012);
+    // Qt's queue first, then the driver's: tcdrain returns when the last
+    // byte has left the line.
+    while (m_port->bytesToWrite() > 0 && m_port->waitForBytesWritten(1000)) {
+    }
+    ::tcdrain(static_cast<int>(m_port->handle()));
 }
 
 bool QtSerialControl::AttendiDati(int ms) {

@@ -57,6 +57,11 @@ public:
     // Every byte received so far, taken out of the buffer.
     virtual QByteArray Input() = 0;
     virtual int InBufferCount() const = 0;
+    // Bytes written and not yet handed to the device (0 where nothing queues).
+    virtual int OutBufferCount() const { return 0; }
+    // Waits until every byte written has gone out on the line (before a speed
+    // change, so no byte leaves at the wrong speed).
+    virtual void Svuota() {}
     // Waits until bytes are there or `ms` milliseconds have passed, letting
     // window events run first; true when bytes are there. A driver that polls
     // waits here instead of sleeping, so it wakes as soon as bytes arrive.
@@ -97,6 +102,8 @@ public:
     void Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     int InBufferCount() const override;
+    int OutBufferCount() const override;
+    void Svuota() override;
     bool AttendiDati(int ms) override;
 
     // The device path in use (empty while closed).

@@ -9,6 +9,7 @@
 namespace bn {
 
 class Vendita;
+class frmVendita;
 namespace db {
 class Connection;
 }
@@ -32,7 +33,7 @@ struct DialoghiVendita {
     std::function<void(db::Connection& conn)> vediVendite;
     // The handheld terminal's transfer window with the sales screen as its
     // destination, modal; it types what it receives into the screen.
-    std::function<void()> terminalePortatile;
+    std::function<void(frmVendita&)> terminalePortatile;
 };
 DialoghiVendita& dialoghiVendita();
 

@@ -1137,7 +1137,7 @@ void frmVendita::cmdVisuVen_Click() {
 
 void frmVendita::cmdPLister_Click() {
     if (dialoghiVendita().terminalePortatile)
-        dialoghiVendita().terminalePortatile();
+        dialoghiVendita().terminalePortatile(*this);
     else
         finestraNonDisponibile(Traduci(QStringLiteral("Trasferimento dal terminale portatile")));
 }

@@ -70,27 +70,44 @@ int64_t scriviTestata(db::Connection& conn, const QDateTime& inizio, const QStri
          Clock::now()});
 }
 
-// Writes the document's rows, 100 apart, each followed by its stock move.
+// Rows of the documents a statement writes; their binds stay well within
+// either engine's limit.
+constexpr size_t kRighePerIstruzione = 200;
+
+// Writes the document's rows, 100 apart, many to a statement, and moves the
+// stock of all of them at once (in the stock unit).
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<RigaInventario>& righe,
                  const std::vector<Currency>& costi, const QDateTime& inizio, const char* passo,
                  const AvanzamentoSostituzione& avanzamento, const GuastoSostituzione& guasto) {
-    for (size_t i = 0; i < righe.size(); ++i) {
-        const RigaInventario& r = righe[i];
-        if (guasto) guasto(passo);
-        conn.execute(
-            QStringLiteral(
-                "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
-                "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD, "
-                "RV_DB) VALUES (?,?,?,?,?,?,?,?,?,?,?,0,1,0,'A',?,?,0,0,?,?,'0')"),
-            {gCodPV, static_cast<qlonglong>(id), static_cast<qlonglong>((i + 1) * 100), r.variante.codice,
-             r.variante.spec1, r.variante.spec2, r.desBreve, r.descrizione, r.quantita,
-             QVariant::fromValue(costi[i]), QVariant::fromValue(r.prezzo), r.reparto, r.codIva, r.udmVendita,
-             inizio});
-        AggiornaMagazzino(conn, tipomagazzino::Esistenza, r.variante.codice, r.variante.spec1,
-                          r.variante.spec2, r.quantita, kNessunCosto, nessunaData(), true, 0);
-        if (avanzamento) avanzamento(r.variante.codice);
+    const QString testa = QStringLiteral(
+        "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+        "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+        "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD, "
+        "RV_DB) VALUES ");
+    const QString riga = QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,0,1,0,'A',?,?,0,0,?,?,'0')");
+    const QVariant quando = conn.toEngineValue(inizio);
+    std::vector<MovimentoMagazzino> movimenti;
+    movimenti.reserve(righe.size());
+    for (size_t da = 0; da < righe.size(); da += kRighePerIstruzione) {
+        const size_t a = std::min(righe.size(), da + kRighePerIstruzione);
+        QStringList segni;
+        QVariantList valori;
+        for (size_t i = da; i < a; ++i) {
+            const RigaInventario& r = righe[i];
+            if (guasto) guasto(passo);
+            segni << riga;
+            valori << gCodPV << static_cast<qlonglong>(id) << static_cast<qlonglong>((i + 1) * 100)
+                   << r.variante.codice << r.variante.spec1 << r.variante.spec2 << r.desBreve << r.descrizione
+                   << r.quantita << QVariant::fromValue(costi[i]) << QVariant::fromValue(r.prezzo) << r.reparto
+                   << r.codIva << r.udmVendita << quando;
+            movimenti.push_back({r.variante.codice, r.variante.spec1, r.variante.spec2, r.quantita});
+        }
+        conn.execute(testa + segni.join(QLatin1Char(',')), valori);
     }
+    AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, {}, true);
+    if (avanzamento)
+        for (const RigaInventario& r : righe)
+            avanzamento(r.variante.codice);
 }
 
 std::vector<Currency> costi(db::Connection& conn, const std::vector<RigaInventario>& righe) {

@@ -211,11 +211,11 @@ ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList
 }
 
 void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
-                            int32_t magazzino, const ArticoliMagazzino& letti) {
+                            int32_t magazzino, const ArticoliMagazzino& letti, bool inUnitaMagazzino) {
     if (tipo < tipomagazzino::Esistenza || tipo > tipomagazzino::Sca) {
         for (const MovimentoMagazzino& m : movimenti)
             AggiornaMagazzino(conn, tipo, m.codice, m.spec1, m.spec2, m.quantita, kNessunCosto, nessunaData(),
-                              false, magazzino);
+                              inUnitaMagazzino, magazzino);
         return;
     }
     const int32_t numMag = magazzino < 1 ? 0 : magazzino;
@@ -255,7 +255,7 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
         const QString spec2 = services::testo(m.spec2);
         Somma& s = somme[{chiave, services::chiaveConfronto(conn, spec1), services::chiaveConfronto(conn, spec2)}];
         if (s.codice.isEmpty()) s = {codice, spec1, spec2, 0};
-        s.quantita += m.quantita / (rapporto == 0 ? 1.0 : rapporto);
+        s.quantita += inUnitaMagazzino ? m.quantita : m.quantita / (rapporto == 0 ? 1.0 : rapporto);
     }
     if (somme.empty() && altri.empty()) return;
 
@@ -308,7 +308,7 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
         db::Transaction tx(conn);
         for (const MovimentoMagazzino* m : altri)
             AggiornaMagazzino(conn, tipo, m->codice, m->spec1, m->spec2, m->quantita, kNessunCosto, nessunaData(),
-                              false, numMag);
+                              inUnitaMagazzino, numMag);
         scrivi([&conn](const QString& sql, const QVariantList& valori) { conn.execute(sql, valori); });
         tx.commit();
     });

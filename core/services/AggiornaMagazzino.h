@@ -90,7 +90,9 @@ using ArticoliMagazzino = QHash<QString, ArticoloMagazzino>;
 ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList& codici);
 
 // `letti` may hold articles read beforehand; codes it lacks are read here.
+// With inUnitaMagazzino the quantities are in stock units already.
 void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vector<MovimentoMagazzino>& movimenti,
-                            int32_t magazzino = 0, const ArticoliMagazzino& letti = {});
+                            int32_t magazzino = 0, const ArticoliMagazzino& letti = {},
+                            bool inUnitaMagazzino = false);
 
 } // namespace bn

@@ -46,6 +46,7 @@
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
+#include "warehouse/terminals/frmAndroidBridge.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
@@ -222,6 +223,12 @@ const std::vector<Finestra>& finestre() {
         sopra<frmCardList>("frmCardList"),
         sopra<frmSpostaCard>("frmSpostaCard"),
         sopra<frmGiacenze>("frmGiacenze"),
+        finestra<frmAndroidBridge>("frmAndroidBridge",
+                                   [](frmMain& main) {
+                                       auto w = std::make_unique<frmAndroidBridge>(&main);
+                                       w->Init(QStringLiteral("INVENTARIO"));
+                                       return w;
+                                   }),
         sopra<tabulix::frmListVals>("frmListVals"),
         sopra<frmVediVendite>("frmVediVendite"),
         sopra<frmCercaVendite>("frmCercaVendite"),

@@ -621,12 +621,20 @@ TEST_P(frmVenditaTest, ModeKeysAndTheKeysOfOtherAreas) {
         return std::optional<QString>();
     };
     dialoghiVendita().vediVendite = [&](db::Connection&) { ++aperte; };
+    // The handheld's window types into this screen.
+    dialoghiVendita().terminalePortatile = [&](frmVendita& schermo) {
+        EXPECT_EQ(&schermo, &w);
+        ++aperte;
+    };
     w.cmdNotaCred_Click();
     w.findChild<stMultiButton*>("cmdVisuVen")->click();
+    w.findChild<stMultiButton*>("cmdPLister")->click();
     dialoghiVendita() = installati;
-    EXPECT_EQ(aperte, 2);
+    EXPECT_EQ(aperte, 3);
+    dialoghiVendita().terminalePortatile = {};
     msgs.expect("non ancora disponibile", mb::OK);
     w.findChild<stMultiButton*>("cmdPLister")->click();
+    dialoghiVendita() = installati;
     EXPECT_TRUE(rinviate.isEmpty());
 }
 

@@ -1,7 +1,10 @@
 #include "warehouse/terminals/ListaTerminale.h"
 
 #include "base/Clock.h"
+#include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/services/CercaArticolo.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
@@ -70,6 +73,16 @@ QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& artic
     return statementi;
 }
 
+std::vector<ArticoloTerminale> articoliTerminale(db::Connection& conn) {
+    std::vector<ArticoloTerminale> out;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE, AR_DESBREVE, AR_PREZZO FROM ARTICOLI ORDER BY AR_CODICE"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+    for (; !rs.eof(); rs.moveNext())
+        out.push_back({rs.value(0), rs.value(1), rs.value(2), rs.value(3)});
+    return out;
+}
+
 bool rigaListaTxt(const QString& ricevuta, QString& riga) {
     const QStringList parti = ricevuta.split(QLatin1Char(';'));
     if (parti.size() < 2) return false;
@@ -90,6 +103,27 @@ bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe) {
         riga.remove(QLatin1Char('\n'));
         if (riga.trimmed().isEmpty()) continue;
         righe.push_back({riga.left(20).trimmed(), riga.mid(20)});
+    }
+    return true;
+}
+
+bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perArrivo,
+                     std::vector<RigaContata>& righe) {
+    QFile f(percorso);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    righe.clear();
+    const QString v = versione.left(4);
+    if (perArrivo && v != QLatin1String("1.09") && v != QLatin1String("1.10")) return true;
+    for (QString riga : QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"))) {
+        riga.remove(QLatin1Char('\r'));
+        riga.remove(QLatin1Char('\n'));
+        if (riga.trimmed().isEmpty()) continue;
+        if (v <= QLatin1String("1.09"))
+            righe.push_back({riga.left(15).trimmed(), riga.mid(15)});
+        else if (v < QLatin1String("1.10"))
+            righe.push_back({riga.left(20).trimmed(), riga.right(6)});
+        else
+            righe.push_back({riga.left(20).trimmed(), riga.mid(20)});
     }
     return true;
 }
@@ -173,6 +207,25 @@ void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata
                      {quantita, Clock::now(), r.codice, s1.toString(), s2.toString()});
     }
     t.commit();
+}
+
+std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                              int sceltaPrezzo) {
+    std::vector<RigaDocumento> out;
+    for (const RigaContata& r : righe) {
+        QString codice = r.codice;
+        db::Recordset rs;
+        if (!services::cercaArticoloSilenzioso(conn, rs, codice)) continue;
+        RigaDocumento d;
+        d.codice = rs.value(QStringLiteral("AR_CODICE")).toString();
+        d.descrizione = rs.value(QStringLiteral("AR_DESCRIZIONE")).toString();
+        d.quantita = CStr(LeggiNumero(r.quantita));
+        const QVariant importo =
+            rs.value(sceltaPrezzo == 0 ? QStringLiteral("AR_COSTO") : QStringLiteral("AR_PREZZO"));
+        d.importo = Format(importo.isNull() ? 0.0 : importo.toDouble(), gFormatoValuta);
+        out.push_back(std::move(d));
+    }
+    return out;
 }
 
 } // namespace bn

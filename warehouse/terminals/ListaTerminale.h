@@ -1,5 +1,7 @@
 #pragma once
 
+#include "warehouse/TotaliDocumento.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -31,6 +33,9 @@ QString testoSqlTerminale(const QString& testo);
 // in the block.
 QStringList statementiListaTerminale(const std::vector<ArticoloTerminale>& articoli, int righeBlocco = 50);
 
+// Every article of the catalogue as the terminal's list takes it, by code.
+std::vector<ArticoloTerminale> articoliTerminale(db::Connection& conn);
+
 // The line of lista.txt for a counted row the terminal sends ("code";qty;...):
 // the code without quotes in 20 columns, then the quantity as sent. False
 // when the row has no quantity.
@@ -45,6 +50,14 @@ struct RigaContata {
 // Reads lista.txt: the code from the first 20 columns trimmed, the quantity
 // from the rest; blank lines are skipped. False when the file cannot be read.
 bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe);
+
+// Reads lista.txt as the serial data terminal writes it: the code's width
+// follows the terminal version (its first four characters, compared as
+// text): up to "1.09" 15 columns and the quantity after them; from "1.10" 20
+// columns; in between 20 columns and the quantity in the last six. For an
+// arrival only versions "1.09" and "1.10" are read (others give no rows).
+bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perArrivo,
+                     std::vector<RigaContata>& righe);
 
 // Writes lista.txt for one reception: the old file goes first, the rows go
 // to a file of another name, which becomes lista.txt only when the terminal
@@ -76,5 +89,13 @@ private:
 // decimal separator. A failure leaves the count as it was; the error is
 // raised to the caller.
 void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci);
+
+// The received list as rows of a goods arrival: each code looked up as a
+// typed one (by code, then barcode), unknown codes skipped; the quantity read
+// with either separator, the amount the list cost (sceltaPrezzo 0) or the
+// sale price, formatted as the arrival list shows them. Rows name articles
+// without variant.
+std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                              int sceltaPrezzo);
 
 } // namespace bn
