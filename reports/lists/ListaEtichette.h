@@ -1,0 +1,53 @@
+#pragma once
+
+// The rules of the label list's row entry: which barcode a label carries.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+namespace etichette {
+
+// One barcode of an article, as the choice dialog lists it.
+struct BarcodeArticolo {
+    QString barcode;
+    double quantita = 0;
+    QString despec1;
+    QString despec2;
+};
+
+// The choice among several barcodes: the rows ticked (from 0), or no value
+// when the choice was cancelled.
+using SceltaBarcode = std::function<std::optional<std::vector<int>>(const std::vector<BarcodeArticolo>&)>;
+
+// The barcodes of an article and of the variants given (an empty code is no
+// condition), by barcode.
+std::vector<BarcodeArticolo> BarcodeDellArticolo(db::Connection& conn, const QString& codice, const QString& spec1,
+                                                 const QString& spec2);
+
+// The barcode lookup's answer: one barcode; several, each after "|" except the
+// first row's ("111|333", "|222|333"); "_" when the choice was cancelled; the
+// article's own barcode, or its code when it has none, when it has no
+// barcode rows and no variant was given; otherwise the empty text.
+QString TrovaBarcode(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2,
+                     const SceltaBarcode& scegli);
+
+// The barcode a confirmed row carries: the field as it is, unless it is blank
+// or the code itself; then the barcode of the article and the variants (both
+// conditions always present), else the composed code: the code, then "_" and
+// each variant code in use (a variant counts when its caption is set and a
+// value is chosen).
+QString BarcodeConferma(db::Connection& conn, const QString& campoBarcode, const QString& codice,
+                        const QString& spec1, const QString& spec2, bool usaSpec1, bool usaSpec2);
+
+} // namespace etichette
+} // namespace bn
