@@ -160,6 +160,12 @@ int QtSerialControl::InBufferCount() const {
     return static_cast<int>(m_port->bytesAvailable());
 }
 
+int QtSerialControl::OutBufferCount() const {
+    if (!m_port->isOpen()) return 0;
+    m_port->waitForBytesWritten(0);
+    return static_cast<int>(m_port->bytesToWrite());
+}
+
 bool QtSerialControl::AttendiDati(int ms) {
     if (!m_port->isOpen()) fail(8012);
     QCoreApplication::processEvents();

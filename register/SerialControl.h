@@ -57,6 +57,8 @@ public:
     // Every byte received so far, taken out of the buffer.
     virtual QByteArray Input() = 0;
     virtual int InBufferCount() const = 0;
+    // Bytes written and not yet sent (the transmit buffer's count).
+    virtual int OutBufferCount() const { return 0; }
     // Waits until bytes are there or `ms` milliseconds have passed, letting
     // window events run first; true when bytes are there. A driver that polls
     // waits here instead of sleeping, so it wakes as soon as bytes arrive.
@@ -97,6 +99,7 @@ public:
     void Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     int InBufferCount() const override;
+    int OutBufferCount() const override;
     bool AttendiDati(int ms) override;
 
     // The device path in use (empty while closed).

@@ -85,23 +85,25 @@ int CopieESCPOS(const QString& quantita) {
     return n > 0 ? n : 0;
 }
 
+EtichettaPagina ContatorePagina::prossima(const std::vector<RigaEtichetta>& righe) {
+    const int ultima = static_cast<int>(righe.size());
+    if (m_ancora > 0) {
+        --m_ancora;
+    } else {
+        ++m_riga;
+        m_ancora = CLng(Val(righe[static_cast<size_t>(m_riga - 1)].quantita) - 1);
+    }
+    return {m_riga - 1, m_riga == ultima && m_ancora <= 0};
+}
+
 std::vector<EtichettaPagina> SequenzaPagina(const std::vector<RigaEtichetta>& righe) {
     std::vector<EtichettaPagina> out;
-    const int ultima = static_cast<int>(righe.size());
-    int riga = 0;
-    int ancora = 0;
-    while (riga < ultima || ancora > 0) {
-        if (ancora > 0) {
-            --ancora;
-        } else {
-            ++riga;
-            ancora = CLng(Val(righe[static_cast<size_t>(riga - 1)].quantita) - 1);
-        }
-        const bool fine = riga == ultima && ancora <= 0;
-        out.push_back({riga - 1, fine});
-        if (fine)
-            break;
-    }
+    if (righe.empty())
+        return out;
+    ContatorePagina c;
+    do
+        out.push_back(c.prossima(righe));
+    while (!out.back().ultima);
     return out;
 }
 

@@ -41,6 +41,16 @@ struct EtichettaPagina {
     bool ultima;
 };
 std::vector<EtichettaPagina> SequenzaPagina(const std::vector<RigaEtichetta>& righe);
+// The same, one label at a time, as the report asks for its body lines.
+class ContatorePagina {
+public:
+    // The next label; call it only while the last one has not been given.
+    EtichettaPagina prossima(const std::vector<RigaEtichetta>& righe);
+
+private:
+    int m_riga = 0;
+    int m_ancora = 0;
+};
 
 // The body fields of one page label, in the order they are filled; PREZZO is
 // left out when the price is not printed.

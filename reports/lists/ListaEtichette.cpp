@@ -1,6 +1,10 @@
 #include "reports/lists/ListaEtichette.h"
 
+#include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/AttributiArticolo.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 
@@ -91,6 +95,81 @@ QString BarcodeConferma(db::Connection& conn, const QString& campoBarcode, const
             barcode += QLatin1Char('_') + spec2;
     }
     return barcode;
+}
+
+QString BarcodeDocumento(const QString& barc, const QString& arBarcode, const QString& codice, const QString& spec1,
+                         const QString& spec2) {
+    if (!barc.isEmpty())
+        return barc.toUpper();
+    QString out = arBarcode.isEmpty() ? codice.toUpper() : arBarcode.toUpper();
+    if (!spec1.isEmpty())
+        out += QLatin1Char('_') + spec1;
+    if (!spec2.isEmpty())
+        out += QLatin1Char('_') + spec2;
+    return out;
+}
+
+namespace {
+
+// The smallest barcode of each article and variant pair.
+const QString kBarcodeCoppia = QStringLiteral(
+    "LEFT JOIN (SELECT BC_ARTICOLO, BC_SPEC1, BC_SPEC2, MIN(BC_BARCODE) AS BARC FROM BARCODE GROUP BY BC_ARTICOLO, "
+    "BC_SPEC1, BC_SPEC2) BC ON BC.BC_ARTICOLO=%1 AND BC.BC_SPEC1=%2 AND BC.BC_SPEC2=%3 ");
+
+bool righeDocumento(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                    std::vector<RigaEtichetta>& righe) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    std::vector<RigaEtichetta> nuove;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaEtichetta r;
+        r.codice = NzStr(rs.value(QStringLiteral("CODICE")), QString());
+        r.descrizione = NzStr(rs.value(QStringLiteral("DESCRIZIONE")), QString());
+        r.spec1 = NzStr(rs.value(QStringLiteral("DESPEC1")), QString());
+        r.spec2 = NzStr(rs.value(QStringLiteral("DESPEC2")), QString());
+        const QVariant q = rs.value(QStringLiteral("QUANTITA"));
+        r.quantita = q.isNull() ? QStringLiteral("0") : CStr(q.toDouble());
+        QString codice = r.codice;
+        r.prezzo = Format(PrezzoArticolo(conn, codice), gFormatoValuta);
+        r.codSpec1 = NzStr(rs.value(QStringLiteral("SPEC1")), QString());
+        r.codSpec2 = NzStr(rs.value(QStringLiteral("SPEC2")), QString());
+        r.barcode = BarcodeDocumento(NzStr(rs.value(QStringLiteral("BARC")), QString()),
+                                     NzStr(rs.value(QStringLiteral("AR_BARCODE")), QString()), r.codice, r.codSpec1,
+                                     r.codSpec2);
+        nuove.push_back(std::move(r));
+    }
+    righe = std::move(nuove);
+    return true;
+}
+
+} // namespace
+
+bool RigheDaArrivo(db::Connection& conn, qlonglong id, std::vector<RigaEtichetta>& righe) {
+    const QString sql =
+        QStringLiteral("SELECT R.RV_CODART AS CODICE, R.RV_DESCRIZIONE AS DESCRIZIONE, S1.SP1_DESCRIZIONE AS DESPEC1, "
+                       "S2.SP2_DESCRIZIONE AS DESPEC2, R.RV_QUANTITA AS QUANTITA, R.RV_SPECIF1 AS SPEC1, "
+                       "R.RV_SPECIF2 AS SPEC2, A.AR_BARCODE, BC.BARC FROM MOVIMENTI_RIGHE R LEFT JOIN ARTSPEC1 AS1 ON "
+                       "R.RV_CODART=AS1.AS1_CODART AND R.RV_SPECIF1=AS1.AS1_SPEC1 LEFT JOIN ARTSPEC2 AS2 ON "
+                       "R.RV_CODART=AS2.AS2_CODART AND R.RV_SPECIF2=AS2.AS2_SPEC2 LEFT JOIN SPEC1 S1 ON "
+                       "AS1.AS1_SPEC1=S1.SP1_ID LEFT JOIN SPEC2 S2 ON AS2.AS2_SPEC2=S2.SP2_ID LEFT JOIN ARTICOLI A ON "
+                       "A.AR_CODICE=R.RV_CODART ") +
+        kBarcodeCoppia.arg(QStringLiteral("R.RV_CODART"), QStringLiteral("R.RV_SPECIF1"), QStringLiteral("R.RV_SPECIF2")) +
+        QStringLiteral("WHERE R.RV_CODPV=? AND R.RV_ID=? ORDER BY R.RV_RIGA");
+    return righeDocumento(conn, sql, {gCodPV, id}, righe);
+}
+
+bool RigheDaTrasferimento(db::Connection& conn, const QString& codFor, qlonglong id,
+                          std::vector<RigaEtichetta>& righe) {
+    const QString sql =
+        QStringLiteral("SELECT R.TR_ARTICOLO AS CODICE, A.AR_DESCRIZIONE AS DESCRIZIONE, S1.SP1_DESCRIZIONE AS DESPEC1, "
+                       "S2.SP2_DESCRIZIONE AS DESPEC2, R.TR_QUANTITA AS QUANTITA, R.TR_SPEC1 AS SPEC1, "
+                       "R.TR_SPEC2 AS SPEC2, A.AR_BARCODE, BC.BARC FROM TRANSFER_RIGHE R INNER JOIN ARTICOLI A ON "
+                       "A.AR_CODICE=R.TR_ARTICOLO LEFT JOIN SPEC1 S1 ON S1.SP1_ID=R.TR_SPEC1 LEFT JOIN SPEC2 S2 ON "
+                       "S2.SP2_ID=R.TR_SPEC2 ") +
+        kBarcodeCoppia.arg(QStringLiteral("R.TR_ARTICOLO"), QStringLiteral("R.TR_SPEC1"), QStringLiteral("R.TR_SPEC2")) +
+        QStringLiteral("WHERE R.TR_CODFOR=? AND R.TR_ID=? ORDER BY R.TR_RIGA");
+    return righeDocumento(conn, sql, {codFor, id}, righe);
 }
 
 } // namespace bn::etichette

@@ -2,6 +2,8 @@
 
 // The rules of the label list's row entry: which barcode a label carries.
 
+#include "reports/lists/Etichette.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,20 @@ QString TrovaBarcode(db::Connection& conn, const QString& codice, const QString&
 // value is chosen).
 QString BarcodeConferma(db::Connection& conn, const QString& campoBarcode, const QString& codice,
                         const QString& spec1, const QString& spec2, bool usaSpec1, bool usaSpec2);
+
+// The barcode of a document row: the smallest barcode of its article and
+// variant pair, upper-cased; without one, the article's main barcode (or its
+// code) upper-cased, then "_" and each variant code that is not empty.
+QString BarcodeDocumento(const QString& barc, const QString& arBarcode, const QString& codice, const QString& spec1,
+                         const QString& spec2);
+
+// The label rows of this store's goods arrival `id` (every row, comment rows
+// too) and of the transfer `id` from supplier `codFor` (rows of unknown
+// articles left out), in row order: quantity as stored, the article's price
+// now. False when the statement failed (reported); `righe` unchanged.
+bool RigheDaArrivo(db::Connection& conn, qlonglong id, std::vector<RigaEtichetta>& righe);
+bool RigheDaTrasferimento(db::Connection& conn, const QString& codFor, qlonglong id,
+                          std::vector<RigaEtichetta>& righe);
 
 } // namespace etichette
 } // namespace bn

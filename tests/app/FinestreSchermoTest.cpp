@@ -30,6 +30,10 @@
 #include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/customers/frmSpostaCard.h"
 #include "register/RegisterConfig.h"
+#include "reports/lists/EsportaTesto.h"
+#include "reports/lists/EsportaXlsx.h"
+#include "reports/lists/StampaEtichette.h"
+#include "reports/lists/frmChooseBarcodeToPrint.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
@@ -133,6 +137,7 @@ const std::vector<Finestra>& finestre() {
         area("magazzino"),
         area("ordini"),
         area("config"),
+        area("stampe"),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;
@@ -172,6 +177,10 @@ const std::vector<Finestra>& finestre() {
         sopra<frmCardList>("frmCardList"),
         sopra<frmSpostaCard>("frmSpostaCard"),
         sopra<frmGiacenze>("frmGiacenze"),
+        sopra<frmChooseBarcodeToPrint>("frmChooseBarcodeToPrint"),
+        sopra<frmExportDati>("frmExportDati"),
+        sopra<frmExportExcel>("frmExportExcel"),
+        sopra<frmStampaESCPOS>("frmStampaESCPOS"),
         sopra<tabulix::frmListVals>("frmListVals"),
         sopra<frmVediVendite>("frmVediVendite"),
         sopra<frmCercaVendite>("frmCercaVendite"),

@@ -99,3 +99,82 @@ BN_ON_BOTH_ENGINES(ListaEtichetteTest);
 
 } // namespace
 } // namespace bn::test
+
+namespace bn::test {
+namespace {
+
+class RigheDocumentoTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        articolo({.codice = "MAGLIA", .barcode = "123", .descrizione = "Maglia", .prezzo = 12.5});
+        articolo({.codice = "a12", .descrizione = "Calze", .prezzo = 3.0});
+        exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('M','MEDIA'), ('L','LARGA')");
+        exec("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) VALUES ('RED','ROSSO'), ('XL','EXTRA')");
+        exec("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('MAGLIA','M'), ('MAGLIA','L')");
+        exec("INSERT INTO ARTSPEC2 (AS2_CODART, AS2_SPEC2) VALUES ('MAGLIA','RED')");
+        barcode("zz9", "MAGLIA", "L", "RED", 1);
+        barcode("ab7", "MAGLIA", "L", "RED", 1);
+    }
+    static QStringList testi(const std::vector<etichette::RigaEtichetta>& righe) {
+        QStringList out;
+        for (const auto& r : righe)
+            out << QStringList{r.codice, r.descrizione, r.spec1, r.spec2, r.quantita, r.prezzo, r.codSpec1,
+                               r.codSpec2, r.barcode}
+                       .join('|');
+        return out;
+    }
+};
+
+TEST_P(RigheDocumentoTest, ArrivalAndTransferRows) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE) VALUES ('NEG1', 7, 'AQ'), ('NEG2', 8, 'AQ')");
+    const struct {
+        const char* art;
+        const char* s1;
+        const char* s2;
+        QVariant q;
+        const char* descr;
+    } righe[] = {
+        {"MAGLIA", "L", "RED", 2.0, "maglia L rossa"},
+        {"MAGLIA", "M", "RED", 1.5, "maglia M rossa"},
+        {"a12", "", "XL", 3.0, "calze"},
+        {"NONCE", "", "", 1.0, "sconosciuto"},
+        {"", "", "", QVariant(), "consegna il 3/2"}, // a comment row
+    };
+    int n = 0;
+    for (const auto& r : righe)
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+             "RV_DESCRIZIONE, RV_TIPO) VALUES ('NEG1', 7, ?, ?, ?, ?, ?, ?, 'A')",
+             {++n, r.art, r.s1, r.s2, r.q, r.descr});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES ('NEG2', 8, 1, 'MAGLIA', 9)");
+    std::vector<etichette::RigaEtichetta> arrivo;
+    ASSERT_TRUE(etichette::RigheDaArrivo(conn(), 7, arrivo));
+    EXPECT_EQ(testi(arrivo), (QStringList{
+                                 "MAGLIA|maglia L rossa|LARGA|ROSSO|2|12,50|L|RED|AB7",
+                                 "MAGLIA|maglia M rossa|MEDIA|ROSSO|1,5|12,50|M|RED|123_M_RED",
+                                 "a12|calze|||3|3,00||XL|A12_XL",
+                                 "NONCE|sconosciuto|||1|0,00|||NONCE",
+                                 "|consegna il 3/2|||0|0,00|||",
+                             }));
+
+    const QDateTime ora(QDate(2026, 1, 2), QTime(9, 0));
+    for (const auto& [riga, art, s1, s2, q] : std::vector<std::tuple<int, const char*, const char*, const char*, double>>{
+             {2, "NONCE", "", "", 1}, {1, "MAGLIA", "L", "RED", 4}, {3, "a12", "", "", 2}})
+        exec("INSERT INTO TRANSFER_RIGHE (TR_CODFOR, TR_ID, TR_RIGA, TR_ARTICOLO, TR_SPEC1, TR_SPEC2, TR_QUANTITA, "
+             "TR_U_MOD) VALUES ('NEG9', 3, ?, ?, ?, ?, ?, ?)",
+             {riga, art, s1, s2, q, ora});
+    std::vector<etichette::RigaEtichetta> trasf;
+    ASSERT_TRUE(etichette::RigheDaTrasferimento(conn(), "NEG9", 3, trasf));
+    EXPECT_EQ(testi(trasf), (QStringList{"MAGLIA|Maglia|LARGA|ROSSO|4|12,50|L|RED|AB7", "a12|Calze|||2|3,00|||A12"}));
+    std::vector<etichette::RigaEtichetta> nessuna;
+    ASSERT_TRUE(etichette::RigheDaTrasferimento(conn(), "NEG8", 3, nessuna));
+    EXPECT_TRUE(nessuna.empty());
+}
+
+BN_ON_BOTH_ENGINES(RigheDocumentoTest);
+
+} // namespace
+} // namespace bn::test
