@@ -12,7 +12,11 @@
 #include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
 
+#include "components/vistora/frmReport.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QProcess>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -264,6 +268,50 @@ TEST_P(frmStampeTest, MissingOrRefusedModulesOpenNoPort) {
         w.cmdStampaESCPOS_Click();
     }
     EXPECT_EQ(stato.aperture, 0);
+}
+
+QString esegui(const QString& programma, const QStringList& argomenti) {
+    QProcess p;
+    p.start(programma, argomenti);
+    EXPECT_TRUE(p.waitForFinished(60000)) << programma;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_P(frmStampeTest, PageLabelsFromTheSampleDefinitionScanBack) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_LISTS_MODELLI "/barcode.mod"), gDataPath + "barcode.mod"));
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"ACQUA", "Acqua minerale", "", "", "2", "1,50", "", "", "8001234567897"});
+    w.aggiungiRigaEtichetta({"ABC", "Maglia", "02", "R1", "1", "12,00", "02", "R1", "ABC_02_R1"});
+    w.cmdStampaEtichette->Click();
+    vistora::frmReport* anteprima = vistora::frmReport::current();
+    ASSERT_NE(anteprima, nullptr);
+    const QString pdf = gDataPath + "etichette.pdf";
+    ASSERT_TRUE(anteprima->savePdf(pdf));
+    delete anteprima;
+    const QString testo = esegui("pdftotext", {"-layout", pdf, "-"});
+    for (const char* atteso : {"Acqua minerale", "Maglia", "€ 1,50", "€ 12,00", "ABC_02_R1"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
+    esegui("pdftoppm", {"-png", "-r", "300", pdf, gDataPath + "pagina"});
+    QStringList letti;
+    for (const QString& png : QDir(gDataPath).entryList({"pagina*.png"}))
+        letti << esegui("zbarimg", {"--raw", "-q", gDataPath + png}).split('\n', Qt::SkipEmptyParts);
+    // The reader gives each symbol of a page once; the text counts the labels.
+    letti.removeDuplicates();
+    letti.sort();
+    EXPECT_EQ(letti, (QStringList{"8001234567897", "ABC_02_R1"}));
+    EXPECT_EQ(testo.count("8001234567897"), 2);
+}
+
+TEST_P(frmStampeTest, PageLabelsRefuseABarcodeNoReaderScans) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_LISTS_MODELLI "/barcode.mod"), gDataPath + "barcode.mod"));
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"A", "", "", "", "1", "", "", "", "A1"});
+    w.aggiungiRigaEtichetta({"B", "", "", "", "1", "", "", "", "città"});
+    delete vistora::frmReport::current();
+    ScriptedMessages msg;
+    msg.expect("riga 2 (B)", 1);
+    w.cmdStampaEtichette->Click();
+    EXPECT_EQ(vistora::frmReport::current(), nullptr);
 }
 
 BN_ON_BOTH_ENGINES(frmStampeTest);
