@@ -5,6 +5,7 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/AttributiArticolo.h"
+#include "core/services/CostiGiacenze.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 
@@ -170,6 +171,71 @@ bool RigheDaTrasferimento(db::Connection& conn, const QString& codFor, qlonglong
         kBarcodeCoppia.arg(QStringLiteral("R.TR_ARTICOLO"), QStringLiteral("R.TR_SPEC1"), QStringLiteral("R.TR_SPEC2")) +
         QStringLiteral("WHERE R.TR_CODFOR=? AND R.TR_ID=? ORDER BY R.TR_RIGA");
     return righeDocumento(conn, sql, {codFor, id}, righe);
+}
+
+namespace {
+
+QString contiene(const QString& t) {
+    QString e = t;
+    e.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    e.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    e.replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return QLatin1Char('%') + e.toUpper() + QLatin1Char('%');
+}
+
+} // namespace
+
+bool ArticoliSelezione(db::Connection& conn, const FiltroSelezione& f, std::vector<ArticoloSelezione>& righe) {
+    QString sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, SUM(M.MG_Q_ESI) AS GIACENZA FROM ARTICOLI A "
+                                 "LEFT JOIN MAGAZZINO M ON M.MG_CODART=A.AR_CODICE WHERE 1=1");
+    QVariantList valori;
+    auto uguale = [&](const char* colonna, const QString& v) {
+        if (v.isEmpty())
+            return;
+        sql += QStringLiteral(" AND %1=?").arg(QString::fromLatin1(colonna));
+        valori << v;
+    };
+    uguale("A.AR_FORNITORE", f.fornitore);
+    uguale("A.AR_CATMER1", f.catmer1);
+    uguale("A.AR_CATMER2", f.catmer2);
+    for (const auto& [colonna, testo] : {std::pair{"A.AR_CODICE", f.codice}, std::pair{"A.AR_DESCRIZIONE", f.descrizione}}) {
+        if (testo.trimmed().isEmpty())
+            continue;
+        sql += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '!'").arg(QString::fromLatin1(colonna));
+        valori << contiene(testo.trimmed());
+    }
+    sql += QStringLiteral(" GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE");
+    if (f.soloGiacenti)
+        sql += QStringLiteral(" HAVING SUM(M.MG_Q_ESI)>0");
+    sql += QStringLiteral(" ORDER BY A.AR_CODICE");
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    std::vector<ArticoloSelezione> nuove;
+    for (; !rs.eof(); rs.moveNext())
+        nuove.push_back({NzStr(rs.value(0), QString()), NzStr(rs.value(1), QString()),
+                         rs.value(2).isNull() ? 0.0 : rs.value(2).toDouble()});
+    righe = std::move(nuove);
+    return true;
+}
+
+std::vector<GruppoBarcode> GruppiBarcode(db::Connection& conn, const QString& codice) {
+    std::vector<GruppoBarcode> out;
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT BC_SPEC1, BC_SPEC2, MIN(BC_BARCODE) AS BARCODE FROM BARCODE WHERE "
+                                          "BC_ARTICOLO=? GROUP BY BC_SPEC1, BC_SPEC2 ORDER BY BC_SPEC1, BC_SPEC2"),
+                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {codice}))
+        return out;
+    for (; !rs.eof(); rs.moveNext())
+        out.push_back({NzStr(rs.value(0), QString()), NzStr(rs.value(1), QString()), NzStr(rs.value(2), QString())});
+    return out;
+}
+
+QString QuantitaDaGiacenza(double giacenza) {
+    if (giacenza <= 0 || giacenza >= kGiacenzaIllimitata)
+        return QStringLiteral("1");
+    return CStr(giacenza);
 }
 
 } // namespace bn::etichette

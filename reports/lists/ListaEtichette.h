@@ -65,5 +65,36 @@ bool RigheDaArrivo(db::Connection& conn, qlonglong id, std::vector<RigaEtichetta
 bool RigheDaTrasferimento(db::Connection& conn, const QString& codFor, qlonglong id,
                           std::vector<RigaEtichetta>& righe);
 
+// The article selection for labels: the filters of the selection dialog
+// (an empty value is no filter); texts are contained anywhere, without
+// regard to case, "%" and "_" taken literally.
+struct FiltroSelezione {
+    QString fornitore{};
+    QString catmer1{};
+    QString catmer2{};
+    QString codice{};
+    QString descrizione{};
+    bool soloGiacenti = true; // stock above 0 over every store and variant
+};
+struct ArticoloSelezione {
+    QString codice;
+    QString descrizione;
+    double giacenza = 0;
+};
+bool ArticoliSelezione(db::Connection& conn, const FiltroSelezione& f, std::vector<ArticoloSelezione>& righe);
+
+// One label row a variant pair with barcodes of its own, with the pair's
+// smallest barcode, or nothing when the article has none.
+struct GruppoBarcode {
+    QString spec1;
+    QString spec2;
+    QString barcode;
+};
+std::vector<GruppoBarcode> GruppiBarcode(db::Connection& conn, const QString& codice);
+
+// The label quantity taken from stock: the stock's text, or 1 when it is 0 or
+// less, or the article keeps no stock (a service, an empty code).
+QString QuantitaDaGiacenza(double giacenza);
+
 } // namespace etichette
 } // namespace bn

@@ -20,6 +20,8 @@
 #include "reports/lists/ReportListe.h"
 #include "reports/lists/StampaEtichette.h"
 #include "reports/lists/frmChooseBarcodeToPrint.h"
+#include "reports/lists/frmSelezionaBarcode.h"
+#include "core/services/CostiGiacenze.h"
 #include "shell/frmPrintIGrid.h"
 #include "shell/frmPrintLV.h"
 #include "widgets/FieldExit.h"
@@ -282,6 +284,7 @@ void frmStampe::creaBarcode() {
     connect(cmdStampaESCPOS, &stMultiButton::Click, this, &frmStampe::cmdStampaESCPOS_Click);
     connect(cmdImpostaESCPOS, &stMultiButton::Click, this, &frmStampe::cmdImpostaESCPOS_Click);
     connect(cmdDaArrivo, &stMultiButton::Click, this, &frmStampe::cmdDaArrivo_Click);
+    connect(cmdCategoria, &stMultiButton::Click, this, &frmStampe::cmdCategoria_Click);
     connect(cmdListaDaTrasferimento, &stMultiButton::Click, this, &frmStampe::cmdListaDaTrasferimento_Click);
     connect(LV, &QTreeWidget::itemClicked, this, [this] { LV_ItemClick(); });
     onFieldExit(txCodArt, [this] { txCodArt_LostFocus(); });
@@ -934,6 +937,54 @@ void frmStampe::cmdListaDaTrasferimento_Click() {
     if (!scelta.value(0).isEmpty() &&
         etichette::RigheDaTrasferimento(m_conn, scelta.value(4), scelta.value(0).toLongLong(), righe))
         sostituisciRigheEtichette(righe);
+}
+
+void frmStampe::cmdCategoria_Click() {
+    const auto scelta = frmSelezionaBarcode::mostra()(this);
+    if (!scelta)
+        return;
+    MostraOccupato();
+    for (const QString& codice : scelta->codici) {
+        bool entrata = false;
+        for (const etichette::GruppoBarcode& g : etichette::GruppiBarcode(m_conn, codice)) {
+            const double giacenza = GiacenzaArticolo(m_conn, codice, g.spec1, g.spec2, false);
+            if (scelta->soloGiacenti && giacenza <= 0)
+                continue;
+            cmdAggiungiRiga_Click();
+            txCodArt->setText(codice);
+            txCodArt_LostFocus();
+            // The entry may have been emptied (several barcodes chosen): no row then.
+            if (txCodArt->text().isEmpty()) {
+                entrata = true;
+                continue;
+            }
+            m_caricamento = true;
+            for (auto [combo, valore] : {std::pair{cbSpec1, g.spec1}, std::pair{cbSpec2, g.spec2}}) {
+                for (int k = 0; k < combo->count(); ++k) {
+                    if (trim(combo->itemText(k).right(5)) == valore) {
+                        combo->setCurrentIndex(k);
+                        break;
+                    }
+                }
+            }
+            m_caricamento = false;
+            lbBarcode->setText(g.barcode);
+            if (scelta->quantitaDaGiacenza)
+                txQuantita->setText(etichette::QuantitaDaGiacenza(giacenza));
+            if (LeggiNumero(txQuantita->text()) <= 0)
+                txQuantita->setText(QStringLiteral("1"));
+            cmdConfermaRiga_Click();
+            entrata = true;
+        }
+        if (!entrata) {
+            cmdAggiungiRiga_Click();
+            txCodArt->setText(codice);
+            txCodArt_LostFocus();
+            if (!txCodArt->text().isEmpty())
+                cmdConfermaRiga_Click();
+        }
+    }
+    NascondiOccupato();
 }
 
 void frmStampe::cmdImpostaESCPOS_Click() {

@@ -134,6 +134,7 @@ public:
     void txCodArt_DblClick();
     void cmdStampaESCPOS_Click();
     void cmdDaArrivo_Click();
+    void cmdCategoria_Click();
     void cmdListaDaTrasferimento_Click();
     void cmdImpostaESCPOS_Click();
 

@@ -34,6 +34,7 @@
 #include "reports/lists/EsportaXlsx.h"
 #include "reports/lists/StampaEtichette.h"
 #include "reports/lists/frmChooseBarcodeToPrint.h"
+#include "reports/lists/frmSelezionaBarcode.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
@@ -178,6 +179,7 @@ const std::vector<Finestra>& finestre() {
         sopra<frmSpostaCard>("frmSpostaCard"),
         sopra<frmGiacenze>("frmGiacenze"),
         sopra<frmChooseBarcodeToPrint>("frmChooseBarcodeToPrint"),
+        sopra<frmSelezionaBarcode>("frmSelezionaBarcode"),
         sopra<frmExportDati>("frmExportDati"),
         sopra<frmExportExcel>("frmExportExcel"),
         sopra<frmStampaESCPOS>("frmStampaESCPOS"),

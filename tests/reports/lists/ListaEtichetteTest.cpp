@@ -178,3 +178,54 @@ BN_ON_BOTH_ENGINES(RigheDocumentoTest);
 
 } // namespace
 } // namespace bn::test
+
+namespace bn::test {
+namespace {
+
+class SelezioneTest : public ServicesTest {};
+
+TEST_P(SelezioneTest, FiltersMatchLiterally) {
+    articolo({.codice = "A%1", .descrizione = "Pasta 100% grano", .catmer1 = "ALI"});
+    articolo({.codice = "AB1", .descrizione = "Pasta di grano", .catmer1 = "ALI"});
+    articolo({.codice = "L'OLIO", .descrizione = "Olio d'oliva", .catmer1 = "ALI", .catmer2 = "CON"});
+    articolo({.codice = "X_1", .descrizione = "Detersivo"});
+    exec("UPDATE ARTICOLI SET AR_FORNITORE='F1' WHERE AR_CODICE IN ('AB1','X_1')");
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+         "('NEG2','AB1','','',3), ('NEG1','X_1','','',-1), ('NEG1','L''OLIO','M','',2)");
+    const struct {
+        const char* nome;
+        etichette::FiltroSelezione f;
+        QStringList codici;
+    } casi[] = {
+        {"everything", {.soloGiacenti = false}, {"A%1", "AB1", "L'OLIO", "X_1"}},
+        {"stock anywhere", {}, {"AB1", "L'OLIO"}},
+        {"% is a character", {.codice = "%", .soloGiacenti = false}, {"A%1"}},
+        {"_ is a character", {.codice = "_", .soloGiacenti = false}, {"X_1"}},
+        {"an apostrophe finds the article", {.descrizione = "d'oliva", .soloGiacenti = false}, {"L'OLIO"}},
+        {"any case", {.descrizione = "GRANO", .soloGiacenti = false}, {"A%1", "AB1"}},
+        {"supplier", {.fornitore = "F1", .soloGiacenti = false}, {"AB1", "X_1"}},
+        {"categories", {.catmer1 = "ALI", .catmer2 = "CON", .soloGiacenti = false}, {"L'OLIO"}},
+    };
+    for (const auto& c : casi) {
+        std::vector<etichette::ArticoloSelezione> righe;
+        ASSERT_TRUE(etichette::ArticoliSelezione(conn(), c.f, righe)) << c.nome;
+        QStringList codici;
+        for (const auto& r : righe)
+            codici << r.codice;
+        EXPECT_EQ(codici, c.codici) << c.nome;
+    }
+}
+
+TEST(QuantitaDaGiacenza, StockOrOne) {
+    const struct {
+        double giacenza;
+        const char* testo;
+    } casi[] = {{4, "4"}, {2.5, "2,5"}, {0, "1"}, {-2, "1"}, {1000000000.0, "1"}};
+    for (const auto& c : casi)
+        EXPECT_EQ(etichette::QuantitaDaGiacenza(c.giacenza), QString::fromLatin1(c.testo)) << c.giacenza;
+}
+
+BN_ON_BOTH_ENGINES(SelezioneTest);
+
+} // namespace
+} // namespace bn::test

@@ -8,6 +8,8 @@
 #include "register/SerialControl.h"
 #include "reports/lists/GrigliaReport.h"
 #include "reports/lists/StampaEtichette.h"
+#include "reports/lists/frmChooseBarcodeToPrint.h"
+#include "reports/lists/frmSelezionaBarcode.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
@@ -312,6 +314,55 @@ TEST_P(frmStampeTest, PageLabelsRefuseABarcodeNoReaderScans) {
     msg.expect("riga 2 (B)", 1);
     w.cmdStampaEtichette->Click();
     EXPECT_EQ(vistora::frmReport::current(), nullptr);
+}
+
+TEST_P(frmStampeTest, LabelsFromTheSearchTakeTheStockAsQuantity) {
+    gNomeSpec1 = "taglia";
+    articolo({.codice = "T", .descrizione = "Maglia", .prezzo = 10.0});
+    articolo({.codice = "S", .descrizione = "Corso", .servizio = true, .prezzo = 50.0});
+    exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('M','MEDIA'), ('L','LARGA'), ('XL','EXTRA')");
+    exec("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('T','M'), ('T','L'), ('T','XL')");
+    barcode("111", "T", "M", "", 1);
+    barcode("222", "T", "L", "", 1);
+    barcode("333", "T", "XL", "", 1);
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+         "('NEG1','T','M','',4), ('NEG1','T','L','',0), ('NEG1','T','XL','',-2)");
+    int scelte = 0;
+    const auto sceltaPrima = frmChooseBarcodeToPrint::scelta();
+    frmChooseBarcodeToPrint::scelta() = [&](const std::vector<etichette::BarcodeArticolo>&) {
+        ++scelte;
+        return std::optional<std::vector<int>>{};
+    };
+    const auto mostraPrima = frmSelezionaBarcode::mostra();
+    bool soloGiacenti = false;
+    frmSelezionaBarcode::mostra() = [&](QWidget*) {
+        return std::optional<frmSelezionaBarcode::Scelta>({{"T", "S"}, soloGiacenti, true});
+    };
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"PRIMA", "", "", "", "1", "", "", "", "P"});
+    w.cmdCategoria_Click();
+    auto righe = [&] {
+        QStringList out;
+        for (const auto& r : w.righeEtichette())
+            out << r.codice + '|' + r.spec1 + '|' + r.quantita + '|' + r.barcode;
+        return out;
+    };
+    EXPECT_EQ(righe(), (QStringList{"PRIMA||1|P", "T|LARGA|1|222", "T|MEDIA|4|111", "T|EXTRA|1|333", "S||1|S"}));
+    EXPECT_EQ(scelte, 3) << "the lookup of an article with several barcodes asks once a row";
+    soloGiacenti = true;
+    w.cmdCategoria_Click();
+    EXPECT_EQ(righe().mid(5), (QStringList{"T|MEDIA|4|111", "S||1|S"}));
+
+    // An arrival replaces the list.
+    finestreListe().cercaArrivo = [](QWidget*) { return QString("7"); };
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE) VALUES ('NEG1', 7, 'AQ')");
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+         "RV_DESCRIZIONE) VALUES ('NEG1', 7, 1, 'T', 'M', '', 2, 'Maglia M')");
+    w.cmdDaArrivo_Click();
+    EXPECT_EQ(righe(), (QStringList{"T|MEDIA|2|111"}));
+    finestreListe().cercaArrivo = {};
+    frmChooseBarcodeToPrint::scelta() = sceltaPrima;
+    frmSelezionaBarcode::mostra() = mostraPrima;
 }
 
 BN_ON_BOTH_ENGINES(frmStampeTest);
