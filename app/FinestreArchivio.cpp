@@ -6,6 +6,7 @@
 #include "documents/frmVediVendite.h"
 #include "einvoice/EmissioneFE.h"
 #include "masterdata/articles/frmCercaArticoli.h"
+#include "reports/lists/frmStampe.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
 #include "sales/restaurant/frmKeys.h"
@@ -104,6 +105,15 @@ void installaFinestreArchivio() {
     ordini::impostaFinestreOrdini(std::move(o));
 
     frmCercaOrdCli::selettoreArticoli() = [](QWidget*) {
+        frmCercaArticoli& picker = frmCercaArticoli::istanza();
+        picker.setResult(QString());
+        picker.exec();
+        return picker.result();
+    };
+    // The lists window's label lists from an arrival, a transfer, the picker.
+    finestreListe().cercaArrivo = [](QWidget*) { return tag(MembroRicerca::Arrivi); };
+    finestreListe().cercaTrasferimento = [](QWidget*) { return scegli(MembroRicerca::DocTrasf); };
+    finestreListe().cercaArticolo = [](db::Connection&, QWidget*) {
         frmCercaArticoli& picker = frmCercaArticoli::istanza();
         picker.setResult(QString());
         picker.exec();

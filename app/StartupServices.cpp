@@ -39,6 +39,7 @@
 #include "sales/DopoSalvataggio.h"
 #include "sales/TastiPagamento.h"
 #include "sales/frmVendita.h"
+#include "reports/lists/frmStampe.h"
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/frmOrdini.h"
@@ -160,8 +161,7 @@ void installaServiziConfig() {
 } // namespace
 
 void registraAreeDelProgramma() {
-    // The other areas (lists, statistics,
-    // configuration) add their line here when they land.
+    // The other areas (statistics) add their line here when they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
@@ -170,6 +170,7 @@ void registraAreeDelProgramma() {
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     registraArea(QStringLiteral("config"), [] { return std::make_unique<frmConfig>(); });
+    registraArea(QStringLiteral("stampe"), [] { return std::make_unique<frmStampe>(); });
     installaServiziConfig();
     clienti::installaFinestreVendita();
     installaFinestreArchivio();

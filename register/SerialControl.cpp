@@ -163,7 +163,9 @@ int QtSerialControl::InBufferCount() const {
 }
 
 int QtSerialControl::OutBufferCount() const {
-    return m_port->isOpen() ? static_cast<int>(m_port->bytesToWrite()) : 0;
+    if (!m_port->isOpen()) return 0;
+    m_port->waitForBytesWritten(0);
+    return static_cast<int>(m_port->bytesToWrite());
 }
 
 void QtSerialControl::Svuota() {

@@ -4,6 +4,8 @@
 
 #include "widgets/PrintFonts.h"
 
+#include "base/Code128.h"
+
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -56,6 +58,16 @@ const QImage& twipDevice() {
 }
 
 } // namespace
+
+bool fontCode128(const QString& face) {
+    return face.contains(QLatin1String("128")) && face.contains(QLatin1String("code"), Qt::CaseInsensitive);
+}
+
+double moduloCode128(const FontStyle& stile) {
+    // A barcode font draws a symbol of 11 modules in about half an em.
+    const double punti = stile.points > 0 ? stile.points : 10;
+    return punti * 20.0 * 0.5 / 11.0;
+}
 
 void SheetSurface::setPaperSize(int32_t code) { m_paperCode = code; }
 
@@ -238,6 +250,29 @@ void PrinterSurface::paintSheet(QPainter& painter, double dotsPerInch, int32_t i
             if (!item.picture.isNull()) painter.drawImage(rectOf(item), item.picture);
             break;
         case DrawItem::TextLine: {
+            // A field set in a Code 128 barcode font is drawn as its bars, so
+            // no such font has to be installed.
+            if (fontCode128(item.font.face)) {
+                const QList<int> simboli = simboliFontCode128(item.text);
+                if (!simboli.isEmpty()) {
+                    const QString moduli = moduliCode128(simboli);
+                    const double modulo = moduloCode128(item.font) * scale;
+                    const double alto = lineHeightOf(item.font) * scale;
+                    const QRectF box = rectOf(item);
+                    double x = box.left() + 10 * modulo; // the quiet zone
+                    for (qsizetype i = 0; i < moduli.size();) {
+                        qsizetype j = i;
+                        while (j < moduli.size() && moduli.at(j) == moduli.at(i))
+                            ++j;
+                        if (moduli.at(i) == u'1')
+                            painter.fillRect(QRectF(x, box.top(), modulo * static_cast<double>(j - i), alto),
+                                             vbColor(item.color));
+                        x += modulo * static_cast<double>(j - i);
+                        i = j;
+                    }
+                    break;
+                }
+            }
             const QFont font = qfontOf(item.font);
             painter.setFont(QFont(font, painter.device()));
             painter.setPen(vbColor(item.color));

@@ -203,4 +203,10 @@ protected:
     double lineHeightOf(const FontStyle& font) const override;
 };
 
+// Whether a font face names a Code 128 barcode font ("Code 128", "code128",
+// "Barcode Code128 ..."): its fields are drawn as bars from the symbol layout.
+bool fontCode128(const QString& face);
+// The width of one module, in twips, of a barcode drawn in that font's size.
+double moduloCode128(const FontStyle& stile);
+
 } // namespace bn::vistora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Code128.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,18 +23,10 @@ namespace clienti {
 // read failed.
 std::optional<QString> proponiCodiceCard(db::Connection& conn, const QString& prefisso);
 
-// Code 128 in code set B as the barcode font draws it: Start B, the text
-// (blanks as character 194), the check character, Stop and a blank. The
-// caller's text is trimmed in place.
-QString Code128b(QString& DataToEncode);
-
-// The symbol values of the same barcode: 104, one per character, the
-// check value, 106.
-QList<int> simboliCode128b(const QString& testo);
-
-// The bars of a symbol sequence, module by module ('1' bar, '0' space),
-// with the stop's final bar.
-QString moduliCode128(const QList<int>& simboli);
+// The Code 128 encoder the card print shares with the labels.
+using bn::Code128b;
+using bn::moduliCode128;
+using bn::simboliCode128b;
 
 } // namespace clienti
 } // namespace bn

@@ -36,6 +36,11 @@
 #include "register/RegisterConfig.h"
 #include "sales/frmVendita.h"
 #include "sales/restaurant/frmKeys.h"
+#include "reports/lists/EsportaTesto.h"
+#include "reports/lists/EsportaXlsx.h"
+#include "reports/lists/StampaEtichette.h"
+#include "reports/lists/frmChooseBarcodeToPrint.h"
+#include "reports/lists/frmSelezionaBarcode.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
@@ -165,6 +170,7 @@ const std::vector<Finestra>& finestre() {
         area("config"),
         tavoli("frmKeys", false),
         tavoli("frmKeys (modifica comanda)", true),
+        area("stampe"),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;
@@ -229,6 +235,11 @@ const std::vector<Finestra>& finestre() {
                                        w->Init(QStringLiteral("INVENTARIO"));
                                        return w;
                                    }),
+        sopra<frmChooseBarcodeToPrint>("frmChooseBarcodeToPrint"),
+        sopra<frmSelezionaBarcode>("frmSelezionaBarcode"),
+        sopra<frmExportDati>("frmExportDati"),
+        sopra<frmExportExcel>("frmExportExcel"),
+        sopra<frmStampaESCPOS>("frmStampaESCPOS"),
         sopra<tabulix::frmListVals>("frmListVals"),
         sopra<frmVediVendite>("frmVediVendite"),
         sopra<frmCercaVendite>("frmCercaVendite"),

@@ -30,6 +30,8 @@ TEST(ModelliStampaTest, EveryPrintFindsItsDefinitionAndAShopsOwnIsKept) {
         {"lista incassi", "incassi.mod", "cash/data/incassi.mod"},
         {"ordine a fornitore", "ordine.mod", "warehouse/orders/modelli/ordine.mod"},
         {"ordine cliente", "ordcli.mod", "warehouse/orders/modelli/ordcli.mod"},
+        {"etichette su stampante standard", "barcode.mod", "reports/lists/modelli/barcode.mod"},
+        {"stampante di etichette", "label.esp", "reports/lists/modelli/label.esp"},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

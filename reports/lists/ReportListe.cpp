@@ -1,0 +1,319 @@
+#include "reports/lists/ReportListe.h"
+
+#include "base/Clock.h"
+#include "base/Currency.h"
+#include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
+
+#include <cmath>
+
+namespace bn::liste {
+
+namespace {
+
+QString testo(const db::Recordset& rs, const char* campo) { return NzStr(rs.value(QString::fromLatin1(campo)), QString()); }
+
+double numero(const db::Recordset& rs, const char* campo) {
+    const QVariant v = rs.value(QString::fromLatin1(campo));
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+QString valuta(double v) { return Format(v, gFormatoValuta); }
+
+// Quantities in millionths, so that totals add exactly.
+int64_t milionesimi(double q) { return std::llround(q * 1e6); }
+
+QString testoMilionesimi(int64_t m) {
+    const bool negativo = m < 0;
+    const uint64_t a = negativo ? static_cast<uint64_t>(-m) : static_cast<uint64_t>(m);
+    QString out = QString::number(a / 1000000);
+    QString dec = QStringLiteral("%1").arg(a % 1000000, 6, 10, QLatin1Char('0'));
+    while (dec.endsWith(QLatin1Char('0')))
+        dec.chop(1);
+    if (!dec.isEmpty())
+        out += QLatin1Char(',') + dec;
+    return negativo && a ? QLatin1Char('-') + out : out;
+}
+
+QString costo(Costo c, const char* riga) {
+    return c == Costo::Listino ? QStringLiteral("COALESCE(AR_COSTO,0)")
+                               : QStringLiteral("COALESCE(%1,0)").arg(QString::fromLatin1(riga));
+}
+
+// Reads the report rows: text columns first, then the numbers; quantities in
+// the given columns, amounts rounded to the currency's four decimals.
+bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& valori, const QList<int>& importi,
+                 ReportMagazzino& report) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    const int n = static_cast<int>(report.chiavi.size());
+    std::vector<int64_t> quantita(static_cast<size_t>(n), 0);
+    std::vector<Currency> somme(static_cast<size_t>(n));
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantList r;
+        for (int c = 0; c < n; ++c) {
+            const QVariant v = rs.value(c);
+            if (c < report.primaColonnaNumerica) {
+                r << NzStr(v, QString());
+            } else if (importi.contains(c)) {
+                const Currency x = Currency::fromDouble(v.isNull() ? 0.0 : v.toDouble());
+                somme[static_cast<size_t>(c)] += x;
+                r << x.toDouble();
+            } else {
+                const int64_t m = milionesimi(v.isNull() ? 0.0 : v.toDouble());
+                quantita[static_cast<size_t>(c)] += m;
+                r << static_cast<double>(m) / 1e6;
+            }
+        }
+        report.righe.push_back(r);
+    }
+    report.totali = {QString(), QStringLiteral("----- TOTALI -----")};
+    for (int c = report.primaColonnaNumerica; c < n; ++c) {
+        if (importi.contains(c))
+            report.totali << somme[static_cast<size_t>(c)].toDouble();
+        else
+            report.totali << static_cast<double>(quantita[static_cast<size_t>(c)]) / 1e6;
+    }
+    report.colonneValore = importi;
+    return true;
+}
+
+QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
+
+} // namespace
+
+QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
+
+// --- Price list ---------------------------------------------------------------
+
+bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2, std::vector<RigaListino>& righe) {
+    QString filtro;
+    QVariantList valori;
+    if (!cat1.isEmpty()) {
+        filtro += QStringLiteral(" AND A.AR_CATMER1=?");
+        valori << cat1;
+    }
+    if (!cat2.isEmpty()) {
+        filtro += QStringLiteral(" AND A.AR_CATMER2=?");
+        valori << cat2;
+    }
+    // One grouped statement: the article's stock rows of every store and variant.
+    const QString sql =
+        QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, SUM(M.MG_Q_ESI) AS Q_ESI, "
+                       "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM ARTICOLI A LEFT JOIN MAGAZZINO M ON "
+                       "M.MG_CODART=A.AR_CODICE WHERE 1=1") +
+        filtro +
+        QStringLiteral(" GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO "
+                       "ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    std::vector<RigaListino> nuove;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaListino r;
+        r.codice = testo(rs, "AR_CODICE");
+        r.descrizione = testo(rs, "AR_DESCRIZIONE");
+        r.costo = valuta(numero(rs, "AR_COSTO"));
+        const double q = numero(rs, "Q_ESI");
+        r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
+        r.prezzo = valuta(numero(rs, "AR_PREZZO"));
+        nuove.push_back(std::move(r));
+    }
+    righe = std::move(nuove);
+    return true;
+}
+
+QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
+                      const std::optional<QString>& voce2) {
+    QString t = QStringLiteral("Stampa Listino ");
+    if (voce1)
+        t += QLatin1Char('(') + caption1 + QStringLiteral(": ") + *voce1 + QStringLiteral(") ");
+    if (voce2)
+        t += QLatin1Char('(') + caption2 + QStringLiteral(": ") + *voce2 + QLatin1Char(')');
+    return t;
+}
+
+// --- Customer and supplier lists ----------------------------------------------
+
+bool SceltaDocumenti(int scelta) { return scelta == SpesometroAnno || scelta == SpesometroAnnoScorso; }
+
+bool CaricaListaClienti(db::Connection& conn, int scelta, std::vector<RigaAnagrafica>& righe) {
+    const QString campi = QStringLiteral(
+        "CF_CODICE, CF_COGNOME, CF_NOME, CF_INDIRIZZO, CF_CAP, CF_CITTA, CF_PROVINCIA, CF_NAZIONE, CF_TELEFONO, "
+        "CF_FAX, CF_CELLULARE, CF_EMAIL, CF_CF_PIVA, CF_CODFISC");
+    const int oggi = Clock::today().year();
+    QString sql;
+    QVariantList valori;
+    auto attivi = [&](const char* flag, const char* causale, int a) {
+        sql = QStringLiteral("SELECT %1 FROM CLIFOR WHERE %2<>0 AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
+                             "T.TV_CF_CODPV=CLIFOR.CF_CODPV AND T.TV_CLIENTE=CLIFOR.CF_CODICE AND T.TV_CAUSALE=? "
+                             "AND T.TV_DATDOC>=? AND T.TV_DATDOC<?)")
+                  .arg(campi, QString::fromLatin1(flag));
+        valori << QString::fromLatin1(causale) << anno(a) << anno(a + 1);
+    };
+    switch (scelta) {
+    case SoloClienti:
+        sql = QStringLiteral("SELECT %1 FROM CLIFOR WHERE CF_ISCLI<>0").arg(campi);
+        break;
+    case SoloFornitori:
+        sql = QStringLiteral("SELECT %1 FROM CLIFOR WHERE CF_ISFOR<>0").arg(campi);
+        break;
+    case ClientiAttiviAnno:
+        attivi("CF_ISCLI", "VE", oggi);
+        break;
+    case FornitoriAttiviAnno:
+        attivi("CF_ISFOR", "AQ", oggi);
+        break;
+    case ClientiAttiviAnnoScorso:
+        attivi("CF_ISCLI", "VE", oggi - 1);
+        break;
+    case FornitoriAttiviAnnoScorso:
+        attivi("CF_ISFOR", "AQ", oggi - 1);
+        break;
+    case SpesometroAnno:
+    case SpesometroAnnoScorso: {
+        const int a = scelta == SpesometroAnno ? oggi : oggi - 1;
+        sql = QStringLiteral("SELECT %1, T.TV_NUMDOC, T.TV_TIPODOC, T.TV_DATDOC, T.TV_TOTALEDOCUMENTO FROM CLIFOR "
+                             "INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CF_CODPV=CLIFOR.CF_CODPV AND "
+                             "T.TV_CLIENTE=CLIFOR.CF_CODICE WHERE CF_ISCLI<>0 AND T.TV_CAUSALE='VE' AND "
+                             "T.TV_DATDOC>=? AND T.TV_DATDOC<? AND (T.TV_TIPODOC='F' OR (T.TV_TIPODOC='S' AND "
+                             "T.TV_NUMDOC<>0)) AND T.TV_TOTALEDOCUMENTO>=3600")
+                  .arg(campi);
+        valori << anno(a) << anno(a + 1);
+        break;
+    }
+    default:
+        sql = QStringLiteral("SELECT %1 FROM CLIFOR").arg(campi);
+    }
+    sql += SceltaDocumenti(scelta) ? QStringLiteral(" ORDER BY CF_COGNOME, CF_NOME, CF_CODPV, CF_CODICE, T.TV_DATDOC, T.TV_ID")
+                                   : QStringLiteral(" ORDER BY CF_COGNOME, CF_NOME, CF_CODPV, CF_CODICE");
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    std::vector<RigaAnagrafica> nuove;
+    for (; !rs.eof(); rs.moveNext()) {
+        RigaAnagrafica r;
+        for (int i = 0; i < 14; ++i)
+            r.campi << NzStr(rs.value(i), QString());
+        if (SceltaDocumenti(scelta)) {
+            const QVariant data = rs.value(QStringLiteral("TV_DATDOC"));
+            r.documento = testo(rs, "TV_TIPODOC") + QLatin1Char(' ') + testo(rs, "TV_NUMDOC") + QLatin1Char(' ') +
+                          (data.isNull() ? QString() : Format(rs.dateTime(QStringLiteral("TV_DATDOC")), QStringLiteral("dd/mm/yyyy")));
+            r.importo = valuta(numero(rs, "TV_TOTALEDOCUMENTO"));
+        }
+        nuove.push_back(std::move(r));
+    }
+    righe = std::move(nuove);
+    return true;
+}
+
+QString TitoloListaClienti(int scelta) {
+    return QStringLiteral("Stampa lista ") + (scelta == SoloClienti     ? QStringLiteral("clienti")
+                                              : scelta == SoloFornitori ? QStringLiteral("fornitori")
+                                                                        : QStringLiteral("clienti e fornitori"));
+}
+
+// --- Stock reports ------------------------------------------------------------
+
+bool InventariRegistrati(db::Connection& conn, QList<QDateTime>& inventari) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT DISTINCT TV_DATORA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                          "TV_CAUSALE='AI' AND TV_DATORA IS NOT NULL ORDER BY TV_DATORA"),
+                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV}))
+        return false;
+    QList<QDateTime> out;
+    for (; !rs.eof(); rs.moveNext())
+        out << rs.dateTime(rs.fieldName(0));
+    inventari = out;
+    return true;
+}
+
+FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
+    const QDateTime d(giorno, QTime(0, 0));
+    auto estremo = [&](const char* funzione, const char* confronto) {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs,
+                               QStringLiteral("SELECT %1(TV_DATORA) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                              "TV_CAUSALE='CI' AND TV_DATORA%2?")
+                                   .arg(QString::fromLatin1(funzione), QString::fromLatin1(confronto)),
+                               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, d}) ||
+            rs.eof() || rs.value(0).isNull())
+            return QDateTime();
+        return rs.dateTime(rs.fieldName(0));
+    };
+    const QDateTime prima = estremo("MAX", "<");
+    const QDateTime dopo = estremo("MIN", ">");
+    if (!dopo.isValid())
+        return {true, prima};
+    if (!prima.isValid())
+        return {false, dopo};
+    // Equal distances keep the forward form.
+    return d.secsTo(dopo) >= prima.secsTo(d) ? FormaGiacenze{true, prima} : FormaGiacenze{false, dopo};
+}
+
+bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino& report) {
+    report = ReportMagazzino{};
+    report.chiavi = {QStringLiteral("codice"), QStringLiteral("descrizione"), QStringLiteral("giacenza"),
+                     QStringLiteral("valore")};
+    const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
+    const QDateTime d(giorno, QTime(0, 0));
+    const QString segno = forma.avanti ? QStringLiteral("1") : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END");
+    QString sql = QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, "
+                                 "SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI) AS giacenza, SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI*%2) "
+                                 "AS valore FROM MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV "
+                                 "AND R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE "
+                                 "INNER JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE A.AR_CODICE>'' AND "
+                                 "COALESCE(A.AR_ISSERVICE,0)=0 AND T.TV_CODPV=?")
+                      .arg(segno, costo(c, "R.RV_COSTO"));
+    QVariantList valori{gCodPV};
+    if (forma.avanti) {
+        // From the earlier inventory's count on: its time bounds the movements.
+        if (forma.inventario.isValid()) {
+            sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
+            valori << forma.inventario;
+        }
+        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE HAVING "
+                              "SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0 ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        valori << d.addDays(1);
+    } else {
+        // Back from the later inventory's count to midnight of the day.
+        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? "
+                              "GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        valori << forma.inventario << d;
+    }
+    return leggiReport(conn, sql, valori, {3}, report);
+}
+
+bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c, ReportMagazzino& report) {
+    report = ReportMagazzino{};
+    report.chiavi = {QStringLiteral("codice"),   QStringLiteral("descrizione"), QStringLiteral("q_inv_"),
+                     QStringLiteral("val_inv_"), QStringLiteral("q_prec_"),     QStringLiteral("val_prec_"),
+                     QStringLiteral("diff_"),    QStringLiteral("val_diff_")};
+    const QString righe = QStringLiteral(
+        "(SELECT R.RV_CODART AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
+        "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
+        "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)");
+    const QString qDopo = QStringLiteral("COALESCE(DOPO.QUANTITA,0)");
+    const QString qPrima = QStringLiteral("COALESCE(-PRIMA.QUANTITA,0)");
+    const QString cDopo = costo(c, "DOPO.COSTO");
+    const QString cPrima = costo(c, "PRIMA.COSTO");
+    const QString sql =
+        QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, %1 AS q_inv_, %1*%3 AS val_inv_, "
+                       "%2 AS q_prec_, %2*%4 AS val_prec_, %1-%2 AS diff_, %1*%3-%2*%4 AS val_diff_ "
+                       "FROM ARTICOLI A LEFT JOIN %5 DOPO ON DOPO.CODICE=A.AR_CODICE LEFT JOIN %6 PRIMA ON "
+                       "PRIMA.CODICE=A.AR_CODICE WHERE A.AR_CODICE IN (SELECT R.RV_CODART FROM MOVIMENTI_RIGHE R "
+                       "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE "
+                       "T.TV_CODPV=? AND T.TV_CAUSALE IN ('AI','CI') AND T.TV_DATORA=?) AND %1-%2<>0 "
+                       "ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE")
+            .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI")), righe.arg(QStringLiteral("AI")));
+    const QVariantList valori{gCodPV, inventario, gCodPV, inventario, gCodPV, inventario};
+    return leggiReport(conn, sql, valori, {3, 5, 7}, report);
+}
+
+} // namespace bn::liste

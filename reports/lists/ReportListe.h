@@ -1,0 +1,108 @@
+#pragma once
+
+// The lists of the lists window as plain functions over the window's
+// connection: the price list, the customer and supplier lists and the two
+// stock reports. Every value is bound; the functions read, never write.
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+namespace liste {
+
+// --- Price list -----------------------------------------------------------
+
+struct RigaListino {
+    QString codice;
+    QString descrizione;
+    QString costo;      // AR_COSTO in gFormatoValuta (Null as 0)
+    QString costoMedio; // the stock's average cost in gFormatoValuta, "0,00" without stock
+    QString prezzo;     // AR_PREZZO in gFormatoValuta (Null as 0)
+};
+// Every article, or those of a first- and/or second-level category (an empty
+// code is no filter), by description. The average cost is the sum of
+// quantity times average cost over the article's stock rows of every store
+// and variant, divided by the sum of the quantities. False when the statement
+// failed (reported); `righe` is then unchanged.
+bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2, std::vector<RigaListino>& righe);
+// "Stampa Listino ", then "(" caption ": " entry ") " for each chosen category
+// (the entry as the list shows it; the second without the final blank).
+QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,
+                      const std::optional<QString>& voce2);
+
+// --- Customer and supplier lists --------------------------------------------
+
+// The nine choices of the customer tab, 0 to 8.
+enum SceltaClienti {
+    Tutti,
+    SoloClienti,
+    SoloFornitori,
+    ClientiAttiviAnno,
+    FornitoriAttiviAnno,
+    ClientiAttiviAnnoScorso,
+    FornitoriAttiviAnnoScorso,
+    SpesometroAnno,
+    SpesometroAnnoScorso
+};
+bool SceltaDocumenti(int scelta);
+
+struct RigaAnagrafica {
+    QStringList campi; // the 14 columns: codice ... c.fisc.
+    QString documento; // documents choices: "F 12 05/03/2026"
+    QString importo;   // documents choices: the total in gFormatoValuta
+};
+// The list of the choice, the year being today's (Clock). Customers are
+// active by a document naming their store and code. False when the statement
+// failed (reported); `righe` unchanged.
+bool CaricaListaClienti(db::Connection& conn, int scelta, std::vector<RigaAnagrafica>& righe);
+QString TitoloListaClienti(int scelta);
+
+// --- Stock reports ------------------------------------------------------------
+
+enum class Costo { Listino, Medio };
+
+struct ReportMagazzino {
+    QStringList chiavi;           // the columns' keys (headers show "_" as ".")
+    std::vector<QVariantList> righe; // one value a column
+    QVariantList totali;          // the totals row: empty code, "----- TOTALI -----", the sums
+    int primaColonnaNumerica = 2; // from 0: columns from here on are numbers
+    QList<int> colonneValore;     // from 0: the amounts, in gFormatoValuta
+};
+
+// This store's inventories (the time shared by its 'AI' and 'CI'
+// documents), oldest first.
+bool InventariRegistrati(db::Connection& conn, QList<QDateTime>& inventari);
+
+// The stock of each article (services and unknown codes left out) of this
+// store at the end of `giorno`: from the nearer of this store's inventories
+// before and after the day, bounded by the inventory's time; the forward
+// form when the distances are equal or there is no later one.
+struct FormaGiacenze {
+    bool avanti = true;
+    QDateTime inventario; // the inventory it starts from; invalid when none
+};
+FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno);
+bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo costo, ReportMagazzino& report);
+// The counted quantity of each article of this store's inventory against the
+// stock it replaced; one valuation for the count, the replaced stock and the
+// difference, so that val.diff = val.inv - val.prec.
+bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo costo, ReportMagazzino& report);
+
+// The quantity total as the totals row shows it: summed exactly, with the
+// quantities' own decimals.
+QString TestoQuantita(double q);
+
+} // namespace liste
+} // namespace bn

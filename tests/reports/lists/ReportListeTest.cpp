@@ -1,0 +1,238 @@
+// The price list, the customer lists and the stock reports on both engines,
+// from small fixtures; the rows are checked, not the statements.
+
+#include "reports/lists/ReportListe.h"
+
+#include "base/VbFormat.h"
+#include "tests/support/ServicesFixture.h"
+#include "tests/support/TestClock.h"
+
+namespace bn::test {
+namespace {
+
+using liste::Costo;
+
+class ReportListeTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        gFormatoValuta = QStringLiteral("#,##0.00");
+    }
+
+    // A document of a store with its rows (article, quantity, cost); its id.
+    int64_t documento(const char* negozio, const char* causale, QDateTime quando, std::vector<std::tuple<const char*, double, QVariant>> righe,
+                      QVariant id = {}) {
+        // Ids are given, so that a test can put an inventory above later movements.
+        const int64_t tv = id.isNull() ? ++m_id : id.toLongLong();
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA, TV_DATDOC) VALUES (?,?,?,?,?)",
+             {negozio, qlonglong(tv), causale, quando, quando});
+        int n = 0;
+        for (const auto& [art, q, costo] : righe)
+            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+                 "RV_COSTO, RV_TIPO) VALUES (?,?,?,?,'','',?,?,'A')",
+                 {negozio, qlonglong(tv), ++n, art, q, costo});
+        return tv;
+    }
+    // Both documents an inventory leaves: the replaced stock and the count.
+    void inventario(const char* negozio, QDateTime quando, std::vector<std::tuple<const char*, double, QVariant>> prima,
+                    std::vector<std::tuple<const char*, double, QVariant>> contati, QVariant idAI = {}, QVariant idCI = {}) {
+        documento(negozio, "AI", quando, prima, idAI);
+        documento(negozio, "CI", quando, contati, idCI);
+    }
+    int64_t m_id = 0;
+    static QDateTime il(int g, int m, int ore = 0) { return QDateTime(QDate(2026, m, g), QTime(ore, 0)); }
+
+    static QStringList testi(const liste::ReportMagazzino& r) {
+        QStringList out;
+        auto riga = [&](const QVariantList& v) {
+            QStringList c;
+            for (int i = 0; i < v.size(); ++i) {
+                if (i < r.primaColonnaNumerica)
+                    c << v[i].toString();
+                else if (r.colonneValore.contains(i))
+                    c << Format(v[i].toDouble(), QStringLiteral("#,##0.00"));
+                else
+                    c << liste::TestoQuantita(v[i].toDouble());
+            }
+            return c.join('|');
+        };
+        for (const auto& v : r.righe)
+            out << riga(v);
+        out << riga(r.totali);
+        return out;
+    }
+};
+
+TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0, .catmer1 = "BEV", .prezzo = 3.0});
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0, .catmer1 = "ALI", .catmer2 = "FRE", .prezzo = 2.5});
+    articolo({.codice = "C", .descrizione = "CAFFE'", .costo = QVariant(), .catmer1 = "ALI", .catmer2 = "SEC"});
+    articolo({.codice = "D_%", .descrizione = "DADI", .catmer1 = "ALI", .catmer2 = "FRE"});
+    // A: 3 at 3 in one store, 1 at 5 in another variant of another: 14/4.
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
+         "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
+         "('NEG1','C','','',-2,7)");
+    const struct {
+        const char* cat1;
+        const char* cat2;
+        QStringList righe;
+    } casi[] = {
+        {"", "",
+         {"A|ACQUA|2,00|3,50|3,00", "B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
+        {"ALI", "", {"B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
+        {"", "FRE", {"B|BURRO|1,00|0,00|2,50", "D_%|DADI|0,00|0,00|0,00"}},
+        {"ALI", "SEC", {"C|CAFFE'|0,00|7,00|0,00"}},
+        {"A'%", "", {}},
+    };
+    for (const auto& c : casi) {
+        std::vector<liste::RigaListino> righe;
+        ASSERT_TRUE(liste::CaricaListino(conn(), c.cat1, c.cat2, righe));
+        QStringList viste;
+        for (const auto& r : righe)
+            viste << QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo}.join('|');
+        EXPECT_EQ(viste, c.righe) << c.cat1 << "/" << c.cat2;
+    }
+    EXPECT_EQ(liste::TitoloListino("Reparto", QString("ALI"), "Gruppo", std::nullopt), "Stampa Listino (Reparto: ALI) ");
+    EXPECT_EQ(liste::TitoloListino("Reparto", std::nullopt, "Gruppo", QString("FRE")), "Stampa Listino (Gruppo: FRE)");
+    EXPECT_EQ(liste::TitoloListino("R", std::nullopt, "G", std::nullopt), "Stampa Listino ");
+}
+
+TEST_P(ReportListeTest, CustomerListsByChoice) {
+    ClockGuard orologio(il(10, 6, 12));
+    auto anagrafica = [&](const char* pv, const char* codice, const char* cognome, bool cli, bool forn) {
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_ISFOR) VALUES (?,?,?,'',?,?)",
+             {pv, codice, cognome, cli ? 1 : 0, forn ? 1 : 0});
+    };
+    anagrafica("NEG1", "C1", "ROSSI", true, false);
+    anagrafica("NEG1", "C2", "BIANCHI", true, false);
+    anagrafica("NEG2", "C1", "VERDI", true, false); // same code, another store
+    anagrafica("NEG1", "F1", "FORNITORE", false, true);
+    auto doc = [&](const char* pvCli, const char* cli, const char* causale, const char* tipo, int numero, QDate giorno,
+                   double totale) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_CAUSALE, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_CF_CODPV, "
+             "TV_CLIENTE, TV_TOTALEDOCUMENTO) VALUES ('NEG1',?,?,?,?,?,?,?)",
+             {causale, tipo, numero, QDateTime(giorno, QTime(10, 0)), pvCli, cli, totale});
+    };
+    doc("NEG1", "C1", "VE", "F", 12, {2026, 3, 5}, 3600);
+    doc("NEG1", "C1", "VE", "F", 13, {2026, 4, 1}, 3599.99);
+    doc("NEG1", "C1", "VE", "S", 0, {2026, 4, 2}, 5000);   // receipt without number
+    doc("NEG1", "C1", "VE", "S", 7, {2026, 4, 3}, 4000);
+    doc("NEG2", "C1", "VE", "F", 1, {2025, 2, 1}, 9000);  // VERDI, last year
+    doc("NEG1", "F1", "VE", "F", 2, {2026, 2, 1}, 10);    // a supplier in a sale
+    doc("NEG1", "F1", "AQ", "F", 3, {2025, 7, 1}, 10);
+    const struct {
+        int scelta;
+        QStringList righe; // surname, and document | amount for the document choices
+    } casi[] = {
+        {liste::Tutti, {"BIANCHI", "FORNITORE", "ROSSI", "VERDI"}},
+        {liste::SoloClienti, {"BIANCHI", "ROSSI", "VERDI"}},
+        {liste::SoloFornitori, {"FORNITORE"}},
+        {liste::ClientiAttiviAnno, {"ROSSI"}},
+        {liste::FornitoriAttiviAnno, {}},
+        {liste::ClientiAttiviAnnoScorso, {"VERDI"}},
+        {liste::FornitoriAttiviAnnoScorso, {"FORNITORE"}},
+        {liste::SpesometroAnno, {"ROSSI|F 12 05/03/2026|3.600,00", "ROSSI|S 7 03/04/2026|4.000,00"}},
+        {liste::SpesometroAnnoScorso, {"VERDI|F 1 01/02/2025|9.000,00"}},
+    };
+    for (const auto& c : casi) {
+        std::vector<liste::RigaAnagrafica> righe;
+        ASSERT_TRUE(liste::CaricaListaClienti(conn(), c.scelta, righe));
+        QStringList viste;
+        for (const auto& r : righe) {
+            ASSERT_EQ(r.campi.size(), 14);
+            viste << (liste::SceltaDocumenti(c.scelta) ? r.campi[1] + '|' + r.documento + '|' + r.importo : r.campi[1]);
+        }
+        EXPECT_EQ(viste, c.righe) << c.scelta;
+    }
+    EXPECT_EQ(liste::TitoloListaClienti(liste::SoloClienti), "Stampa lista clienti");
+    EXPECT_EQ(liste::TitoloListaClienti(liste::SoloFornitori), "Stampa lista fornitori");
+    EXPECT_EQ(liste::TitoloListaClienti(liste::ClientiAttiviAnno), "Stampa lista clienti e fornitori");
+}
+
+TEST_P(ReportListeTest, StockAtADate) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
+    articolo({.codice = "S", .descrizione = "SERVIZIO", .costo = 1.0, .servizio = true});
+    // The inventory of 10/01 counts 5 at 1,50; its id is above the later
+    // arrival's, as after a reloaded backup: the time bounds, not the id.
+    inventario("NEG1", il(10, 1, 10), {{"A", -3, 1.0}}, {{"A", 5, 1.5}, {"S", 4, 1.0}}, 900, 901);
+    documento("NEG1", "AQ", il(15, 1, 9), {{"A", 2, 1.5}, {"S", 1, 1.0}, {"NONCE", 3, 1.0}}, 500);
+    documento("NEG1", "AQ", il(20, 1, 9), {{"A", 5, 1.6}});
+    // Another store's inventory and movements change nothing here.
+    inventario("NEG2", il(17, 1, 8), {{"A", -1, 1.0}}, {{"A", 100, 1.0}});
+    documento("NEG2", "AQ", il(16, 1, 8), {{"A", 50, 1.0}});
+    const struct {
+        QDate giorno;
+        Costo costo;
+        QStringList righe;
+    } casi[] = {
+        {{2026, 1, 18}, Costo::Medio, {"A|ACQUA|7|10,50", "|----- TOTALI -----|7|10,50"}},
+        {{2026, 1, 18}, Costo::Listino, {"A|ACQUA|7|14,00", "|----- TOTALI -----|7|14,00"}},
+        {{2026, 1, 25}, Costo::Medio, {"A|ACQUA|12|18,50", "|----- TOTALI -----|12|18,50"}},
+        // Before any earlier inventory: back from the first count.
+        {{2026, 1, 9}, Costo::Medio, {"A|ACQUA|5|7,50", "|----- TOTALI -----|5|7,50"}},
+    };
+    for (const auto& c : casi) {
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), c.giorno, c.costo, r));
+        EXPECT_EQ(r.chiavi.join('|'), "codice|descrizione|giacenza|valore");
+        EXPECT_EQ(testi(r), c.righe) << c.giorno.toString().toStdString();
+    }
+    // A later inventory (the count finds 11) on 26/01: nearer to 22/01 than the
+    // first, so 22/01 goes back from its count; 18/01 still goes forward.
+    inventario("NEG1", il(26, 1, 12), {{"A", -12, 1.5}}, {{"A", 11, 1.5}});
+    const struct {
+        QDate giorno;
+        bool avanti;
+        const char* giacenza;
+    } forme[] = {{{2026, 1, 18}, true, "7"}, {{2026, 1, 22}, false, "11"}, {{2026, 1, 5}, false, "5"}};
+    for (const auto& f : forme) {
+        EXPECT_EQ(liste::SceltaFormaGiacenze(conn(), f.giorno).avanti, f.avanti) << f.giorno.toString().toStdString();
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), f.giorno, Costo::Medio, r));
+        ASSERT_FALSE(r.righe.empty());
+        EXPECT_EQ(liste::TestoQuantita(r.righe.front()[2].toDouble()), f.giacenza) << f.giorno.toString().toStdString();
+    }
+}
+
+TEST_P(ReportListeTest, FractionalQuantitiesAddExactly) {
+    articolo({.codice = "A", .descrizione = "A"});
+    articolo({.codice = "B", .descrizione = "B"});
+    articolo({.codice = "C", .descrizione = "C"});
+    documento("NEG1", "AQ", il(2, 1), {{"A", 0.5, 1.0}, {"B", 0.25, 1.0}, {"C", 1.5, QVariant()}});
+    liste::ReportMagazzino r;
+    ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 3}, Costo::Medio, r));
+    EXPECT_EQ(testi(r), (QStringList{"A|A|0,5|0,50", "B|B|0,25|0,25", "C|C|1,5|0,00", "|----- TOTALI -----|2,25|0,75"}));
+}
+
+TEST_P(ReportListeTest, InventoryDifferencesUnderOneValuation) {
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 2.0});
+    articolo({.codice = "X", .descrizione = "XILOFONO", .costo = 5.0});
+    inventario("NEG1", il(10, 1, 10), {{"B", -8, 1.2}, {"X", -1, 4.0}}, {{"B", 10, 1.5}, {"X", 1, 4.0}});
+    inventario("NEG2", il(11, 1, 10), {{"B", -1, 1.0}}, {{"B", 3, 1.0}});
+    QList<QDateTime> inventari;
+    ASSERT_TRUE(liste::InventariRegistrati(conn(), inventari));
+    EXPECT_EQ(inventari, QList<QDateTime>{il(10, 1, 10)});
+    const struct {
+        Costo costo;
+        QStringList righe;
+    } casi[] = {
+        {Costo::Medio, {"B|BURRO|10|15,00|8|9,60|2|5,40", "|----- TOTALI -----|10|15,00|8|9,60|2|5,40"}},
+        {Costo::Listino, {"B|BURRO|10|20,00|8|16,00|2|4,00", "|----- TOTALI -----|10|20,00|8|16,00|2|4,00"}},
+    };
+    for (const auto& c : casi) {
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::DifferenzeInventariali(conn(), il(10, 1, 10), c.costo, r));
+        EXPECT_EQ(testi(r), c.righe);
+    }
+    // Another store's inventory lists nothing for this one.
+    liste::ReportMagazzino r;
+    ASSERT_TRUE(liste::DifferenzeInventariali(conn(), il(11, 1, 10), Costo::Medio, r));
+    EXPECT_TRUE(r.righe.empty());
+}
+
+BN_ON_BOTH_ENGINES(ReportListeTest);
+
+} // namespace
+} // namespace bn::test

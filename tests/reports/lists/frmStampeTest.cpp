@@ -1,0 +1,371 @@
+// The lists window offscreen through its named controls, and the label
+// printer's job on a stand-in serial port.
+
+#include "reports/lists/frmStampe.h"
+
+#include "base/VbFormat.h"
+#include "core/SettingsStore.h"
+#include "register/SerialControl.h"
+#include "reports/lists/GrigliaReport.h"
+#include "reports/lists/StampaEtichette.h"
+#include "reports/lists/frmChooseBarcodeToPrint.h"
+#include "reports/lists/frmSelezionaBarcode.h"
+#include "tests/support/ServicesFixture.h"
+#include "tests/support/TestClock.h"
+#include "widgets/stMultiButton.h"
+
+#include "components/vistora/frmReport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+// A port that keeps what is written and reports a transmit count the test sets.
+class PortaFinta : public SerialControl {
+public:
+    struct Stato {
+        std::vector<QByteArray> scritture;
+        int aperture = 0;
+        bool aperta = false;
+        int inAttesa = 0; // bytes the port says are still to go
+        QString impostazioni;
+        int porta = 0;
+    };
+    explicit PortaFinta(Stato& s) : m(s) {}
+    bool PortOpen() const override { return m.aperta; }
+    void setPortOpen(bool open) override {
+        if (open) {
+            if (m.porta <= 0)
+                throw RuntimeError(8002, QStringLiteral("Numero di porta non valido"));
+            ++m.aperture;
+        }
+        m.aperta = open;
+    }
+    int16_t CommPort() const override { return static_cast<int16_t>(m.porta); }
+    void setCommPort(int16_t port) override { m.porta = port; }
+    QString Settings() const override { return m.impostazioni; }
+    void setSettings(const QString& s) override { m.impostazioni = s; }
+    int16_t Handshaking() const override { return 0; }
+    void setHandshaking(int16_t) override {}
+    bool DTREnable() const override { return false; }
+    void setDTREnable(bool) override {}
+    bool RTSEnable() const override { return false; }
+    void setRTSEnable(bool) override {}
+    int16_t RThreshold() const override { return 0; }
+    void setRThreshold(int16_t) override {}
+    int16_t InputMode() const override { return 1; }
+    void setInputMode(int16_t) override {}
+    void Output(const QByteArray& b) override { m.scritture.push_back(b); }
+    QByteArray Input() override { return {}; }
+    int InBufferCount() const override { return 0; }
+    int OutBufferCount() const override { return m.inAttesa; }
+
+private:
+    Stato& m;
+};
+
+class frmStampeTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_conn = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        m_porta = portaEtichette();
+        portaEtichette().crea = [this] { return std::make_unique<PortaFinta>(stato); };
+        portaEtichette().pausa = [this](float c) {
+            pause.push_back(c);
+            Clock::setFixed(Clock::now().addMSecs(static_cast<qint64>(c * 10)));
+        };
+        Clock::setFixed(QDateTime(QDate(2026, 6, 10), QTime(12, 0)));
+    }
+    void TearDown() override {
+        f.reset();
+        portaEtichette() = m_porta;
+        gConnectionString = m_conn;
+        Clock::reset();
+        ServicesTest::TearDown();
+    }
+    frmStampe& finestra() {
+        f = std::make_unique<frmStampe>();
+        f->show();
+        return *f;
+    }
+    void modulo(const QByteArray& testo) {
+        QFile m(gDataPath + "label.esp");
+        ASSERT_TRUE(m.open(QIODevice::WriteOnly));
+        m.write(testo);
+    }
+    void impostaPorta(const char* porta) {
+        SaveSetting("Banconova", "ESP-LABELS", "port", porta);
+        SaveSetting("Banconova", "ESP-LABELS", "Delay", "25");
+    }
+    // An arrival of 3 A at 2,00 on 15/01.
+    void documento() {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA) VALUES ('NEG1', 1, 'AQ', ?)",
+             {QDateTime(QDate(2026, 1, 15), QTime(9, 0))});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA, RV_COSTO) VALUES "
+             "('NEG1', 1, 1, 'A', 3, 2)");
+    }
+    std::unique_ptr<frmStampe> f;
+    PortaFinta::Stato stato;
+    std::vector<float> pause;
+    PortaEtichette m_porta;
+    QString m_conn;
+};
+
+TEST_P(frmStampeTest, LoadNamesControlsAndSetsTheFirstState) {
+    gNomeSpec1 = "taglia";
+    gNomeSpec2 = "";
+    exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('ALI','Alimentari')");
+    frmStampe& w = finestra();
+    for (const char* nome : {"TabStrip1", "picListini", "LVLis", "cbCat1", "cbCat2", "cmdAggiornaListino", "LV",
+                             "picDati", "txCodArt", "txQuantità", "cmdStampaEtichette", "ckNoPrezzo", "cmdStampaESCPOS",
+                             "LVCli", "opTipoCli_0", "opTipoCli_8", "cbTipoStampa", "dpData", "cbInventari",
+                             "opCosto_0", "opCosto_1", "iGridStaMag", "cmdExportGiacenze"})
+        EXPECT_NE(w.findChild<QWidget*>(QString::fromUtf8(nome)), nullptr) << nome;
+    EXPECT_EQ(w.cbCat1->count(), 2);
+    EXPECT_EQ(w.cbCat1->itemText(0), "     - tutto - ");
+    EXPECT_EQ(w.cbCat2->count(), 1);
+    EXPECT_EQ(w.cbTipoStampa->currentIndex(), 1);
+    EXPECT_EQ(w.dpData->date(), QDate(2026, 6, 10));
+    EXPECT_TRUE(w.picListini->isVisible());
+    EXPECT_FALSE(w.picBarcode->isVisible());
+    // Variant 2 caption blank: its column and box go.
+    EXPECT_EQ(w.LV->header()->sectionSize(3), 0);
+    EXPECT_GT(w.LV->header()->sectionSize(2), 0);
+    EXPECT_TRUE(w.cbSpec2->isHidden());
+    EXPECT_FALSE(w.cbSpec1->isHidden());
+    EXPECT_EQ(w.LV->headerItem()->text(2), "taglia");
+}
+
+TEST_P(frmStampeTest, AFailedConnectionDisablesEverything) {
+    gConnectionString = "Provider=SQLite;Data Source=" + tdb().folder() + "manca/nessuno.db";
+    ScriptedMessages msg;
+    msg.answerAll(1);
+    frmStampe& w = finestra();
+    EXPECT_FALSE(w.TabStrip1->isEnabled());
+    EXPECT_FALSE(w.cmdAggiornaListino->isEnabled());
+    EXPECT_FALSE(w.LV->isEnabled());
+    EXPECT_TRUE(w.picListini->isVisible());
+}
+
+TEST_P(frmStampeTest, TabsListsAndReportsThroughTheWindow) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0, .prezzo = 3.0});
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISCLI, CF_ISFOR) VALUES ('NEG1','C1','ROSSI',1,0), "
+         "('NEG1','F1','FORNI',0,1)");
+    frmStampe& w = finestra();
+    w.ListaArticoli();
+    ASSERT_EQ(w.LVLis->topLevelItemCount(), 1);
+    EXPECT_EQ(w.LVLis->topLevelItem(0)->text(4), "3,00");
+
+    w.opTipoCli_Click(2);
+    w.TabStrip1->setCurrentIndex(2);
+    EXPECT_TRUE(w.picCLi->isVisible());
+    EXPECT_EQ(w.sceltaClienti(), 0) << "the customer tab starts from \"tutti\"";
+    EXPECT_EQ(w.LVCli->topLevelItemCount(), 2);
+    w.opTipoCli_Click(1);
+    EXPECT_EQ(w.LVCli->topLevelItemCount(), 1);
+    EXPECT_EQ(w.LVCli->header()->sectionSize(14), 0);
+
+    QString titolo;
+    finestreListe().stampaLista = [&](QTreeWidget&, const QString& t) { titolo = t; };
+    w.cmdStampaClienti_Click();
+    EXPECT_EQ(titolo, "Stampa lista clienti");
+
+    documento();
+    w.TabStrip1->setCurrentIndex(3);
+    w.dpData->setDate(QDate(2026, 1, 31));
+    w.cmdAggiornaMag_Click();
+    ASSERT_EQ(w.iGridStaMag->RowCount(), 2);
+    EXPECT_EQ(w.iGridStaMag->CellText(1, "valore"), "6,00");
+    EXPECT_EQ(w.iGridStaMag->CellText(2, "descrizione"), "----- TOTALI -----");
+    finestreListe().stampaGriglia = [&](QTableWidget&, const QString& t) { titolo = t; };
+    w.cmdStampaMagazzino_Click();
+    EXPECT_EQ(titolo, "Giacenze in data 31/01/2026");
+    finestreListe().stampaLista = {};
+    finestreListe().stampaGriglia = {};
+
+    // No inventory yet: choosing the differences says so.
+    {
+        ScriptedMessages msg;
+        msg.expect("Non è stato trovato nessun inventario registrato", 1);
+        w.cbTipoStampa->setCurrentIndex(0);
+        w.cbTipoStampa_Click();
+    }
+    ScriptedMessages msg;
+    msg.expect("Selezionare una data di inventario", 1);
+    w.cmdAggiornaMag_Click();
+}
+
+TEST_P(frmStampeTest, LabelBOnTheLabelPrinter) {
+    modulo("1B 40 [CODICE] 0A 1D 6B 49 [NUMCHARUPC+2] 7B 42 [UPC] 0A 1D 56 42 00");
+    impostaPorta("3");
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"ABC", "", "", "", "2", "1,50", "", "", "ABC_02_R1"});
+    w.aggiungiRigaEtichetta({"X", "", "", "", "0", "", "", "", "X"});
+    w.cmdStampaESCPOS_Click();
+    const QByteArray b = QByteArray::fromHex("1B40414243 0A1D6B49 0B7B42 4142435F30325F5231 0A1D564200");
+    EXPECT_EQ(stato.scritture, (std::vector<QByteArray>{b, b}));
+    EXPECT_EQ(stato.aperture, 2);
+    EXPECT_FALSE(stato.aperta);
+    EXPECT_EQ(stato.impostazioni, "9600,n,8,1");
+    EXPECT_EQ(pause, (std::vector<float>{25, 25, 25, 25}));
+}
+
+TEST_P(frmStampeTest, LongLabelsGoIn512ByteWrites) {
+    modulo(QByteArray(2400, 'A'));
+    impostaPorta("1");
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"A", "", "", "", "1", "", "", "", "A"});
+    w.cmdStampaESCPOS_Click();
+    std::vector<qsizetype> pezzi;
+    for (const auto& s : stato.scritture)
+        pezzi.push_back(s.size());
+    EXPECT_EQ(pezzi, (std::vector<qsizetype>{512, 512, 176}));
+}
+
+TEST_P(frmStampeTest, ASilentPortStopsTheJobAndNamesTheLabel) {
+    modulo("41 42 43");
+    impostaPorta("1");
+    stato.inAttesa = 1; // never empties
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"A", "", "", "", "2", "", "", "", "A"});
+    w.aggiungiRigaEtichetta({"B", "", "", "", "1", "", "", "", "B"});
+    ScriptedMessages msg;
+    msg.expect("riga 1 (A), copia 1 / 2", 1);
+    w.cmdStampaESCPOS_Click();
+    EXPECT_TRUE(stato.scritture.empty());
+    EXPECT_EQ(stato.aperture, 1);
+    EXPECT_FALSE(stato.aperta) << "the port is closed on the time-out too";
+}
+
+TEST_P(frmStampeTest, MissingOrRefusedModulesOpenNoPort) {
+    impostaPorta("1");
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"A", "", "", "", "1", "", "", "", "A"});
+    w.aggiungiRigaEtichetta({"B", "", "", "", "1", "", "", "", "B"});
+    {
+        ScriptedMessages msg;
+        msg.expect("non esistente", 1).expect("non esistente", 1);
+        w.cmdStampaESCPOS_Click();
+    }
+    modulo("1B 4G");
+    {
+        ScriptedMessages msg;
+        msg.expect("contiene caratteri non ammessi", 1).expect("contiene caratteri non ammessi", 1);
+        w.cmdStampaESCPOS_Click();
+    }
+    EXPECT_EQ(stato.aperture, 0);
+}
+
+QString esegui(const QString& programma, const QStringList& argomenti) {
+    QProcess p;
+    p.start(programma, argomenti);
+    EXPECT_TRUE(p.waitForFinished(60000)) << programma;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_P(frmStampeTest, PageLabelsFromTheSampleDefinitionScanBack) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_LISTS_MODELLI "/barcode.mod"), gDataPath + "barcode.mod"));
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"ACQUA", "Acqua minerale", "", "", "2", "1,50", "", "", "8001234567897"});
+    w.aggiungiRigaEtichetta({"ABC", "Maglia", "02", "R1", "1", "12,00", "02", "R1", "ABC_02_R1"});
+    w.cmdStampaEtichette->Click();
+    vistora::frmReport* anteprima = vistora::frmReport::current();
+    ASSERT_NE(anteprima, nullptr);
+    const QString pdf = gDataPath + "etichette.pdf";
+    ASSERT_TRUE(anteprima->savePdf(pdf));
+    delete anteprima;
+    const QString testo = esegui("pdftotext", {"-layout", pdf, "-"});
+    for (const char* atteso : {"Acqua minerale", "Maglia", "€ 1,50", "€ 12,00", "ABC_02_R1"})
+        EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;
+    esegui("pdftoppm", {"-png", "-r", "300", pdf, gDataPath + "pagina"});
+    QStringList letti;
+    for (const QString& png : QDir(gDataPath).entryList({"pagina*.png"}))
+        letti << esegui("zbarimg", {"--raw", "-q", gDataPath + png}).split('\n', Qt::SkipEmptyParts);
+    // The reader gives each symbol of a page once; the text counts the labels.
+    letti.removeDuplicates();
+    letti.sort();
+    EXPECT_EQ(letti, (QStringList{"8001234567897", "ABC_02_R1"}));
+    EXPECT_EQ(testo.count("8001234567897"), 2);
+}
+
+TEST_P(frmStampeTest, PageLabelsRefuseABarcodeNoReaderScans) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_LISTS_MODELLI "/barcode.mod"), gDataPath + "barcode.mod"));
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"A", "", "", "", "1", "", "", "", "A1"});
+    w.aggiungiRigaEtichetta({"B", "", "", "", "1", "", "", "", "città"});
+    delete vistora::frmReport::current();
+    ScriptedMessages msg;
+    msg.expect("riga 2 (B)", 1);
+    w.cmdStampaEtichette->Click();
+    EXPECT_EQ(vistora::frmReport::current(), nullptr);
+}
+
+TEST_P(frmStampeTest, LabelsFromTheSearchTakeTheStockAsQuantity) {
+    gNomeSpec1 = "taglia";
+    articolo({.codice = "T", .descrizione = "Maglia", .prezzo = 10.0});
+    articolo({.codice = "S", .descrizione = "Corso", .servizio = true, .prezzo = 50.0});
+    exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('M','MEDIA'), ('L','LARGA'), ('XL','EXTRA')");
+    exec("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('T','M'), ('T','L'), ('T','XL')");
+    barcode("111", "T", "M", "", 1);
+    barcode("222", "T", "L", "", 1);
+    barcode("333", "T", "XL", "", 1);
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+         "('NEG1','T','M','',4), ('NEG1','T','L','',0), ('NEG1','T','XL','',-2)");
+    int scelte = 0;
+    const auto sceltaPrima = frmChooseBarcodeToPrint::scelta();
+    frmChooseBarcodeToPrint::scelta() = [&](const std::vector<etichette::BarcodeArticolo>&) {
+        ++scelte;
+        return std::optional<std::vector<int>>{};
+    };
+    const auto mostraPrima = frmSelezionaBarcode::mostra();
+    bool soloGiacenti = false;
+    frmSelezionaBarcode::mostra() = [&](QWidget*) {
+        return std::optional<frmSelezionaBarcode::Scelta>({{"T", "S"}, soloGiacenti, true});
+    };
+    frmStampe& w = finestra();
+    w.aggiungiRigaEtichetta({"PRIMA", "", "", "", "1", "", "", "", "P"});
+    w.cmdCategoria_Click();
+    auto righe = [&] {
+        QStringList out;
+        for (const auto& r : w.righeEtichette())
+            out << r.codice + '|' + r.spec1 + '|' + r.quantita + '|' + r.barcode;
+        return out;
+    };
+    EXPECT_EQ(righe(), (QStringList{"PRIMA||1|P", "T|LARGA|1|222", "T|MEDIA|4|111", "T|EXTRA|1|333", "S||1|S"}));
+    EXPECT_EQ(scelte, 3) << "the lookup of an article with several barcodes asks once a row";
+    soloGiacenti = true;
+    w.cmdCategoria_Click();
+    EXPECT_EQ(righe().mid(5), (QStringList{"T|MEDIA|4|111", "S||1|S"}));
+
+    // An arrival replaces the list.
+    finestreListe().cercaArrivo = [](QWidget*) { return QString("7"); };
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE) VALUES ('NEG1', 7, 'AQ')");
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+         "RV_DESCRIZIONE) VALUES ('NEG1', 7, 1, 'T', 'M', '', 2, 'Maglia M')");
+    w.cmdDaArrivo_Click();
+    EXPECT_EQ(righe(), (QStringList{"T|MEDIA|2|111"}));
+    finestreListe().cercaArrivo = {};
+    frmChooseBarcodeToPrint::scelta() = sceltaPrima;
+    frmSelezionaBarcode::mostra() = mostraPrima;
+}
+
+BN_ON_BOTH_ENGINES(frmStampeTest);
+
+} // namespace
+} // namespace bn::test
