@@ -6,6 +6,7 @@
 #include "documents/frmVediVendite.h"
 #include "einvoice/EmissioneFE.h"
 #include "masterdata/articles/frmCercaArticoli.h"
+#include "reports/statistics/frmStatistiche.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
 #include "warehouse/frmMagazzino.h"
@@ -107,6 +108,7 @@ void installaFinestreArchivio() {
         picker.exec();
         return picker.result();
     };
+    statistiche::serviziStatistiche().cercaArticolo = frmCercaOrdCli::selettoreArticoli();
     emissioneFE().check = [](db::Connection& conn, const QString& codPV, const QString& cliente,
                              const QString& titolo, bool& elettronica, int32_t id) {
         return fe::CheckDatiFE(conn, codPV, cliente, titolo, elettronica, id, false);

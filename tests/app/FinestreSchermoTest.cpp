@@ -132,6 +132,7 @@ const std::vector<Finestra>& finestre() {
         area("fidelity"),
         area("magazzino"),
         area("ordini"),
+        area("statistiche"),
         area("config"),
         modale("frmMsg (box)",
                [](frmMain&) {
