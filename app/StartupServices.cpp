@@ -161,8 +161,7 @@ void installaServiziConfig() {
 } // namespace
 
 void registraAreeDelProgramma() {
-    // The other areas (lists, statistics,
-    // configuration) add their line here when they land.
+    // The lists area adds its line here when it lands.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });

@@ -489,6 +489,9 @@ TEST_P(frmStatisticheTest, TheChartAndTheTakingsListPrintToPdf) {
 }
 
 TEST_P(frmStatisticheTest, FitsASmallScreenOnEveryTab) {
+    // The program's colours, as start-up sets them, for the pictures.
+    const auto colori = std::tuple{gColWindow, gColTextOnWindow, gColButtons};
+    std::tie(gColWindow, gColTextOnWindow, gColButtons) = std::tuple{0xBE956A, 0xFFFFFF, 0xAE855A};
     frmStatistiche& w = apri();
     w.resize(790, 540);
     for (const char* scheda : {"incassi", "vendite", "venditecli", "cardconn"}) {
@@ -499,6 +502,7 @@ TEST_P(frmStatisticheTest, FitsASmallScreenOnEveryTab) {
         if (qEnvironmentVariableIsSet("BN_PNG_STATISTICHE"))
             w.grab().save(qEnvironmentVariable("BN_PNG_STATISTICHE") + "/" + scheda + ".png");
     }
+    std::tie(gColWindow, gColTextOnWindow, gColButtons) = colori;
 }
 
 BN_ON_BOTH_ENGINES(frmStatisticheTest);
