@@ -30,8 +30,10 @@
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintIGrid.h"
 #include "shell/frmPrintLV.h"
+#include "widgets/ControlliFinestra.h"
 #include "widgets/FieldExit.h"
 #include "widgets/Stampanti.h"
+#include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -71,27 +73,15 @@ namespace {
 constexpr int kTwip = 15;
 const QString kFinestra = QStringLiteral("frmStatistiche");
 
-template <typename T> T* crea(QWidget* parent, const QString& nome) {
-    auto* w = new T(parent);
-    w->setObjectName(nome);
-    return w;
-}
-
-QLabel* etichetta(QWidget* parent, const QString& nome, const QString& testo) {
-    auto* l = crea<QLabel>(parent, nome);
-    l->setText(testo);
-    return l;
-}
-
 stMultiButton* tasto(QWidget* parent, const QString& nome, const QString& testo) {
-    auto* b = crea<stMultiButton>(parent, nome);
+    auto* b = creaControllo<stMultiButton>(parent, nome);
     b->setCaption(testo);
     b->setMinimumSize(std::max(100, QFontMetrics(b->font()).horizontalAdvance(testo) + 16), 28);
     return b;
 }
 
 QDateEdit* picker(QWidget* parent, const QString& nome) {
-    auto* d = crea<QDateEdit>(parent, nome);
+    auto* d = creaControllo<QDateEdit>(parent, nome);
     d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     d->setCalendarPopup(true);
     return d;
@@ -103,7 +93,7 @@ void opzioni(QWidget* parent, const QString& nome, std::array<QRadioButton*, N>&
              QBoxLayout* riga) {
     auto* g = new QButtonGroup(parent);
     for (size_t i = 0; i < N; ++i) {
-        gruppo[i] = crea<QRadioButton>(parent, nome + QStringLiteral("_%1").arg(i));
+        gruppo[i] = creaControllo<QRadioButton>(parent, nome + QStringLiteral("_%1").arg(i));
         gruppo[i]->setText(testi.value(static_cast<int>(i)));
         gruppo[i]->setAutoFillBackground(true);
         g->addButton(gruppo[i]);
@@ -129,39 +119,8 @@ template <size_t N> int ricolora(const std::array<QRadioButton*, N>& gruppo, int
     return 0;
 }
 
-struct Colonna {
-    const char* titolo;
-    int twips;
-    bool destra = false;
-};
-
-QTreeWidget* lista(QWidget* parent, const QString& nome, const QList<Colonna>& colonne) {
-    auto* l = crea<QTreeWidget>(parent, nome);
-    l->setRootIsDecorated(false);
-    l->setColumnCount(static_cast<int>(colonne.size()));
-    QStringList titoli;
-    for (const Colonna& c : colonne) titoli << QString::fromUtf8(c.titolo);
-    l->setHeaderLabels(titoli);
-    l->header()->setStretchLastSection(false);
-    for (int i = 0; i < colonne.size(); ++i) {
-        l->header()->resizeSection(i, colonne[i].twips / kTwip);
-        l->setColumnHidden(i, colonne[i].twips == 0);
-        if (colonne[i].destra) l->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    return l;
-}
-
-void riempiLista(QTreeWidget* l, const QList<QStringList>& righe) {
-    l->clear();
-    for (const QStringList& r : righe) {
-        auto* item = new QTreeWidgetItem(l, r);
-        for (int i = 0; i < l->columnCount(); ++i)
-            item->setTextAlignment(i, Qt::Alignment(l->headerItem()->textAlignment(i)));
-    }
-}
-
 QChartView* grafico(QWidget* parent, const QString& nome) {
-    auto* v = crea<QChartView>(parent, nome);
+    auto* v = creaControllo<QChartView>(parent, nome);
     v->setRenderHint(QPainter::Antialiasing);
     v->setMinimumHeight(120);
     return v;
@@ -316,18 +275,19 @@ frmStatistiche::frmStatistiche(QWidget* parent) : QWidget(parent) {
 }
 
 frmStatistiche::~frmStatistiche() {
+    UnsubclassTabStrip(*TabStrip1);
     if (m_conn && m_conn->isOpen()) m_conn->close();
 }
 
 void frmStatistiche::creaControlli() {
-    TabStrip1 = crea<QTabBar>(this, QStringLiteral("TabStrip1"));
+    TabStrip1 = creaControllo<QTabBar>(this, QStringLiteral("TabStrip1"));
     for (const auto& s : {std::pair{"incassi", "incassi"}, std::pair{"vendite", "vendite"},
                           std::pair{"venditecli", "vendite cliente"}}) {
         const int i = TabStrip1->addTab(QString::fromUtf8(s.second));
         TabStrip1->setTabData(i, QString::fromUtf8(s.first));
     }
     auto pannello = [this](const char* nome) {
-        auto* p = crea<QFrame>(this, QString::fromUtf8(nome));
+        auto* p = creaControllo<QFrame>(this, QString::fromUtf8(nome));
         p->hide();
         return p;
     };
@@ -352,13 +312,13 @@ void frmStatistiche::creaIncassi() {
     v->setContentsMargins(4, 4, 4, 4);
     auto* h = new QHBoxLayout();
     v->addLayout(h);
-    label1[1] = etichetta(p, QStringLiteral("label1_1"), QStringLiteral("da data"));
+    label1[1] = creaEtichetta(p, QStringLiteral("label1_1"), QStringLiteral("da data"));
     dpDaDataInc = picker(p, QStringLiteral("dpDaDataInc"));
-    Label2 = etichetta(p, QStringLiteral("Label2"), QStringLiteral("a data"));
+    Label2 = creaEtichetta(p, QStringLiteral("Label2"), QStringLiteral("a data"));
     dpADataInc = picker(p, QStringLiteral("dpADataInc"));
     for (QWidget* w : std::initializer_list<QWidget*>{label1[1], dpDaDataInc, Label2, dpADataInc}) h->addWidget(w);
     h->addStretch();
-    Label3 = etichetta(p, QStringLiteral("Label3"), QStringLiteral("visualizza incassi raggruppati per"));
+    Label3 = creaEtichetta(p, QStringLiteral("Label3"), QStringLiteral("visualizza incassi raggruppati per"));
     v->addWidget(Label3);
     auto* o = new QHBoxLayout();
     v->addLayout(o);
@@ -366,13 +326,13 @@ void frmStatistiche::creaIncassi() {
             {QStringLiteral("mese"), QStringLiteral("settimana"), QStringLiteral("giorno"),
              QStringLiteral("giorno della settimana"), QStringLiteral("fascia oraria")},
             o);
-    ckAnnoPrecedente = crea<QCheckBox>(p, QStringLiteral("ckAnnoPrecedente"));
+    ckAnnoPrecedente = creaControllo<QCheckBox>(p, QStringLiteral("ckAnnoPrecedente"));
     ckAnnoPrecedente->setText(QStringLiteral("confronta anno precedente"));
     ckAnnoPrecedente->hide();
     o->addStretch();
     auto* corpo = new QHBoxLayout();
     v->addLayout(corpo, 1);
-    LVInc = lista(p, QStringLiteral("LVInc"), {{"gruppo", 2000}, {"importo", 1440, true}});
+    LVInc = creaListaReport(p, QStringLiteral("LVInc"), {{"gruppo", 2000}, {"importo", 1440, true}});
     ChartInc = grafico(p, QStringLiteral("ChartInc"));
     corpo->addWidget(LVInc, 1);
     corpo->addWidget(ChartInc, 2);
@@ -407,16 +367,16 @@ void frmStatistiche::creaVendite() {
     v->setSpacing(3);
     auto* h = new QHBoxLayout();
     v->addLayout(h);
-    Label6 = etichetta(p, QStringLiteral("Label6"), QStringLiteral("dal"));
+    Label6 = creaEtichetta(p, QStringLiteral("Label6"), QStringLiteral("dal"));
     dpDaDataVendita = picker(p, QStringLiteral("dpDaDataVendita"));
-    Label5[0] = etichetta(p, QStringLiteral("Label5_0"), QStringLiteral("al"));
+    Label5[0] = creaEtichetta(p, QStringLiteral("Label5_0"), QStringLiteral("al"));
     dpADataVendita = picker(p, QStringLiteral("dpADataVendita"));
     cmdFiltra = tasto(p, QStringLiteral("cmdFiltra"), QStringLiteral("imposta filtro"));
     for (QWidget* w : std::initializer_list<QWidget*>{Label6, dpDaDataVendita, Label5[0], dpADataVendita}) h->addWidget(w);
     h->addStretch();
     h->addWidget(cmdFiltra);
 
-    Label4 = etichetta(p, QStringLiteral("Label4"), QStringLiteral("mostra risultati raggruppati per:"));
+    Label4 = creaEtichetta(p, QStringLiteral("Label4"), QStringLiteral("mostra risultati raggruppati per:"));
     v->addWidget(Label4);
     auto* g = new QHBoxLayout();
     v->addLayout(g);
@@ -429,12 +389,13 @@ void frmStatistiche::creaVendite() {
     // The three small option groups, each on its own picture box.
     auto* scelte = new QHBoxLayout();
     v->addLayout(scelte);
-    auto gruppo = [&](QFrame*& box, const char* nome, int etichettaIndice, const char* testo, QBoxLayout* dove) {
-        box = crea<QFrame>(p, QString::fromUtf8(nome));
+    auto gruppo = [&](QFrame*& box, const char* nome, int etichettaIndice, const char* testo,
+                      QBoxLayout* dove) {
+        box = creaControllo<QFrame>(p, QString::fromUtf8(nome));
         auto* l = new QHBoxLayout(box);
         l->setContentsMargins(0, 0, 0, 0);
         Label8[etichettaIndice] =
-            etichetta(box, QStringLiteral("Label8_%1").arg(etichettaIndice), QString::fromUtf8(testo));
+            creaEtichetta(box, QStringLiteral("Label8_%1").arg(etichettaIndice), QString::fromUtf8(testo));
         l->addWidget(Label8[etichettaIndice]);
         dove->addWidget(box);
         return l;
@@ -451,29 +412,29 @@ void frmStatistiche::creaVendite() {
             {QStringLiteral("gruppo"), QStringLiteral("quant."), QStringLiteral("valore"), QStringLiteral("costo")}, od);
 
     // The filter frame takes the place of the list while it is open.
-    frFiltro = crea<QGroupBox>(p, QStringLiteral("frFiltro"));
+    frFiltro = creaControllo<QGroupBox>(p, QStringLiteral("frFiltro"));
     frFiltro->setTitle(QStringLiteral("configurazione del filtro delle statistiche di vendita"));
     auto* f = new QGridLayout(frFiltro);
-    lbCat1 = etichetta(frFiltro, QStringLiteral("lbCat1"), gNomeCatMer1);
-    cbCat1 = crea<QComboBox>(frFiltro, QStringLiteral("cbCat1"));
-    lbCat2 = etichetta(frFiltro, QStringLiteral("lbCat2"), gNomeCatMer2);
-    cbCat2 = crea<QComboBox>(frFiltro, QStringLiteral("cbCat2"));
-    Label11 = etichetta(frFiltro, QStringLiteral("Label11"), QStringLiteral("reparto"));
-    cbReparto = crea<QComboBox>(frFiltro, QStringLiteral("cbReparto"));
-    label1[0] = etichetta(frFiltro, QStringLiteral("label1_0"), QStringLiteral("operatore"));
-    cbOperatore = crea<QComboBox>(frFiltro, QStringLiteral("cbOperatore"));
-    Label12[1] = etichetta(frFiltro, QStringLiteral("Label12_1"), QStringLiteral("cliente"));
-    cbCliente = crea<QComboBox>(frFiltro, QStringLiteral("cbCliente"));
+    lbCat1 = creaEtichetta(frFiltro, QStringLiteral("lbCat1"), gNomeCatMer1);
+    cbCat1 = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbCat1"));
+    lbCat2 = creaEtichetta(frFiltro, QStringLiteral("lbCat2"), gNomeCatMer2);
+    cbCat2 = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbCat2"));
+    Label11 = creaEtichetta(frFiltro, QStringLiteral("Label11"), QStringLiteral("reparto"));
+    cbReparto = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbReparto"));
+    label1[0] = creaEtichetta(frFiltro, QStringLiteral("label1_0"), QStringLiteral("operatore"));
+    cbOperatore = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbOperatore"));
+    Label12[1] = creaEtichetta(frFiltro, QStringLiteral("Label12_1"), QStringLiteral("cliente"));
+    cbCliente = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbCliente"));
     cbCliente->setEditable(true);
-    cbCodCli = crea<QComboBox>(frFiltro, QStringLiteral("cbCodCli"));
+    cbCodCli = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbCodCli"));
     cbCodCli->hide();
-    Label12[2] = etichetta(frFiltro, QStringLiteral("Label12_2"), QStringLiteral("fornitore"));
-    cbFornitore = crea<QComboBox>(frFiltro, QStringLiteral("cbFornitore"));
+    Label12[2] = creaEtichetta(frFiltro, QStringLiteral("Label12_2"), QStringLiteral("fornitore"));
+    cbFornitore = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbFornitore"));
     cbFornitore->setEditable(true);
-    cbCodFor = crea<QComboBox>(frFiltro, QStringLiteral("cbCodFor"));
+    cbCodFor = creaControllo<QComboBox>(frFiltro, QStringLiteral("cbCodFor"));
     cbCodFor->hide();
-    label1[2] = etichetta(frFiltro, QStringLiteral("label1_2"), QStringLiteral("archivio da usare"));
-    lsDB = crea<QListWidget>(frFiltro, QStringLiteral("lsDB"));
+    label1[2] = creaEtichetta(frFiltro, QStringLiteral("label1_2"), QStringLiteral("archivio da usare"));
+    lsDB = creaControllo<QListWidget>(frFiltro, QStringLiteral("lsDB"));
     lsDB->setMaximumHeight(90);
     cmdTerminaFiltro = tasto(frFiltro, QStringLiteral("cmdTerminaFiltro"), QStringLiteral("termina impostazione filtro"));
     QFont mono(QStringLiteral("Courier New"));
@@ -496,26 +457,26 @@ void frmStatistiche::creaVendite() {
 
     auto* corpo = new QVBoxLayout();
     v->addLayout(corpo, 1);
-    LVVen = lista(p, QStringLiteral("LVVen"),
-                  {{"gruppo", 2000},
-                   {"quantità", 1000, true},
-                   {"fatturato", 1000, true},
-                   {"costo", 1000, true},
-                   {"margine", 900, true},
-                   {"codice", 0},
-                   {"giac.fin.", 900, true},
-                   {"acquisti", 900, true},
-                   {"altri mov.", 900, true}});
+    LVVen = creaListaReport(p, QStringLiteral("LVVen"),
+                            {{"gruppo", 2000},
+                             {"quantità", 1000, true},
+                             {"fatturato", 1000, true},
+                             {"costo", 1000, true},
+                             {"margine", 900, true},
+                             {"codice", 0},
+                             {"giac.fin.", 900, true},
+                             {"acquisti", 900, true},
+                             {"altri mov.", 900, true}});
     ChartVen = grafico(p, QStringLiteral("ChartVen"));
     corpo->addWidget(LVVen, 3);
     corpo->addWidget(ChartVen, 2);
 
     auto* b = new QHBoxLayout();
     v->addLayout(b);
-    Picture1 = crea<QFrame>(p, QStringLiteral("Picture1"));
+    Picture1 = creaControllo<QFrame>(p, QStringLiteral("Picture1"));
     auto* tg = new QHBoxLayout(Picture1);
     tg->setContentsMargins(0, 0, 0, 0);
-    Label7 = etichetta(Picture1, QStringLiteral("Label7"), QStringLiteral("grafico di:"));
+    Label7 = creaEtichetta(Picture1, QStringLiteral("Label7"), QStringLiteral("grafico di:"));
     tg->addWidget(Label7);
     opzioni(Picture1, QStringLiteral("opTipoGrafico"), opTipoGrafico,
             {QStringLiteral("valore venduto"), QStringLiteral("costo venduto"), QStringLiteral("margine"),
@@ -577,27 +538,27 @@ void frmStatistiche::creaVenditeClienti() {
     v->setContentsMargins(4, 4, 4, 4);
     auto* h = new QHBoxLayout();
     v->addLayout(h);
-    Label[0] = etichetta(p, QStringLiteral("Label_0"), QStringLiteral("da data"));
-    dpDaData_cli = crea<DataSpuntabile>(p, QStringLiteral("dpDaData_cli"));
-    Label[1] = etichetta(p, QStringLiteral("Label_1"), QStringLiteral("a data"));
-    dpAData_cli = crea<DataSpuntabile>(p, QStringLiteral("dpAData_cli"));
-    Label[2] = etichetta(p, QStringLiteral("Label_2"), QStringLiteral("cliente"));
-    cbCli = crea<QComboBox>(p, QStringLiteral("cbCli"));
+    Label[0] = creaEtichetta(p, QStringLiteral("Label_0"), QStringLiteral("da data"));
+    dpDaData_cli = creaControllo<DataSpuntabile>(p, QStringLiteral("dpDaData_cli"));
+    Label[1] = creaEtichetta(p, QStringLiteral("Label_1"), QStringLiteral("a data"));
+    dpAData_cli = creaControllo<DataSpuntabile>(p, QStringLiteral("dpAData_cli"));
+    Label[2] = creaEtichetta(p, QStringLiteral("Label_2"), QStringLiteral("cliente"));
+    cbCli = creaControllo<QComboBox>(p, QStringLiteral("cbCli"));
     cbCli->setEditable(true);
     cbCli->setMinimumContentsLength(16);
-    cbCliCod = crea<QComboBox>(p, QStringLiteral("cbCliCod"));
+    cbCliCod = creaControllo<QComboBox>(p, QStringLiteral("cbCliCod"));
     cbCliCod->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Label[0], dpDaData_cli, Label[1], dpAData_cli, Label[2]})
         h->addWidget(w);
     h->addWidget(cbCli, 1);
     auto* a = new QHBoxLayout();
     v->addLayout(a);
-    Label[7] = etichetta(p, QStringLiteral("Label_7"), QStringLiteral("articolo"));
-    ckArticolo = crea<QCheckBox>(p, QStringLiteral("ckArticolo"));
-    txArticolo = crea<QLineEdit>(p, QStringLiteral("txArticolo"));
+    Label[7] = creaEtichetta(p, QStringLiteral("Label_7"), QStringLiteral("articolo"));
+    ckArticolo = creaControllo<QCheckBox>(p, QStringLiteral("ckArticolo"));
+    txArticolo = creaControllo<QLineEdit>(p, QStringLiteral("txArticolo"));
     txArticolo->setEnabled(false);
     txArticolo->setMaximumWidth(160);
-    lbDesArt = etichetta(p, QStringLiteral("lbDesArt"), QString());
+    lbDesArt = creaEtichetta(p, QStringLiteral("lbDesArt"), QString());
     lbDesArt->setFrameShape(QFrame::Box);
     lbDesArt->setAutoFillBackground(true);
     {
@@ -609,17 +570,17 @@ void frmStatistiche::creaVenditeClienti() {
     a->addWidget(lbDesArt, 1);
     auto* c = new QHBoxLayout();
     v->addLayout(c);
-    ckScalare = crea<QCheckBox>(p, QStringLiteral("ckScalare"));
+    ckScalare = creaControllo<QCheckBox>(p, QStringLiteral("ckScalare"));
     ckScalare->setText(QStringLiteral("ricariche carte a scalare"));
-    ckGift = crea<QCheckBox>(p, QStringLiteral("ckGift"));
+    ckGift = creaControllo<QCheckBox>(p, QStringLiteral("ckGift"));
     ckGift->setText(QStringLiteral("ricariche gift card"));
-    ckDettaglioArticoli = crea<QCheckBox>(p, QStringLiteral("ckDettaglioArticoli"));
+    ckDettaglioArticoli = creaControllo<QCheckBox>(p, QStringLiteral("ckDettaglioArticoli"));
     ckDettaglioArticoli->setText(QStringLiteral("dettaglio articoli"));
     cmdAggiornaLista = tasto(p, QStringLiteral("cmdAggiornaLista"), QStringLiteral("aggiorna lista"));
     for (QWidget* w : std::initializer_list<QWidget*>{ckScalare, ckGift, ckDettaglioArticoli}) c->addWidget(w);
     c->addStretch();
     c->addWidget(cmdAggiornaLista);
-    iGridVenCli = crea<GrigliaReport>(p, QStringLiteral("iGridVenCli"));
+    iGridVenCli = creaControllo<GrigliaReport>(p, QStringLiteral("iGridVenCli"));
     v->addWidget(iGridVenCli, 1);
     auto* b = new QHBoxLayout();
     v->addLayout(b);
@@ -656,14 +617,14 @@ void frmStatistiche::creaCardConnesse() {
     v->setContentsMargins(4, 4, 4, 4);
     auto* h = new QHBoxLayout();
     v->addLayout(h);
-    Label[5] = etichetta(p, QStringLiteral("Label_5"), QStringLiteral("da data"));
-    dpDaDataCC = crea<DataSpuntabile>(p, QStringLiteral("dpDaDataCC"));
-    Label[4] = etichetta(p, QStringLiteral("Label_4"), QStringLiteral("a data"));
-    dpADataCC = crea<DataSpuntabile>(p, QStringLiteral("dpADataCC"));
-    Label[3] = etichetta(p, QStringLiteral("Label_3"), QStringLiteral("cliente"));
-    cbCliCC = crea<QComboBox>(p, QStringLiteral("cbCliCC"));
+    Label[5] = creaEtichetta(p, QStringLiteral("Label_5"), QStringLiteral("da data"));
+    dpDaDataCC = creaControllo<DataSpuntabile>(p, QStringLiteral("dpDaDataCC"));
+    Label[4] = creaEtichetta(p, QStringLiteral("Label_4"), QStringLiteral("a data"));
+    dpADataCC = creaControllo<DataSpuntabile>(p, QStringLiteral("dpADataCC"));
+    Label[3] = creaEtichetta(p, QStringLiteral("Label_3"), QStringLiteral("cliente"));
+    cbCliCC = creaControllo<QComboBox>(p, QStringLiteral("cbCliCC"));
     cbCliCC->setMinimumContentsLength(16);
-    cbCliCodCC = crea<QComboBox>(p, QStringLiteral("cbCliCodCC"));
+    cbCliCodCC = creaControllo<QComboBox>(p, QStringLiteral("cbCliCodCC"));
     cbCliCodCC->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Label[5], dpDaDataCC, Label[4], dpADataCC, Label[3]})
         h->addWidget(w);
@@ -675,12 +636,12 @@ void frmStatistiche::creaCardConnesse() {
     k->addStretch();
     k->addWidget(cmdAggiornaListaCC);
     k->addWidget(cmdStampaCC);
-    iGridCardConn = crea<GrigliaReport>(p, QStringLiteral("iGridCardConn"));
+    iGridCardConn = creaControllo<GrigliaReport>(p, QStringLiteral("iGridCardConn"));
     v->addWidget(iGridCardConn, 1);
     auto* t = new QHBoxLayout();
     v->addLayout(t);
-    Label[6] = etichetta(p, QStringLiteral("Label_6"), QStringLiteral("totale venduto"));
-    lbTot = etichetta(p, QStringLiteral("lbTot"), QString());
+    Label[6] = creaEtichetta(p, QStringLiteral("Label_6"), QStringLiteral("totale venduto"));
+    lbTot = creaEtichetta(p, QStringLiteral("lbTot"), QString());
     lbTot->setFrameShape(QFrame::Box);
     lbTot->setAutoFillBackground(true);
     lbTot->setMinimumWidth(120);
@@ -846,6 +807,11 @@ void frmStatistiche::Form_Load() {
     opRicMar_Click(0);
     ricolora(opOrdina, 0);
     ricolora(opPeriodoIncassi, 0);
+    SetTabHeaderColor(gColWindow);
+    for (size_t i = 1; i <= 4; ++i)
+        gColoriTab[i] = gColWindow;
+    SetTabBackColor(gColTextOnWindow);
+    SubclassTabStrip(*TabStrip1);
     m_caricando = false;
     if (!aperta) {
         // The window opens but cannot be used.
@@ -945,7 +911,7 @@ void frmStatistiche::CaricaIncassiPeriodo() {
                                           static_cast<Periodo>(scelto), righe)) {
         QList<QStringList> lista;
         for (const RigaIncasso& r : righe) lista << QStringList{r.periodo, Format(r.importo, gFormatoValuta)};
-        riempiLista(LVInc, lista);
+        riempiListaReport(LVInc, lista);
     }
     QList<PuntoGrafico> punti;
     for (int i = 0; i < LVInc->topLevelItemCount(); ++i) {
@@ -1036,7 +1002,7 @@ void frmStatistiche::StatisticaVendita() {
     LVVen->headerItem()->setText(4, ricarico ? QStringLiteral("ricarico") : QStringLiteral("margine"));
     QList<RigaVendita> righe;
     if (CaricaVenditeGruppo(*conn, richiestaVendite(), righe))
-        riempiLista(LVVen, righeListaVendite(righe, ricarico, gFormatoValuta));
+        riempiListaReport(LVVen, righeListaVendite(righe, ricarico, gFormatoValuta));
     AggiornaGraficoVenduto();
     NascondiOccupato();
     if (storico) storico->close();
@@ -1136,21 +1102,20 @@ void frmStatistiche::ckArticolo_Click() {
 }
 
 void frmStatistiche::ckGift_Click() {
-    if (!ckGift->isChecked()) return;
-    if (ckArticolo->isChecked()) {
-        ckArticolo->setChecked(false);
-        ckArticolo_Click();
-    }
-    ckScalare->setChecked(false);
+    soloRicariche(ckGift, ckScalare);
 }
 
 void frmStatistiche::ckScalare_Click() {
-    if (!ckScalare->isChecked()) return;
+    soloRicariche(ckScalare, ckGift);
+}
+
+void frmStatistiche::soloRicariche(QCheckBox* spuntata, QCheckBox* altra) {
+    if (!spuntata->isChecked()) return;
     if (ckArticolo->isChecked()) {
         ckArticolo->setChecked(false);
         ckArticolo_Click();
     }
-    ckGift->setChecked(false);
+    altra->setChecked(false);
 }
 
 void frmStatistiche::txArticolo_LostFocus() {

@@ -226,6 +226,9 @@ private:
     void Form_Load();
     void colonneGriglie();
     void stampaGraficoDi(QChartView& grafico, const QString& luogo);
+    // The gift-card and prepaid top-up filters: ticking one clears the
+    // article filter and the other.
+    void soloRicariche(QCheckBox* spuntata, QCheckBox* altra);
 
     std::unique_ptr<db::Connection> m_conn;
     bool m_caricando = true;
