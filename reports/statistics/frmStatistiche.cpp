@@ -148,6 +148,9 @@ void disegnaPunti(QChartView* v, const QList<PuntoGrafico>& punti) {
     chart->addAxis(x, Qt::AlignBottom);
     serie->attachAxis(x);
     auto* y = new QValueAxis();
+    // Whole numbers and few ticks: a low chart would otherwise cut them to "...".
+    y->setLabelFormat(QStringLiteral("%.0f"));
+    y->setTickCount(3);
     chart->addAxis(y, Qt::AlignLeft);
     serie->attachAxis(y);
     chart->legend()->hide();

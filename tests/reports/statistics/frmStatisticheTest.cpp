@@ -494,11 +494,13 @@ TEST_P(frmStatisticheTest, FitsASmallScreenOnEveryTab) {
     std::tie(gColWindow, gColTextOnWindow, gColButtons) = std::tuple{0xBE956A, 0xFFFFFF, 0xAE855A};
     frmStatistiche& w = apri();
     w.resize(790, 540);
-    for (const char* scheda : {"incassi", "vendite", "venditecli", "cardconn"}) {
-        w.selezionaScheda(scheda);
-        if (QString(scheda) == "vendite") w.cmdFiltra->Click();
+    for (const QString scheda : {"incassi", "vendite", "filtro", "venditecli", "cardconn"}) {
+        if (scheda == "filtro")
+            w.cmdFiltra->Click();
+        else
+            w.selezionaScheda(scheda);
         QApplication::processEvents();
-        EXPECT_EQ(screenFitProblems(w, QRect(0, 0, 800, 560)), QStringList()) << scheda;
+        EXPECT_EQ(screenFitProblems(w, QRect(0, 0, 800, 560)), QStringList()) << scheda.toStdString();
         if (qEnvironmentVariableIsSet("BN_PNG_STATISTICHE"))
             w.grab().save(qEnvironmentVariable("BN_PNG_STATISTICHE") + "/" + scheda + ".png");
     }
