@@ -153,6 +153,7 @@ void disegnaPunti(QChartView* v, const QList<PuntoGrafico>& punti) {
     y->setTickCount(3);
     chart->addAxis(y, Qt::AlignLeft);
     serie->attachAxis(y);
+    y->applyNiceNumbers(); // round ticks, so a whole-number label is the tick's own value
     chart->legend()->hide();
     QChart* vecchio = v->chart();
     v->setChart(chart);

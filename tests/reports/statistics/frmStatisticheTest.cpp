@@ -486,6 +486,8 @@ TEST_P(frmStatisticheTest, TheChartAndTheTakingsListPrintToPdf) {
     const QString testo = testoPdf(lista);
     for (const char* atteso : {"Stampa dati incassi", "giorno", "importo", "2026/03/05", "15,00"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso << "\n" << testo.toStdString();
+    if (qEnvironmentVariableIsSet("BN_PNG_STATISTICHE"))
+        for (const QString& f : {pdf, lista}) QFile::copy(f, qEnvironmentVariable("BN_PNG_STATISTICHE") + "/" + QFileInfo(f).fileName());
 }
 
 TEST_P(frmStatisticheTest, FitsASmallScreenOnEveryTab) {
