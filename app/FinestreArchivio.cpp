@@ -7,6 +7,7 @@
 #include "einvoice/EmissioneFE.h"
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "reports/lists/frmStampe.h"
+#include "reports/statistics/frmStatistiche.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
 #include "sales/restaurant/frmKeys.h"
@@ -119,6 +120,7 @@ void installaFinestreArchivio() {
         picker.exec();
         return picker.result();
     };
+    statistiche::serviziStatistiche().cercaArticolo = frmCercaOrdCli::selettoreArticoli();
     emissioneFE().check = [](db::Connection& conn, const QString& codPV, const QString& cliente,
                              const QString& titolo, bool& elettronica, int32_t id) {
         return fe::CheckDatiFE(conn, codPV, cliente, titolo, elettronica, id, false);

@@ -43,6 +43,7 @@
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/frmOrdini.h"
+#include "reports/statistics/frmStatistiche.h"
 #include "shell/AreaRegistry.h"
 #include "core/SettingsCatalogue.h"
 #include "base/Cp1252.h"
@@ -161,12 +162,12 @@ void installaServiziConfig() {
 } // namespace
 
 void registraAreeDelProgramma() {
-    // The other areas (statistics) add their line here when they land.
     registraArea(QStringLiteral("vendite"), [] { return std::make_unique<frmVendita>(); });
     registraArea(QStringLiteral("articoli"), [] { return std::make_unique<frmArticoli>(); });
     registraArea(QStringLiteral("incassi"), [] { return std::make_unique<frmIncassi>(); });
     registraArea(QStringLiteral("magazzino"), [] { return std::make_unique<frmMagazzino>(); });
     registraArea(QStringLiteral("ordini"), [] { return std::make_unique<frmOrdini>(); });
+    registraArea(QStringLiteral("statistiche"), [] { return std::make_unique<statistiche::frmStatistiche>(); });
     registraArea(QStringLiteral("clienti"), [] { return std::make_unique<frmClienti>(); });
     registraArea(QStringLiteral("fidelity"), [] { return std::make_unique<frmFidelity>(); });
     registraArea(QStringLiteral("config"), [] { return std::make_unique<frmConfig>(); });

@@ -1,5 +1,6 @@
 #include "cash/frmIncassi.h"
 
+#include "base/Clock.h"
 #include "base/VbColor.h"
 #include "cash/AggiornaChiusure.h"
 #include "cash/ChiusuraCassa.h"
@@ -8,7 +9,7 @@
 #include "cash/PeriodoIncassi.h"
 #include "cash/StampaListaIncassi.h"
 #include "cash/VerificaIncassi.h"
-#include "base/Clock.h"
+#include "components/vistora/VantuPreview.h"
 #include "core/ComboHelpers.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
@@ -17,19 +18,19 @@
 #include "core/Suona.h"
 #include "core/Translation.h"
 #include "core/services/RicercaAnagrafiche.h"
-#include "components/vistora/VantuPreview.h"
 #include "db/DbAccess.h"
-#include "widgets/ScreenFit.h"
+#include "widgets/ControlliFinestra.h"
 #include "widgets/KeyedGrid.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFrame>
-#include <QBoxLayout>
-#include <QButtonGroup>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,20 +51,8 @@ std::unique_ptr<PagineIncassi>& pagine() {
     return p;
 }
 
-template <typename T> T* crea(QWidget* parent, const QString& nome) {
-    auto* w = new T(parent);
-    w->setObjectName(nome);
-    return w;
-}
-
-QLabel* etichetta(QWidget* parent, const QString& nome, const QString& testo) {
-    auto* l = crea<QLabel>(parent, nome);
-    l->setText(testo);
-    return l;
-}
-
 stMultiButton* pulsante(QWidget* parent, const QString& nome, const QString& testo) {
-    auto* b = crea<stMultiButton>(parent, nome);
+    auto* b = creaControllo<stMultiButton>(parent, nome);
     b->setCaption(testo);
     b->setMinimumSize(120, 30);
     // A caption longer than the key takes two lines.
@@ -75,7 +64,7 @@ stMultiButton* pulsante(QWidget* parent, const QString& nome, const QString& tes
 }
 
 QRadioButton* opzione(QWidget* parent, const QString& nome, const QString& testo) {
-    auto* o = crea<QRadioButton>(parent, nome);
+    auto* o = creaControllo<QRadioButton>(parent, nome);
     o->setText(testo);
     return o;
 }
@@ -88,34 +77,10 @@ template <size_t N> void esclusivi(QWidget* parent, const std::array<QRadioButto
 }
 
 QDateTimeEdit* dataOra(QWidget* parent, const QString& nome, const QString& formato = QStringLiteral("dd/MM/yyyy")) {
-    auto* d = crea<QDateTimeEdit>(parent, nome);
+    auto* d = creaControllo<QDateTimeEdit>(parent, nome);
     d->setDisplayFormat(formato);
     d->setCalendarPopup(true);
     return d;
-}
-
-struct Colonna {
-    const char* titolo;
-    int twips;
-    bool destra = false;
-};
-
-// A report-style list; a width of 0 is a hidden column.
-QTreeWidget* lista(QWidget* parent, const QString& nome, const QList<Colonna>& colonne) {
-    auto* l = crea<QTreeWidget>(parent, nome);
-    l->setRootIsDecorated(false);
-    l->setColumnCount(static_cast<int>(colonne.size()));
-    QStringList titoli;
-    for (const Colonna& c : colonne)
-        titoli << QString::fromUtf8(c.titolo);
-    l->setHeaderLabels(titoli);
-    for (int i = 0; i < colonne.size(); ++i) {
-        l->header()->resizeSection(i, colonne[i].twips / kTwip);
-        l->setColumnHidden(i, colonne[i].twips == 0);
-        if (colonne[i].destra) l->headerItem()->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
-    }
-    l->header()->setStretchLastSection(false);
-    return l;
 }
 
 // Column widths in twips, as the window was designed; 0 while hidden.
@@ -125,15 +90,6 @@ int larghezza(const QTreeWidget* l, int colonna) {
 void impostaLarghezza(QTreeWidget* l, int colonna, int twips) {
     l->setColumnHidden(colonna, twips <= 0);
     if (twips > 0) l->header()->resizeSection(colonna, twips / kTwip);
-}
-
-void riempi(QTreeWidget* l, const AggiornaChiusure::Righe& righe) {
-    l->clear();
-    for (const QStringList& r : righe) {
-        auto* item = new QTreeWidgetItem(l, r);
-        for (int i = 0; i < l->columnCount(); ++i)
-            item->setTextAlignment(i, Qt::Alignment(l->headerItem()->textAlignment(i)));
-    }
 }
 
 QVBoxLayout* verticale(QWidget* w) {
@@ -167,7 +123,7 @@ frmIncassi::~frmIncassi() {
 }
 
 void frmIncassi::creaControlli() {
-    TabStrip = crea<QTabBar>(this, QStringLiteral("TabStrip"));
+    TabStrip = creaControllo<QTabBar>(this, QStringLiteral("TabStrip"));
     const char* schede[][2] = {{"clienti", "situazione clienti"},
                                {"fatdif", "fatturazione differita"},
                                {"buonireso", "buoni reso"},
@@ -178,7 +134,7 @@ void frmIncassi::creaControlli() {
         TabStrip->setTabData(i, QString::fromUtf8(s[0]));
     }
     auto pannello = [this](const char* nome) {
-        auto* p = crea<QFrame>(this, QString::fromUtf8(nome));
+        auto* p = creaControllo<QFrame>(this, QString::fromUtf8(nome));
         p->hide();
         return p;
     };
@@ -195,11 +151,11 @@ void frmIncassi::creaControlli() {
         QWidget* p = picChiusure;
         auto* v = verticale(p);
         auto* h = riga(v);
-        Label1[0] = etichetta(p, QStringLiteral("Label1_0"), QStringLiteral("data visualizzata: dal"));
+        Label1[0] = creaEtichetta(p, QStringLiteral("Label1_0"), QStringLiteral("data visualizzata: dal"));
         dpData = dataOra(p, QStringLiteral("dpData"), QStringLiteral("dd/MM/yyyy HH.mm"));
-        Label[0] = etichetta(p, QStringLiteral("Label_0"), QStringLiteral("al"));
+        Label[0] = creaEtichetta(p, QStringLiteral("Label_0"), QStringLiteral("al"));
         dpADataCh = dataOra(p, QStringLiteral("dpADataCh"), QStringLiteral("dd/MM/yyyy HH.mm"));
-        PicMonopoli = crea<QFrame>(p, QStringLiteral("PicMonopoli"));
+        PicMonopoli = creaControllo<QFrame>(p, QStringLiteral("PicMonopoli"));
         auto* hm = new QHBoxLayout(PicMonopoli);
         hm->setContentsMargins(0, 0, 0, 0);
         const char* mon[] = {"tutti", "esclusi monopoli", "solo monopoli"};
@@ -218,25 +174,46 @@ void frmIncassi::creaControlli() {
         h->addStretch();
         h->addWidget(cmdVerifica);
 
-        LVSaldiIniziali = lista(p, QStringLiteral("LVSaldiIniziali"),
-                                {{"", 1200}, {"", 2150}, {"", 4700, true}, {"importo", 1650, true}, {"in cassa", 1650, true}});
-        LVIncassi = lista(p, QStringLiteral("LVIncassi"),
-                          {{"movim.", 1200}, {"pagato tramite", 2150}, {"descrizione", 3045}, {"totale doc.", 1650, true},
-                           {"importo", 1650, true}, {"in cassa", 1650, true}});
-        LVSaldiFinali = lista(p, QStringLiteral("LVSaldiFinali"),
-                              {{"", 1200}, {"", 2150}, {"", 4700, true}, {"totale", 0, true}, {"incasso", 1650, true},
-                               {"saldo", 1650, true}});
-        LVTotali = lista(p, QStringLiteral("LVTotali"),
-                         {{"", 1200}, {"pagato tramite", 2150}, {"", 4700}, {"importo", 1650, true},
-                          {"in cassa", 1650, true}, {"TOT_ID", 0}});
-        LVTipiDoc = lista(p, QStringLiteral("LVTipiDoc"),
-                          {{"", 0}, {"tipo documento emesso", 8050}, {"", 0}, {"importo", 1650, true},
-                           {"in cassa", 1650, true}, {"TOT_ID", 0}});
-        LVAli = lista(p, QStringLiteral("LVAli"),
-                      {{"", 0}, {"Descrizione aliquota IVA", 8050}, {"", 0}, {"importo ", 1650, true},
-                       {"IVA", 1650, true}, {"TOT_ID", 0}});
-        LVRep = lista(p, QStringLiteral("LVRep"), {{"reparto", 9550}, {"totale", 1600, true}});
-        LVCli = lista(p, QStringLiteral("LVCli"), {{"", 9550}, {"totale", 1600, true}});
+        LVSaldiIniziali = creaListaReport(
+            p, QStringLiteral("LVSaldiIniziali"),
+            {{"", 1200}, {"", 2150}, {"", 4700, true}, {"importo", 1650, true}, {"in cassa", 1650, true}});
+        LVIncassi = creaListaReport(p, QStringLiteral("LVIncassi"),
+                                    {{"movim.", 1200},
+                                     {"pagato tramite", 2150},
+                                     {"descrizione", 3045},
+                                     {"totale doc.", 1650, true},
+                                     {"importo", 1650, true},
+                                     {"in cassa", 1650, true}});
+        LVSaldiFinali = creaListaReport(p, QStringLiteral("LVSaldiFinali"),
+                                        {{"", 1200},
+                                         {"", 2150},
+                                         {"", 4700, true},
+                                         {"totale", 0, true},
+                                         {"incasso", 1650, true},
+                                         {"saldo", 1650, true}});
+        LVTotali = creaListaReport(p, QStringLiteral("LVTotali"),
+                                   {{"", 1200},
+                                    {"pagato tramite", 2150},
+                                    {"", 4700},
+                                    {"importo", 1650, true},
+                                    {"in cassa", 1650, true},
+                                    {"TOT_ID", 0}});
+        LVTipiDoc = creaListaReport(p, QStringLiteral("LVTipiDoc"),
+                                    {{"", 0},
+                                     {"tipo documento emesso", 8050},
+                                     {"", 0},
+                                     {"importo", 1650, true},
+                                     {"in cassa", 1650, true},
+                                     {"TOT_ID", 0}});
+        LVAli = creaListaReport(p, QStringLiteral("LVAli"),
+                                {{"", 0},
+                                 {"Descrizione aliquota IVA", 8050},
+                                 {"", 0},
+                                 {"importo ", 1650, true},
+                                 {"IVA", 1650, true},
+                                 {"TOT_ID", 0}});
+        LVRep = creaListaReport(p, QStringLiteral("LVRep"), {{"reparto", 9550}, {"totale", 1600, true}});
+        LVCli = creaListaReport(p, QStringLiteral("LVCli"), {{"", 9550}, {"totale", 1600, true}});
         LVSaldiIniziali->setMaximumHeight(48);
         LVSaldiFinali->setMaximumHeight(48);
         v->addWidget(LVSaldiIniziali);
@@ -285,40 +262,47 @@ void frmIncassi::creaControlli() {
         opCliente[1] = opzione(p, QStringLiteral("opCliente_1"), QStringLiteral("cliente"));
         esclusivi(p, opCliente);
         opCliente[0]->setChecked(true);
-        Picture1 = crea<QFrame>(p, QStringLiteral("Picture1"));
+        Picture1 = creaControllo<QFrame>(p, QStringLiteral("Picture1"));
         auto* hp = new QHBoxLayout(Picture1);
-        cbClienti = crea<QComboBox>(Picture1, QStringLiteral("cbClienti"));
+        cbClienti = creaControllo<QComboBox>(Picture1, QStringLiteral("cbClienti"));
         cbClienti->setEditable(true);
-        cbCodCli = crea<QComboBox>(Picture1, QStringLiteral("cbCodCli"));
+        cbCodCli = creaControllo<QComboBox>(Picture1, QStringLiteral("cbCodCli"));
         cbCodCli->hide();
         hp->addWidget(cbClienti);
         for (QWidget* w : std::initializer_list<QWidget*>{opCliente[0], opCliente[1], Picture1}) h->addWidget(w);
         for (int i = 0; i < 2; ++i)
             connect(opCliente[i], &QRadioButton::clicked, this, [this, i] { pagineIncassi().opCliente_Click(*this, i); });
-        LV = lista(p, QStringLiteral("LV"),
-                   {{"cliente", 2500}, {"data", 1300}, {"documento", 2200}, {"importo", 1300, true},
-                    {"mezzo pag.", 1600}, {"scadenza", 1300}, {"pag.", 600}, {"codcli", 0}, {"CA_ID", 0}});
+        LV = creaListaReport(p, QStringLiteral("LV"),
+                             {{"cliente", 2500},
+                              {"data", 1300},
+                              {"documento", 2200},
+                              {"importo", 1300, true},
+                              {"mezzo pag.", 1600},
+                              {"scadenza", 1300},
+                              {"pag.", 600},
+                              {"codcli", 0},
+                              {"CA_ID", 0}});
         v->addWidget(LV);
-        picDati = crea<QFrame>(p, QStringLiteral("picDati"));
+        picDati = creaControllo<QFrame>(p, QStringLiteral("picDati"));
         picDati->hide();
         auto* d = new QHBoxLayout(picDati);
-        Label3 = etichetta(picDati, QStringLiteral("Label3"), QStringLiteral("cliente"));
-        txCodCli = crea<QLineEdit>(picDati, QStringLiteral("txCodCli"));
+        Label3 = creaEtichetta(picDati, QStringLiteral("Label3"), QStringLiteral("cliente"));
+        txCodCli = creaControllo<QLineEdit>(picDati, QStringLiteral("txCodCli"));
         cmdCercaCli = pulsante(picDati, QStringLiteral("cmdCercaCli"), QString());
         cmdCercaCli->setToolTip(QStringLiteral("ricerca clienti"));
-        Label4 = etichetta(picDati, QStringLiteral("Label4"), QStringLiteral("descrizione cliente"));
-        lbDesCli = etichetta(picDati, QStringLiteral("lbDesCli"), QString());
-        lbCFCodPV = etichetta(picDati, QStringLiteral("lbCFCodPV"), QString());
+        Label4 = creaEtichetta(picDati, QStringLiteral("Label4"), QStringLiteral("descrizione cliente"));
+        lbDesCli = creaEtichetta(picDati, QStringLiteral("lbDesCli"), QString());
+        lbCFCodPV = creaEtichetta(picDati, QStringLiteral("lbCFCodPV"), QString());
         lbCFCodPV->hide();
-        Label5 = etichetta(picDati, QStringLiteral("Label5"), QStringLiteral("descrizione documento"));
-        txDesDoc = crea<QLineEdit>(picDati, QStringLiteral("txDesDoc"));
-        Label8[1] = etichetta(picDati, QStringLiteral("Label8_1"), QStringLiteral("mezzo di pagamento"));
-        cbTotale = crea<QComboBox>(picDati, QStringLiteral("cbTotale"));
-        Label8[0] = etichetta(picDati, QStringLiteral("Label8_0"), QStringLiteral("importo"));
-        txImporto = crea<QLineEdit>(picDati, QStringLiteral("txImporto"));
-        Label8[2] = etichetta(picDati, QStringLiteral("Label8_2"), QStringLiteral("data scadenza"));
+        Label5 = creaEtichetta(picDati, QStringLiteral("Label5"), QStringLiteral("descrizione documento"));
+        txDesDoc = creaControllo<QLineEdit>(picDati, QStringLiteral("txDesDoc"));
+        Label8[1] = creaEtichetta(picDati, QStringLiteral("Label8_1"), QStringLiteral("mezzo di pagamento"));
+        cbTotale = creaControllo<QComboBox>(picDati, QStringLiteral("cbTotale"));
+        Label8[0] = creaEtichetta(picDati, QStringLiteral("Label8_0"), QStringLiteral("importo"));
+        txImporto = creaControllo<QLineEdit>(picDati, QStringLiteral("txImporto"));
+        Label8[2] = creaEtichetta(picDati, QStringLiteral("Label8_2"), QStringLiteral("data scadenza"));
         dpScadenza = dataOra(picDati, QStringLiteral("dpScadenza"));
-        ckPagato = crea<QCheckBox>(picDati, QStringLiteral("ckPagato"));
+        ckPagato = creaControllo<QCheckBox>(picDati, QStringLiteral("ckPagato"));
         ckPagato->setText(QStringLiteral("non pagato"));
         cmdSalvaDati = pulsante(picDati, QStringLiteral("cmdSalvaDati"), QStringLiteral("salva dati"));
         for (QWidget* w : std::initializer_list<QWidget*>{Label3, txCodCli, cmdCercaCli, Label4, lbDesCli, Label5,
@@ -332,32 +316,36 @@ void frmIncassi::creaControlli() {
     {
         QWidget* p = picRiepilogo;
         auto* v = verticale(p);
-        Label12 = etichetta(p, QStringLiteral("Label12"), QStringLiteral("RIEPILOGO CLIENTI"));
+        Label12 = creaEtichetta(p, QStringLiteral("Label12"), QStringLiteral("RIEPILOGO CLIENTI"));
         v->addWidget(Label12);
         auto* h = riga(v);
-        Label14 = etichetta(p, QStringLiteral("Label14"), QStringLiteral("dal"));
+        Label14 = creaEtichetta(p, QStringLiteral("Label14"), QStringLiteral("dal"));
         dpDaDataC = dataOra(p, QStringLiteral("dpDaDataC"));
-        Label15 = etichetta(p, QStringLiteral("Label15"), QStringLiteral("al"));
+        Label15 = creaEtichetta(p, QStringLiteral("Label15"), QStringLiteral("al"));
         dpADataC = dataOra(p, QStringLiteral("dpADataC"));
         dpDaDataC->setDate(Clock::today());
         dpADataC->setDate(Clock::today());
-        Label13 = etichetta(p, QStringLiteral("Label13"), QStringLiteral("cliente"));
-        Picture4[0] = crea<QFrame>(p, QStringLiteral("Picture4_0"));
+        Label13 = creaEtichetta(p, QStringLiteral("Label13"), QStringLiteral("cliente"));
+        Picture4[0] = creaControllo<QFrame>(p, QStringLiteral("Picture4_0"));
         auto* hp = new QHBoxLayout(Picture4[0]);
-        cbCliente = crea<QComboBox>(Picture4[0], QStringLiteral("cbCliente"));
+        cbCliente = creaControllo<QComboBox>(Picture4[0], QStringLiteral("cbCliente"));
         cbCliente->setEditable(true);
-        cbCodCliente = crea<QComboBox>(Picture4[0], QStringLiteral("cbCodCliente"));
+        cbCodCliente = creaControllo<QComboBox>(Picture4[0], QStringLiteral("cbCodCliente"));
         cbCodCliente->hide();
         hp->addWidget(cbCliente);
         for (QWidget* w : std::initializer_list<QWidget*>{Label14, dpDaDataC, Label15, dpADataC, Label13, Picture4[0]})
             h->addWidget(w);
-        lvRieCli = lista(p, QStringLiteral("lvRieCli"),
-                         {{"id", 700}, {"cliente", 3000}, {"data", 1300}, {"quant.", 900, true}, {"descrizione", 3500},
-                          {"importo", 1400, true}});
+        lvRieCli = creaListaReport(p, QStringLiteral("lvRieCli"),
+                                   {{"id", 700},
+                                    {"cliente", 3000},
+                                    {"data", 1300},
+                                    {"quant.", 900, true},
+                                    {"descrizione", 3500},
+                                    {"importo", 1400, true}});
         v->addWidget(lvRieCli);
         auto* t = riga(v);
-        Label11 = etichetta(p, QStringLiteral("Label11"), QStringLiteral("totale"));
-        Label10 = etichetta(p, QStringLiteral("Label10"), QStringLiteral("0,00"));
+        Label11 = creaEtichetta(p, QStringLiteral("Label11"), QStringLiteral("totale"));
+        Label10 = creaEtichetta(p, QStringLiteral("Label10"), QStringLiteral("0,00"));
         cmdEsporta = pulsante(p, QStringLiteral("cmdEsporta"), QStringLiteral("stampa / esporta riepilogo visualizzato"));
         t->addWidget(Label11);
         t->addWidget(Label10);
@@ -369,37 +357,38 @@ void frmIncassi::creaControlli() {
     {
         QWidget* p = PicFatDif;
         auto* v = verticale(p);
-        Label7 = etichetta(p, QStringLiteral("Label7"), QStringLiteral("FATTURAZIONE DIFFERITA"));
+        Label7 = creaEtichetta(p, QStringLiteral("Label7"), QStringLiteral("FATTURAZIONE DIFFERITA"));
         v->addWidget(Label7);
         auto* h = riga(v);
-        Label6 = etichetta(p, QStringLiteral("Label6"), QStringLiteral("cliente"));
-        Picture3 = crea<QFrame>(p, QStringLiteral("Picture3"));
+        Label6 = creaEtichetta(p, QStringLiteral("Label6"), QStringLiteral("cliente"));
+        Picture3 = creaControllo<QFrame>(p, QStringLiteral("Picture3"));
         auto* hp = new QHBoxLayout(Picture3);
-        cbClienti1 = crea<QComboBox>(Picture3, QStringLiteral("cbClienti1"));
+        cbClienti1 = creaControllo<QComboBox>(Picture3, QStringLiteral("cbClienti1"));
         cbClienti1->setEditable(true);
-        cbCodCli1 = crea<QComboBox>(Picture3, QStringLiteral("cbCodCli1"));
+        cbCodCli1 = creaControllo<QComboBox>(Picture3, QStringLiteral("cbCodCli1"));
         cbCodCli1->hide();
         hp->addWidget(cbClienti1);
         h->addWidget(Label6);
         h->addWidget(Picture3);
-        LVSco = lista(p, QStringLiteral("LVSco"), {{"id", 800}, {"data", 1500}, {"documento", 4000}, {"importo", 1500, true}});
+        LVSco = creaListaReport(p, QStringLiteral("LVSco"),
+                                {{"id", 800}, {"data", 1500}, {"documento", 4000}, {"importo", 1500, true}});
         v->addWidget(LVSco);
         auto* t = riga(v);
-        Label9 = etichetta(p, QStringLiteral("Label9"), QStringLiteral("totale fattura"));
-        lbTotFat = etichetta(p, QStringLiteral("lbTotFat"), QStringLiteral("0,00"));
+        Label9 = creaEtichetta(p, QStringLiteral("Label9"), QStringLiteral("totale fattura"));
+        lbTotFat = creaEtichetta(p, QStringLiteral("lbTotFat"), QStringLiteral("0,00"));
         cmdEmettiFattura = pulsante(p, QStringLiteral("cmdEmettiFattura"),
                                     QStringLiteral("emetti fattura differita per i documenti selezionati"));
         t->addWidget(Label9);
         t->addWidget(lbTotFat);
         t->addStretch();
         t->addWidget(cmdEmettiFattura);
-        QList<Colonna> righe;
+        QList<ColonnaLista> righe;
         for (const char* c : {"RV_CODPV", "RV_ID", "RV_RIGA", "RV_TIPO", "RV_DB", "RV_CODART", "RV_SPECIF1",
                               "RV_SPECIF2", "RV_DESCBREVE", "RV_DESCRIZIONE", "RV_QUANTITA", "RV_COSTO", "RV_PREZZO",
                               "RV_SCONTO", "RV_SCPERC", "RV_TOTSCO", "RV_REPARTO", "RV_CODIVA", "RV_CODPROMO",
                               "RV_PUNTIRIGA", "RV_UDM", "RV_UMOD", "RV_PREZZOLIS"})
             righe.append({c, 1000});
-        lvRighe = lista(p, QStringLiteral("lvRighe"), righe);
+        lvRighe = creaListaReport(p, QStringLiteral("lvRighe"), righe);
         lvRighe->hide();
     }
 
@@ -408,19 +397,19 @@ void frmIncassi::creaControlli() {
         QWidget* p = picBuoniReso;
         auto* v = verticale(p);
         auto* h = riga(v);
-        Label[1] = etichetta(p, QStringLiteral("Label_1"), QStringLiteral("cliente"));
-        cbClienteBR = crea<QComboBox>(p, QStringLiteral("cbClienteBR"));
+        Label[1] = creaEtichetta(p, QStringLiteral("Label_1"), QStringLiteral("cliente"));
+        cbClienteBR = creaControllo<QComboBox>(p, QStringLiteral("cbClienteBR"));
         cbClienteBR->setEditable(true);
-        cbCodCliBR = crea<QComboBox>(p, QStringLiteral("cbCodCliBR"));
+        cbCodCliBR = creaControllo<QComboBox>(p, QStringLiteral("cbCodCliBR"));
         cbCodCliBR->hide();
-        Label[2] = etichetta(p, QStringLiteral("Label_2"), QStringLiteral("n.buono"));
-        txNBuono = crea<QLineEdit>(p, QStringLiteral("txNBuono"));
-        Label[3] = etichetta(p, QStringLiteral("Label_3"), QStringLiteral("data buono"));
+        Label[2] = creaEtichetta(p, QStringLiteral("Label_2"), QStringLiteral("n.buono"));
+        txNBuono = creaControllo<QLineEdit>(p, QStringLiteral("txNBuono"));
+        Label[3] = creaEtichetta(p, QStringLiteral("Label_3"), QStringLiteral("data buono"));
         dpDataBuono = dataOra(p, QStringLiteral("dpDataBuono"));
         // The picker's lowest date, shown blank, is its "no date".
         dpDataBuono->setMinimumDate(QDate(1900, 1, 1));
         dpDataBuono->setSpecialValueText(QStringLiteral(" "));
-        ckAncheUsati = crea<QCheckBox>(p, QStringLiteral("ckAncheUsati"));
+        ckAncheUsati = creaControllo<QCheckBox>(p, QStringLiteral("ckAncheUsati"));
         ckAncheUsati->setText(QStringLiteral("mostra anche buoni usati"));
         cmdAggiornaListaBuoniReso = pulsante(p, QStringLiteral("cmdAggiornaListaBuoniReso"),
                                              QStringLiteral("aggiorna la lista secondo i filtri impostati"));
@@ -431,7 +420,7 @@ void frmIncassi::creaControlli() {
         h2->addWidget(ckAncheUsati);
         h2->addStretch();
         h2->addWidget(cmdAggiornaListaBuoniReso);
-        iGridBuoniReso = crea<KeyedGrid>(p, QStringLiteral("iGridBuoniReso"));
+        iGridBuoniReso = creaControllo<KeyedGrid>(p, QStringLiteral("iGridBuoniReso"));
         iGridBuoniReso->setEditTriggers(QAbstractItemView::NoEditTriggers);
         v->addWidget(iGridBuoniReso);
         auto* b = riga(v);
@@ -449,14 +438,14 @@ void frmIncassi::creaControlli() {
         QWidget* p = picScadenze;
         auto* v = verticale(p);
         auto* h = riga(v);
-        Frame[2] = crea<QFrame>(p, QStringLiteral("Frame2"));
+        Frame[2] = creaControllo<QFrame>(p, QStringLiteral("Frame2"));
         auto* f2 = new QHBoxLayout(Frame[2]);
-        Label2[0] = etichetta(Frame[2], QStringLiteral("Label2_0"), QStringLiteral("da data"));
+        Label2[0] = creaEtichetta(Frame[2], QStringLiteral("Label2_0"), QStringLiteral("da data"));
         dpDaData = dataOra(Frame[2], QStringLiteral("dpDaData"));
-        Label2[1] = etichetta(Frame[2], QStringLiteral("Label2_1"), QStringLiteral("a data"));
+        Label2[1] = creaEtichetta(Frame[2], QStringLiteral("Label2_1"), QStringLiteral("a data"));
         dpAData = dataOra(Frame[2], QStringLiteral("dpAData"));
         for (QWidget* w : std::initializer_list<QWidget*>{Label2[0], dpDaData, Label2[1], dpAData}) f2->addWidget(w);
-        Frame[1] = crea<QFrame>(p, QStringLiteral("Frame1"));
+        Frame[1] = creaControllo<QFrame>(p, QStringLiteral("Frame1"));
         auto* f1 = new QVBoxLayout(Frame[1]);
         auto* f1a = new QHBoxLayout();
         auto* f1b = new QHBoxLayout();
@@ -480,7 +469,7 @@ void frmIncassi::creaControlli() {
                 pagineIncassi().opPagati_Click(*this, i);
             });
         }
-        Frame[0] = crea<QFrame>(p, QStringLiteral("Frame3"));
+        Frame[0] = creaControllo<QFrame>(p, QStringLiteral("Frame3"));
         auto* f3 = new QHBoxLayout(Frame[0]);
         opTipoSel[0] = opzione(Frame[0], QStringLiteral("opTipoSel_0"), QStringLiteral("cli/for"));
         opTipoSel[1] = opzione(Frame[0], QStringLiteral("opTipoSel_1"), QStringLiteral("mezzo"));
@@ -488,12 +477,12 @@ void frmIncassi::creaControlli() {
         opTipoSel[0]->setChecked(true);
         for (int i = 0; i < 2; ++i)
             connect(opTipoSel[i], &QRadioButton::clicked, this, [this, i] { pagineIncassi().opTipoSel_Click(*this, i); });
-        cbCliFor = crea<QComboBox>(Frame[0], QStringLiteral("cbCliFor"));
+        cbCliFor = creaControllo<QComboBox>(Frame[0], QStringLiteral("cbCliFor"));
         cbCliFor->setEditable(true);
         cbCliFor->setEditText(QStringLiteral("tutti i clienti e fornitori"));
-        cbCodCliFor = crea<QComboBox>(Frame[0], QStringLiteral("cbCodCliFor"));
+        cbCodCliFor = creaControllo<QComboBox>(Frame[0], QStringLiteral("cbCodCliFor"));
         cbCodCliFor->hide();
-        cbTotali = crea<QComboBox>(Frame[0], QStringLiteral("cbTotali"));
+        cbTotali = creaControllo<QComboBox>(Frame[0], QStringLiteral("cbTotali"));
         cbTotali->hide();
         for (QWidget* w : std::initializer_list<QWidget*>{opTipoSel[0], opTipoSel[1], cbCliFor, cbTotali}) f3->addWidget(w);
         // The dates and the account on one line, the kinds of movement on
@@ -503,37 +492,48 @@ void frmIncassi::creaControlli() {
         auto* h2 = riga(v);
         h2->addWidget(Frame[1]);
         h2->addStretch();
-        LVScadenze = lista(p, QStringLiteral("LVScadenze"),
-                           {{"ID", 0}, {"data mov.", 2170}, {"movim.", 1640}, {"descrizione", 3942}, {"cliente", 3413},
-                            {"pagato tramite", 2249}, {"scadenza", 1500}, {"importo", 1400, true}, {"pag.", 600},
-                            {"progressivo", 1400, true}, {"cod.cliente", 0}, {"cod.pagam.", 0}, {"CF_CODPV", 0},
-                            {"CA_TIPO", 0}});
+        LVScadenze = creaListaReport(p, QStringLiteral("LVScadenze"),
+                                     {{"ID", 0},
+                                      {"data mov.", 2170},
+                                      {"movim.", 1640},
+                                      {"descrizione", 3942},
+                                      {"cliente", 3413},
+                                      {"pagato tramite", 2249},
+                                      {"scadenza", 1500},
+                                      {"importo", 1400, true},
+                                      {"pag.", 600},
+                                      {"progressivo", 1400, true},
+                                      {"cod.cliente", 0},
+                                      {"cod.pagam.", 0},
+                                      {"CF_CODPV", 0},
+                                      {"CA_TIPO", 0}});
         v->addWidget(LVScadenze);
-        picDatiRiga = crea<QFrame>(p, QStringLiteral("picDatiRiga"));
+        picDatiRiga = creaControllo<QFrame>(p, QStringLiteral("picDatiRiga"));
         picDatiRiga->hide();
         auto* d = new QHBoxLayout(picDatiRiga);
-        Label2[2] = etichetta(picDatiRiga, QStringLiteral("Label2_2"), QStringLiteral("tipo mov"));
-        cbTipoMov = crea<QComboBox>(picDatiRiga, QStringLiteral("cbTipoMov"));
-        Label2[4] = etichetta(picDatiRiga, QStringLiteral("Label2_4"), QStringLiteral("descrizione"));
-        txDescrizione = crea<QLineEdit>(picDatiRiga, QStringLiteral("txDescrizione"));
-        Label2[3] = etichetta(picDatiRiga, QStringLiteral("Label2_3"), QStringLiteral("cliente/fornitore"));
-        cbCliForRiga = crea<QComboBox>(picDatiRiga, QStringLiteral("cbCliForRiga"));
-        cbCodCliForRiga = crea<QComboBox>(picDatiRiga, QStringLiteral("cbCodCliForRiga"));
+        Label2[2] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_2"), QStringLiteral("tipo mov"));
+        cbTipoMov = creaControllo<QComboBox>(picDatiRiga, QStringLiteral("cbTipoMov"));
+        Label2[4] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_4"), QStringLiteral("descrizione"));
+        txDescrizione = creaControllo<QLineEdit>(picDatiRiga, QStringLiteral("txDescrizione"));
+        Label2[3] =
+            creaEtichetta(picDatiRiga, QStringLiteral("Label2_3"), QStringLiteral("cliente/fornitore"));
+        cbCliForRiga = creaControllo<QComboBox>(picDatiRiga, QStringLiteral("cbCliForRiga"));
+        cbCodCliForRiga = creaControllo<QComboBox>(picDatiRiga, QStringLiteral("cbCodCliForRiga"));
         cbCodCliForRiga->hide();
-        Label2[5] = etichetta(picDatiRiga, QStringLiteral("Label2_5"), QStringLiteral("pagato tramite"));
-        cbTotaleRiga = crea<QComboBox>(picDatiRiga, QStringLiteral("cbTotaleRiga"));
-        Label2[6] = etichetta(picDatiRiga, QStringLiteral("Label2_6"), QStringLiteral("scadenza"));
+        Label2[5] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_5"), QStringLiteral("pagato tramite"));
+        cbTotaleRiga = creaControllo<QComboBox>(picDatiRiga, QStringLiteral("cbTotaleRiga"));
+        Label2[6] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_6"), QStringLiteral("scadenza"));
         dpScadenzaRiga = dataOra(picDatiRiga, QStringLiteral("dpScadenzaRiga"));
-        Label2[7] = etichetta(picDatiRiga, QStringLiteral("Label2_7"), QStringLiteral("importo"));
-        txImportoRiga = crea<QLineEdit>(picDatiRiga, QStringLiteral("txImportoRiga"));
-        ckPagatoRiga = crea<QCheckBox>(picDatiRiga, QStringLiteral("ckPagatoRiga"));
+        Label2[7] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_7"), QStringLiteral("importo"));
+        txImportoRiga = creaControllo<QLineEdit>(picDatiRiga, QStringLiteral("txImportoRiga"));
+        ckPagatoRiga = creaControllo<QCheckBox>(picDatiRiga, QStringLiteral("ckPagatoRiga"));
         ckPagatoRiga->setText(QStringLiteral("non pagato"));
         for (QWidget* w : std::initializer_list<QWidget*>{Label2[2], cbTipoMov, Label2[4], txDescrizione, Label2[3],
                                                           cbCliForRiga, Label2[5], cbTotaleRiga, Label2[6],
                                                           dpScadenzaRiga, Label2[7], txImportoRiga, ckPagatoRiga})
             d->addWidget(w);
         v->addWidget(picDatiRiga);
-        Line1 = crea<QFrame>(p, QStringLiteral("Line1"));
+        Line1 = creaControllo<QFrame>(p, QStringLiteral("Line1"));
         Line1->setFrameShape(QFrame::HLine);
         v->addWidget(Line1);
         auto* b = riga(v);
@@ -552,30 +552,33 @@ void frmIncassi::creaControlli() {
     {
         QWidget* p = picFatBuo;
         auto* v = verticale(p);
-        Label18 = etichetta(p, QStringLiteral("Label18"), QStringLiteral("FATTURAZIONE BUONI PASTO"));
+        Label18 = creaEtichetta(p, QStringLiteral("Label18"), QStringLiteral("FATTURAZIONE BUONI PASTO"));
         v->addWidget(Label18);
         auto* h = riga(v);
-        Label1[2] = etichetta(p, QStringLiteral("Label1_2"), QStringLiteral("da data"));
+        Label1[2] = creaEtichetta(p, QStringLiteral("Label1_2"), QStringLiteral("da data"));
         dpDaDataCassa = dataOra(p, QStringLiteral("dpDaDataCassa"));
-        Label1[1] = etichetta(p, QStringLiteral("Label1_1"), QStringLiteral("a data"));
+        Label1[1] = creaEtichetta(p, QStringLiteral("Label1_1"), QStringLiteral("a data"));
         dpADataCassa = dataOra(p, QStringLiteral("dpADataCassa"));
-        Label16 = etichetta(p, QStringLiteral("Label16"), QStringLiteral("fornitore"));
-        Picture4[1] = crea<QFrame>(p, QStringLiteral("Picture4_1"));
+        Label16 = creaEtichetta(p, QStringLiteral("Label16"), QStringLiteral("fornitore"));
+        Picture4[1] = creaControllo<QFrame>(p, QStringLiteral("Picture4_1"));
         auto* hp = new QHBoxLayout(Picture4[1]);
-        cbClienti2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbClienti2"));
+        cbClienti2 = creaControllo<QComboBox>(Picture4[1], QStringLiteral("cbClienti2"));
         cbClienti2->setEditable(true);
-        cbCodCli2 = crea<QComboBox>(Picture4[1], QStringLiteral("cbCodCli2"));
+        cbCodCli2 = creaControllo<QComboBox>(Picture4[1], QStringLiteral("cbCodCli2"));
         cbCodCli2->hide();
         hp->addWidget(cbClienti2);
         for (QWidget* w : std::initializer_list<QWidget*>{Label1[2], dpDaDataCassa, Label1[1], dpADataCassa, Label16,
                                                           Picture4[1]})
             h->addWidget(w);
-        LVFattBuo = lista(p, QStringLiteral("LVFattBuo"),
-                          {{"codice", 1500}, {"descrizione buono", 5000}, {"quantità", 1200, true}, {"importo", 1500, true}});
+        LVFattBuo = creaListaReport(p, QStringLiteral("LVFattBuo"),
+                                    {{"codice", 1500},
+                                     {"descrizione buono", 5000},
+                                     {"quantità", 1200, true},
+                                     {"importo", 1500, true}});
         v->addWidget(LVFattBuo);
         auto* t = riga(v);
-        Label17 = etichetta(p, QStringLiteral("Label17"), QStringLiteral("totale fattura"));
-        lbTotFatBuo = etichetta(p, QStringLiteral("lbTotFatBuo"), QStringLiteral("0,00"));
+        Label17 = creaEtichetta(p, QStringLiteral("Label17"), QStringLiteral("totale fattura"));
+        lbTotFatBuo = creaEtichetta(p, QStringLiteral("lbTotFatBuo"), QStringLiteral("0,00"));
         cmdEmettiFattureBuoni = pulsante(p, QStringLiteral("cmdEmettiFattureBuoni"),
                                          QStringLiteral("emetti fattura per i buoni selezionati"));
         t->addWidget(Label17);
@@ -775,14 +778,14 @@ void frmIncassi::AggiornaChiusure() {
     if (!m_connessa || !m_conn->isOpen()) return;
     bn::AggiornaChiusure calcolo;
     calcolo.esegui(*m_conn, dpData->dateTime(), dpADataCh->dateTime(), opzioneMonopoli());
-    riempi(LVSaldiIniziali, calcolo.LVSaldiIniziali);
-    riempi(LVAli, calcolo.LVAli);
-    riempi(LVCli, calcolo.LVCli);
-    riempi(LVIncassi, calcolo.LVIncassi);
-    riempi(LVSaldiFinali, calcolo.LVSaldiFinali);
-    riempi(LVTotali, calcolo.LVTotali);
-    riempi(LVTipiDoc, calcolo.LVTipiDoc);
-    riempi(LVRep, calcolo.LVRep);
+    riempiListaReport(LVSaldiIniziali, calcolo.LVSaldiIniziali);
+    riempiListaReport(LVAli, calcolo.LVAli);
+    riempiListaReport(LVCli, calcolo.LVCli);
+    riempiListaReport(LVIncassi, calcolo.LVIncassi);
+    riempiListaReport(LVSaldiFinali, calcolo.LVSaldiFinali);
+    riempiListaReport(LVTotali, calcolo.LVTotali);
+    riempiListaReport(LVTipiDoc, calcolo.LVTipiDoc);
+    riempiListaReport(LVRep, calcolo.LVRep);
 }
 
 void frmIncassi::dpData_Change() {

@@ -110,6 +110,9 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_TIPO_CA_SCADENZA ON CASSA (CA_CODPV, CA_TIPO, CA_SCADENZA)",
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_ID_VEN ON CASSA (CA_CODPV, CA_ID_VEN)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA ON MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA)",
+        // The sales statistics read the documents of a range of days of every
+        // store, without scanning every document of the shop.
+        "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_DATORA ON MOVIMENTI_TESTATE (TV_DATORA)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
         // The cash book lists a store's cash rows of a period in time order.
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_DATA ON CASSA (CA_CODPV, CA_DATA)",

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "reports/statistics/PianoPerData.h"
 
 namespace bn::statistiche {
 
@@ -54,6 +55,7 @@ bool CaricaIncassiPeriodo(db::Connection& conn, const QDate& da, const QDate& a,
     const QString sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(CA_IMPORTO) AS INCASSO FROM CASSA "
                                        "WHERE CA_TIPO='V' AND CA_DATA>=? AND CA_DATA<? GROUP BY %1 ORDER BY %1")
                             .arg(chiave);
+    const PianoPerData piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
                            {QDateTime(da, QTime(0, 0)), QDateTime(a.addDays(1), QTime(0, 0))}))

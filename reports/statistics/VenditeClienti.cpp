@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "reports/statistics/PianoPerData.h"
 
 namespace bn::statistiche {
 
@@ -154,6 +155,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
         break;
     }
     }
+    const PianoPerData piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;
@@ -221,6 +223,7 @@ bool CaricaCardConnesse(db::Connection& conn, const QString& chiaveCliente, cons
     if (escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
     periodoRighe(dal, al, sql, valori);
     sql += QStringLiteral(" ORDER BY T.TV_DATDOC, T.TV_CODPV, T.TV_ID, R.RV_RIGA");
+    const PianoPerData piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;

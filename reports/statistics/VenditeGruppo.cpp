@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "reports/statistics/PianoPerData.h"
 
 namespace bn::statistiche {
 
@@ -140,6 +141,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     if (articolo) sql += QStringLiteral(", R.RV_CODART");
     if (r.limite > 0) sql += QStringLiteral(" LIMIT %1").arg(r.limite);
 
+    const PianoPerData piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;

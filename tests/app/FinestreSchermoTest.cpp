@@ -167,6 +167,7 @@ const std::vector<Finestra>& finestre() {
         area("fidelity"),
         area("magazzino"),
         area("ordini"),
+        area("statistiche"),
         area("config"),
         tavoli("frmKeys", false),
         tavoli("frmKeys (modifica comanda)", true),

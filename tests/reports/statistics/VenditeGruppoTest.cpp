@@ -2,7 +2,9 @@
 // orders and limits, the stock figures, and the list and chart built from
 // the rows.
 #include "reports/statistics/VenditeGruppo.h"
+#include "reports/statistics/IncassiPeriodo.h"
 #include "reports/statistics/Storici.h"
+#include "reports/statistics/VenditeClienti.h"
 
 #include "tests/support/ServicesFixture.h"
 
@@ -194,6 +196,34 @@ TEST_P(VenditeGruppoTest, AHistoryDatabaseInsteadOfTheCurrentOne) {
     for (const RigaVendita& v : righe) nomi << v.gruppo;
     EXPECT_EQ(nomi, (QStringList{"LATTE (P02)", "PANE (P01)", "SALE (S01)"}));
     EXPECT_ANY_THROW(storico.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE")));
+}
+
+// The server settles on one plan for a statement prepared once after a few
+// runs; a plan good for any range reads a year of sales row by row. Each
+// computation of the reports is planned for its own dates.
+TEST_P(VenditeGruppoTest, EachRunIsPlannedForItsOwnDates) {
+    if (isSqlite()) GTEST_SKIP() << "the embedded engine plans every run";
+    for (int giorno = 1; giorno <= 8; ++giorno) {
+        RichiestaVendite r;
+        r.dal = {2026, 3, giorno};
+        r.al = {2026, 3, 31};
+        QList<RigaVendita> righe;
+        ASSERT_TRUE(CaricaVenditeGruppo(conn(), r, righe));
+        QList<RigaIncasso> incassi;
+        ASSERT_TRUE(CaricaIncassiPeriodo(conn(), r.dal, r.al, Periodo::Giorno, incassi));
+        RichiestaClienti c;
+        c.dal = r.dal;
+        c.al = r.al;
+        QList<RigaCliente> clienti;
+        ASSERT_TRUE(CaricaVenditeClienti(conn(), c, clienti));
+    }
+    EXPECT_EQ(count("SELECT COALESCE(SUM(generic_plans), 0) FROM pg_prepared_statements WHERE "
+                    "statement ILIKE '%MOVIMENTI_RIGHE%' OR statement ILIKE '%FROM CASSA%'"),
+              0);
+    EXPECT_GE(count("SELECT COALESCE(SUM(custom_plans), 0) FROM pg_prepared_statements WHERE "
+                    "statement ILIKE '%AS GRUPPO%'"),
+              8);
+    EXPECT_EQ(scalar("SHOW plan_cache_mode").toString(), "auto") << "the connection's own setting is back";
 }
 
 BN_ON_BOTH_ENGINES(VenditeGruppoTest);
