@@ -369,9 +369,11 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
             if (x.tabella() && !senzaChiave) {
                 if (o[Barcode].modo == OrigineCampo::Modo::Ignora)
                     senzaChiave = true;
-                else if (!trovato) {
-                    OrigineCampo perNome = o[Barcode];
-                    if (x.campo(riga, perNome, false).isNull())
+                else {
+                    // The barcode's field is read by its list's text, a fixed
+                    // value too: a name the source lacks stops the run.
+                    const bool nullo = x.campo(riga, o[Barcode], false).isNull();
+                    if (nullo && !trovato)
                         senzaChiave = true;
                 }
             }

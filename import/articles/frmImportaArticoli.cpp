@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -133,13 +134,15 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
         return b;
     };
     auto* principale = new QVBoxLayout(this);
-    principale->setSpacing(4);
+    principale->setSpacing(2);
+    principale->setContentsMargins(4, 4, 4, 4);
     auto* sopra = new QHBoxLayout;
     principale->addLayout(sopra);
 
     // The source.
     auto* origineDati = new QGroupBox(Traduci(QStringLiteral("origine dati")), this);
     auto* og = new QGridLayout(origineDati);
+    og->setContentsMargins(4, 2, 4, 2);
     og->setVerticalSpacing(2);
     og->addWidget(new QLabel(Traduci(QStringLiteral("tipo di file")), this), 0, 0);
     cbTipoFile = new QComboBox(this);
@@ -205,6 +208,8 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     // Presets.
     auto* preset = new QGroupBox(Traduci(QStringLiteral("gestione dei preset")), this);
     auto* pg = new QVBoxLayout(preset);
+    pg->setContentsMargins(4, 2, 4, 2);
+    pg->setSpacing(2);
     pg->addWidget(new QLabel(Traduci(QStringLiteral("nome del preset")), this));
     cbPreset = new QComboBox(this);
     cbPreset->setObjectName(QStringLiteral("cbPreset"));
@@ -218,7 +223,8 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     // The fifteen destinations, in two columns.
     auto* abbinamenti = new QGroupBox(Traduci(QStringLiteral("associazione tra campi origine e campi destinazione")), this);
     auto* ag = new QGridLayout(abbinamenti);
-    ag->setVerticalSpacing(2);
+    ag->setContentsMargins(4, 2, 4, 2);
+    ag->setVerticalSpacing(0);
     ag->setHorizontalSpacing(4);
     std::array<stMultiButton**, 15> scegli{};
     std::array<stMultiButton**, 15> trasc{};
@@ -251,27 +257,29 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
                                             : Traduci(QString::fromUtf8(kDidascalie[i]));
         lbDest[static_cast<size_t>(i)] = new QLabel(didascalia, this);
         lbDest[static_cast<size_t>(i)]->setObjectName(QStringLiteral("lbDest_%1").arg(i));
-        lbDest[static_cast<size_t>(i)]->setProperty("Tag", kColonneDestinazione[static_cast<size_t>(i)]);
         auto* cb = new QComboBox(this);
         cb->setObjectName(QStringLiteral("cbOrigine_%1").arg(i));
         cb->setEditable(true);
-        cb->setMinimumContentsLength(10);
+        cb->setMinimumContentsLength(4);
         cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         cb->setEditText(Traduci(kSuggerimentoFisso));
+        // Room for the hint, which every list shows until something is chosen.
+        cb->setMinimumWidth(cb->fontMetrics().horizontalAdvance(cb->currentText()) + 32);
         cb->setEnabled(false);
         cbOrigine[static_cast<size_t>(i)] = cb;
         connect(cb, &QComboBox::activated, this, [this] { cbOrigine_Click(); });
-        ag->addWidget(lbDest[static_cast<size_t>(i)], r, c);
-        ag->addWidget(cb, r, c + 1);
+        // Each caption sits over its list, so two columns fit a small screen.
+        ag->addWidget(lbDest[static_cast<size_t>(i)], r * 2, c, 1, 4);
+        ag->addWidget(cb, r * 2 + 1, c, 1, 2);
         if (scegli[static_cast<size_t>(i)]) {
             auto* b = bottone(*scegli[static_cast<size_t>(i)], QString::fromLatin1(nomiScegli[i]),
-                              QStringLiteral("selez."), 48);
-            ag->addWidget(b, r, c + 2);
+                              QStringLiteral("selez."), 44);
+            ag->addWidget(b, r * 2 + 1, c + 2);
             connect(b, &stMultiButton::Click, this, [this, i] { cmdScegli_Click(i); });
             auto* t = bottone(*trasc[static_cast<size_t>(i)], QString::fromLatin1(nomiTrasc[i]),
-                              QStringLiteral("trasc."), 48);
+                              QStringLiteral("trasc."), 44);
             t->setEnabled(false);
-            ag->addWidget(t, r, c + 3);
+            ag->addWidget(t, r * 2 + 1, c + 3);
             connect(t, &stMultiButton::Click, this, [this, i] { cmdTrascodifica_Click(i); });
         }
     }
@@ -281,8 +289,8 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     ckAggiungiIVA->setObjectName(QStringLiteral("ckAggiungiIVA"));
     ckScorporaIva->setEnabled(false);
     ckAggiungiIVA->setEnabled(false);
-    ag->addWidget(ckScorporaIva, 13 % perColonna, 6, 1, 2);
-    ag->addWidget(ckAggiungiIVA, 14 % perColonna, 6, 1, 2);
+    ag->addWidget(ckScorporaIva, (13 % perColonna) * 2 + 1, 6, 1, 2);
+    ag->addWidget(ckAggiungiIVA, (14 % perColonna) * 2 + 1, 6, 1, 2);
     ag->setColumnStretch(1, 1);
     ag->setColumnStretch(5, 1);
     principale->addWidget(abbinamenti);
@@ -294,7 +302,7 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     LV->setObjectName(QStringLiteral("LV"));
     LV->setRootIsDecorated(false);
     LV->setColumnCount(0);
-    LV->setMinimumHeight(60);
+    LV->setMinimumHeight(48);
     al->addWidget(LV);
     principale->addWidget(anteprima, 1);
 
@@ -337,6 +345,13 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
 }
 
 frmImportaArticoli::~frmImportaArticoli() { mConn.close(); }
+
+void frmImportaArticoli::closeEvent(QCloseEvent* evento) {
+    if (m_inCorso)
+        evento->ignore();
+    else
+        QWidget::closeEvent(evento);
+}
 
 bool frmImportaArticoli::eventFilter(QObject* oggetto, QEvent* evento) {
     if (oggetto == opTipo[1] && evento->type() == QEvent::MouseButtonDblClick)
@@ -648,11 +663,13 @@ void frmImportaArticoli::cmdAvvia_Click() {
         return;
     // The lock and the key come back on every way out.
     cmdAvvia->setEnabled(false);
+    m_inCorso = true;
     struct Fine {
         frmImportaArticoli* f;
         ~Fine() {
             db::SbloccaTabelle(f->mConn);
             f->cmdAvvia->setEnabled(true);
+            f->m_inCorso = false;
         }
     } fine{this};
 

@@ -99,6 +99,8 @@ public:
 
 protected:
     bool eventFilter(QObject* oggetto, QEvent* evento) override;
+    // Not while a run uses the window's connection.
+    void closeEvent(QCloseEvent* evento) override;
 
 private:
     class Lettore;
@@ -113,6 +115,7 @@ private:
     stMultiButton* pulsanteTrascodifica(int riga) const;
 
     db::Connection mConn;
+    bool m_inCorso = false;
 };
 
 } // namespace bn

@@ -7,7 +7,9 @@
 #include "core/StoreRecord.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
+#include "shell/frmLocked.h"
 #include "tests/support/ServicesFixture.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -270,6 +272,61 @@ TEST_P(FinestraImportaTest, TranslationGridOffersTheStoresSuppliers) {
                {kNegozio});
     EXPECT_EQ(d.Tag, "OK");
     EXPECT_EQ(dest, (QStringList{"F1", ""}));
+}
+
+TEST_P(FinestraImportaTest, AFilledWindowFitsASmallScreen) {
+    // Measured, and pictured, with the program's own colours.
+    ImpostaPalette();
+    frmImportaArticoli w;
+    w.ckIntestazioni->setChecked(true);
+    QByteArray righe = "CODICE;DESCRIZIONE;PREZZO;COSTO;REPARTO;IVA\r\n";
+    for (int i = 0; i < 150; ++i)
+        righe += "A" + QByteArray::number(i) + ";Articolo di prova numero " + QByteArray::number(i) + ";12,50;8;ALI;22\r\n";
+    scegliFile(w, 2, file("listino.csv", righe));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 100);
+    const QRect schermo(0, 0, 800, 600);
+    // The frame's border takes a little of the screen.
+    w.setGeometry(schermo.adjusted(2, 2, -2, -2));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(screenFitProblems(w, schermo), QStringList());
+    // BN_FOTO=<folder> keeps a picture of the window to look at.
+    if (const QString dove = qEnvironmentVariable("BN_FOTO"); !dove.isEmpty())
+        w.grab().save(dove + "/frmImportaArticoli.png");
+}
+
+TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
+    db::setComputerNameOverride("PC1");
+    auto altra = tdb().connect();
+    const QString p = file("l.csv", "A;uno;1\r\nB;due\r\n");
+    frmImportaArticoli w;
+    w.opTipo[0]->setChecked(true);
+    w.cbSeparatore->setCurrentIndex(1);
+    scegliFile(w, 2, p);
+    w.cbOrigine[0]->setCurrentIndex(1);
+    w.cbOrigine[4]->setCurrentIndex(2);
+    w.cbOrigine[14]->setCurrentIndex(3);
+
+    // Another workstation holds the articles: cancelling the wait leaves all as it was.
+    altra->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'ARTICOLI')");
+    QTimer::singleShot(300, [] {
+        ASSERT_NE(frmLocked::attivo(), nullptr);
+        frmLocked::attivo()->Command1->click();
+    });
+    w.cmdAvvia_Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
+    EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS WHERE TABELLA = 'ARTICOLI'"), QStringList{"PC2"});
+    EXPECT_TRUE(w.cmdAvvia->isEnabled());
+
+    // Released during the wait: the run goes on, stops at the short line,
+    // keeps the line before it and lets the lock go.
+    QTimer::singleShot(300, [&] { altra->execute("DELETE FROM LOCKS WHERE COMPUTER = 'PC2'"); });
+    msgs.expect("Numero campi di riga incompatibile con campo indicato", 1,
+                [&] { EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS WHERE TABELLA = 'ARTICOLI'"), QStringList{"PC1"}); });
+    w.cmdAvvia_Click();
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A"});
+    EXPECT_EQ(blocchi(), 0);
+    db::setComputerNameOverride(QString());
 }
 
 BN_ON_BOTH_ENGINES(FinestraImportaTest);

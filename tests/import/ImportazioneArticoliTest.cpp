@@ -114,6 +114,16 @@ TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
         // The hint is "ignore", never a fixed code.
         {"hint on the barcode", campo(1, "COD"), fisso(kSuggerimentoFisso), {"NUOVO2", "1", "x"}, nullptr, 0, 0, 1},
     };
+    // A fixed barcode beside a code column names a field the source lacks.
+    {
+        ImpostazioniImportazione imp = impostazioni(GenereSorgente::Tabella);
+        imp.origini[0] = campo(1, "COD");
+        imp.origini[1] = fisso("8001");
+        TabellaProva t(col, {{"ESISTE", "1", "x"}});
+        const EsitoImportazione e = esegui(imp, t);
+        EXPECT_TRUE(e.errore);
+        EXPECT_EQ(e.numeroErrore, 3265);
+    }
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM ARTICOLI WHERE AR_CODICE <> 'ESISTE'");
