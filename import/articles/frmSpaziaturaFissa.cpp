@@ -42,9 +42,10 @@ frmSpaziaturaFissa::frmSpaziaturaFissa(QWidget* parent) : QDialog(parent) {
           "Per inserire un campo tra due è sufficiente aggiungere il nuovo campo indicando carattere iniziale e finale "
           "ed il programma provvederà a posizionarlo ridimensionando eventualmente i campi precedenti e successivi.",
           "Premere \"conferma impostazioni\" per salvare le impostazioni dei campi."}) {
+        // Across the whole dialog: the help is long.
         auto* l = new QLabel(Traduci(QString::fromUtf8(testo)), this);
         l->setWordWrap(true);
-        sinistra->addWidget(l);
+        principale->addWidget(l);
     }
     auto bottone = [this](stMultiButton*& b, const char* nome, const char* testo) {
         b = new stMultiButton(this);

@@ -166,6 +166,17 @@ TEST_P(FinestraImportaTest, ASheetPreviewsAtMost101RowsAndProposesByName) {
     EXPECT_EQ(w.cbOrigine[1]->currentText(), "(se fisso digitare qui)");
     EXPECT_TRUE(w.cmdTrascodificaIVA->isEnabled());
     EXPECT_FALSE(w.cmdScegliIva->isEnabled());
+
+    // The run over the sheet: the barcode still shows the hint, so only the
+    // codes the catalogue has are updated; every record counts.
+    articolo({.codice = "C2", .descrizione = "vecchia"});
+    w.cbOrigine[3]->setCurrentIndex(0);
+    w.cbOrigine[14]->setCurrentIndex(3);
+    msgs.expect("Importazione di 150 record terminata", 1);
+    w.cmdAvvia_Click();
+    EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'C2'").toDouble(), 2.0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 1);
+    EXPECT_EQ(blocchi(), 0);
 }
 
 TEST_P(FinestraImportaTest, APresetRoundTripsThroughTheWindow) {

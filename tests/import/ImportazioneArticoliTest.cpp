@@ -90,6 +90,7 @@ protected:
 // The outcome of a table's record by its two key origins, row by row.
 TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
     articolo({.codice = "ESISTE", .barcode = "8000000000001", .descrizione = "vecchia"});
+    articolo({.codice = "D'ORO", .descrizione = "vecchia"});
     const QStringList col = {"COD", "BAR", "DES"};
     struct Caso {
         const char* nome;
@@ -101,6 +102,8 @@ TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
     } casi[] = {
         {"code empty, barcode ignored", campo(1, "COD"), campo(0), {"", "1", "x"}, nullptr, 0, 0, 1},
         {"code found, barcode ignored", campo(1, "COD"), campo(0), {"ESISTE", QVariant(), "nuova"}, "ESISTE", 0, 1, 0},
+        // Keys are bound: an apostrophe is a character like any other.
+        {"code with an apostrophe", campo(1, "COD"), campo(0), {" D'ORO ", QVariant(), "oro"}, "D'ORO", 0, 1, 0},
         {"code unknown, barcode ignored", campo(1, "COD"), campo(0), {"NUOVO", "1", "x"}, nullptr, 0, 0, 1},
         {"code empty, barcode column", campo(1, "COD"), campo(2, "BAR"), {"  ", "1", "x"}, nullptr, 0, 0, 1},
         {"code unknown, barcode Null", campo(1, "COD"), campo(2, "BAR"), {"NUOVO", QVariant(), "x"}, nullptr, 0, 0,
@@ -126,7 +129,7 @@ TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
     }
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        exec("DELETE FROM ARTICOLI WHERE AR_CODICE <> 'ESISTE'");
+        exec("DELETE FROM ARTICOLI WHERE AR_CODICE NOT IN ('ESISTE', 'D''ORO')");
         ImpostazioniImportazione imp = impostazioni(GenereSorgente::Tabella);
         imp.origini[0] = c.codice;
         imp.origini[1] = c.barcode;
@@ -253,7 +256,9 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
     EXPECT_EQ(campoArticolo("C3", "AR_DESCRIZIONE"), "tre bis");
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'B2'").toDouble(), 1000.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 19);
-    EXPECT_EQ(campoArticolo("A1", "AR_UMOD"), campoArticolo("A1", "AR_UMOD")); // present
+    // A separated file stamps nothing.
+    EXPECT_EQ(campoArticolo("A1", "AR_CF_CODPV"), campoArticolo("B2", "AR_CF_CODPV"));
+    EXPECT_NE(dateTime("SELECT AR_UMOD FROM ARTICOLI WHERE AR_CODICE = 'C3'"), Clock::now());
 }
 
 TEST_P(ImportazioneArticoliTest, SeparatedTextStopsAtALineWithTooFewFields) {
@@ -300,6 +305,30 @@ TEST_P(ImportazioneArticoliTest, FixedWidthRun) {
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = '00013'").toDouble(), 1250.00);
     EXPECT_EQ(campoArticolo("00012", "AR_CATMER1"), "C1");
     EXPECT_EQ(campoArticolo("00013", "AR_CATMER1"), "C1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 2);
+    EXPECT_EQ(dateTime("SELECT AR_UMOD FROM ARTICOLI WHERE AR_CODICE = '00013'"), Clock::now());
+}
+
+// Whole runs through the real readers of an Access table and an .xls sheet.
+TEST_P(ImportazioneArticoliTest, WholeRunsFromAnAccessTableAndASheet) {
+    const QString mdb = tdb().folder() + QStringLiteral("date.mdb");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BN_IMPORT_TEST_DATA "/DateTestDatabase.mdb"), mdb));
+    articolo({.codice = "1", .descrizione = "vecchia"});
+    articolo({.codice = "5", .descrizione = "vecchia"});
+    auto o = apriOrigine(mdb, TipoFile::Access);
+    ASSERT_TRUE(o);
+    auto t = o->apri(QStringLiteral("DateTest"));
+    ASSERT_TRUE(t);
+    ImpostazioniImportazione imp = impostazioni(GenereSorgente::Tabella);
+    imp.origini[0] = campo(1, "IDCol");
+    imp.origini[4] = campo(6, "ShortTextCol");
+    const EsitoImportazione e = esegui(imp, *t);
+    ASSERT_FALSE(e.errore) << e.descrizione;
+    // Every record counts; only the codes the catalogue has are updated.
+    EXPECT_GE(e.record, 6);
+    EXPECT_EQ(e.aggiornati, 2);
+    EXPECT_EQ(e.saltati, e.record - 2);
+    EXPECT_EQ(campoArticolo("1", "AR_DESCRIZIONE"), "Hello");
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 2);
 }
 
