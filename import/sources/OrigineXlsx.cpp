@@ -184,14 +184,50 @@ bool formatoData(int id, const QHash<int, QString>& personali) {
 
 struct Cartella {
     std::shared_ptr<Archivio> archivio;
-    QStringList stringhe;
     std::vector<bool> stiliData;
     bool sistema1904 = false;
     QStringList fogli;        // names in workbook order
     QStringList partiFogli;   // their XML parts
+
+    // The shared strings are read as far as a cell asks for them, so a
+    // preview does not pay for a whole workbook's text.
+    QStringList stringhe;
+    std::unique_ptr<ParteXml> parteStringhe;
+    qint64 totaleStringhe = 0;
+    QString erroreStringhe;
+
+    bool stringa(int i, QString& out) {
+        while (i >= stringhe.size() && parteStringhe) {
+            const auto t = parteStringhe->prossimo();
+            if (t == QXmlStreamReader::Invalid) {
+                erroreStringhe = parteStringhe->errore();
+                parteStringhe.reset();
+                break;
+            }
+            if (t != QXmlStreamReader::StartElement || parteStringhe->x().name() != QLatin1String("si"))
+                continue;
+            QString testo;
+            if (!parteStringhe->testo(testo)) {
+                erroreStringhe = parteStringhe->errore();
+                parteStringhe.reset();
+                break;
+            }
+            totaleStringhe += testo.size();
+            if (totaleStringhe > limitiOrigine().xml / 2) {
+                erroreStringhe = QStringLiteral("La cartella di Excel ha troppo testo per essere importata.");
+                parteStringhe.reset();
+                break;
+            }
+            stringhe << testo;
+        }
+        if (i < 0 || i >= stringhe.size())
+            return false;
+        out = stringhe[i];
+        return true;
+    }
 };
 
-QVariant valoreCella(const Cartella& c, const QString& tipo, int stile, const QString& v, bool haValore) {
+QVariant valoreCella(Cartella& c, const QString& tipo, int stile, const QString& v, bool haValore) {
     if (tipo == QLatin1String("inlineStr") || tipo == QLatin1String("str"))
         return QVariant(v);
     if (!haValore)
@@ -199,7 +235,8 @@ QVariant valoreCella(const Cartella& c, const QString& tipo, int stile, const QS
     if (tipo == QLatin1String("s")) {
         bool ok = false;
         const int i = v.toInt(&ok);
-        return ok && i >= 0 && i < c.stringhe.size() ? QVariant(c.stringhe[i]) : QVariant();
+        QString testo;
+        return ok && c.stringa(i, testo) ? QVariant(testo) : QVariant();
     }
     if (tipo == QLatin1String("b"))
         return QVariant(v.trimmed() == QLatin1String("1"));
@@ -297,6 +334,10 @@ public:
             QVariantList celle;
             if (!leggiCelle(celle)) {
                 errore_ = p_.errore().isEmpty() ? QStringLiteral("Riga del foglio illeggibile.") : p_.errore();
+                return false;
+            }
+            if (!c_->erroreStringhe.isEmpty()) {
+                errore_ = c_->erroreStringhe;
                 return false;
             }
             celle.resize(larghezza_);
@@ -458,23 +499,9 @@ bool leggiCartella(Cartella& c, QString& errore) {
         }
     }
     if (zip_name_locate(c.archivio->zip, "xl/sharedStrings.xml", 0) >= 0) {
-        ParteXml ss(c.archivio, QStringLiteral("xl/sharedStrings.xml"));
-        qint64 totale = 0;
-        while (ss.prossimo() != QXmlStreamReader::Invalid) {
-            if (ss.x().isStartElement() && ss.x().name() == QLatin1String("si")) {
-                QString s;
-                if (!ss.testo(s))
-                    break;
-                totale += s.size();
-                if (totale > limitiOrigine().xml / 2) {
-                    errore = QStringLiteral("La cartella di Excel ha troppo testo per essere importata.");
-                    return false;
-                }
-                c.stringhe << s;
-            }
-        }
-        if (!ss.errore().isEmpty()) {
-            errore = ss.errore();
+        c.parteStringhe = std::make_unique<ParteXml>(c.archivio, QStringLiteral("xl/sharedStrings.xml"));
+        if (!c.parteStringhe->ok()) {
+            errore = c.parteStringhe->errore();
             return false;
         }
     }
