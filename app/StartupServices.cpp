@@ -30,6 +30,7 @@
 #include "masterdata/articles/frmArticoli.h"
 #include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/articles/frmNewBarcode.h"
+#include "import/articles/frmImportaArticoli.h"
 #include "masterdata/articles/frmNumeroBuono.h"
 #include "masterdata/customers/frmBuoniSconto.h"
 #include "masterdata/customers/ElenchiAnagrafiche.h"
@@ -227,6 +228,8 @@ void registraAreeDelProgramma() {
         frmBuoniSconto buoni(parent);
         buoni.exec();
     });
+    // The article window's import key opens the import without modality.
+    setFinestraImportaArticoli(&frmImportaArticoli::mostra);
     // The sales screen's voucher key checks the typed number in the articles'
     // voucher window.
     setVerificaNumeroBuono(&VerificaBuono);

@@ -26,6 +26,9 @@
 #include "masterdata/articles/frmCercaArticoli.h"
 #include "masterdata/articles/frmGruppiOfferta.h"
 #include "masterdata/articles/frmModificaPrezzi.h"
+#include "import/articles/frmImportaArticoli.h"
+#include "import/articles/frmSpaziaturaFissa.h"
+#include "import/articles/frmTrascodifica.h"
 #include "masterdata/articles/frmNewBarcode.h"
 #include "masterdata/articles/frmNumeroBuono.h"
 #include "masterdata/customers/frmBuoniPasto.h"
@@ -210,6 +213,9 @@ const std::vector<Finestra>& finestre() {
         sopra<frmNumeroBuono>("frmNumeroBuono"),
         sopra<frmAssociazioniBarcode>("frmAssociazioniBarcode"),
         sopra<frmModificaPrezzi>("frmModificaPrezzi"),
+        sopra<frmImportaArticoli>("frmImportaArticoli"),
+        sopra<frmSpaziaturaFissa>("frmSpaziaturaFissa"),
+        sopra<frmTrascodifica>("frmTrascodifica"),
         sopra<frmOfferteSpeciali>("frmOfferteSpeciali"),
         sopra<frmAssortimento>("frmAssortimento"),
         sopra<frmBuoniSconto>("frmBuoniSconto"),

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "import/articles/Trascodifica.h"
+#include "import/sources/Origine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace bn::db {
+class Connection;
+}
+
+namespace bn::importa {
+
+// The fifteen destination columns, in the order the window's rows hold them.
+extern const std::array<QString, 15> kColonneDestinazione;
+
+// Where the rules of a run differ by source: a table or sheet, a separated
+// text file, a fixed-width text file.
+enum class GenereSorgente { Tabella, Separato, Fisso };
+
+// The origin of one destination row, from its list.
+struct OrigineCampo {
+    enum class Modo { Ignora, Campo, Fisso };
+    Modo modo = Modo::Ignora;
+    int indice = 0;  // the chosen entry (from 1) when a field
+    QString testo;   // the list's text: a column's name or the fixed value
+};
+// The list's chosen entry (-1 none) and its text. The hint means ignore.
+OrigineCampo origineDaLista(int indiceScelto, const QString& testo);
+
+struct ImpostazioniImportazione {
+    GenereSorgente genere = GenereSorgente::Tabella;
+    std::array<OrigineCampo, 15> origini;
+    Trascodifiche trascodifiche;
+    std::vector<CampoFisso> campi; // the layout of a fixed-width file
+    QString codPV;                 // this store
+};
+
+struct EsitoImportazione {
+    int record = 0; // the count the final message shows
+    int creati = 0;
+    int aggiornati = 0;
+    int saltati = 0;
+    int rifiutati = 0;
+    // A stop through the error path: the number and description to show
+    // with the place "importazione articoli".
+    bool errore = false;
+    int numeroErrore = 0;
+    QString descrizione;
+};
+
+// The checks before a run; the first failing one's message, else empty.
+// `controllo` tells which control gets the focus: 0 path, 1 table, 2 sheet,
+// 3 code origin.
+QString controlloAvvio(const QString& percorso, int tipoFile, bool tabellaScelta, bool foglioScelta,
+                       const OrigineCampo& codice, const OrigineCampo& barcode, int& controllo);
+
+// Sets the average cost of the article's stock rows of this store in one
+// warehouse. Throws DbError.
+void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& codice, double costo, int magazzino);
+
+// One run over the rows of a source. Each record's writes (the article and,
+// for its cost, this store's average cost) land together or not at all;
+// records are committed in batches a fraction of a second long, so a till
+// waiting on the database never waits long. The caller holds the ARTICOLI
+// lock around the run.
+class ImportazioneArticoli {
+public:
+    ImportazioneArticoli(db::Connection& conn, ImpostazioniImportazione impostazioni);
+
+    // After each counted record (the window shows "record: n" and yields).
+    std::function<void(int record)> progresso;
+    // A record the database refused, for a table or sheet: reported, and the
+    // run goes on (text files stop instead).
+    std::function<void(const QString& messaggio)> rifiuto;
+    // How long a batch of records may stay uncommitted.
+    double secondiLotto = 0.2;
+
+    EsitoImportazione esegui(TabellaOrigine& righe);
+
+private:
+    struct Impl;
+    db::Connection& conn_;
+    ImpostazioniImportazione imp_;
+};
+
+// The distinct values of a column of a table or sheet, text of each value
+// (Null as the empty text) in order of first appearance; nothing when the
+// source cannot be read (`errore` says why).
+std::optional<QStringList> valoriDistinti(Origine& origine, const QString& tabella, const QString& colonna,
+                                          QString& errore);
+// The same for a fixed-width file's field, every line counting, each value
+// upper-cased and trimmed; no field of that name gives no value.
+std::optional<QStringList> valoriDistintiFissi(const QString& percorso, const std::vector<CampoFisso>& campi,
+                                               const QString& nome, QString& errore);
+
+} // namespace bn::importa

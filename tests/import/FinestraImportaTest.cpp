@@ -1,0 +1,346 @@
+#include "import/articles/frmImportaArticoli.h"
+#include "import/articles/frmSpaziaturaFissa.h"
+#include "import/articles/frmTrascodifica.h"
+
+#include "core/FileLookup.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "db/TableLocks.h"
+#include "shell/AreaRights.h"
+#include "shell/frmLocked.h"
+#include "tests/support/ServicesFixture.h"
+#include "widgets/ScreenFit.h"
+#include "widgets/stMultiButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <xlsxwriter.h>
+
+namespace bn::test {
+namespace {
+
+using namespace bn::importa;
+
+class FinestraImportaTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        gConnectionString = tdb().connectionString();
+        gOpAdmin = true;
+        impostaCartellaProgramma(tdb().folder());
+        frmImportaArticoli::sceltaFile() = [this](QWidget*, const QString&) { return m_file; };
+    }
+    void TearDown() override {
+        gConnectionString = m_conn;
+        gOpAdmin = m_admin;
+        impostaCartellaProgramma(QString());
+        ServicesTest::TearDown();
+    }
+
+    QString file(const QString& nome, const QByteArray& dati) {
+        const QString p = tdb().folder() + nome;
+        QFile f(p);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(dati);
+        return p;
+    }
+    void scegliFile(frmImportaArticoli& w, int tipo, const QString& percorso) {
+        w.cbTipoFile->setCurrentIndex(tipo);
+        w.cbTipoFile_Click();
+        m_file = percorso;
+        w.cmdBrowse_Click();
+    }
+    static QStringList voci(const QComboBox* cb) {
+        QStringList v;
+        for (int i = 0; i < cb->count(); ++i)
+            v << cb->itemText(i);
+        return v;
+    }
+    int blocchi() { return count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA = 'ARTICOLI'"); }
+
+    QString m_file;
+
+private:
+    QString m_conn = gConnectionString;
+    bool m_admin = gOpAdmin;
+};
+
+TEST_P(FinestraImportaTest, ATextFileIsLaidOutPreviewedProposedAndImported) {
+    articolo({.codice = "A1", .descrizione = "vecchia"});
+    frmImportaArticoli w;
+    EXPECT_FALSE(w.txFilePath->isEnabled());
+    EXPECT_TRUE(w.cmdScegliCat1->isVisibleTo(&w));
+    w.ckIntestazioni->setChecked(true);
+    scegliFile(w, 2, file("listino.csv", "CODICE;DESCRIZIONE;PREZZO;COSTO\r\nA1;nuova;12,50;8\r\nB2;due;3;1\r\n"
+                                         "C3;tre;4;2\r\n"));
+    // Two semicolons and a second line: separated by ";".
+    EXPECT_TRUE(w.opTipo[0]->isChecked());
+    EXPECT_EQ(w.cbSeparatore->currentIndex(), 1);
+    EXPECT_EQ(w.LV->columnCount(), 4);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 3);
+    EXPECT_EQ(voci(w.cbOrigine[5]), (QStringList{"vuoto/ignora", "CODICE", "DESCRIZIONE", "PREZZO", "COSTO"}));
+    // The text file's columns are not proposed; choose them as a user would.
+    const int scelte[][2] = {{0, 1}, {4, 2}, {14, 3}, {13, 4}, {7, 2}};
+    for (auto [riga, k] : scelte) {
+        w.cbOrigine[static_cast<size_t>(riga)]->setCurrentIndex(k);
+        w.cbOrigine_Click();
+    }
+    EXPECT_FALSE(w.cmdScegliCat1->isVisibleTo(&w));
+    EXPECT_TRUE(w.cmdTrascodificaCat1->isEnabled());
+    EXPECT_TRUE(w.ckAggiungiIVA->isEnabled());
+    w.cbOrigine[7]->setCurrentIndex(0);
+    w.cbOrigine_Click();
+    EXPECT_TRUE(w.cmdScegliCat1->isVisibleTo(&w));
+    EXPECT_FALSE(w.cmdTrascodificaCat1->isEnabled());
+    // The translation key of a separated file says there is nothing to translate.
+    msgs.expect("non ci sono valori da trascodificare", 1);
+    w.cmdTrascodifica_Click(7);
+
+    msgs.expect("Importazione di 3 record terminata", 1, [&] { EXPECT_EQ(blocchi(), 1); });
+    w.cmdAvvia_Click();
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_TRUE(w.cmdAvvia->isEnabled());
+    EXPECT_EQ(rows("SELECT AR_CODICE, AR_DESCRIZIONE FROM ARTICOLI ORDER BY AR_CODICE"),
+              (QStringList{"A1|nuova", "B2|due", "C3|tre"}));
+
+    // Another kind empties the old columns, so no run uses them.
+    w.cbTipoFile->setCurrentIndex(0);
+    w.cbTipoFile_Click();
+    EXPECT_EQ(voci(w.cbOrigine[0]), QStringList{"vuoto/ignora"});
+    EXPECT_EQ(w.LV->columnCount(), 0);
+}
+
+TEST_P(FinestraImportaTest, RefusalsBeforeTheRunLockNothing) {
+    frmImportaArticoli w;
+    msgs.expect("Indicare il file da cui", 1);
+    w.cmdAvvia_Click();
+    w.cbTipoFile->setCurrentIndex(0);
+    w.cbTipoFile_Click();
+    w.txFilePath->setText("x.mdb");
+    msgs.expect("Selezionare la tabella", 1);
+    w.cmdAvvia_Click();
+    w.cbTipoFile->setCurrentIndex(2);
+    w.cbTipoFile_Click();
+    w.txFilePath->setText("x.txt");
+    // A list still showing the hint is no fixed code.
+    msgs.expect("Almeno il campo codice o barcode", 1);
+    w.cmdAvvia_Click();
+    EXPECT_EQ(blocchi(), 0);
+}
+
+TEST_P(FinestraImportaTest, ASheetPreviewsAtMost101RowsAndProposesByName) {
+    const QString p = tdb().folder() + "listino.xlsx";
+    lxw_workbook* wb = workbook_new(p.toUtf8().constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Foglio1");
+    const char* titoli[] = {"CODICE", "IVA", "PREZZO", "DESCRIZIONE", "COSTO"};
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), titoli[c], nullptr);
+    for (int r = 1; r <= 150; ++r) {
+        worksheet_write_string(ws, static_cast<lxw_row_t>(r), 0, QByteArray("C" + QByteArray::number(r)).constData(),
+                               nullptr);
+        worksheet_write_number(ws, static_cast<lxw_row_t>(r), 2, r, nullptr);
+    }
+    workbook_close(wb);
+    frmImportaArticoli w;
+    scegliFile(w, 1, p);
+    EXPECT_EQ(voci(w.cbFogli), QStringList{"Foglio1$"});
+    w.cbFogli->setCurrentIndex(0);
+    w.cbFogli_Click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 101);
+    EXPECT_EQ(w.LV->topLevelItem(0)->text(0), "C1");
+    // The first match in source order wins: CODICE is inside "codice IVA".
+    const std::pair<int, int> attese[] = {{0, 1}, {3, 1}, {14, 2}, {4, 4}, {5, 4}, {13, 5}, {1, -1}};
+    for (auto [riga, k] : attese)
+        EXPECT_EQ(frmImportaArticoli::indiceScelto(w.cbOrigine[static_cast<size_t>(riga)]), k) << riga;
+    EXPECT_EQ(w.cbOrigine[1]->currentText(), "(se fisso digitare qui)");
+    EXPECT_TRUE(w.cmdTrascodificaIVA->isEnabled());
+    EXPECT_FALSE(w.cmdScegliIva->isEnabled());
+
+    // The run over the sheet: the barcode still shows the hint, so only the
+    // codes the catalogue has are updated; every record counts.
+    articolo({.codice = "C2", .descrizione = "vecchia"});
+    w.cbOrigine[3]->setCurrentIndex(0);
+    w.cbOrigine[14]->setCurrentIndex(3);
+    msgs.expect("Importazione di 150 record terminata", 1);
+    w.cmdAvvia_Click();
+    EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'C2'").toDouble(), 2.0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 1);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+TEST_P(FinestraImportaTest, APresetRoundTripsThroughTheWindow) {
+    const QString txt = file("fisso.txt", "00012PENNA     \r\n00013MATITA    \r\n");
+    {
+        frmImportaArticoli w;
+        w.opTipo[1]->setChecked(true);
+        w.mCampiFissi = {{1, 5, "COD"}, {6, 10, "DES"}};
+        scegliFile(w, 2, txt);
+        EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+        EXPECT_EQ(w.LV->topLevelItem(0)->text(1), "PENNA     ");
+        w.cbOrigine[0]->setCurrentIndex(1);
+        w.cbOrigine[4]->setCurrentIndex(2);
+        w.cbOrigine[2]->setCurrentIndex(-1);
+        w.cbOrigine[2]->setEditText("3");
+        w.cbPreset->setEditText("fornitore");
+        w.cmdSalvaPreset_Click();
+        EXPECT_FALSE(w.cmdSalvaPreset->isEnabled());
+        // No to the overwrite question keeps the file as it was.
+        QFile f(tdb().folder() + "fornitore.prs");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray prima = f.readAll();
+        f.close();
+        w.cbOrigine[4]->setCurrentIndex(0);
+        msgs.expect("Il preset è già esistente", 7);
+        w.cmdSalvaPreset_Click();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), prima);
+    }
+    frmImportaArticoli w;
+    EXPECT_EQ(voci(w.cbPreset), QStringList{"fornitore"});
+    w.cbPreset->setCurrentIndex(0);
+    w.cmdCaricaPreset_Click();
+    EXPECT_EQ(w.cbTipoFile->currentIndex(), 2);
+    EXPECT_EQ(w.txFilePath->text(), txt);
+    EXPECT_TRUE(w.opTipo[1]->isChecked());
+    ASSERT_EQ(w.mCampiFissi.size(), 2u);
+    EXPECT_EQ(frmImportaArticoli::indiceScelto(w.cbOrigine[0]), 1);
+    EXPECT_EQ(frmImportaArticoli::indiceScelto(w.cbOrigine[4]), 2);
+    EXPECT_EQ(w.cbOrigine[2]->currentText(), "3");
+    EXPECT_EQ(frmImportaArticoli::indiceScelto(w.cbOrigine[2]), -1);
+    msgs.expect("Preset inesistente", 1);
+    w.cbPreset->setEditText("manca");
+    w.cmdCaricaPreset_Click();
+}
+
+TEST_P(FinestraImportaTest, TheWindowChecksTheArticlesRight) {
+    gOpAdmin = false;
+    gOpSupervisor = false;
+    gOpIntermediate = false;
+    if (areaConsentita(QStringLiteral("articoli")))
+        GTEST_SKIP() << "plain users may open the articles here";
+    msgs.expect(testoAreaNonAbilitata(), 1);
+    frmImportaArticoli::mostra(nullptr);
+    for (QWidget* t : QApplication::topLevelWidgets())
+        EXPECT_NE(t->objectName(), "frmImportaArticoli");
+}
+
+TEST_P(FinestraImportaTest, FixedWidthDialogMessagesAndUnsavedQuestion) {
+    frmSpaziaturaFissa d;
+    d.NomeFile = file("f.txt", "0001234567890\r\n");
+    d.SetGrCampi();
+    d.aggiungiRiga(1, 1, 5, "A");
+    d.MostraDati();
+    d.cmdAggiungiCampo_Click();
+    d.txDaCampo->setText("0");
+    d.txACampo->setText("0");
+    msgs.expect("Il carattere di partenza deve essere maggiore di zero", 1);
+    d.cmdConfermaRiga_Click();
+    d.txDaCampo->setText("10");
+    d.txACampo->setText("12");
+    d.txNomeCampo->setText(" B ");
+    d.cmdConfermaRiga_Click();
+    ASSERT_EQ(d.IGcampi->rowCount(), 2);
+    EXPECT_EQ(d.IGcampi->item(0, 2)->text(), "9");
+    EXPECT_EQ(d.IGcampi->item(1, 3)->text(), "B");
+    EXPECT_EQ(d.iGrid->item(0, 1)->text(), "789");
+    // Leaving with changes asks; No keeps the dialog, Yes leaves without "OK".
+    msgs.expect("Ci sono modifiche non salvate", 7).expect("Ci sono modifiche non salvate", 6);
+    d.cmdEsci_Click();
+    EXPECT_TRUE(d.Tag.isEmpty());
+    d.cmdEsci_Click();
+    EXPECT_TRUE(d.Tag.isEmpty());
+}
+
+TEST_P(FinestraImportaTest, TranslationGridOffersTheStoresSuppliers) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR) VALUES (?, 'F1', 'Rossi', 1), "
+         "('ALTRO', 'F2', 'Bianchi', 1), (?, 'C1', 'Cliente', 0)",
+         {kNegozio, kNegozio});
+    frmTrascodifica d;
+    QStringList dest = {"", ""};
+    QTimer::singleShot(0, [&] {
+        QTableWidget* g = d.iGrid;
+        // The destination cell edits through the "dest" drop-down list.
+        g->editItem(g->item(0, 1));
+        auto* cb = d.findChild<QComboBox*>("dest");
+        ASSERT_TRUE(cb);
+        EXPECT_EQ(voci(cb), QStringList{"Rossi"});
+        cb->setCurrentIndex(-1);
+        cb->setCurrentIndex(0);
+        d.cmdSalva->Click();
+    });
+    d.SetTable("CLIFOR WHERE CF_ISFOR<>0 AND CF_CODPV=?", "CF_CODICE", "CF_COGNOME", {"rossi srl", "x"}, dest,
+               {kNegozio});
+    EXPECT_EQ(d.Tag, "OK");
+    EXPECT_EQ(dest, (QStringList{"F1", ""}));
+}
+
+TEST_P(FinestraImportaTest, AFilledWindowFitsASmallScreen) {
+    // Measured, and pictured, with the program's own colours.
+    ImpostaPalette();
+    frmImportaArticoli w;
+    w.ckIntestazioni->setChecked(true);
+    QByteArray righe = "CODICE;DESCRIZIONE;PREZZO;COSTO;REPARTO;IVA\r\n";
+    for (int i = 0; i < 150; ++i)
+        righe += "A" + QByteArray::number(i) + ";Articolo di prova numero " + QByteArray::number(i) + ";12,50;8;ALI;22\r\n";
+    scegliFile(w, 2, file("listino.csv", righe));
+    EXPECT_EQ(w.LV->topLevelItemCount(), 100);
+    const QRect schermo(0, 0, 800, 600);
+    // The frame's border takes a little of the screen.
+    w.setGeometry(schermo.adjusted(2, 2, -2, -2));
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(screenFitProblems(w, schermo), QStringList());
+    // BN_FOTO=<folder> keeps a picture of the window to look at.
+    if (const QString dove = qEnvironmentVariable("BN_FOTO"); !dove.isEmpty())
+        w.grab().save(dove + "/frmImportaArticoli.png");
+}
+
+TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
+    db::setComputerNameOverride("PC1");
+    auto altra = tdb().connect();
+    const QString p = file("l.csv", "A;uno;1\r\nB;due\r\n");
+    frmImportaArticoli w;
+    w.opTipo[0]->setChecked(true);
+    w.cbSeparatore->setCurrentIndex(1);
+    scegliFile(w, 2, p);
+    w.cbOrigine[0]->setCurrentIndex(1);
+    w.cbOrigine[4]->setCurrentIndex(2);
+    w.cbOrigine[14]->setCurrentIndex(3);
+
+    // Another workstation holds the articles: cancelling the wait leaves all as it was.
+    altra->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'ARTICOLI')");
+    QTimer::singleShot(300, [] {
+        ASSERT_NE(frmLocked::attivo(), nullptr);
+        frmLocked::attivo()->Command1->click();
+    });
+    w.cmdAvvia_Click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
+    EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS WHERE TABELLA = 'ARTICOLI'"), QStringList{"PC2"});
+    EXPECT_TRUE(w.cmdAvvia->isEnabled());
+
+    // Released during the wait: the run goes on, stops at the short line,
+    // keeps the line before it and lets the lock go.
+    QTimer::singleShot(300, [&] { altra->execute("DELETE FROM LOCKS WHERE COMPUTER = 'PC2'"); });
+    msgs.expect("Numero campi di riga incompatibile con campo indicato", 1,
+                [&] { EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS WHERE TABELLA = 'ARTICOLI'"), QStringList{"PC1"}); });
+    w.cmdAvvia_Click();
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A"});
+    EXPECT_EQ(blocchi(), 0);
+    db::setComputerNameOverride(QString());
+}
+
+BN_ON_BOTH_ENGINES(FinestraImportaTest);
+
+} // namespace
+} // namespace bn::test
