@@ -68,9 +68,9 @@ QString codiceArticolo(const QVariant& cella) {
 }
 
 bool recordConArticolo(const QVariantList& record, const PresetFields& campi) {
-    const QString codice = testo(cellaMappatura(record, mappatura(campi, QStringLiteral("AR_CODICE"))));
+    const QVariant codice = cellaMappatura(record, mappatura(campi, QStringLiteral("AR_CODICE")));
     const QString descrizione = testo(cellaMappatura(record, mappatura(campi, QStringLiteral("AR_DESCRIZIONE"))));
-    return !codice.isEmpty() && !descrizione.isEmpty() && !codice.trimmed().isEmpty();
+    return !descrizione.isEmpty() && !codiceArticolo(codice).isEmpty();
 }
 
 std::optional<RigaArrivo> rigaArrivo(const QVariantList& record, const PresetFields& campi) {

@@ -36,8 +36,8 @@ std::optional<double> numeroCella(const QVariant& cella);
 // cut to 20 characters, without apostrophes.
 QString codiceArticolo(const QVariant& cella);
 
-// Whether a record holds an article: code and description both given, and
-// the code not made of blanks alone.
+// Whether a record holds an article: a description, and a code that is not
+// empty once its blanks and apostrophes are gone.
 bool recordConArticolo(const QVariantList& record, const PresetFields& campi);
 
 // The grid row of a record; nullopt when the record gives none.

@@ -83,7 +83,7 @@ private:
     // False when the article could not be read (reported).
     bool articolo(const QVariantList& r, const QString& codice, QStringList& righe);
     QString variante(int livello, const QString& descrizione, const QString& codice, QStringList& righe);
-    void barcode(const QString& codice, const QString& bc, QStringList& righe);
+    void barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe);
     QString descrizioneVariante(const QVariantList& r, const char* nome) const;
 
     db::Connection& m_conn;
@@ -218,7 +218,7 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
     return id;
 }
 
-void Esecuzione::barcode(const QString& codice, const QString& bc, QStringList& righe) {
+void Esecuzione::barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe) {
     db::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE=?"), m_conn, db::cursortype::Keyset,
             db::locktype::Optimistic, {bc});
@@ -228,8 +228,8 @@ void Esecuzione::barcode(const QString& codice, const QString& bc, QStringList& 
         rs.setValue(QStringLiteral("BC_BARCODE"), bc);
     }
     rs.setValue(QStringLiteral("BC_ARTICOLO"), codice);
-    rs.setValue(QStringLiteral("BC_SPEC1"), m_s.idSp1);
-    rs.setValue(QStringLiteral("BC_SPEC2"), m_s.idSp2);
+    rs.setValue(QStringLiteral("BC_SPEC1"), s.idSp1);
+    rs.setValue(QStringLiteral("BC_SPEC2"), s.idSp2);
     rs.setValue(QStringLiteral("BC_QUANTITA"), 1);
     rs.setValue(QStringLiteral("BC_UMOD"), Clock::now());
     rs.update();
@@ -272,7 +272,7 @@ bool Esecuzione::record(const QVariantList& r) {
             if (fa1) s.idSp1 = variante(1, sp1, codice, righe), s.ultimaSp1 = sp1;
             if (fa2) s.idSp2 = variante(2, sp2, codice, righe), s.ultimaSp2 = sp2;
             if (!bc.isEmpty() && bc != s.ultimoBarcode) {
-                barcode(codice, bc, righe);
+                barcode(codice, bc, s, righe);
                 s.ultimoBarcode = bc;
             }
             tx.commit();

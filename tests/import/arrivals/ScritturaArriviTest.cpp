@@ -1,0 +1,170 @@
+#include "import/arrivals/ScritturaArrivi.h"
+
+#include "tests/support/ServicesFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace bn::test {
+namespace {
+
+// Answers from a table; a value mapped to nullopt is "annulla".
+class AbbinaScritto : public Abbinatore {
+public:
+    std::map<QString, std::optional<QVariant>> risposte;
+    QStringList chieste;
+    Abbinamento abbina(TipoAssociazione, const QString& articolo, const QVariant& valore) override {
+        chieste << articolo + "/" + valore.toString();
+        const auto it = risposte.find(valore.toString());
+        if (it == risposte.end()) return {false, QVariant()};
+        if (!it->second) return {true, {}};
+        return {false, *it->second};
+    }
+};
+
+// Columns: 0 code, 1 description, 2 size, 3 colour, 4 barcode, 5 cost,
+// 6 discount, 7 net price, 8 VAT, 9 category.
+struct Riga {
+    QVariant codice, descrizione = "Maglia", sp1 = "", sp2 = "", barcode = "", costo = 80.0, sconto = 25.0,
+                     netto = 10.0, iva = "22%", cat = "frutta";
+    QVariantList record() const { return {codice, descrizione, sp1, sp2, barcode, costo, sconto, netto, iva, cat}; }
+};
+
+class ScritturaArriviTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO IVA (IV_CODICE,IV_DESCRIZIONE,IV_ALIQUOTA) VALUES (77,'ventidue',22)");
+        abbina.risposte = {{"22%", QVariant(77)}, {"frutta", QVariant("FR")}};
+        preset.fields = campi(true, true);
+    }
+    static PresetFields campi(bool conIva, bool conNetto, int riempitivi = 22) {
+        PresetFields f;
+        f.Add("AR_CODICE", "V", "0", {}, {});
+        f.Add("AR_DESCRIZIONE", "V", "1", {}, {});
+        f.Add("SP1_DESCRIZIONE", "V", "2", {}, {});
+        f.Add("SP2_DESCRIZIONE", "V", "3", {}, {});
+        f.Add("BC_BARCODE", "V", "4", {}, {});
+        f.Add("AR_COSTO", "v", "5", QStringLiteral("6"), {});
+        if (conNetto) f.Add("AR_PREZZONETTO", "V", "7", {}, {});
+        if (conIva) f.Add("AR_CODIVA", "V", "8", {}, {});
+        f.Add("AR_CATMER1", "V", "9", {}, {});
+        f.Add("AR_UDM_VEN", "F", "pz", {}, {});
+        f.Add("AR_DESBREVE", "V", "1", {}, {});
+        for (int i = f.Count() + 1; i <= riempitivi; ++i) f.Add(QStringLiteral("NOTA%1").arg(i), "F", "x", {}, {});
+        return f;
+    }
+    bool esegui(const std::vector<Riga>& righe) {
+        size_t i = 0;
+        return scriviArrivi(
+            conn(), preset,
+            [&](QVariantList& r) { return i < righe.size() ? (r = righe[i++].record(), true) : false; }, abbina,
+            [&](const QString& l) { lista << l; });
+    }
+    PresetArrivi preset;
+    AbbinaScritto abbina;
+    QStringList lista;
+};
+
+TEST_P(ScritturaArriviTest, VariantsAndArticlesOfConsecutiveRecords) {
+    struct Caso {
+        const char* nome;
+        std::vector<Riga> righe;
+        QStringList lista;
+        QStringList varianti;
+        QStringList legami;
+    };
+    const Caso casi[] = {
+        {"A1/S, A1/M, A1/S",
+         {{"A1", "Maglia", "S"}, {"A1", "Maglia", "M"}, {"A1", "Maglia", "S"}},
+         {"Inserimento articolo: A1", "---> Inserimento spec1: S", "---> Inserimento spec1: M"},
+         {"01|S", "02|M"},
+         {"A1|01", "A1|02"}},
+        {"A1, B2, A1",
+         {{"A1", "Maglia", "S"}, {"B2", "Gonna", "S"}, {"A1", "Maglia", "S"}},
+         {"Inserimento articolo: A1", "---> Inserimento spec1: S", "Inserimento articolo: B2",
+          "Aggiornamento articolo: A1"},
+         {"01|S"},
+         {"A1|01", "B2|01"}},
+        {"blank code, empty description, code of blanks",
+         {{" ' ", "X", "S"}, {"   ", "X", "S"}, {"C3", "", "S"}, {QVariant(), "X", "S"}},
+         {},
+         {},
+         {}},
+    };
+    for (const Caso& c : casi) {
+        exec("DELETE FROM ARTSPEC1");
+        exec("DELETE FROM SPEC1");
+        exec("DELETE FROM ARTICOLI");
+        lista.clear();
+        EXPECT_TRUE(esegui(c.righe)) << c.nome;
+        EXPECT_EQ(lista, c.lista) << c.nome;
+        EXPECT_EQ(rows("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_ID"), c.varianti) << c.nome;
+        EXPECT_EQ(rows("SELECT AS1_CODART, AS1_SPEC1 FROM ARTSPEC1 ORDER BY AS1_CODART, AS1_SPEC1"), c.legami)
+            << c.nome;
+    }
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList());
+}
+
+TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
+    articolo({.codice = "OLD", .prezzo = 5.0});
+    struct Caso {
+        const char* nome;
+        bool conIva;
+        Riga riga;
+        double prezzo;
+        QVariant costo;
+    };
+    const Caso casi[] = {
+        {"net 10 at 22 %", true, {"N1", "Maglia"}, 12.2, 60.0},
+        {"net without VAT code", false, {"N2", "Maglia"}, 10.0, 60.0},
+        {"0.125 to the even cent", false, {"N3", "Maglia", "", "", "", 80.0, QVariant(), 0.125}, 0.12, QVariant()},
+        {"blank net keeps the price", true, {"OLD", "Maglia", "", "", "", 80.0, 0.0, ""}, 5.0, 80.0},
+        {"unreadable net keeps the price", true, {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"}, 5.0, 1000.0},
+    };
+    for (const Caso& c : casi) {
+        preset.fields = campi(c.conIva, true);
+        EXPECT_TRUE(esegui({c.riga})) << c.nome;
+        const QString codice = c.riga.codice.toString();
+        EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {codice}).toDouble(), c.prezzo)
+            << c.nome;
+        const QVariant costo = scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE=?", {codice});
+        EXPECT_EQ(costo.isNull(), c.costo.isNull()) << c.nome;
+        EXPECT_DOUBLE_EQ(costo.toDouble(), c.costo.toDouble()) << c.nome;
+    }
+    EXPECT_EQ(rows("SELECT AR_CODIVA, AR_CATMER1, AR_UDM_VEN, AR_DESBREVE FROM ARTICOLI WHERE AR_CODICE='N1'"),
+              QStringList{"77|FR|pz|Maglia"});
+    EXPECT_EQ(abbina.chieste.first(), "Maglia/22%");
+}
+
+TEST_P(ScritturaArriviTest, Barcodes) {
+    articolo({.codice = "ALTRO"});
+    exec("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_QUANTITA) VALUES ('800','ALTRO',6)");
+    EXPECT_TRUE(esegui({{"A1", "Maglia", "S", "Rosso", "800"},
+                        {"B2", "Gonna", "M", "", "800"}, // the same barcode again: handled once
+                        {"B2", "Gonna", "L", "", "801"}}));
+    EXPECT_EQ(lista.filter("barcode"), QStringList{"---> Inserimento barcode: 801"});
+    EXPECT_EQ(rows("SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY BC_BARCODE"),
+              (QStringList{"800|A1|01|01|1", "801|B2|03||1"}));
+}
+
+TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
+    preset.fields = campi(true, true, 21);
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"A1"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
+
+    // "annulla" in an association: what was stored stays; the record being
+    // written is not.
+    preset.fields = campi(true, true);
+    abbina.risposte["verdura"] = std::nullopt;
+    EXPECT_FALSE(esegui({{"A1", "Maglia", "S"}, {"B2", "Gonna", "M", "", "", 1.0, 0.0, 1.0, "22%", "verdura"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A1"});
+    EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S"}));
+}
+
+BN_ON_BOTH_ENGINES(ScritturaArriviTest);
+
+} // namespace
+} // namespace bn::test
