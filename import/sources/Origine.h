@@ -50,6 +50,7 @@ struct LimitiOrigine {
     qint64 colonne = 4096;            // columns of a table or sheet
     qint64 uscitaComando = 512 << 20; // bytes a helper program may write
     int secondiComando = 60;          // seconds a helper program may run
+    qint64 xml = qint64(4) << 30;     // bytes of one unpacked part of a workbook
 };
 const LimitiOrigine& limitiOrigine();
 // Tests narrow the bounds; a default-constructed value restores them.
