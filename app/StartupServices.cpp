@@ -1,5 +1,10 @@
 #include "app/StartupServices.h"
 
+#include "import/arrivals/frmImportaArrivi.h"
+#include "widgets/KeyedGrid.h"
+
+#include <QApplication>
+
 #include "app/frmConfigDatabase.h"
 #include "app/StartupSteps.h"
 #include "config/frmConfig.h"
@@ -43,6 +48,23 @@
 #include "register/SerialControl.h"
 
 namespace bn {
+
+namespace {
+
+// The rows the goods arrival takes from the arrivals grid: the cells it
+// reads, as text; the variant ids it finds itself on its own connection.
+std::vector<RigaImportata> righeGrigliaArrivi(const frmImportaArrivi& f) {
+    std::vector<RigaImportata> out;
+    const KeyedGrid& g = *f.iGrid;
+    for (int r = 1; r <= g.rowCount(); ++r)
+        out.push_back({g.cellText(r, QStringLiteral("CODICE")), g.cellText(r, QStringLiteral("DESCRIZIONE")),
+                       g.cellText(r, QStringLiteral("SP1")), g.cellText(r, QStringLiteral("SP2")),
+                       g.cellText(r, QStringLiteral("QUANTITA")), g.cellText(r, QStringLiteral("COSTO"))});
+    return out;
+}
+
+} // namespace
+
 namespace {
 
 // The table-editor library's object as start-up sees it: the colours and
@@ -220,6 +242,14 @@ void registraAreeDelProgramma() {
     // A registered delivery note prints through document printing.
     frmMagazzino::setStampaDDT([](db::Connection& conn, int64_t id) {
         if (const auto& ddt = stampeDocumenti().ddt) ddt(conn, static_cast<int32_t>(id));
+    });
+    // The goods arrival's import key opens the arrivals import on the
+    // warehouse window's connection and takes its grid when it completed.
+    frmMagazzino::setFinestraImporta([](db::Connection& conn) -> std::optional<std::vector<RigaImportata>> {
+        frmImportaArrivi finestra(conn, QApplication::activeWindow());
+        finestra.exec();
+        if (finestra.Tag() != QLatin1String("OK")) return std::nullopt;
+        return righeGrigliaArrivi(finestra);
     });
     // The warehouse pages' size-and-colour grid is the articles' window.
     frmMagazzino::setFinestraAssortimento(
