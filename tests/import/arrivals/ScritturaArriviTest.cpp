@@ -1,33 +1,11 @@
 #include "import/arrivals/ScritturaArrivi.h"
 
-#include "tests/support/ServicesFixture.h"
+#include "tests/import/arrivals/ArriviFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace bn::test {
 namespace {
-
-// Answers from a table; a value mapped to nullopt is "annulla".
-class AbbinaScritto : public Abbinatore {
-public:
-    std::map<QString, std::optional<QVariant>> risposte;
-    QStringList chieste;
-    Abbinamento abbina(TipoAssociazione, const QString& articolo, const QVariant& valore) override {
-        chieste << articolo + "/" + valore.toString();
-        const auto it = risposte.find(valore.toString());
-        if (it == risposte.end()) return {false, QVariant()};
-        if (!it->second) return {true, {}};
-        return {false, *it->second};
-    }
-};
-
-// Columns: 0 code, 1 description, 2 size, 3 colour, 4 barcode, 5 cost,
-// 6 discount, 7 net price, 8 VAT, 9 category.
-struct Riga {
-    QVariant codice, descrizione = "Maglia", sp1 = "", sp2 = "", barcode = "", costo = 80.0, sconto = 25.0,
-                     netto = 10.0, iva = "22%", cat = "frutta";
-    QVariantList record() const { return {codice, descrizione, sp1, sp2, barcode, costo, sconto, netto, iva, cat}; }
-};
 
 class ScritturaArriviTest : public ServicesTest {
 protected:
@@ -36,30 +14,10 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         exec("INSERT INTO IVA (IV_CODICE,IV_DESCRIZIONE,IV_ALIQUOTA) VALUES (77,'ventidue',22)");
         abbina.risposte = {{"22%", QVariant(77)}, {"frutta", QVariant("FR")}};
-        preset.fields = campi(true, true);
-    }
-    static PresetFields campi(bool conIva, bool conNetto, int riempitivi = 22) {
-        PresetFields f;
-        f.Add("AR_CODICE", "V", "0", {}, {});
-        f.Add("AR_DESCRIZIONE", "V", "1", {}, {});
-        f.Add("SP1_DESCRIZIONE", "V", "2", {}, {});
-        f.Add("SP2_DESCRIZIONE", "V", "3", {}, {});
-        f.Add("BC_BARCODE", "V", "4", {}, {});
-        f.Add("AR_COSTO", "v", "5", QStringLiteral("6"), {});
-        if (conNetto) f.Add("AR_PREZZONETTO", "V", "7", {}, {});
-        if (conIva) f.Add("AR_CODIVA", "V", "8", {}, {});
-        f.Add("AR_CATMER1", "V", "9", {}, {});
-        f.Add("AR_UDM_VEN", "F", "pz", {}, {});
-        f.Add("AR_DESBREVE", "V", "1", {}, {});
-        for (int i = f.Count() + 1; i <= riempitivi; ++i) f.Add(QStringLiteral("NOTA%1").arg(i), "F", "x", {}, {});
-        return f;
+        preset.fields = campiArrivo(true, true);
     }
     bool esegui(const std::vector<Riga>& righe) {
-        size_t i = 0;
-        return scriviArrivi(
-            conn(), preset,
-            [&](QVariantList& r) { return i < righe.size() ? (r = righe[i++].record(), true) : false; }, abbina,
-            [&](const QString& l) { lista << l; });
+        return scriviArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; });
     }
     PresetArrivi preset;
     AbbinaScritto abbina;
@@ -123,7 +81,7 @@ TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
         {"unreadable net keeps the price", true, {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"}, 5.0, 1000.0},
     };
     for (const Caso& c : casi) {
-        preset.fields = campi(c.conIva, true);
+        preset.fields = campiArrivo(c.conIva, true);
         EXPECT_TRUE(esegui({c.riga})) << c.nome;
         const QString codice = c.riga.codice.toString();
         EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {codice}).toDouble(), c.prezzo)
@@ -149,14 +107,14 @@ TEST_P(ScritturaArriviTest, Barcodes) {
 }
 
 TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
-    preset.fields = campi(true, true, 21);
+    preset.fields = campiArrivo(true, true, 21);
     msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
     EXPECT_FALSE(esegui({{"A1"}}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
 
     // "annulla" in an association: what was stored stays; the record being
     // written is not.
-    preset.fields = campi(true, true);
+    preset.fields = campiArrivo(true, true);
     abbina.risposte["verdura"] = std::nullopt;
     EXPECT_FALSE(esegui({{"A1", "Maglia", "S"}, {"B2", "Gonna", "M", "", "", 1.0, 0.0, 1.0, "22%", "verdura"}}));
     EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A1"});
