@@ -1,9 +1,6 @@
 #include "app/StartupServices.h"
 
-#include "import/arrivals/frmImportaArrivi.h"
-#include "widgets/KeyedGrid.h"
-
-#include <QApplication>
+#include "app/ImportaArriviMagazzino.h"
 
 #include "app/frmConfigDatabase.h"
 #include "app/StartupSteps.h"
@@ -48,22 +45,6 @@
 #include "register/SerialControl.h"
 
 namespace bn {
-
-namespace {
-
-// The rows the goods arrival takes from the arrivals grid: the cells it
-// reads, as text; the variant ids it finds itself on its own connection.
-std::vector<RigaImportata> righeGrigliaArrivi(const frmImportaArrivi& f) {
-    std::vector<RigaImportata> out;
-    const KeyedGrid& g = *f.iGrid;
-    for (int r = 1; r <= g.rowCount(); ++r)
-        out.push_back({g.cellText(r, QStringLiteral("CODICE")), g.cellText(r, QStringLiteral("DESCRIZIONE")),
-                       g.cellText(r, QStringLiteral("SP1")), g.cellText(r, QStringLiteral("SP2")),
-                       g.cellText(r, QStringLiteral("QUANTITA")), g.cellText(r, QStringLiteral("COSTO"))});
-    return out;
-}
-
-} // namespace
 
 namespace {
 
@@ -245,12 +226,7 @@ void registraAreeDelProgramma() {
     });
     // The goods arrival's import key opens the arrivals import on the
     // warehouse window's connection and takes its grid when it completed.
-    frmMagazzino::setFinestraImporta([](db::Connection& conn) -> std::optional<std::vector<RigaImportata>> {
-        frmImportaArrivi finestra(conn, QApplication::activeWindow());
-        finestra.exec();
-        if (finestra.Tag() != QLatin1String("OK")) return std::nullopt;
-        return righeGrigliaArrivi(finestra);
-    });
+    frmMagazzino::setFinestraImporta([](db::Connection& conn) { return ArriviDaFile(conn); });
     // The warehouse pages' size-and-colour grid is the articles' window.
     frmMagazzino::setFinestraAssortimento(
         [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); });

@@ -14,10 +14,10 @@
 
 namespace bn {
 
-DialogoAssociazione::DialogoAssociazione(db::Connection& conn, QWidget* parent, const QString& nome,
+DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome,
                                          const QString& nomeLista, const QString& titolo,
                                          const char* etichettaValore, const char* etichettaLista)
-    : QDialog(parent), m_conn(conn) {
+    : QDialog(parent) {
     setObjectName(nome);
     setModal(true);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

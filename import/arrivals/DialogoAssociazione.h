@@ -8,9 +8,6 @@ class QLabel;
 
 namespace bn {
 
-namespace db {
-class Connection;
-}
 class stMultiButton;
 
 // The layout the three association dialogs share: the article and the
@@ -20,7 +17,7 @@ class stMultiButton;
 class DialogoAssociazione : public QDialog {
     Q_OBJECT
 public:
-    DialogoAssociazione(db::Connection& conn, QWidget* parent, const QString& nome, const QString& nomeLista,
+    DialogoAssociazione(QWidget* parent, const QString& nome, const QString& nomeLista,
                         const QString& titolo, const char* etichettaValore, const char* etichettaLista);
 
     // "OK" after cmdAssocia, "" otherwise.
@@ -37,7 +34,6 @@ protected:
     // The message refusing an empty choice; empty when it is allowed.
     virtual QString sceltaMancante() const { return {}; }
 
-    db::Connection& m_conn;
     QComboBox* m_lista = nullptr;
 
 private:

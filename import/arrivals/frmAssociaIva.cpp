@@ -10,10 +10,10 @@
 namespace bn {
 
 frmAssociaIva::frmAssociaIva(db::Connection& conn, QWidget* parent)
-    : DialogoAssociazione(conn, parent, QStringLiteral("frmAssociaIva"), QStringLiteral("cbIva"),
+    : DialogoAssociazione(parent, QStringLiteral("frmAssociaIva"), QStringLiteral("cbIva"),
                           QStringLiteral("associazione IVA"), "codice IVA originale", "codice IVA") {
     cbIva = m_lista;
-    RiempiCombo(m_conn, *cbIva, QStringLiteral("IVA"), QStringLiteral("IV_"));
+    RiempiCombo(conn, *cbIva, QStringLiteral("IVA"), QStringLiteral("IV_"));
     cbIva->setCurrentIndex(-1);
 }
 

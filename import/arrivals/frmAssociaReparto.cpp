@@ -10,12 +10,12 @@
 namespace bn {
 
 frmAssociaReparto::frmAssociaReparto(db::Connection& conn, QWidget* parent)
-    : DialogoAssociazione(conn, parent, QStringLiteral("frmAssociaReparto"), QStringLiteral("cbReparti"),
+    : DialogoAssociazione(parent, QStringLiteral("frmAssociaReparto"), QStringLiteral("cbReparti"),
                           QStringLiteral("associazione reparti"), "codice reparto originale", "categoria reparto") {
     cbReparti = m_lista;
     try {
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI ORDER BY RP_DESCRIZIONE"), m_conn,
+        rs.open(QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI ORDER BY RP_DESCRIZIONE"), conn,
                 db::cursortype::ForwardOnly, db::locktype::ReadOnly);
         for (; !rs.eof(); rs.moveNext())
             cbReparti->addItem(rs.text(QStringLiteral("RP_DESCRIZIONE")),

@@ -38,10 +38,12 @@ frmImportaArrivi::SceltaFile& sceltaFile() {
 }
 
 // The association dialogs stay loaded once used, for the program's life.
-template <typename D> D& dialogo(db::Connection& conn) {
+// The category dialog reads its list at every question; the others read
+// theirs when they are first made.
+template <typename D, typename... A> D& dialogo(A&... argomenti) {
     static QPointer<D> d;
     if (!d) {
-        d = new D(conn);
+        d = new D(argomenti...);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, d.data(), &QObject::deleteLater);
     }
     return *d;
@@ -191,8 +193,8 @@ void frmImportaArrivi::cmdSeleziona_Click() {
 std::optional<QString> frmImportaArrivi::chiedi(int tipo, const QString& articolo, const QString& valore) {
     const auto t = static_cast<TipoAssociazione>(tipo);
     if (t == TipoAssociazione::CatMer1 || t == TipoAssociazione::CatMer2) {
-        frmAssociaCatMer& d = dialogo<frmAssociaCatMer>(m_conn);
-        d.Display(t == TipoAssociazione::CatMer1 ? 1 : 2);
+        frmAssociaCatMer& d = dialogo<frmAssociaCatMer>();
+        d.Display(t == TipoAssociazione::CatMer1 ? 1 : 2, m_conn);
         d.prepara(articolo, valore);
         d.exec();
         if (d.Tag() != QLatin1String("OK")) return std::nullopt;

@@ -1,12 +1,16 @@
 #include "import/arrivals/frmImportaArrivi.h"
 
+#include "import/arrivals/frmAssociaCatMer.h"
 #include "import/arrivals/frmAssociaIva.h"
 #include "import/arrivals/frmAssociaReparto.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/KeyedGrid.h"
 #include "widgets/stMultiButton.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QFile>
 #include <QListWidget>
 
@@ -104,6 +108,48 @@ TEST_P(frmImportaArriviTest, AssociationDialogsRefuseAnEmptyChoiceAndGiveUpOnAnn
     msgs.expect("Selezionare un Reparto", 1);
     reparto.cmdAssocia->click();
     EXPECT_TRUE(reparto.isVisible());
+}
+
+// The category dialog during the run: an empty choice is no category,
+// remembered in the preset; "annulla" ends the run and the program goes on
+// with its own settings file.
+TEST_P(frmImportaArriviTest, AnnullaEndsTheRunNotTheProgram) {
+    const QString importer = gDataPath + "importer.ini";
+    ASSERT_TRUE(writeProfileString("FORX", "FIELD12", "V,AR_CATMER1,1", importer));
+    QFile csv(gDataPath + "arrivo.csv");
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("codice;descrizione;taglia;barcode;costo;quantita\r\nA1;Maglia;S;800;1;1\r\nB2;Gonna;M;801;1;1\r\n");
+    csv.close();
+    const QString iniPrima = gIniApp;
+    gIniApp = gDataPath + "Banconova3.ini";
+    const QString iniApp = gIniApp;
+    frmImportaArrivi f(conn());
+    f.show();
+    EXPECT_EQ(gIniApp, iniApp);
+    f.cbPreset->setCurrentIndex(0);
+    emit f.cbPreset->activated(0);
+    f.cmdSeleziona->click();
+    QStringList visti;
+    QTimer risposte;
+    QObject::connect(&risposte, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<frmAssociaCatMer*>(QApplication::activeModalWidget());
+        if (!d) return;
+        visti << d->windowTitle() + ": " + d->lbArticolo->text() + "/" + d->lbClasse->text();
+        (visti.size() == 1 ? d->cmdAssocia : d->cmdAnnulla)->click();
+    });
+    risposte.start(5);
+    f.cmdAvvia->click();
+    risposte.stop();
+    EXPECT_EQ(visti, (QStringList{"Categoria merceologica 1: Maglia/Maglia", "Categoria merceologica 1: Gonna/Gonna"}));
+    EXPECT_EQ(f.Tag(), "");
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(rows("SELECT AR_CODICE, AR_CATMER1 FROM ARTICOLI"), QStringList{"A1|<null>"});
+    EXPECT_EQ(LeggiIniFile("CATMER1_1", "", importer, "FORX"), "Maglia,");
+    EXPECT_EQ(LeggiIniFile("CATMER1_2", "?", importer, "FORX"), "?");
+    ScriviIniApp("DOPO", "1", "PROVA");
+    EXPECT_EQ(LeggiIniFile("DOPO", "", gIniApp, "PROVA"), "1");
+    EXPECT_EQ(LeggiIniFile("DOPO", "", importer, "PROVA"), "");
+    gIniApp = iniPrima;
 }
 
 BN_ON_BOTH_ENGINES(frmImportaArriviTest);
