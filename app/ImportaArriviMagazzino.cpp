@@ -8,10 +8,12 @@
 namespace bn {
 
 std::optional<std::vector<RigaImportata>> ArriviDaFile(db::Connection& conn,
-                                                        const std::function<void(frmImportaArrivi&)>& mostra) {
+                                                       const std::function<void(frmImportaArrivi&)>& mostra) {
     frmImportaArrivi finestra(conn, QApplication::activeWindow());
-    if (mostra) mostra(finestra);
-    else finestra.exec();
+    if (mostra)
+        mostra(finestra);
+    else
+        finestra.exec();
     if (finestra.Tag() != QLatin1String("OK")) return std::nullopt;
     // The cells the goods arrival reads, as text; it finds the variant ids
     // itself, on its own connection.

@@ -14,7 +14,7 @@ class frmImportaArrivi;
 // warehouse window's connection: the grid's rows when the import completed
 // (its Tag "OK"), nothing otherwise. `mostra` runs the window (exec by
 // default; tests drive it).
-std::optional<std::vector<RigaImportata>> ArriviDaFile(db::Connection& conn,
-                                                        const std::function<void(frmImportaArrivi&)>& mostra = {});
+std::optional<std::vector<RigaImportata>>
+ArriviDaFile(db::Connection& conn, const std::function<void(frmImportaArrivi&)>& mostra = {});
 
 } // namespace bn

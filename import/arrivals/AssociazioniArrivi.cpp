@@ -27,7 +27,9 @@ int32_t intero(const QString& testo) {
 
 } // namespace
 
-QString testoAssociazione(const QVariant& valore) { return NzStr(valore, QString()); }
+QString testoAssociazione(const QVariant& valore) {
+    return NzStr(valore, QString());
+}
 
 QVariant codiceAssociazione(TipoAssociazione tipo, const QString& valore) {
     if (tipo == TipoAssociazione::CatMer1 || tipo == TipoAssociazione::CatMer2)

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <optional>
 
@@ -13,8 +12,8 @@ namespace bn {
 // Asks the user for the system's code of a source value: nullopt when the
 // user gave up ("annulla"); otherwise the code as the entry holds it (a
 // category code, "" for no category; a department id; a VAT code).
-using ChiediAssociazione =
-    std::function<std::optional<QString>(TipoAssociazione tipo, const QString& articolo, const QString& valore)>;
+using ChiediAssociazione = std::function<std::optional<QString>(
+    TipoAssociazione tipo, const QString& articolo, const QString& valore)>;
 
 // The system's code for a cell: a category code or null for no category, a
 // department id or a VAT code as a whole number. `annullato` ends the run.

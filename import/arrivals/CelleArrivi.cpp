@@ -11,9 +11,13 @@ namespace {
 
 const QString kV = QStringLiteral("V");
 
-QString testo(const QVariant& cella) { return NzStr(cella, QString()); }
+QString testo(const QVariant& cella) {
+    return NzStr(cella, QString());
+}
 
-QString formattato(const QVariant& cella) { return Format(cella, gFormatoValuta); }
+QString formattato(const QVariant& cella) {
+    return Format(cella, gFormatoValuta);
+}
 
 // A column, or the mapping's own value for any op but "V".
 QString testoOValore(const QVariantList& record, const PresetField& campo) {
@@ -69,7 +73,8 @@ QString codiceArticolo(const QVariant& cella) {
 
 bool recordConArticolo(const QVariantList& record, const PresetFields& campi) {
     const QVariant codice = cellaMappatura(record, mappatura(campi, QStringLiteral("AR_CODICE")));
-    const QString descrizione = testo(cellaMappatura(record, mappatura(campi, QStringLiteral("AR_DESCRIZIONE"))));
+    const QString descrizione =
+        testo(cellaMappatura(record, mappatura(campi, QStringLiteral("AR_DESCRIZIONE"))));
     return !descrizione.isEmpty() && !codiceArticolo(codice).isEmpty();
 }
 

@@ -14,16 +14,19 @@
 
 namespace bn {
 
-DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome,
-                                         const QString& nomeLista, const QString& titolo,
-                                         const char* etichettaValore, const char* etichettaLista)
+DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome, const QString& nomeLista,
+                                         const QString& titolo, const char* etichettaValore,
+                                         const char* etichettaLista)
     : QDialog(parent) {
     setObjectName(nome);
     setModal(true);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     resize(6495 / 15, 2070 / 15);
     auto* griglia = new QGridLayout(this);
-    const auto etichetta = [this](const char* testo) { return new QLabel(Traduci(QString::fromUtf8(testo)), this); };
+    const auto etichetta = [this](const char* testo) {
+        return new QLabel(Traduci(QString::fromUtf8(testo)), this);
+    };
     lbArticolo = new QLabel(this);
     lbClasse = new QLabel(this);
     for (QLabel* l : {lbArticolo, lbClasse}) {
@@ -66,7 +69,6 @@ void DialogoAssociazione::prepara(const QString& articolo, const QString& valore
     lbClasse->setText(valore);
     m_tag.clear();
 }
-
 
 void DialogoAssociazione::cmdAssocia_Click() {
     if (m_lista->currentIndex() < 0 && !sceltaMancante().isEmpty()) {

@@ -17,8 +17,8 @@ class stMultiButton;
 class DialogoAssociazione : public QDialog {
     Q_OBJECT
 public:
-    DialogoAssociazione(QWidget* parent, const QString& nome, const QString& nomeLista,
-                        const QString& titolo, const char* etichettaValore, const char* etichettaLista);
+    DialogoAssociazione(QWidget* parent, const QString& nome, const QString& nomeLista, const QString& titolo,
+                        const char* etichettaValore, const char* etichettaLista);
 
     // "OK" after cmdAssocia, "" otherwise.
     const QString& Tag() const { return m_tag; }

@@ -27,8 +27,8 @@ int32_t interoIntestazione(const QString& testo) {
 
 } // namespace
 
-const PresetField& PresetFields::Add(const QString& FieldName, const QString& FieldOp, const QString& FieldValue,
-                                     const std::optional<QString>& FieldValue2,
+const PresetField& PresetFields::Add(const QString& FieldName, const QString& FieldOp,
+                                     const QString& FieldValue, const std::optional<QString>& FieldValue2,
                                      const std::optional<QString>& FieldValue3) {
     m_items.add(FieldName, PresetField{FieldName, FieldOp, FieldValue, FieldValue2, FieldValue3});
     return m_items.item(FieldName);
@@ -46,7 +46,8 @@ const PresetField* PresetFields::find(const QString& name) const {
 
 std::vector<const PresetField*> PresetFields::items() const {
     std::vector<const PresetField*> out;
-    for (const auto& e : m_items.entries()) out.push_back(&e.second);
+    for (const auto& e : m_items.entries())
+        out.push_back(&e.second);
     return out;
 }
 
@@ -67,20 +68,28 @@ const CatMerAssociation* CatMerAssociations::find(const QString& key) const {
 
 QString prefissoAssociazione(TipoAssociazione tipo) {
     switch (tipo) {
-    case TipoAssociazione::CatMer1: return QStringLiteral("CATMER1_");
-    case TipoAssociazione::CatMer2: return QStringLiteral("CATMER2_");
-    case TipoAssociazione::Reparti: return QStringLiteral("REPARTI_");
-    case TipoAssociazione::Iva: return QStringLiteral("IVA_");
+    case TipoAssociazione::CatMer1:
+        return QStringLiteral("CATMER1_");
+    case TipoAssociazione::CatMer2:
+        return QStringLiteral("CATMER2_");
+    case TipoAssociazione::Reparti:
+        return QStringLiteral("REPARTI_");
+    case TipoAssociazione::Iva:
+        return QStringLiteral("IVA_");
     }
     return {};
 }
 
 CatMerAssociations& PresetArrivi::associazioni(TipoAssociazione tipo) {
     switch (tipo) {
-    case TipoAssociazione::CatMer1: return CatMer1Associations;
-    case TipoAssociazione::CatMer2: return CatMer2Associations;
-    case TipoAssociazione::Reparti: return RepartiAssociations;
-    case TipoAssociazione::Iva: break;
+    case TipoAssociazione::CatMer1:
+        return CatMer1Associations;
+    case TipoAssociazione::CatMer2:
+        return CatMer2Associations;
+    case TipoAssociazione::Reparti:
+        return RepartiAssociations;
+    case TipoAssociazione::Iva:
+        break;
     }
     return IvaAssociations;
 }
@@ -92,7 +101,8 @@ const CatMerAssociations& PresetArrivi::associazioni(TipoAssociazione tipo) cons
 std::vector<VocePreset> elencoPreset(const QString& fileIni) {
     std::vector<VocePreset> out;
     for (int n = 1; n <= kPresetMassimi; ++n) {
-        const QString nome = LeggiIniFile(QStringLiteral("PRESET%1").arg(n), QString(), fileIni, kSezionePreset);
+        const QString nome =
+            LeggiIniFile(QStringLiteral("PRESET%1").arg(n), QString(), fileIni, kSezionePreset);
         if (!nome.isEmpty()) out.push_back({nome, n});
     }
     return out;
@@ -125,8 +135,8 @@ PresetArrivi caricaPreset(const QString& fileIni, int numero) {
 
     // Each kind as far as it was written: the program numbers its entries on
     // without a limit, so an answer given once is found again.
-    for (TipoAssociazione tipo : {TipoAssociazione::CatMer1, TipoAssociazione::CatMer2, TipoAssociazione::Reparti,
-                                  TipoAssociazione::Iva}) {
+    for (TipoAssociazione tipo : {TipoAssociazione::CatMer1, TipoAssociazione::CatMer2,
+                                  TipoAssociazione::Reparti, TipoAssociazione::Iva}) {
         const QString prefisso = prefissoAssociazione(tipo);
         for (int k = 1;; ++k) {
             const QString voce = leggi(prefisso + QString::number(k), QString());
@@ -135,14 +145,15 @@ PresetArrivi caricaPreset(const QString& fileIni, int numero) {
             // A source value may hold commas; the code cannot.
             const qsizetype virgola = voce.lastIndexOf(QLatin1Char(','));
             if (virgola < 0) {
-                qCWarning(lcPreset) << "importer.ini:" << p.sezione << prefisso + QString::number(k) << "has no comma";
+                qCWarning(lcPreset) << "importer.ini:" << p.sezione << prefisso + QString::number(k)
+                                    << "has no comma";
                 continue;
             }
             const QString chiave = voce.left(virgola);
             CatMerAssociations& lista = p.associazioni(tipo);
             if (lista.find(chiave)) {
-                qCWarning(lcPreset) << "importer.ini:" << p.sezione << prefisso + QString::number(k) << "repeats"
-                                    << chiave;
+                qCWarning(lcPreset) << "importer.ini:" << p.sezione << prefisso + QString::number(k)
+                                    << "repeats" << chiave;
                 continue;
             }
             lista.Add(chiave, voce.mid(virgola + 1));
@@ -151,6 +162,8 @@ PresetArrivi caricaPreset(const QString& fileIni, int numero) {
     return p;
 }
 
-QString fileImporter() { return gDataPath + QStringLiteral("importer.ini"); }
+QString fileImporter() {
+    return gDataPath + QStringLiteral("importer.ini");
+}
 
 } // namespace bn

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,7 +28,8 @@ class PresetFields {
 public:
     // Refuses (run-time error 457) a name already there.
     const PresetField& Add(const QString& FieldName, const QString& FieldOp, const QString& FieldValue,
-                           const std::optional<QString>& FieldValue2, const std::optional<QString>& FieldValue3);
+                           const std::optional<QString>& FieldValue2,
+                           const std::optional<QString>& FieldValue3);
     int Count() const { return m_items.count(); }
     const PresetField& Item(int position) const;
     const PresetField& Item(const QString& name) const { return m_items.item(name); }

@@ -14,7 +14,6 @@
 #include "shell/frmLocked.h"
 
 #include <QStringList>
-
 #include <cmath>
 #include <optional>
 
@@ -28,7 +27,9 @@ constexpr int kCampiArticolo = 22;
 using db::schema::ColumnDef;
 using db::schema::Kind;
 
-bool opColonna(const PresetField& f) { return f.FieldOp.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0; }
+bool opColonna(const PresetField& f) {
+    return f.FieldOp.compare(QLatin1String("V"), Qt::CaseInsensitive) == 0;
+}
 
 // A value for an ARTICOLI column: text cut to the column's width, numbers
 // and dates read from text the Italian way. RuntimeError when the column
@@ -38,8 +39,10 @@ QVariant valoreColonna(const ColumnDef* c, const QVariant& v) {
     if (v.isNull()) return {};
     switch (c->kind) {
     case Kind::VarChar:
-    case Kind::Char: return NzStr(v, QString()).left(c->width);
-    case Kind::Memo: return NzStr(v, QString());
+    case Kind::Char:
+        return NzStr(v, QString()).left(c->width);
+    case Kind::Memo:
+        return NzStr(v, QString());
     case Kind::Integer:
     case Kind::Bit: {
         const std::optional<double> n = numeroCella(v);
@@ -54,12 +57,15 @@ QVariant valoreColonna(const ColumnDef* c, const QVariant& v) {
         if (v.canConvert<QDateTime>() && v.typeId() != QMetaType::QString) return v.toDateTime();
         return CDate(v.toString());
     case Kind::Identity:
-    case Kind::Other: break;
+    case Kind::Other:
+        break;
     }
     return v;
 }
 
-double arrotonda2(double x) { return std::nearbyint(x * 100) / 100; }
+double arrotonda2(double x) {
+    return std::nearbyint(x * 100) / 100;
+}
 
 struct Stato {
     QString ultimoCodice;
@@ -105,7 +111,8 @@ bool Esecuzione::esegui(const LeggiRecord& leggi) {
     try {
         // What every record needs, checked before anything is written.
         if (m_preset.fields.Count() < kCampiArticolo) throw RuntimeError::standard(err::InvalidCall);
-        for (const char* nome : {"AR_CODICE", "AR_DESCRIZIONE", "SP1_DESCRIZIONE", "SP2_DESCRIZIONE", "BC_BARCODE"})
+        for (const char* nome :
+             {"AR_CODICE", "AR_DESCRIZIONE", "SP1_DESCRIZIONE", "SP2_DESCRIZIONE", "BC_BARCODE"})
             mappatura(m_preset.fields, QString::fromLatin1(nome));
         m_articoli = db::schema::describeTable(m_conn, QStringLiteral("ARTICOLI"));
         QVariantList r;
@@ -127,10 +134,14 @@ bool Esecuzione::associazioni(const QVariantList& r, const QString& descrizione)
         if (!opColonna(f)) continue;
         const QString nome = f.FieldName.toUpper();
         std::optional<TipoAssociazione> tipo;
-        if (nome == QLatin1String("AR_CATMER1")) tipo = TipoAssociazione::CatMer1;
-        else if (nome == QLatin1String("AR_CATMER2")) tipo = TipoAssociazione::CatMer2;
-        else if (nome == QLatin1String("AR_REPARTO")) tipo = TipoAssociazione::Reparti;
-        else if (nome == QLatin1String("AR_CODIVA")) tipo = TipoAssociazione::Iva;
+        if (nome == QLatin1String("AR_CATMER1"))
+            tipo = TipoAssociazione::CatMer1;
+        else if (nome == QLatin1String("AR_CATMER2"))
+            tipo = TipoAssociazione::CatMer2;
+        else if (nome == QLatin1String("AR_REPARTO"))
+            tipo = TipoAssociazione::Reparti;
+        else if (nome == QLatin1String("AR_CODIVA"))
+            tipo = TipoAssociazione::Iva;
         if (!tipo) continue;
         const Abbinamento a = m_abbina.abbina(*tipo, descrizione, cellaMappatura(r, f));
         if (a.annullato) return false;
@@ -162,7 +173,8 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
             QVariant v = valoreColonna(colonna, f.FieldValue);
             if (nome.startsWith(QLatin1String("AR_CATMER")) && v.toString().isEmpty()) v = QVariant();
             rs.setValue(nome, v);
-            if (nome == QLatin1String("AR_CODIVA")) aliquota = AliquotaIva(m_conn, static_cast<int32_t>(rs.integer(nome)));
+            if (nome == QLatin1String("AR_CODIVA"))
+                aliquota = AliquotaIva(m_conn, static_cast<int32_t>(rs.integer(nome)));
             continue;
         }
         if (nome == QLatin1String("AR_CODICE")) continue;
@@ -200,7 +212,8 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
     return true;
 }
 
-QString Esecuzione::variante(int livello, const QString& descrizione, const QString& codice, QStringList& righe) {
+QString Esecuzione::variante(int livello, const QString& descrizione, const QString& codice,
+                             QStringList& righe) {
     bool creato = false;
     const QString id = trovaOCreaVariante(m_conn, livello, descrizione, creato);
     if (creato) righe << QStringLiteral("---> Inserimento spec%1: ").arg(livello) + descrizione;
@@ -208,13 +221,15 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
     const QString p = QStringLiteral("AS%1_").arg(livello);
     // The first level's link keeps its id without blanks, the second as read.
     const QString legato = livello == 1 ? id.trimmed() : id;
-    const QVariant c = m_conn.scalar(
-        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2CODART=? AND %2SPEC%3=?").arg(tabella, p).arg(livello),
-        {codice, legato});
+    const QVariant c = m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2CODART=? AND %2SPEC%3=?")
+                                         .arg(tabella, p)
+                                         .arg(livello),
+                                     {codice, legato});
     if (c.toInt() == 0)
-        m_conn.execute(
-            QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) VALUES (?,?,?)").arg(tabella, p).arg(livello),
-            {codice, legato, Clock::now()});
+        m_conn.execute(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) VALUES (?,?,?)")
+                           .arg(tabella, p)
+                           .arg(livello),
+                       {codice, legato, Clock::now()});
     return id;
 }
 
@@ -238,12 +253,14 @@ void Esecuzione::barcode(const QString& codice, const QString& bc, const Stato& 
 
 bool Esecuzione::record(const QVariantList& r) {
     if (!recordConArticolo(r, m_preset.fields)) return true;
-    const QString codice = codiceArticolo(cellaMappatura(r, mappatura(m_preset.fields, QStringLiteral("AR_CODICE"))));
+    const QString codice =
+        codiceArticolo(cellaMappatura(r, mappatura(m_preset.fields, QStringLiteral("AR_CODICE"))));
     const QString descrizione =
         NzStr(cellaMappatura(r, mappatura(m_preset.fields, QStringLiteral("AR_DESCRIZIONE"))), QString());
     const QString sp1 = descrizioneVariante(r, "SP1_DESCRIZIONE");
     const QString sp2 = descrizioneVariante(r, "SP2_DESCRIZIONE");
-    const QString bc = NzStr(cellaMappatura(r, mappatura(m_preset.fields, QStringLiteral("BC_BARCODE"))), QString());
+    const QString bc =
+        NzStr(cellaMappatura(r, mappatura(m_preset.fields, QStringLiteral("BC_BARCODE"))), QString());
 
     const bool scriveArticolo = codice != m_s.ultimoCodice;
     if (!scriveArticolo && m_s.articoloFallito) return true;
@@ -290,8 +307,8 @@ bool Esecuzione::record(const QVariantList& r) {
 
 } // namespace
 
-bool scriviArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi, Abbinatore& abbina,
-                  const std::function<void(const QString&)>& riga) {
+bool scriviArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi,
+                  Abbinatore& abbina, const std::function<void(const QString&)>& riga) {
     Esecuzione e(conn, preset, abbina, riga);
     return e.esegui(leggi);
 }

@@ -5,7 +5,6 @@
 #include "import/arrivals/PresetArrivi.h"
 
 #include <QString>
-
 #include <functional>
 
 namespace bn {
@@ -25,7 +24,7 @@ inline const QString kLuogoAvvio = QStringLiteral("in frmImportaArrivi.cmdAvvia"
 // stored. True when the end of the source was reached; false when the run
 // stopped (an error, already reported; or "annulla" in an association).
 // Records stored before stay stored.
-bool scriviArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi, Abbinatore& abbina,
-                  const std::function<void(const QString&)>& riga);
+bool scriviArrivi(db::Connection& conn, const PresetArrivi& preset, const LeggiRecord& leggi,
+                  Abbinatore& abbina, const std::function<void(const QString&)>& riga);
 
 } // namespace bn

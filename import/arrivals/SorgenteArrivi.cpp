@@ -49,7 +49,8 @@ bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
         // a heading it is the first record.
         if (preset.fileHasHeading <= 0) {
             m_prima.clear();
-            for (const QString& c : m_tabella->colonne()) m_prima << (c.isEmpty() ? QVariant() : QVariant(c));
+            for (const QString& c : m_tabella->colonne())
+                m_prima << (c.isEmpty() ? QVariant() : QVariant(c));
             m_primaDaDare = true;
         }
         return true;
@@ -83,7 +84,8 @@ LeggiRecord SorgenteArrivi::lettore() {
         if (!m_tabella) return false;
         if (m_tabella->prossima(record)) {
             // A short text line reads as empty cells up to the columns.
-            while (record.size() < m_tabella->colonne().size()) record << QVariant();
+            while (record.size() < m_tabella->colonne().size())
+                record << QVariant();
             return true;
         }
         if (!m_tabella->errore().isEmpty()) throw RuntimeError(err::InvalidCall, m_tabella->errore());

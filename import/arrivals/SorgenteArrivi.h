@@ -10,7 +10,7 @@ namespace bn {
 namespace importa {
 class Origine;
 class TabellaOrigine;
-}
+} // namespace importa
 
 // The arrivals file opened as the preset says: a workbook by its name's end
 // whatever FILETYPE says ("XLS" or "XLSX"), its sheet FILETABLE, then

@@ -17,6 +17,7 @@ public:
     explicit frmAssociaIva(db::Connection& conn, QWidget* parent = nullptr);
 
     QComboBox* cbIva = nullptr;
+
 protected:
     QString sceltaMancante() const override { return QStringLiteral("Selezionare un codice IVA"); }
 };

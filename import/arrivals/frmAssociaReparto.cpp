@@ -11,7 +11,8 @@ namespace bn {
 
 frmAssociaReparto::frmAssociaReparto(db::Connection& conn, QWidget* parent)
     : DialogoAssociazione(parent, QStringLiteral("frmAssociaReparto"), QStringLiteral("cbReparti"),
-                          QStringLiteral("associazione reparti"), "codice reparto originale", "categoria reparto") {
+                          QStringLiteral("associazione reparti"), "codice reparto originale",
+                          "categoria reparto") {
     cbReparti = m_lista;
     try {
         db::Recordset rs;

@@ -17,6 +17,7 @@ public:
     explicit frmAssociaReparto(db::Connection& conn, QWidget* parent = nullptr);
 
     QComboBox* cbReparti = nullptr;
+
 protected:
     QString sceltaMancante() const override { return QStringLiteral("Selezionare un Reparto"); }
 };

@@ -56,8 +56,8 @@ QString filtroFileDialogo(const QString& filtro) {
     if (parti.size() < 2) return filtro;
     QStringList out;
     for (int i = 0; i + 1 < parti.size(); i += 2)
-        out << parti[i] + QStringLiteral(" (") + QString(parti[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QLatin1Char(')');
+        out << parti[i] + QStringLiteral(" (") +
+                   QString(parti[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) + QLatin1Char(')');
     return out.join(QStringLiteral(";;"));
 }
 
@@ -92,21 +92,29 @@ frmImportaArrivi::frmImportaArrivi(db::Connection& conn, QWidget* parent) : QDia
     Lista->hide();
 
     // Read by its own path: the application INI stays the program's.
-    for (const VocePreset& v : elencoPreset(fileImporter())) cbPreset->addItem(v.nome, v.numero);
+    for (const VocePreset& v : elencoPreset(fileImporter()))
+        cbPreset->addItem(v.nome, v.numero);
     cbPreset->setCurrentIndex(-1);
 
     const struct {
         const char* chiave;
         QString titolo;
     } colonne[] = {
-        {"CODICE", Traduci(QStringLiteral("codice"))},     {"BARCODE", Traduci(QStringLiteral("barcode"))},
-        {"DESCRIZIONE", Traduci(QStringLiteral("descrizione"))}, {"CODIVA", Traduci(QStringLiteral("cod.IVA"))},
-        {"REPARTO", Traduci(QStringLiteral("reparto"))},   {"SP1", Traduci(gNomeSpec1)},
-        {"SP2", Traduci(gNomeSpec2)},                      {"CM1", Traduci(gNomeCatMer1)},
-        {"CM2", Traduci(gNomeCatMer2)},                    {"COSTO", Traduci(QStringLiteral("costo"))},
-        {"PREZZO", Traduci(QStringLiteral("prezzo"))},     {"QUANTITA", Traduci(QStringLiteral("quant."))},
+        {"CODICE", Traduci(QStringLiteral("codice"))},
+        {"BARCODE", Traduci(QStringLiteral("barcode"))},
+        {"DESCRIZIONE", Traduci(QStringLiteral("descrizione"))},
+        {"CODIVA", Traduci(QStringLiteral("cod.IVA"))},
+        {"REPARTO", Traduci(QStringLiteral("reparto"))},
+        {"SP1", Traduci(gNomeSpec1)},
+        {"SP2", Traduci(gNomeSpec2)},
+        {"CM1", Traduci(gNomeCatMer1)},
+        {"CM2", Traduci(gNomeCatMer2)},
+        {"COSTO", Traduci(QStringLiteral("costo"))},
+        {"PREZZO", Traduci(QStringLiteral("prezzo"))},
+        {"QUANTITA", Traduci(QStringLiteral("quant."))},
     };
-    for (const auto& c : colonne) iGrid->addColumn(QString::fromLatin1(c.chiave), c.titolo, 80, 0);
+    for (const auto& c : colonne)
+        iGrid->addColumn(QString::fromLatin1(c.chiave), c.titolo, 80, 0);
     if (gNomeSpec1.isEmpty()) iGrid->setColumnHidden(iGrid->columnOf(QStringLiteral("SP1")), true);
     if (gNomeSpec2.isEmpty()) iGrid->setColumnHidden(iGrid->columnOf(QStringLiteral("SP2")), true);
 
@@ -132,11 +140,16 @@ void frmImportaArrivi::resizeEvent(QResizeEvent* event) {
     cmdAvvia->setGeometry(w - 2 * m - 140 - 180, h - m - bh, 180, bh);
 }
 
-QString frmImportaArrivi::CodiceSp1(db::Connection& conn, const QString& d) { return bn::CodiceSp1(conn, d); }
-QString frmImportaArrivi::CodiceSp2(db::Connection& conn, const QString& d) { return bn::CodiceSp2(conn, d); }
+QString frmImportaArrivi::CodiceSp1(db::Connection& conn, const QString& d) {
+    return bn::CodiceSp1(conn, d);
+}
+QString frmImportaArrivi::CodiceSp2(db::Connection& conn, const QString& d) {
+    return bn::CodiceSp2(conn, d);
+}
 
 void frmImportaArrivi::Mostra() {
-    if (Lista->count() > 12) Lista->scrollToItem(Lista->item(Lista->count() - 12), QAbstractItemView::PositionAtTop);
+    if (Lista->count() > 12)
+        Lista->scrollToItem(Lista->item(Lista->count() - 12), QAbstractItemView::PositionAtTop);
     QCoreApplication::processEvents();
 }
 
@@ -174,7 +187,8 @@ void frmImportaArrivi::cmdSeleziona_Click() {
                                          r.SP2,    r.CM1,     r.CM2,         r.COSTO,  r.PREZZO};
                 const char* chiavi[] = {"CODICE", "BARCODE", "DESCRIZIONE", "CODIVA", "REPARTO", "SP1",
                                         "SP2",    "CM1",     "CM2",         "COSTO",  "PREZZO"};
-                for (size_t i = 0; i < std::size(celle); ++i) iGrid->setCell(n, QString::fromLatin1(chiavi[i]), celle[i]);
+                for (size_t i = 0; i < std::size(celle); ++i)
+                    iGrid->setCell(n, QString::fromLatin1(chiavi[i]), celle[i]);
                 iGrid->setCell(n, QStringLiteral("QUANTITA"), r.QUANTITA);
             });
         } catch (...) {
@@ -223,14 +237,16 @@ void frmImportaArrivi::cmdAvvia_Click() {
     try {
         SorgenteArrivi sorgente;
         if (sorgente.apri(m_percorso, *m_preset)) {
-            AbbinaArrivi abbina(*m_preset, fileImporter(),
-                                [this](TipoAssociazione tipo, const QString& articolo, const QString& valore) {
-                                    return chiedi(static_cast<int>(tipo), articolo, valore);
-                                });
-            completa = scriviArrivi(m_conn, *m_preset, sorgente.lettore(), abbina, [this](const QString& riga) {
-                Lista->addItem(riga);
-                Mostra();
-            });
+            AbbinaArrivi abbina(
+                *m_preset, fileImporter(),
+                [this](TipoAssociazione tipo, const QString& articolo, const QString& valore) {
+                    return chiedi(static_cast<int>(tipo), articolo, valore);
+                });
+            completa =
+                scriviArrivi(m_conn, *m_preset, sorgente.lettore(), abbina, [this](const QString& riga) {
+                    Lista->addItem(riga);
+                    Mostra();
+                });
         }
     } catch (const RuntimeError& e) {
         MostraErrore(e, kLuogoAvvio);

@@ -31,12 +31,16 @@ protected:
         QFile f(gDataPath + "importer.ini");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("[PRESET]\r\nPRESET1=Fornitore\r\nNAME1=FOR\r\n[FOR]\r\nFILETYPE=TXT\r\nFILESEPARATOR=;\r\n"
-                "FILEHASHEADING=1\r\nFIELD1=V,AR_CODICE,0\r\nFIELD2=V,AR_DESCRIZIONE,1\r\nFIELD3=V,SP1_DESCRIZIONE,2\r\n"
-                "FIELD4=V,SP2_DESCRIZIONE,3\r\nFIELD5=V,BC_BARCODE,4\r\nFIELD6=F,AR_BARCODE,\r\nFIELD7=V,AR_COSTO,5\r\n"
-                "FIELD8=F,AR_PREZZO,9\r\nFIELD9=V,QUANTITA,6\r\nFIELD10=F,AR_CODIVA,1\r\nFIELD11=F,AR_REPARTO,1\r\n"
+                "FILEHASHEADING=1\r\nFIELD1=V,AR_CODICE,0\r\nFIELD2=V,AR_DESCRIZIONE,1\r\nFIELD3=V,SP1_"
+                "DESCRIZIONE,2\r\n"
+                "FIELD4=V,SP2_DESCRIZIONE,3\r\nFIELD5=V,BC_BARCODE,4\r\nFIELD6=F,AR_BARCODE,\r\nFIELD7=V,AR_"
+                "COSTO,5\r\n"
+                "FIELD8=F,AR_PREZZO,9\r\nFIELD9=V,QUANTITA,6\r\nFIELD10=F,AR_CODIVA,1\r\nFIELD11=F,AR_"
+                "REPARTO,1\r\n"
                 "FIELD12=F,AR_CATMER1,\r\nFIELD13=F,AR_CATMER2,\r\nFIELD14=F,AR_UDM_VEN,pz\r\n"
                 "FIELD15=F,AR_UDM_ACQ,pz\r\n");
-        for (int k = 16; k <= 22; ++k) f.write(QStringLiteral("FIELD%1=F,NOTA%1,x\r\n").arg(k).toLatin1());
+        for (int k = 16; k <= 22; ++k)
+            f.write(QStringLiteral("FIELD%1=F,NOTA%1,x\r\n").arg(k).toLatin1());
         f.close();
         QFile txt(gDataPath + "arrivo.txt");
         ASSERT_TRUE(txt.open(QIODevice::WriteOnly));

@@ -32,7 +32,9 @@ public:
 struct Riga {
     QVariant codice, descrizione = "Maglia", sp1 = "", sp2 = "", barcode = "", costo = 80.0, sconto = 25.0,
                      netto = 10.0, iva = "22%", cat = "frutta";
-    QVariantList record() const { return {codice, descrizione, sp1, sp2, barcode, costo, sconto, netto, iva, cat}; }
+    QVariantList record() const {
+        return {codice, descrizione, sp1, sp2, barcode, costo, sconto, netto, iva, cat};
+    }
 };
 
 inline PresetFields campiArrivo(bool conIva, bool conNetto, int riempitivi = 22) {
@@ -48,14 +50,17 @@ inline PresetFields campiArrivo(bool conIva, bool conNetto, int riempitivi = 22)
     f.Add("AR_CATMER1", "V", "9", {}, {});
     f.Add("AR_UDM_VEN", "F", "pz", {}, {});
     f.Add("AR_DESBREVE", "V", "1", {}, {});
-    for (int i = f.Count() + 1; i <= riempitivi; ++i) f.Add(QStringLiteral("NOTA%1").arg(i), "F", "x", {}, {});
+    for (int i = f.Count() + 1; i <= riempitivi; ++i)
+        f.Add(QStringLiteral("NOTA%1").arg(i), "F", "x", {}, {});
     return f;
 }
 
 // The records one after another, as a source gives them.
 inline LeggiRecord lettoreDi(const std::vector<Riga>& righe) {
     auto i = std::make_shared<size_t>(0);
-    return [righe, i](QVariantList& r) { return *i < righe.size() ? (r = righe[(*i)++].record(), true) : false; };
+    return [righe, i](QVariantList& r) {
+        return *i < righe.size() ? (r = righe[(*i)++].record(), true) : false;
+    };
 }
 
 } // namespace bn::test

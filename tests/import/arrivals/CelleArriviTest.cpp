@@ -39,7 +39,7 @@ TEST(CelleArrivi, RowOfARecord) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->CODICE, "ABCDEFGHIJKLMNOPQRS"); // cut to 20, then the apostrophe goes
     EXPECT_EQ(r->DESCRIZIONE, "Maglia");
-    EXPECT_EQ(r->BARCODE, "800");                // the empty AR_BARCODE falls back
+    EXPECT_EQ(r->BARCODE, "800"); // the empty AR_BARCODE falls back
     EXPECT_EQ(r->COSTO, "8,00");
     EXPECT_EQ(r->PREZZO, "12,50");
     EXPECT_EQ(r->QUANTITA, QVariant(0));
@@ -113,8 +113,8 @@ TEST(CelleArrivi, HeadingRuleSkipsRecordsBelowIt) {
         int intestazione;
         QStringList attesi;
     };
-    for (const Caso& c : {Caso{0, {"A", "B", "C"}}, Caso{1, {"A", "B", "C"}}, Caso{2, {"B", "C"}},
-                          Caso{3, {"C"}}}) {
+    for (const Caso& c :
+         {Caso{0, {"A", "B", "C"}}, Caso{1, {"A", "B", "C"}}, Caso{2, {"B", "C"}}, Caso{3, {"C"}}}) {
         p.fileHasHeading = c.intestazione;
         const std::vector<QVariantList> recs{record("A"), record("B"), record("C")};
         size_t i = 0;

@@ -1,6 +1,5 @@
-#include "import/arrivals/ScritturaArrivi.h"
-
 #include "db/TableLocks.h"
+#include "import/arrivals/ScritturaArrivi.h"
 #include "shell/frmLocked.h"
 #include "tests/import/arrivals/ArriviFixture.h"
 #include "tests/support/TestProcesses.h"
@@ -8,10 +7,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <QProcess>
 #include <QProcessEnvironment>
-
+#include <QThread>
 #include <cstdio>
 #include <memory>
 
@@ -52,7 +50,8 @@ TEST(ArriviPostazione, DISABLED_Importa) {
     std::fflush(stdout);
     QElapsedTimer attesa;
     attesa.start();
-    while (!QFile::exists(via) && attesa.elapsed() < 60000) QThread::msleep(1);
+    while (!QFile::exists(via) && attesa.elapsed() < 60000)
+        QThread::msleep(1);
     EXPECT_TRUE(scriviArrivi(conn, preset, lettoreDi(righe), abbina, [](const QString&) {}));
     db::setComputerNameOverride(QString());
 }
@@ -76,7 +75,8 @@ TEST_P(ConcorrenzaArriviTest, TwoWorkstationsAddTheSameNewVariantsOnce) {
     }
     for (auto& p : postazioni) {
         LineReader righe(*p);
-        ASSERT_TRUE(righe.waitForLine(QStringLiteral("PRONTO"), 60000)) << p->readAllStandardError().toStdString();
+        ASSERT_TRUE(righe.waitForLine(QStringLiteral("PRONTO"), 60000))
+            << p->readAllStandardError().toStdString();
     }
     {
         QFile f(via);
@@ -90,7 +90,8 @@ TEST_P(ConcorrenzaArriviTest, TwoWorkstationsAddTheSameNewVariantsOnce) {
         const QString n = QString::fromLatin1(livello);
         const QString tabella = "SPEC" + n;
         EXPECT_EQ(count("SELECT COUNT(*) FROM " + tabella), kTaglie) << livello;
-        EXPECT_EQ(count("SELECT COUNT(DISTINCT SP" + n + "_DESCRIZIONE) FROM " + tabella), kTaglie) << livello;
+        EXPECT_EQ(count("SELECT COUNT(DISTINCT SP" + n + "_DESCRIZIONE) FROM " + tabella), kTaglie)
+            << livello;
         // Every article is linked to the value of its own description.
         QStringList attesi;
         for (const char* postazione : {"CASSA1", "CASSA2"})

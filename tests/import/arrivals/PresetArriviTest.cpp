@@ -1,11 +1,10 @@
-#include "import/arrivals/AssociazioniArrivi.h"
 #include "import/arrivals/PresetArrivi.h"
 
 #include "base/RuntimeError.h"
+#include "import/arrivals/AssociazioniArrivi.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace bn::test {
@@ -39,10 +38,11 @@ TEST_F(PresetArriviTest, ListSkipsEmptyPresetsAndKeepsTheirNumbers) {
 }
 
 TEST_F(PresetArriviTest, SettingsAndMappings) {
-    scrivi("[PRESET]\r\nPRESET1=A\r\nNAME1=SEZA\r\nPRESET2=B\r\n"
-           "[SEZA]\r\nFILETYPE=CSV\r\nFILETABLE=Foglio1\r\nFILESEPARATOR=;\r\nFILEFILTER=Testo|*.csv\r\n"
-           "FIELD1=V,AR_COSTO,4,\r\nFIELD2=V,AR_CODICE\r\nFIELD3=V,AR_CODICE,0\r\nFIELD5=F,AR_REPARTO,3,,x,y\r\n"
-           "FIELD6=v,ar_codice,9\r\n");
+    scrivi(
+        "[PRESET]\r\nPRESET1=A\r\nNAME1=SEZA\r\nPRESET2=B\r\n"
+        "[SEZA]\r\nFILETYPE=CSV\r\nFILETABLE=Foglio1\r\nFILESEPARATOR=;\r\nFILEFILTER=Testo|*.csv\r\n"
+        "FIELD1=V,AR_COSTO,4,\r\nFIELD2=V,AR_CODICE\r\nFIELD3=V,AR_CODICE,0\r\nFIELD5=F,AR_REPARTO,3,,x,y\r\n"
+        "FIELD6=v,ar_codice,9\r\n");
     const PresetArrivi p = caricaPreset(file, 1);
     EXPECT_EQ(p.fileType, "CSV");
     EXPECT_EQ(p.fileTable, "Foglio1");
@@ -76,8 +76,8 @@ TEST_F(PresetArriviTest, HeadingIsTheLeadingNumberRoundedToEven) {
         const char* testo;
         int atteso;
     };
-    for (const Caso& c : {Caso{"2", 2}, Caso{"0", 0}, Caso{"2.5", 2}, Caso{"3.5", 4}, Caso{"1x", 1}, Caso{"x", 0},
-                          Caso{"99999999999", 0}}) {
+    for (const Caso& c : {Caso{"2", 2}, Caso{"0", 0}, Caso{"2.5", 2}, Caso{"3.5", 4}, Caso{"1x", 1},
+                          Caso{"x", 0}, Caso{"99999999999", 0}}) {
         scrivi(QByteArray("[PRESET]\r\nPRESET1=A\r\nNAME1=S\r\n[S]\r\nFILEHASHEADING=") + c.testo + "\r\n");
         EXPECT_EQ(caricaPreset(file, 1).fileHasHeading, c.atteso) << c.testo;
     }
@@ -87,7 +87,8 @@ TEST_F(PresetArriviTest, AssociationsAreReadAsFarAsWritten) {
     QByteArray t = "[PRESET]\r\nPRESET1=A\r\nNAME1=S\r\nPRESET2=B\r\nNAME2=T\r\n[S]\r\n"
                    "CATMER1_1=frutta,FR\r\nCATMER1_2=verdura,\r\nCATMER1_4=carne,CA\r\n"
                    "CATMER2_1=a,b,c\r\nCATMER2_2=A,B,X\r\nCATMER2_3=senzavirgola\r\nCATMER2_4=dopo,D\r\n";
-    for (int k = 1; k <= 9; ++k) t += "REPARTI_" + QByteArray::number(k) + "=R" + QByteArray::number(k) + ",1\r\n";
+    for (int k = 1; k <= 9; ++k)
+        t += "REPARTI_" + QByteArray::number(k) + "=R" + QByteArray::number(k) + ",1\r\n";
     t += "[T]\r\nIVA_1=x,22\r\n";
     scrivi(t);
     const PresetArrivi p = caricaPreset(file, 1);
@@ -153,15 +154,18 @@ TEST_F(PresetArriviTest, AnswersAreAskedOnceAndWrittenIntoThePresetSection) {
                                   "[ALTRO]\r\nK=v\r\n"));
     // The next run finds the ninth department without asking.
     PresetArrivi dopo = caricaPreset(file, 1);
-    AbbinaArrivi ancora(dopo, file, [](TipoAssociazione, const QString&, const QString&) -> std::optional<QString> {
-        ADD_FAILURE() << "asked again";
-        return std::nullopt;
-    });
+    AbbinaArrivi ancora(dopo, file,
+                        [](TipoAssociazione, const QString&, const QString&) -> std::optional<QString> {
+                            ADD_FAILURE() << "asked again";
+                            return std::nullopt;
+                        });
     EXPECT_EQ(ancora.abbina(TipoAssociazione::Reparti, "x", "REPARTO 9").codice, 9);
 
     // "annulla": nothing remembered, nothing written.
     const QByteArray scritto = leggi();
-    AbbinaArrivi annulla(dopo, file, [](TipoAssociazione, const QString&, const QString&) { return std::optional<QString>(); });
+    AbbinaArrivi annulla(dopo, file, [](TipoAssociazione, const QString&, const QString&) {
+        return std::optional<QString>();
+    });
     EXPECT_TRUE(annulla.abbina(TipoAssociazione::Iva, "x", "10").annullato);
     EXPECT_EQ(dopo.IvaAssociations.Count(), 1);
     EXPECT_EQ(leggi(), scritto);

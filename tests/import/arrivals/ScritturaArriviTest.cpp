@@ -76,22 +76,32 @@ TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
     const Caso casi[] = {
         {"net 10 at 22 %", true, {"N1", "Maglia"}, 12.2, 60.0},
         {"net without VAT code", false, {"N2", "Maglia"}, 10.0, 60.0},
-        {"0.125 to the even cent", false, {"N3", "Maglia", "", "", "", 80.0, QVariant(), 0.125}, 0.12, QVariant()},
+        {"0.125 to the even cent",
+         false,
+         {"N3", "Maglia", "", "", "", 80.0, QVariant(), 0.125},
+         0.12,
+         QVariant()},
         {"blank net keeps the price", true, {"OLD", "Maglia", "", "", "", 80.0, 0.0, ""}, 5.0, 80.0},
-        {"unreadable net keeps the price", true, {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"}, 5.0, 1000.0},
+        {"unreadable net keeps the price",
+         true,
+         {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"},
+         5.0,
+         1000.0},
     };
     for (const Caso& c : casi) {
         preset.fields = campiArrivo(c.conIva, true);
         EXPECT_TRUE(esegui({c.riga})) << c.nome;
         const QString codice = c.riga.codice.toString();
-        EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {codice}).toDouble(), c.prezzo)
+        EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {codice}).toDouble(),
+                         c.prezzo)
             << c.nome;
         const QVariant costo = scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE=?", {codice});
         EXPECT_EQ(costo.isNull(), c.costo.isNull()) << c.nome;
         EXPECT_DOUBLE_EQ(costo.toDouble(), c.costo.toDouble()) << c.nome;
     }
-    EXPECT_EQ(rows("SELECT AR_CODIVA, AR_CATMER1, AR_UDM_VEN, AR_DESBREVE FROM ARTICOLI WHERE AR_CODICE='N1'"),
-              QStringList{"77|FR|pz|Maglia"});
+    EXPECT_EQ(
+        rows("SELECT AR_CODIVA, AR_CATMER1, AR_UDM_VEN, AR_DESBREVE FROM ARTICOLI WHERE AR_CODICE='N1'"),
+        QStringList{"77|FR|pz|Maglia"});
     EXPECT_EQ(abbina.chieste.first(), "Maglia/22%");
 }
 
@@ -102,7 +112,8 @@ TEST_P(ScritturaArriviTest, Barcodes) {
                         {"B2", "Gonna", "M", "", "800"}, // the same barcode again: handled once
                         {"B2", "Gonna", "L", "", "801"}}));
     EXPECT_EQ(lista.filter("barcode"), QStringList{"---> Inserimento barcode: 801"});
-    EXPECT_EQ(rows("SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY BC_BARCODE"),
+    EXPECT_EQ(rows("SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY "
+                   "BC_BARCODE"),
               (QStringList{"800|A1|01|01|1", "801|B2|03||1"}));
 }
 
@@ -116,7 +127,8 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
     // written is not.
     preset.fields = campiArrivo(true, true);
     abbina.risposte["verdura"] = std::nullopt;
-    EXPECT_FALSE(esegui({{"A1", "Maglia", "S"}, {"B2", "Gonna", "M", "", "", 1.0, 0.0, 1.0, "22%", "verdura"}}));
+    EXPECT_FALSE(
+        esegui({{"A1", "Maglia", "S"}, {"B2", "Gonna", "M", "", "", 1.0, 0.0, 1.0, "22%", "verdura"}}));
     EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A1"});
     EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
     EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S"}));

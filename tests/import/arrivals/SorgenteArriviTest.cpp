@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -36,7 +35,8 @@ QStringList records(SorgenteArrivi& s) {
     QVariantList r;
     while (leggi(r)) {
         QStringList celle;
-        for (const QVariant& v : r) celle << (v.isNull() ? QStringLiteral("<null>") : NzStr(v, QString()));
+        for (const QVariant& v : r)
+            celle << (v.isNull() ? QStringLiteral("<null>") : NzStr(v, QString()));
         out << celle.join(QLatin1Char('|'));
     }
     return out;
@@ -61,9 +61,20 @@ TEST(SorgenteArrivi, WorkbooksBySheetRules) {
         // An "XLS" preset reads a 2007 workbook by the file's name.
         {"Foglio1 then Foglio1$", due, "XLS", "Foglio1", 1, "Foglio1", {"A1|Foglio1", "7|sette"}},
         {"the catalogue name", due, "XLSX", "Foglio1$", 2, "Foglio1$", {"A1|Foglio1", "7|sette"}},
-        {"without heading the first row is a record", due, "XLS", "Foglio1$", 0, "Foglio1$",
+        {"without heading the first row is a record",
+         due,
+         "XLS",
+         "Foglio1$",
+         0,
+         "Foglio1$",
          {"codice|descrizione", "A1|Foglio1", "7|sette"}},
-        {"* is the first sheet of the catalogue", primo, "XLS", "*", 1, "Nuovo foglio$", {"A1|Nuovo foglio", "7|sette"}},
+        {"* is the first sheet of the catalogue",
+         primo,
+         "XLS",
+         "*",
+         1,
+         "Nuovo foglio$",
+         {"A1|Nuovo foglio", "7|sette"}},
     };
     for (const Caso& c : casi) {
         PresetArrivi p;

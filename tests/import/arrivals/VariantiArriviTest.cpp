@@ -13,10 +13,12 @@ TEST(IncrementeNumeratoreSpec, NextIds) {
         const char* corrente;
         const char* successivo;
     };
-    for (const Caso& c : {Caso{"", "01"}, Caso{"08", "09"}, Caso{"09", "0A"}, Caso{"0Y", "0Z"}, Caso{"0Z", "10"},
-                          Caso{"19", "1A"}, Caso{"9Z", "A0"}, Caso{"AZ", "B0"}, Caso{"ZY", "ZZ"}, Caso{"7", "08"},
-                          Caso{"123", "24"}, Caso{"0a", "0b"}, Caso{"0z", "10"}, Caso{" 0Y ", "0Z"}})
-        EXPECT_EQ(IncrementeNumeratoreSpec(QString::fromLatin1(c.corrente)), QString::fromLatin1(c.successivo))
+    for (const Caso& c :
+         {Caso{"", "01"}, Caso{"08", "09"}, Caso{"09", "0A"}, Caso{"0Y", "0Z"}, Caso{"0Z", "10"},
+          Caso{"19", "1A"}, Caso{"9Z", "A0"}, Caso{"AZ", "B0"}, Caso{"ZY", "ZZ"}, Caso{"7", "08"},
+          Caso{"123", "24"}, Caso{"0a", "0b"}, Caso{"0z", "10"}, Caso{" 0Y ", "0Z"}})
+        EXPECT_EQ(IncrementeNumeratoreSpec(QString::fromLatin1(c.corrente)),
+                  QString::fromLatin1(c.successivo))
             << c.corrente;
     msgs.expect("Codici Spec1 esauriti", 1);
     EXPECT_EQ(IncrementeNumeratoreSpec(QStringLiteral("ZZ")), "");
@@ -34,7 +36,8 @@ TEST_P(VariantiArriviTest, NextIdFollowsTheHighestInByteOrder) {
                           Caso{{"ZY", "A0", "9Z"}, "ZZ"}}) {
         exec("DELETE FROM SPEC2");
         int n = 0;
-        for (const QString& id : c.ids) exec("INSERT INTO SPEC2 (SP2_ID,SP2_DESCRIZIONE) VALUES (?,?)", {id, QString::number(++n)});
+        for (const QString& id : c.ids)
+            exec("INSERT INTO SPEC2 (SP2_ID,SP2_DESCRIZIONE) VALUES (?,?)", {id, QString::number(++n)});
         EXPECT_EQ(CreaIdSpec2(conn(), "x"), QString::fromLatin1(c.atteso)) << c.ids.join(',').toStdString();
     }
 }

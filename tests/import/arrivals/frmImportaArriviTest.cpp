@@ -9,11 +9,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QTimer>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
-
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace bn::test {
@@ -26,20 +25,27 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         QFile f(gDataPath + "importer.ini");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[PRESET]\r\nPRESET2=Fornitore X\r\nNAME2=FORX\r\n[FORX]\r\nFILETYPE=CSV\r\nFILESEPARATOR=;\r\n"
-                "FILEHASHEADING=1\r\nFIELD1=V,AR_CODICE,0\r\nFIELD2=V,AR_DESCRIZIONE,1\r\nFIELD3=V,SP1_DESCRIZIONE,2\r\n"
-                "FIELD4=F,SP2_DESCRIZIONE,\r\nFIELD5=V,BC_BARCODE,3\r\nFIELD6=F,AR_BARCODE,\r\nFIELD7=V,AR_COSTO,4\r\n"
-                "FIELD8=F,AR_PREZZO,9\r\nFIELD9=V,QUANTITA,5\r\nFIELD10=F,AR_CODIVA,77\r\nFIELD11=F,AR_REPARTO,1\r\n"
-                "FIELD12=F,AR_CATMER1,\r\nFIELD13=F,AR_CATMER2,\r\nFIELD14=F,AR_UDM_VEN,pz\r\n");
-        for (int k = 15; k <= 22; ++k) f.write(QStringLiteral("FIELD%1=F,NOTA%1,x\r\n").arg(k).toLatin1());
+        f.write(
+            "[PRESET]\r\nPRESET2=Fornitore X\r\nNAME2=FORX\r\n[FORX]\r\nFILETYPE=CSV\r\nFILESEPARATOR=;\r\n"
+            "FILEHASHEADING=1\r\nFIELD1=V,AR_CODICE,0\r\nFIELD2=V,AR_DESCRIZIONE,1\r\nFIELD3=V,SP1_"
+            "DESCRIZIONE,2\r\n"
+            "FIELD4=F,SP2_DESCRIZIONE,\r\nFIELD5=V,BC_BARCODE,3\r\nFIELD6=F,AR_BARCODE,\r\nFIELD7=V,AR_COSTO,"
+            "4\r\n"
+            "FIELD8=F,AR_PREZZO,9\r\nFIELD9=V,QUANTITA,5\r\nFIELD10=F,AR_CODIVA,77\r\nFIELD11=F,AR_REPARTO,"
+            "1\r\n"
+            "FIELD12=F,AR_CATMER1,\r\nFIELD13=F,AR_CATMER2,\r\nFIELD14=F,AR_UDM_VEN,pz\r\n");
+        for (int k = 15; k <= 22; ++k)
+            f.write(QStringLiteral("FIELD%1=F,NOTA%1,x\r\n").arg(k).toLatin1());
         f.close();
         QFile csv(gDataPath + "arrivo.csv");
         ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-        csv.write("codice;descrizione;taglia;barcode;costo;quantita\r\nA1;Maglia;S;800;10,5;3\r\nA1;Maglia;M;801;10,5;2\r\n");
+        csv.write("codice;descrizione;taglia;barcode;costo;quantita\r\nA1;Maglia;S;800;10,5;3\r\nA1;Maglia;M;"
+                  "801;10,5;2\r\n");
         csv.close();
         exec("INSERT INTO IVA (IV_CODICE,IV_DESCRIZIONE,IV_ALIQUOTA) VALUES (77,'ventidue',22)");
         gNomeSpec1 = "taglia";
-        frmImportaArrivi::setSceltaFile([this](QWidget*, const QString&) { return gDataPath + "arrivo.csv"; });
+        frmImportaArrivi::setSceltaFile(
+            [this](QWidget*, const QString&) { return gDataPath + "arrivo.csv"; });
     }
     void TearDown() override {
         frmImportaArrivi::setSceltaFile({});
@@ -118,7 +124,8 @@ TEST_P(frmImportaArriviTest, AnnullaEndsTheRunNotTheProgram) {
     ASSERT_TRUE(writeProfileString("FORX", "FIELD12", "V,AR_CATMER1,1", importer));
     QFile csv(gDataPath + "arrivo.csv");
     ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
-    csv.write("codice;descrizione;taglia;barcode;costo;quantita\r\nA1;Maglia;S;800;1;1\r\nB2;Gonna;M;801;1;1\r\n");
+    csv.write(
+        "codice;descrizione;taglia;barcode;costo;quantita\r\nA1;Maglia;S;800;1;1\r\nB2;Gonna;M;801;1;1\r\n");
     csv.close();
     const QString iniPrima = gIniApp;
     gIniApp = gDataPath + "Banconova3.ini";
@@ -140,7 +147,8 @@ TEST_P(frmImportaArriviTest, AnnullaEndsTheRunNotTheProgram) {
     risposte.start(5);
     f.cmdAvvia->click();
     risposte.stop();
-    EXPECT_EQ(visti, (QStringList{"Categoria merceologica 1: Maglia/Maglia", "Categoria merceologica 1: Gonna/Gonna"}));
+    EXPECT_EQ(visti, (QStringList{"Categoria merceologica 1: Maglia/Maglia",
+                                  "Categoria merceologica 1: Gonna/Gonna"}));
     EXPECT_EQ(f.Tag(), "");
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(rows("SELECT AR_CODICE, AR_CATMER1 FROM ARTICOLI"), QStringList{"A1|<null>"});
