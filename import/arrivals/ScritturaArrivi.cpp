@@ -67,6 +67,27 @@ double arrotonda2(double x) {
     return std::nearbyint(x * 100) / 100;
 }
 
+// Gives back the variant tables' locks once the record's transaction has
+// ended, whichever way.
+class Blocchi {
+public:
+    Blocchi(db::Connection& conn, QStringList tabelle) : m_conn(conn), m_tabelle(std::move(tabelle)) {}
+    ~Blocchi() {
+        if (m_tabelle.isEmpty()) return;
+        try {
+            db::RitiraBlocchi(m_conn, m_tabelle);
+        } catch (const RuntimeError& e) {
+            MostraErrore(e, kLuogoAvvio);
+        }
+    }
+    Blocchi(const Blocchi&) = delete;
+    Blocchi& operator=(const Blocchi&) = delete;
+
+private:
+    db::Connection& m_conn;
+    QStringList m_tabelle;
+};
+
 struct Stato {
     QString ultimoCodice;
     bool articoloFallito = false;
@@ -193,8 +214,9 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
         } else if (nome == QLatin1String("AR_PREZZONETTO")) {
             // A blank or unreadable net price leaves the stored price alone.
             try {
+                // A currency amount: four decimals.
                 if (const std::optional<double> n = numeroCella(cellaMappatura(r, f)))
-                    netto = CCur(Format(*n, QStringLiteral("0.0000"))).toDouble();
+                    netto = std::nearbyint(*n * 10000) / 10000;
             } catch (const RuntimeError&) {
             }
         } else {
@@ -278,7 +300,8 @@ bool Esecuzione::record(const QVariantList& r) {
 
     QStringList righe;
     bool scritto = true;
-    try {
+    {
+        const Blocchi blocchi(m_conn, tabelle);
         db::Transaction tx(m_conn);
         if (scriveArticolo) {
             s.ultimoCodice = codice;
@@ -294,14 +317,11 @@ bool Esecuzione::record(const QVariantList& r) {
             }
             tx.commit();
         }
-    } catch (...) {
-        if (!tabelle.isEmpty()) db::RitiraBlocchi(m_conn, tabelle);
-        throw;
     }
-    if (!tabelle.isEmpty()) db::RitiraBlocchi(m_conn, tabelle);
     m_s = s;
-    for (const QString& l : righe)
-        if (scritto) m_riga(l);
+    if (scritto)
+        for (const QString& l : righe)
+            m_riga(l);
     return true;
 }
 

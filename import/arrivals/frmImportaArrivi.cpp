@@ -242,10 +242,15 @@ void frmImportaArrivi::cmdAvvia_Click() {
                 [this](TipoAssociazione tipo, const QString& articolo, const QString& valore) {
                     return chiedi(static_cast<int>(tipo), articolo, valore);
                 });
+            // The last 8 lines stay in view; the list repaints without
+            // letting other input in.
             completa =
                 scriviArrivi(m_conn, *m_preset, sorgente.lettore(), abbina, [this](const QString& riga) {
                     Lista->addItem(riga);
-                    Mostra();
+                    if (Lista->count() > 8)
+                        Lista->scrollToItem(Lista->item(Lista->count() - 8),
+                                            QAbstractItemView::PositionAtTop);
+                    Lista->repaint();
                 });
         }
     } catch (const RuntimeError& e) {
