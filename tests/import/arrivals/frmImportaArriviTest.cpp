@@ -160,6 +160,36 @@ TEST_P(frmImportaArriviTest, AnnullaEndsTheRunNotTheProgram) {
     gIniApp = iniPrima;
 }
 
+// The VAT dialog's answer: the entry's last five characters are the code,
+// remembered in the preset.
+TEST_P(frmImportaArriviTest, VatAnswerIsTheEntrysLastFiveCharacters) {
+    const QString importer = gDataPath + "importer.ini";
+    ASSERT_TRUE(writeProfileString("FORX", "FIELD10", "V,AR_CODIVA,2", importer));
+    exec("INSERT INTO IVA (IV_CODICE,IV_DESCRIZIONE,IV_ALIQUOTA) VALUES (123456,'dieci',10)");
+    frmImportaArrivi f(conn());
+    f.show();
+    f.cbPreset->setCurrentIndex(0);
+    emit f.cbPreset->activated(0);
+    f.cmdSeleziona->click();
+    QStringList visti;
+    QTimer risposte;
+    QObject::connect(&risposte, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<frmAssociaIva*>(QApplication::activeModalWidget());
+        if (!d) return;
+        visti << d->lbClasse->text();
+        d->cbIva->setCurrentIndex(d->cbIva->findText("dieci", Qt::MatchStartsWith));
+        d->cmdAssocia->click();
+    });
+    risposte.start(5);
+    f.cmdAvvia->click();
+    risposte.stop();
+    EXPECT_EQ(visti, QStringList{"S"}); // the second record is the same article
+    EXPECT_EQ(f.Tag(), "OK");
+    EXPECT_EQ(rows("SELECT AR_CODIVA FROM ARTICOLI"), QStringList{"23456"});
+    EXPECT_EQ(LeggiIniFile("IVA_1", "", importer, "FORX"), "S,23456");
+    EXPECT_EQ(LeggiIniFile("IVA_2", "", importer, "FORX"), "");
+}
+
 BN_ON_BOTH_ENGINES(frmImportaArriviTest);
 
 } // namespace
