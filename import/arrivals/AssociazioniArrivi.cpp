@@ -41,6 +41,7 @@ Abbinamento AbbinaArrivi::abbina(TipoAssociazione tipo, const QString& articolo,
     const QString chiave = testoAssociazione(valore);
     CatMerAssociations& lista = m_preset.associazioni(tipo);
     if (const CatMerAssociation* a = lista.find(chiave)) return {false, codiceAssociazione(tipo, a->Value)};
+    if (primaDiChiedere) primaDiChiedere();
     const std::optional<QString> risposta = m_chiedi(tipo, articolo, chiave);
     if (!risposta) return {true, {}};
     const QString codice = risposta->trimmed();

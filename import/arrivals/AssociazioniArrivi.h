@@ -27,6 +27,9 @@ class Abbinatore {
 public:
     virtual ~Abbinatore() = default;
     virtual Abbinamento abbina(TipoAssociazione tipo, const QString& articolo, const QVariant& valore) = 0;
+    // Called before a question goes to the user: the run stores what it
+    // holds, so no question waits inside a transaction.
+    std::function<void()> primaDiChiedere;
 };
 
 // The look-up in the preset's lists, and for a value without association

@@ -15,7 +15,9 @@
 
 #include <QStringList>
 #include <cmath>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace bn {
 
@@ -23,6 +25,10 @@ namespace {
 
 // The article step walks the first 22 mappings.
 constexpr int kCampiArticolo = 22;
+// Records stored by one commit, each whole or not at all under its own
+// savepoint: a commit for every record made a delivery wait on the disk.
+constexpr int kRecordLotto = 50;
+const QStringList kTabelleVarianti{QStringLiteral("SPEC1"), QStringLiteral("SPEC2")};
 
 using db::schema::ColumnDef;
 using db::schema::Kind;
@@ -67,27 +73,6 @@ double arrotonda2(double x) {
     return std::nearbyint(x * 100) / 100;
 }
 
-// Gives back the variant tables' locks once the record's transaction has
-// ended, whichever way.
-class Blocchi {
-public:
-    Blocchi(db::Connection& conn, QStringList tabelle) : m_conn(conn), m_tabelle(std::move(tabelle)) {}
-    ~Blocchi() {
-        if (m_tabelle.isEmpty()) return;
-        try {
-            db::RitiraBlocchi(m_conn, m_tabelle);
-        } catch (const RuntimeError& e) {
-            MostraErrore(e, kLuogoAvvio);
-        }
-    }
-    Blocchi(const Blocchi&) = delete;
-    Blocchi& operator=(const Blocchi&) = delete;
-
-private:
-    db::Connection& m_conn;
-    QStringList m_tabelle;
-};
-
 struct Stato {
     QString ultimoCodice;
     bool articoloFallito = false;
@@ -99,11 +84,22 @@ class Esecuzione {
 public:
     Esecuzione(db::Connection& conn, const PresetArrivi& preset, Abbinatore& abbina,
                const std::function<void(const QString&)>& riga)
-        : m_conn(conn), m_preset(preset), m_abbina(abbina), m_riga(riga) {}
+        : m_conn(conn), m_preset(preset), m_abbina(abbina), m_riga(riga) {
+        m_abbina.primaDiChiedere = [this] { chiudiLotto(); };
+    }
+    ~Esecuzione() {
+        m_abbina.primaDiChiedere = nullptr;
+        m_lotto.reset();
+        rilasciaBlocchi();
+    }
 
     bool esegui(const LeggiRecord& leggi);
 
 private:
+    // Commits the records of the open batch, gives back the variant tables'
+    // locks it held and shows the batch's progress lines.
+    void chiudiLotto();
+    void rilasciaBlocchi();
     // False when the run ends (already reported, or given up).
     bool record(const QVariantList& r);
     bool associazioni(const QVariantList& r, const QString& descrizione);
@@ -121,7 +117,33 @@ private:
     Stato m_s;
     // The answers for the article being written, by mapping name.
     std::map<QString, QVariant> m_risposte;
+    std::unique_ptr<db::Transaction> m_lotto;
+    int m_nelLotto = 0;
+    bool m_bloccate = false;
+    QStringList m_righeLotto;
 };
+
+void Esecuzione::rilasciaBlocchi() {
+    if (!m_bloccate) return;
+    m_bloccate = false;
+    try {
+        db::RitiraBlocchi(m_conn, kTabelleVarianti);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, kLuogoAvvio);
+    }
+}
+
+void Esecuzione::chiudiLotto() {
+    if (m_lotto) {
+        m_lotto->commit();
+        m_lotto.reset();
+    }
+    m_nelLotto = 0;
+    rilasciaBlocchi();
+    const QStringList righe = std::exchange(m_righeLotto, {});
+    for (const QString& l : righe)
+        m_riga(l);
+}
 
 QString Esecuzione::descrizioneVariante(const QVariantList& r, const char* nome) const {
     const PresetField& f = mappatura(m_preset.fields, QString::fromLatin1(nome));
@@ -139,10 +161,19 @@ bool Esecuzione::esegui(const LeggiRecord& leggi) {
         QVariantList r;
         for (int i = 1; leggi(r); ++i) {
             if (i < m_preset.fileHasHeading) continue;
-            if (!record(r)) return false;
+            if (!record(r)) {
+                chiudiLotto();
+                return false;
+            }
         }
+        chiudiLotto();
         return true;
     } catch (const RuntimeError& e) {
+        // The records before the failing one stay stored.
+        try {
+            chiudiLotto();
+        } catch (const RuntimeError&) {
+        }
         MostraErrore(e, kLuogoAvvio);
         return false;
     }
@@ -293,15 +324,19 @@ bool Esecuzione::record(const QVariantList& r) {
     if (scriveArticolo) s.ultimaSp1.clear(), s.ultimaSp2.clear(), s.idSp1.clear(), s.idSp2.clear();
     const bool fa1 = sp1 != s.ultimaSp1;
     const bool fa2 = sp2 != s.ultimaSp2;
-    QStringList tabelle;
-    if (fa1 && cercaVariante(m_conn, 1, sp1).isEmpty()) tabelle << QStringLiteral("SPEC1");
-    if (fa2 && cercaVariante(m_conn, 2, sp2).isEmpty()) tabelle << QStringLiteral("SPEC2");
-    if (!tabelle.isEmpty() && !frmLocked::LockTables(m_conn, tabelle.join(QLatin1Char('|')))) return false;
+    // A new variant value is added under both tables' locks, taken before
+    // the batch's transaction so that other workstations see them.
+    if (!m_bloccate && ((fa1 && cercaVariante(m_conn, 1, sp1).isEmpty()) ||
+                        (fa2 && cercaVariante(m_conn, 2, sp2).isEmpty()))) {
+        chiudiLotto();
+        if (!frmLocked::LockTables(m_conn, kTabelleVarianti.join(QLatin1Char('|')))) return false;
+        m_bloccate = true;
+    }
+    if (!m_lotto) m_lotto = std::make_unique<db::Transaction>(m_conn);
 
     QStringList righe;
     bool scritto = true;
     {
-        const Blocchi blocchi(m_conn, tabelle);
         db::Transaction tx(m_conn);
         if (scriveArticolo) {
             s.ultimoCodice = codice;
