@@ -132,6 +132,17 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
     EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A1"});
     EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
     EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S"}));
+
+    // A cost that is no number ends the run: the records before it stay,
+    // nothing of its own is written.
+    exec("DELETE FROM ARTICOLI");
+    lista.clear();
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"C3", "Maglia", "S", "", "900"}, {"D4", "Gonna", "XL", "", "901", "abc"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"C3"});
+    EXPECT_EQ(rows("SELECT BC_BARCODE FROM BARCODE"), QStringList{"900"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SPEC1 WHERE SP1_DESCRIZIONE='XL'"), 0);
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: C3", "---> Inserimento barcode: 900"}));
 }
 
 BN_ON_BOTH_ENGINES(ScritturaArriviTest);
