@@ -1,5 +1,6 @@
 #include "app/StartupServices.h"
 
+#include "app/ImportaArriviMagazzino.h"
 #include "app/StartupSteps.h"
 #include "config/DisplaySeriale.h"
 #include "config/StrumentiConfig.h"
@@ -53,6 +54,7 @@
 #include "register/SerialControl.h"
 
 namespace bn {
+
 namespace {
 
 // The table-editor library's object as start-up sees it: the colours and
@@ -251,6 +253,9 @@ void registraAreeDelProgramma() {
     frmMagazzino::setStampaDDT([](db::Connection& conn, int64_t id) {
         if (const auto& ddt = stampeDocumenti().ddt) ddt(conn, static_cast<int32_t>(id));
     });
+    // The goods arrival's import key opens the arrivals import on the
+    // warehouse window's connection and takes its grid when it completed.
+    frmMagazzino::setFinestraImporta([](db::Connection& conn) { return ArriviDaFile(conn); });
     // The warehouse pages' size-and-colour grid is the articles' window.
     frmMagazzino::setFinestraAssortimento(
         [](db::Connection& conn, const RichiestaAssortimento& r) { return AssortimentoDaGriglia(conn, r); });

@@ -21,6 +21,10 @@
 #include "documents/frmStampaDocumento.h"
 #include "documents/frmStampaMemoriaFiscale.h"
 #include "einvoice/ui/frmDatoFe.h"
+#include "import/arrivals/frmAssociaCatMer.h"
+#include "import/arrivals/frmAssociaIva.h"
+#include "import/arrivals/frmAssociaReparto.h"
+#include "import/arrivals/frmImportaArrivi.h"
 #include "masterdata/articles/frmAssociazioniBarcode.h"
 #include "masterdata/articles/frmAssortimento.h"
 #include "masterdata/articles/frmCercaArticoli.h"
@@ -116,6 +120,19 @@ template <class W> Finestra sopra(const char* nome) {
 
 template <class W> Finestra sola(const char* nome) {
     return finestra<W>(nome, [](frmMain&) { return std::make_unique<W>(); });
+}
+
+// A window that works on a connection of its own caller, over the main
+// window.
+template <class W> Finestra conConnessione(const char* nome) {
+    return {nome, [](frmMain& main, const Controlla& controlla) {
+                db::Connection conn;
+                conn.open(gConnectionString);
+                W w(conn, &main);
+                w.show();
+                QApplication::processEvents();
+                return controlla(w);
+            }};
 }
 
 // A modal window: `apri` runs its loop, and the check looks at it from
@@ -253,6 +270,10 @@ const std::vector<Finestra>& finestre() {
         sopra<frmCercaDoc>("frmCercaDoc"),
         sopra<frmCercaOrdCli>("frmCercaOrdCli"),
         sopra<frmDocNotaCred>("frmDocNotaCred"),
+        conConnessione<frmImportaArrivi>("frmImportaArrivi"),
+        sopra<frmAssociaCatMer>("frmAssociaCatMer"),
+        conConnessione<frmAssociaReparto>("frmAssociaReparto"),
+        conConnessione<frmAssociaIva>("frmAssociaIva"),
         finestra<frmCercaDocumento>("frmCercaDocumento (arrivi)", [](frmMain& main) {
             return std::make_unique<frmCercaDocumento>(MembroRicerca::Arrivi, &main);
         }),

@@ -1,0 +1,96 @@
+#include "import/arrivals/SorgenteArrivi.h"
+
+#include "base/RuntimeError.h"
+#include "components/avvisora/clsMSGs.h"
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "import/sources/Origine.h"
+
+#include <QFileInfo>
+
+namespace bn {
+
+namespace {
+
+void avvisa(const QString& testo) {
+    if (gMsg) gMsg->MsgBox(testo, 8);
+}
+
+} // namespace
+
+SorgenteArrivi::SorgenteArrivi() = default;
+SorgenteArrivi::~SorgenteArrivi() = default;
+
+bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
+    m_tabella.reset();
+    m_origine.reset();
+    m_primaDaDare = false;
+    QString errore;
+    const QString tipo = preset.fileType;
+    const bool foglio = tipo == QLatin1String("XLS") || tipo == QLatin1String("XLSX");
+    if (foglio) {
+        m_origine = importa::apriOrigine(percorso, importa::TipoFile::Excel, {}, &errore);
+        if (!m_origine) return avvisa(errore), false;
+        if (preset.fileTable == QLatin1String("*")) {
+            for (const QString& t : m_origine->tabelle())
+                if (t.endsWith(QLatin1Char('$')) || t.endsWith(QLatin1String("$'"))) {
+                    preset.fileTable = QString(t).remove(QLatin1Char('\''));
+                    break;
+                }
+        }
+        m_tabella = m_origine->apri(preset.fileTable);
+        if (!m_tabella) m_tabella = m_origine->apri(preset.fileTable + QLatin1Char('$'));
+        if (!m_tabella) {
+            avvisa(Traduci(QStringLiteral("Impossibile aprire la tabella (o il foglio)")) + QLatin1Char(' ') +
+                   preset.fileTable);
+            return false;
+        }
+        // The sheet readers take the first row as the column names; without
+        // a heading it is the first record.
+        if (preset.fileHasHeading <= 0) {
+            m_prima.clear();
+            for (const QString& c : m_tabella->colonne())
+                m_prima << (c.isEmpty() ? QVariant() : QVariant(c));
+            m_primaDaDare = true;
+        }
+        return true;
+    }
+    if (tipo == QLatin1String("TXT") || tipo == QLatin1String("CSV")) {
+        importa::FormatoTesto f;
+        f.separatore = preset.fileSeparator.isEmpty() ? QChar() : preset.fileSeparator[0];
+        f.intestazioni = preset.fileHasHeading > 0;
+        m_origine = importa::apriOrigine(percorso, importa::TipoFile::Testo, f, &errore);
+        if (m_origine) m_tabella = m_origine->apri(QFileInfo(percorso).fileName());
+    } else if (tipo == QLatin1String("MDB")) {
+        m_origine = importa::apriOrigine(percorso, importa::TipoFile::Access, {}, &errore);
+        if (m_origine) m_tabella = m_origine->apri(preset.fileTable);
+    } else {
+        throw RuntimeError::standard(err::ObjectNotSet);
+    }
+    if (!m_tabella) {
+        avvisa(m_origine ? m_origine->errore() : errore);
+        return false;
+    }
+    return true;
+}
+
+LeggiRecord SorgenteArrivi::lettore() {
+    return [this](QVariantList& record) {
+        if (m_primaDaDare) {
+            m_primaDaDare = false;
+            record = m_prima;
+            return true;
+        }
+        if (!m_tabella) return false;
+        if (m_tabella->prossima(record)) {
+            // A short text line reads as empty cells up to the columns.
+            while (record.size() < m_tabella->colonne().size())
+                record << QVariant();
+            return true;
+        }
+        if (!m_tabella->errore().isEmpty()) throw RuntimeError(err::InvalidCall, m_tabella->errore());
+        return false;
+    };
+}
+
+} // namespace bn

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "import/arrivals/CelleArrivi.h"
+#include "import/arrivals/PresetArrivi.h"
+
+#include <memory>
+
+namespace bn {
+
+namespace importa {
+class Origine;
+class TabellaOrigine;
+} // namespace importa
+
+// The arrivals file opened as the preset says: a workbook by its name's end
+// whatever FILETYPE says ("XLS" or "XLSX"), its sheet FILETABLE, then
+// FILETABLE followed by "$" ("*" takes the first sheet of the catalogue and
+// keeps its name in the preset); a text file ("TXT", "CSV") cut at
+// FILESEPARATOR; an Access table ("MDB") FILETABLE.
+class SorgenteArrivi {
+public:
+    SorgenteArrivi();
+    ~SorgenteArrivi();
+    // False when it could not be opened; the reason has been shown.
+    bool apri(const QString& percorso, PresetArrivi& preset);
+    // The records in order; RuntimeError when the reading fails.
+    LeggiRecord lettore();
+
+private:
+    std::unique_ptr<importa::Origine> m_origine;
+    std::unique_ptr<importa::TabellaOrigine> m_tabella;
+    QVariantList m_prima; // a workbook's first row, when it is not a heading
+    bool m_primaDaDare = false;
+};
+
+} // namespace bn

@@ -1,0 +1,151 @@
+#include "import/arrivals/ScritturaArrivi.h"
+
+#include "tests/import/arrivals/ArriviFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace bn::test {
+namespace {
+
+class ScritturaArriviTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO IVA (IV_CODICE,IV_DESCRIZIONE,IV_ALIQUOTA) VALUES (77,'ventidue',22)");
+        abbina.risposte = {{"22%", QVariant(77)}, {"frutta", QVariant("FR")}};
+        preset.fields = campiArrivo(true, true);
+    }
+    bool esegui(const std::vector<Riga>& righe) {
+        return scriviArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; });
+    }
+    PresetArrivi preset;
+    AbbinaScritto abbina;
+    QStringList lista;
+};
+
+TEST_P(ScritturaArriviTest, VariantsAndArticlesOfConsecutiveRecords) {
+    struct Caso {
+        const char* nome;
+        std::vector<Riga> righe;
+        QStringList lista;
+        QStringList varianti;
+        QStringList legami;
+    };
+    const Caso casi[] = {
+        {"A1/S, A1/M, A1/S",
+         {{"A1", "Maglia", "S"}, {"A1", "Maglia", "M"}, {"A1", "Maglia", "S"}},
+         {"Inserimento articolo: A1", "---> Inserimento spec1: S", "---> Inserimento spec1: M"},
+         {"01|S", "02|M"},
+         {"A1|01", "A1|02"}},
+        {"A1, B2, A1",
+         {{"A1", "Maglia", "S"}, {"B2", "Gonna", "S"}, {"A1", "Maglia", "S"}},
+         {"Inserimento articolo: A1", "---> Inserimento spec1: S", "Inserimento articolo: B2",
+          "Aggiornamento articolo: A1"},
+         {"01|S"},
+         {"A1|01", "B2|01"}},
+        {"blank code, empty description, code of blanks",
+         {{" ' ", "X", "S"}, {"   ", "X", "S"}, {"C3", "", "S"}, {QVariant(), "X", "S"}},
+         {},
+         {},
+         {}},
+    };
+    for (const Caso& c : casi) {
+        exec("DELETE FROM ARTSPEC1");
+        exec("DELETE FROM SPEC1");
+        exec("DELETE FROM ARTICOLI");
+        lista.clear();
+        EXPECT_TRUE(esegui(c.righe)) << c.nome;
+        EXPECT_EQ(lista, c.lista) << c.nome;
+        EXPECT_EQ(rows("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_ID"), c.varianti) << c.nome;
+        EXPECT_EQ(rows("SELECT AS1_CODART, AS1_SPEC1 FROM ARTSPEC1 ORDER BY AS1_CODART, AS1_SPEC1"), c.legami)
+            << c.nome;
+    }
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList());
+}
+
+TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
+    articolo({.codice = "OLD", .prezzo = 5.0});
+    struct Caso {
+        const char* nome;
+        bool conIva;
+        Riga riga;
+        double prezzo;
+        QVariant costo;
+    };
+    const Caso casi[] = {
+        {"net 10 at 22 %", true, {"N1", "Maglia"}, 12.2, 60.0},
+        {"net without VAT code", false, {"N2", "Maglia"}, 10.0, 60.0},
+        {"0.125 to the even cent",
+         false,
+         {"N3", "Maglia", "", "", "", 80.0, QVariant(), 0.125},
+         0.12,
+         QVariant()},
+        {"blank net keeps the price", true, {"OLD", "Maglia", "", "", "", 80.0, 0.0, ""}, 5.0, 80.0},
+        {"unreadable net keeps the price",
+         true,
+         {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"},
+         5.0,
+         1000.0},
+    };
+    for (const Caso& c : casi) {
+        preset.fields = campiArrivo(c.conIva, true);
+        EXPECT_TRUE(esegui({c.riga})) << c.nome;
+        const QString codice = c.riga.codice.toString();
+        EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {codice}).toDouble(),
+                         c.prezzo)
+            << c.nome;
+        const QVariant costo = scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE=?", {codice});
+        EXPECT_EQ(costo.isNull(), c.costo.isNull()) << c.nome;
+        EXPECT_DOUBLE_EQ(costo.toDouble(), c.costo.toDouble()) << c.nome;
+    }
+    EXPECT_EQ(
+        rows("SELECT AR_CODIVA, AR_CATMER1, AR_UDM_VEN, AR_DESBREVE FROM ARTICOLI WHERE AR_CODICE='N1'"),
+        QStringList{"77|FR|pz|Maglia"});
+    EXPECT_EQ(abbina.chieste.first(), "Maglia/22%");
+}
+
+TEST_P(ScritturaArriviTest, Barcodes) {
+    articolo({.codice = "ALTRO"});
+    exec("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_QUANTITA) VALUES ('800','ALTRO',6)");
+    EXPECT_TRUE(esegui({{"A1", "Maglia", "S", "Rosso", "800"},
+                        {"B2", "Gonna", "M", "", "800"}, // the same barcode again: handled once
+                        {"B2", "Gonna", "L", "", "801"}}));
+    EXPECT_EQ(lista.filter("barcode"), QStringList{"---> Inserimento barcode: 801"});
+    EXPECT_EQ(rows("SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY "
+                   "BC_BARCODE"),
+              (QStringList{"800|A1|01|01|1", "801|B2|03||1"}));
+}
+
+TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
+    preset.fields = campiArrivo(true, true, 21);
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"A1"}}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 0);
+
+    // "annulla" in an association: what was stored stays; the record being
+    // written is not.
+    preset.fields = campiArrivo(true, true);
+    abbina.risposte["verdura"] = std::nullopt;
+    EXPECT_FALSE(
+        esegui({{"A1", "Maglia", "S"}, {"B2", "Gonna", "M", "", "", 1.0, 0.0, 1.0, "22%", "verdura"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A1"});
+    EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S"}));
+
+    // A cost that is no number ends the run: the records before it stay,
+    // nothing of its own is written.
+    exec("DELETE FROM ARTICOLI");
+    lista.clear();
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"C3", "Maglia", "S", "", "900"}, {"D4", "Gonna", "XL", "", "901", "abc"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"C3"});
+    EXPECT_EQ(rows("SELECT BC_BARCODE FROM BARCODE"), QStringList{"900"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SPEC1 WHERE SP1_DESCRIZIONE='XL'"), 0);
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: C3", "---> Inserimento barcode: 900"}));
+}
+
+BN_ON_BOTH_ENGINES(ScritturaArriviTest);
+
+} // namespace
+} // namespace bn::test

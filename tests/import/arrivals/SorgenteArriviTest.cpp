@@ -1,0 +1,121 @@
+#include "import/arrivals/SorgenteArrivi.h"
+
+#include "base/RuntimeError.h"
+#include "core/CommonHelpers.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+namespace bn::test {
+namespace {
+
+// A workbook of the given sheets, each with a heading row and two records.
+QString cartella(const QTemporaryDir& dir, const QString& nome, const std::vector<const char*>& fogli) {
+    const QString p = dir.filePath(nome);
+    lxw_workbook* wb = workbook_new(p.toUtf8().constData());
+    for (const char* f : fogli) {
+        lxw_worksheet* s = workbook_add_worksheet(wb, f);
+        worksheet_write_string(s, 0, 0, "codice", nullptr);
+        worksheet_write_string(s, 0, 1, "descrizione", nullptr);
+        worksheet_write_string(s, 1, 0, "A1", nullptr);
+        worksheet_write_string(s, 1, 1, f, nullptr);
+        worksheet_write_number(s, 2, 0, 7, nullptr);
+        worksheet_write_string(s, 2, 1, "sette", nullptr);
+    }
+    workbook_close(wb);
+    return p;
+}
+
+QStringList records(SorgenteArrivi& s) {
+    QStringList out;
+    const LeggiRecord leggi = s.lettore();
+    QVariantList r;
+    while (leggi(r)) {
+        QStringList celle;
+        for (const QVariant& v : r)
+            celle << (v.isNull() ? QStringLiteral("<null>") : NzStr(v, QString()));
+        out << celle.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TEST(SorgenteArrivi, WorkbooksBySheetRules) {
+    QTemporaryDir dir;
+    if (!gMsg) gMsg = new clsMSGs(); // lives with the process, as the program's does
+    ScriptedMessages msgs;
+    const QString due = cartella(dir, "consegna.XLSX", {"Foglio1", "Nuovo foglio"});
+    const QString primo = cartella(dir, "primo.xlsx", {"Zeta", "Nuovo foglio"});
+    struct Caso {
+        const char* nome;
+        QString percorso;
+        const char* tipo;
+        const char* tabella;
+        int intestazione;
+        const char* tabellaDopo;
+        QStringList attesi;
+    };
+    const Caso casi[] = {
+        // An "XLS" preset reads a 2007 workbook by the file's name.
+        {"Foglio1 then Foglio1$", due, "XLS", "Foglio1", 1, "Foglio1", {"A1|Foglio1", "7|sette"}},
+        {"the catalogue name", due, "XLSX", "Foglio1$", 2, "Foglio1$", {"A1|Foglio1", "7|sette"}},
+        {"without heading the first row is a record",
+         due,
+         "XLS",
+         "Foglio1$",
+         0,
+         "Foglio1$",
+         {"codice|descrizione", "A1|Foglio1", "7|sette"}},
+        {"* is the first sheet of the catalogue",
+         primo,
+         "XLS",
+         "*",
+         1,
+         "Nuovo foglio$",
+         {"A1|Nuovo foglio", "7|sette"}},
+    };
+    for (const Caso& c : casi) {
+        PresetArrivi p;
+        p.fileType = c.tipo;
+        p.fileTable = c.tabella;
+        p.fileHasHeading = c.intestazione;
+        SorgenteArrivi s;
+        ASSERT_TRUE(s.apri(c.percorso, p)) << c.nome;
+        EXPECT_EQ(p.fileTable, c.tabellaDopo) << c.nome;
+        EXPECT_EQ(records(s), c.attesi) << c.nome;
+    }
+    PresetArrivi p;
+    p.fileTable = "Manca";
+    SorgenteArrivi s;
+    msgs.expect("Impossibile aprire la tabella (o il foglio) Manca", 1);
+    EXPECT_FALSE(s.apri(due, p));
+}
+
+TEST(SorgenteArrivi, TextFilesAndOtherKinds) {
+    QTemporaryDir dir;
+    if (!gMsg) gMsg = new clsMSGs(); // lives with the process, as the program's does
+    ScriptedMessages msgs;
+    const QString p = dir.filePath("arrivo.csv");
+    QFile f(p);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("codice,descrizione,quantita\r\nA1,Caff\xe8,3\r\nB2\r\n");
+    f.close();
+    PresetArrivi preset;
+    preset.fileType = "CSV";
+    preset.fileSeparator = ",";
+    preset.fileHasHeading = 1;
+    SorgenteArrivi s;
+    ASSERT_TRUE(s.apri(p, preset));
+    // A short line reads as empty cells.
+    EXPECT_EQ(records(s), (QStringList{QStringLiteral("A1|Caffè|3"), "B2|<null>|<null>"}));
+    preset.fileType = "DBF";
+    EXPECT_THROW(s.apri(p, preset), RuntimeError);
+    preset.fileType = "XLS";
+    msgs.expect("", 1); // the reader's own message
+    EXPECT_FALSE(s.apri(dir.filePath("manca.xls"), preset));
+}
+
+} // namespace
+} // namespace bn::test
