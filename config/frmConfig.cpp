@@ -463,13 +463,12 @@ QWidget* frmConfig::creaRegistro() {
     auto* strumenti = new QGridLayout;
     strumenti->setSpacing(2);
     strumenti->addWidget(pulsante(QStringLiteral("cmdCTest"), QStringLiteral("test connessione")), 0, 0);
-    strumenti->addWidget(
-        pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")), 0, 1);
+    strumenti->addWidget(pulsante(QStringLiteral("cmdAperturaCassetto"), QStringLiteral("apertura cassetto")),
+                         0, 1);
     strumenti->addWidget(
         pulsante(QStringLiteral("cmdConfiguraDisplay"), QStringLiteral("configura display seriale")), 1, 0);
     strumenti->addWidget(
-        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")), 1,
-        1);
+        pulsante(QStringLiteral("cmdStampeMemoriaFiscale"), QStringLiteral("stampe memoria fiscale")), 1, 1);
     for (int i = 0; i < strumenti->count(); ++i)
         strumenti->itemAt(i)->widget()->setMinimumHeight(22);
 
@@ -1654,7 +1653,8 @@ public:
         // turns into an empty database.
         QString creato;
         const db::ConnectionString cs(candidata);
-        if (cs.value(QStringLiteral("Provider")).compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0) {
+        if (cs.value(QStringLiteral("Provider")).compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) ==
+            0) {
             const QString file = cs.value({"Data Source", "Database"});
             if (!QFileInfo::exists(file)) {
                 if (!m_f.ckCrea->isChecked()) {

@@ -189,7 +189,7 @@ public:
     stMultiButton* cmdSalva = nullptr;
     stMultiButton* cmdOperatori = nullptr;
     stMultiButton* cmdAnnulla = nullptr; // the database-only view's way out
-    QWidget* tastiFinestra = nullptr;      // the window's keys beside the tabs
+    QWidget* tastiFinestra = nullptr;    // the window's keys beside the tabs
 
     // The rows of the pages, as the save writes them.
     DatiNegozio datiNegozio() const;

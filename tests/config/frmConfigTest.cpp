@@ -199,8 +199,8 @@ TEST_P(frmConfigTest, ModelTwentyFiveOnCom3IsAppliedInOrder) {
         EXPECT_TRUE(f.salva());
     }
     EXPECT_EQ(creazioni, QStringList{"porta 3, ECR MODEL \"\""});
-    EXPECT_EQ(porta.passi, (QStringList{"CommPort=3", "Settings=9600,N,8,1", "Handshaking=2", "open",
-                                        "RThreshold=0"}));
+    EXPECT_EQ(porta.passi,
+              (QStringList{"CommPort=3", "Settings=9600,N,8,1", "Handshaking=2", "open", "RThreshold=0"}));
     auto* driver = dynamic_cast<FakeDriver*>(conPorta.reg()->driver());
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->chiamate, QStringList{"VerificaRegistratoreConnesso()"});
@@ -209,9 +209,9 @@ TEST_P(frmConfigTest, ModelTwentyFiveOnCom3IsAppliedInOrder) {
     EXPECT_EQ(gModelloRDC, 25);
     EXPECT_EQ(gPortaRDC, 3);
     EXPECT_TRUE(gConnessoRDC && gLogRDC);
-    for (const auto& [chiave, valore] : {std::pair{"MODEL", "25"}, std::pair{"COMPORT", "3"},
-                                         std::pair{"LOG", "Y"}, std::pair{"CONNECTED", "Y"},
-                                         std::pair{"NOTEST", "Y"}})
+    for (const auto& [chiave, valore] :
+         {std::pair{"MODEL", "25"}, std::pair{"COMPORT", "3"}, std::pair{"LOG", "Y"},
+          std::pair{"CONNECTED", "Y"}, std::pair{"NOTEST", "Y"}})
         EXPECT_EQ(GetSetting("BANCONOVA", "ECR", chiave, "").trimmed(), valore) << chiave;
     RegistraDriver(25, {});
     impostaRegisterHost(host.get());
