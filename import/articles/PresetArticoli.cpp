@@ -205,15 +205,16 @@ void StatoDaPreset::campo(int n, int inizio, int lunghezza, const QString& nome)
     s_.campi[static_cast<size_t>(n - 1)] = CampoFisso{inizio, lunghezza, nome};
 }
 
-void StatoDaPreset::trascodifica(Trascodifica t, bool origine, int n, const QString& valore) {
-    TabellaTrascodifica& tab = s_.trascodifiche[t];
+void applicaTrascodifica(Trascodifiche& tabelle, Trascodifica t, bool origine, int n, const QString& valore) {
+    TabellaTrascodifica& tab = tabelle[t];
     tab.ridimensiona(n);
     if (n == 0)
         return;
-    if (origine)
-        tab.voce(n).origine = valore;
-    else
-        tab.voce(n).destinazione = valore;
+    (origine ? tab.voce(n).origine : tab.voce(n).destinazione) = valore;
+}
+
+void StatoDaPreset::trascodifica(Trascodifica t, bool origine, int n, const QString& valore) {
+    applicaTrascodifica(s_.trascodifiche, t, origine, n, valore);
 }
 
 QString nomePresetNonValido(const QString& nome) {

@@ -55,6 +55,9 @@ public:
     virtual void trascodifica(Trascodifica tabella, bool origine, int n, const QString& valore) = 0;
 };
 void leggiPreset(const QByteArray& testo, LettorePreset& lettore);
+// What a translation line does: the table cut or extended to n entries, then
+// the value or the code of entry n set (n 0 empties the table).
+void applicaTrascodifica(Trascodifiche& tabelle, Trascodifica tabella, bool origine, int n, const QString& valore);
 
 // Applies a preset to a plain state (what the window does, without its
 // sources): the tests' and the headless reader's view.

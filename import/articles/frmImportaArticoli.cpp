@@ -606,9 +606,7 @@ void frmImportaArticoli::IndividuaTipoFile() {
         if (d.Tag != QLatin1String("OK"))
             return;
         opTipo[1]->setChecked(true);
-        mCampiFissi.clear();
-        for (const RigaCampo& r : d.righe())
-            mCampiFissi.push_back({r.da, r.a - r.da + 1, r.nome});
+        riprendiCampi(d);
         return;
     }
     }
@@ -629,6 +627,10 @@ void frmImportaArticoli::opTipo_DblClick(int indice) {
         return;
     cmdSalvaPreset->setEnabled(true);
     opTipo[1]->setChecked(true);
+    riprendiCampi(d);
+}
+
+void frmImportaArticoli::riprendiCampi(const frmSpaziaturaFissa& d) {
     mCampiFissi.clear();
     for (const RigaCampo& r : d.righe())
         mCampiFissi.push_back({r.da, r.a - r.da + 1, r.nome});
@@ -845,11 +847,7 @@ public:
     void scorporaIva(int v) override { f_.ckScorporaIva->setCheckState(static_cast<Qt::CheckState>(v)); }
     void aggiungiIva(int v) override { f_.ckAggiungiIVA->setCheckState(static_cast<Qt::CheckState>(v)); }
     void trascodifica(Trascodifica t, bool origine, int n, const QString& valore) override {
-        TabellaTrascodifica& tab = f_.trascodifiche[t];
-        tab.ridimensiona(n);
-        if (n == 0)
-            return;
-        (origine ? tab.voce(n).origine : tab.voce(n).destinazione) = valore;
+        applicaTrascodifica(f_.trascodifiche, t, origine, n, valore);
     }
 
 private:

@@ -21,6 +21,7 @@ class QTreeWidget;
 
 namespace bn {
 
+class frmSpaziaturaFissa;
 class stMultiButton;
 
 // "importazione articoli/listini": a supplier's list from an Access table,
@@ -106,6 +107,8 @@ private:
     class Lettore;
     void ImpostaTxtFile();
     void IndividuaTipoFile();
+    // The layout the fixed-width dialog confirmed.
+    void riprendiCampi(const frmSpaziaturaFissa& d);
     void leggiTabella(bool foglio);
     void svuotaOrigini(bool suggerimento);
     void aggiungiColonna(const QString& nome, const QString& didascalia);
