@@ -41,9 +41,11 @@
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
 #include "warehouse/terminals/frmAndroidBridge.h"
+#include "warehouse/terminals/frmPalmoScan.h"
 #include "widgets/ScreenFit.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -179,6 +181,13 @@ const std::vector<Finestra>& finestre() {
                                        w->Init(QStringLiteral("INVENTARIO"));
                                        return w;
                                    }),
+        finestra<frmPalmoScan>("frmPalmoScan",
+                               [](frmMain& main) {
+                                   auto w = std::make_unique<frmPalmoScan>(&main);
+                                   // With its result keys: the window at its tallest.
+                                   w->frInventario->show();
+                                   return w;
+                               }),
         sopra<tabulix::frmListVals>("frmListVals"),
         sopra<frmVediVendite>("frmVediVendite"),
         sopra<frmCercaVendite>("frmCercaVendite"),
