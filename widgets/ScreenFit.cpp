@@ -286,7 +286,11 @@ private:
         if (g.isFlat()) opt.features |= QStyleOptionFrame::Flat;
         const QRect label =
             g.style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, &g);
-        const int wide = QFontMetrics(g.font()).horizontalAdvance(text);
+        // Blanks after the title draw nothing, and the style leaves them out.
+        QString visibile = text;
+        while (visibile.endsWith(QLatin1Char(' ')))
+            visibile.chop(1);
+        const int wide = QFontMetrics(g.font()).horizontalAdvance(visibile);
         if (!g.rect().contains(label) || label.width() < wide)
             fault(g, (g.objectName().isEmpty() ? QString() : quoted(text) + QLatin1Char(' ')) +
                          QStringLiteral("cuts its title (%1 px wide, box %2 px)").arg(wide).arg(g.width()));

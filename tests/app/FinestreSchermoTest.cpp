@@ -59,10 +59,12 @@
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
 #include "warehouse/terminals/frmAndroidBridge.h"
+#include "warehouse/terminals/frmPalmoScan.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -264,6 +266,13 @@ const std::vector<Finestra>& finestre() {
         sopra<frmExportDati>("frmExportDati"),
         sopra<frmExportExcel>("frmExportExcel"),
         sopra<frmStampaESCPOS>("frmStampaESCPOS"),
+        finestra<frmPalmoScan>("frmPalmoScan",
+                               [](frmMain& main) {
+                                   auto w = std::make_unique<frmPalmoScan>(&main);
+                                   // With its result keys: the window at its tallest.
+                                   w->frInventario->show();
+                                   return w;
+                               }),
         sopra<tabulix::frmListVals>("frmListVals"),
         sopra<frmVediVendite>("frmVediVendite"),
         sopra<frmCercaVendite>("frmCercaVendite"),

@@ -97,6 +97,13 @@ TEST(ScreenFitTest, FindsWhatDoesNotFit) {
              g->setGeometry(5, 5, 50, 60);
          },
          "frPagamenti \"situazione pagamenti del cliente\" cuts its title"},
+        {"a group box title ending in blanks, whole in a box that fits it",
+         [](QWidget& w) {
+             auto* g = new QGroupBox(QStringLiteral(" invia a Palmoscan  "), &w);
+             g->setObjectName("Frame1");
+             g->setGeometry(5, 5, 300, 60);
+         },
+         ""},
         {"a placeholder cut at the left",
          [](QWidget& w) {
              auto* e = new QLineEdit(&w);
