@@ -37,25 +37,10 @@ void controlla(lxw_error e) {
         throw RuntimeError(75, QString::fromUtf8(lxw_strerror(e)));
 }
 
-bool numerico(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-        return true;
-    default:
-        return false;
-    }
-}
-
 double numero(const QVariant& v) {
     if (v.isNull())
         return 0;
-    if (numerico(v))
+    if (valoreNumerico(v))
         return v.toDouble();
     return LeggiNumero(NzStr(v, QStringLiteral("0")));
 }

@@ -4,6 +4,7 @@
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
+#include "core/services/ServiceSupport.h"
 
 #include <QFile>
 
@@ -11,15 +12,6 @@ namespace bn::etichette {
 
 namespace {
 
-QString blankAiLati(const QString& t) {
-    qsizetype a = 0;
-    qsizetype b = t.size();
-    while (a < b && t.at(a) == u' ')
-        ++a;
-    while (b > a && t.at(b - 1) == u' ')
-        --b;
-    return t.mid(a, b - a);
-}
 
 // Characters from..from+len-1, counted from 1; empty beyond the end.
 QString pezzo(const QString& t, int da, int lunghezza) { return t.mid(da - 1, lunghezza); }
@@ -184,7 +176,7 @@ void SostituisciVariabile(Modulo& m, const QString& nome, const QString& valore)
 
 Modulo RiempiModulo(const Modulo& modulo, const RigaEtichetta& r, bool noPrezzo) {
     Modulo m = modulo;
-    const QString articolo = blankAiLati(r.descrizione + QLatin1Char(' ') + r.spec1 + QLatin1Char(' ') + r.spec2);
+    const QString articolo = services::trimBlanks(r.descrizione + QLatin1Char(' ') + r.spec1 + QLatin1Char(' ') + r.spec2);
     SostituisciVariabile(m, QStringLiteral("CODICE"), r.codice);
     SostituisciVariabile(m, QStringLiteral("DESCRIZIONE"), articolo);
     for (int i = 0; i < 4; ++i)

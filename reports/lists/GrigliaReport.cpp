@@ -15,7 +15,9 @@ namespace {
 constexpr int kRuoloValore = Qt::UserRole;
 constexpr int kRuoloFormato = Qt::UserRole + 1;
 
-bool numerico(const QVariant& v) {
+} // namespace
+
+bool valoreNumerico(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -29,8 +31,6 @@ bool numerico(const QVariant& v) {
         return false;
     }
 }
-
-} // namespace
 
 GrigliaReport::GrigliaReport(QWidget* parent) : QTableWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -194,7 +194,7 @@ void GrigliaReport::FillFromRecordset(db::Recordset& rs) {
             auto* it = new QTableWidgetItem;
             it->setData(kRuoloValore, v);
             setItem(r, f, it);
-            if (numerico(v) && !destra[static_cast<size_t>(f)]) {
+            if (valoreNumerico(v) && !destra[static_cast<size_t>(f)]) {
                 destra[static_cast<size_t>(f)] = true;
                 m_cols[static_cast<size_t>(f)].align = Qt::AlignRight;
             }

@@ -27,6 +27,9 @@ public:
     virtual QVariant valore(int riga, const QString& chiave) const = 0;
 };
 
+// Whether a value is a number (rather than text, a date or Null).
+bool valoreNumerico(const QVariant& v);
+
 class GrigliaReport : public QTableWidget, public FonteRighe {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "reports/lists/ListaEtichette.h"
 
 #include "base/VbFormat.h"
+#include "core/services/ServiceSupport.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
@@ -13,15 +14,6 @@ namespace bn::etichette {
 
 namespace {
 
-QString blankAiLati(const QString& t) {
-    qsizetype a = 0;
-    qsizetype b = t.size();
-    while (a < b && t.at(a) == u' ')
-        ++a;
-    while (b > a && t.at(b - 1) == u' ')
-        --b;
-    return t.mid(a, b - a);
-}
 
 } // namespace
 
@@ -30,14 +22,14 @@ std::vector<BarcodeArticolo> BarcodeDellArticolo(db::Connection& conn, const QSt
     QString sql = QStringLiteral("SELECT B.BC_BARCODE, B.BC_QUANTITA, S1.SP1_DESCRIZIONE AS DESPEC1, "
                                  "S2.SP2_DESCRIZIONE AS DESPEC2 FROM BARCODE B LEFT JOIN SPEC1 S1 ON "
                                  "S1.SP1_ID=B.BC_SPEC1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=B.BC_SPEC2 WHERE B.BC_ARTICOLO=?");
-    QVariantList valori{blankAiLati(codice)};
-    if (!blankAiLati(spec1).isEmpty()) {
+    QVariantList valori{services::trimBlanks(codice)};
+    if (!services::trimBlanks(spec1).isEmpty()) {
         sql += QStringLiteral(" AND B.BC_SPEC1=?");
-        valori << blankAiLati(spec1);
+        valori << services::trimBlanks(spec1);
     }
-    if (!blankAiLati(spec2).isEmpty()) {
+    if (!services::trimBlanks(spec2).isEmpty()) {
         sql += QStringLiteral(" AND B.BC_SPEC2=?");
-        valori << blankAiLati(spec2);
+        valori << services::trimBlanks(spec2);
     }
     sql += QStringLiteral(" ORDER BY B.BC_BARCODE");
     std::vector<BarcodeArticolo> out;
@@ -64,11 +56,11 @@ QString TrovaBarcode(db::Connection& conn, const QString& codice, const QString&
             out += (i > 0 ? QStringLiteral("|") : QString()) + righe[static_cast<size_t>(i)].barcode;
         return out;
     }
-    if (!blankAiLati(spec1).isEmpty() || !blankAiLati(spec2).isEmpty())
+    if (!services::trimBlanks(spec1).isEmpty() || !services::trimBlanks(spec2).isEmpty())
         return {};
     db::Recordset rs;
     if (!db::ApriRecordset(rs, QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE AR_CODICE=?"), conn,
-                           db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {blankAiLati(codice)}) ||
+                           db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {services::trimBlanks(codice)}) ||
         rs.eof())
         return {};
     const QString barcode = NzStr(rs.value(1), QString());

@@ -96,6 +96,17 @@ QTreeWidget* lista(QWidget* parent, const QString& nome, const std::vector<Colon
 
 QString trim(const QString& t) { return t.trimmed(); }
 
+// Chooses the first variant whose code (the item's last five characters)
+// is the one given; without one the choice stays as it was.
+void selezionaSpec(QComboBox& combo, const QString& codice) {
+    for (int k = 0; k < combo.count(); ++k) {
+        if (trim(combo.itemText(k).right(5)) == codice) {
+            combo.setCurrentIndex(k);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 FinestreListe& finestreListe() {
@@ -781,15 +792,8 @@ void frmStampe::aggiungiBarcodeScelti(const QString& risultato) {
             if (db::ApriRecordset(rs, QStringLiteral("SELECT BC_SPEC1, BC_SPEC2 FROM BARCODE WHERE BC_BARCODE=?"), m_conn,
                                   db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {e}) &&
                 !rs.eof()) {
-                for (auto [combo, valore] : {std::pair{cbSpec1, NzStr(rs.value(0), QString())},
-                                             std::pair{cbSpec2, NzStr(rs.value(1), QString())}}) {
-                    for (int k = 0; k < combo->count(); ++k) {
-                        if (trim(combo->itemText(k).right(5)) == valore) {
-                            combo->setCurrentIndex(k);
-                            break;
-                        }
-                    }
-                }
+                selezionaSpec(*cbSpec1, NzStr(rs.value(0), QString()));
+                selezionaSpec(*cbSpec2, NzStr(rs.value(1), QString()));
             }
         }
         if (i == 0) {
@@ -959,14 +963,8 @@ void frmStampe::cmdCategoria_Click() {
                 continue;
             }
             m_caricamento = true;
-            for (auto [combo, valore] : {std::pair{cbSpec1, g.spec1}, std::pair{cbSpec2, g.spec2}}) {
-                for (int k = 0; k < combo->count(); ++k) {
-                    if (trim(combo->itemText(k).right(5)) == valore) {
-                        combo->setCurrentIndex(k);
-                        break;
-                    }
-                }
-            }
+            selezionaSpec(*cbSpec1, g.spec1);
+            selezionaSpec(*cbSpec2, g.spec2);
             m_caricamento = false;
             lbBarcode->setText(g.barcode);
             if (scelta->quantitaDaGiacenza)

@@ -150,6 +150,14 @@ TEST_P(frmStampeTest, LoadNamesControlsAndSetsTheFirstState) {
     EXPECT_TRUE(w.cbSpec2->isHidden());
     EXPECT_FALSE(w.cbSpec1->isHidden());
     EXPECT_EQ(w.LV->headerItem()->text(2), "taglia");
+    // BN_LISTS_PNG=<prefix> saves each tab at 800x600, to look at.
+    if (qEnvironmentVariableIsSet("BN_LISTS_PNG")) {
+        w.resize(800, 560);
+        for (int i = 0; i < 4; ++i) {
+            w.TabStrip1->setCurrentIndex(i);
+            w.grab().save(qEnvironmentVariable("BN_LISTS_PNG") + QString::number(i) + ".png");
+        }
+    }
 }
 
 TEST_P(frmStampeTest, AFailedConnectionDisablesEverything) {
