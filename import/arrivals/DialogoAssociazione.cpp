@@ -68,6 +68,7 @@ void DialogoAssociazione::prepara(const QString& articolo, const QString& valore
     lbArticolo->setText(articolo);
     lbClasse->setText(valore);
     m_tag.clear();
+    m_annullato = false;
 }
 
 void DialogoAssociazione::cmdAssocia_Click() {
@@ -82,6 +83,7 @@ void DialogoAssociazione::cmdAssocia_Click() {
 // Gives up the run, never the program.
 void DialogoAssociazione::cmdAnnulla_Click() {
     m_tag.clear();
+    m_annullato = true;
     reject();
 }
 

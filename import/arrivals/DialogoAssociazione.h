@@ -22,6 +22,8 @@ public:
 
     // "OK" after cmdAssocia, "" otherwise.
     const QString& Tag() const { return m_tag; }
+    // Whether the last question ended with "annulla" (not the close box).
+    bool annullato() const { return m_annullato; }
     void prepara(const QString& articolo, const QString& valore);
 
     QLabel* lbArticolo = nullptr;
@@ -41,6 +43,7 @@ private:
     void cmdAnnulla_Click();
 
     QString m_tag;
+    bool m_annullato = false;
 };
 
 } // namespace bn

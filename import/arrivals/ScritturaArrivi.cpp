@@ -117,7 +117,7 @@ private:
     Stato m_s;
     // The answers for the article being written, by mapping name.
     std::map<QString, QVariant> m_risposte;
-    std::unique_ptr<db::Transaction> m_lotto;
+    std::unique_ptr<db::AtomicTransaction> m_lotto;
     int m_nelLotto = 0;
     bool m_bloccate = false;
     QStringList m_righeLotto;
@@ -274,15 +274,12 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
     const QString p = QStringLiteral("AS%1_").arg(livello);
     // The first level's link keeps its id without blanks, the second as read.
     const QString legato = livello == 1 ? id.trimmed() : id;
-    const QVariant c = m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2CODART=? AND %2SPEC%3=?")
-                                         .arg(tabella, p)
-                                         .arg(livello),
-                                     {codice, legato});
-    if (c.toInt() == 0)
-        m_conn.execute(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) VALUES (?,?,?)")
-                           .arg(tabella, p)
-                           .arg(livello),
-                       {codice, legato, Clock::now()});
+    // Linked once: one statement finds and adds.
+    m_conn.execute(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM %1 WHERE %2CODART=? AND %2SPEC%3=?)")
+                       .arg(tabella, p)
+                       .arg(livello),
+                   {codice, legato, Clock::now(), codice, legato});
     return id;
 }
 
@@ -332,7 +329,7 @@ bool Esecuzione::record(const QVariantList& r) {
         if (!frmLocked::LockTables(m_conn, kTabelleVarianti.join(QLatin1Char('|')))) return false;
         m_bloccate = true;
     }
-    if (!m_lotto) m_lotto = std::make_unique<db::Transaction>(m_conn);
+    if (!m_lotto) m_lotto = std::make_unique<db::AtomicTransaction>(m_conn);
 
     QStringList righe;
     bool scritto = true;

@@ -123,7 +123,10 @@ QString trovaOCreaVariante(db::Connection& conn, int livello, const QString& des
         QStringLiteral("INSERT INTO %2 (%1ID,%1DESCRIZIONE,%1U_MOD) VALUES (?,?,?)").arg(p, tabella(livello));
     for (int tentativo = 1; !id.isEmpty() && tentativo <= kTentativiId; ++tentativo) {
         try {
+            // Apart, so that a refused id leaves the rest standing.
+            db::Transaction prova(conn);
             conn.execute(sql, {id, descrizione, Clock::now()});
+            prova.commit();
             creato = true;
             return id;
         } catch (const db::DbError& e) {

@@ -211,9 +211,10 @@ std::optional<QString> frmImportaArrivi::chiedi(int tipo, const QString& articol
         d.Display(t == TipoAssociazione::CatMer1 ? 1 : 2, m_conn);
         d.prepara(articolo, valore);
         d.exec();
-        if (d.Tag() != QLatin1String("OK")) return std::nullopt;
-        // No entry chosen: no category.
-        return d.cbCatMer1->currentIndex() < 0 ? QString() : d.cbCatMer1->currentText().right(5).trimmed();
+        if (d.annullato()) return std::nullopt;
+        // No entry chosen, or the dialog closed by its box: no category.
+        if (d.Tag() != QLatin1String("OK") || d.cbCatMer1->currentIndex() < 0) return QString();
+        return d.cbCatMer1->currentText().right(5).trimmed();
     }
     if (t == TipoAssociazione::Reparti) {
         frmAssociaReparto& d = dialogo<frmAssociaReparto>(m_conn);

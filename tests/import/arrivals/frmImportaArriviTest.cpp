@@ -142,7 +142,11 @@ TEST_P(frmImportaArriviTest, AnnullaEndsTheRunNotTheProgram) {
         auto* d = qobject_cast<frmAssociaCatMer*>(QApplication::activeModalWidget());
         if (!d) return;
         visti << d->windowTitle() + ": " + d->lbArticolo->text() + "/" + d->lbClasse->text();
-        (visti.size() == 1 ? d->cmdAssocia : d->cmdAnnulla)->click();
+        // The first by its close box: no category.
+        if (visti.size() == 1)
+            d->close();
+        else
+            d->cmdAnnulla->click();
     });
     risposte.start(5);
     f.cmdAvvia->click();
