@@ -3,6 +3,7 @@
 #include "base/VbFormat.h"
 #include "documents/OperazioniArchivio.h"
 #include "documents/frmCercaDocumenti.h"
+#include "config/frmDisplay.h"
 #include "documents/frmVediVendite.h"
 #include "einvoice/EmissioneFE.h"
 #include "masterdata/articles/frmCercaArticoli.h"
@@ -112,6 +113,11 @@ void installaFinestreArchivio() {
         return picker.result();
     };
     // The lists window's label lists from an arrival, a transfer, the picker.
+    // The label printer's serial line, set up by the configuration's dialog.
+    finestreListe().configuraESCPOS = [](QWidget* parent, const QString& stampante) {
+        frmConfiguraESCPOS f(stampante, parent);
+        f.exec();
+    };
     finestreListe().cercaArrivo = [](QWidget*) { return tag(MembroRicerca::Arrivi); };
     finestreListe().cercaTrasferimento = [](QWidget*) { return scegli(MembroRicerca::DocTrasf); };
     finestreListe().cercaArticolo = [](db::Connection&, QWidget*) {

@@ -2,11 +2,14 @@
 // settings, the store row of a new database, the fallbacks of the database
 // settings, the login's outcomes and the step texts of failures.
 #include "app/Main.h"
+#include "app/FinestreArchivio.h"
 #include "app/StartupServices.h"
 #include "config/DisplaySeriale.h"
 #include "einvoice/TabelleFE.h"
 #include "app/StartupSteps.h"
 #include "config/frmConfig.h"
+#include "config/frmDisplay.h"
+#include "reports/lists/frmStampe.h"
 #include "base/VbColor.h"
 #include "components/tabulix/EditorSettings.h"
 #include "components/tabulix/bnvTblMngNL.h"
@@ -649,6 +652,20 @@ TEST_P(FinestreOrdiniAvvioTest, TheOrderSearchesAreTheArchiveDialogs) {
 }
 
 BN_ON_BOTH_ENGINES(FinestreOrdiniAvvioTest);
+
+// The lists window's label-printer key opens the configuration's ESC/POS
+// dialog on the printer it names.
+TEST(FinestreListeAvvio, TheLabelPrinterSetUpIsTheConfigurationDialog) {
+    installaFinestreArchivio();
+    ASSERT_TRUE(finestreListe().configuraESCPOS);
+    QString stampante;
+    ModalDriver<frmConfiguraESCPOS> dialogo([&](frmConfiguraESCPOS* d) {
+        stampante = d->PrinterName;
+        d->reject();
+    });
+    finestreListe().configuraESCPOS(nullptr, QStringLiteral("LABELS"));
+    EXPECT_EQ(stampante, "LABELS");
+}
 
 class TavoliAvvioTest : public ShellDbTest {};
 
