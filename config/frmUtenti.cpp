@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace bn {
 namespace {
@@ -56,11 +57,13 @@ frmUtenti::frmUtenti(QWidget* parent) : QDialog(parent), m_conn(std::make_unique
     LV->setHeaderLabels({QStringLiteral("nome utente"), QStringLiteral("password"),
                          QStringLiteral("descrizione"), QStringLiteral("ammin."), QStringLiteral("superv."),
                          QStringLiteral("superut.")});
-    const int larghezze[] = {900, 1900, 900, 900, 900};
-    for (int c = 0; c < 5; ++c)
-        LV->setColumnWidth(c, twipsToPixels(larghezze[c]));
-    // The password is kept hashed and never shown: its column stays narrow.
-    LV->setColumnWidth(1, twipsToPixels(900));
+    // The password is kept hashed and never shown: its column stays narrow,
+    // the description takes the room. No heading is cut.
+    const int larghezze[] = {900, 900, 2400, 900, 900, 900};
+    const QFontMetrics fm(LV->header()->font());
+    for (int c = 0; c < 6; ++c)
+        LV->setColumnWidth(c, std::max(twipsToPixels(larghezze[c]),
+                                       fm.horizontalAdvance(LV->headerItem()->text(c)) + 16));
     connect(LV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* it) { LV_Click(it); });
 
     const auto casella = [](const char* nome, int massimo) {

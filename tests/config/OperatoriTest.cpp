@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -192,6 +193,10 @@ TEST_P(OperatoriTest, TheWindowThroughItsNamedControls) {
     auto* utente = trova<QLineEdit>(f, "txUtente");
     auto* password = trova<QLineEdit>(f, "txPassword");
     ASSERT_EQ(lv->topLevelItemCount(), 3);
+    // every heading of the list whole in its column
+    const QFontMetrics fm(lv->header()->font());
+    for (int c = 0; c < lv->columnCount(); ++c)
+        EXPECT_GE(lv->columnWidth(c), fm.horizontalAdvance(lv->headerItem()->text(c))) << c;
     // opens on a new operator
     EXPECT_FALSE(aggiorna->isEnabled());
     EXPECT_FALSE(elimina->isEnabled());
