@@ -365,6 +365,37 @@ TEST_F(RchTest, ReportsProgrammingAndQueries) {
     EXPECT_EQ(d->InviaRapportoTotali(), 1);
 }
 
+TEST_F(RchTest, DepartmentsPaymentsAndVatRates) {
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    const struct {
+        QStringList righe;
+        int32_t esito;
+        const char* comandi;
+    } casi[] = {
+        {{"T1=CONTANTI", "R1=ALIMENTARI,4,1"},
+         0,
+         "=C4 >T1/?A/$1/&1/[0/(CONTANTI    ) >>/?V/$1/*400 >R1/?A/*1/(ALIMENTARI  )/&9999999/[0/]0 =C1"},
+        {{"T2=BUONI PASTO LUNGO,C", "R2=BEVANDE (BAR),22,2", "R3=GIORNALI,,0"},
+         0,
+         "=C4 >T2/?A/$0/&0/[1/(BUONI PASTO ) >>/?V/$2/*2200 >R2/?A/*2/(BEVANDE BAR )/&9999999/[0/]0 "
+         ">R3/?A/*0/(GIORNALI    )/&9999999/[0/]0 =C1"},
+        {{"R11=VARIE,22,2"}, 1, "=C4 =C1"},
+        {{"T4=ALTRO"}, 1, "=C4 =C1"},
+        {{"R1=VARIE,22"}, 5, "=C4 =C1"},
+        {{"R1=VARIE,22,9"}, 1, "=C4 =C1"},
+        {{"R1 VARIE"}, 1, "=C4 =C1"},
+        {{""}, 1, "=C4 =C1"},
+        {{"X1=?", "R1=VARIE,22,2"}, 300, "=C4 =C1"},
+    };
+    for (const auto& c : casi) {
+        rch->azzera();
+        QStringList righe = c.righe;
+        EXPECT_EQ(d->ImpostaReparti(righe), c.esito) << c.comandi;
+        EXPECT_EQ(rch->comandi().join(QLatin1Char(' ')).toStdString(), std::string(c.comandi));
+    }
+}
+
 TEST_F(RchTest, ClosureWritesItsBookkeepingFileInRtMode) {
     auto d = seriale();
     if (!d) GTEST_SKIP() << "socat missing";

@@ -4,6 +4,7 @@
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "core/ProgramState.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
@@ -12,6 +13,7 @@
 #include "register/drivers/rch/RchProtocol.h"
 
 #include <QFile>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -516,6 +518,78 @@ int32_t RCH_PRINTF::InviaCourtesy(QStringList& Righe) {
 int32_t RCH_PRINTF::InviaIntestazione(QStringList& Righe) {
     // every line given, up to the printer's six
     return programma(QStringLiteral(">/?H/$"), Righe, 6, false);
+}
+
+namespace {
+// A name in a programming command: exactly 12 characters.
+QString nomeFisso(const QString& nome) {
+    return driver::pad(campo(nome).trimmed(), 12);
+}
+} // namespace
+
+int32_t RCH_PRINTF::ImpostaReparti(QStringList& Righe) {
+    int32_t esito = InviaComando(kComando, QStringLiteral("C4"));
+    std::array<QString, 7> aliquote;
+    QStringList reparti;
+    bool errore = false;
+    if (esito == rdc::Fatto) {
+        for (const QString& riga : std::as_const(Righe)) {
+            const qsizetype uguale = riga.indexOf(QLatin1Char('='));
+            const QString chiave = (uguale < 0 ? riga : riga.left(uguale)).trimmed();
+            const QString valore = uguale < 0 ? QString() : riga.mid(uguale + 1);
+            const QString lettera = chiave.left(1).toUpper();
+            const int n = static_cast<int>(Val(chiave.mid(1)));
+            if (riga.isEmpty() || ((lettera == QLatin1String("T") || lettera == QLatin1String("R")) && uguale < 0)) {
+                errore = true;
+                break;
+            }
+            if (lettera == QLatin1String("T")) {
+                if (n < 1 || n > 3) {
+                    esito = rdc::Fallito;
+                    break;
+                }
+                const bool contante = valore.endsWith(QLatin1String(",C"));
+                esito = InviaComando(QStringLiteral(">"), QLatin1Char('T') + QString::number(n) +
+                                                              (contante ? QStringLiteral("/?A/$0/&0/[1/(")
+                                                                        : QStringLiteral("/?A/$1/&1/[0/(")) +
+                                                              nomeFisso(contante ? valore.chopped(2) : valore) +
+                                                              QLatin1Char(')'));
+                if (esito != rdc::Fatto) break;
+            } else if (lettera == QLatin1String("R")) {
+                if (n < 1 || n > 10) {
+                    esito = rdc::Fallito;
+                    break;
+                }
+                const QStringList parti = valore.split(QLatin1Char(','));
+                if (parti.size() != 3) {
+                    esito = 5;
+                    break;
+                }
+                if (!parti.at(1).isEmpty()) {
+                    const int codice = static_cast<int>(Val(parti.at(2)));
+                    if (codice < 0 || codice > 6) {
+                        errore = true;
+                        break;
+                    }
+                    aliquote[static_cast<size_t>(codice)] = QString::number(qRound(Val(parti.at(1)) * 100.0));
+                }
+                reparti << QLatin1Char('R') + QString::number(n) + QStringLiteral("/?A/*") + parti.at(2) +
+                               QStringLiteral("/(") + nomeFisso(parti.at(0)) + QStringLiteral(")/&9999999/[0/]0");
+            } else {
+                esito = rdc::NonSupportato;
+            }
+        }
+        if (errore) esito = rdc::Fallito;
+        for (size_t codice = 0; esito == rdc::Fatto && codice < aliquote.size(); ++codice)
+            if (!aliquote[codice].isEmpty())
+                esito = InviaComando(QStringLiteral(">"), QStringLiteral(">/?V/$") + QString::number(codice) +
+                                                              QStringLiteral("/*") + aliquote[codice]);
+        for (qsizetype i = 0; esito == rdc::Fatto && i < reparti.size(); ++i)
+            esito = InviaComando(QStringLiteral(">"), reparti.at(i));
+    }
+    // the printer goes back to registering whatever happened
+    InviaComando(kComando, QStringLiteral("C1"));
+    return esito;
 }
 
 QString RCH_PRINTF::GetSerialNo() {

@@ -59,6 +59,7 @@ public:
     int32_t VerificaRegistratoreConnesso() override;
     QString GetSerialNo() override;
     int32_t ClearDisplay() override;
+    int32_t ImpostaReparti(QStringList& Righe) override;
     int32_t StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
                        int32_t& EndNum) override;
     int32_t RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) override;

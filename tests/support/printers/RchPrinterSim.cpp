@@ -136,9 +136,9 @@ private:
             if (c.unicode() < 0x20) return rifiuta(comando, QStringLiteral("carattere di controllo"));
         // a text field holds no delimiter of its own
         if (const qsizetype a = comando.indexOf(QLatin1String("/(")); a >= 0) {
-            const QString testo = comando.mid(a + 2);
-            if (!testo.endsWith(QLatin1Char(')')) || testo.chopped(1).contains(QLatin1Char('(')) ||
-                testo.chopped(1).contains(QLatin1Char(')')))
+            const qsizetype b = comando.lastIndexOf(QLatin1Char(')'));
+            const QString testo = b > a ? comando.mid(a + 2, b - a - 2) : QString();
+            if (b < a || testo.contains(QLatin1Char('(')) || testo.contains(QLatin1Char(')')))
                 return rifiuta(comando, QStringLiteral("testo"));
         }
         comandi << comando;
