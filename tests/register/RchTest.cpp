@@ -267,6 +267,109 @@ TEST_F(RchTest, WholeReceiptOnTheSerialLine) {
     EXPECT_EQ(gNumeroUltimoScontrino, 45);
 }
 
+TEST_F(RchTest, RowsDiscountsAndPaymentsAsCommands) {
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    Currency zero;
+    float nessuno = 0, dieci = 10;
+    const struct {
+        std::function<void()> passi;
+        const char* comandi;
+    } casi[] = {
+        {[&] { riga(*d, 1, 2.5, 3, "Pane"); paga(*d, 0, "C"); }, "=R3/$250/(PANE) =S =T1"},
+        {[&] { riga(*d, 2, 1.5, 1, "Latte", 0, 10); paga(*d, 0, "C"); }, "=R1/$150/*2/(LATTE) =%/*10.00 =S =T1"},
+        {[&] { riga(*d, 0.5, 2, 1, "Mele", 0, -5); paga(*d, 0, "C"); }, "=R1/$200/*.5/(MELE) =%+/*5.00 =S =T1"},
+        {[&] { riga(*d, 1, 2, 1, "", 0.5); paga(*d, 0, "C"); }, "=R1/$200 =V/*50 =S =T1"},
+        {[&] { riga(*d, 1, 2, 1, "Pane", -0.25); paga(*d, 0, "C"); }, "=R1/$200/(PANE) =V+/*25 =S =T1"},
+        {[&] { riga(*d, 1, 2.5, 3, "Pane"); riga(*d, -1, 2, 1, "Reso"); paga(*d, 0, "C"); },
+         "=R3/$250/(PANE) =r =R1/$200/*-1/(RESO) =S =T1"},
+        {[&] { riga(*d, 1, 20, 3, "Pane"); paga(*d, 20, "TR", 3); }, "=R3/$2000/(PANE) =S =T9/$2000/&3"},
+        {[&] { riga(*d, 1, 5, 3, "Pane"); paga(*d, 5, "SP"); }, "=R3/$500/(PANE) =S =T2/$500"},
+        {[&] { riga(*d, 1, 5, 3, "Pane"); d->InviaSubtotale(zero, dieci); paga(*d, 0, "R"); },
+         "=R3/$500/(PANE) =S =%/*10.00 =T4"},
+        {[&] {
+             riga(*d, 1, 5, 3, "Pane");
+             QString t = QStringLiteral("Grazie (e arrivederci)\t!");
+             d->InviaTesto(t); paga(*d, 0, "C");
+         },
+         "=R3/$500/(PANE) =\"/(GRAZIE E ARRIVEDERCI) =S =T1"},
+        {[&] {
+             riga(*d, 1, 5, 3, "Pane");
+             Currency sp = Currency::fromInt(1);
+             d->ScontoPagare(sp); paga(*d, 0, "C");
+         },
+         "=R3/$500/(PANE) =S =T2/$100 =T1"},
+        {[&] {
+             riga(*d, 1, 5, 3, "Pane");
+             QString cf = QStringLiteral("RSS(MRA)80\x01");
+             d->InviaCodiceFiscale(cf); d->InviaSubtotale(zero, nessuno); paga(*d, 0, "C");
+         },
+         "=R3/$500/(PANE) =\"/?C/(RSSMRA80) =S =T1"},
+    };
+    for (const auto& c : casi) {
+        int32_t n = 0;
+        d->InviaAperturaScontrino(n);
+        rch->azzera();
+        c.passi();
+        EXPECT_EQ(rch->comandi().join(QLatin1Char(' ')).toStdString(), std::string(c.comandi));
+        EXPECT_TRUE(rch->rifiutati().isEmpty()) << c.comandi;
+        d->InviaChiusuraScontrino(n);
+    }
+}
+
+TEST_F(RchTest, VoidsAndRefundsOfOwnAndForeignDocuments) {
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    QDateTime quando(QDate(2024, 3, 5), QTime(9, 30));
+    int16_t numero = 45, chiusura = 123;
+    Currency importo;
+    QString nessuna, lotteria;
+    QString altra = QStringLiteral("99XYZ(123456)");
+    QString pos = QStringLiteral("pos"), ignoto = QStringLiteral("XX");
+    const struct {
+        bool rt;
+        std::function<int32_t()> operazione;
+        int32_t esito;
+        const char* comandi;
+        bool annullo; // a void document is open
+    } casi[] = {
+        {true, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, nessuna, lotteria); }, 1000,
+         "=k/&050324/[123/]45", false},
+        {true, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, altra, lotteria); }, 0,
+         "=k/&050324/!0/[123/]45/(99XYZ123456)", false},
+        {true, [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, altra, lotteria); }, 0,
+         "=r/&050324/[123/]45/(99XYZ123456)", false},
+        {true, [&] { return d->AnnullaDocumentoSpeciale(quando, pos, lotteria).toInt(); }, 0, "=k/&050324/!1",
+         true},
+        {true, [&] { return d->InviaAperturaPraticaResoSpeciale(quando, ignoto, lotteria).toInt(); }, 0, "", true},
+        {false, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, nessuna, lotteria); }, 300, "",
+         false},
+        {false, [&] { return d->AnnullaDocumentoSpeciale(quando, pos, lotteria).toInt(); }, 300, "", false},
+    };
+    for (const auto& c : casi) {
+        rch->azzera();
+        gModoRT = c.rt;
+        gAnnulloInCorso = false;
+        EXPECT_EQ(c.operazione(), c.esito) << c.comandi;
+        EXPECT_EQ(rch->comandi().join(QLatin1Char(' ')).toStdString(), std::string(c.comandi));
+        EXPECT_EQ(gAnnulloInCorso, c.annullo) << c.comandi;
+    }
+
+    // a refused void by kind of payment answers 80
+    gModoRT = true;
+    rch->guasta({G::Rifiuto, QStringLiteral("=k/"), 1, 'G'});
+    EXPECT_EQ(d->AnnullaDocumentoSpeciale(quando, pos, lotteria).toInt(), 80);
+
+    // an own refund: the payment that follows carries no amount
+    rch->azzera();
+    ASSERT_EQ(d->InviaAperturaPraticaReso(quando, numero, chiusura, nessuna, lotteria), 0);
+    ASSERT_EQ(riga(*d, 1, 30, 1, "Pane"), 0);
+    ASSERT_EQ(paga(*d, 30, "C"), 0);
+    ASSERT_EQ(paga(*d, 30, "C"), 0);
+    EXPECT_EQ(rch->comandi().join(QLatin1Char(' ')).toStdString(),
+              std::string("=r/&050324/[123/]45 =R1/$3000/(PANE) =S =T1 =T1/$3000"));
+}
+
 TEST_F(RchTest, HeldRowGoesOutWithTheClosing) {
     auto d = seriale();
     if (!d) GTEST_SKIP() << "socat missing";
