@@ -34,6 +34,18 @@ TEST(RchProtocol, FramesCarryLengthSequenceAndCheck) {
     for (const auto& c : casi)
         EXPECT_EQ(rch::frame(QString::fromLatin1(c.dati), c.sequenza), c.atteso) << c.dati;
 
+    // the Onda's blank after the data counts in the length and the check
+    const struct {
+        const char* dati;
+        int sequenza;
+        QByteArray atteso;
+    } onda[] = {
+        {"=C1", 1, QByteArray("\x02" "01004N=C1 127\x03")},
+        {"=K", 2, QByteArray("\x02" "01003N=K 21A\x03")},
+    };
+    for (const auto& c : onda)
+        EXPECT_EQ(rch::frameOnda(QString::fromLatin1(c.dati), c.sequenza), c.atteso) << c.dati;
+
     EXPECT_EQ(rch::controllo(QByteArray("\x0A")), QByteArray("0A"));
     EXPECT_EQ(rch::controllo(QByteArray("\x0A\xF0")), QByteArray("FA"));
     // a length of a thousand characters or more takes more digits
@@ -550,6 +562,30 @@ TEST_F(RchTest, WholeReceiptOnTheNetwork) {
     RCH_PRINTF_ETH spento;
     EXPECT_EQ(spento.InviaAperturaCassetto(), 2);
     EXPECT_EQ(spento.sequenza(), 0);
+}
+
+TEST_F(RchTest, SettingsOfTheSerialAndNetworkModels) {
+    {
+        RCH_PRINTF_ETH rete;
+        EXPECT_EQ(rete.impostazioni().timeOut, 2);
+        EXPECT_EQ(gMAXTEXTLEN, 40);
+    }
+    impostazioni(QStringLiteral("34"), {{"TIME_OUT", "7s"}, {"INTER_PKT_DELAY", "1"}, {"MAXTEXTLEN", "-3"},
+                                        {"EXTEND_TOTAL", "4"}, {"TO_UPPER", "0"}});
+    impostazioni(QStringLiteral("41"), {{"TIME_OUT", "99"}, {"EXTEND_TOTAL", "12"}, {"MAXTEXTLEN", "30"}});
+    RCH_PRINTF seriale;
+    EXPECT_EQ(seriale.impostazioni().timeOut, 7);
+    EXPECT_EQ(seriale.impostazioni().interPktDelay, 2);
+    EXPECT_EQ(seriale.impostazioni().extendTotal, 4);
+    EXPECT_FALSE(seriale.impostazioni().toUpper);
+    EXPECT_EQ(gMAXTEXTLEN, 20);
+    EXPECT_EQ(seriale.matricola(), QStringLiteral("-----------"));
+    // the network model takes its time-out and text width from the serial model's section
+    RCH_PRINTF_ETH rete;
+    EXPECT_EQ(rete.impostazioni().timeOut, 7);
+    EXPECT_EQ(rete.impostazioni().extendTotal, 9);
+    EXPECT_TRUE(rete.impostazioni().toUpper);
+    EXPECT_EQ(gMAXTEXTLEN, 20);
 }
 
 TEST_F(RchTest, ModelSelectionThroughTheFront) {

@@ -50,7 +50,7 @@ struct StatoAZero {
 } // namespace
 
 RCH_PRINTF::RCH_PRINTF() : RCH_PRINTF(34) {
-    leggiImpostazioni();
+    leggiImpostazioni(sezione(), "20", "20");
 }
 
 RCH_PRINTF::RCH_PRINTF(int16_t modello) : DriverComune(modello, FormaQuery::ConMatricola) {
@@ -59,23 +59,29 @@ RCH_PRINTF::RCH_PRINTF(int16_t modello) : DriverComune(modello, FormaQuery::ConM
 
 RCH_PRINTF::~RCH_PRINTF() = default;
 
-QString RCH_PRINTF::mappaTotali() {
-    return QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2|CM:2|CS:6|CF:7|SN:8|TR:5|SP:9");
-}
 
-void RCH_PRINTF::leggiImpostazioni() {
+void RCH_PRINTF::leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza) {
     m_stato = 0;
     m_imp.interPktDelay = static_cast<int16_t>(std::max(2, iniNumero("INTER_PKT_DELAY", "2")));
     m_imp.interMsgDelay = static_cast<int16_t>(std::max(2, iniNumero("INTER_MSG_DELAY", "2")));
     leggiDebug();
     m_imp.cleanLevel = static_cast<int16_t>(iniNumero("CLEAN_CHARS_LEVEL", "9"));
     m_imp.toUpper = iniNumero("TO_UPPER", "1") != 0;
-    m_imp.timeOut = static_cast<int16_t>(iniNumero("TIME_OUT", "20"));
-    const int32_t larghezza = iniNumero("MAXTEXTLEN", "20");
-    gMAXTEXTLEN = static_cast<int16_t>(larghezza < 0 ? 20 : larghezza);
+    // the network model takes these two from the serial model's section
+    auto numero = [&sezioneTempi](const char* key, const char* def) {
+        try {
+            return numeroIni(IniRegCassa(QString::fromLatin1(key), QString::fromLatin1(def), sezioneTempi));
+        } catch (const std::exception&) {
+            return numeroIni(QString::fromLatin1(def));
+        }
+    };
+    m_imp.timeOut = static_cast<int16_t>(numero("TIME_OUT", timeOut));
+    const int32_t testo = numero("MAXTEXTLEN", larghezza);
+    gMAXTEXTLEN = static_cast<int16_t>(testo < 0 ? 20 : testo);
     m_imp.extendTotal = static_cast<int16_t>(std::min(9, iniNumero("EXTEND_TOTAL", "9")));
     m_matricola = kSenzaMatricola;
-    MappaTotalizzatori(34, mappaTotali());
+    MappaTotalizzatori(static_cast<int16_t>(sezione().toInt()),
+                       QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2|CM:2|CS:6|CF:7|SN:8|TR:5|SP:9"));
 }
 
 // --- the line ---

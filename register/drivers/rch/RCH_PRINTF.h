@@ -91,9 +91,9 @@ public:
 
 protected:
     explicit RCH_PRINTF(int16_t modello);
-    // The payment-to-total map the models install.
-    static QString mappaTotali();
-    void leggiImpostazioni();
+    // The model's section, with TIME_OUT and MAXTEXTLEN from `sezioneTempi`;
+    // then the payment map.
+    void leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza);
 
     // Prefix "=" command, "<" read-out, ">" programming. 0 done (a read-out's
     // answer in ultimaRisposta), 1 failed, 30 paper end, 60 no reply in time.

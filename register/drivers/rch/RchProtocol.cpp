@@ -16,14 +16,23 @@ QByteArray controllo(const QByteArray& byte) {
     return QByteArray::number(x, 16).toUpper().rightJustified(2, '0');
 }
 
-QByteArray frame(const QString& dati, int sequenza) {
-    const QByteArray corpo = toCp1252(dati);
+namespace {
+QByteArray componi(const QByteArray& corpo, int sequenza) {
     QByteArray f;
     f.reserve(corpo.size() + 10);
     f.append(STX).append("01").append(QByteArray::number(corpo.size()).rightJustified(3, '0'));
     f.append('N').append(corpo).append(static_cast<char>('0' + sequenza % 10));
     f.append(controllo(f)).append(ETX);
     return f;
+}
+} // namespace
+
+QByteArray frame(const QString& dati, int sequenza) {
+    return componi(toCp1252(dati), sequenza);
+}
+
+QByteArray frameOnda(const QString& dati, int sequenza) {
+    return componi(toCp1252(dati) + ' ', sequenza);
 }
 
 Risposta decodifica(const QByteArray& buffer) {

@@ -22,6 +22,8 @@ QByteArray controllo(const QByteArray& byte);
 // One command in its frame: STX, "01", the data length (three digits at
 // least), "N", the data, the sequence digit, the check, ETX.
 QByteArray frame(const QString& dati, int sequenza);
+// The Onda's frame: a blank after the data, counted in the length and the check.
+QByteArray frameOnda(const QString& dati, int sequenza);
 
 // Where a reply frame stands in what was received.
 enum class Esito {
