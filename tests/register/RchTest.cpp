@@ -564,6 +564,42 @@ TEST_F(RchTest, WholeReceiptOnTheNetwork) {
     EXPECT_EQ(spento.sequenza(), 0);
 }
 
+TEST_F(RchTest, NetworkMisbehaviours) {
+    RitmoRapidoGuard ritmo;
+    rch = std::make_unique<RchPrinterSim>(QString());
+    ASSERT_TRUE(rch->pronto());
+    gIPRDC = QStringLiteral("127.0.0.1");
+    gPortIPRDC = rch->porta();
+    RCH_PRINTF_ETH d;
+    d.f_silent = true;
+    const struct {
+        RchPrinterSim::Cue cue;
+        int32_t esito;
+        int frame;
+        bool eseguito;
+    } casi[] = {
+        {{G::Nak, {}, 4}, 0, 5, true},
+        {{G::Nak, {}, 5}, 1, 5, false},
+        {{G::Silenzio, {}, 1}, 60, 1, false},
+        {{G::Seguito, {}, 1}, 0, 1, true},
+        {{G::Rifiuto, {}, 1, 'P'}, 30, 1, true},
+        {{G::Parziale, {}, 1}, 60, 1, true},
+    };
+    for (const auto& c : casi) {
+        rch->azzera();
+        rch->guasta(c.cue);
+        const auto nome = std::to_string(static_cast<int>(c.cue.guasto));
+        EXPECT_EQ(d.InviaAperturaCassetto(), c.esito) << nome;
+        EXPECT_EQ(rch->frame(), c.frame) << nome;
+        EXPECT_EQ(rch->comandi().contains(QStringLiteral("=C86")), c.eseguito) << nome;
+        QTest::qWait(60);
+        rch->azzera();
+        EXPECT_EQ(d.InviaAperturaCassetto(), 0) << nome;
+        EXPECT_EQ(rch->comandi(), QStringList{QStringLiteral("=C86")}) << nome;
+    }
+    EXPECT_EQ(d.socket().connessioni(), 1);
+}
+
 TEST_F(RchTest, SettingsOfTheSerialAndNetworkModels) {
     {
         RCH_PRINTF_ETH rete;
