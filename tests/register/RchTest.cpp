@@ -570,6 +570,8 @@ TEST_F(RchTest, NetworkMisbehaviours) {
     ASSERT_TRUE(rch->pronto());
     gIPRDC = QStringLiteral("127.0.0.1");
     gPortIPRDC = rch->porta();
+    // a window that the quick clock does not use up while the loopback answers
+    impostazioni(QStringLiteral("34"), {{"TIME_OUT", "60"}});
     RCH_PRINTF_ETH d;
     d.f_silent = true;
     const struct {
