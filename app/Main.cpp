@@ -27,6 +27,7 @@
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "register/drivers/rch/RegistraRch.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -118,6 +119,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverEpson();
         RegistraDriverMicrelec();
         RegistraDriverEpsonWeb();
+        RegistraDriverRch();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.

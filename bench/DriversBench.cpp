@@ -22,12 +22,15 @@
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
+#include "register/drivers/rch/RCH_PRINTF.h"
+#include "register/drivers/rch/RCH_PRINTF_ETH.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/RchPrinterSim.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -40,7 +43,18 @@ using namespace bn;
 
 namespace {
 
-enum Driver { Rs232 = 0, Ip = 1, Epson = 2, SenzaRt = 3, DataProcess = 4, MicrelecSer = 5, MicrelecLan = 6, EpsonWeb = 7 };
+enum Driver {
+    Rs232 = 0,
+    Ip = 1,
+    Epson = 2,
+    SenzaRt = 3,
+    DataProcess = 4,
+    MicrelecSer = 5,
+    MicrelecLan = 6,
+    EpsonWeb = 7,
+    RchSer = 8,
+    RchLan = 9
+};
 
 double cpuThreadMs() {
     timespec t{};
@@ -62,6 +76,7 @@ struct Banco {
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
     std::unique_ptr<test::MicrelecPrinterSim> micrelec;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
+    std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -69,7 +84,7 @@ struct Banco {
 
     explicit Banco(Driver tipo) {
         gModoRT = tipo == Rs232 || tipo == Ip || tipo >= MicrelecSer; // the others are no RT printers
-        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb) {
+        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
@@ -78,7 +93,7 @@ struct Banco {
             SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
-            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer ? 0 : 1);
+            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer ? 0 : 1);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -114,6 +129,16 @@ struct Banco {
             gPortIPRDC = micrelec->porta();
             driver = std::make_unique<clsMicrelec_Edipos_LAN>();
             break;
+        case RchSer:
+            rch = std::make_unique<test::RchPrinterSim>(pty->end(1));
+            driver = std::make_unique<RCH_PRINTF>();
+            break;
+        case RchLan:
+            rch = std::make_unique<test::RchPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = rch->porta();
+            driver = std::make_unique<RCH_PRINTF_ETH>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -131,6 +156,7 @@ struct Banco {
         if (custom) frame = [this] { return static_cast<int>(custom->comandi().size()); };
         if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
+        if (rch) frame = [this] { return rch->frame(); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -202,6 +228,8 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(MicrelecSer)
     ->Arg(MicrelecLan)
     ->Arg(EpsonWeb)
+    ->Arg(RchSer)
+    ->Arg(RchLan)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
