@@ -26,6 +26,7 @@
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
@@ -117,6 +118,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverDitron();
         RegistraDriverEpsonWeb();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
