@@ -24,7 +24,8 @@ TEST(DitronLink, Frames) {
     } casi[] = {
         {1, "S", hex("10 02 01 00 00 00 53 10 03 51")},
         {16, hex("41 0F"), hex("10 02 10 10 00 00 00 41 0F 10 03 5D")}, // extra DLE before the sequence
-        {0, hex("41 10"), hex("10 02 00 00 00 00 41 10 10 10 03 52")},  // DLE of the text doubled, counted once
+        {0, hex("41 10"),
+         hex("10 02 00 00 00 00 41 10 10 10 03 52")}, // DLE of the text doubled, counted once
         {1, hex("05"), hex("10 02 01 00 00 00 05 10 03 07")},
         {2, "T", hex("10 02 02 00 00 00 54 10 03 55")},
         {5, hex("41 13 08 03 00") + "TOTALE" + hex("38"),
@@ -38,7 +39,8 @@ TEST(DitronLink, Frames) {
 
     const QByteArray cf = *comandoCodiceFiscale(QStringLiteral("RSSMRA80A01H501U"));
     const QByteArray f = creaFrame(4, cf);
-    EXPECT_EQ(f.left(12).toHex(' '), hex("10 02 04 00 00 00 41 02 23 13 10 10").toHex(' ')); // length 16 doubled
+    EXPECT_EQ(f.left(12).toHex(' '),
+              hex("10 02 04 00 00 00 41 02 23 13 10 10").toHex(' ')); // length 16 doubled
     EXPECT_EQ(f.mid(12, 16), QByteArray("RSSMRA80A01H501U"));
 
     EXPECT_EQ(prossimaSequenza(0), 1);
@@ -57,8 +59,20 @@ TEST(DitronLink, Replies) {
     } casi[] = {
         {hex("10 02 01 00 00 00 53 00 00"), 1, 'S', 0, 0, {}, {}},
         {hex("10 02 01 00 00 00 53 08 05"), 1, 'S', 8, 5, {}, QStringLiteral("Errore registratore n. 5")},
-        {hex("10 02 01 00 00 00 53 0C 07"), 1, 'S', 12, 7, {}, QStringLiteral("Errore critico registratore n. 7")},
-        {hex("10 02 01 00 00 00 53 04 10 10"), 1, 'S', 4, 16, {}, QStringLiteral("Errore critico registratore n. 16")},
+        {hex("10 02 01 00 00 00 53 0C 07"),
+         1,
+         'S',
+         12,
+         7,
+         {},
+         QStringLiteral("Errore critico registratore n. 7")},
+        {hex("10 02 01 00 00 00 53 04 10 10"),
+         1,
+         'S',
+         4,
+         16,
+         {},
+         QStringLiteral("Errore critico registratore n. 16")},
         {hex("10 02 10 10 00 00 00 53 08 05"), 16, 'S', 8, 5, {}, QStringLiteral("Errore registratore n. 5")},
         {hex("10 02 02 00 00 00 54") + "DT12345678", 2, 'T', 'D', 'T', "DT12345678", {}},
         {hex("10 02 02 00 00 00 54") + "DT123", 2, 'T', 'D', 'T', "DT123", {}},
@@ -75,7 +89,8 @@ TEST(DitronLink, Replies) {
         EXPECT_EQ(testoErroreStato(r), c.errore) << c.pacchetto.toHex(' ').toStdString();
     }
     EXPECT_EQ(testoRispostaE(3), QStringLiteral("em. tastiera disabilitata"));
-    EXPECT_EQ(testoRispostaE(0), QStringLiteral("data-error generico (comando sconosciuto o errato sintatticamente"));
+    EXPECT_EQ(testoRispostaE(0),
+              QStringLiteral("data-error generico (comando sconosciuto o errato sintatticamente"));
     EXPECT_EQ(testoRispostaE(9), QString());
 }
 
@@ -97,8 +112,12 @@ TEST(DitronLink, ReceiveBuffer) {
         {hex("AA BB CC DD EE FF 11"), true, false, {}, {}, {}},
         {hex("AA BB CC"), false, true, {}, {}, hex("AA BB CC")},
         // A doubled DLE followed by 0x03 inside the data does not end the frame.
-        {hex("10 02 01 00 00 00 54 41 10 10 03 42 10 03 00"), false, false, {E::Pacchetto},
-         hex("10 02 01 00 00 00 54 41 10 10 03 42"), {}},
+        {hex("10 02 01 00 00 00 54 41 10 10 03 42 10 03 00"),
+         false,
+         false,
+         {E::Pacchetto},
+         hex("10 02 01 00 00 00 54 41 10 10 03 42"),
+         {}},
     };
     for (const auto& c : casi) {
         QByteArray b = c.buffer;
@@ -167,14 +186,16 @@ TEST(DitronCommands, Rows) {
 }
 
 TEST(DitronCommands, Texts) {
-    EXPECT_EQ(comandoDescrizione(QStringLiteral("PANE"))->toHex(' '), hex("41 01 23 13 04 50 41 4E 45 91").toHex(' '));
+    EXPECT_EQ(comandoDescrizione(QStringLiteral("PANE"))->toHex(' '),
+              hex("41 01 23 13 04 50 41 4E 45 91").toHex(' '));
     EXPECT_EQ(comandoDescrizione(QString())->toHex(' '), hex("41 01 23 13 00 91").toHex(' '));
     EXPECT_EQ(*comandoTesto(QStringLiteral("TOTALE")), hex("41 13 08 03 00") + "TOTALE" + hex("38"));
     EXPECT_EQ(*comandoTesto(QString()), hex("41 13 02 03 00 38"));
     EXPECT_EQ(*comandoTesto(QStringLiteral("A\x01\nB\x7f")), hex("41 13 04 03 00") + "AB" + hex("38"));
     EXPECT_EQ(*comandoCodiceFiscale(QStringLiteral("RSSMRA80A01H501U")),
               hex("41 02 23 13 10") + "RSSMRA80A01H501U" + hex("91"));
-    EXPECT_EQ(*comandoCodiceFiscale(QStringLiteral("01234567890\x10")), hex("41 02 23 13 0B") + "01234567890" + hex("91"));
+    EXPECT_EQ(*comandoCodiceFiscale(QStringLiteral("01234567890\x10")),
+              hex("41 02 23 13 0B") + "01234567890" + hex("91"));
     EXPECT_TRUE(comandoTesto(QString(253, QLatin1Char('x'))).has_value());
     EXPECT_FALSE(comandoTesto(QString(254, QLatin1Char('x'))).has_value());
     EXPECT_TRUE(comandoDescrizione(QString(255, QLatin1Char('x'))).has_value());
@@ -189,10 +210,10 @@ TEST(DitronCommands, Payments) {
         char tasto;
         bool assegno;
     } casi[] = {
-        {"C", 0, 0x31, false},  {"A", 0, 0x33, true},   {"R", 0, 0x36, false},  {"B", 0, 0x36, false},
-        {"N", 0, 0x32, false},  {"TR", 0, 0x31, false}, {"P", 0, 0x31, false},  {"S", 0, 0x31, false},
-        {"CM", 0, 0x31, false}, {"", 0, 0x31, false},   {"a", 0, 0x31, false},  {"C", 1, 0x31, false},
-        {"C", 2, 0x32, false},  {"C", 3, 0x33, true},   {"C", 4, 0x34, false},  {"C", 5, 0x36, false},
+        {"C", 0, 0x31, false},  {"A", 0, 0x33, true},   {"R", 0, 0x36, false}, {"B", 0, 0x36, false},
+        {"N", 0, 0x32, false},  {"TR", 0, 0x31, false}, {"P", 0, 0x31, false}, {"S", 0, 0x31, false},
+        {"CM", 0, 0x31, false}, {"", 0, 0x31, false},   {"a", 0, 0x31, false}, {"C", 1, 0x31, false},
+        {"C", 2, 0x32, false},  {"C", 3, 0x33, true},   {"C", 4, 0x34, false}, {"C", 5, 0x36, false},
         {"C", 7, 0x31, false},  {"A", 2, 0x32, false},  {"A", -1, 0x33, true},
     };
     for (const auto& c : casi) {
@@ -203,7 +224,8 @@ TEST(DitronCommands, Payments) {
     EXPECT_EQ(comandoPagamento(eur(0), 0x33).toHex(' '), hex("41 33").toHex(' '));
     EXPECT_EQ(comandoPagamento(eur(-4), 0x31).toHex(' '), hex("41 31").toHex(' '));
     EXPECT_EQ(comandoPagamento(eur(1234.05), 0x36).toHex(' '), hex("41 01 02 03 04 0D 0A 05 36").toHex(' '));
-    EXPECT_EQ(ordineTotali().join(QLatin1Char(' ')), QStringLiteral("A B R C N CM CS CF SN TR 1 2 3 4 5 6 7 8 9"));
+    EXPECT_EQ(ordineTotali().join(QLatin1Char(' ')),
+              QStringLiteral("A B R C N CM CS CF SN TR 1 2 3 4 5 6 7 8 9"));
 }
 
 TEST(DitronCommands, Subtotals) {

@@ -50,8 +50,8 @@ QString senzaControlli(const QString& testo) {
     return t;
 }
 
-std::optional<QByteArray> comandoRiga(float qta, Currency prezzo, int reparto, Currency scontoValore, float sconto,
-                                      const OpzioniRiga& o, Currency& totale) {
+std::optional<QByteArray> comandoRiga(float qta, Currency prezzo, int reparto, Currency scontoValore,
+                                      float sconto, const OpzioniRiga& o, Currency& totale) {
     if (reparto < 0 || reparto > 181) return std::nullopt;
     const bool strette = o.classe == Classe::Eco && !o.modoRed;
     QByteArray t("A");
@@ -70,9 +70,12 @@ std::optional<QByteArray> comandoRiga(float qta, Currency prezzo, int reparto, C
     totale += arrotonda2(riga);
     const bool sconta = strette ? (sconto > 0 && sconto < 100) : (sconto > 0 && sconto <= 100);
     const bool maggiora = strette ? (sconto < 0 && sconto > -100) : sconto < 0;
-    if (sconta) t.append(cifreInTasti(Format(static_cast<double>(sconto), QStringLiteral("0.00")))).append(char(0x1F));
+    if (sconta)
+        t.append(cifreInTasti(Format(static_cast<double>(sconto), QStringLiteral("0.00"))))
+            .append(char(0x1F));
     if (maggiora)
-        t.append(cifreInTasti(Format(std::fabs(static_cast<double>(sconto)), QStringLiteral("##")))).append(char(0x20));
+        t.append(cifreInTasti(Format(std::fabs(static_cast<double>(sconto)), QStringLiteral("##"))))
+            .append(char(0x20));
     if (sconta || maggiora) totale -= arrotonda2(riga * static_cast<double>(sconto) / 100.0);
     if (scontoValore != Currency()) {
         const Currency assoluto = scontoValore < Currency() ? -scontoValore : scontoValore;
@@ -145,7 +148,8 @@ QByteArray comandoSubtotale(Currency scontoValore, float sconto, Currency& total
         // running total follows the same figure.
         const double intero = std::round(std::fabs(static_cast<double>(sconto)));
         if (intero > 0) {
-            t.append(cifreInTasti(Format(intero, QStringLiteral("##")))).append(sconto > 0 ? char(0x1F) : char(0x20));
+            t.append(cifreInTasti(Format(intero, QStringLiteral("##"))))
+                .append(sconto > 0 ? char(0x1F) : char(0x20));
             const double segno = sconto > 0 ? 1.0 : -1.0;
             totale -= arrotonda2(totale.toDouble() * segno * intero / 100.0);
         }

@@ -31,8 +31,8 @@ struct OpzioniRiga {
 };
 // The row command; `totale` gets the row, its percentage and its amount.
 // None, with `totale` untouched, when the department has no key (0-181).
-std::optional<QByteArray> comandoRiga(float qta, Currency prezzo, int reparto, Currency scontoValore, float sconto,
-                                      const OpzioniRiga& opzioni, Currency& totale);
+std::optional<QByteArray> comandoRiga(float qta, Currency prezzo, int reparto, Currency scontoValore,
+                                      float sconto, const OpzioniRiga& opzioni, Currency& totale);
 // The description command of the Eco models with REDMODE; none when the
 // text does not fit its length byte.
 std::optional<QByteArray> comandoDescrizione(const QString& descrizione);

@@ -156,7 +156,8 @@ bool DitronDriver::ricevi(int32_t& esito) {
     for (const Evento& e : analizza(m_buffer, m_variante == Variante::Ditron)) {
         switch (e.tipo) {
         case Evento::Ack:
-            if ((m_variante == Variante::Ditron && !m_imp.ackAnnidatoDisabilitato) || m_variante == Variante::Eco)
+            if ((m_variante == Variante::Ditron && !m_imp.ackAnnidatoDisabilitato) ||
+                m_variante == Variante::Eco)
                 porta->Output(QByteArray(1, ACK));
             break;
         case Evento::Nak:
@@ -164,12 +165,14 @@ bool DitronDriver::ricevi(int32_t& esito) {
             break;
         case Evento::Bel:
             if (!(m_variante == Variante::Ditron && m_imp.ignoraErrori))
-                errore(QStringLiteral("Il registratore ha restituito un errore di ricezione dati. Questo potrebbe "
-                                      "essere causato da errori nei dati o da problemi di collegamento"));
+                errore(QStringLiteral(
+                    "Il registratore ha restituito un errore di ricezione dati. Questo potrebbe "
+                    "essere causato da errori nei dati o da problemi di collegamento"));
             break;
         case Evento::Esc:
-            errore(QStringLiteral("Il registratore ha restituito una segnalazione di SKIP. Questo significa che "
-                                  "è occupato o ha problemi di collegamento"));
+            errore(
+                QStringLiteral("Il registratore ha restituito una segnalazione di SKIP. Questo significa che "
+                               "è occupato o ha problemi di collegamento"));
             break;
         case Evento::Pacchetto: {
             const Risposta r = leggiRisposta(e.pacchetto);
@@ -178,7 +181,8 @@ bool DitronDriver::ricevi(int32_t& esito) {
                 esito = rdc::Fallito;
             } else if (r.tipo == 'E') {
                 if (r.stato == 3 && !f_silent)
-                    MsgBoxSistema(QStringLiteral("Verificare ECR: emulazione tastier disattivata"), mb::OKOnly);
+                    MsgBoxSistema(QStringLiteral("Verificare ECR: emulazione tastier disattivata"),
+                                  mb::OKOnly);
                 log(QStringLiteral("ricevuto messaggio E: ") + testoRispostaE(r.stato));
                 errore(testoRispostaE(r.stato));
                 esito = rdc::Fallito;
@@ -363,7 +367,8 @@ QString DitronDriver::GetSerialNo() {
     try {
         return comando(QByteArray("T")) == rdc::TimeOut ? QString() : m_matricola;
     } catch (const std::exception& e) {
-        log(QStringLiteral("Errore ") + QString::fromLocal8Bit(e.what()) + QStringLiteral(" richiedendo la matricola"));
+        log(QStringLiteral("Errore ") + QString::fromLocal8Bit(e.what()) +
+            QStringLiteral(" richiedendo la matricola"));
         return {};
     }
 }

@@ -44,9 +44,9 @@ public:
     int sequenza() const { return m_sequenza; }
 
     struct Impostazioni {
-        int16_t livelloChiusura = 0; // ZREPORTLEVEL
-        int16_t livelloLettura = 3;  // XREPORTLEVEL, model 17
-        int16_t ritardo = 0;         // COMMANDDELAY (1) or INTER_MSG_DELAY (10, 29), hundredths
+        int16_t livelloChiusura = 0;          // ZREPORTLEVEL
+        int16_t livelloLettura = 3;           // XREPORTLEVEL, model 17
+        int16_t ritardo = 0;                  // COMMANDDELAY (1) or INTER_MSG_DELAY (10, 29), hundredths
         bool ackAnnidatoDisabilitato = false; // DISABLENESTEDACK, model 1
         bool usaEnq = true;                   // USEENQ, model 1
         bool ignoraErrori = false;            // IGNOREERR, model 1

@@ -63,7 +63,11 @@ QList<Evento> analizza(QByteArray& buffer, bool minimoSei, bool tieniSenzaInizio
     while (!buffer.isEmpty()) {
         const char c = buffer[0];
         if (c == ACK || c == NAK || c == BEL || c == ESC) {
-            eventi.append(Evento{c == ACK ? Evento::Ack : c == NAK ? Evento::Nak : c == BEL ? Evento::Bel : Evento::Esc, {}});
+            eventi.append(Evento{c == ACK   ? Evento::Ack
+                                 : c == NAK ? Evento::Nak
+                                 : c == BEL ? Evento::Bel
+                                            : Evento::Esc,
+                                 {}});
             buffer.remove(0, 1);
             continue;
         }
@@ -83,7 +87,8 @@ QList<Evento> analizza(QByteArray& buffer, bool minimoSei, bool tieniSenzaInizio
 }
 
 QString testoErroreStato(const Risposta& r) {
-    if (r.erroreCritico()) return QStringLiteral("Errore critico registratore n. ") + QString::number(r.numero);
+    if (r.erroreCritico())
+        return QStringLiteral("Errore critico registratore n. ") + QString::number(r.numero);
     if (r.errore()) return QStringLiteral("Errore registratore n. ") + QString::number(r.numero);
     return {};
 }

@@ -21,10 +21,10 @@ QByteArray creaFrame(int sequenza, const QByteArray& testo);
 // A reply frame, read after undoing the doubled DLEs and within its length.
 struct Risposta {
     int sequenza = -1;
-    char tipo = 0;       // 'S' status, 'E' error, 'T' identity
-    uint8_t stato = 0;   // status byte; for 'E' the error code
-    uint8_t numero = 0;  // error number of a status reply
-    QByteArray dati;     // every byte after the type
+    char tipo = 0;      // 'S' status, 'E' error, 'T' identity
+    uint8_t stato = 0;  // status byte; for 'E' the error code
+    uint8_t numero = 0; // error number of a status reply
+    QByteArray dati;    // every byte after the type
     bool erroreCritico() const { return tipo == 'S' && (stato & 0x04) != 0; }
     bool errore() const { return tipo == 'S' && (stato & 0x0C) != 0; }
     QByteArray matricola() const { return tipo == 'T' ? dati.left(10) : QByteArray(); }
