@@ -141,20 +141,20 @@ TEST_F(DitronTest, RegisterTroublesOnTheEventLink) {
         SCOPED_TRACE(int(c.guasto));
         eventi.clear();
         ditron->azzera();
-        ditron->guasta({c.guasto, QByteArray("A\x25"), 1, c.codice});
+        ditron->guasta({c.guasto, QByteArray("A\x25"), 1, c.codice, {}});
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito);
         EXPECT_EQ(eventi, c.eventi);
     }
     // A lone ACK is answered with one, unless nested ACKs are switched off.
     ditron->azzera();
-    ditron->guasta({G::AckSolo, {}, 1, 0});
+    ditron->guasta({G::AckSolo, {}, 1, 0, {}});
     EXPECT_EQ(d->InviaAperturaCassetto(), 60);
     EXPECT_EQ(ditron->ackRicevuti(), 1);
     tillbox(QStringLiteral("1"), QStringLiteral("DISABLENESTEDACK"), QStringLiteral("1"));
     DITRON senzaAck;
     senzaAck.setCommObj(linea.get());
     ditron->azzera();
-    ditron->guasta({G::AckSolo, {}, 1, 0});
+    ditron->guasta({G::AckSolo, {}, 1, 0, {}});
     EXPECT_EQ(senzaAck.InviaAperturaCassetto(), 60);
     EXPECT_EQ(ditron->ackRicevuti(), 0);
 }
@@ -175,7 +175,7 @@ TEST_F(DitronTest, RegisterTroublesOnThePolledLink) {
     for (const auto& c : casi) {
         SCOPED_TRACE(int(c.guasto));
         ditron->azzera();
-        ditron->guasta({c.guasto, {}, c.volte, 1});
+        ditron->guasta({c.guasto, {}, c.volte, 1, {}});
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito);
         EXPECT_EQ(ditron->comandi().size(), c.presi);
     }
@@ -192,7 +192,7 @@ TEST_F(DitronTest, ReportsClosureAndText) {
     EXPECT_EQ(d->InviaGiornaleIVA(), 0);
     EXPECT_EQ(comandiHex(), QStringList({"41 10 45 45 45 31", "41 0f", "41 10 45 45 31", "41 0f"}));
     ditron->azzera();
-    ditron->guasta({G::Silenzio, QByteArray("A\x10"), 1, 0});
+    ditron->guasta({G::Silenzio, QByteArray("A\x10"), 1, 0, {}});
     EXPECT_EQ(d->InviaRapportoTotali(), 60);
     EXPECT_EQ(comandiHex(), QStringList({"41 0f"}));
 
@@ -201,7 +201,7 @@ TEST_F(DitronTest, ReportsClosureAndText) {
     EXPECT_EQ(d->InviaTesto(testo), 0);
     EXPECT_EQ(testo, QStringLiteral("012345678901234567890123456789"));
     EXPECT_EQ(ditron->stampato(), QStringList({QStringLiteral("TESTO 012345678901234567890123456789")}));
-    ditron->guasta({G::Silenzio, {}, 1, 0});
+    ditron->guasta({G::Silenzio, {}, 1, 0, {}});
     EXPECT_EQ(d->InviaTesto(testo), 60);
 
     // A level outside the table sends nothing.

@@ -101,6 +101,7 @@ private:
         for (qsizetype k = 0; k < cues.size(); ++k) {
             Cue& c = cues[k];
             if (!c.comando.isEmpty() && !testo.startsWith(c.comando)) continue;
+            if (!c.finale.isEmpty() && !testo.endsWith(c.finale)) continue;
             if (c.volte > 0 && --c.volte == 0) cues.removeAt(k);
             const QByteArray stato = frameRisposta(sequenza, QByteArray("S\0\0", 3));
             switch (c.guasto) {

@@ -32,6 +32,7 @@ public:
         QByteArray comando; // the command text's start ("A" and keys); empty: any
         int volte = 1;      // -1: always
         int codice = 0;
+        QByteArray finale; // and its end (0x31: a cash payment); empty: any
     };
 
     explicit DitronRegisterSim(const QString& device, const QByteArray& matricola = "DT12345678");
