@@ -240,6 +240,57 @@ TEST_F(DitronTest, BadRowsAnswerBeforeAnythingIsSent) {
     EXPECT_EQ(ditron->stampato().value(0), QStringLiteral("DESCRIZIONE PANE"));
 }
 
+TEST_F(DitronTest, EmptyAndBlankTexts) {
+    const struct {
+        V variante;
+        const char* testo;
+        QStringList inviati;
+    } casi[] = {
+        {V::Ditron, "", {}},
+        {V::Eco, "", {}},
+        {V::Eco, "   ", {QStringLiteral("41 13 02 03 00 38")}}, // trimmed to nothing, still sent
+        {V::Casio, "", {QStringLiteral("41 13 02 03 00 38")}},
+        {V::Ditron, "A\tB", {QStringLiteral("41 13 04 03 00 41 42 38")}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.testo);
+        auto d = driver(c.variante);
+        if (!d) GTEST_SKIP() << "no socat";
+        QString t = QString::fromLatin1(c.testo);
+        EXPECT_EQ(d->InviaTesto(t), 0);
+        EXPECT_EQ(comandiHex(), c.inviati);
+        d.reset();
+        ditron.reset();
+        linea.reset();
+        pty.reset();
+    }
+}
+
+TEST_F(DitronTest, SettingsOfEachModel) {
+    impostazioni(QStringLiteral("1"), {{"COMMANDDELAY", "-5"},
+                                       {"DISABLENESTEDACK", "1"},
+                                       {"USEENQ", "0"},
+                                       {"IGNOREERR", "2"},
+                                       {"ZREPORTLEVEL", "2"}});
+    impostazioni(QStringLiteral("10"), {{"REDMODE", "0"}, {"INTER_MSG_DELAY", "7"}, {"TO_UPPER", "3"}});
+    const DITRON d;
+    EXPECT_EQ(d.impostazioni().ritardo, 0);
+    EXPECT_TRUE(d.impostazioni().ackAnnidatoDisabilitato);
+    EXPECT_FALSE(d.impostazioni().usaEnq);
+    EXPECT_FALSE(d.impostazioni().ignoraErrori);
+    EXPECT_EQ(d.impostazioni().livelloChiusura, 2);
+    const DITRON_ECO e;
+    EXPECT_FALSE(e.impostazioni().modoRed);
+    EXPECT_EQ(e.impostazioni().ritardo, 7);
+    EXPECT_TRUE(e.impostazioni().maiuscolo);
+    const DITRON_2014 n; // its own section: the defaults
+    EXPECT_TRUE(n.impostazioni().modoRed);
+    EXPECT_EQ(n.impostazioni().livelloChiusura, 0);
+    const DITRON_CASIO c;
+    EXPECT_EQ(c.impostazioni().livelloChiusura, 3);
+    EXPECT_EQ(c.impostazioni().livelloLettura, 3);
+}
+
 TEST_F(DitronTest, ModelSelectionThroughTheFront) {
     RitmoRapidoGuard ritmo;
     RegistraDriverDitron();
