@@ -26,6 +26,7 @@
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
 #include "shell/MessageBoxHandler.h"
@@ -118,6 +119,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverDitron();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();
         esito.automazione = Automazione::daAmbiente();

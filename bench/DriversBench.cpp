@@ -3,7 +3,8 @@
 // pair, or a loopback port for the network driver). Wall time includes the
 // line and the waits the protocols prescribe (a pause after each frame on
 // the serial Custom, 0.2 s after each frame on the network and event-driven
-// Custom drivers; a status request before most Micrelec commands; a poll every
+// Custom drivers; a status request before most Micrelec commands; 0.1 s before
+// the ACK of each Ditron model 17 reply; a poll every
 // 0.1 s of the Epson web service, whose driver is created again for each
 // receipt as the dispatcher does); the driver's own time is the CPU time of
 // the thread the driver runs on, reported per frame or request. Needs socat.
@@ -17,6 +18,7 @@
 #include "register/drivers/custom/CUSTOM_FISCAL_PRINT_INT.h"
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
+#include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -27,6 +29,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
+#include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -53,7 +56,9 @@ enum Driver {
     MicrelecLan = 6,
     EpsonWeb = 7,
     RchSer = 8,
-    RchLan = 9
+    RchLan = 9,
+    Ditron = 10,
+    DitronCasio = 11
 };
 
 double cpuThreadMs() {
@@ -75,6 +80,7 @@ struct Banco {
     std::unique_ptr<test::EpsonPrinterSim> epson;
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
     std::unique_ptr<test::MicrelecPrinterSim> micrelec;
+    std::unique_ptr<test::DitronRegisterSim> ditron;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<Base> driver;
@@ -83,17 +89,18 @@ struct Banco {
     QString problema;
 
     explicit Banco(Driver tipo) {
-        gModoRT = tipo == Rs232 || tipo == Ip || tipo >= MicrelecSer; // the others are no RT printers
+        gModoRT = tipo == Rs232 || tipo == Ip || (tipo >= MicrelecSer && tipo <= RchLan); // the others are no RT printers
         if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
                 return;
             }
-            SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+            SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
+                        pty->end(0));
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
-            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer ? 0 : 1);
+            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio ? 0 : 1);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -139,6 +146,15 @@ struct Banco {
             gPortIPRDC = rch->porta();
             driver = std::make_unique<RCH_PRINTF_ETH>();
             break;
+        case Ditron:
+        case DitronCasio:
+            ditron = std::make_unique<test::DitronRegisterSim>(pty->end(1));
+            if (tipo == Ditron)
+                driver = std::make_unique<DITRON>();
+            else
+                driver = std::make_unique<DITRON_CASIO>();
+            gMAXTEXTLEN = 30;
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -153,6 +169,7 @@ struct Banco {
             frame = [this] { return static_cast<int>(micrelec->comandi().size()); };
         }
         if (web) frame = [this] { return static_cast<int>(web->comandi().size()); };
+        if (ditron) frame = [this] { return static_cast<int>(ditron->comandi().size()); };
         if (custom) frame = [this] { return static_cast<int>(custom->comandi().size()); };
         if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
@@ -222,7 +239,12 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DataProcess)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Ip)->Arg(SenzaRt)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Ip)
+    ->Arg(SenzaRt)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
     ->Arg(MicrelecSer)
@@ -232,6 +254,12 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchLan)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Ditron)
+    ->Arg(DitronCasio)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 } // namespace
 

@@ -62,6 +62,9 @@ DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome, c
     connect(cmdAnnulla, &stMultiButton::Click, this, &DialogoAssociazione::cmdAnnulla_Click);
     setWindowTitle(Traduci(titolo));
     ImpostaStileForm(*this);
+    // Never shorter than its rows and keys: a window kept at the design
+    // height hid the keys and squeezed the boxes to blank strips.
+    setMinimumSize(griglia->totalMinimumSize());
 }
 
 void DialogoAssociazione::prepara(const QString& articolo, const QString& valore) {

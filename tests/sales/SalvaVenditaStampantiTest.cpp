@@ -3,23 +3,23 @@
 // engines: what the database keeps of the receipt is what the printer
 // printed, number and serial included; a sale the printer refused stores
 // nothing.
-#include "tests/sales/SalvaVenditaFixture.h"
-
 #include "register/drivers/custom/RegistraCustom.h"
+#include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
+#include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 
 #include <QTest>
-
 #include <functional>
 #include <type_traits>
 
@@ -35,6 +35,7 @@ protected:
         RegistraDriverEpson();
         RegistraDriverMicrelec();
         RegistraDriverEpsonWeb();
+        RegistraDriverDitron();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -61,13 +62,15 @@ protected:
         epson.reset();
         dataProcess.reset();
         micrelec.reset();
+        ditron.reset();
         web.reset();
         pty.reset();
     }
 
     void tillbox(const char* sezione, const char* chiave, const char* valore) {
         ASSERT_TRUE(writeProfileString(QString::fromLatin1(sezione), QString::fromLatin1(chiave),
-                                       QString::fromLatin1(valore), cartellaProgramma() + QStringLiteral("/TILLBOX2.INI")));
+                                       QString::fromLatin1(valore),
+                                       cartellaProgramma() + QStringLiteral("/TILLBOX2.INI")));
     }
 
     // The line to the printer: the far end of a pseudo-terminal pair on COM7;
@@ -75,7 +78,8 @@ protected:
     bool cavo() {
         pty = std::make_unique<PtyPair>();
         if (!pty->ready()) return false;
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
+                    pty->end(0));
         return true;
     }
     // The till's register front on a real serial port, with the model set
@@ -97,12 +101,15 @@ protected:
     std::unique_ptr<EpsonPrinterSim> epson;
     std::unique_ptr<DataProcessPrinterSim> dataProcess;
     std::unique_ptr<MicrelecPrinterSim> micrelec;
+    std::unique_ptr<DitronRegisterSim> ditron;
     std::unique_ptr<EpsonWebPrinterSim> web;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
     void venditeRt(const std::function<void()>& rifiuta, const std::function<int()>& ricevute);
     // A sale through model 26 or 42, then one whose payment the printer refuses.
     void micrelecSalva(int32_t numero);
+    // A sale through model 1 or 17, then one whose payment the register refuses.
+    void ditronSalva(int32_t numero);
 };
 
 QStringList ripulite(const QStringList& righe) {
@@ -336,6 +343,34 @@ TEST_P(SalvaSuStampante, MicrelecOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, MicrelecOnTheNetworkPrintsWhatTheDatabaseKeeps) {
     micrelecSalva(42);
+}
+
+// The Ditron registers keyed through their keyboard (models 1 and 17): an
+// error reply to the payment stores nothing.
+void SalvaSuStampante::ditronSalva(int32_t numero) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ditron = std::make_unique<DitronRegisterSim>(pty->end(1));
+    ASSERT_TRUE(ditron->pronto());
+    modello(numero);
+    venditeRt(
+        [this] {
+            ditron->guasta(
+                {DitronRegisterSim::Guasto::RispostaE, QByteArray("A"), -1, 1, QByteArray("\x31")});
+        },
+        [this] { return ditron->ricevute(); });
+    const QStringList carta = ditron->stampato();
+    EXPECT_TRUE(carta.contains(QStringLiteral("PAGAMENTO 1 10,00"))) << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(carta.contains(QStringLiteral("TOTALE 5,50"))) << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(ditron->scartati().isEmpty());
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+TEST_P(SalvaSuStampante, DitronPrintsWhatTheDatabaseKeeps) {
+    ditronSalva(1);
+}
+
+TEST_P(SalvaSuStampante, DitronCasioPrintsWhatTheDatabaseKeeps) {
+    ditronSalva(17);
 }
 
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
