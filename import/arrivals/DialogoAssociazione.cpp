@@ -33,8 +33,11 @@ DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome, c
         l->setFrameShape(QFrame::Box);
         l->setAutoFillBackground(true);
         QPalette p = l->palette();
+        // The form's white text would vanish on the white box.
         p.setColor(QPalette::Window, Qt::white);
+        p.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(p);
+        l->setMinimumHeight(l->fontMetrics().height() + 6);
     }
     lbArticolo->setObjectName(QStringLiteral("lbArticolo"));
     lbClasse->setObjectName(QStringLiteral("lbClasse"));
@@ -46,6 +49,10 @@ DialogoAssociazione::DialogoAssociazione(QWidget* parent, const QString& nome, c
     cmdAnnulla = new stMultiButton(this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
     cmdAnnulla->setCaption(Traduci(QStringLiteral("annulla")));
+    // The drawn keys have no size of their own: without one the layout
+    // gives them no height at all.
+    for (stMultiButton* b : {cmdAssocia, cmdAnnulla})
+        b->setMinimumSize(110, 30);
     griglia->addWidget(etichetta("articolo"), 0, 0, 1, 2);
     griglia->addWidget(lbArticolo, 1, 0, 1, 2);
     griglia->addWidget(etichetta(etichettaValore), 2, 0);

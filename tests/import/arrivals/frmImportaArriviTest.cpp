@@ -103,6 +103,15 @@ TEST_P(frmImportaArriviTest, AssociationDialogsRefuseAnEmptyChoiceAndGiveUpOnAnn
     iva.prepara("Maglia", "22%");
     EXPECT_GE(iva.cbIva->findText("ventidue", Qt::MatchStartsWith), 0);
     iva.show();
+    // The boxes read, the keys are there to press.
+    for (QLabel* l : {iva.lbArticolo, iva.lbClasse})
+        EXPECT_NE(l->palette().color(QPalette::WindowText), l->palette().color(QPalette::Window));
+    EXPECT_EQ(iva.lbArticolo->text(), "Maglia");
+    for (QWidget* k : {static_cast<QWidget*>(iva.cmdAssocia), static_cast<QWidget*>(iva.cmdAnnulla)}) {
+        EXPECT_GE(k->height(), 20);
+        EXPECT_TRUE(iva.rect().contains(k->geometry()));
+    }
+    iva.grab().save("/tmp/assoc.png");
     msgs.expect("Selezionare un codice IVA", 1);
     iva.cmdAssocia->click();
     EXPECT_TRUE(iva.isVisible());
