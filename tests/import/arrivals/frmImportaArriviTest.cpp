@@ -111,7 +111,6 @@ TEST_P(frmImportaArriviTest, AssociationDialogsRefuseAnEmptyChoiceAndGiveUpOnAnn
         EXPECT_GE(k->height(), 20);
         EXPECT_TRUE(iva.rect().contains(k->geometry()));
     }
-    iva.grab().save("/tmp/assoc.png");
     msgs.expect("Selezionare un codice IVA", 1);
     iva.cmdAssocia->click();
     EXPECT_TRUE(iva.isVisible());
