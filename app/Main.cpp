@@ -27,6 +27,7 @@
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -117,6 +118,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its

@@ -2,6 +2,7 @@
 #include "core/ProgramState.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
+#include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
@@ -256,6 +257,22 @@ TEST_F(OlivettiGesTest, RefusesWhatItCannotFrameBeforeSending) {
     QString giusto(223, u'A');
     EXPECT_EQ(d->InviaTesto(giusto), 0);
     EXPECT_EQ(ges->comandi(), QStringList{QStringLiteral("112|") + giusto + QStringLiteral("|0|1|3")});
+}
+
+TEST_F(OlivettiGesTest, ModelSelectionThroughTheFront) {
+    RitmoRapidoGuard ritmo;
+    RegistraDriverOlivetti();
+    tillbox(QStringLiteral("16"), QStringLiteral("TIMEOUT"), QStringLiteral("3"));
+    reg().setComPort(3);
+    reg().setModelloRegistratore(16);
+    auto* d = dynamic_cast<OLIVETTIELAGES10*>(reg().driver());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(porta.passi.join(QLatin1Char(' ')),
+              QStringLiteral("CommPort=3 Settings=9600,N,8,1 open RThreshold=0"));
+    EXPECT_EQ(gMAXTEXTLEN, 20);
+    EXPECT_EQ(d->timeout(), 10); // below 10 seconds is not allowed
+    // The connection check went out before fNoTest was copied.
+    EXPECT_TRUE(porta.inviati.startsWith(QByteArray("\x02$103300EB\x03"))) << porta.inviati.toStdString();
 }
 
 } // namespace

@@ -1,0 +1,12 @@
+#include "register/drivers/olivetti/RegistraOlivetti.h"
+
+#include "register/ModelTable.h"
+#include "register/drivers/olivetti/OLIVETTIELAGES10.h"
+
+namespace bn {
+
+void RegistraDriverOlivetti() {
+    RegistraDriver(16, [] { return std::unique_ptr<Base>(std::make_unique<OLIVETTIELAGES10>()); });
+}
+
+} // namespace bn
