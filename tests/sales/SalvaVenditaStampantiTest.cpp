@@ -3,23 +3,23 @@
 // engines: what the database keeps of the receipt is what the printer
 // printed, number and serial included; a sale the printer refused stores
 // nothing.
-#include "tests/sales/SalvaVenditaFixture.h"
-
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "register/drivers/olivetti/RegistraOlivetti.h"
+#include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QTest>
-
 #include <functional>
 #include <type_traits>
 
@@ -34,6 +34,7 @@ protected:
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
@@ -61,13 +62,15 @@ protected:
         epson.reset();
         dataProcess.reset();
         micrelec.reset();
+        ges.reset();
         web.reset();
         pty.reset();
     }
 
     void tillbox(const char* sezione, const char* chiave, const char* valore) {
         ASSERT_TRUE(writeProfileString(QString::fromLatin1(sezione), QString::fromLatin1(chiave),
-                                       QString::fromLatin1(valore), cartellaProgramma() + QStringLiteral("/TILLBOX2.INI")));
+                                       QString::fromLatin1(valore),
+                                       cartellaProgramma() + QStringLiteral("/TILLBOX2.INI")));
     }
 
     // The line to the printer: the far end of a pseudo-terminal pair on COM7;
@@ -75,7 +78,8 @@ protected:
     bool cavo() {
         pty = std::make_unique<PtyPair>();
         if (!pty->ready()) return false;
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
+                    pty->end(0));
         return true;
     }
     // The till's register front on a real serial port, with the model set
@@ -97,6 +101,7 @@ protected:
     std::unique_ptr<EpsonPrinterSim> epson;
     std::unique_ptr<DataProcessPrinterSim> dataProcess;
     std::unique_ptr<MicrelecPrinterSim> micrelec;
+    std::unique_ptr<OlivettiGesPrinterSim> ges;
     std::unique_ptr<EpsonWebPrinterSim> web;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
@@ -336,6 +341,25 @@ TEST_P(SalvaSuStampante, MicrelecOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, MicrelecOnTheNetworkPrintsWhatTheDatabaseKeeps) {
     micrelecSalva(42);
+}
+
+// The Olivetti ELA GES printer (model 16); a payment it answers with an
+// error status stores nothing.
+TEST_P(SalvaSuStampante, OlivettiElaGesPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
+    ASSERT_TRUE(ges->pronto());
+    modello(16);
+    venditeRt(
+        [this] {
+            ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                         QStringLiteral("5"), QString(), 0});
+        },
+        [this] { return ges->scontrini(); });
+    EXPECT_TRUE(ges->stampato().contains(QStringLiteral("PAG 1 1000")))
+        << ges->stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {

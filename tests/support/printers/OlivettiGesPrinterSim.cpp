@@ -91,7 +91,11 @@ private:
             if (cues[i].volte > 0 && --cues[i].volte == 0) cues.removeAt(i);
             break;
         }
-        QStringList r = esegui(codice, resto);
+        // A refused or unheard command is not carried out; a garbled reply
+        // still follows a command that was.
+        const bool rifiutato = cue && (cue->guasto == Guasto::Nak || cue->guasto == Guasto::Silenzio ||
+                                       cue->guasto == Guasto::XoffTenuto || cue->guasto == Guasto::Stato);
+        const QStringList r = rifiutato ? QStringList{} : esegui(codice, resto);
         QString eco = codice;
         const QByteArray ack(1, kAck);
         if (!cue) return {{0, ack + risposta(eco, r)}};
