@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <cmath>
-#include <vector>
 
 namespace bn {
 
@@ -195,20 +194,9 @@ int32_t OLIVETTIELAGES10::InviaAperturaPraticaReso(QDateTime&, int16_t&, int16_t
 }
 
 int32_t OLIVETTIELAGES10::Display(QString& M1, QString& M2, int16_t& D) {
-    struct Riga {
-        const char* codice;
-        const char* numero;
-        const QString* testo;
-    };
-    std::vector<Riga> righe;
-    if (D == 1 || D == 3) righe.insert(righe.end(), {{"312", "1", &M1}, {"312", "2", &M2}});
-    if (D == 2 || D == 3) righe.insert(righe.end(), {{"212", "1", &M1}, {"212", "2", &M2}});
     int32_t r = rdc::Fatto;
-    for (const Riga& riga : righe) {
-        if (riga.testo->isEmpty()) continue;
-        r = comando(QString::fromLatin1(riga.codice), {QString::fromLatin1(riga.numero), *riga.testo});
-        if (r != rdc::Fatto) break;
-    }
+    for (const Comando& c : righeDisplay(D, M1, M2))
+        if ((r = comando(c.codice, c.campi)) != rdc::Fatto) break;
     return m_erroreSuDisplay ? r : rdc::Fatto;
 }
 
@@ -376,35 +364,10 @@ QString OLIVETTIELAGES10::GetSerialNo() {
 
 int32_t OLIVETTIELAGES10::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData,
                                      int32_t& StartNum, int32_t& EndNum) {
-    int32_t r = rdc::Fatto;
-    switch (Tipo) {
-    case 0:
-        r = comando(QStringLiteral("1385"));
-        break;
-    case 2:
-        r = comando(QStringLiteral("1380"),
-                    {data(StartData), QString(), data(EndData), QString(), QStringLiteral("3")});
-        break;
-    case 4:
-        r = comando(QStringLiteral("1380"),
-                    {data(StartData), QString(), data(EndData), QString(), QStringLiteral("3"),
-                     QString::number(StartNum), QString::number(EndNum)});
-        break;
-    case 5:
-        r = comando(QStringLiteral("1335"),
-                    {QString::number(StartNum), QString::number(EndNum), QStringLiteral("2")});
-        break;
-    case 6:
-        r = comando(QStringLiteral("1335"), {data(StartData), data(EndData)});
-        break;
-    case 1:
-    case 3:
-        return rdc::NonSupportato;
-    default:
-        return 310;
-    }
-    if (r == rdc::Fatto)
-        MsgBoxSistema(QStringLiteral("ATTENDERE IL TERMINE DELLA STAMPA PRIMA DI PROSEGUIRE!!!"));
+    const StampaGiornale g = stampaGiornale(Tipo, StartData, EndData, StartNum, EndNum);
+    if (!g.comando) return g.risultato;
+    const int32_t r = comando(g.comando->codice, g.comando->campi);
+    if (r == rdc::Fatto) MsgBoxSistema(attesaStampaGiornale());
     return r;
 }
 

@@ -151,6 +151,48 @@ QString testoBox(Box b) {
     return {};
 }
 
+std::vector<Comando> righeDisplay(int d, const QString& m1, const QString& m2) {
+    std::vector<Comando> out;
+    auto aggiungi = [&](const char* codice) {
+        if (!m1.isEmpty()) out.push_back({QString::fromLatin1(codice), {QStringLiteral("1"), m1}});
+        if (!m2.isEmpty()) out.push_back({QString::fromLatin1(codice), {QStringLiteral("2"), m2}});
+    };
+    if (d == 1 || d == 3) aggiungi("312");
+    if (d == 2 || d == 3) aggiungi("212");
+    return out;
+}
+
+StampaGiornale stampaGiornale(int tipo, const QDateTime& da, const QDateTime& a, int32_t primo,
+                              int32_t ultimo) {
+    const QString tre = QStringLiteral("3");
+    switch (tipo) {
+    case 0:
+        return {Comando{QStringLiteral("1385"), {}}, 0};
+    case 2:
+        return {Comando{QStringLiteral("1380"), {data(da), QString(), data(a), QString(), tre}}, 0};
+    case 4:
+        return {Comando{QStringLiteral("1380"),
+                        {data(da), QString(), data(a), QString(), tre, QString::number(primo),
+                         QString::number(ultimo)}},
+                0};
+    case 5:
+        return {Comando{QStringLiteral("1335"),
+                        {QString::number(primo), QString::number(ultimo), QStringLiteral("2")}},
+                0};
+    case 6:
+        return {Comando{QStringLiteral("1335"), {data(da), data(a)}}, 0};
+    case 1:
+    case 3:
+        return {std::nullopt, 300};
+    default:
+        return {std::nullopt, 310};
+    }
+}
+
+QString attesaStampaGiornale() {
+    return QStringLiteral("ATTENDERE IL TERMINE DELLA STAMPA PRIMA DI PROSEGUIRE!!!");
+}
+
 QString importo(Currency c) {
     return Format(c, QStringLiteral("#0.00")).replace(QLatin1Char(','), QLatin1Char('.'));
 }

@@ -82,6 +82,28 @@ Esito mappaEsito(const QString& campo1, const QString& campo4);
 // The caption of an operator box.
 QString testoBox(Box b);
 
+// One command of the family with its fields, all of them sent.
+struct Comando {
+    QString codice;
+    QStringList campi;
+    bool operator==(const Comando&) const = default;
+};
+
+// The display commands for `d`: 1 the customer's display ("312"), 2 the
+// operator's ("212"), 3 both; a line with no text is left out.
+std::vector<Comando> righeDisplay(int d, const QString& m1, const QString& m2);
+
+// The journal print of `tipo`, or the result without sending anything
+// (300 for the kinds the printer lacks, 310 for an unknown kind).
+struct StampaGiornale {
+    std::optional<Comando> comando;
+    int risultato = 0;
+};
+StampaGiornale stampaGiornale(int tipo, const QDateTime& da, const QDateTime& a, int32_t primo,
+                              int32_t ultimo);
+// Shown once a journal print has started.
+QString attesaStampaGiornale();
+
 // Text forms of the fields.
 QString importo(Currency c);      // "12.50", "-0.50"
 QString numero(double v);         // "2", "1.5", ".25", "-.5"

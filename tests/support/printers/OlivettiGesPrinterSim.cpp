@@ -167,6 +167,30 @@ private:
                 ++scontrini;
                 stampato << QStringLiteral("CHIUSO");
             }
+        } else if (codice == QLatin1String("1322")) { // ELA 2.0 from here
+            aperto = true;
+            dovuto = 0;
+            stampato << QStringLiteral("SCONTRINO");
+        } else if (codice == QLatin1String("1341") || codice == QLatin1String("1342")) {
+            const qint64 riga = centesimi(campo(c, 1)) * (codice == QLatin1String("1342") ? -1 : 1);
+            dovuto += riga;
+            stampato
+                << QStringLiteral("%1 R%2 %3 (%4)").arg(campo(c, 2), campo(c, 4)).arg(riga).arg(campo(c, 5));
+        } else if (codice == QLatin1String("1327") || codice == QLatin1String("1328")) {
+            const qint64 v = centesimi(campo(c, 1));
+            dovuto += codice == QLatin1String("1327") ? -v : v;
+            stampato << QStringLiteral("VAR %1 %2").arg(v).arg(campo(c, 2));
+        } else if (codice == QLatin1String("1329") || codice == QLatin1String("1330")) {
+            const qint64 importo = centesimi(campo(c, 1));
+            dovuto -= importo;
+            stampato << QStringLiteral("PAG %1 %2").arg(campo(c, 2)).arg(importo);
+        } else if (codice == QLatin1String("1323")) {
+            if (!aperto || dovuto > 0) return {QStringLiteral("31")}; // not paid in full
+            aperto = false;
+            ++scontrini;
+            stampato << QStringLiteral("CHIUSO");
+        } else if (codice == QLatin1String("912")) {
+            stampato << QStringLiteral("CASSETTO");
         } else if (codice == QLatin1String("112")) {
             stampato << campo(c, 1);
         } else if (codice == QLatin1String("1302")) {

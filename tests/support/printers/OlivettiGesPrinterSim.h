@@ -46,7 +46,7 @@ public:
     QStringList comandi() const;
     QStringList stampato() const;
     QStringList rifiutati() const; // frames refused, with the reason
-    int scontrini() const;         // fiscal receipts paid in full
+    int scontrini() const;         // fiscal receipts paid in full (ELA 2.0: and closed)
     void azzera();
 
     class Modello;
