@@ -362,6 +362,24 @@ TEST_P(SalvaSuStampante, OlivettiElaGesPrintsWhatTheDatabaseKeeps) {
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
+// The Olivetti ELA 2.0 printer (model 15), the port raising receive events.
+TEST_P(SalvaSuStampante, OlivettiEla20PrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
+    ASSERT_TRUE(ges->pronto());
+    modello(15);
+    venditeRt(
+        [this] {
+            ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1329"), -1,
+                         QStringLiteral("5"), QString(), 0});
+        },
+        [this] { return ges->scontrini(); });
+    EXPECT_TRUE(ges->stampato().contains(QStringLiteral("PAG CONTANTE 1000")))
+        << ges->stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
     web = std::make_unique<EpsonWebPrinterSim>();
     ASSERT_TRUE(web->pronto());
