@@ -22,12 +22,15 @@
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
+#include "register/drivers/olivetti/OLIVETTIELA20.h"
+#include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -40,7 +43,18 @@ using namespace bn;
 
 namespace {
 
-enum Driver { Rs232 = 0, Ip = 1, Epson = 2, SenzaRt = 3, DataProcess = 4, MicrelecSer = 5, MicrelecLan = 6, EpsonWeb = 7 };
+enum Driver {
+    Rs232 = 0,
+    Ip = 1,
+    Epson = 2,
+    SenzaRt = 3,
+    DataProcess = 4,
+    MicrelecSer = 5,
+    MicrelecLan = 6,
+    EpsonWeb = 7,
+    OlivettiGes = 8,
+    OlivettiEla20 = 9
+};
 
 double cpuThreadMs() {
     timespec t{};
@@ -62,6 +76,7 @@ struct Banco {
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
     std::unique_ptr<test::MicrelecPrinterSim> micrelec;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
+    std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -75,10 +90,11 @@ struct Banco {
                 problema = QStringLiteral("socat is not available");
                 return;
             }
-            SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
+            SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
+                        pty->end(0));
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
-            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer ? 0 : 1);
+            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == OlivettiGes ? 0 : 1);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -114,6 +130,14 @@ struct Banco {
             gPortIPRDC = micrelec->porta();
             driver = std::make_unique<clsMicrelec_Edipos_LAN>();
             break;
+        case OlivettiGes:
+            olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELAGES10>();
+            break;
+        case OlivettiEla20:
+            olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELA20>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -131,6 +155,7 @@ struct Banco {
         if (custom) frame = [this] { return static_cast<int>(custom->comandi().size()); };
         if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
+        if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -196,12 +221,19 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DataProcess)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Ip)->Arg(SenzaRt)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Ip)
+    ->Arg(SenzaRt)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
     ->Arg(MicrelecSer)
     ->Arg(MicrelecLan)
     ->Arg(EpsonWeb)
+    ->Arg(OlivettiGes)
+    ->Arg(OlivettiEla20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1,8 +1,6 @@
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 
-#include "base/Clock.h"
 #include "base/RuntimeError.h"
-#include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
@@ -10,7 +8,6 @@
 #include "register/drivers/olivetti/OlivettiGes.h"
 
 #include <QCoreApplication>
-#include <cmath>
 
 namespace bn {
 
@@ -20,20 +17,13 @@ namespace {
 constexpr int32_t kProtocollo = 10;
 const QString kPrt100 = QStringLiteral("PRT100");
 
-float adesso() {
-    const double s = Clock::secondsSinceMidnight();
-    float f = static_cast<float>(s);
-    if (static_cast<double>(f) > s) f = std::nextafter(f, 0.0f);
-    return f;
-}
-
 // The value an amount has once written with two decimals.
 Currency comeScritto(Currency c) {
     return Currency::fromDecimalText(importo(c));
 }
 } // namespace
 
-OLIVETTIELA20::OLIVETTIELA20() : DriverComune(15, FormaQuery::ConMatricola) {
+OLIVETTIELA20::OLIVETTIELA20() : OlivettiGesDriver(15) {
     m_forzaCassetto = iniNumero("FORCE_DRAWER", "0") == 1;
     m_erroreSuDisplay = iniNumero("ERROR_ON_DISPLAY", "0") == 1;
     m_modello = ini("MODELLO", "").trimmed().toUpper();
@@ -54,10 +44,6 @@ void OLIVETTIELA20::OnComm() {
     if (!porta) return;
     for (QByteArray in = porta->Input(); !in.isEmpty(); in = porta->Input())
         m_buffer += in;
-}
-
-int32_t OLIVETTIELA20::comando(const QString& codice, const QStringList& campi) {
-    return InviaComando(codice, static_cast<int>(campi.size()), campi);
 }
 
 int32_t OLIVETTIELA20::InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) {
@@ -126,13 +112,6 @@ int32_t OLIVETTIELA20::esito(const QString& comando) {
     if (m_campi[0].isEmpty() || m_campi[0] == QLatin1String("0")) return rdc::Fatto;
     if (m_campi[0] == QLatin1String("999")) return 2;
     return rdc::Fallito;
-}
-
-int32_t OLIVETTIELA20::Display(QString& M1, QString& M2, int16_t& D) {
-    int32_t r = rdc::Fatto;
-    for (const Comando& c : righeDisplay(D, M1, M2))
-        if ((r = comando(c.codice, c.campi)) != rdc::Fatto) break;
-    return m_erroreSuDisplay ? r : rdc::Fatto;
 }
 
 int32_t OLIVETTIELA20::InviaChiusuraFiscale() {
@@ -258,12 +237,7 @@ int32_t OLIVETTIELA20::InviaChiusuraScontrino(int32_t&) {
         r = InviaTotale(resto, contanti, numero);
     }
     if (r == rdc::Fatto && !m_codiceFiscale.isEmpty()) {
-        QStringList righe = {QString(16, u'*'),
-                             m_codiceFiscale.size() > 15 ? QStringLiteral("Codice fiscale")
-                                                         : QStringLiteral("Part. IVA"),
-                             m_codiceFiscale, QString(16, u'*')};
-        for (QString& riga : righe)
-            if ((r = InviaTesto(riga)) != rdc::Fatto) break;
+        r = stampaCodiceFiscale();
     }
     if (m_forzaCassetto) InviaAperturaCassetto();
     QString totale;
@@ -281,21 +255,8 @@ int32_t OLIVETTIELA20::InviaChiusuraScontrino(int32_t&) {
     return r;
 }
 
-int32_t OLIVETTIELA20::InviaAperturaScontrinoNF(int32_t&) {
-    return comando(QStringLiteral("1320"), {QStringLiteral("2")});
-}
-
-int32_t OLIVETTIELA20::InviaChiusuraScontrinoNF(int32_t&) {
-    return comando(QStringLiteral("1321"));
-}
-
 int32_t OLIVETTIELA20::InviaAperturaCassetto() {
     comando(QStringLiteral("912"), {QStringLiteral("1")});
-    return rdc::Fatto;
-}
-
-int32_t OLIVETTIELA20::InviaCodiceFiscale(QString& CodiceFiscale) {
-    m_codiceFiscale = CodiceFiscale;
     return rdc::Fatto;
 }
 
@@ -307,20 +268,6 @@ int32_t OLIVETTIELA20::InviaTesto(QString& Testo) {
 
 int32_t OLIVETTIELA20::VerificaRegistratoreConnesso() {
     return comando(QStringLiteral("1300"));
-}
-
-QString OLIVETTIELA20::GetSerialNo() {
-    if (comando(QStringLiteral("1302"), {QStringLiteral("1")}) != rdc::Fatto) return QString();
-    return m_campi[2];
-}
-
-int32_t OLIVETTIELA20::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
-                                  int32_t& EndNum) {
-    const StampaGiornale g = stampaGiornale(Tipo, StartData, EndData, StartNum, EndNum);
-    if (!g.comando) return g.risultato;
-    const int32_t r = comando(g.comando->codice, g.comando->campi);
-    if (r == rdc::Fatto) MsgBoxSistema(attesaStampaGiornale());
-    return r;
 }
 
 } // namespace bn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/drivers/common/DriverComune.h"
+#include "register/drivers/olivetti/OlivettiGesDriver.h"
 
 #include <QByteArray>
 #include <QMetaObject>
@@ -15,7 +15,7 @@ namespace bn {
 // the reply collected by the port's receive event and awaited in three
 // windows of 3 seconds, the 13xx receipt commands. Settings: section [15]
 // of TILLBOX2.INI.
-class OLIVETTIELA20 : public DriverComune {
+class OLIVETTIELA20 : public OlivettiGesDriver {
 public:
     OLIVETTIELA20();
     ~OLIVETTIELA20() override;
@@ -23,7 +23,6 @@ public:
     using Base::InviaAperturaScontrino;
 
     void setCommObj(SerialControl* port) override;
-    int32_t Display(QString& M1, QString& M2, int16_t& D) override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaGiornaleIVA() override;
     int32_t InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) override;
@@ -32,24 +31,14 @@ public:
                       Currency& ScontoValore, float& Sconto) override;
     int32_t InviaAperturaScontrino(int32_t& NumeroScontrino) override;
     int32_t InviaChiusuraScontrino(int32_t& NumeroScontrino) override;
-    int32_t InviaAperturaScontrinoNF(int32_t& NumeroScontrino) override;
-    int32_t InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) override;
     int32_t InviaAperturaCassetto() override;
-    int32_t InviaCodiceFiscale(QString& CodiceFiscale) override;
     int32_t InviaTesto(QString& Testo) override;
     int32_t InviaRapportoTotali() override;
     int32_t VerificaRegistratoreConnesso() override;
-    QString GetSerialNo() override;
-    int32_t StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
-                       int32_t& EndNum) override;
 
     // One exchange: 0, 1 (printer's error, or a command that cannot be
     // framed, or a failing port), 2 (key), 10 (protocol), 60 (no reply).
-    int32_t InviaComando(const QString& comando, int numeroCampi, const QStringList& campi);
-    int32_t comando(const QString& codice, const QStringList& campi = {});
-
-    const QString& campoRisposta(int n) const { return m_campi.at(static_cast<size_t>(n - 1)); }
-    Currency totale() const { return m_totale; }
+    int32_t InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) override;
 
     // Seconds of one waiting window, and the windows of a command.
     static constexpr float kFinestra = 3.0f;
@@ -66,12 +55,7 @@ private:
 
     QMetaObject::Connection m_evento;
     QByteArray m_buffer;
-    std::array<QString, 4> m_campi;
     bool m_forzaCassetto = false;
-    bool m_erroreSuDisplay = false;
-    QString m_modello;
-    Currency m_totale;
-    QString m_codiceFiscale;
 };
 
 } // namespace bn

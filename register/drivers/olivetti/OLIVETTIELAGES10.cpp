@@ -1,6 +1,5 @@
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 
-#include "base/Clock.h"
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
@@ -23,16 +22,9 @@ namespace {
 constexpr int kModaleDiSistema = 4096;
 constexpr int kRisultatoProtocollo = 10;
 const QString kNettuna = QStringLiteral("NETTUNA500");
-
-float adesso() {
-    const double s = Clock::secondsSinceMidnight();
-    float f = static_cast<float>(s);
-    if (static_cast<double>(f) > s) f = std::nextafter(f, 0.0f);
-    return f;
-}
 } // namespace
 
-OLIVETTIELAGES10::OLIVETTIELAGES10() : DriverComune(16, FormaQuery::ConMatricola) {
+OLIVETTIELAGES10::OLIVETTIELAGES10() : OlivettiGesDriver(16) {
     leggiDebug();
     m_erroreSuDisplay = iniNumero("ERROR_ON_DISPLAY", "0") == 1;
     m_messaggiModali = iniNumero("SYSMODALMSG", "0") == 1;
@@ -43,10 +35,6 @@ OLIVETTIELAGES10::OLIVETTIELAGES10() : DriverComune(16, FormaQuery::ConMatricola
 }
 
 OLIVETTIELAGES10::~OLIVETTIELAGES10() = default;
-
-int32_t OLIVETTIELAGES10::comando(const QString& codice, const QStringList& campi) {
-    return InviaComando(codice, static_cast<int>(campi.size()), campi);
-}
 
 int32_t OLIVETTIELAGES10::InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) {
     m_campi.fill(QString());
@@ -193,13 +181,6 @@ int32_t OLIVETTIELAGES10::InviaAperturaPraticaReso(QDateTime&, int16_t&, int16_t
     return comando(QStringLiteral("1020"), {QStringLiteral("2"), QString(), QString()});
 }
 
-int32_t OLIVETTIELAGES10::Display(QString& M1, QString& M2, int16_t& D) {
-    int32_t r = rdc::Fatto;
-    for (const Comando& c : righeDisplay(D, M1, M2))
-        if ((r = comando(c.codice, c.campi)) != rdc::Fatto) break;
-    return m_erroreSuDisplay ? r : rdc::Fatto;
-}
-
 int32_t OLIVETTIELAGES10::InviaConferma() {
     return comando(QStringLiteral("1030"), {QStringLiteral("1"), QStringLiteral("1")});
 }
@@ -221,12 +202,7 @@ int32_t OLIVETTIELAGES10::InviaRapportoTotali() {
 
 int32_t OLIVETTIELAGES10::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
     if (!m_codiceFiscale.isEmpty()) {
-        QStringList righe = {QString(16, u'*'),
-                             m_codiceFiscale.size() > 15 ? QStringLiteral("Codice fiscale")
-                                                         : QStringLiteral("Part. IVA"),
-                             m_codiceFiscale, QString(16, u'*')};
-        for (QString& riga : righe)
-            if (InviaTesto(riga) != rdc::Fatto) break;
+        stampaCodiceFiscale();
         m_codiceFiscale.clear();
     }
     QString numero;
@@ -328,21 +304,8 @@ int32_t OLIVETTIELAGES10::InviaChiusuraScontrino(int32_t&) {
     return Display(m1, m2, d);
 }
 
-int32_t OLIVETTIELAGES10::InviaAperturaScontrinoNF(int32_t&) {
-    return comando(QStringLiteral("1320"), {QStringLiteral("2")});
-}
-
-int32_t OLIVETTIELAGES10::InviaChiusuraScontrinoNF(int32_t&) {
-    return comando(QStringLiteral("1321"));
-}
-
 int32_t OLIVETTIELAGES10::InviaAperturaCassetto() {
     comando(QStringLiteral("1029"), {QStringLiteral("1")});
-    return rdc::Fatto;
-}
-
-int32_t OLIVETTIELAGES10::InviaCodiceFiscale(QString& CodiceFiscale) {
-    m_codiceFiscale = CodiceFiscale;
     return rdc::Fatto;
 }
 
@@ -355,20 +318,6 @@ int32_t OLIVETTIELAGES10::InviaTesto(QString& Testo) {
 int32_t OLIVETTIELAGES10::VerificaRegistratoreConnesso() {
     if (fNoTest) return rdc::Fatto;
     return comando(QStringLiteral("1033"));
-}
-
-QString OLIVETTIELAGES10::GetSerialNo() {
-    if (comando(QStringLiteral("1302"), {QStringLiteral("1")}) != rdc::Fatto) return QString();
-    return m_campi[2];
-}
-
-int32_t OLIVETTIELAGES10::StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData,
-                                     int32_t& StartNum, int32_t& EndNum) {
-    const StampaGiornale g = stampaGiornale(Tipo, StartData, EndData, StartNum, EndNum);
-    if (!g.comando) return g.risultato;
-    const int32_t r = comando(g.comando->codice, g.comando->campi);
-    if (r == rdc::Fatto) MsgBoxSistema(attesaStampaGiornale());
-    return r;
 }
 
 } // namespace bn

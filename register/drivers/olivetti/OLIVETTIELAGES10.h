@@ -1,6 +1,6 @@
 #pragma once
 
-#include "register/drivers/common/DriverComune.h"
+#include "register/drivers/olivetti/OlivettiGesDriver.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +13,7 @@ namespace bn {
 // The Olivetti ELA GES printer on a serial line (model 16): one polled
 // exchange per command (ACK/NAK, XON/XOFF, three sends), the printer's
 // result code in reply field 1. Settings: section [16] of TILLBOX2.INI.
-class OLIVETTIELAGES10 : public DriverComune {
+class OLIVETTIELAGES10 : public OlivettiGesDriver {
 public:
     OLIVETTIELAGES10();
     ~OLIVETTIELAGES10() override;
@@ -26,7 +26,6 @@ public:
                              QString& LocMatricola) override;
     int32_t InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                      QString& LocMatricola) override;
-    int32_t Display(QString& M1, QString& M2, int16_t& D) override;
     int32_t InviaConferma() override;
     int32_t InviaChiusuraFiscale() override;
     int32_t InviaGiornaleIVA() override;
@@ -36,27 +35,16 @@ public:
                       Currency& ScontoValore, float& Sconto) override;
     int32_t InviaAperturaScontrino(int32_t& NumeroScontrino) override;
     int32_t InviaChiusuraScontrino(int32_t& NumeroScontrino) override;
-    int32_t InviaAperturaScontrinoNF(int32_t& NumeroScontrino) override;
-    int32_t InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) override;
     int32_t InviaAperturaCassetto() override;
-    int32_t InviaCodiceFiscale(QString& CodiceFiscale) override;
     int32_t InviaTesto(QString& Testo) override;
     int32_t InviaRapportoTotali() override;
     int32_t VerificaRegistratoreConnesso() override;
-    QString GetSerialNo() override;
-    int32_t StampaDGFE(int32_t& Tipo, QDateTime& StartData, QDateTime& EndData, int32_t& StartNum,
-                       int32_t& EndNum) override;
 
     // One complete exchange: `numeroCampi` fields go out even when empty.
     // Results 0, 1, 2, 10, 30, 60; the reply fields stay readable until
     // the next exchange.
-    int32_t InviaComando(const QString& comando, int numeroCampi, const QStringList& campi);
-    // The same with every listed field sent.
-    int32_t comando(const QString& codice, const QStringList& campi = {});
+    int32_t InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) override;
 
-    const QString& campoRisposta(int n) const { return m_campi.at(static_cast<size_t>(n - 1)); }
-    Currency totale() const { return m_totale; }
-    const QString& codiceFiscale() const { return m_codiceFiscale; }
     int timeout() const { return m_timeout; }
 
     // However the printer keeps the link busy (XOFF after XOFF), a command
@@ -71,15 +59,10 @@ private:
     // running total); 0 when there is none.
     int32_t variazione(Currency base, Currency ScontoValore, float Sconto, bool subtotale);
 
-    std::array<QString, 4> m_campi;
     int m_timeout = 10;
     bool m_messaggiModali = false;
-    bool m_erroreSuDisplay = false;
     bool m_totaleEsteso = false;
     bool m_cassettoInChiusura = false;
-    QString m_modello;
-    Currency m_totale;
-    QString m_codiceFiscale;
 };
 
 } // namespace bn
