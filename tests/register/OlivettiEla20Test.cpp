@@ -1,10 +1,8 @@
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 
-#include "register/RegisterConfig.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
-#include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
-#include "tests/support/printers/OlivettiGesPrinterSim.h"
+#include "tests/register/OlivettiFixture.h"
 
 #include <functional>
 
@@ -13,46 +11,8 @@ namespace {
 
 using G = OlivettiGesPrinterSim::Guasto;
 
-OlivettiGesPrinterSim::Cue cue(G g, int volte = 1, const char* campo1 = "", const char* comando = "",
-                               int ritardoMs = 50) {
-    return {g, QString::fromLatin1(comando), volte, QString::fromLatin1(campo1), QString(), ritardoMs};
-}
-int32_t riga(Base& d, float q, double prezzo, int16_t reparto, const char* descr, double valore = 0,
-             float sconto = 0) {
-    Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
-    QString t = QString::fromUtf8(descr);
-    return d.InviaRiga(q, p, reparto, t, v, sconto);
-}
-int32_t paga(Base& d, Currency& importo, const char* tipo, int16_t numero = 0) {
-    QString t = QString::fromLatin1(tipo);
-    return d.InviaTotale(importo, t, numero);
-}
-
-// The ELA 2.0 driver against the simulated printer on a pseudo-terminal
-// pair, the port raising receive events.
-class OlivettiEla20Test : public CustomDriverFixture {
-protected:
-    void SetUp() override {
-        CustomDriverFixture::SetUp();
-        if (HasFatalFailure()) return;
-        gMAXTEXTLEN = 20;
-    }
-    void TearDown() override {
-        ges.reset();
-        CustomDriverFixture::TearDown();
-    }
-    std::unique_ptr<OLIVETTIELA20> seriale() {
-        if (!cavo(1)) return nullptr;
-        ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
-        EXPECT_TRUE(ges->pronto());
-        auto d = std::make_unique<OLIVETTIELA20>();
-        d->setCommObj(linea.get());
-        return d;
-    }
-    std::string comandi() const { return ges->comandi().join(QLatin1Char(' ')).toStdString(); }
-
-    std::unique_ptr<OlivettiGesPrinterSim> ges;
-};
+// The ELA 2.0 driver, the port raising receive events.
+using OlivettiEla20Test = OlivettiFixture<OLIVETTIELA20, 1>;
 
 TEST_F(OlivettiEla20Test, WholeReceiptPaysTheRestInCashAtClosing) {
     auto d = seriale();
@@ -125,7 +85,7 @@ TEST_F(OlivettiEla20Test, OperationsAsCommands) {
         {[&] { return d->InviaRapportoTotali(); }, "1333"},
         {[&] { return d->VerificaRegistratoreConnesso(); }, "1300"},
         {[&] {
-             ges->guasta(cue(G::Stato, 1, "5", "1333"));
+             ges->guasta({G::Stato, QStringLiteral("1333"), 1, QStringLiteral("5"), QString(), 0});
              return d->InviaChiusuraFiscale();
          },
          "1333", 1},

@@ -1,11 +1,9 @@
 #include "base/SystemMessageBox.h"
 #include "core/ProgramState.h"
-#include "register/RegisterConfig.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
-#include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
-#include "tests/support/printers/OlivettiGesPrinterSim.h"
+#include "tests/register/OlivettiFixture.h"
 
 #include <functional>
 
@@ -14,52 +12,22 @@ namespace {
 
 using G = OlivettiGesPrinterSim::Guasto;
 
-OlivettiGesPrinterSim::Cue cue(G g, int volte = 1, const char* campo1 = "", const char* campo4 = "",
-                               int ritardoMs = 50) {
-    return {g, QString(), volte, QString::fromLatin1(campo1), QString::fromLatin1(campo4), ritardoMs};
-}
-
-int32_t riga(Base& d, float q, double prezzo, int16_t reparto, const char* descr, double valore = 0,
-             float sconto = 0) {
-    Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
-    QString t = QString::fromUtf8(descr);
-    return d.InviaRiga(q, p, reparto, t, v, sconto);
-}
 int32_t paga(Base& d, double importo, const char* tipo, int16_t numero = 0) {
     Currency i = Currency::fromDouble(importo);
-    QString t = QString::fromLatin1(tipo);
-    return d.InviaTotale(i, t, numero);
+    return test::paga(d, i, tipo, numero);
 }
 int32_t subtotale(Base& d, double valore, float sconto = 0) {
     Currency v = Currency::fromDouble(valore);
     return d.InviaSubtotale(v, sconto);
 }
 
-// The ELA GES driver against the simulated printer on a pseudo-terminal pair.
-class OlivettiGesTest : public CustomDriverFixture {
+// The ELA GES driver, the port polled.
+class OlivettiGesTest : public OlivettiFixture<OLIVETTIELAGES10, 0> {
 protected:
     void SetUp() override {
-        CustomDriverFixture::SetUp();
-        if (HasFatalFailure()) return;
-        gMAXTEXTLEN = 20;
+        OlivettiFixture::SetUp();
         gModoRT = true;
     }
-    void TearDown() override {
-        ges.reset();
-        CustomDriverFixture::TearDown();
-    }
-
-    std::unique_ptr<OLIVETTIELAGES10> seriale() {
-        if (!cavo(0)) return nullptr;
-        ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
-        EXPECT_TRUE(ges->pronto());
-        auto d = std::make_unique<OLIVETTIELAGES10>();
-        d->setCommObj(linea.get());
-        return d;
-    }
-    std::string comandi() const { return ges->comandi().join(QLatin1Char(' ')).toStdString(); }
-
-    std::unique_ptr<OlivettiGesPrinterSim> ges;
 };
 
 TEST_F(OlivettiGesTest, WholeReceipt) {
