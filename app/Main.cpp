@@ -29,6 +29,7 @@
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
+#include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -120,6 +121,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverEpson();
         RegistraDriverMicrelec();
         RegistraDriverDitron();
+        RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();
         esito.automazione = Automazione::daAmbiente();

@@ -26,6 +26,8 @@
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
+#include "register/drivers/olivetti/OLIVETTIELA20.h"
+#include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
@@ -34,6 +36,7 @@
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
+#include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -58,7 +61,9 @@ enum Driver {
     RchSer = 8,
     RchLan = 9,
     Ditron = 10,
-    DitronCasio = 11
+    DitronCasio = 11,
+    OlivettiGes = 12,
+    OlivettiEla20 = 13
 };
 
 double cpuThreadMs() {
@@ -83,6 +88,7 @@ struct Banco {
     std::unique_ptr<test::DitronRegisterSim> ditron;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
+    std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -100,7 +106,7 @@ struct Banco {
                         pty->end(0));
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
-            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio ? 0 : 1);
+            porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio || tipo == OlivettiGes ? 0 : 1);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -155,6 +161,14 @@ struct Banco {
                 driver = std::make_unique<DITRON_CASIO>();
             gMAXTEXTLEN = 30;
             break;
+        case OlivettiGes:
+            olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELAGES10>();
+            break;
+        case OlivettiEla20:
+            olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELA20>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -174,6 +188,7 @@ struct Banco {
         if (epson) frame = [this] { return static_cast<int>(epson->comandi().size()); };
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
         if (rch) frame = [this] { return rch->frame(); };
+        if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -252,6 +267,8 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(EpsonWeb)
     ->Arg(RchSer)
     ->Arg(RchLan)
+    ->Arg(OlivettiGes)
+    ->Arg(OlivettiEla20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Scontrino20Righe)

@@ -10,6 +10,7 @@
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
+#include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
@@ -18,6 +19,7 @@
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QTest>
 #include <functional>
@@ -34,6 +36,7 @@ protected:
         RegistraDriverCustom();
         RegistraDriverEpson();
         RegistraDriverMicrelec();
+        RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverDitron();
         gRTAbilitato = 1;
@@ -63,6 +66,7 @@ protected:
         dataProcess.reset();
         micrelec.reset();
         ditron.reset();
+        ges.reset();
         web.reset();
         pty.reset();
     }
@@ -102,6 +106,7 @@ protected:
     std::unique_ptr<DataProcessPrinterSim> dataProcess;
     std::unique_ptr<MicrelecPrinterSim> micrelec;
     std::unique_ptr<DitronRegisterSim> ditron;
+    std::unique_ptr<OlivettiGesPrinterSim> ges;
     std::unique_ptr<EpsonWebPrinterSim> web;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
@@ -371,6 +376,43 @@ TEST_P(SalvaSuStampante, DitronPrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, DitronCasioPrintsWhatTheDatabaseKeeps) {
     ditronSalva(17);
+}
+
+// The Olivetti ELA GES printer (model 16); a payment it answers with an
+// error status stores nothing.
+TEST_P(SalvaSuStampante, OlivettiElaGesPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
+    ASSERT_TRUE(ges->pronto());
+    modello(16);
+    venditeRt(
+        [this] {
+            ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                         QStringLiteral("5"), QString(), 0});
+        },
+        [this] { return ges->scontrini(); });
+    EXPECT_TRUE(ges->stampato().contains(QStringLiteral("PAG 1 1000")))
+        << ges->stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The Olivetti ELA 2.0 printer (model 15), the port raising receive events.
+TEST_P(SalvaSuStampante, OlivettiEla20PrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
+    ASSERT_TRUE(ges->pronto());
+    modello(15);
+    venditeRt(
+        [this] {
+            ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1329"), -1,
+                         QStringLiteral("5"), QString(), 0});
+        },
+        [this] { return ges->scontrini(); });
+    EXPECT_TRUE(ges->stampato().contains(QStringLiteral("PAG CONTANTE 1000")))
+        << ges->stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace bn {
+
+// Binds the Olivetti ELA drivers to their models (15: ELA 2.0, 16: ELA GES).
+void RegistraDriverOlivetti();
+
+} // namespace bn
