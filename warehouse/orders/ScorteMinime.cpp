@@ -11,9 +11,12 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
+#include <limits>
+#include <utility>
+
 namespace bn::ordini {
 
-std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f) {
+std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f, int quante, int salta) {
     QString sql = QStringLiteral(
         "SELECT A.AR_CODICE, A.AR_DESCRIZIONE, COALESCE(X1.AS1_SPEC1,'') AS SP1_ID, S1.SP1_DESCRIZIONE, "
         "COALESCE(X2.AS2_SPEC2,'') AS SP2_ID, S2.SP2_DESCRIZIONE, M.MG_SC_MIN, M.MG_NUMMAG FROM ARTICOLI A "
@@ -35,7 +38,13 @@ std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f)
         sql += QStringLiteral(" AND A.AR_DESCRIZIONE LIKE ?");
         valori << QStringLiteral("%") + f.descrizione.trimmed() + QStringLiteral("%");
     }
-    sql += QStringLiteral(" ORDER BY A.AR_CODICE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, M.MG_NUMMAG");
+    sql += QStringLiteral(
+        " ORDER BY A.AR_CODICE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, SP1_ID, SP2_ID, M.MG_NUMMAG");
+    if (quante > 0 || salta > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        valori << (quante > 0 ? qlonglong(quante) : std::numeric_limits<qlonglong>::max())
+               << qlonglong(salta);
+    }
     std::vector<RigaScorta> out;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
@@ -94,10 +103,25 @@ const QStringList& ModelloScorte::chiavi() {
     return c;
 }
 
-void ModelloScorte::imposta(std::vector<RigaScorta> righe) {
+void ModelloScorte::imposta(std::vector<RigaScorta> righe, std::function<std::vector<RigaScorta>()> resto) {
     beginResetModel();
     m_righe = std::move(righe);
+    m_resto = std::move(resto);
     endResetModel();
+}
+
+bool ModelloScorte::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && bool(m_resto);
+}
+
+void ModelloScorte::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    std::vector<RigaScorta> altre = std::exchange(m_resto, {})();
+    if (altre.empty()) return;
+    beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(altre.size()) - 1);
+    m_righe.insert(m_righe.end(), std::make_move_iterator(altre.begin()),
+                   std::make_move_iterator(altre.end()));
+    endInsertRows();
 }
 
 void ModelloScorte::aggiornaMarche() {

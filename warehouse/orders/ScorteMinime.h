@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace bn {
@@ -29,8 +30,14 @@ struct FiltroScorte {
 };
 
 // The stock rows of this store for every article and allowed variant pair,
-// ordered by code and variant descriptions. Every value is bound.
-std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro);
+// ordered by code and variant descriptions (ties by variant code and
+// warehouse, so that pages join up). Every value is bound. `quante` above 0
+// limits the rows, after skipping the first `salta`.
+std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro, int quante = 0,
+                                    int salta = 0);
+
+// The rows the grid shows at once; the rest are read when it needs them.
+constexpr int kPrimaSchermataScorte = 100;
 
 // The check of a typed minimum stock: false for a negative value; otherwise
 // the value as the cell shows it ("0.00" in the locale's separator).
@@ -50,7 +57,12 @@ public:
     explicit ModelloScorte(QObject* parent = nullptr);
     static const QStringList& chiavi();
 
-    void imposta(std::vector<RigaScorta> righe);
+    // The rows to show now; `resto`, when given, reads the ones after them
+    // once the view scrolls there or every row is needed.
+    void imposta(std::vector<RigaScorta> righe, std::function<std::vector<RigaScorta>()> resto = {});
+    void caricaTutto() { fetchMore({}); }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     std::vector<RigaScorta>& righe() { return m_righe; }
     void aggiornaMarche();
 
@@ -67,6 +79,7 @@ signals:
 
 private:
     std::vector<RigaScorta> m_righe;
+    std::function<std::vector<RigaScorta>()> m_resto;
 };
 
 } // namespace ordini

@@ -1298,7 +1298,15 @@ void frmOrdini::cmdAggiornaListaScorte_Click() {
     if (cbCat2->currentIndex() > 0) f.cat2 = CodiceCombo(*cbCat2, false).toString();
     f.descrizione = txContDes->text();
     try {
-        scorte.imposta(ordini::leggiScorte(ConnOrdini, f));
+        // A screenful at once; the rest when the grid is scrolled down.
+        scorte.imposta(ordini::leggiScorte(ConnOrdini, f, ordini::kPrimaSchermataScorte), [this, f] {
+            try {
+                return ordini::leggiScorte(ConnOrdini, f, 0, ordini::kPrimaSchermataScorte);
+            } catch (const RuntimeError& e) {
+                MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));
+                return std::vector<ordini::RigaScorta>();
+            }
+        });
         iGridScorte->resizeColumnsToContents();
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));

@@ -56,6 +56,44 @@ TEST_P(ScorteMinimeTest, ListsEveryPairWithAStockRowOfThisStore) {
     EXPECT_EQ(linee({.descrizione = "Maglia"}), QStringList{"A1|||0|0,00"});
 }
 
+TEST_P(ScorteMinimeTest, PagesJoinUpToTheWholeList) {
+    // A second colour named "blu" and a second warehouse: ties that a page
+    // boundary must not split twice or skip.
+    spec1("N", "blu");
+    artSpec1("M3", "N");
+    stock(kNegozio, "M3", "N", "S", 1);
+    stock(kNegozio, "M3", "N", "S", 1, 0, 0, 0, 2);
+    stock(kNegozio, "M3", "B", "S", 1, 0, 0, 0, 2);
+    auto chiavi = [](const std::vector<ordini::RigaScorta>& righe) {
+        QStringList out;
+        for (const auto& r : righe)
+            out << QStringList{r.codice, r.sp1, r.sp2, QString::number(r.magazzino)}.join('|');
+        return out;
+    };
+    const QStringList intera = chiavi(ordini::leggiScorte(conn(), {}));
+    ASSERT_EQ(intera.size(), 8);
+    EXPECT_EQ(intera.mid(1, 4), (QStringList{"M3|B|S|0", "M3|B|S|2", "M3|N|S|0", "M3|N|S|2"}));
+    for (int n = 1; n <= intera.size(); ++n) {
+        EXPECT_EQ(chiavi(ordini::leggiScorte(conn(), {}, n)), intera.mid(0, n)) << n;
+        EXPECT_EQ(chiavi(ordini::leggiScorte(conn(), {}, 0, n)), intera.mid(n)) << n;
+        EXPECT_EQ(chiavi(ordini::leggiScorte(conn(), {}, 2, n)), intera.mid(n, 2)) << n;
+    }
+    // The grid holds the first page, then the rest once asked, once.
+    ordini::ModelloScorte m;
+    int letture = 0;
+    m.imposta(ordini::leggiScorte(conn(), {}, 3), [&] {
+        ++letture;
+        return ordini::leggiScorte(conn(), {}, 0, 3);
+    });
+    EXPECT_EQ(m.rowCount(), 3);
+    EXPECT_TRUE(m.canFetchMore({}));
+    m.fetchMore({});
+    EXPECT_FALSE(m.canFetchMore({}));
+    m.caricaTutto();
+    EXPECT_EQ(letture, 1);
+    EXPECT_EQ(chiavi(m.righe()), intera);
+}
+
 TEST_P(ScorteMinimeTest, TheEditCheckAndTheSaveRowByRow) {
     struct Caso {
         const char* testo;
