@@ -31,10 +31,19 @@ struct FiltroScorte {
 
 // The stock rows of this store for every article and allowed variant pair,
 // ordered by code and variant descriptions (ties by variant code and
-// warehouse, so that pages join up). Every value is bound. `quante` above 0
-// limits the rows, after skipping the first `salta`.
-std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro, int quante = 0,
-                                    int salta = 0);
+// warehouse). Every value is bound. `dopo` keeps the articles whose code
+// comes after it.
+std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro,
+                                    const QString& dopo = {});
+
+// The start of that list: whole articles until at least `almeno` rows or the
+// end. `dopo` is where the rest starts (leggiScorte's), empty when there is
+// no rest.
+struct PaginaScorte {
+    std::vector<RigaScorta> righe;
+    QString dopo;
+};
+PaginaScorte primaPaginaScorte(db::Connection& conn, const FiltroScorte& filtro, int almeno);
 
 // The rows the grid shows at once; the rest are read when it needs them.
 constexpr int kPrimaSchermataScorte = 100;

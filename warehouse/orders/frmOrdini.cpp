@@ -1327,14 +1327,18 @@ void frmOrdini::cmdAggiornaListaScorte_Click() {
     f.descrizione = txContDes->text();
     try {
         // A screenful at once; the rest when the grid is scrolled down.
-        scorte.imposta(ordini::leggiScorte(ConnOrdini, f, ordini::kPrimaSchermataScorte), [this, f] {
-            try {
-                return ordini::leggiScorte(ConnOrdini, f, 0, ordini::kPrimaSchermataScorte);
-            } catch (const RuntimeError& e) {
-                MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));
-                return std::vector<ordini::RigaScorta>();
-            }
-        });
+        ordini::PaginaScorte prima = ordini::primaPaginaScorte(ConnOrdini, f, ordini::kPrimaSchermataScorte);
+        std::function<std::vector<ordini::RigaScorta>()> resto;
+        if (!prima.dopo.isEmpty())
+            resto = [this, f, dopo = prima.dopo] {
+                try {
+                    return ordini::leggiScorte(ConnOrdini, f, dopo);
+                } catch (const RuntimeError& e) {
+                    MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));
+                    return std::vector<ordini::RigaScorta>();
+                }
+            };
+        scorte.imposta(std::move(prima.righe), std::move(resto));
         iGridScorte->resizeColumnsToContents();
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));
