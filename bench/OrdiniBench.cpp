@@ -166,10 +166,14 @@ void Proposta(benchmark::State& state, test::Engine engine, bool fornitore) {
     });
 }
 
-void MinimumStockList(benchmark::State& state, test::Engine engine) {
-    misura(state, engine, [](Dati& d) {
+// The window reads a first screenful; the whole list is what the rest adds up to.
+void MinimumStockList(benchmark::State& state, test::Engine engine, bool primaSchermata) {
+    misura(state, engine, [primaSchermata](Dati& d) {
         ordini::FiltroScorte f;
         f.descrizione = QStringLiteral("numero 12");
+        if (primaSchermata)
+            return static_cast<int>(
+                ordini::primaPaginaScorte(*d.catalogo->conn, f, ordini::kPrimaSchermataScorte).righe.size());
         return static_cast<int>(ordini::leggiScorte(*d.catalogo->conn, f).size());
     });
 }
@@ -201,7 +205,11 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(2)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("MinimumStockList" + n).c_str(), MinimumStockList, e)
+        benchmark::RegisterBenchmark(("MinimumStockFirstScreen" + n).c_str(), MinimumStockList, e, true)
+            ->UseManualTime()
+            ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("MinimumStockList" + n).c_str(), MinimumStockList, e, false)
             ->UseManualTime()
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);

@@ -11,18 +11,17 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace bn::ordini {
 
-std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f) {
-    QString sql = QStringLiteral(
-        "SELECT A.AR_CODICE, A.AR_DESCRIZIONE, COALESCE(X1.AS1_SPEC1,'') AS SP1_ID, S1.SP1_DESCRIZIONE, "
-        "COALESCE(X2.AS2_SPEC2,'') AS SP2_ID, S2.SP2_DESCRIZIONE, M.MG_SC_MIN, M.MG_NUMMAG FROM ARTICOLI A "
-        "LEFT JOIN ARTSPEC1 X1 ON X1.AS1_CODART=A.AR_CODICE LEFT JOIN ARTSPEC2 X2 ON "
-        "X2.AS2_CODART=A.AR_CODICE "
-        "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X1.AS1_SPEC1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X2.AS2_SPEC2 "
-        "INNER JOIN MAGAZZINO M ON M.MG_CODPV=? AND M.MG_CODART=A.AR_CODICE AND "
-        "M.MG_SPECIF1=COALESCE(X1.AS1_SPEC1,'') AND M.MG_SPECIF2=COALESCE(X2.AS2_SPEC2,'') WHERE 1=1");
-    QVariantList valori{gCodPV};
+namespace {
+
+// The articles' filter (A names ARTICOLI), with its values; `dopo` keeps the
+// codes after it.
+QString filtroArticoli(const FiltroScorte& f, const QString& dopo, QVariantList& valori) {
+    QString sql = QStringLiteral(" WHERE 1=1");
     if (!f.cat1.trimmed().isEmpty()) {
         sql += QStringLiteral(" AND A.AR_CATMER1=?");
         valori << f.cat1.trimmed();
@@ -35,17 +34,85 @@ std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f)
         sql += QStringLiteral(" AND A.AR_DESCRIZIONE LIKE ?");
         valori << QStringLiteral("%") + f.descrizione.trimmed() + QStringLiteral("%");
     }
-    sql += QStringLiteral(" ORDER BY A.AR_CODICE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, M.MG_NUMMAG");
+    if (!dopo.isEmpty()) {
+        sql += QStringLiteral(" AND A.AR_CODICE>?");
+        valori << dopo;
+    }
+    return sql;
+}
+
+// The lines of the articles `articoli` gives as A; with `senzaScorta` an
+// article's pairs without a stock row come too (no warehouse), so that a
+// batch shows how far it read. `ultimo` gets the last code read.
+std::vector<RigaScorta> leggiRighe(db::Connection& conn, const QString& articoli, QVariantList valori,
+                                   bool senzaScorta, QString& ultimo, int& codici) {
+    const QString sql =
+        QStringLiteral(
+            "SELECT A.AR_CODICE, A.AR_DESCRIZIONE, COALESCE(X1.AS1_SPEC1,'') AS SP1_ID, S1.SP1_DESCRIZIONE, "
+            "COALESCE(X2.AS2_SPEC2,'') AS SP2_ID, S2.SP2_DESCRIZIONE, M.MG_SC_MIN, M.MG_NUMMAG FROM %1 "
+            "LEFT JOIN ARTSPEC1 X1 ON X1.AS1_CODART=A.AR_CODICE LEFT JOIN ARTSPEC2 X2 ON "
+            "X2.AS2_CODART=A.AR_CODICE "
+            "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X1.AS1_SPEC1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X2.AS2_SPEC2 "
+            "%2 JOIN MAGAZZINO M ON M.MG_CODPV=? AND M.MG_CODART=A.AR_CODICE AND "
+            "M.MG_SPECIF1=COALESCE(X1.AS1_SPEC1,'') AND M.MG_SPECIF2=COALESCE(X2.AS2_SPEC2,'') "
+            "ORDER BY A.AR_CODICE, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE, SP1_ID, SP2_ID, M.MG_NUMMAG")
+            .arg(articoli, senzaScorta ? QStringLiteral("LEFT") : QStringLiteral("INNER"));
+    valori << gCodPV;
     std::vector<RigaScorta> out;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
-    for (; !rs.eof(); rs.moveNext())
-        out.push_back({rs.text(QStringLiteral("AR_CODICE")), rs.text(QStringLiteral("AR_DESCRIZIONE")),
-                       rs.text(QStringLiteral("SP1_ID")), rs.text(QStringLiteral("SP1_DESCRIZIONE")),
-                       rs.text(QStringLiteral("SP2_ID")), rs.text(QStringLiteral("SP2_DESCRIZIONE")),
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString codice = rs.text(QStringLiteral("AR_CODICE"));
+        if (codici == 0 || codice != ultimo) ++codici;
+        ultimo = codice;
+        if (rs.isNull(QStringLiteral("MG_NUMMAG"))) continue;
+        out.push_back({codice, rs.text(QStringLiteral("AR_DESCRIZIONE")), rs.text(QStringLiteral("SP1_ID")),
+                       rs.text(QStringLiteral("SP1_DESCRIZIONE")), rs.text(QStringLiteral("SP2_ID")),
+                       rs.text(QStringLiteral("SP2_DESCRIZIONE")),
                        static_cast<int32_t>(rs.integer(QStringLiteral("MG_NUMMAG"))),
                        Format(rs.number(QStringLiteral("MG_SC_MIN")), QStringLiteral("0.00")), false});
+    }
     return out;
+}
+
+} // namespace
+
+std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& f, const QString& dopo) {
+    QVariantList valori;
+    const QString filtro = filtroArticoli(f, dopo, valori);
+    QString ultimo;
+    int codici = 0;
+    return leggiRighe(
+        conn, QStringLiteral("(SELECT A.AR_CODICE, A.AR_DESCRIZIONE FROM ARTICOLI A%1) A").arg(filtro),
+        valori, false, ultimo, codici);
+}
+
+PaginaScorte primaPaginaScorte(db::Connection& conn, const FiltroScorte& f, int almeno) {
+    // Articles in code order, a batch at a time, so that the database walks
+    // the codes' index and stops instead of filtering every article first.
+    PaginaScorte p;
+    QString dopo;
+    for (int lotto = std::max(almeno, 1);; lotto *= 2) {
+        QVariantList valori;
+        const QString filtro = filtroArticoli(f, dopo, valori);
+        valori << lotto;
+        QString ultimo;
+        int codici = 0;
+        std::vector<RigaScorta> righe = leggiRighe(
+            conn,
+            QStringLiteral(
+                "(SELECT A.AR_CODICE, A.AR_DESCRIZIONE FROM ARTICOLI A%1 ORDER BY A.AR_CODICE LIMIT ?) A")
+                .arg(filtro),
+            valori, true, ultimo, codici);
+        p.righe.insert(p.righe.end(), std::make_move_iterator(righe.begin()),
+                       std::make_move_iterator(righe.end()));
+        if (codici < lotto) return p; // every article read
+        dopo = ultimo;
+        if (static_cast<int>(p.righe.size()) >= almeno) {
+            p.dopo = dopo;
+            return p;
+        }
+    }
 }
 
 bool controllaScorta(const QString& testo, QString& valore) {
@@ -94,10 +161,25 @@ const QStringList& ModelloScorte::chiavi() {
     return c;
 }
 
-void ModelloScorte::imposta(std::vector<RigaScorta> righe) {
+void ModelloScorte::imposta(std::vector<RigaScorta> righe, std::function<std::vector<RigaScorta>()> resto) {
     beginResetModel();
     m_righe = std::move(righe);
+    m_resto = std::move(resto);
     endResetModel();
+}
+
+bool ModelloScorte::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && bool(m_resto);
+}
+
+void ModelloScorte::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    std::vector<RigaScorta> altre = std::exchange(m_resto, {})();
+    if (altre.empty()) return;
+    beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(altre.size()) - 1);
+    m_righe.insert(m_righe.end(), std::make_move_iterator(altre.begin()),
+                   std::make_move_iterator(altre.end()));
+    endInsertRows();
 }
 
 void ModelloScorte::aggiornaMarche() {

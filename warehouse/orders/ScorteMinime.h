@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace bn {
@@ -29,8 +30,23 @@ struct FiltroScorte {
 };
 
 // The stock rows of this store for every article and allowed variant pair,
-// ordered by code and variant descriptions. Every value is bound.
-std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro);
+// ordered by code and variant descriptions (ties by variant code and
+// warehouse). Every value is bound. `dopo` keeps the articles whose code
+// comes after it.
+std::vector<RigaScorta> leggiScorte(db::Connection& conn, const FiltroScorte& filtro,
+                                    const QString& dopo = {});
+
+// The start of that list: whole articles until at least `almeno` rows or the
+// end. `dopo` is where the rest starts (leggiScorte's), empty when there is
+// no rest.
+struct PaginaScorte {
+    std::vector<RigaScorta> righe;
+    QString dopo;
+};
+PaginaScorte primaPaginaScorte(db::Connection& conn, const FiltroScorte& filtro, int almeno);
+
+// The rows the grid shows at once; the rest are read when it needs them.
+constexpr int kPrimaSchermataScorte = 100;
 
 // The check of a typed minimum stock: false for a negative value; otherwise
 // the value as the cell shows it ("0.00" in the locale's separator).
@@ -50,7 +66,12 @@ public:
     explicit ModelloScorte(QObject* parent = nullptr);
     static const QStringList& chiavi();
 
-    void imposta(std::vector<RigaScorta> righe);
+    // The rows to show now; `resto`, when given, reads the ones after them
+    // once the view scrolls there or every row is needed.
+    void imposta(std::vector<RigaScorta> righe, std::function<std::vector<RigaScorta>()> resto = {});
+    void caricaTutto() { fetchMore({}); }
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     std::vector<RigaScorta>& righe() { return m_righe; }
     void aggiornaMarche();
 
@@ -67,6 +88,7 @@ signals:
 
 private:
     std::vector<RigaScorta> m_righe;
+    std::function<std::vector<RigaScorta>()> m_resto;
 };
 
 } // namespace ordini

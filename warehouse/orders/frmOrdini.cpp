@@ -83,6 +83,45 @@ QPushButton* tasto(QWidget* parent, const QString& nome) {
     return crea<QPushButton>(parent, nome);
 }
 
+// The header controls both order tabs build alike, each under its own names.
+QLabel* casellaNumero(QWidget* parent, const QString& nome) {
+    QLabel* l = etichetta(parent, nome);
+    l->setStyleSheet(QStringLiteral("background: white; color: black; padding: 1px 4px"));
+    l->setMinimumWidth(60);
+    return l;
+}
+
+QDateEdit* casellaData(QWidget* parent, const QString& nome) {
+    auto* d = crea<QDateEdit>(parent, nome);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    return d;
+}
+
+// The party's names, typed into, and its hidden keys in step with them.
+void comboParte(QWidget* parent, const QString& nomi, const QString& chiavi, QComboBox*& cbNomi,
+                QComboBox*& cbChiavi) {
+    cbNomi = crea<QComboBox>(parent, nomi);
+    cbNomi->setEditable(true);
+    cbChiavi = crea<QComboBox>(parent, chiavi);
+    cbChiavi->hide();
+}
+
+QLabel* casellaTotale(QWidget* parent, const QString& nome) {
+    QLabel* l = etichetta(parent, nome);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setStyleSheet(QStringLiteral("background: #FFFFC0; color: black; padding: 1px 4px"));
+    l->setMinimumWidth(110);
+    return l;
+}
+
+void caselleImporto(std::initializer_list<QLineEdit*> caselle) {
+    for (QLineEdit* t : caselle) {
+        t->setAlignment(Qt::AlignRight);
+        t->setMaximumWidth(90);
+    }
+}
+
 int avviso(const QString& testo, int bottoni = 8) {
     return gMsg ? gMsg->MsgBox(testo, bottoni) : 7;
 }
@@ -230,24 +269,14 @@ QWidget* frmOrdini::creaFornitori() {
     auto* p = picOrdini = crea<QWidget>(this, QStringLiteral("picOrdini"));
     for (int i : {0, 1, 2})
         Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
-    lbNumDoc = etichetta(p, QStringLiteral("lbNumDoc"));
-    lbNumDoc->setStyleSheet(QStringLiteral("background: white; color: black; padding: 1px 4px"));
-    lbNumDoc->setMinimumWidth(60);
+    lbNumDoc = casellaNumero(p, QStringLiteral("lbNumDoc"));
     lbID = etichetta(p, QStringLiteral("lbID"));
     lbID->hide();
-    dpDatOrd = crea<QDateEdit>(p, QStringLiteral("dpDatOrd"));
-    dpDatOrd->setCalendarPopup(true);
-    dpDatOrd->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cbFornitore = crea<QComboBox>(p, QStringLiteral("cbFornitore"));
-    cbFornitore->setEditable(true);
-    cbCodFor = crea<QComboBox>(p, QStringLiteral("cbCodFor"));
-    cbCodFor->hide();
+    dpDatOrd = casellaData(p, QStringLiteral("dpDatOrd"));
+    comboParte(p, QStringLiteral("cbFornitore"), QStringLiteral("cbCodFor"), cbFornitore, cbCodFor);
     LV = lista(p, QStringLiteral("LV"), &righeLV);
     Label1 = etichetta(p, QStringLiteral("Label1"));
-    lbTotOrd = etichetta(p, QStringLiteral("lbTotOrd"));
-    lbTotOrd->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbTotOrd->setStyleSheet(QStringLiteral("background: #FFFFC0; color: black; padding: 1px 4px"));
-    lbTotOrd->setMinimumWidth(110);
+    lbTotOrd = casellaTotale(p, QStringLiteral("lbTotOrd"));
 
     picDati = crea<QWidget>(p, QStringLiteral("picDati"));
     picDati->hide();
@@ -258,10 +287,7 @@ QWidget* frmOrdini::creaFornitori() {
     cbSpec2 = crea<QComboBox>(picDati, QStringLiteral("cbSpec2"));
     txQuantita = crea<QLineEdit>(picDati, QStringLiteral("txQuantita"));
     txPrezzo = crea<QLineEdit>(picDati, QStringLiteral("txPrezzo"));
-    for (QLineEdit* t : {txQuantita, txPrezzo}) {
-        t->setAlignment(Qt::AlignRight);
-        t->setMaximumWidth(90);
-    }
+    caselleImporto({txQuantita, txPrezzo});
     txCodArt->setMaximumWidth(110);
     lbQESI = etichetta(picDati, QStringLiteral("lbQESI"));
     lbQORD = etichetta(picDati, QStringLiteral("lbQORD"));
@@ -344,24 +370,14 @@ QWidget* frmOrdini::creaClienti() {
     auto* p = picOrdCli = crea<QWidget>(this, QStringLiteral("picOrdCli"));
     for (int i : {3, 4, 5})
         Label3[static_cast<size_t>(i)] = etichetta(p, QStringLiteral("Label3_%1").arg(i));
-    lbNumDocOrdCli = etichetta(p, QStringLiteral("lbNumDocOrdCli"));
-    lbNumDocOrdCli->setStyleSheet(QStringLiteral("background: white; color: black; padding: 1px 4px"));
-    lbNumDocOrdCli->setMinimumWidth(60);
+    lbNumDocOrdCli = casellaNumero(p, QStringLiteral("lbNumDocOrdCli"));
     lbIdOrdCli = etichetta(p, QStringLiteral("lbIdOrdCli"));
     lbIdOrdCli->hide();
-    dpDatOrdCli = crea<QDateEdit>(p, QStringLiteral("dpDatOrdCli"));
-    dpDatOrdCli->setCalendarPopup(true);
-    dpDatOrdCli->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    cbCliente = crea<QComboBox>(p, QStringLiteral("cbCliente"));
-    cbCliente->setEditable(true);
-    cbCodCli = crea<QComboBox>(p, QStringLiteral("cbCodCli"));
-    cbCodCli->hide();
+    dpDatOrdCli = casellaData(p, QStringLiteral("dpDatOrdCli"));
+    comboParte(p, QStringLiteral("cbCliente"), QStringLiteral("cbCodCli"), cbCliente, cbCodCli);
     LVOrdCli = lista(p, QStringLiteral("LVOrdCli"), &righeLVOrdCli);
     Label5 = etichetta(p, QStringLiteral("Label5"));
-    lbTotOrdCli = etichetta(p, QStringLiteral("lbTotOrdCli"));
-    lbTotOrdCli->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbTotOrdCli->setStyleSheet(QStringLiteral("background: #FFFFC0; color: black; padding: 1px 4px"));
-    lbTotOrdCli->setMinimumWidth(110);
+    lbTotOrdCli = casellaTotale(p, QStringLiteral("lbTotOrdCli"));
     impegni = new QStandardItemModel(this);
     iGridImpegni = lista(p, QStringLiteral("iGridImpegni"), impegni);
     iGridImpegni->hide();
@@ -376,10 +392,7 @@ QWidget* frmOrdini::creaClienti() {
     cbSpec2Cli = crea<QComboBox>(picDati2, QStringLiteral("cbSpec2Cli"));
     txQuaOrdCli = crea<QLineEdit>(picDati2, QStringLiteral("txQuaOrdCli"));
     txPrezzoOrdCli = crea<QLineEdit>(picDati2, QStringLiteral("txPrezzoOrdCli"));
-    for (QLineEdit* t : {txQuaOrdCli, txPrezzoOrdCli}) {
-        t->setAlignment(Qt::AlignRight);
-        t->setMaximumWidth(90);
-    }
+    caselleImporto({txQuaOrdCli, txPrezzoOrdCli});
     lbSpec1Cli = etichetta(picDati2, QStringLiteral("lbSpec1Cli"));
     lbSpec2Cli = etichetta(picDati2, QStringLiteral("lbSpec2Cli"));
     for (int i : {0, 1, 2, 3})
@@ -755,10 +768,28 @@ void frmOrdini::dopoRidimensionamento() {
 
 frmOrdini::Scheda frmOrdini::scheda(TipoOrdine tipo) const {
     if (tipo == TipoOrdine::Fornitore)
-        return {tipo,        lbID,     lbNumDoc, dpDatOrd,
-                cbFornitore, cbCodFor, LV,       const_cast<ordini::ModelloRigheOrdine*>(&righeLV),
-                lbTotOrd,    picDati,  cmdSalva, cmdElimina,
-                cmdRistampa};
+        return {tipo,
+                lbID,
+                lbNumDoc,
+                dpDatOrd,
+                cbFornitore,
+                cbCodFor,
+                LV,
+                const_cast<ordini::ModelloRigheOrdine*>(&righeLV),
+                lbTotOrd,
+                picDati,
+                cmdSalva,
+                cmdElimina,
+                cmdRistampa,
+                txCodArt,
+                lbDesArt,
+                nullptr,
+                cbSpec1,
+                cbSpec2,
+                txQuantita,
+                txPrezzo,
+                cmdConfermaRiga,
+                cmdEliminaRiga};
     return {tipo,
             lbIdOrdCli,
             lbNumDocOrdCli,
@@ -771,7 +802,16 @@ frmOrdini::Scheda frmOrdini::scheda(TipoOrdine tipo) const {
             picDati2,
             cmdSalvaOrdCli,
             cmdEliminaOrdCli,
-            cmdRistampaOrdCli};
+            cmdRistampaOrdCli,
+            txCodiceOrdCli,
+            nullptr,
+            txDescrizioneOrdCli,
+            cbSpec1Cli,
+            cbSpec2Cli,
+            txQuaOrdCli,
+            txPrezzoOrdCli,
+            cmdConfermaRigaOrdCli,
+            cmdEliminaRigaOrdCli};
 }
 
 ordini::Ordine frmOrdini::ordineDi(const Scheda& s) const {
@@ -879,6 +919,51 @@ void frmOrdini::eliminaOrdine(const Scheda& s) {
     const ordini::RisultatoOrdine r =
         ordini::eliminaOrdine(ConnOrdini, s.tipo, s.lbId->text().trimmed().toLongLong());
     if (r.esito != EsitoOrdine::Fatto) avviso(r.messaggio);
+}
+
+void frmOrdini::nuovaRiga(const Scheda& s) {
+    s.strip->show();
+    s.codice->clear();
+    if (s.desCaption) s.desCaption->clear();
+    if (s.desTesto) s.desTesto->clear();
+    s.quantita->clear();
+    s.prezzo->clear();
+    s.spec1->setCurrentIndex(-1);
+    s.spec2->setCurrentIndex(-1);
+    s.lista->clearSelection();
+    s.confermaRiga->setEnabled(false);
+    s.eliminaRiga->setEnabled(false);
+    if (s.codice->isVisible()) s.codice->setFocus();
+}
+
+ordini::RigaOrdine frmOrdini::rigaImmessa(const Scheda& s) const {
+    ordini::RigaOrdine r;
+    r.codice = s.codice->text();
+    r.descrizione = s.desCaption ? s.desCaption->text() : s.desTesto->toPlainText();
+    r.desSpec1 = descrizioneVariante(*s.spec1);
+    r.desSpec2 = descrizioneVariante(*s.spec2);
+    r.quantita = s.quantita->text();
+    r.importo = s.prezzo->text();
+    r.spec1 = codiceVariante(*s.spec1);
+    r.spec2 = codiceVariante(*s.spec2);
+    return r;
+}
+
+// A list row back in the entry controls, the article looked up again for its
+// variants; the row's own texts win over the archive's.
+void frmOrdini::mostraRiga(const Scheda& s, int riga, const ordini::RigaOrdine& r) {
+    scegliRiga(*s.lista, riga);
+    s.codice->setText(r.codice);
+    cercaArticolo(s.tipo == TipoOrdine::Cliente);
+    if (s.desCaption) s.desCaption->setText(r.descrizione);
+    if (s.desTesto) s.desTesto->setPlainText(r.descrizione);
+    SelezionaCombo(*s.spec1, r.spec1);
+    SelezionaCombo(*s.spec2, r.spec2);
+    s.quantita->setText(r.quantita);
+    s.prezzo->setText(r.importo);
+    s.strip->show();
+    s.confermaRiga->setEnabled(false);
+    s.eliminaRiga->setEnabled(true);
 }
 
 void frmOrdini::confermaRiga(const Scheda& s, const ordini::RigaOrdine& r) {
@@ -1082,30 +1167,12 @@ void frmOrdini::txCodArt_DblClick() {
 }
 
 void frmOrdini::cmdNuovaRiga_Click() {
-    picDati->show();
-    txCodArt->clear();
-    lbDesArt->clear();
-    txQuantita->clear();
-    txPrezzo->clear();
-    cbSpec1->setCurrentIndex(-1);
-    cbSpec2->setCurrentIndex(-1);
-    LV->clearSelection();
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(false);
-    if (txCodArt->isVisible()) txCodArt->setFocus();
+    nuovaRiga(scheda(TipoOrdine::Fornitore));
 }
 
 void frmOrdini::cmdConfermaRiga_Click() {
-    ordini::RigaOrdine r;
-    r.codice = txCodArt->text();
-    r.descrizione = lbDesArt->text();
-    r.desSpec1 = descrizioneVariante(*cbSpec1);
-    r.desSpec2 = descrizioneVariante(*cbSpec2);
-    r.quantita = txQuantita->text();
-    r.importo = txPrezzo->text();
-    r.spec1 = codiceVariante(*cbSpec1);
-    r.spec2 = codiceVariante(*cbSpec2);
-    confermaRiga(scheda(TipoOrdine::Fornitore), r);
+    const Scheda s = scheda(TipoOrdine::Fornitore);
+    confermaRiga(s, rigaImmessa(s));
     cmdConfermaRiga->setEnabled(false);
 }
 
@@ -1127,19 +1194,9 @@ void frmOrdini::LV_ItemClick(int riga) {
         return;
     }
     RigaInModifica = riga + 1;
-    scegliRiga(*LV, riga);
-    txCodArt->setText(r.codice);
-    cercaArticolo(false);
-    lbDesArt->setText(r.descrizione);
-    SelezionaCombo(*cbSpec1, r.spec1);
-    SelezionaCombo(*cbSpec2, r.spec2);
-    txQuantita->setText(r.quantita);
-    txPrezzo->setText(r.importo);
+    mostraRiga(scheda(TipoOrdine::Fornitore), riga, r);
     QString codice = txCodArt->text();
     etichetteGiacenza(r.spec1, r.spec2, UdmVendita(ConnOrdini, codice));
-    picDati->show();
-    cmdConfermaRiga->setEnabled(false);
-    cmdEliminaRiga->setEnabled(true);
 }
 
 void frmOrdini::cmdAssortimento_Click() {
@@ -1243,30 +1300,12 @@ void frmOrdini::txCodiceOrdCli_DblClick() {
 }
 
 void frmOrdini::cmdNuovaRigaOrdCli_Click() {
-    picDati2->show();
-    txCodiceOrdCli->clear();
-    txDescrizioneOrdCli->clear();
-    txQuaOrdCli->clear();
-    txPrezzoOrdCli->clear();
-    cbSpec1Cli->setCurrentIndex(-1);
-    cbSpec2Cli->setCurrentIndex(-1);
-    LVOrdCli->clearSelection();
-    cmdConfermaRigaOrdCli->setEnabled(false);
-    cmdEliminaRigaOrdCli->setEnabled(false);
-    if (txCodiceOrdCli->isVisible()) txCodiceOrdCli->setFocus();
+    nuovaRiga(scheda(TipoOrdine::Cliente));
 }
 
 void frmOrdini::cmdConfermaRigaOrdCli_Click() {
-    ordini::RigaOrdine r;
-    r.codice = txCodiceOrdCli->text();
-    r.descrizione = txDescrizioneOrdCli->toPlainText();
-    r.desSpec1 = descrizioneVariante(*cbSpec1Cli);
-    r.desSpec2 = descrizioneVariante(*cbSpec2Cli);
-    r.quantita = txQuaOrdCli->text();
-    r.importo = txPrezzoOrdCli->text();
-    r.spec1 = codiceVariante(*cbSpec1Cli);
-    r.spec2 = codiceVariante(*cbSpec2Cli);
-    confermaRiga(scheda(TipoOrdine::Cliente), r);
+    const Scheda s = scheda(TipoOrdine::Cliente);
+    confermaRiga(s, rigaImmessa(s));
     cmdConfermaRigaOrdCli->setEnabled(false);
 }
 
@@ -1276,18 +1315,7 @@ void frmOrdini::cmdEliminaRigaOrdCli_Click() {
 
 void frmOrdini::LVOrdCli_ItemClick(int riga) {
     if (riga < 0 || riga >= righeLVOrdCli.rowCount()) return;
-    const ordini::RigaOrdine r = righeLVOrdCli.riga(riga);
-    scegliRiga(*LVOrdCli, riga);
-    txCodiceOrdCli->setText(r.codice);
-    cercaArticolo(true);
-    txDescrizioneOrdCli->setPlainText(r.descrizione);
-    SelezionaCombo(*cbSpec1Cli, r.spec1);
-    SelezionaCombo(*cbSpec2Cli, r.spec2);
-    txQuaOrdCli->setText(r.quantita);
-    txPrezzoOrdCli->setText(r.importo);
-    picDati2->show();
-    cmdConfermaRigaOrdCli->setEnabled(false);
-    cmdEliminaRigaOrdCli->setEnabled(true);
+    mostraRiga(scheda(TipoOrdine::Cliente), riga, righeLVOrdCli.riga(riga));
 }
 
 // ---------------------------------------------------------------- minimum stocks
@@ -1298,7 +1326,19 @@ void frmOrdini::cmdAggiornaListaScorte_Click() {
     if (cbCat2->currentIndex() > 0) f.cat2 = CodiceCombo(*cbCat2, false).toString();
     f.descrizione = txContDes->text();
     try {
-        scorte.imposta(ordini::leggiScorte(ConnOrdini, f));
+        // A screenful at once; the rest when the grid is scrolled down.
+        ordini::PaginaScorte prima = ordini::primaPaginaScorte(ConnOrdini, f, ordini::kPrimaSchermataScorte);
+        std::function<std::vector<ordini::RigaScorta>()> resto;
+        if (!prima.dopo.isEmpty())
+            resto = [this, f, dopo = prima.dopo] {
+                try {
+                    return ordini::leggiScorte(ConnOrdini, f, dopo);
+                } catch (const RuntimeError& e) {
+                    MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));
+                    return std::vector<ordini::RigaScorta>();
+                }
+            };
+        scorte.imposta(std::move(prima.righe), std::move(resto));
         iGridScorte->resizeColumnsToContents();
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral(" in Banconova2.frmOrdini.cmdAggiornaListaScorte_Click"));

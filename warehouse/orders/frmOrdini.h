@@ -197,6 +197,16 @@ private:
         QPushButton* salva;
         QPushButton* elimina;
         QPushButton* stampa;
+        // Row entry: the description is a caption on one tab, a text on the other.
+        QLineEdit* codice;
+        QLabel* desCaption;
+        QPlainTextEdit* desTesto;
+        QComboBox* spec1;
+        QComboBox* spec2;
+        QLineEdit* quantita;
+        QLineEdit* prezzo;
+        QPushButton* confermaRiga;
+        QPushButton* eliminaRiga;
     };
     Scheda scheda(ordini::TipoOrdine tipo) const;
     ordini::Ordine ordineDi(const Scheda& s) const;
@@ -206,6 +216,9 @@ private:
     void caricaOrdine(const Scheda& s, int64_t id);
     void salvaOrdine(const Scheda& s);
     void eliminaOrdine(const Scheda& s);
+    void nuovaRiga(const Scheda& s);
+    ordini::RigaOrdine rigaImmessa(const Scheda& s) const;
+    void mostraRiga(const Scheda& s, int riga, const ordini::RigaOrdine& r);
     void confermaRiga(const Scheda& s, const ordini::RigaOrdine& r);
     void eliminaRiga(const Scheda& s);
     void cercaArticolo(bool cliente);

@@ -56,6 +56,58 @@ TEST_P(ScorteMinimeTest, ListsEveryPairWithAStockRowOfThisStore) {
     EXPECT_EQ(linee({.descrizione = "Maglia"}), QStringList{"A1|||0|0,00"});
 }
 
+TEST_P(ScorteMinimeTest, PagesJoinUpToTheWholeList) {
+    // A second colour named "blu" and a second warehouse: ties that both
+    // engines must settle alike.
+    spec1("N", "blu");
+    artSpec1("M3", "N");
+    stock(kNegozio, "M3", "N", "S", 1);
+    stock(kNegozio, "M3", "N", "S", 1, 0, 0, 0, 2);
+    stock(kNegozio, "M3", "B", "S", 1, 0, 0, 0, 2);
+    auto chiavi = [](const std::vector<ordini::RigaScorta>& righe) {
+        QStringList out;
+        for (const auto& r : righe)
+            out << QStringList{r.codice, r.sp1, r.sp2, QString::number(r.magazzino)}.join('|');
+        return out;
+    };
+    const QStringList intera = chiavi(ordini::leggiScorte(conn(), {}));
+    ASSERT_EQ(intera.size(), 8);
+    EXPECT_EQ(intera.mid(1, 4), (QStringList{"M3|B|S|0", "M3|B|S|2", "M3|N|S|0", "M3|N|S|2"}));
+    // An article without a stock row here in the middle, and one at the end.
+    art({.codice = "B0", .descrizione = "Senza scorta"});
+    art({.codice = "Z9", .descrizione = "Senza scorta"});
+    EXPECT_EQ(chiavi(ordini::leggiScorte(conn(), {})), intera);
+    for (int n = 1; n <= intera.size() + 1; ++n) {
+        const ordini::PaginaScorte p = ordini::primaPaginaScorte(conn(), {}, n);
+        const QStringList prima = chiavi(p.righe);
+        // Whole articles, at least n rows unless the list ends.
+        EXPECT_EQ(prima, intera.mid(0, prima.size())) << n;
+        EXPECT_GE(prima.size(), std::min<qsizetype>(n, intera.size())) << n;
+        EXPECT_TRUE(prima.size() == intera.size() ||
+                    intera[prima.size()].section('|', 0, 0) != prima.back().section('|', 0, 0))
+            << n;
+        // The rest starts where the page stopped; no rest, the page is all.
+        const QStringList resto =
+            p.dopo.isEmpty() ? QStringList() : chiavi(ordini::leggiScorte(conn(), {}, p.dopo));
+        EXPECT_EQ(prima + resto, intera) << n;
+    }
+    // The grid holds the first page, then the rest once asked, once.
+    ordini::ModelloScorte m;
+    int letture = 0;
+    const ordini::PaginaScorte p = ordini::primaPaginaScorte(conn(), {}, 1);
+    m.imposta(p.righe, [&] {
+        ++letture;
+        return ordini::leggiScorte(conn(), {}, p.dopo);
+    });
+    EXPECT_EQ(m.rowCount(), 1);
+    EXPECT_TRUE(m.canFetchMore({}));
+    m.fetchMore({});
+    EXPECT_FALSE(m.canFetchMore({}));
+    m.caricaTutto();
+    EXPECT_EQ(letture, 1);
+    EXPECT_EQ(chiavi(m.righe()), intera);
+}
+
 TEST_P(ScorteMinimeTest, TheEditCheckAndTheSaveRowByRow) {
     struct Caso {
         const char* testo;

@@ -240,6 +240,73 @@ TEST_P(frmOrdiniTest, ASupplierOrderIsEnteredSavedReloadedAndDeleted) {
     EXPECT_EQ(f.righeLV.rowCount(), 2);
 }
 
+TEST_P(frmOrdiniTest, AFailedSaveKeepsTheOrderOnScreenAndWritesNothing) {
+    frmOrdini& f = apri();
+    struct Caso {
+        bool fornitore, memorizzato;
+    };
+    for (const Caso c : {Caso{true, false}, Caso{true, true}, Caso{false, false}, Caso{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "fornitore " << c.fornitore << ", memorizzato " << c.memorizzato);
+        const bool forn = c.fornitore;
+        QPushButton* salva = forn ? f.cmdSalva : f.cmdSalvaOrdCli;
+        QLabel* id = forn ? f.lbID : f.lbIdOrdCli;
+        QLabel* numero = forn ? f.lbNumDoc : f.lbNumDocOrdCli;
+        QLabel* totale = forn ? f.lbTotOrd : f.lbTotOrdCli;
+        QComboBox* chiave = forn ? f.cbCodFor : f.cbCodCli;
+        ordini::ModelloRigheOrdine& righe = forn ? f.righeLV : f.righeLVOrdCli;
+        const char* inCorso =
+            forn ? "Immissione ordine fornitore in corso" : "Immissione ordine cliente in corso";
+        auto riga = [&](const QString& codice, const QString& q) {
+            if (forn) return rigaFornitore(f, codice, q);
+            f.cmdNuovaRigaOrdCli->click();
+            f.txCodiceOrdCli->setText(codice);
+            f.txCodiceOrdCli_LostFocus();
+            f.txQuaOrdCli->setText(q);
+            f.cmdConfermaRigaOrdCli->click();
+        };
+        auto salvaBene = [&] {
+            if (!forn) msgs.expect("Stampa ordine?", 7);
+            salva->click();
+        };
+        auto schermo = [&] {
+            QStringList out{chiave->currentText(), totale->text(), id->text(), numero->text()};
+            for (const ordini::RigaOrdine& r : righe.righe())
+                out << QStringList{r.codice, r.quantita, r.importo}.join('|');
+            return out;
+        };
+        f.TabStrip->setCurrentIndex(forn ? 0 : 2);
+        (forn ? f.cmdNuovo : f.cmdNuovoOrdCli)->click();
+        scegli(forn ? *f.cbFornitore : *f.cbCliente, *chiave, kNegozio + (forn ? "|F2" : "|C1"));
+        riga("A1", "10");
+        riga("B2", "24");
+        if (c.memorizzato) {
+            salvaBene();
+            ASSERT_FALSE(id->text().isEmpty());
+            riga("A1", "3");
+        }
+        ASSERT_TRUE(salva->isEnabled());
+        const QStringList mostrato = schermo();
+        const QStringList scritto = questi();
+
+        // The rows' table out of reach: every step of the save must give up.
+        exec("ALTER TABLE MOVIMENTI_RIGHE RENAME TO RIGHE_ALTROVE");
+        msgs.expect(forn ? "salvataggio ordine fornitore" : "salvataggio ordine cliente", 1);
+        salva->click();
+        exec("ALTER TABLE RIGHE_ALTROVE RENAME TO MOVIMENTI_RIGHE");
+        EXPECT_EQ(questi(), scritto);
+        EXPECT_EQ(schermo(), mostrato);
+        EXPECT_TRUE(salva->isEnabled());
+        EXPECT_EQ(gMessaggioInCorso, inCorso);
+
+        // What stayed on screen is the whole order: saved again, it is all stored.
+        salvaBene();
+        EXPECT_FALSE(salva->isEnabled());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?",
+                        {kNegozio, id->text().toLongLong()}),
+                  righe.rowCount());
+    }
+}
+
 TEST_P(frmOrdiniTest, UnsavedChangesAreAskedAboutAndGuardTheArea) {
     frmOrdini& f = apri();
     f.TabStrip->setCurrentIndex(0);
