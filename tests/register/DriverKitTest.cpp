@@ -2,6 +2,7 @@
 // the fixed answers of the skeleton in every driver built on it.
 #include "register/drivers/common/Attese.h"
 #include "register/drivers/common/DriverComune.h"
+#include "register/drivers/common/SocketLink.h"
 #include "register/drivers/common/TestoDriver.h"
 #include "register/drivers/custom/CUSTOM_FISCAL_PRINT_INT.h"
 #include "register/drivers/custom/CUSTOM_IP.h"
@@ -14,6 +15,8 @@
 #include "tests/register/DriverClock.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
+
+#include <QTcpServer>
 
 namespace bn::test {
 namespace {
@@ -148,6 +151,25 @@ TEST_F(DriverKitTest, EachFamilyKeepsItsPaymentOrderAndQueryAnswers) {
         EXPECT_EQ(d->Query(comando), QStringLiteral("XYZ: ERR NOT_SUPPORTED"));
     }
     EXPECT_TRUE(porta.inviati.isEmpty());
+}
+
+// The network link: a connection made sends its short frames at once; a
+// refused one is an answer with the system's reason, never an exception.
+TEST(SocketLinkTest, ConnectsWithLowDelayAndReportsARefusal) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    driver::SocketLink link;
+    ASSERT_TRUE(link.connetti(QStringLiteral("127.0.0.1"), server.serverPort(), 2000));
+    EXPECT_TRUE(link.ritardoBasso());
+    EXPECT_EQ(link.connessioni(), 1);
+    const quint16 porta = server.serverPort();
+    link.chiudi(0);
+    server.close();
+    driver::SocketLink rifiutato;
+    EXPECT_FALSE(rifiutato.connetti(QStringLiteral("127.0.0.1"), porta, 2000));
+    EXPECT_FALSE(rifiutato.ultimoErrore().isEmpty());
+    EXPECT_FALSE(rifiutato.connetti(QStringLiteral("127.0.0.1"), 70000, 2000));
+    EXPECT_EQ(rifiutato.connessioni(), 0);
 }
 
 } // namespace

@@ -37,12 +37,19 @@ bool SocketLink::connetti(const QString& host, int32_t porta, int attesaMs) {
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (connesso()) {
+        // Frames are short and each waits for its answer: without this the
+        // system holds a small write back for the peer's delayed ACK.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         ++m_connessioni;
         return true;
     }
     m_errore = m_socket->errorString();
     m_socket->abort();
     return false;
+}
+
+bool SocketLink::ritardoBasso() const {
+    return m_socket->socketOption(QAbstractSocket::LowDelayOption).toInt() == 1;
 }
 
 bool SocketLink::datiDisponibili() {

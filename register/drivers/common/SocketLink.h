@@ -38,6 +38,8 @@ public:
     void chiudi(int attesaMs);
     // The number of connections made, for the tests of the link's use.
     int connessioni() const { return m_connessioni; }
+    // Small writes leave at once (no waiting for the peer's ACK).
+    bool ritardoBasso() const;
 
 private:
     std::unique_ptr<QTcpSocket> m_socket;
