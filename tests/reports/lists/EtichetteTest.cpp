@@ -145,7 +145,7 @@ TEST(ModuloESCPOS, LabelBAndTheVariables) {
         EXPECT_EQ(QString::fromLatin1(ByteModulo(RiempiModulo(m.modulo, v, false))), QString::fromUtf8(a.valore))
             << a.variabile;
     }
-    // Spec values in the article text: an empty spec1 leaves two blanks inside.
+    // Variant values in the article text: an empty first variant leaves two blanks inside.
     v.descrizione = "MAGLIA";
     v.spec2 = "ROSSO";
     const ModuloLetto d = LeggiModulo("[DESCRIZIONE]|[DESCONLY25-1]");
