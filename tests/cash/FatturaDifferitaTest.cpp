@@ -12,8 +12,9 @@
 #include "shell/AreaRights.h"
 #include "tests/support/ServicesFixture.h"
 
-#include <atomic>
-#include <thread>
+#include <QProcess>
+#include <memory>
+#include <vector>
 
 namespace bn::test {
 namespace {
@@ -284,25 +285,28 @@ TEST_P(FatturaDifferitaTest, AFaultAtEachWriteLeavesNothing) {
 }
 
 TEST_P(FatturaDifferitaTest, TwoWorkstationsInvoicingTheSameReceiptsGiveOneInvoice) {
-    db::Connection::setLockWaitMs(10000);
-    // In one process both workstations share a computer name and so the
-    // table lock: the database must keep them apart by itself.
-    impostaBloccoTabelle([](db::Connection&, const QString&) { return true; });
-    stampeDocumenti().fattura = {};
-    std::atomic<int> pronte{0};
-    EsitoFattura esiti[2];
-    auto postazione = [&](int n) {
-        auto c = tdb().connect();
-        ++pronte;
-        while (pronte < 2) std::this_thread::yield();
-        esiti[n] = EmettiFatturaDifferita(*c, kNegozio, {1, 2}).esito;
-    };
-    std::thread a(postazione, 0), b(postazione, 1);
-    a.join();
-    b.join();
-    db::Connection::setLockWaitMs(200);
-    EXPECT_EQ(std::count(std::begin(esiti), std::end(esiti), EsitoFattura::Emessa), 1);
-    EXPECT_EQ(std::count(std::begin(esiti), std::end(esiti), EsitoFattura::GiaFatturato), 1);
+    // Each workstation is a process of its own, started together on one line.
+    std::vector<std::unique_ptr<QProcess>> postazioni;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(QStringLiteral(BN_INVOICE_SIM), {tdb().connectionString()});
+        ASSERT_TRUE(p->waitForStarted(10000));
+        postazioni.push_back(std::move(p));
+    }
+    for (auto& p : postazioni) {
+        ASSERT_TRUE(p->waitForReadyRead(20000));
+        ASSERT_EQ(p->readLine().trimmed(), "pronta");
+    }
+    for (auto& p : postazioni) p->write("via\n");
+    std::vector<EsitoFattura> esiti;
+    for (auto& p : postazioni) {
+        ASSERT_TRUE(p->waitForFinished(30000));
+        EXPECT_EQ(p->exitCode(), 0);
+        esiti.push_back(static_cast<EsitoFattura>(p->readAllStandardOutput().trimmed().toInt()));
+    }
+    EXPECT_EQ(std::count(esiti.begin(), esiti.end(), EsitoFattura::Emessa), 1);
+    EXPECT_EQ(std::count(esiti.begin(), esiti.end(), EsitoFattura::GiaFatturato), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 1);
     EXPECT_EQ(numfat(), 1);
