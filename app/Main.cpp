@@ -26,6 +26,7 @@
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -121,6 +122,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverEpson();
         RegistraDriverMicrelec();
         RegistraDriverDitron();
+        RegistraDriverEscPos();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

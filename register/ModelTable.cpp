@@ -51,6 +51,7 @@ const std::vector<VoceModello>& TabellaModelli() {
         {40, "CUSTOM_RT_RS232", "CUSTOM RT Seriale", P::CustomRt, 1, -1},
         {41, "RCH_PRINTF_ETH", "RCH PRINTF ETHERNET", P::Nessuna, 0, 40},
         {42, "clsMicrelec_Edipos_LAN", "Micrelec RT LAN", P::Nessuna, 0, 25},
+        {998, "ESCPOS", "ESC/POS", P::Standard, 1, 32},
         {999, "LINEPRINTER", "Stampante", P::SoloPrestito, 0, -1},
     };
     return table;

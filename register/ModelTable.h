@@ -40,7 +40,7 @@ struct VoceModello {
 };
 
 // Every model with a driver class, in model order. Every other number
-// (6, 20, 28, 32, 37, 38, 39, above 42 but 999, negative) has none.
+// (6, 20, 28, 32, 37, 38, 39, above 42 but 998 and 999, negative) has none.
 const std::vector<VoceModello>& TabellaModelli();
 const VoceModello* TrovaModello(int32_t numero);
 

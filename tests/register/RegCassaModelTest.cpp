@@ -89,6 +89,7 @@ std::vector<Atteso> attesi() {
          true},
         {41, vuoto, 40, false},
         {42, vuoto, 25, false},
+        {998, standard(1), 32, true},
     };
 }
 
@@ -121,7 +122,7 @@ TEST_F(RegCassaModelTest, EveryModelWithADriverGetsItsPortWidthAndConnectionTest
 }
 
 TEST_F(RegCassaModelTest, ModelsWithoutADriverAreUnsupported) {
-    std::vector<int32_t> numbers = {6, 20, 28, 32, 37, 38, 39, 43, 998, 1000, -1};
+    std::vector<int32_t> numbers = {6, 20, 28, 32, 37, 38, 39, 43, 997, 1000, -1};
     for (const VoceModello& m : TabellaModelli()) {
         if (m.numero != 0 && m.numero != 999) numbers.push_back(m.numero); // no family bound yet
     }

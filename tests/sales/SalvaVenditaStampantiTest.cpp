@@ -9,6 +9,7 @@
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/sales/SalvaVenditaFixture.h"
@@ -18,10 +19,12 @@
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
+#include "tests/support/printers/EscPosReader.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QTest>
+#include <QSerialPort>
 #include <functional>
 #include <type_traits>
 
@@ -39,6 +42,7 @@ protected:
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverDitron();
+        RegistraDriverEscPos();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -432,6 +436,33 @@ TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
     EXPECT_TRUE(web->rifiutati().isEmpty()) << web->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
               QStringList{QStringLiteral("7|ABM78123456|5.5")});
+}
+
+// The ESC/POS receipt printer (model 998) lays the receipt out itself: what
+// comes out of the line is the sale the database keeps, and the day totals
+// it shares with the simulated register grow by it.
+TEST_P(SalvaSuStampante, AnEscPosPrinterPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    QSerialPort carta(pty->end(1));
+    ASSERT_TRUE(carta.open(QIODevice::ReadOnly));
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("DEMO"), QStringLiteral("CONTANTE"), QStringLiteral("0"));
+    modello(998);
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    QByteArray ricevuti;
+    while (!ricevuti.endsWith(QByteArray("\x1d\x56\x42\xff", 4)) && carta.waitForReadyRead(3000))
+        ricevuti += carta.readAll();
+    const QStringList righe = ripulite(righeEscPos(ricevuti));
+    EXPECT_TRUE(righe.contains(QStringLiteral("<2H>TOTAL 5,50"))) << righe.join(u'\n').toStdString();
+    EXPECT_TRUE(righe.contains(QStringLiteral("CASH 10,00"))) << righe.join(u'\n').toStdString();
+    EXPECT_TRUE(righe.contains(QStringLiteral("RESTO 4,50"))) << righe.join(u'\n').toStdString();
+    EXPECT_EQ(righe.last(), QStringLiteral("[CUT]"));
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+    EXPECT_EQ(GetSetting(QStringLiteral("Banconova"), QStringLiteral("DEMO"), QStringLiteral("CONTANTE"), QString()),
+              QStringLiteral("5,5"));
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

@@ -116,6 +116,44 @@ void salvaIntestazione(const QStringList& righe) {
         bn::write(rigaIntestazione(i), righe.value(i - 1));
 }
 
+namespace {
+const char* const kGiornata[] = {"CONTANTE", "ASSEGNI", "CARTECREDITO", "BANCOMAT", "CREDITO"};
+}
+
+Giornata leggiGiornata() {
+    Giornata g;
+    for (int i = 0; i < 20; ++i) {
+        g.reparti[i] = leggi(cfg::DEMO::REPARTO(i));
+        g.totali[i] = leggi(cfg::DEMO::TOTALE(i));
+    }
+    Currency* const kinds[] = {&g.contante, &g.assegni, &g.carteCredito, &g.bancomat, &g.credito};
+    for (int k = 0; k < 5; ++k)
+        *kinds[k] = leggi(cfg::DEMO::key(QString::fromLatin1(kGiornata[k])));
+    g.numeroScontrino = ultimoScontrino();
+    return g;
+}
+
+void scriviGiornata(const Giornata& g) {
+    for (int i = 0; i < 20; ++i) {
+        bn::write(cfg::DEMO::REPARTO(i), CStr(g.reparti[i]));
+        bn::write(cfg::DEMO::TOTALE(i), CStr(g.totali[i]));
+    }
+    const Currency kinds[] = {g.contante, g.assegni, g.carteCredito, g.bancomat, g.credito};
+    for (int k = 0; k < 5; ++k)
+        bn::write(cfg::DEMO::key(QString::fromLatin1(kGiornata[k])), CStr(kinds[k]));
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(g.numeroScontrino));
+}
+
+void azzeraGiornata() {
+    for (int i = 0; i < 20; ++i) {
+        bn::write(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
+        bn::write(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
+    }
+    for (const char* key : kGiornata)
+        bn::write(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+}
+
 void chiusuraFiscale() {
     for (int i = 0; i < 20; ++i) {
         bn::write(cfg::DEMO::REPARTO(i), QStringLiteral("0"));

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstdint>
 
 namespace bn {
@@ -33,6 +34,20 @@ QStringList righeRapporto();
 // not empty, and the programming of all six (lines missing become empty).
 QStringList intestazione();
 void salvaIntestazione(const QStringList& righe);
+// The day totals of the payment kinds the ESC/POS printer keeps, all at
+// once: it loads them at each opening and report and stores them only when
+// a receipt closes.
+struct Giornata {
+    std::array<Currency, 20> reparti{}; // REPARTO0-19
+    std::array<Currency, 20> totali{};  // TOTALE0-19
+    Currency contante, assegni, carteCredito, bancomat, credito;
+    int32_t numeroScontrino = 0; // NUMEROSCONTRINO
+};
+Giornata leggiGiornata();
+void scriviGiornata(const Giornata& g);
+// "0" under every key of the day above (the closure number is not one).
+void azzeraGiornata();
+
 // The fiscal closure: every total and the receipt number back to 0, the
 // closure number one up.
 void chiusuraFiscale();
