@@ -27,6 +27,7 @@
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
+#include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -123,6 +124,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverMicrelec();
         RegistraDriverDitron();
         RegistraDriverEscPos();
+        RegistraDriverSfera();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

@@ -10,6 +10,7 @@
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
+#include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/sales/SalvaVenditaFixture.h"
@@ -22,6 +23,7 @@
 #include "tests/support/printers/EscPosReader.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
+#include "tests/support/printers/SferaRegisterSim.h"
 
 #include <QTest>
 #include <QSerialPort>
@@ -43,6 +45,7 @@ protected:
         RegistraDriverEpsonWeb();
         RegistraDriverDitron();
         RegistraDriverEscPos();
+        RegistraDriverSfera();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -463,6 +466,40 @@ TEST_P(SalvaSuStampante, AnEscPosPrinterPrintsWhatTheDatabaseKeeps) {
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
     EXPECT_EQ(GetSetting(QStringLiteral("Banconova"), QStringLiteral("DEMO"), QStringLiteral("CONTANTE"), QString()),
               QStringLiteral("5,5"));
+}
+
+// The SFERA register (model 8) keyed row by row; a payment it refuses with
+// NAK on every try stores nothing.
+TEST_P(SalvaSuStampante, SferaPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    SferaRegisterSim cassa(pty->end(1));
+    ASSERT_TRUE(cassa.pronto());
+    modello(8);
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    EXPECT_TRUE(cassa.stampato().contains(QStringLiteral("PAGAMENTO 26 10"))) << cassa.stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(cassa.rifiutati().isEmpty()) << cassa.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+
+    const int prima = contaTutto();
+    cassa.azzera();
+    vendita->azzera();
+    digita("A1");
+    paga("2");
+    msgs.answerAll(mb::OK);
+    bool rifiutato = false;
+    // The payment is the last command of the receipt: refuse only it.
+    QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
+        if (!rifiutato && cassa.stampato().size() >= 2) {
+            cassa.guasta({SferaRegisterSim::Guasto::Nak, -1});
+            rifiutato = true;
+        }
+    });
+    EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(contaTutto(), prima) << "a receipt the register refused is not stored";
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace bn {
+
+// Binds the SFERA register to model 8.
+void RegistraDriverSfera();
+
+} // namespace bn
