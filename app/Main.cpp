@@ -26,6 +26,7 @@
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/ditron/DitronDriver.h"
@@ -124,6 +125,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverMicrelec();
         RegistraDriverDitron();
         RegistraDriverEscPos();
+        RegistraDriverDataProcess();
         RegistraDriverSfera();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();

@@ -9,6 +9,7 @@
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
+#include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
@@ -17,6 +18,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
+#include "tests/support/printers/DataProcessVPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
@@ -46,6 +48,7 @@ protected:
         RegistraDriverDitron();
         RegistraDriverEscPos();
         RegistraDriverSfera();
+        RegistraDriverDataProcess();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -500,6 +503,21 @@ TEST_P(SalvaSuStampante, SferaPrintsWhatTheDatabaseKeeps) {
     });
     EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(contaTutto(), prima) << "a receipt the register refused is not stored";
+}
+
+// The DATAPROCESS printer (model 5); a payment it answers with an error
+// stores nothing.
+TEST_P(SalvaSuStampante, DataProcessModelFivePrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    DataProcessVPrinterSim stampante(pty->end(1));
+    ASSERT_TRUE(stampante.pronto());
+    modello(5);
+    venditeRt([&] { stampante.guasta({DataProcessVPrinterSim::Guasto::Errore, 1, 24, 0, 1036}); },
+              [&] { return static_cast<int>(stampante.stampato().count(QStringLiteral("CHIUSURA"))); });
+    EXPECT_TRUE(stampante.stampato().contains(QStringLiteral("PAGAMENTO 1036 000001000")))
+        << stampante.stampato().join(u'\n').toStdString();
+    EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

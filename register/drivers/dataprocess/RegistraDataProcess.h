@@ -1,0 +1,8 @@
+#pragma once
+
+namespace bn {
+
+// Binds the DATAPROCESS printer to model 5.
+void RegistraDriverDataProcess();
+
+} // namespace bn
