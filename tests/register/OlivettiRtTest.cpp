@@ -667,10 +667,13 @@ TYPED_TEST(OlivettiRtTest, ReprintOfTodaysLastReceipt) {
         const char* comandi;
         int16_t numero;
         const char* stampa;
+        int32_t esito = 0;
     } casi[] = {
         {std::nullopt, "1302|10|30 1380|05032024|1|05032024|9|1|34|35|1", 34, "RISTAMPA 05032024 34-35"},
         {cue(G::Stato, "1302", 1, "3"), "1302|10|30 1380|05032024|1|05032024|9|1|1|2|1", 1,
          "RISTAMPA 05032024 1-2"},
+        // A counter past a 16-bit number names no receipt: nothing is reprinted.
+        {cue(G::Dopo, "1302", 1, "0", "99999"), "1302|10|30", 0, "", 1},
     };
     for (const auto& c : casi) {
         this->rt->azzera();
@@ -678,11 +681,11 @@ TYPED_TEST(OlivettiRtTest, ReprintOfTodaysLastReceipt) {
         if (c.guasto) this->rt->guasta(*c.guasto);
         QDateTime g;
         int16_t n = 0;
-        EXPECT_EQ(d.RistampaScontrino(g, n), 0);
+        EXPECT_EQ(d.RistampaScontrino(g, n), c.esito);
         EXPECT_EQ(n, c.numero);
         EXPECT_EQ(g.date(), QDate(2024, 3, 5));
         EXPECT_EQ(this->comandi(), c.comandi);
-        EXPECT_EQ(this->rt->stampato(), QStringList{QString::fromLatin1(c.stampa)});
+        EXPECT_EQ(this->rt->stampato().join(u'|'), QLatin1String(c.stampa));
     }
     Clock::reset();
 }
