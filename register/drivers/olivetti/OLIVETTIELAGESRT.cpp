@@ -32,7 +32,9 @@ std::optional<QByteArray> OLIVETTIELAGESRT::frame(const QString& comando, int nu
 }
 
 void OLIVETTIELAGESRT::svuota() {
-    while (!porta().Input().isEmpty()) {
+    // What is left of an earlier exchange; a line that never falls silent
+    // is left to the answer's own checks.
+    for (int i = 0; i < kLettureSvuota && !porta().Input().isEmpty(); ++i) {
     }
 }
 
@@ -41,11 +43,8 @@ void OLIVETTIELAGESRT::scrivi(const QByteArray& byte) {
 }
 
 QByteArray OLIVETTIELAGESRT::ricevi() {
-    QByteArray in;
     SerialControl& p = porta();
-    while (p.InBufferCount() >= 1)
-        in += p.Input();
-    return in;
+    return p.InBufferCount() >= 1 ? p.Input() : QByteArray();
 }
 
 void OLIVETTIELAGESRT::attendiSeguito() {

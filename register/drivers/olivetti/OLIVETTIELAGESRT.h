@@ -14,6 +14,9 @@ public:
 
     bool cmd1020UnCampo() const { return m_cmd1020UnCampo; }
 
+    // Reads of the stale input before a command, at most.
+    static constexpr int kLettureSvuota = 64;
+
 protected:
     int32_t apri() override;
     std::optional<QByteArray> frame(const QString& comando, int numeroCampi,
