@@ -5,8 +5,8 @@
 #include "register/drivers/olivetti/OLIVETTIELAGESRT.h"
 #include "register/drivers/olivetti/OLIVETTIELAGESRT_IP.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
-#include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
+#include "tests/register/OlivettiFixture.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 
 #include <QTcpServer>
@@ -37,16 +37,9 @@ OlivettiRtPrinterSim::Cue cue(G g, const char* comando = "", int volte = 1, cons
             ritardoMs};
 }
 
-int32_t riga(Base& d, float q, double prezzo, int16_t reparto, const char* descr, double valore = 0,
-             float sconto = 0) {
-    Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
-    QString t = QString::fromUtf8(descr);
-    return d.InviaRiga(q, p, reparto, t, v, sconto);
-}
 int32_t paga(Base& d, double importo, const char* tipo, int16_t numero = 0) {
     Currency i = Currency::fromDouble(importo);
-    QString t = QString::fromLatin1(tipo);
-    return d.InviaTotale(i, t, numero);
+    return test::paga(d, i, tipo, numero);
 }
 int32_t subtotale(Base& d, double valore, float sconto = 0) {
     Currency v = Currency::fromDouble(valore);
@@ -67,6 +60,21 @@ int32_t chiudi(Base& d) {
 }
 QDateTime giorno(int g, int m, int a) {
     return QDateTime(QDate(a, m, g), QTime());
+}
+// A journal print of March 2021 (no dates: "no date").
+int32_t giornale(Base& d, int32_t tipo, int32_t primo = 5, int32_t ultimo = 9, bool date = true) {
+    QDateTime da = date ? giorno(5, 3, 2021) : QDateTime(), al = date ? giorno(31, 3, 2021) : QDateTime();
+    return d.StampaDGFE(tipo, da, al, primo, ultimo);
+}
+int32_t barcode(Base& d, const char* tipo, const char* codice) {
+    QString t = QString::fromLatin1(tipo), b = QString::fromLatin1(codice);
+    int16_t altezza = 0;
+    bool chiaro = true;
+    return d.InviaBarcodeEx(t, altezza, chiaro, b);
+}
+int32_t display(Base& d, const char* m1, const char* m2, int16_t quale) {
+    QString a = QString::fromLatin1(m1), b = QString::fromLatin1(m2);
+    return d.Display(a, b, quale);
 }
 
 template <class D> constexpr bool kRete = std::is_same_v<D, OLIVETTIELAGESRT_IP>;
@@ -222,27 +230,9 @@ TYPED_TEST(OlivettiRtTest, OperationsAsCommands) {
              return d.InviaAperturaScontrinoNF(n) + d.InviaChiusuraScontrinoNF(n);
          },
          "1320|2 1321"},
-        {[&] {
-             QString t = QStringLiteral("EAN13"), b = QStringLiteral("8001234567890");
-             int16_t h = 0;
-             bool chiaro = true;
-             return d.InviaBarcodeEx(t, h, chiaro, b);
-         },
-         "122|1|8001234567890|1"},
-        {[&] {
-             QString t = QStringLiteral("CODE39"), b;
-             int16_t h = 0;
-             bool chiaro = true;
-             return d.InviaBarcodeEx(t, h, chiaro, b);
-         },
-         "122|6||1"},
-        {[&] {
-             QString t = QStringLiteral("ean13"), b = QStringLiteral("1");
-             int16_t h = 0;
-             bool chiaro = true;
-             return d.InviaBarcodeEx(t, h, chiaro, b);
-         },
-         "", 300},
+        {[&] { return barcode(d, "EAN13", "8001234567890"); }, "122|1|8001234567890|1"},
+        {[&] { return barcode(d, "CODE39", ""); }, "122|6||1"},
+        {[&] { return barcode(d, "ean13", "1") + barcode(d, "CODE25", "1") + barcode(d, "", "1"); }, "", 900},
         {[&] { return d.InviaGiornaleIVA(); }, "1080|1"},
         {[&] { return d.InviaRapportoTotali(); }, "1080|4"},
         {[&] { return d.VerificaRegistratoreConnesso(); }, "1033"},
@@ -253,54 +243,14 @@ TYPED_TEST(OlivettiRtTest, OperationsAsCommands) {
              return r;
          },
          ""},
-        {[&] {
-             int32_t t = 0, a = 0, b = 0;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         "1385", 0, kAttendere},
-        {[&] {
-             int32_t t = 2, a = 5, b = 9;
-             QDateTime da = giorno(5, 3, 2021), al = giorno(31, 3, 2021);
-             return d.StampaDGFE(t, da, al, a, b);
-         },
-         "1380|05032021||31032021||3||", 0, kAttendere},
-        {[&] {
-             int32_t t = 2, a = 0, b = 0;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         "1380|30121899||30121899||3||", 0, kAttendere},
-        {[&] {
-             int32_t t = 4, a = 5, b = 9;
-             QDateTime da = giorno(5, 3, 2021), al = giorno(31, 3, 2021);
-             return d.StampaDGFE(t, da, al, a, b);
-         },
-         "1380|05032021||31032021||3|5|9", 0, kAttendere},
-        {[&] {
-             int32_t t = 5, a = 5, b = 9;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         "1335|5|9|2", 0, kAttendere},
-        {[&] {
-             int32_t t = 6, a = 5, b = 9;
-             QDateTime da = giorno(5, 3, 2021), al = giorno(31, 3, 2021);
-             return d.StampaDGFE(t, da, al, a, b);
-         },
-         "1335|05032021|31032021", 0, kAttendere},
-        {[&] {
-             int32_t t = 3, a = 0, b = 0;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         "", 300},
-        {[&] {
-             int32_t t = -1, a = 0, b = 0;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         "", 310},
+        {[&] { return giornale(d, 0); }, "1385", 0, kAttendere},
+        {[&] { return giornale(d, 2); }, "1380|05032021||31032021||3||", 0, kAttendere},
+        {[&] { return giornale(d, 2, 0, 0, false); }, "1380|30121899||30121899||3||", 0, kAttendere},
+        {[&] { return giornale(d, 4); }, "1380|05032021||31032021||3|5|9", 0, kAttendere},
+        {[&] { return giornale(d, 5); }, "1335|5|9|2", 0, kAttendere},
+        {[&] { return giornale(d, 6); }, "1335|05032021|31032021", 0, kAttendere},
+        {[&] { return giornale(d, 1) + giornale(d, 3); }, "", 600},
+        {[&] { return giornale(d, -1) + giornale(d, 7); }, "", 620},
         {[&] {
              QDateTime g = giorno(5, 3, 2024);
              int16_t n = 7;
@@ -313,24 +263,9 @@ TYPED_TEST(OlivettiRtTest, OperationsAsCommands) {
              return d.RistampaScontrino(g, n);
          },
          "1380|05032024|1|05032024|9|1|0|1|1"},
-        {[&] {
-             QString m1 = QStringLiteral("ABC"), m2 = QStringLiteral("DEF");
-             int16_t dd = 1;
-             return d.Display(m1, m2, dd);
-         },
-         "312|1|ABC 312|2|DEF"},
-        {[&] {
-             QString m1 = QStringLiteral("ABC"), m2;
-             int16_t dd = 3;
-             return d.Display(m1, m2, dd);
-         },
-         "312|1|ABC 212|1|ABC"},
-        {[&] {
-             QString m1 = QStringLiteral("ABC"), m2 = QStringLiteral("DEF");
-             int16_t dd = 5;
-             return d.Display(m1, m2, dd);
-         },
-         ""},
+        {[&] { return display(d, "ABC", "DEF", 1); }, "312|1|ABC 312|2|DEF"},
+        {[&] { return display(d, "ABC", "", 3); }, "312|1|ABC 212|1|ABC"},
+        {[&] { return display(d, "ABC", "DEF", 5); }, ""},
         {[&] { return d.ClearDisplay(); }, ""},
         {[&] {
              QStringList righe = {QStringLiteral("1|IVA")};
@@ -385,26 +320,9 @@ TYPED_TEST(OlivettiRtTest, CommandTextsOfTheRegister) {
          {"$1069!4(00120034(25112024 !1"}},
         {[&] { return d.InviaGiornaleIVA() + d.InviaRapportoTotali(); }, {"$1080!1", "$1080!4"}},
         {[&] { return d.InviaChiusuraFiscale(); }, {"$1080\"10", "$1081"}},
-        {[&] {
-             int32_t t = 5, a = 5, b = 9;
-             QDateTime x;
-             return d.StampaDGFE(t, x, x, a, b);
-         },
-         {"$1335!5!9!2"},
-         kAttendere},
-        {[&] {
-             int32_t t = 2, a = 0, b = 0;
-             QDateTime da = giorno(5, 3, 2024);
-             return d.StampaDGFE(t, da, da, a, b);
-         },
-         {"$1380(05032024 (05032024 !3  "},
-         kAttendere},
-        {[&] {
-             QString m1 = QStringLiteral("ABC"), m2;
-             int16_t dd = 1;
-             return d.Display(m1, m2, dd);
-         },
-         {"#312!1#ABC"}},
+        {[&] { return giornale(d, 5); }, {"$1335!5!9!2"}, kAttendere},
+        {[&] { return giornale(d, 2); }, {"$1380(05032021 (31032021 !3  "}, kAttendere},
+        {[&] { return display(d, "ABC", "", 1); }, {"#312!1#ABC"}},
         {[&] {
              QDateTime g = giorno(5, 3, 2024);
              int16_t n = 34;
@@ -700,12 +618,10 @@ TYPED_TEST(OlivettiRtTest, DisplayLinesAndTheirErrors) {
         }
         this->rt->azzera();
         this->rt->guasta(cue(G::Stato, "312", 1, "3"));
-        QString m1 = QStringLiteral("TOTALE"), m2 = QStringLiteral("12,50");
-        int16_t dd = 3;
-        EXPECT_EQ(this->d->Display(m1, m2, dd), errore[0] == '1' ? 1 : 0);
+        EXPECT_EQ(display(*this->d, "TOTALE", "12,50", 3), errore[0] == '1' ? 1 : 0);
         EXPECT_EQ(this->comandi(), "312|1|TOTALE");
         this->rt->azzera();
-        EXPECT_EQ(this->d->Display(m1, m2, dd), 0);
+        EXPECT_EQ(display(*this->d, "TOTALE", "12,50", 3), 0);
         EXPECT_EQ(this->rt->display(),
                   (QStringList{"312/1 TOTALE", "312/2 12,50", "212/1 TOTALE", "212/2 12,50"}));
     }
