@@ -786,7 +786,8 @@ TEST_F(OlivettiRtReteTest, StartUpQuestionRepeatsUntilTheRegisterAnswers) {
     });
     d = std::make_unique<OLIVETTIELAGESRT_IP>(QString());
     EXPECT_TRUE(d->connesso());
-    EXPECT_EQ(rt->connessioni(), 1);
+    EXPECT_EQ(d->socket().connessioni(), 1);
+    EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
 }
 
 TEST_F(OlivettiRtReteTest, DebugSwitchShowsTheStartUpNotices) {

@@ -65,7 +65,7 @@ public:
     QStringList comandi, testi, stampato, rifiutati, display;
     QString matricola = QStringLiteral("72MEY004242");
     bool rt = true;
-    int scontrini = 0, chiusura = 41, documento = 16, connessioni = 0;
+    int scontrini = 0, chiusura = 41, documento = 16;
     QDate oggi = QDate::currentDate();
     QList<Documento> documenti;
 
@@ -350,12 +350,8 @@ private:
 OlivettiRtPrinterSim::OlivettiRtPrinterSim(const QString& device)
     : m_modello(std::make_shared<Modello>(device.isEmpty())) {
     auto modello = m_modello;
-    m_linea = std::make_unique<PrinterLine>(
-        device, [modello](const QByteArray& b) { return modello->ricevi(b); },
-        [modello] {
-            QMutexLocker lock(&modello->mutex);
-            ++modello->connessioni;
-        });
+    m_linea =
+        std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
 }
 
 OlivettiRtPrinterSim::~OlivettiRtPrinterSim() = default;
@@ -387,7 +383,6 @@ BN_LETTURA(int, scontrini, scontrini)
 BN_LETTURA(int, chiusura, chiusura)
 BN_LETTURA(int, documento, documento)
 BN_LETTURA(QString, matricola, matricola)
-BN_LETTURA(int, connessioni, connessioni)
 #undef BN_LETTURA
 
 void OlivettiRtPrinterSim::setRt(bool rt) {

@@ -62,8 +62,7 @@ public:
     int chiusura() const;          // the last closure made
     int documento() const;         // the last document of the open closure
     QString matricola() const;
-    int connessioni() const; // TCP connections taken
-    void setRt(bool rt);     // "5300" answers state 4 (RT) or 3
+    void setRt(bool rt); // "5300" answers state 4 (RT) or 3
     void setContatori(int chiusura, int documento);
     void setOggi(const QDate& oggi); // the register's date for the documents it prints
     // The TCP connection drops, as a register switched off would.
