@@ -28,6 +28,8 @@
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
+#include "register/drivers/olivetti/OLIVETTIELAGESRT.h"
+#include "register/drivers/olivetti/OLIVETTIELAGESRT_IP.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
@@ -37,6 +39,7 @@
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
+#include "tests/support/printers/OlivettiRtPrinterSim.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -63,7 +66,9 @@ enum Driver {
     Ditron = 10,
     DitronCasio = 11,
     OlivettiGes = 12,
-    OlivettiEla20 = 13
+    OlivettiEla20 = 13,
+    OlivettiRt = 18,
+    OlivettiRtIp = 19
 };
 
 double cpuThreadMs() {
@@ -89,6 +94,7 @@ struct Banco {
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
+    std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -96,7 +102,8 @@ struct Banco {
 
     explicit Banco(Driver tipo) {
         gModoRT = tipo == Rs232 || tipo == Ip || (tipo >= MicrelecSer && tipo <= RchLan); // the others are no RT printers
-        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan) {
+        if (tipo == OlivettiRt || tipo == OlivettiRtIp) gModoRT = true;
+        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan && tipo != OlivettiRtIp) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
@@ -107,6 +114,7 @@ struct Banco {
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
             porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio || tipo == OlivettiGes ? 0 : 1);
+            if (tipo == OlivettiRt) porta->setRThreshold(0);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -169,6 +177,16 @@ struct Banco {
             olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA20>();
             break;
+        case OlivettiRt:
+            olivettiRt = std::make_unique<test::OlivettiRtPrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELAGESRT>();
+            break;
+        case OlivettiRtIp:
+            olivettiRt = std::make_unique<test::OlivettiRtPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = olivettiRt->porta();
+            driver = std::make_unique<OLIVETTIELAGESRT_IP>(QString());
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -189,6 +207,7 @@ struct Banco {
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
         if (rch) frame = [this] { return rch->frame(); };
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
+        if (olivettiRt) frame = [this] { return static_cast<int>(olivettiRt->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -271,6 +290,12 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(OlivettiEla20)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(OlivettiRt)
+    ->Arg(OlivettiRtIp)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
     ->Arg(Ditron)

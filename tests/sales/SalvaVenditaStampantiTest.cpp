@@ -26,6 +26,7 @@
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
+#include "tests/support/printers/OlivettiRtPrinterSim.h"
 
 #include <QTest>
 #include <QSerialPort>
@@ -77,6 +78,7 @@ protected:
         micrelec.reset();
         ditron.reset();
         ges.reset();
+        olivettiRt.reset();
         web.reset();
         pty.reset();
     }
@@ -117,6 +119,7 @@ protected:
     std::unique_ptr<MicrelecPrinterSim> micrelec;
     std::unique_ptr<DitronRegisterSim> ditron;
     std::unique_ptr<OlivettiGesPrinterSim> ges;
+    std::unique_ptr<OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<EpsonWebPrinterSim> web;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
@@ -125,6 +128,9 @@ protected:
     void micrelecSalva(int32_t numero);
     // A sale through model 1 or 17, then one whose payment the register refuses.
     void ditronSalva(int32_t numero);
+    // A sale through the Olivetti RT register, model 35 or 36, then one
+    // whose payment it refuses.
+    void olivettiRtSalva(int32_t numero);
 };
 
 QStringList ripulite(const QStringList& righe) {
@@ -423,6 +429,41 @@ TEST_P(SalvaSuStampante, OlivettiEla20PrintsWhatTheDatabaseKeeps) {
         << ges->stampato().join(u'\n').toStdString();
     EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+void SalvaSuStampante::olivettiRtSalva(int32_t numero) {
+    if (numero == 35) {
+        if (!cavo()) GTEST_SKIP() << "socat is not available";
+        olivettiRt = std::make_unique<OlivettiRtPrinterSim>(pty->end(1));
+    } else {
+        olivettiRt = std::make_unique<OlivettiRtPrinterSim>(QString());
+        gIPRDC = QStringLiteral("127.0.0.1");
+        gPortIPRDC = olivettiRt->porta();
+    }
+    ASSERT_TRUE(olivettiRt->pronto());
+    olivettiRt->setContatori(41, 16);
+    modello(numero);
+    venditeRt(
+        [this] {
+            olivettiRt->guasta({OlivettiRtPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                                QStringLiteral("3"), QString(), 0});
+        },
+        [this] { return olivettiRt->scontrini(); });
+    const QStringList carta = olivettiRt->stampato();
+    EXPECT_TRUE(carta.contains(QStringLiteral("PAGAMENTO 1 10.00"))) << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(carta.contains(QStringLiteral("SCONTRINO N. 0042-0017"))) << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(olivettiRt->rifiutati().isEmpty()) << olivettiRt->rifiutati().join(u'\n').toStdString();
+    // The closure and the document number the register reported.
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+              QStringList{QStringLiteral("17|42|-----------|5.5")});
+}
+
+TEST_P(SalvaSuStampante, OlivettiRtOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
+    olivettiRtSalva(35);
+}
+
+TEST_P(SalvaSuStampante, OlivettiRtOnTheNetworkPrintsWhatTheDatabaseKeeps) {
+    olivettiRtSalva(36);
 }
 
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {
