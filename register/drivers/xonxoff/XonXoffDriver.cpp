@@ -14,6 +14,7 @@
 #include "register/drivers/common/TestoDriver.h"
 #include "register/drivers/xonxoff/XonXoffProtocol.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -112,6 +113,8 @@ void XonXoffDriver::leggiFlusso() {
 int32_t XonXoffDriver::attendiXon(int secondi) {
     SerialControl* porta = CommObj();
     const int inizio = secondoCorrente();
+    // One pass of the window's events after every byte, as the line is slow anyway.
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
     for (;;) {
         leggiFlusso();
         if (!m_occupata) return 0;

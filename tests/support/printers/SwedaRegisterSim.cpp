@@ -18,6 +18,7 @@ public:
     qint64 totale = 0;
     int chiusure = 0;
     bool pagato = false;
+    QList<qint64> ricevute;
 
     QList<UscitaStampante> ricevi(const QByteArray& bytes) {
         QMutexLocker lock(&mutex);
@@ -27,9 +28,11 @@ public:
             const QByteArray riga = m_in.left(fine);
             m_in.remove(0, fine + 1);
             comandi << riga;
+            m_rifiutata = false;
             out << rispondi(riga);
             if (!m_poi.isEmpty()) out << UscitaStampante{50, std::exchange(m_poi, {})};
-            premi(riga);
+            // A line refused with an error line rings nothing up.
+            if (!m_rifiutata) premi(riga);
         }
         return out;
     }
@@ -46,6 +49,7 @@ private:
             case Risposta::Eot:
                 return {uso.ritardoMs, QByteArray("\x04\r")};
             case Risposta::Errore:
+                m_rifiutata = true;
                 return {uso.ritardoMs, m_prefissoErrore + uso.codice + '\r'};
             case Risposta::Data:
                 return {uso.ritardoMs, QByteArray("AEDATA\r")};
@@ -151,6 +155,7 @@ private:
         } else if (numero == "0" && tasto == "T1") {
             nota(QStringLiteral("LETTURA"));
         } else {
+            if (!pagato) ricevute << totale;
             pagato = true;
             nota(QStringLiteral("PAGAMENTO ") + QString::fromLatin1(tasto) +
                  (numero.isEmpty() ? QString() : QLatin1Char(' ') + QString::fromLatin1(numero)));
@@ -160,6 +165,7 @@ private:
     QByteArray m_prefissoErrore;
     QByteArray m_in;
     QByteArray m_poi;
+    bool m_rifiutata = false;
     QByteArray m_intero, m_quantita;
     bool m_meno = false;
 };
@@ -197,6 +203,11 @@ qint64 SwedaRegisterSim::totaleCentesimi() const {
     return m_modello->totale;
 }
 
+QList<qint64> SwedaRegisterSim::ricevute() const {
+    QMutexLocker lock(&m_modello->mutex);
+    return m_modello->ricevute;
+}
+
 int SwedaRegisterSim::chiusure() const {
     QMutexLocker lock(&m_modello->mutex);
     return m_modello->chiusure;
@@ -209,6 +220,7 @@ void SwedaRegisterSim::azzera() {
     m_modello->stampato.clear();
     m_modello->totale = 0;
     m_modello->chiusure = 0;
+    m_modello->ricevute.clear();
     m_modello->pagato = false;
 }
 

@@ -50,6 +50,9 @@ public:
     // Sum of the rows in cents (quantity and minus applied), of the open or last receipt.
     qint64 totaleCentesimi() const;
     int chiusure() const;
+    // The total in cents of each receipt its first payment closed, and so
+    // one entry per receipt. A line answered with an error rings nothing up.
+    QList<qint64> ricevute() const;
     void azzera(); // the record and the cues
 
     class Modello;
