@@ -1,6 +1,7 @@
 #include "register/RegCassa.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/sweda/SwedaProtocol.h"
+#include "tests/register/ChiamateDriver.h"
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
@@ -29,35 +30,9 @@ std::unique_ptr<SwedaDriver> crea(C c) {
     return nullptr;
 }
 
-int32_t riga(Base& d, float q, double prezzo, int16_t reparto, const QString& descr, double valore = 0,
-             float sconto = 0) {
-    Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
-    QString t = descr;
-    return d.InviaRiga(q, p, reparto, t, v, sconto);
-}
-int32_t paga(Base& d, double importo, const char* tipo, int16_t numero = 0) {
-    Currency i = Currency::fromDouble(importo);
-    QString t = QString::fromLatin1(tipo);
-    return d.InviaTotale(i, t, numero);
-}
-int32_t subtotale(Base& d, double valore, float sconto) {
-    Currency v = Currency::fromDouble(valore);
-    return d.InviaSubtotale(v, sconto);
-}
-int32_t testo(Base& d, const QString& t) {
-    QString s = t;
-    return d.InviaTesto(s);
-}
 int32_t codice(Base& d, const char* cf) {
     QString s = QString::fromLatin1(cf);
     return d.InviaCodiceFiscale(s);
-}
-
-QStringList testi(const QList<QByteArray>& righe) {
-    QStringList out;
-    for (const QByteArray& r : righe)
-        out << QString::fromLatin1(r);
-    return out;
 }
 
 class SwedaTest : public CustomDriverFixture {
@@ -244,6 +219,10 @@ TEST_F(SwedaTest, ErrorLinesSilenceAndTheRepeatedPayment) {
         EXPECT_EQ(paga(*d, 20, "C"), c.esito) << c.cue.codice.toStdString();
         EXPECT_EQ(presi(), c.righe) << c.cue.codice.toStdString();
     }
+    // A refused subtotal discount is reported, not taken as done.
+    sweda->guasta({"KX150GE", R::Errore, "6"});
+    EXPECT_EQ(subtotale(*d, 1.5, 0), 20);
+    EXPECT_EQ(presi(), (QStringList{"KXST", "KX- ", "KX150GE", "KXCL"}));
     // A late answer to a silent command does not answer the next one.
     sweda->guasta({"KXT1", R::Errore, "6", 1, 300});
     EXPECT_EQ(d->InviaConferma(), 2);

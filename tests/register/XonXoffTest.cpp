@@ -3,6 +3,7 @@
 #include "register/RegCassa.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/xonxoff/XonXoffProtocol.h"
+#include "tests/register/ChiamateDriver.h"
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/register/RegisterFakes.h"
@@ -63,29 +64,6 @@ std::unique_ptr<XonXoffDriver> crea(C c) {
 
 const char* sezione(C c) {
     return c == C::Rt ? "33" : c == C::Sarema ? "3" : "19";
-}
-
-int32_t riga(Base& d, float q, double prezzo, int16_t reparto, const QString& descr, double valore = 0,
-             float sconto = 0) {
-    Currency p = Currency::fromDouble(prezzo), v = Currency::fromDouble(valore);
-    QString t = descr;
-    return d.InviaRiga(q, p, reparto, t, v, sconto);
-}
-int32_t paga(Base& d, double importo, const char* tipo, int16_t numero = 0) {
-    Currency i = Currency::fromDouble(importo);
-    QString t = QString::fromLatin1(tipo);
-    return d.InviaTotale(i, t, numero);
-}
-int32_t subtotale(Base& d, double valore, float sconto) {
-    Currency v = Currency::fromDouble(valore);
-    return d.InviaSubtotale(v, sconto);
-}
-
-QStringList testi(const QList<QByteArray>& righe) {
-    QStringList out;
-    for (const QByteArray& r : righe)
-        out << QString::fromLatin1(r);
-    return out;
 }
 
 class XonXoffTest : public CustomDriverFixture {

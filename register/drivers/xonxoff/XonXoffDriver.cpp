@@ -370,16 +370,19 @@ int32_t XON_XOFF_RT::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16
     return OutSarema(q(rif) + QStringLiteral("105M"));
 }
 
-QVariant XON_XOFF_RT::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString&) {
+// A document referred to by its date and value: "107M" cancels it, "106M" opens its refund.
+QVariant XON_XOFF_RT::perDataEValore(const QDateTime& data, const QString& valore, const char* comando) {
     return QVariant::fromValue<int32_t>(
-        OutSarema(q(DataSco.toString(QStringLiteral("dd-MM-yy")) + QLatin1Char('/') + traVirgolette(Valore)) +
-                  QStringLiteral("107M")));
+        OutSarema(q(data.toString(QStringLiteral("dd-MM-yy")) + QLatin1Char('/') + traVirgolette(valore)) +
+                  QLatin1String(comando)));
+}
+
+QVariant XON_XOFF_RT::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString&) {
+    return perDataEValore(DataSco, Valore, "107M");
 }
 
 QVariant XON_XOFF_RT::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Valore, QString&) {
-    return QVariant::fromValue<int32_t>(
-        OutSarema(q(DataSco.toString(QStringLiteral("dd-MM-yy")) + QLatin1Char('/') + traVirgolette(Valore)) +
-                  QStringLiteral("106M")));
+    return perDataEValore(DataSco, Valore, "106M");
 }
 
 int32_t XON_XOFF_RT::InviaRigaOmaggio() {

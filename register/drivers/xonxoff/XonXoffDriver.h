@@ -108,6 +108,7 @@ public:
     bool IsRT();
 
 private:
+    QVariant perDataEValore(const QDateTime& data, const QString& valore, const char* comando);
     int32_t reso(const QDateTime& data, int16_t numSco, int16_t numChiusura, const QString& matricola,
                  const QString& lotteria);
 };
