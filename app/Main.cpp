@@ -33,6 +33,8 @@
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
+#include "register/drivers/sweda/SwedaDriver.h"
+#include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "shell/MessageBoxHandler.h"
 #include "shell/frmLogin.h"
 #include "shell/frmOccupato.h"
@@ -130,6 +132,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();
+        RegistraDriverSweda();
+        RegistraDriverXonXoff();
         esito.automazione = Automazione::daAmbiente();
         // The program ends through the main window's closing, not when its
         // last window (the splash, the login) goes away.

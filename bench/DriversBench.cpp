@@ -4,7 +4,8 @@
 // line and the waits the protocols prescribe (a pause after each frame on
 // the serial Custom, 0.2 s after each frame on the network and event-driven
 // Custom drivers; a status request before most Micrelec commands; 0.1 s before
-// the ACK of each Ditron model 17 reply; a poll every
+// the ACK of each Ditron model 17 reply; 0.1 s after each XON/XOFF line, whose
+// "frames" are the bytes it paces one by one; a poll every
 // 0.1 s of the Epson web service, whose driver is created again for each
 // receipt as the dispatcher does); the driver's own time is the CPU time of
 // the thread the driver runs on, reported per frame or request. Needs socat.
@@ -19,6 +20,8 @@
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/sweda/SwedaDriver.h"
+#include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -34,6 +37,8 @@
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/SwedaRegisterSim.h"
+#include "tests/support/printers/XonXoffPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -68,7 +73,9 @@ enum Driver {
     OlivettiGes = 12,
     OlivettiEla20 = 13,
     OlivettiRt = 18,
-    OlivettiRtIp = 19
+    OlivettiRtIp = 19,
+    Sweda = 21,
+    XonXoffRt = 22
 };
 
 double cpuThreadMs() {
@@ -95,6 +102,8 @@ struct Banco {
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
     std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
+    std::unique_ptr<test::SwedaRegisterSim> sweda;
+    std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -187,6 +196,16 @@ struct Banco {
             gPortIPRDC = olivettiRt->porta();
             driver = std::make_unique<OLIVETTIELAGESRT_IP>(QString());
             break;
+        case Sweda:
+            sweda = std::make_unique<test::SwedaRegisterSim>(pty->end(1));
+            driver = std::make_unique<SWEDA_MASTER>();
+            gMAXTEXTLEN = 20;
+            break;
+        case XonXoffRt:
+            xonxoff = std::make_unique<test::XonXoffPrinterSim>(pty->end(1));
+            driver = std::make_unique<XON_XOFF_RT>();
+            gMAXTEXTLEN = 50;
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -208,6 +227,8 @@ struct Banco {
         if (rch) frame = [this] { return rch->frame(); };
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
         if (olivettiRt) frame = [this] { return static_cast<int>(olivettiRt->comandi().size()); };
+        if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
+        if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -302,6 +323,12 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DitronCasio)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Sweda)
+    ->Arg(XonXoffRt)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

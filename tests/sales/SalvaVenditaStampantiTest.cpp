@@ -5,6 +5,8 @@
 // nothing.
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/sweda/SwedaDriver.h"
+#include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -27,9 +29,12 @@
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
+#include "tests/support/printers/SwedaRegisterSim.h"
+#include "tests/support/printers/XonXoffPrinterSim.h"
 
-#include <QTest>
 #include <QSerialPort>
+#include <QTest>
+#include <cmath>
 #include <functional>
 #include <type_traits>
 
@@ -50,6 +55,8 @@ protected:
         RegistraDriverEscPos();
         RegistraDriverSfera();
         RegistraDriverDataProcess();
+        RegistraDriverSweda();
+        RegistraDriverXonXoff();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -77,6 +84,8 @@ protected:
         dataProcess.reset();
         micrelec.reset();
         ditron.reset();
+        sweda.reset();
+        xonxoff.reset();
         ges.reset();
         olivettiRt.reset();
         web.reset();
@@ -118,6 +127,8 @@ protected:
     std::unique_ptr<DataProcessPrinterSim> dataProcess;
     std::unique_ptr<MicrelecPrinterSim> micrelec;
     std::unique_ptr<DitronRegisterSim> ditron;
+    std::unique_ptr<SwedaRegisterSim> sweda;
+    std::unique_ptr<XonXoffPrinterSim> xonxoff;
     std::unique_ptr<OlivettiGesPrinterSim> ges;
     std::unique_ptr<OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<EpsonWebPrinterSim> web;
@@ -392,6 +403,51 @@ TEST_P(SalvaSuStampante, DitronPrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, DitronCasioPrintsWhatTheDatabaseKeeps) {
     ditronSalva(17);
+}
+
+// The Sweda Master register (model 24): a payment refused with an error line
+// stores nothing.
+TEST_P(SalvaSuStampante, SwedaMasterRingsUpWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    sweda = std::make_unique<SwedaRegisterSim>(pty->end(1));
+    ASSERT_TRUE(sweda->pronto());
+    modello(24);
+    venditeRt([this] { sweda->guasta({"KX200T1", SwedaRegisterSim::Risposta::Errore, "6", -1}); },
+              [this] { return int(sweda->ricevute().size()); });
+    EXPECT_TRUE(sweda->stampato().contains(QStringLiteral("PAGAMENTO T1 1000")))
+        << sweda->stampato().join(u'\n').toStdString();
+    EXPECT_EQ(sweda->ricevute().value(0), 550);
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The XON/XOFF RT printer (model 33) answers nothing but flow control: what
+// it takes is what the database keeps.
+TEST_P(SalvaSuStampante, XonXoffRtPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    tillbox("33", "INTERPKT_DELAY", "0");
+    xonxoff = std::make_unique<XonXoffPrinterSim>(pty->end(1));
+    ASSERT_TRUE(xonxoff->pronto());
+    modello(33);
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    for (int i = 0; i < 200 && !xonxoff->righe().contains("1000H1T"); ++i)
+        QTest::qWait(5);
+    QStringList carta;
+    qint64 righe = 0;
+    for (const QByteArray& r : xonxoff->righe()) {
+        carta << QString::fromLatin1(r);
+        // A sale row: "DESCRIPTION" quantity * price H department R.
+        if (r.endsWith('R') && r.contains('*'))
+            righe += std::llround(r.mid(r.lastIndexOf('"') + 1).split('*').at(0).toDouble() *
+                                  r.mid(r.indexOf('*') + 1).split('H').at(0).toLongLong());
+    }
+    EXPECT_EQ(carta.first(), QStringLiteral("K")) << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(carta.contains(QStringLiteral("1000H1T"))) << carta.join(u'\n').toStdString();
+    EXPECT_EQ(righe, 550) << carta.join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 // The Olivetti ELA GES printer (model 16); a payment it answers with an
