@@ -26,6 +26,7 @@
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
+#include "register/drivers/rch/RCH_MIZAR.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "tests/support/PtyPair.h"
@@ -36,6 +37,7 @@
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
+#include "tests/support/printers/RchTastieraSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QCoreApplication>
@@ -63,7 +65,8 @@ enum Driver {
     Ditron = 10,
     DitronCasio = 11,
     OlivettiGes = 12,
-    OlivettiEla20 = 13
+    OlivettiEla20 = 13,
+    RchMizar = 14
 };
 
 double cpuThreadMs() {
@@ -89,6 +92,7 @@ struct Banco {
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
+    std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -169,6 +173,11 @@ struct Banco {
             olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA20>();
             break;
+        case RchMizar:
+            // each key sequence ends with the register's EOT and a pause of 0.5 s
+            tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
+            driver = std::make_unique<RCH_MIZAR>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -189,6 +198,7 @@ struct Banco {
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
         if (rch) frame = [this] { return rch->frame(); };
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
+        if (tasti) frame = [this] { return tasti->frameComando(); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -277,6 +287,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DitronCasio)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchMizar)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
