@@ -27,6 +27,7 @@
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
 #include "register/drivers/rch/RCH_MIZAR.h"
+#include "register/drivers/rch/RCH_ONDA.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "tests/support/PtyPair.h"
@@ -66,7 +67,8 @@ enum Driver {
     DitronCasio = 11,
     OlivettiGes = 12,
     OlivettiEla20 = 13,
-    RchMizar = 14
+    RchMizar = 14,
+    RchOnda = 15
 };
 
 double cpuThreadMs() {
@@ -178,6 +180,10 @@ struct Banco {
             tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
             driver = std::make_unique<RCH_MIZAR>();
             break;
+        case RchOnda:
+            rch = std::make_unique<test::RchPrinterSim>(pty->end(1), true);
+            driver = std::make_unique<RCH_ONDA>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -287,6 +293,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DitronCasio)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchOnda)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchMizar)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
