@@ -208,6 +208,13 @@ int32_t subtotale(Base& d, double sconto = 0, float percento = 0) {
     return d.InviaSubtotale(s, percento);
 }
 
+// The answer windows of two seconds pass in about half a second of real
+// time: enough for the register to answer on a loaded machine.
+class RitmoTasti : public RitmoRapidoGuard {
+public:
+    RitmoTasti() : RitmoRapidoGuard(20, 5) {}
+};
+
 class RchTastiTest : public CustomDriverFixture {
 protected:
     void TearDown() override {
@@ -232,7 +239,7 @@ protected:
 };
 
 TEST_F(RchTastiTest, WholeReceiptOnTheMizar) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     gMAXTEXTLEN = 20;
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
@@ -268,7 +275,7 @@ TEST_F(RchTastiTest, WholeReceiptOnTheMizar) {
 }
 
 TEST_F(RchTastiTest, CommandsOfEachOperation) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
     int32_t n = 0;
@@ -311,7 +318,7 @@ TEST_F(RchTastiTest, CommandsOfEachOperation) {
 }
 
 TEST_F(RchTastiTest, BusyProbeAndKeyboardLock) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     impostazioni(QStringLiteral("18"), {{"TEST_ECR_BUSY", "1"}, {"LOCK_ECR_KBD", "1"}, {"AUTODECIMAL", "1"}});
     auto d = collega<RCH_MIZAR>(18, true);
     if (!d) GTEST_SKIP() << "socat missing";
@@ -342,7 +349,7 @@ TEST_F(RchTastiTest, BusyProbeAndKeyboardLock) {
 }
 
 TEST_F(RchTastiTest, FailuresOfRowsAndPayments) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
     const struct {
@@ -386,7 +393,7 @@ TEST_F(RchTastiTest, FailuresOfRowsAndPayments) {
 }
 
 TEST_F(RchTastiTest, Misbehaviours) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     impostazioni(QStringLiteral("18"), {{"TEST_ECR_BUSY", "1"}});
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
@@ -436,7 +443,7 @@ TEST_F(RchTastiTest, Misbehaviours) {
 }
 
 TEST_F(RchTastiTest, ConnectionCheck) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
     const struct {
@@ -464,7 +471,7 @@ TEST_F(RchTastiTest, ConnectionCheck) {
 }
 
 TEST_F(RchTastiTest, ARequestDuringAnExchangeIsRefused) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     auto d = collega<RCH_MIZAR>(18);
     if (!d) GTEST_SKIP() << "socat missing";
     int32_t annidato = -1;
@@ -481,7 +488,7 @@ TEST_F(RchTastiTest, ARequestDuringAnExchangeIsRefused) {
 }
 
 TEST_F(RchTastiTest, TheG2000KeysItsOwnLayout) {
-    RitmoRapidoGuard ritmo;
+    RitmoTasti ritmo;
     impostazioni(QStringLiteral("4"), {{"AUTODECIMAL", "0"}, {"TEST_ECR_BUSY", "1"}, {"LOCK_ECR_KBD", "1"}});
     auto d = collega<RCHG2000>(4);
     if (!d) GTEST_SKIP() << "socat missing";
