@@ -161,6 +161,7 @@ TEST_F(RchOndaTest, OperationsAsCommands) {
     int32_t n = 0, tipo = 1, da = 0, a = 0;
     int16_t num = 0;
     QString niente;
+    QStringList reparti = {QStringLiteral("R1=VARIE,22,2")}, testata = {QStringLiteral("Bar (Sport)")};
     const struct {
         bool rt;
         std::function<int32_t()> operazione;
@@ -179,6 +180,10 @@ TEST_F(RchOndaTest, OperationsAsCommands) {
         {true, [&] { return d->InviaAperturaCassetto(); }, 0, "=C1 =C86"},
         {true, [&] { return d->InviaRapportoTotali(); }, 0, "=C2 =C10 =C1"},
         {true, [&] { return d->InviaConferma(); }, 0, "=T1"},
+        {true, [&] { return d->InviaGiornaleIVA(); }, 0, "=C2 =C10"},
+        {true, [&] { return d->ImpostaReparti(reparti); }, 0,
+         "=C4 >>/?V/$2/*2200 >R1/?A/*2/(VARIE       )/&9999999/[0/]0 =C1"},
+        {true, [&] { return d->InviaIntestazione(testata); }, 0, "=C4 >>/?H/$1/(BAR SPORT) =C1"},
         {true, [&] { return d->InviaTesto(niente); }, 0, ""},
         {true, [&] { return d->InviaAperturaScontrinoNF(n); }, 300, ""},
         {true, [&] { return d->InviaChiusuraScontrinoNF(n); }, 300, ""},

@@ -280,6 +280,7 @@ TEST_F(RchTastiTest, CommandsOfEachOperation) {
     if (!d) GTEST_SKIP() << "socat missing";
     int32_t n = 0;
     QString testo = QStringLiteral("Grazie");
+    QStringList reparti = {QStringLiteral("R1=VARIE,22,2")};
     const struct {
         std::function<int32_t()> operazione;
         const char* comandi;
@@ -306,6 +307,8 @@ TEST_F(RchTastiTest, CommandsOfEachOperation) {
         {[&] { return d->InviaChiusuraScontrinoNF(n); }, "", 300},
         {[&] { return d->ClearDisplay(); }, "", 0},
         {[&] { return d->PaperEndResume(); }, "", 0},
+        {[&] { return d->ImpostaReparti(reparti); }, "", 300},
+        {[&] { return d->InviaIntestazione(reparti); }, "", 0},
     };
     for (const auto& c : casi) {
         tasti->azzera();
@@ -529,6 +532,32 @@ TEST_F(RchTastiTest, TheG2000KeysItsOwnLayout) {
     tasti->guasta({G::Occupato, {}, 7});
     EXPECT_EQ(d->InviaAperturaCassetto(), 60);
     EXPECT_EQ(tasti->frameComando(), 7);
+}
+
+// The Mizar logs its exchange while DEBUG is on; the G2000 never writes the log.
+TEST_F(RchTastiTest, OnlyTheMizarLogsItsExchange) {
+    RitmoTasti ritmo;
+    const QString file = dataFolder() + QStringLiteral("registratore.log");
+    gLog->setFileName(file);
+    gLog->setActive(true);
+    impostazioni(QStringLiteral("18"), {{"DEBUG", "1"}});
+    {
+        auto d = collega<RCH_MIZAR>(18);
+        if (!d) GTEST_SKIP() << "socat missing";
+        ASSERT_EQ(d->InviaAperturaCassetto(), 0);
+    }
+    const QString log = QString::fromUtf8(readBytes(file));
+    for (const char* riga : {"Com-opencash", "SendCom-comando: ", "SendCom-SendEnq", "SendCom-StatoECR",
+                             "SendPar-StartSend", "SendCom-SendEot", "SendCom-Exit", "Ricevuto:", "Pulito:"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(riga))) << riga;
+
+    QFile::remove(file);
+    tasti.reset();
+    auto g = collega<RCHG2000>(4);
+    ASSERT_TRUE(gDebugRegCassa);
+    ASSERT_EQ(g->InviaAperturaCassetto(), 0);
+    ASSERT_EQ(g->PaperEndResume(), 0);
+    EXPECT_TRUE(readBytes(file).isEmpty());
 }
 
 TEST_F(RchTastiTest, SettingsAndTheRtWarning) {
