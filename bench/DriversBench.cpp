@@ -26,6 +26,7 @@
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
+#include "register/drivers/rch/RCHG2000.h"
 #include "register/drivers/rch/RCH_MIZAR.h"
 #include "register/drivers/rch/RCH_ONDA.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
@@ -68,7 +69,8 @@ enum Driver {
     OlivettiGes = 12,
     OlivettiEla20 = 13,
     RchMizar = 14,
-    RchOnda = 15
+    RchOnda = 15,
+    RchG2000 = 16
 };
 
 double cpuThreadMs() {
@@ -179,6 +181,10 @@ struct Banco {
             // each key sequence ends with the register's EOT and a pause of 0.5 s
             tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
             driver = std::make_unique<RCH_MIZAR>();
+            break;
+        case RchG2000:
+            tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 4);
+            driver = std::make_unique<RCHG2000>();
             break;
         case RchOnda:
             rch = std::make_unique<test::RchPrinterSim>(pty->end(1), true);
@@ -294,7 +300,7 @@ BENCHMARK(Scontrino20Righe)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchOnda)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchMizar)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchMizar)->Arg(RchG2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
