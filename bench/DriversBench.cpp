@@ -299,8 +299,18 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DitronCasio)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
-BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchOnda)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(RchMizar)->Arg(RchG2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(RchOnda)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// the key-code registers pause 0.5 s after each key sequence
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(RchMizar)
+    ->Arg(RchG2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

@@ -39,9 +39,8 @@ TEST(RchOnda, PaymentTotals) {
         int16_t extend;
         int16_t atteso;
     } casi[] = {
-        {"C", 0, 9, 1},  {"N", 0, 9, 2},  {"B", 0, 9, 4},  {"A", 0, 9, 3},  {"R", 0, 9, 4},
-        {"CS", 7, 9, 7}, {"CS", 7, 5, 5}, {"CS", 7, 4, 3}, {"CM", 1, 9, 1}, {"TR", 2, 9, 2},
-        {"", 12, 9, 9},
+        {"C", 0, 9, 1},  {"N", 0, 9, 2},  {"B", 0, 9, 4},  {"A", 0, 9, 3},  {"R", 0, 9, 4}, {"CS", 7, 9, 7},
+        {"CS", 7, 5, 5}, {"CS", 7, 4, 3}, {"CM", 1, 9, 1}, {"TR", 2, 9, 2}, {"", 12, 9, 9},
     };
     for (const auto& c : casi)
         EXPECT_EQ(rch::numeroTotaleOnda(QString::fromLatin1(c.tipo), c.numero, c.extend, mappa), c.atteso)
@@ -112,8 +111,9 @@ TEST_F(RchOndaTest, WholeReceipt) {
     ASSERT_EQ(paga(*d, 2, "B"), 0);
     ASSERT_EQ(paga(*d, 0, "C"), 0);
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
-    EXPECT_EQ(comandi(), "=K <</?m =C1 =\"/?C/(RSSMRA80) =R1/$150/*2/(PANE FRESCO) =%/*10.00 =R2/$300/(LATTE) "
-                         "=r =R2/$100/*-1/(RESO) =\"/(GRAZIE) =S =T4/$200 =T1 <</?7 <</?s");
+    EXPECT_EQ(comandi(),
+              "=K <</?m =C1 =\"/?C/(RSSMRA80) =R1/$150/*2/(PANE FRESCO) =%/*10.00 =R2/$300/(LATTE) "
+              "=r =R2/$100/*-1/(RESO) =\"/(GRAZIE) =S =T4/$200 =T1 <</?7 <</?s");
     EXPECT_EQ(rch->stampato().join(QLatin1Char('|')).toStdString(),
               "SCONTRINO|C.F. RSSMRA80|PANE FRESCO 3.00|SCONTO -0.30|LATTE 3.00|RESO -1.00|GRAZIE|"
               "SUBTOTALE 4.70|PAGAMENTO 4 2.00|PAGAMENTO 1 2.70|TOTALE 4.70");
@@ -249,8 +249,11 @@ TEST_F(RchOndaTest, Misbehaviours) {
 }
 
 TEST_F(RchOndaTest, Settings) {
-    impostazioni(QStringLiteral("22"), {{"TIME_OUT", "7"}, {"MAXTEXTLEN", "-1"}, {"EXTEND_TOTAL", "12"},
-                                        {"INTER_PKT_DELAY", "0"}, {"TO_UPPER", "0"}});
+    impostazioni(QStringLiteral("22"), {{"TIME_OUT", "7"},
+                                        {"MAXTEXTLEN", "-1"},
+                                        {"EXTEND_TOTAL", "12"},
+                                        {"INTER_PKT_DELAY", "0"},
+                                        {"TO_UPPER", "0"}});
     RCH_ONDA d;
     EXPECT_EQ(d.impostazioni().timeOut, 7);
     EXPECT_EQ(d.impostazioni().extendTotal, 9);
@@ -319,7 +322,8 @@ TEST_F(RchOndaTest, TheNetworkModelAndTheRefundByReferenceThroughTheFront) {
         rch->azzera();
         gModoRT = c.rt;
         gAnnulloInCorso = false;
-        EXPECT_EQ(reg().InviaAperturaPraticaResoSpeciale(quando, pos, lotteria).toInt(), c.esito) << c.comandi;
+        EXPECT_EQ(reg().InviaAperturaPraticaResoSpeciale(quando, pos, lotteria).toInt(), c.esito)
+            << c.comandi;
         EXPECT_EQ(comandi(), std::string(c.comandi));
         EXPECT_EQ(gAnnulloInCorso, c.rt);
     }

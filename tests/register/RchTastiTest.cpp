@@ -1,6 +1,7 @@
+#include "register/drivers/rch/RchTasti.h"
+
 #include "register/drivers/rch/RCHG2000.h"
 #include "register/drivers/rch/RCH_MIZAR.h"
-#include "register/drivers/rch/RchTasti.h"
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/support/printers/RchTastieraSim.h"
@@ -28,16 +29,17 @@ TEST(RchTasti, FramesAndTheirCheckCharacters) {
         char controllo;
     } comandi[] = {{"100", 64}, {"110", 'A'}, {"001", 64}, {"002", 'C'}, {"000", 'A'}};
     for (const auto& c : comandi)
-        EXPECT_EQ(k::frameComando(c.comando), ctl({4}) + "01" + ctl({2}) + "p" + c.comando + ctl({3}) + c.controllo)
+        EXPECT_EQ(k::frameComando(c.comando),
+                  ctl({4}) + "01" + ctl({2}) + "p" + c.comando + ctl({3}) + c.controllo)
             << c.comando;
 
     const struct {
         QByteArray parametri;
         char controllo;
     } parametri[] = {
-        {"u120310581201100112011058", 'm'},     // fiscal closure, model 18
-        {"u120310651201100112011065", 'm'},     // fiscal closure, model 4
-        {"u120112001046120012001001", 'o'},     // 10.00 in cash
+        {"u120310581201100112011058", 'm'},        // fiscal closure, model 18
+        {"u120310651201100112011065", 'm'},        // fiscal closure, model 4
+        {"u120112001046120012001001", 'o'},        // 10.00 in cash
         {"rPANE                00000150 03", 'W'}, // a row record
     };
     for (const auto& c : parametri)
@@ -52,14 +54,21 @@ TEST(RchTasti, FramesAndTheirCheckCharacters) {
         bool valido;
     } stati[] = {
         {ctl({1}) + "01x0" + ctl({2}) + "A" + ctl({25, 3}) + "y", true},
-        {ctl({1}) + "01\xF0" "0" + ctl({2}) + "C" + ctl({25, 3}) + "\x7F", true}, // 4th and 10th arbitrary
+        {ctl({1}) +
+             "01\xF0"
+             "0" +
+             ctl({2}) + "C" + ctl({25, 3}) + "\x7F",
+         true}, // 4th and 10th arbitrary
         {ctl({1}) + "02x0" + ctl({2}) + "A" + ctl({25, 3}) + "y", false},
         {ctl({1}) + "01x1" + ctl({2}) + "A" + ctl({25, 3}) + "y", false},
         {ctl({1}) + "01x0" + ctl({2}) + "A" + ctl({25, 3}), false}, // nine characters
     };
     for (const auto& c : stati)
         EXPECT_EQ(k::frameStato(c.stato), c.valido) << c.stato.toHex().toStdString();
-    EXPECT_EQ(k::pulito("\x86\xC1" "A"), QByteArray("\x06" "AA"));
+    EXPECT_EQ(k::pulito("\x86\xC1"
+                        "A"),
+              QByteArray("\x06"
+                         "AA"));
 }
 
 TEST(RchTasti, TextGrid) {
@@ -68,11 +77,21 @@ TEST(RchTasti, TextGrid) {
         const char* mizar;
         const char* g2000;
     } griglia[] = {
-        {" ", "12001200", "12001200"}, {"!", "12001201", "12001201"}, {"*", "12001044", "12001051"},
-        {"+", "12011200", "12011200"}, {"0", "12011205", "12011205"}, {"5", "12011044", "12011051"},
-        {"@", "12021044", "12021051"}, {"A", "12031200", "12031200"}, {"K", "12031044", "12031051"},
-        {"L", "12041200", "12041200"}, {"W", "12051200", "12051200"}, {"Z", "12051203", "12051203"},
-        {"[", "12051204", "12051204"}, {"]", "12051206", "12051206"}, {"_", "12051208", "12051208"},
+        {" ", "12001200", "12001200"},
+        {"!", "12001201", "12001201"},
+        {"*", "12001044", "12001051"},
+        {"+", "12011200", "12011200"},
+        {"0", "12011205", "12011205"},
+        {"5", "12011044", "12011051"},
+        {"@", "12021044", "12021051"},
+        {"A", "12031200", "12031200"},
+        {"K", "12031044", "12031051"},
+        {"L", "12041200", "12041200"},
+        {"W", "12051200", "12051200"},
+        {"Z", "12051203", "12051203"},
+        {"[", "12051204", "12051204"},
+        {"]", "12051206", "12051206"},
+        {"_", "12051208", "12051208"},
         {"a", "12031200", "12031200"}, // upper-cased
         {"\\", "", ""},                // no place in the grid
         {"\xE8", "", ""},              // an accented letter neither
@@ -87,8 +106,10 @@ TEST(RchTasti, TextGrid) {
                   QStringLiteral("10791060") + QString::fromLatin1(c.g2000) + QStringLiteral("106010601066"))
             << c.carattere;
     }
-    EXPECT_EQ(k::testoInTasti(QStringLiteral("AB"), k::tastieraMizar()),
-              QStringLiteral("10631053" "12031200" "12031201" "105310531059"));
+    EXPECT_EQ(k::testoInTasti(QStringLiteral("AB"), k::tastieraMizar()), QStringLiteral("10631053"
+                                                                                        "12031200"
+                                                                                        "12031201"
+                                                                                        "105310531059"));
     // twenty characters: only the first 16 are keyed
     const QString venti = k::testoInTasti(QStringLiteral("ABCDEFGHIJKLMNOPQRST"), k::tastieraMizar());
     EXPECT_EQ(venti.size(), 8 + 16 * 8 + 12);
@@ -108,15 +129,16 @@ TEST(RchTasti, NumbersAmountsQuantitiesAndAdjustments) {
         {"12.50", true, &m, "1201120212051200"},
         {"0", false, &m, "1200104612001200"},
         {"0", true, &m, "1200"},
-        {"-3", false, &m, "1203104612001200"}, // the sign is dropped
+        {"-3", false, &m, "1203104612001200"},    // the sign is dropped
         {"12.50", false, &g, "1201120212051200"}, // model 4: whole cents whatever the setting
         {"10", false, &g, "1201120012001200"},
         {"0.005", true, &m, "1200"}, // half a cent: to the even cent
         {"0.015", true, &m, "1202"},
     };
     for (const auto& c : importi)
-        EXPECT_EQ(k::importoInTasti(Currency::fromDecimalText(QString::fromLatin1(c.importo)), *c.t, c.autoDecimal),
-                  QString::fromLatin1(c.tasti))
+        EXPECT_EQ(
+            k::importoInTasti(Currency::fromDecimalText(QString::fromLatin1(c.importo)), *c.t, c.autoDecimal),
+            QString::fromLatin1(c.tasti))
             << c.importo << " " << c.autoDecimal;
 
     const struct {
@@ -164,8 +186,8 @@ TEST(RchTasti, PaymentKeysAndRowRecords) {
         const char* tipo;
         int16_t numero;
         int tasto;
-    } pagamenti[] = {{"C", 0, 1001}, {"N", 0, 1002}, {"R", 0, 1003}, {"B", 0, 1004}, {"A", 0, 1005},
-                     {"CM", 0, 1001}, {"", 3, 1003}, {"", 12, 1001}, {"TR", 9, 1009}, {"C", 5, 1001}};
+    } pagamenti[] = {{"C", 0, 1001},  {"N", 0, 1002}, {"R", 0, 1003}, {"B", 0, 1004},  {"A", 0, 1005},
+                     {"CM", 0, 1001}, {"", 3, 1003},  {"", 12, 1001}, {"TR", 9, 1009}, {"C", 5, 1001}};
     for (const auto& c : pagamenti)
         EXPECT_EQ(k::tastoPagamento(QString::fromLatin1(c.tipo), c.numero), c.tasto) << c.tipo << c.numero;
 
@@ -183,8 +205,9 @@ TEST(RchTasti, PaymentKeysAndRowRecords) {
         {"", 2, 10, "r                    00000200 10"},
     };
     for (const auto& c : righe)
-        EXPECT_EQ(k::rigaVendita(QString::fromLatin1(c.descrizione), Currency::fromDouble(c.prezzo), c.reparto),
-                  QByteArray(c.record))
+        EXPECT_EQ(
+            k::rigaVendita(QString::fromLatin1(c.descrizione), Currency::fromDouble(c.prezzo), c.reparto),
+            QByteArray(c.record))
             << c.descrizione;
 }
 
@@ -257,20 +280,25 @@ TEST_F(RchTastiTest, WholeReceiptOnTheMizar) {
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
     const QString stelle = QStringLiteral("100 u10631053") + QStringLiteral("12001044").repeated(16) +
                            QStringLiteral("105310531059");
-    EXPECT_EQ(tasti->comandi(),
-              (QStringList{
-                  "100 u12021053", "110 rPane                00000150 03", "110 rLatte               00000400 01",
-                  "100 u120112001046120012001015",
-                  // the negative row as keys: text, quantity and multiply, price, the negative key, department
-                  "100 u1063105312041206120312041204120712041203105310531059" "12011053" "1201104612001200"
-                  "1032" "1102",
-                  "100 u103512001046120612001018", "100 u1035", stelle,
-                  "100 u10631053" + k::testoInTasti(QStringLiteral("* Partita IVA  *"), k::tastieraMizar()).mid(8),
-                  "100 u" + k::testoInTasti(QStringLiteral("01234567890"), k::tastieraMizar()), stelle,
-                  "100 u12021046120012001001", "100 u1004"}));
-    EXPECT_EQ(stampato(), "SCONTRINO|Pane 3.00|Latte 4.00|SCONTO -0.40|RESO -1.00|SUBTOTALE 5.60|SCONTO -0.60|"
-                          "SUBTOTALE 5.00|****************|* PARTITA IVA  *|01234567890|****************|"
-                          "PAGAMENTO 1 2.00|PAGAMENTO 4 3.00|TOTALE 5.00");
+    EXPECT_EQ(
+        tasti->comandi(),
+        (QStringList{
+            "100 u12021053", "110 rPane                00000150 03", "110 rLatte               00000400 01",
+            "100 u120112001046120012001015",
+            // the negative row as keys: text, quantity and multiply, price, the negative key, department
+            "100 u1063105312041206120312041204120712041203105310531059"
+            "12011053"
+            "1201104612001200"
+            "1032"
+            "1102",
+            "100 u103512001046120612001018", "100 u1035", stelle,
+            "100 u10631053" + k::testoInTasti(QStringLiteral("* Partita IVA  *"), k::tastieraMizar()).mid(8),
+            "100 u" + k::testoInTasti(QStringLiteral("01234567890"), k::tastieraMizar()), stelle,
+            "100 u12021046120012001001", "100 u1004"}));
+    EXPECT_EQ(stampato(),
+              "SCONTRINO|Pane 3.00|Latte 4.00|SCONTO -0.40|RESO -1.00|SUBTOTALE 5.60|SCONTO -0.60|"
+              "SUBTOTALE 5.00|****************|* PARTITA IVA  *|01234567890|****************|"
+              "PAGAMENTO 1 2.00|PAGAMENTO 4 3.00|TOTALE 5.00");
     EXPECT_TRUE(tasti->rifiutati().isEmpty()) << tasti->rifiutati().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -290,7 +318,8 @@ TEST_F(RchTastiTest, CommandsOfEachOperation) {
         {[&] { return d->InviaChiusuraFiscale(); }, "100 u120310581201100112011058", 0},
         {[&] { return d->InviaGiornaleIVA(); }, "100 u1202105812011200100112011058", 0},
         {[&] { return d->InviaRapportoTotali(); }, "100 u120210581201100112011058", 0},
-        {[&] { return d->InviaTesto(testo); }, "100 u10631053120312061204120612031200120512031203120812031204105310531059", 0},
+        {[&] { return d->InviaTesto(testo); },
+         "100 u10631053120312061204120612031200120512031203120812031204105310531059", 0},
         {[&] { return riga(*d, 1, 2, 3, "Pane"); }, "110 rPane                00000200 03", 0},
         {[&] { return riga(*d, 0, 2, 3, "Pane"); }, "110 rPane                00000200 03", 0},
         {[&] { return riga(*d, 1, 2, 3, "Pane", -0.5); },
@@ -339,7 +368,8 @@ TEST_F(RchTastiTest, BusyProbeAndKeyboardLock) {
     ASSERT_EQ(paga(*d, 12.5, "C"), 0);
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
     EXPECT_FALSE(tasti->tastieraBloccata());
-    EXPECT_EQ(comandi(), "110|001|110 rPane                00001250 01|100 u1035|100 u12011202120512001001|002");
+    EXPECT_EQ(comandi(),
+              "110|001|110 rPane                00001250 01|100 u1035|100 u12011202120512001001|002");
     EXPECT_EQ(stampato(), "SCONTRINO|Pane 12.50|SUBTOTALE 12.50|PAGAMENTO 1 12.50|TOTALE 12.50");
 
     // "H" to the probe: the register is busy, nothing locked
@@ -362,7 +392,9 @@ TEST_F(RchTastiTest, FailuresOfRowsAndPayments) {
         const char* comandi;
     } casi[] = {
         // a refused row record is reported though its discount went through
-        {{G::RifiutoParametri, QStringLiteral("110"), 1}, [&] { return riga(*d, 1, 2, 3, "Pane", 0, 10); }, 1,
+        {{G::RifiutoParametri, QStringLiteral("110"), 1},
+         [&] { return riga(*d, 1, 2, 3, "Pane", 0, 10); },
+         1,
          "110|100 u120112001046120012001015"},
         // a quantity that does not go through stops its row
         {{G::Silenzio, QStringLiteral("100"), 3}, [&] { return riga(*d, 2, 2, 3, "Pane"); }, 60, ""},
@@ -372,7 +404,8 @@ TEST_F(RchTastiTest, FailuresOfRowsAndPayments) {
              riga(*d, 1, 2, 3, "Pane");
              return paga(*d, 0, "C");
          },
-         1, "110 rPane                00000200 03|100"},
+         1,
+         "110 rPane                00000200 03|100"},
     };
     for (const auto& c : casi) {
         tasti->azzera();
@@ -496,7 +529,7 @@ TEST_F(RchTastiTest, TheG2000KeysItsOwnLayout) {
     auto d = collega<RCHG2000>(4);
     if (!d) GTEST_SKIP() << "socat missing";
     int32_t n = 0;
-    ASSERT_EQ(d->InviaAperturaScontrino(n), 0); // no probe, no lock
+    ASSERT_EQ(d->InviaAperturaScontrino(n), 0);           // no probe, no lock
     tasti->guasta({G::Attesa, QStringLiteral("110"), 1}); // "H" always goes on
     ASSERT_EQ(riga(*d, 0.25f, 10, 2, "Mele"), 0);
     ASSERT_EQ(riga(*d, 1, 3, 1, "Pane", 0.5), 0);
@@ -506,8 +539,9 @@ TEST_F(RchTastiTest, TheG2000KeysItsOwnLayout) {
     EXPECT_EQ(comandi(), "100 u12001053120212051060|110 rMele                00001000 02|"
                          "110 rPane                00000300 01|100 u120512001024|"
                          "100 u1040120112001018|100 u1040|100 u12011200120012001001");
-    EXPECT_EQ(stampato(), "SCONTRINO|Mele 2.50|Pane 3.00|SCONTO -0.50|SUBTOTALE 5.00|SCONTO -0.50|SUBTOTALE 4.50|"
-                          "PAGAMENTO 1 10.00|RESTO 5.50|TOTALE 4.50");
+    EXPECT_EQ(stampato(),
+              "SCONTRINO|Mele 2.50|Pane 3.00|SCONTO -0.50|SUBTOTALE 5.00|SCONTO -0.50|SUBTOTALE 4.50|"
+              "PAGAMENTO 1 10.00|RESTO 5.50|TOTALE 4.50");
     EXPECT_FALSE(d->scontrinoAperto());
     EXPECT_FALSE(tasti->tastieraBloccata());
 
@@ -566,8 +600,10 @@ TEST_F(RchTastiTest, SettingsAndTheRtWarning) {
         bool acceso;
     } valori[] = {{"1", true}, {"0", false}, {"yes", false}, {"11", false}, {"", false}};
     for (const auto& c : valori) {
-        impostazioni(QStringLiteral("18"), {{"AUTODECIMAL", c.valore}, {"TEST_ECR_BUSY", c.valore},
-                                            {"LOCK_ECR_KBD", c.valore}, {"DEBUG", c.valore}});
+        impostazioni(QStringLiteral("18"), {{"AUTODECIMAL", c.valore},
+                                            {"TEST_ECR_BUSY", c.valore},
+                                            {"LOCK_ECR_KBD", c.valore},
+                                            {"DEBUG", c.valore}});
         RCH_MIZAR d;
         EXPECT_EQ(d.impostazioni().autoDecimal, c.acceso) << c.valore;
         EXPECT_EQ(d.impostazioni().testEcrBusy, c.acceso) << c.valore;

@@ -190,7 +190,8 @@ int32_t RCH_MIZAR::InviaComando(const QByteArray& comando, const QByteArray& par
             if (!m_statoEcr.startsWith(QByteArray(1, SOH) + "01"))
                 return esci(rdc::Fallito, QStringLiteral("SendCom-ErrGeneric"));
             const char lettera = m_statoEcr.at(6);
-            if (lettera == 'H' && occupatoSeH()) return esci(rdc::NonPronto, QStringLiteral("SendCom-ECRBusy"));
+            if (lettera == 'H' && occupatoSeH())
+                return esci(rdc::NonPronto, QStringLiteral("SendCom-ECRBusy"));
             if (lettera == 'C') {
                 if (m_tentativiOccupato > 5) return esci(esitoOccupato(), QStringLiteral("SendCom-ECRBusy2"));
                 ++m_tentativiOccupato;

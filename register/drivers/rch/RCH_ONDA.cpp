@@ -16,8 +16,8 @@ const QString kLettura = QStringLiteral("<");
 const QString kVirgolette = QStringLiteral("\"");
 
 QString documento(const QString& tipo, const QDateTime& DataSco, int16_t NumSco, int16_t NumChiusura) {
-    return tipo + QStringLiteral("/&") + data(DataSco.date()) + QStringLiteral("/[") + QString::number(NumChiusura) +
-           QStringLiteral("/]") + QString::number(NumSco);
+    return tipo + QStringLiteral("/&") + data(DataSco.date()) + QStringLiteral("/[") +
+           QString::number(NumChiusura) + QStringLiteral("/]") + QString::number(NumSco);
 }
 
 QString quattroCifre(double n) {
@@ -26,7 +26,8 @@ QString quattroCifre(double n) {
 } // namespace
 
 RCH_ONDA::RCH_ONDA() : RCH_PRINTF(22) {
-    leggiImpostazioni(sezione(), "20", "20", QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2"));
+    leggiImpostazioni(sezione(), "20", "20",
+                      QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2"));
     m_getDatiRt = iniNumero("GET_DATI_RT", "0") == 1;
 }
 
@@ -43,7 +44,8 @@ int32_t RCH_ONDA::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t&
     if (!gModoRT) return rdc::NonSupportato;
     // a document of another register cannot be voided here
     if (!LocMatricola.isEmpty() && LocMatricola != m_matricola) return 80;
-    const int32_t esito = InviaComando(kComando, documento(QStringLiteral("k"), DataSco, NumSco, NumChiusura));
+    const int32_t esito =
+        InviaComando(kComando, documento(QStringLiteral("k"), DataSco, NumSco, NumChiusura));
     return esito == rdc::Fatto ? 1000 : esito;
 }
 
@@ -66,7 +68,8 @@ int32_t RCH_ONDA::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QStr
                             Currency& ScontoValore, float& Sconto) {
     m_subtotaleDaInviare = true;
     if (Qta < 0) {
-        if (const int32_t esito = InviaComando(kComando, QStringLiteral("r")); esito != rdc::Fatto) return esito;
+        if (const int32_t esito = InviaComando(kComando, QStringLiteral("r")); esito != rdc::Fatto)
+            return esito;
     }
     QString riga = QLatin1Char('R') + QString::number(Reparto) + QStringLiteral("/$") + importo(Prezzo);
     if (Qta != 1.0f) riga += QStringLiteral("/*") + quantita(Qta);
@@ -117,7 +120,8 @@ int32_t RCH_ONDA::InviaAperturaCassetto() {
 int32_t RCH_ONDA::InviaCodiceFiscale(QString& CodiceFiscale) {
     m_codiceFiscale = CodiceFiscale;
     return InviaComando(kComando, kVirgolette + QStringLiteral("/?C/(") +
-                                      driver::senzaDelimitatori(CodiceFiscale, kDelimitatori) + QLatin1Char(')'));
+                                      driver::senzaDelimitatori(CodiceFiscale, kDelimitatori) +
+                                      QLatin1Char(')'));
 }
 
 int32_t RCH_ONDA::InviaTesto(QString& Testo) {
@@ -162,8 +166,8 @@ int32_t RCH_ONDA::InviaBarcodeEx(QString&, int16_t&, bool&, QString&) {
     return rdc::NonSupportato;
 }
 
-int32_t RCH_ONDA::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
-                                   QString& LocMatricola, QString& CodiceLotteria) {
+int32_t RCH_ONDA::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
+                                   Currency& Importo, QString& LocMatricola, QString& CodiceLotteria) {
     return Base::AnnullaDocumento(DataSco, NumSco, NumChiusura, Importo, LocMatricola, CodiceLotteria);
 }
 int32_t RCH_ONDA::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
@@ -176,7 +180,8 @@ int32_t RCH_ONDA::InviaAperturaScontrino(int32_t& NumeroScontrino, QString& Codi
 QVariant RCH_ONDA::AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) {
     return Base::AnnullaDocumentoSpeciale(DataSco, Valore, CodiceLotteria);
 }
-QVariant RCH_ONDA::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) {
+QVariant RCH_ONDA::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Valore,
+                                                    QString& CodiceLotteria) {
     return Base::InviaAperturaPraticaResoSpeciale(DataSco, Valore, CodiceLotteria);
 }
 int32_t RCH_ONDA::InviaRigaOmaggio() {

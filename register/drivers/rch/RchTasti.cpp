@@ -103,8 +103,10 @@ QString breve(float v) {
 QString numeroInTasti(const QString& numero, const Tastiera& t) {
     QString out;
     for (const QChar c : numero) {
-        if (c.isDigit()) out += tasto(1200 + c.digitValue());
-        else if (c == QLatin1Char('.') || c == QLatin1Char(',')) out += tasto(t.decimale);
+        if (c.isDigit())
+            out += tasto(1200 + c.digitValue());
+        else if (c == QLatin1Char('.') || c == QLatin1Char(','))
+            out += tasto(t.decimale);
     }
     return out;
 }
@@ -152,7 +154,8 @@ QString rettificaInTasti(Currency valore, float percento, bool riga, const Tasti
     if (valore > Currency())
         return importoInTasti(valore, t, autoDecimal) + tasto(riga ? t.importoPiuRiga : t.importoPiuTotale);
     if (valore < Currency())
-        return importoInTasti(-valore, t, autoDecimal) + tasto(riga ? t.importoMenoRiga : t.importoMenoTotale);
+        return importoInTasti(-valore, t, autoDecimal) +
+               tasto(riga ? t.importoMenoRiga : t.importoMenoTotale);
     return {};
 }
 
@@ -169,8 +172,9 @@ int tastoPagamento(const QString& tipo, int16_t numero) {
 QByteArray rigaVendita(const QString& descrizione, Currency prezzo, int16_t reparto) {
     // control characters would end the frame on the register
     const QString testo = driver::senzaDelimitatori(descrizione, {});
-    return "r" + toCp1252(driver::pad(testo, 20)) + rch::importo(prezzo).rightJustified(8, QLatin1Char('0')).toLatin1() +
-           ' ' + QByteArray::number(reparto).rightJustified(2, '0');
+    return "r" + toCp1252(driver::pad(testo, 20)) +
+           rch::importo(prezzo).rightJustified(8, QLatin1Char('0')).toLatin1() + ' ' +
+           QByteArray::number(reparto).rightJustified(2, '0');
 }
 
 } // namespace bn::rch::tasti

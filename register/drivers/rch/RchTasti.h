@@ -36,8 +36,8 @@ struct Tastiera {
     const char* rapportoTotali;
     const char* cassetto;
     const char* subtotale;
-    bool centesimi;   // amounts always as whole cents, no decimal key
-    bool formaBreve;  // quantities and percentages in their shortest form
+    bool centesimi;  // amounts always as whole cents, no decimal key
+    bool formaBreve; // quantities and percentages in their shortest form
 };
 const Tastiera& tastieraMizar(); // model 18
 const Tastiera& tastieraG2000(); // model 4

@@ -18,10 +18,12 @@ struct Tasti {
     int apertura[2];
     int chiusura[3];
 };
-const Tasti kMizar{1046, 1053, 1032, 1035, 1015, 1016, 1018, 1019, 1018, 1019, 1059, 1058, 1044,
-                   {1063, 1053}, {1053, 1053, 1059}};
-const Tasti kG2000{1053, 1060, 1037, 1040, 1018, 1019, 1024, 1021, 1021, 1024, 1066, 1065, 1051,
-                   {1079, 1060}, {1060, 1060, 1066}};
+const Tasti kMizar{1046, 1053, 1032, 1035,         1015,
+                   1016, 1018, 1019, 1018,         1019,
+                   1059, 1058, 1044, {1063, 1053}, {1053, 1053, 1059}};
+const Tasti kG2000{1053, 1060, 1037, 1040,         1018,
+                   1019, 1024, 1021, 1021,         1024,
+                   1066, 1065, 1051, {1079, 1060}, {1060, 1060, 1066}};
 
 char xorDa(const QByteArray& daStx) {
     unsigned x = 0;
@@ -133,10 +135,14 @@ private:
         if (prendi({Guasto::PollMuto})) return {};
         if (prendi({Guasto::Lungo})) return {{0, frameStato('A').repeated(4)}};
         m_lettera = 'A';
-        if (prendi({Guasto::Occupato})) m_lettera = 'C';
-        else if (prendi({Guasto::Attesa})) m_lettera = 'H';
-        else if (prendi({Guasto::LetteraIgnota})) m_lettera = 'X';
-        const QByteArray stato = prendi({Guasto::Intestazione}) ? frameStato(m_lettera, "02") : frameStato(m_lettera);
+        if (prendi({Guasto::Occupato}))
+            m_lettera = 'C';
+        else if (prendi({Guasto::Attesa}))
+            m_lettera = 'H';
+        else if (prendi({Guasto::LetteraIgnota}))
+            m_lettera = 'X';
+        const QByteArray stato =
+            prendi({Guasto::Intestazione}) ? frameStato(m_lettera, "02") : frameStato(m_lettera);
         m_statoInviato = true;
         if (prendi({Guasto::Parziale})) {
             m_statoInviato = false;
@@ -176,8 +182,10 @@ private:
         }
         m_parametriAttesi = false;
         comandi.last() += QLatin1Char(' ') + QString::fromLatin1(p);
-        if (m_comando == QLatin1String("110")) riga(p);
-        else if (m_comando == QLatin1String("100")) tasti(QString::fromLatin1(p));
+        if (m_comando == QLatin1String("110"))
+            riga(p);
+        else if (m_comando == QLatin1String("100"))
+            tasti(QString::fromLatin1(p));
         return {{0, QByteArray(1, kAck)}};
     }
 
@@ -269,7 +277,8 @@ private:
                     const int colonna = codici.at(i + 1) == t.colonna10 ? 10 : codici.at(i + 1) - 1200;
                     testo += QChar(32 + riga * 11 + colonna);
                 }
-                if (i + 2 >= codici.size() || codici.at(i + 1) != t.chiusura[1] || codici.at(i + 2) != t.chiusura[2]) {
+                if (i + 2 >= codici.size() || codici.at(i + 1) != t.chiusura[1] ||
+                    codici.at(i + 2) != t.chiusura[2]) {
                     rifiutati << QStringLiteral("testo ") + p;
                     return;
                 }
@@ -282,12 +291,14 @@ private:
             } else if (c == t.negativo) {
                 m_negativo = true;
             } else if (c >= 1100 && c <= 1199) {
-                vendita(testo.isEmpty() ? QStringLiteral("REPARTO ") + QString::number(c - 1100) : testo, importo());
+                vendita(testo.isEmpty() ? QStringLiteral("REPARTO ") + QString::number(c - 1100) : testo,
+                        importo());
                 testo.clear();
                 m_cifre.clear();
             } else if (c == t.percentualePiu || c == t.percentualeMeno) {
                 const qint64 base = m_dopoSubtotale ? m_totale : m_ultimo;
-                rettifica(qRound64(static_cast<double>(base) * m_cifre.toDouble() / 100.0), c == t.percentualePiu);
+                rettifica(qRound64(static_cast<double>(base) * m_cifre.toDouble() / 100.0),
+                          c == t.percentualePiu);
                 m_cifre.clear();
             } else if (!m_dopoSubtotale && (c == t.importoPiuRiga || c == t.importoMenoRiga)) {
                 rettifica(importo(), c == t.importoPiuRiga);
@@ -311,7 +322,8 @@ private:
                 const qint64 v = m_cifre.isEmpty() ? dovuto : importo();
                 m_cifre.clear();
                 m_pagato += v;
-                stampato << QStringLiteral("PAGAMENTO ") + QString::number(c - 1000) + QLatin1Char(' ') + euro(v);
+                stampato << QStringLiteral("PAGAMENTO ") + QString::number(c - 1000) + QLatin1Char(' ') +
+                                euro(v);
                 if (m_pagato >= m_totale) {
                     if (m_pagato > m_totale) stampato << QStringLiteral("RESTO ") + euro(m_pagato - m_totale);
                     stampato << QStringLiteral("TOTALE ") + euro(m_totale);
