@@ -29,6 +29,9 @@
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
+#include "register/drivers/rch/RCHG2000.h"
+#include "register/drivers/rch/RCH_MIZAR.h"
+#include "register/drivers/rch/RCH_ONDA.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "register/drivers/olivetti/OLIVETTIELAGESRT.h"
@@ -43,6 +46,7 @@
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
+#include "tests/support/printers/RchTastieraSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 
@@ -75,7 +79,10 @@ enum Driver {
     OlivettiRt = 18,
     OlivettiRtIp = 19,
     Sweda = 21,
-    XonXoffRt = 22
+    XonXoffRt = 22,
+    RchMizar = 14,
+    RchOnda = 15,
+    RchG2000 = 16
 };
 
 double cpuThreadMs() {
@@ -104,6 +111,7 @@ struct Banco {
     std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<test::SwedaRegisterSim> sweda;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
+    std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -206,6 +214,19 @@ struct Banco {
             driver = std::make_unique<XON_XOFF_RT>();
             gMAXTEXTLEN = 50;
             break;
+        case RchMizar:
+            // each key sequence ends with the register's EOT and a pause of 0.5 s
+            tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
+            driver = std::make_unique<RCH_MIZAR>();
+            break;
+        case RchG2000:
+            tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 4);
+            driver = std::make_unique<RCHG2000>();
+            break;
+        case RchOnda:
+            rch = std::make_unique<test::RchPrinterSim>(pty->end(1), true);
+            driver = std::make_unique<RCH_ONDA>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -229,6 +250,7 @@ struct Banco {
         if (olivettiRt) frame = [this] { return static_cast<int>(olivettiRt->comandi().size()); };
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
+        if (tasti) frame = [this] { return tasti->frameComando(); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -327,8 +349,16 @@ BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
     ->Arg(Sweda)
     ->Arg(XonXoffRt)
+    ->Arg(RchOnda)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// the key-code registers pause 0.5 s after each key sequence
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(RchMizar)
+    ->Arg(RchG2000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

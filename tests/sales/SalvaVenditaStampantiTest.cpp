@@ -16,6 +16,7 @@
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
+#include "register/drivers/rch/RegistraRch.h"
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
@@ -31,6 +32,8 @@
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
+#include "tests/support/printers/RchPrinterSim.h"
+#include "tests/support/printers/RchTastieraSim.h"
 
 #include <QSerialPort>
 #include <QTest>
@@ -57,6 +60,7 @@ protected:
         RegistraDriverDataProcess();
         RegistraDriverSweda();
         RegistraDriverXonXoff();
+        RegistraDriverRch();
         gRTAbilitato = 1;
         for (const char* sezione : {"40", "27", "25", "20"}) {
             tillbox(sezione, "TIMOUT", "1");
@@ -89,6 +93,8 @@ protected:
         ges.reset();
         olivettiRt.reset();
         web.reset();
+        rch.reset();
+        tasti.reset();
         pty.reset();
     }
 
@@ -132,6 +138,8 @@ protected:
     std::unique_ptr<OlivettiGesPrinterSim> ges;
     std::unique_ptr<OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<EpsonWebPrinterSim> web;
+    std::unique_ptr<RchPrinterSim> rch;
+    std::unique_ptr<RchTastieraSim> tasti;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
     void venditeRt(const std::function<void()>& rifiuta, const std::function<int()>& ricevute);
@@ -614,6 +622,42 @@ TEST_P(SalvaSuStampante, DataProcessModelFivePrintsWhatTheDatabaseKeeps) {
     EXPECT_TRUE(stampante.stampato().contains(QStringLiteral("PAGAMENTO 1036 000001000")))
         << stampante.stampato().join(u'\n').toStdString();
     EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The RCH printf printer on the serial line (model 34): the reference and
+// serial number it gives are stored; a refused payment stores nothing.
+TEST_P(SalvaSuStampante, RchPrintfPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    rch = std::make_unique<RchPrinterSim>(pty->end(1));
+    ASSERT_TRUE(rch->pronto());
+    modello(34);
+    venditeRt([this] { rch->guasta({RchPrinterSim::Guasto::Rifiuto, QStringLiteral("=T"), -1, 'N'}); },
+              [this] { return rch->ricevute(); });
+    const QStringList carta = rch->stampato();
+    for (const char* attesa : {"PASTA DI SEM 2.00", "VINO ROSSO 3.50", "PAGAMENTO 1 10.00", "TOTALE 5.50"})
+        EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+              QStringList{QStringLiteral("45|12MAB345678|5.5")});
+}
+
+// The RCH Mizar keyed through its keyboard (model 18): rows as row records,
+// the payment as keys; a register refusing the keys stores nothing.
+TEST_P(SalvaSuStampante, RchMizarPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    tasti = std::make_unique<RchTastieraSim>(pty->end(1), 18);
+    ASSERT_TRUE(tasti->pronto());
+    modello(18);
+    venditeRt(
+        [this] {
+            tasti->guasta({RchTastieraSim::Guasto::RifiutoParametri, QStringLiteral("100"), -1});
+        },
+        [this] { return tasti->ricevute(); });
+    EXPECT_EQ(tasti->stampato().join(u'|').toStdString(),
+              "SCONTRINO|Pasta di sem 2.00|Vino rosso 3.50|SUBTOTALE 5.50|PAGAMENTO 1 10.00|RESTO 4.50|"
+              "TOTALE 5.50|SCONTRINO|Pasta di sem 2.00");
+    EXPECT_TRUE(tasti->rifiutati().isEmpty()) << tasti->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 

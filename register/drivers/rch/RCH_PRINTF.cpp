@@ -60,7 +60,11 @@ RCH_PRINTF::RCH_PRINTF(int16_t modello) : DriverComune(modello, FormaQuery::ConM
 RCH_PRINTF::~RCH_PRINTF() = default;
 
 
-void RCH_PRINTF::leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza) {
+const QString RCH_PRINTF::kMappaTotali =
+    QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2|CM:2|CS:6|CF:7|SN:8|TR:5|SP:9");
+
+void RCH_PRINTF::leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza,
+                                   const QString& mappa) {
     m_stato = 0;
     m_imp.interPktDelay = static_cast<int16_t>(std::max(2, iniNumero("INTER_PKT_DELAY", "2")));
     m_imp.interMsgDelay = static_cast<int16_t>(std::max(2, iniNumero("INTER_MSG_DELAY", "2")));
@@ -80,8 +84,7 @@ void RCH_PRINTF::leggiImpostazioni(const QString& sezioneTempi, const char* time
     gMAXTEXTLEN = static_cast<int16_t>(testo < 0 ? 20 : testo);
     m_imp.extendTotal = static_cast<int16_t>(std::min(9, iniNumero("EXTEND_TOTAL", "9")));
     m_matricola = kSenzaMatricola;
-    MappaTotalizzatori(static_cast<int16_t>(sezione().toInt()),
-                       QStringLiteral("CONTANTE:1|ASSEGNI:3|CARTE:4|BANCOMAT:4|NONPAGATO:2|CM:2|CS:6|CF:7|SN:8|TR:5|SP:9"));
+    MappaTotalizzatori(static_cast<int16_t>(sezione().toInt()), mappa);
 }
 
 // --- the line ---
@@ -105,6 +108,10 @@ void RCH_PRINTF::attendi(int ms, bool eventi) {
     else driver::attendiPortaSenzaEventi(*porta, driver::quantoAttesa(ms));
 }
 
+QByteArray RCH_PRINTF::inquadra(const QString& dati, int sequenza) const {
+    return frame(dati, sequenza);
+}
+
 int32_t RCH_PRINTF::InviaComando(const QString& prefisso, const QString& comando) {
     if (const int32_t linea = preparaLinea(); linea != rdc::Fatto) return linea;
     m_sequenza = static_cast<int16_t>((m_sequenza + 1) % 10);
@@ -115,7 +122,7 @@ int32_t RCH_PRINTF::InviaComando(const QString& prefisso, const QString& comando
         return rdc::Fallito;
     }
     const StatoAZero azzera{m_stato};
-    m_ultimoPacchetto = frame(prefisso + comando, m_sequenza);
+    m_ultimoPacchetto = inquadra(prefisso + comando, m_sequenza);
     log(QStringLiteral("Comando:"));
     dump(m_ultimoPacchetto);
     m_stato = 3;
@@ -138,7 +145,7 @@ int32_t RCH_PRINTF::InviaComando(const QString& prefisso, const QString& comando
                 log(QStringLiteral("Timeout 01"));
                 return rdc::TimeOut;
             }
-            attendi(kPollMs, true);
+            attendi(kPollMs, eventiPrimaRisposta());
         }
         log(QStringLiteral("Ricevuto:"));
         dump(m_inBuffer, true);

@@ -93,7 +93,9 @@ protected:
     explicit RCH_PRINTF(int16_t modello);
     // The model's section, with TIME_OUT and MAXTEXTLEN from `sezioneTempi`;
     // then the payment map.
-    void leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza);
+    void leggiImpostazioni(const QString& sezioneTempi, const char* timeOut, const char* larghezza,
+                           const QString& mappa = kMappaTotali);
+    static const QString kMappaTotali;
 
     // Prefix "=" command, "<" read-out, ">" programming. 0 done (a read-out's
     // answer in ultimaRisposta), 1 failed, 30 paper end, 60 no reply in time.
@@ -115,6 +117,11 @@ protected:
     virtual double pausaDopoNak() const { return m_imp.interPktDelay * 10.0; }
     // Each reply wait has a window of its own, not the command's.
     virtual bool finestraPerAttesa() const { return false; }
+    // The frame of a command on this model.
+    virtual QByteArray inquadra(const QString& dati, int sequenza) const;
+    // The wait for the first answer lets window events through.
+    virtual bool eventiPrimaRisposta() const { return true; }
+    int32_t InviaSconto(Currency ScontoValore, float Sconto);
 
     // What the network model does otherwise.
     virtual bool chiaveAllApertura() const { return true; }
@@ -129,7 +136,6 @@ private:
     // The wait for the end of a reply frame: ETX seen and acknowledged.
     bool attendiFine(float& inizio);
     void InviaRigaPendente();
-    int32_t InviaSconto(Currency ScontoValore, float Sconto);
     int32_t rigaSpeciale(const QString& coda);
     void inviaBarcodeInCoda();
     int32_t programma(const QString& testa, const QStringList& Righe, int righe, bool vuote);
@@ -155,10 +161,11 @@ private:
 protected:
     QString m_descrizioneUltimaRiga;
 
+    QString m_codiceFiscale;
+
 private:
     bool m_resoSenzaImporto = false;
     QList<CodiceABarre> m_codiciABarre;
-    QString m_codiceFiscale;
 };
 
 } // namespace bn

@@ -129,6 +129,20 @@ int16_t numeroTotale(const QString& tipo, int16_t numero, int16_t extendTotal, s
     return numero <= extendTotal ? numero : extendTotal;
 }
 
+int16_t numeroTotaleOnda(const QString& tipo, int16_t numero, int16_t extendTotal,
+                         const std::array<int16_t, 11>& slot) {
+    namespace t = totalizzatore;
+    auto oppure = [&slot](int i, int16_t altro) { return slot[i] > 0 ? slot[i] : altro; };
+    if (tipo == QLatin1String("C")) return oppure(t::Contante, 1);
+    if (tipo == QLatin1String("N")) return oppure(t::NonPagato, 2);
+    if (tipo == QLatin1String("B")) return oppure(t::Bancomat, 3);
+    if (tipo == QLatin1String("A")) return oppure(t::Assegni, extendTotal < 5 ? 3 : 4);
+    if (tipo == QLatin1String("R")) return oppure(t::Carte, extendTotal < 5 ? 3 : 5);
+    if (numero == 1 || numero == 2) return numero;
+    if (extendTotal < 5) return 3;
+    return numero <= extendTotal ? numero : extendTotal;
+}
+
 std::optional<QString> tipoBarcode(const QString& tipo) {
     static const struct {
         const char* tipo;

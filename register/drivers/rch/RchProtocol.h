@@ -65,6 +65,11 @@ std::optional<QString> comandoChiave(const QString& modo);
 int16_t numeroTotale(const QString& tipo, int16_t numero, int16_t extendTotal, std::array<int16_t, 11>& slot,
                      QStringView buoni = u"TR");
 
+// The payment total of the Onda: the five kinds by their slots, every
+// other code by its number.
+int16_t numeroTotaleOnda(const QString& tipo, int16_t numero, int16_t extendTotal,
+                         const std::array<int16_t, 11>& slot);
+
 // The barcode kind of the printer, none for an unknown kind.
 std::optional<QString> tipoBarcode(const QString& tipo);
 

@@ -39,6 +39,7 @@ const QByteArray kFatto = "O00000000";
 
 class RchPrinterSim::Modello {
 public:
+    explicit Modello(bool onda) : m_onda(onda) {}
     mutable QMutex mutex;
     QList<Cue> cues;
     QStringList comandi, stampato, rifiutati;
@@ -95,7 +96,14 @@ private:
         }
         const char sequenza = f.at(f.size() - 4);
         sequenze << (sequenza - '0');
-        const QString comando = QString::fromLatin1(f.mid(n + 1, lunghezza));
+        QString comando = QString::fromLatin1(f.mid(n + 1, lunghezza));
+        if (m_onda) {
+            if (!comando.endsWith(QLatin1Char(' '))) {
+                rifiutati << QStringLiteral("senza spazio ") + QString::fromLatin1(f.toHex());
+                return {{0, QByteArray(1, kNak)}};
+            }
+            comando.chop(1);
+        }
         if (prendi(comando, {Guasto::Nak})) return {{0, QByteArray(1, kNak)}};
         if (prendi(comando, {Guasto::Silenzio})) {
             comandi << QStringLiteral("(muto) ") + comando;
@@ -123,6 +131,13 @@ private:
         return QByteArray("E") + codice;
     }
 
+    void chiudi() {
+        m_aperto = m_reso = false;
+        ++ricevute;
+        ++ultimoScontrino;
+        stampato << QStringLiteral("TOTALE ") + euro(m_totale);
+    }
+
     void apri() {
         if (m_aperto) return;
         m_aperto = true;
@@ -144,6 +159,11 @@ private:
         comandi << comando;
         const QChar prefisso = comando.at(0);
         const QString c = comando.mid(1);
+        if (prefisso == QLatin1Char('<') && m_onda) {
+            if (c == QLatin1String("</?7")) return QByteArray::number(chiusura + 1).rightJustified(4, '0');
+            if (c == QLatin1String("</?m")) return "12MAB345678";
+            if (c == QLatin1String("</?s")) return QByteArray::number(ultimoScontrino).rightJustified(4, '0');
+        }
         if (prefisso == QLatin1Char('<')) {
             if (c == QLatin1String("</?7")) return "7" + QByteArray::number(chiusura).rightJustified(5, '0');
             if (c == QLatin1String("</?m")) return "m?ABx12345678"; // serial 12MAB345678
@@ -228,16 +248,14 @@ private:
             const qint64 importo = m.captured(2).isEmpty() ? m_totale - m_pagato : m.captured(2).toLongLong();
             m_pagato += importo;
             stampato << QStringLiteral("PAGAMENTO ") + m.captured(1) + QLatin1Char(' ') + euro(importo);
+            if (m_onda && m_pagato >= m_totale) chiudi(); // no closing command on this model
             return kFatto;
         }
         if (c == QLatin1String("c")) {
             if (!m_aperto) return rifiuta(comando, QStringLiteral("nessuno scontrino"), 'G');
             // what is still due is taken as cash
             if (m_pagato < m_totale) stampato << QStringLiteral("CONTANTE ") + euro(m_totale - m_pagato);
-            m_aperto = m_reso = false;
-            ++ricevute;
-            ++ultimoScontrino;
-            stampato << QStringLiteral("TOTALE ") + euro(m_totale);
+            chiudi();
             return kFatto;
         }
         if (auto m = confronta(c, R"("/\?L/\$1/\((.*)\))"); m.hasMatch()) {
@@ -273,6 +291,7 @@ private:
         return rifiuta(comando, QStringLiteral("sconosciuto"));
     }
 
+    bool m_onda;
     QByteArray m_in;
     Cue m_cue{};
     int m_chiave = 1;
@@ -280,7 +299,7 @@ private:
     qint64 m_totale = 0, m_pagato = 0, m_ultimo = 0;
 };
 
-RchPrinterSim::RchPrinterSim(const QString& device) : m_modello(std::make_shared<Modello>()) {
+RchPrinterSim::RchPrinterSim(const QString& device, bool onda) : m_modello(std::make_shared<Modello>(onda)) {
     auto modello = m_modello;
     m_linea = std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
 }

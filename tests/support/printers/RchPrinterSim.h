@@ -33,8 +33,10 @@ public:
         int ritardoMs = 0;
     };
 
-    // `device` empty: a TCP port of 127.0.0.1.
-    explicit RchPrinterSim(const QString& device);
+    // `device` empty: a TCP port of 127.0.0.1. The Onda takes its commands
+    // with a blank before the sequence digit, closes a receipt when it is
+    // paid, and answers its read-outs without a leading letter.
+    explicit RchPrinterSim(const QString& device, bool onda = false);
     ~RchPrinterSim();
 
     bool pronto() const;
