@@ -22,7 +22,10 @@
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
+#include "register/drivers/dataprocess/DATAPROCESS.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
+#include "register/drivers/escpos/ESCPOS.h"
+#include "register/drivers/sfera/SFERA.h"
 #include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
 #include "register/drivers/micrelec/clsMicrelec_Edipos_2_0.h"
@@ -39,6 +42,8 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
+#include "tests/support/printers/DataProcessVPrinterSim.h"
+#include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
@@ -51,6 +56,7 @@
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 
 #include <QCoreApplication>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <ctime>
@@ -82,7 +88,10 @@ enum Driver {
     XonXoffRt = 22,
     RchMizar = 14,
     RchOnda = 15,
-    RchG2000 = 16
+    RchG2000 = 16,
+    DataProcessV = 28,
+    Sfera = 29,
+    EscPos = 30
 };
 
 double cpuThreadMs() {
@@ -112,6 +121,10 @@ struct Banco {
     std::unique_ptr<test::SwedaRegisterSim> sweda;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<test::RchTastieraSim> tasti;
+    std::unique_ptr<test::DataProcessVPrinterSim> dataProcessV;
+    std::unique_ptr<test::SferaRegisterSim> sfera;
+    std::unique_ptr<QSerialPort> carta; // the ESC/POS printer only reads
+    int righeStampate = 0;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -131,7 +144,7 @@ struct Banco {
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
             porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio || tipo == OlivettiGes ? 0 : 1);
-            if (tipo == OlivettiRt) porta->setRThreshold(0);
+            if (tipo == OlivettiRt || tipo == DataProcessV) porta->setRThreshold(0);
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -227,6 +240,22 @@ struct Banco {
             rch = std::make_unique<test::RchPrinterSim>(pty->end(1), true);
             driver = std::make_unique<RCH_ONDA>();
             break;
+        case DataProcessV:
+            dataProcessV = std::make_unique<test::DataProcessVPrinterSim>(pty->end(1));
+            driver = std::make_unique<DATAPROCESS>();
+            gMAXTEXTLEN = 40;
+            break;
+        case Sfera:
+            sfera = std::make_unique<test::SferaRegisterSim>(pty->end(1));
+            driver = std::make_unique<SFERA>();
+            gMAXTEXTLEN = 30;
+            break;
+        case EscPos:
+            carta = std::make_unique<QSerialPort>(pty->end(1));
+            carta->open(QIODevice::ReadOnly);
+            driver = std::make_unique<ESCPOS>();
+            gMAXTEXTLEN = 32;
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -251,6 +280,15 @@ struct Banco {
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
+        if (dataProcessV) frame = [this] { return static_cast<int>(dataProcessV->comandi().size()); };
+        if (sfera) frame = [this] { return static_cast<int>(sfera->comandi().size()); };
+        if (carta) {
+            // The printed lines that reached the far end so far.
+            frame = [this] {
+                while (carta->waitForReadyRead(50)) righeStampate += static_cast<int>(carta->readAll().count('\n'));
+                return righeStampate;
+            };
+        }
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -352,6 +390,13 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchOnda)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(DataProcessV)
+    ->Arg(Sfera)
+    ->Arg(EscPos)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
