@@ -23,6 +23,7 @@ const std::vector<ModelloElenco>& elencoModelli() {
         {QStringLiteral("DITRON_CASIO"), 17},
         {QStringLiteral("Epson FP 90 / 260"), 25},
         {QStringLiteral("Epson Intelligent IP (FP 81 II)"), 30},
+        {QStringLiteral("ESC/POS"), 998},
         {QStringLiteral("FASY"), 12},
         {QStringLiteral("FASY_EKO"), 14},
         {QStringLiteral("Italiana Macchi S750 / A2500"), 23},

@@ -184,7 +184,8 @@ TEST(RegoleConfig, RegisterAppliesOnlyWhenConnectedHereWithWhatTheModelNeeds) {
         s.porta = c.porta;
         EXPECT_EQ(registroApplicabile(s), c.applica) << c.modo << " " << c.modello << " " << c.porta;
     }
-    EXPECT_EQ(elencoModelli().size(), 36u);
+    EXPECT_EQ(elencoModelli().size(), 37u);
+    EXPECT_EQ(elencoModelli().at(posizioneModello(998)).didascalia, "ESC/POS"); // the plain receipt printer
     EXPECT_EQ(posizioneModello(32), 9);
     EXPECT_EQ(elencoModelli().at(9).didascalia, "DITRON REST");
     EXPECT_EQ(posizioneModello(4), -1);
