@@ -199,9 +199,12 @@ ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
         const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        rs.open(services::perOgniChiave(
-                    QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=?"),
-                    parte.size()),
+        const QString lettura = QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE");
+        // On the server the codes go as one table of the case-blind type,
+        // planned once rather than a part a code.
+        rs.open(conn.engine() == db::Engine::PostgreSQL
+                    ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
+                    : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),

@@ -115,12 +115,8 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
 QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t magazzino, bool conArticoli,
                      QVariantList& valori) {
     valori.clear();
-    if (conn.engine() == db::Engine::SQLite) {
-        valori << gCodPV << magazzino;
-        for (const QString& c : parte) valori << c;
-    } else {
-        for (const QString& c : parte) valori << gCodPV << magazzino << c << c;
-    }
+    valori << gCodPV << magazzino;
+    for (const QString& c : parte) valori << c;
     valori = services::valori(valori);
     // The text depends only on how many codes: made once for each count.
     struct Chiave {
@@ -143,19 +139,25 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
         conArticoli ? QStringLiteral("ARTICOLI.AR_UDM_VEN, ARTICOLI.AR_HASDB, ARTICOLI.AR_ISSERVICE, ") : QString();
     const QString colonne = QStringLiteral("SELECT ARTICOLI.AR_CODICE, ARTICOLI.AR_COSTO, ARTICOLI.AR_UDM_REL, ") +
                             altreColonne +
-                            QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM "
-                                           "ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND "
-                                           "MAGAZZINO.MG_NUMMAG=? AND MAGAZZINO.MG_CODART=");
+                            QStringLiteral("MAGAZZINO.MG_SPECIF1, MAGAZZINO.MG_SPECIF2, MAGAZZINO.MG_C_MED FROM ");
     if (conn.engine() == db::Engine::SQLite) {
         // The embedded engine finds a list of codes through the index in
-        // one pass; a part a code costs it a pair of cursors each.
-        return colonne + QStringLiteral("ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
+        // one pass.
+        return colonne +
+               QStringLiteral("ARTICOLI LEFT JOIN MAGAZZINO ON MAGAZZINO.MG_CODPV=? AND MAGAZZINO.MG_NUMMAG=? AND "
+                              "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
                services::segnaposti(codici) + QLatin1Char(')');
     }
-    // One part a code on the server, each found through the index: with a
-    // list, the planner may scan the whole table instead, comparing every
-    // code case-blind (milliseconds on a few thousand articles).
-    return services::perOgniChiave(colonne + QStringLiteral("? WHERE ARTICOLI.AR_CODICE=?"), codici);
+    // On the server the codes are a table of the case-blind type, each found
+    // through the index, and each article's stock rows are read through
+    // theirs: a join the planner might turn into a scan of the store's
+    // every stock row, and a part a code costs a plan each (the reads of a
+    // whole store's count took most of its replacement).
+    return colonne +
+           QStringLiteral("ARTICOLI LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO "
+                          "WHERE MG_CODPV=? AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE) MAGAZZINO ON TRUE "
+                          "WHERE ARTICOLI.AR_CODICE IN ") +
+           services::chiaviServer(codici);
 }
 
 } // namespace

@@ -59,6 +59,15 @@ QString perOgniChiave(const QString& lettura, qsizetype n) {
     return out;
 }
 
+QString chiaviServer(qsizetype n) {
+    QString out = QStringLiteral("(VALUES ");
+    out.reserve(out.size() + n * 22 + 1);
+    for (qsizetype i = 0; i < n; ++i)
+        out += i ? QStringLiteral(",(CAST(? AS citext))") : QStringLiteral("(CAST(? AS citext))");
+    out += QLatin1Char(')');
+    return out;
+}
+
 int messaggio(const QString& text, int style) {
     if (gMsg) return gMsg->MsgBox(text, style);
     return MsgBoxSistema(text, style);

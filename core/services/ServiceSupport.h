@@ -38,6 +38,12 @@ QString segnaposti(qsizetype n);
 // table, a comparison that costs far more than the server's planner reckons.
 QString perOgniChiave(const QString& lettura, qsizetype n);
 
+// "(VALUES (CAST(? AS citext)),...)": n keys as a table of the server's
+// case-blind type, for "column IN" a list. The planner then finds each key
+// through the column's index, and a statement of many keys is planned as
+// one read rather than one for each key.
+QString chiaviServer(qsizetype n);
+
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.
 int messaggio(const QString& text, int style);

@@ -74,6 +74,19 @@ void filtroComune(const RichiestaVendite& r, const QString& righe, QString& sql,
     }
 }
 
+// The sold rows with their documents. On the server, a range of up to two
+// months reads the rows of each of its documents through the rows' key: the
+// planner would rather scan every row of the shop and match it to the
+// range's documents by hashing the case-blind store code, several times
+// slower for a month (the hashing of every row costs far more than it
+// reckons). Over a longer range the scan is the quicker.
+QString righeDocumenti(const db::Connection& conn, const RichiestaVendite& r) {
+    if (conn.engine() == db::Engine::PostgreSQL && r.dal.daysTo(r.al) < 62)
+        return QStringLiteral("MOVIMENTI_TESTATE T CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_RIGHE D WHERE "
+                              "D.RV_CODPV=T.TV_CODPV AND D.RV_ID=T.TV_ID OFFSET 0) R");
+    return QStringLiteral("MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID");
+}
+
 double numero(const QVariant& v) {
     return Nz(v).toDouble();
 }
@@ -104,10 +117,10 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     QString sql = QStringLiteral("SELECT %1 AS GRUPPO, SUM(R.RV_QUANTITA) AS QUANTITA, %2 AS IMPONIBILE, %3 AS COSTO, ")
                       .arg(g.nome, valore, costo);
     sql += articolo ? QStringLiteral("R.RV_CODART AS CODICE, ") : QStringLiteral("NULL AS CODICE, ");
-    sql += QStringLiteral(
-               "MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM MOVIMENTI_RIGHE R "
-               "INNER JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
-               "LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART%1 "
+    sql += QStringLiteral("MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM ") +
+           righeDocumenti(conn, r) +
+           QStringLiteral(
+               " LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART%1 "
                "LEFT JOIN (SELECT MG_CODPV, MG_CODART, SUM(MG_Q_ESI) AS Q_ESI FROM MAGAZZINO WHERE MG_CODART > '' "
                "GROUP BY MG_CODPV, MG_CODART) MG ON MG.MG_CODPV=R.RV_CODPV AND MG.MG_CODART=R.RV_CODART "
                "LEFT JOIN (%2) A ON A.RV_CODPV=R.RV_CODPV AND A.RV_CODART=R.RV_CODART "

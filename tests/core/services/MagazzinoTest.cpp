@@ -338,7 +338,8 @@ TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
 
     // Read together, each variant keeps its own cost, whatever else is asked.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
-         "('NEG1', 0, 'DOZ', 'B', 'X', 18), ('NEG1', 0, 'ART', '', '', 5), ('NEG1', 1, 'ART', '', '', 7)");
+         "('NEG1', 0, 'DOZ', 'B', 'X', 18), ('NEG1', 0, 'ART', '', '', 5), ('NEG1', 1, 'ART', '', '', 7), "
+         "('NEG1', 0, 'norel', 'A', '', 4)");
     const std::vector<VarianteArticolo> varianti = {
         {"DOZ", "A", ""}, {"doz", "b", "x"}, {"DOZ", "B", ""}, {"8000000000001", "", ""}, {"ART", "", ""},
         {"SPARITO", "", ""}, {"", "", ""},   {" ART", "", ""},  {"NOREL", "A", ""},       {"DOZ", "A", ""},

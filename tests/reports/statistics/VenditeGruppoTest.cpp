@@ -116,6 +116,23 @@ TEST_P(VenditeGruppoTest, ArticlesWithMarginsStockAndTotals) {
                                                  "              TOTALE|8,000|115,00|80,50|42,86||||"}));
 }
 
+// A range of weeks and one of a year are read differently on the server;
+// over the same sales they give the same rows.
+TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
+    RichiestaVendite mesi;
+    mesi.dal = {2026, 3, 1};
+    mesi.al = {2026, 4, 30};
+    RichiestaVendite anno;
+    anno.dal = {2026, 1, 1};
+    anno.al = {2026, 12, 31};
+    for (const Gruppo g : {Gruppo::Articolo, Gruppo::Cliente, Gruppo::Reparto}) {
+        mesi.gruppo = anno.gruppo = g;
+        const QStringList attesi = lista(mesi);
+        EXPECT_FALSE(attesi.isEmpty());
+        EXPECT_EQ(lista(anno), attesi) << static_cast<int>(g);
+    }
+}
+
 TEST_P(VenditeGruppoTest, GroupingsFiltersOrdersAndLimits) {
     struct Caso {
         const char* nome;
