@@ -4,6 +4,7 @@
 #include "documents/OperazioniArchivio.h"
 #include "documents/frmCercaDocumenti.h"
 #include "config/frmDisplay.h"
+#include "documents/frmStampaDocumento.h"
 #include "documents/frmVediVendite.h"
 #include "einvoice/EmissioneFE.h"
 #include "masterdata/articles/frmCercaArticoli.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 
 namespace bn {
 
@@ -63,6 +65,19 @@ void installaFinestreArchivio() {
     finestreDocumentiVendita().mostraTavoli = [](frmVendita& vendita) { ristorante::frmKeys::mostra(vendita); };
 
     frmMagazzino::Ricerche r;
+    finestreDocumentiVendita().stampaInCorso = [](const QString& titolo, bool mostra) {
+        static QPointer<frmStampaRicevutaFiscale> w;
+        if (!mostra) {
+            delete w.data();
+            return;
+        }
+        if (!w) w = new frmStampaRicevutaFiscale(finestraAttiva());
+        w->setWindowTitle(titolo);
+        w->show();
+        w->raise();
+        // Painted before the first ticket keeps the thread busy.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     r.arrivo = [] { return tag(MembroRicerca::Arrivi); };
     r.ordine = [] { return tag(MembroRicerca::Ordini); };
     r.trasferimento = [](bool traNegozi) {

@@ -110,7 +110,9 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
             if (r.desBreve.isEmpty()) r.desBreve = r.descrizione;
         } else if (tipo == QLatin1String("S") || (r.reparto < 0 && r.quantita == 0)) {
             // An offer row is made again by the totals from the rows it covers.
-            if (r.codPromo != 0 && r.quantita == 0) continue;
+            // A table's course header ("P") carries the kitchen mark there
+            // instead, and comes into the sale whether it was sent or not.
+            if (tipo != QLatin1String("P") && r.codPromo != 0 && r.quantita == 0) continue;
             // A card's payment stays a payment: it lowers what is due, not
             // the goods, and has no price.
             r.tipo = carta ? TipoRiga::PagamentoCarta : TipoRiga::Subtotale;

@@ -27,6 +27,10 @@ struct FinestreDocumentiVendita {
     // The gift receipt of a saved sale (its TV_ID); unset, the sales side
     // prints it itself.
     std::function<void(int32_t idVendita)> stampaScontrinoRegalo;
+    // The receipt-printing window as a progress window while the kitchen
+    // tickets of a course print: shown (not modal) with the caption given,
+    // then closed with `mostra` false.
+    std::function<void(const QString& titolo, bool mostra)> stampaInCorso;
 };
 FinestreDocumentiVendita& finestreDocumentiVendita();
 

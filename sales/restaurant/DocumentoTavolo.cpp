@@ -15,6 +15,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QScopeGuard>
 
 namespace bn::ristorante {
 
@@ -160,7 +161,7 @@ int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const
         for (const QString& c : colonne)
             assegna << c + QStringLiteral("=?");
         valori << gCodPV << r.id;
-        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET ") + assegna.join(QLatin1Char(',')) +
+        conn.executeLater(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET ") + assegna.join(QLatin1Char(',')) +
                          QStringLiteral(" WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND TV_LETDOC='T'"),
                      valori);
         return r.id;
@@ -207,7 +208,8 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
                                : articoli.constFind(services::chiaveConfronto(conn, codice.trimmed()));
         const QString udm =
             letto != articoli.constEnd() && letto->trovato ? letto->udmVendita : UnitaVendita(conn, codice);
-        conn.execute(inserisci, {gCodPV,
+        // On the server the rows wait and go together with the commit.
+        conn.executeLater(inserisci, {gCodPV,
                                  id,
                                  posizione * 100,
                                  portata ? QStringLiteral("P") : QStringLiteral("A"),
@@ -231,6 +233,35 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
                                  adesso,
                                  false});
     }
+}
+
+// Takes the locks with their commit not waited onto the disk. A crash that
+// loses it ends this save as well, and the save's own commit, which waits,
+// carries it along on both engines; so the locks guard as before, and a
+// save waits for the disk once.
+bool presaSenzaAttesaDelDisco(db::Connection& conn, const PresaBlocchi& blocchi) {
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const QString prima =
+        conn.scalar(server ? QStringLiteral("SHOW synchronous_commit") : QStringLiteral("PRAGMA synchronous"))
+            .toString();
+    const QString leggera = server ? QStringLiteral("off") : QStringLiteral("1");
+    // Without its write-ahead log the file engine is only safe waiting.
+    if (prima == leggera || prima == QLatin1String("0") ||
+        (!server && conn.scalar(QStringLiteral("PRAGMA journal_mode"))
+                            .toString()
+                            .compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0))
+        return blocchi(conn);
+    conn.execute(server ? QStringLiteral("SET synchronous_commit TO off")
+                        : QStringLiteral("PRAGMA synchronous=NORMAL"));
+    const auto ripristina = qScopeGuard([&] {
+        try {
+            conn.execute(server ? QStringLiteral("SET synchronous_commit TO ") + prima
+                                : QStringLiteral("PRAGMA synchronous=") + prima);
+        } catch (const RuntimeError&) {
+            // The connection is gone: the next one starts waiting again.
+        }
+    });
+    return blocchi(conn);
 }
 
 } // namespace
@@ -260,10 +291,12 @@ void setGuastoSalvataggio(std::function<void(const char*)> g) {
 
 EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
                                       Reparti& reparti, const PresaBlocchi& blocchi) {
-    if (!blocchi(conn)) return {Esito::Annullato, richiesta.id};
+    if (!presaSenzaAttesaDelDisco(conn, blocchi)) return {Esito::Annullato, richiesta.id};
     EsitoSalvataggio esito{Esito::Salvato, richiesta.id};
+    bool resi = false;
     try {
-        db::Transaction tx(conn);
+        // Rolled back whole on any failure: no savepoint a statement.
+        db::AtomicTransaction tx(conn);
         // Nothing is overwritten that this window has not seen.
         if (richiesta.id <= 0) {
             if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
@@ -291,12 +324,16 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     [&](int32_t c) { return DescrizioneIva(conn, c); });
                 punto("testata");
                 esito.id = scriviTestata(conn, richiesta, caselle);
-                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                conn.executeLater(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                              {gCodPV, esito.id});
                 scriviRighe(conn, esito.id, richiesta.righe, reparti);
                 punto("commit");
             }
+            // The locks go with the order, in one commit: nobody sees them
+            // free before the order is stored.
+            db::SbloccaTabelle(conn);
             tx.commit();
+            resi = true;
         }
     } catch (...) {
         try {
@@ -305,7 +342,7 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
         }
         throw;
     }
-    db::SbloccaTabelle(conn);
+    if (!resi) db::SbloccaTabelle(conn);
     return esito;
 }
 

@@ -69,13 +69,26 @@ PaginaTavoli LeggiPagina(db::Connection& conn, int32_t pagina) {
 
 std::array<bool, 9> SegniPagine(db::Connection& conn) {
     std::array<bool, 9> segni{};
+    // One read for the nine pages, each page by its own text range.
+    QString casi;
+    QVariantList valori;
     for (int32_t p = 0; p < 9; ++p) {
-        try {
-            segni[p] = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE ") + kLimiti,
-                                   limiti(p))
-                           .toLongLong() > 0;
-        } catch (const RuntimeError&) {
+        casi += QStringLiteral(" WHEN TV_TAVOLO BETWEEN ? AND ? THEN %1").arg(p);
+        const QVariantList l = limiti(p);
+        valori << l[1] << l[2];
+    }
+    valori << gCodPV << NumeroTavolo(1) << NumeroTavolo(9 * kTavoliPerPagina);
+    try {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT DISTINCT CASE") + casi +
+                    QStringLiteral(" ELSE -1 END AS PAGINA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                   "TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO BETWEEN ? AND ?"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+        for (; !rs.eof(); rs.moveNext()) {
+            const int p = rs.value(0).toInt();
+            if (p >= 0 && p < 9) segni[static_cast<size_t>(p)] = true;
         }
+    } catch (const RuntimeError&) {
     }
     return segni;
 }

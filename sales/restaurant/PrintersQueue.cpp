@@ -8,12 +8,14 @@
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "register/SerialControl.h"
+#include "sales/VenditeSospese.h"
 #include "shell/PrintDocument.h"
 #include "widgets/Stampanti.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
+#include <QScopeGuard>
 
 namespace bn::ristorante {
 
@@ -152,6 +154,12 @@ QString Queue::PrintQueue(db::Connection& Conn) const {
 QStringList PrintersQueue::PrintAll(db::Connection& Conn, bool Cancellazione) {
     (void)Cancellazione;
     QStringList falliti;
+    const auto& progresso = finestreDocumentiVendita().stampaInCorso;
+    if (progresso) progresso(QStringLiteral("Stampa portata"), true);
+    // The window goes also when a ticket throws.
+    const auto chiudi = qScopeGuard([&] {
+        if (progresso) progresso(QString(), false);
+    });
     for (const auto& q : m_queues) {
         const QString esito = q->PrintQueue(Conn);
         if (!esito.isEmpty()) falliti << esito;

@@ -414,8 +414,12 @@ void frmKeys::costruisciMenu() {
     TV->clear();
     try {
         db::Recordset rs;
+        // The server sorts the lower-cased texts once each, the same order
+        // as comparing them blind to case, at a fraction of the cost.
         rs.open(QStringLiteral("SELECT AR_CODICE,AR_CATMER1,CM1_DESCRIZIONE,AR_DESCRIZIONE FROM ARTICOLI INNER JOIN "
-                               "CATMER1 ON ARTICOLI.AR_CATMER1=CATMER1.CM1_CODICE ORDER BY AR_CATMER1,AR_DESCRIZIONE"),
+                               "CATMER1 ON ARTICOLI.AR_CATMER1=CATMER1.CM1_CODICE ORDER BY %1,%2")
+                    .arg(mConn.caseBlindOrder(QStringLiteral("AR_CATMER1")),
+                         mConn.caseBlindOrder(QStringLiteral("AR_DESCRIZIONE"))),
                 mConn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
         QTreeWidgetItem* categoria = nullptr;
         QString ultima;

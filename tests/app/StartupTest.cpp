@@ -27,6 +27,7 @@
 #include "db/schema/NewDatabase.h"
 #include "documents/frmCercaDocumenti.h"
 #include "sales/TavoloCorrente.h"
+#include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
 #include "sales/restaurant/frmKeys.h"
 #include "warehouse/orders/FinestreOrdini.h"
@@ -719,6 +720,23 @@ TEST_P(TavoliAvvioTest, TheBillKeyHandsTheTableToTheSalesScreen) {
     bn::frmKeys = {};
     gRistorazione = false;
     gCodPV = negozio;
+}
+
+// While a course's tickets print, the receipt-printing window shows with
+// the caption it is given, and goes afterwards.
+TEST(TavoliAvvio, KitchenTicketsShowTheReceiptPrintingWindow) {
+    installaFinestreArchivio();
+    const auto finestre = [] {
+        QStringList out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "frmStampaRicevutaFiscale" && w->isVisible()) out << w->windowTitle();
+        return out;
+    };
+    finestreDocumentiVendita().stampaInCorso("Stampa portata", true);
+    EXPECT_EQ(finestre(), QStringList{"Stampa portata"});
+    finestreDocumentiVendita().stampaInCorso(QString(), false);
+    QApplication::processEvents();
+    EXPECT_TRUE(finestre().isEmpty());
 }
 
 BN_ON_BOTH_ENGINES(TavoliAvvioTest);

@@ -1,19 +1,32 @@
+#include "components/tabulix/EditorCampi.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/demo/DEMO.h"
 #include "tests/config/StrumentiFixture.h"
+#include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace bn::test {
 namespace {
+
+QByteArray golden(const QString& nome) {
+    QFile f(QStringLiteral(BN_CONFIG_GOLDEN "/") + nome);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<golden file missing>");
+}
 
 TEST(RigheIntestazione, LinesFollowTheStoreData) {
     struct Caso {
@@ -60,6 +73,9 @@ protected:
     }
 };
 
+// The store data of the examples, as the simulated register receives them
+// in-process and as the register program takes them from the exchange
+// file, each against its golden file.
 TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {
     frmConfig f;
     datiNegozio(f);
@@ -73,21 +89,23 @@ TEST_P(StrumentiRegistroTest, TheHeaderReachesTheRegisterInEitherMode) {
     ASSERT_NE(demo, nullptr);
     demo->AzzeraRicevute();
     eseguiStrumento(f, "cmdConfReg");
-    QStringList intestazione = demo->RicevuteTesto();
-    intestazione.removeAll("VerificaRegistratoreConnesso()");
-    EXPECT_EQ(intestazione,
-              (QStringList{"InviaIntestazione([Rossi Srl])", "InviaIntestazione([Via Roma 1])",
-                           "InviaIntestazione([00100 Roma])", "InviaIntestazione([tel.: 06 123])",
-                           "InviaIntestazione([P.IVA: 01234567890])"}));
+    EXPECT_EQ(demo->RicevuteTesto().join('\n').toUtf8() + '\n', golden("intestazione_negozio_demo.txt"));
 
-    // the exchange file of the register program
+    // the register program takes the exchange file and answers
     modo(2);
+    QTemporaryDir presi;
+    QProcess programma;
+    programma.start(QStringLiteral(BN_REGISTER_SIM),
+                    {QStringLiteral("--data"), gDataPath, QStringLiteral("--archive"), presi.path()});
+    ASSERT_TRUE(programma.waitForStarted(10000));
     eseguiStrumento(f, "cmdConfReg");
-    QFile scambio(gDataPath + "SCONTR1.TXT");
-    ASSERT_TRUE(scambio.open(QIODevice::ReadOnly));
-    EXPECT_EQ(scambio.readAll(),
-              QByteArray("I\r\nRossi Srl\r\nVia Roma 1\r\n00100 Roma\r\ntel.: 06 123\r\nP.IVA: "
-                         "01234567890\r\n"));
+    QFile preso(presi.filePath(QStringLiteral("SCONTR1-1.TXT")));
+    for (int i = 0; i < 250 && !preso.exists(); ++i)
+        QTest::qWait(20);
+    stopProcess(programma);
+    ASSERT_TRUE(preso.open(QIODevice::ReadOnly)) << "the register program took no file";
+    EXPECT_EQ(preso.readAll(), golden("intestazione_negozio.txt"));
+    EXPECT_FALSE(QFile::exists(gDataPath + "SCONTR1.TXT"));
 }
 
 TEST_P(StrumentiRegistroTest, EachModelShowsItsConnectionAndTheTestAnswersBothWays) {
@@ -150,6 +168,47 @@ TEST_P(StrumentiRegistroTest, ATestWithoutAModelChangesNothing) {
     eseguiStrumento(f, "cmdCTest");
     EXPECT_EQ(host->reg(), prima);
     EXPECT_EQ(gPortaRDC, porta);
+}
+
+// The VAT table in the table editor: four fields, the nature chosen from
+// its table; closing it refills the dialog's VAT lists though nothing was
+// changed there. Without a database the tool opens nothing and says nothing.
+TEST_P(StrumentiRegistroTest, TheVatEditorShowsFourFieldsAndRefillsTheLists) {
+    frmConfig f;
+    QString titolo;
+    QStringList campi, nature;
+    bool aperto = false;
+    QTimer guarda;
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        auto* e = qobject_cast<tabulix::EditorCampi*>(QApplication::activeModalWidget());
+        if (!e) return;
+        guarda.stop();
+        aperto = true;
+        titolo = e->windowTitle();
+        for (int i = 1; i < e->Label.size(); ++i)
+            campi << e->Label[i]->text();
+        for (int i = 1; i < e->Combo.size(); ++i)
+            for (int k = 0; k < e->Combo[i]->count(); ++k)
+                nature << e->Combo[i]->itemText(k);
+        // Another workstation adds a rate while the editor is open.
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (77, 'Aliquota prova', 7)");
+        e->cmdFine->click();
+    });
+    guarda.start(20);
+    eseguiStrumento(f, "cmdTabIva");
+    EXPECT_TRUE(aperto);
+    EXPECT_EQ(titolo, "Gestione tabella IVA");
+    EXPECT_EQ(campi, (QStringList{"codice", "descrizione", "aliquota", "natura"}));
+    EXPECT_TRUE(nature.filter(QRegularExpression("^N1 ")).size() == 1) << nature.join('|').toStdString();
+    EXPECT_GE(f.cbIva[0]->findData(77), 0) << "the lists are read again";
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('\n').toStdString();
+
+    aperto = false;
+    guarda.start(20);
+    gConnectionString = QStringLiteral("Provider=nessuno;Data Source=/nessuna/cartella/x.db");
+    eseguiStrumento(f, "cmdTabIva");
+    EXPECT_FALSE(aperto);
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join('\n').toStdString();
 }
 
 BN_ON_BOTH_ENGINES(StrumentiRegistroTest);

@@ -257,6 +257,57 @@ TEST_P(DocumentoTavoloTest, FailedSaveChangesNothing) {
     EXPECT_EQ(documenti(), 1);
 }
 
+// The locks are taken without waiting for the disk, and the save's own
+// commit waits again, however the save ends: saved, refused locks, a
+// failure.
+TEST_P(DocumentoTavoloTest, OnlyTheLockCommitSkipsTheDiskWait) {
+    const bool server = conn().engine() == db::Engine::PostgreSQL;
+    const auto attesa = [&] {
+        return scalar(server ? "SHOW synchronous_commit" : "PRAGMA synchronous").toString();
+    };
+    // The tests' server does not wait by default: this connection does.
+    exec(server ? "SET synchronous_commit TO on" : "PRAGMA synchronous=FULL");
+    const QString durevole = attesa();
+    const struct {
+        const char* nome;
+        bool blocchi;
+        bool guasto;
+        Esito esito;
+    } casi[] = {{"saved", true, false, Esito::Salvato},
+                {"locks refused", false, false, Esito::Annullato},
+                {"failed", true, true, Esito::Salvato}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QString durantePresa;
+        setGuastoSalvataggio([&](const char* punto) {
+            if (c.guasto && QLatin1String(punto) == QLatin1String("riga"))
+                throw RuntimeError(5, QStringLiteral("guasto"));
+        });
+        Reparti reparti{};
+        const std::vector<RigaOrdine> righe = {piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+        const Conto conto = Totalizza(righe, QString(), false, reparti);
+        const auto salva = [&] {
+            return SalvaDocumentoTavolo(conn(), {3, 0, {}, QString(), righe, conto.totale, conto.sconto},
+                                        reparti,
+                                        [&](db::Connection& k) {
+                                            durantePresa = attesa();
+                                            return c.blocchi && blocchi(k);
+                                        })
+                .esito;
+        };
+        if (c.guasto)
+            EXPECT_THROW(salva(), RuntimeError);
+        else
+            EXPECT_EQ(salva(), c.esito);
+        setGuastoSalvataggio({});
+        EXPECT_NE(durantePresa, durevole);
+        EXPECT_EQ(attesa(), durevole);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+    }
+}
+
 TEST_P(DocumentoTavoloTest, TableMap) {
     const int32_t c33 = testata("NEG1", "033", "T", "C");
     const int32_t p288 = testata("NEG1", "288", "T", "P");
@@ -265,6 +316,9 @@ TEST_P(DocumentoTavoloTest, TableMap) {
     testata("NEG1", "012", "");   // a suspended sale "12"
     testata("ALTRO", "002", "T"); // another store's table
     const int32_t vuoto = testata("NEG1", "003", "T", "");
+    // Between two pages' text ranges, and past the last: on no page.
+    testata("NEG1", "0325", "T");
+    testata("NEG1", "500", "T");
 
     struct Tasto {
         int pagina, tasto;

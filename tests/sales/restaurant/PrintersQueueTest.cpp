@@ -5,6 +5,7 @@
 
 #include "base/VbFormat.h"
 #include "core/SettingsStore.h"
+#include "sales/VenditeSospese.h"
 #include "shell/PrintDocument.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/ServicesFixture.h"
@@ -112,6 +113,7 @@ protected:
     }
     void TearDown() override {
         setAnteprimaHook({});
+        finestreDocumentiVendita().stampaInCorso = {};
         ServicesTest::TearDown();
     }
     ListaOrdine::Invio invio(std::vector<int> piatti) {
@@ -146,12 +148,16 @@ TEST_P(PrintersQueueTest, Routing) {
 
 // No printer installed: each ticket opens in the preview, one for each
 // printer, each with only its own dishes; a printer number PRINTERS does
-// not hold is reported.
+// not hold is reported. The progress window shows while they print.
 TEST_P(PrintersQueueTest, TicketsToTwoPrintersAsPdf) {
     impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
     QTemporaryDir cartella;
-    QStringList titoli, testi;
+    QStringList titoli, testi, passi;
+    finestreDocumentiVendita().stampaInCorso = [&](const QString& titolo, bool mostra) {
+        passi << (mostra ? "shown " + titolo : QStringLiteral("closed"));
+    };
     setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>& disegna) {
+        passi << titolo;
         QPrinter pdf(QPrinter::HighResolution);
         pdf.setOutputFormat(QPrinter::PdfFormat);
         const QString file = cartella.filePath(QString::number(titoli.size()) + ".pdf");
@@ -167,6 +173,7 @@ TEST_P(PrintersQueueTest, TicketsToTwoPrintersAsPdf) {
     EXPECT_EQ(p.PrintAll(conn(), false), QStringList{"Stampante non trovata"});
     impostaElencoStampanti({});
     EXPECT_EQ(titoli, (QStringList{"Comanda CUCINA", "Comanda BAR"}));
+    EXPECT_EQ(passi, (QStringList{"shown Stampa portata", "Comanda CUCINA", "Comanda BAR", "closed"}));
     ASSERT_EQ(testi.size(), 2);
     for (const char* t : {"Tavolo 7", "PORTATA 1", "1,5 - Carbonara"}) EXPECT_TRUE(testi[0].contains(t)) << t << testi[0];
     EXPECT_FALSE(testi[0].contains("Acqua"));

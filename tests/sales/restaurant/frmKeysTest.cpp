@@ -208,14 +208,30 @@ TEST_P(frmKeysTest, MapOpensTablesAndHandsTheBillOver) {
     EXPECT_EQ(bn::frmKeys.CurTable, 7);
     EXPECT_EQ(bn::frmKeys.IdDocumento, t7);
     EXPECT_EQ(vendita->vendita().mIDTavolo, t7);
-    ASSERT_EQ(vendita->LV->topLevelItemCount(), 2) << "course headers stay behind";
-    EXPECT_EQ(vendita->LV->topLevelItem(0)->text(0), "CARB");
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 3);
+    EXPECT_EQ(vendita->LV->topLevelItem(1)->text(0), "CARB");
 
     f.show();
     f.cmdBackToVendite->click();
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(bn::frmKeys.CurTable, -1);
     EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+}
+
+// The bill brings every course header into the sale as a row of no
+// department, whether its course went to the kitchen or not.
+TEST_P(frmKeysTest, TheBillKeepsEveryCourseHeader) {
+    tavolo(
+        "003", QVariant(),
+        {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "-1||0|PORTATA 2|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri(true);
+    f.cmdKey[2]->click();
+    f.cmdConto->click();
+    QStringList vendute;
+    for (int i = 0; i < vendita->lvSco->topLevelItemCount(); ++i)
+        vendute << celle(vendita->lvSco, i, {0, 3}).join('|');
+    EXPECT_EQ(vendute, (QStringList{"-1|PORTATA 1", "0|Carbonara", "-1|PORTATA 2", "0|Amatriciana"}));
+    EXPECT_EQ(vendita->lbTotale->text(), "17,50");
 }
 
 // A free table's order taken from the menu tree and the keypad, course by
