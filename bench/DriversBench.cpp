@@ -19,6 +19,7 @@
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -32,6 +33,7 @@
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/DitronWinEcrServiceSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -63,7 +65,8 @@ enum Driver {
     Ditron = 10,
     DitronCasio = 11,
     OlivettiGes = 12,
-    OlivettiEla20 = 13
+    OlivettiEla20 = 13,
+    DitronWinEcr = 20
 };
 
 double cpuThreadMs() {
@@ -86,6 +89,7 @@ struct Banco {
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
     std::unique_ptr<test::MicrelecPrinterSim> micrelec;
     std::unique_ptr<test::DitronRegisterSim> ditron;
+    std::unique_ptr<test::DitronWinEcrServiceSim> winEcr;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
@@ -96,7 +100,8 @@ struct Banco {
 
     explicit Banco(Driver tipo) {
         gModoRT = tipo == Rs232 || tipo == Ip || (tipo >= MicrelecSer && tipo <= RchLan); // the others are no RT printers
-        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan) {
+        if (tipo == DitronWinEcr) gModoRT = true;
+        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan && tipo != DitronWinEcr) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
@@ -169,6 +174,17 @@ struct Banco {
             olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA20>();
             break;
+        case DitronWinEcr: {
+            // The service takes each command file at once; the driver's own
+            // one-second wait after it is real.
+            const QString cartella = cartellaProgramma() + QLatin1Char('/');
+            winEcr = std::make_unique<test::DitronWinEcrServiceSim>(cartella + QStringLiteral("disco.txt"), cartella,
+                                                                    cartella);
+            driver = std::make_unique<DITRON_WinECR>();
+            gMAXTEXTLEN = 30;
+            frame = [this] { return static_cast<int>(winEcr->script().size()); };
+            break;
+        }
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -277,6 +293,11 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(DitronCasio)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(DitronWinEcr)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
