@@ -355,6 +355,39 @@ TEST_F(DitronWinEcrTest, RowsOutsideAReceiptAreRefused) {
     EXPECT_EQ(riga(1, 1, 1, "PANE"), 1);
 }
 
+TEST_F(DitronWinEcrTest, NonFiscalDocumentAndWhatWaitsForAnOpenDocument) {
+    tillbox(QStringLiteral("31"), QStringLiteral("TAGLIO_CARTA"), QStringLiteral("1"));
+    avvia();
+    int32_t n = 0;
+    d->InviaAperturaScontrinoNF(n);
+    QString testo = QStringLiteral("GRAZIE"), tipo = QStringLiteral("EAN13"),
+            codice = QStringLiteral("8001234567890");
+    d->InviaTesto(testo);
+    int16_t altezza = 2;
+    bool inChiaro = false;
+    EXPECT_EQ(d->InviaBarcodeEx(tipo, altezza, inChiaro, codice), 0);
+    QString upca = QStringLiteral("UPCA");
+    EXPECT_EQ(d->InviaBarcodeEx(upca, altezza, inChiaro, codice), 300);
+    QStringList cortesia;
+    EXPECT_EQ(d->InviaCourtesy(cortesia), 300);
+    EXPECT_EQ(d->InviaChiusuraScontrinoNF(n), 0);
+    EXPECT_EQ(righe(), (QStringList{"CLEAR", "CHIAVE REG", "nofis apri, solosco", "nofis riga='GRAZIE'",
+                                    "nofis riga='8001234567890', barcode=1, NASCONDITESTO=1", "nofis opz=17",
+                                    "nofis chiudi", "", ""}));
+
+    // While a receipt is prepared: no connection check, no journal print,
+    // and the drawer joins the receipt.
+    apri();
+    const qsizetype presi = servizio->script().size();
+    EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
+    int32_t t = 0, a = 0, b = 0;
+    QDateTime da = Clock::now(), al = Clock::now();
+    EXPECT_EQ(d->StampaDGFE(t, da, al, a, b), DITRON_WinECR::kDocumentoAperto);
+    EXPECT_EQ(d->InviaAperturaCassetto(), 0);
+    EXPECT_EQ(servizio->script().size(), presi);
+    EXPECT_EQ(d->statoComandi(), Scontrino);
+}
+
 TEST_F(DitronWinEcrTest, TheExchangeWithTheService) {
     avvia();
     // The service's error file: its text shown, result 1, nothing left prepared.
@@ -406,10 +439,13 @@ TEST_F(DitronWinEcrTest, TheExchangeWithTheService) {
 }
 
 TEST_F(DitronWinEcrTest, AWaitingCommandFile) {
+    // A file left waiting, made whole before the service can look at it.
     const auto pendente = [this] {
-        QFile f(disco());
+        QFile f(disco() + QStringLiteral(".prima"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("CLEAR\r\nCHIAVE REG\r\n");
+        f.close();
+        ASSERT_TRUE(f.rename(disco()));
     };
     int fine = 0;
     DITRON_WinECR::impostaFineProgramma([&] { ++fine; });
