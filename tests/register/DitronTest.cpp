@@ -54,6 +54,12 @@ protected:
         gMAXTEXTLEN = 30;
         return d;
     }
+    // The register and the line go after the driver that used them.
+    void stacca() {
+        ditron.reset();
+        linea.reset();
+        pty.reset();
+    }
     QStringList comandiHex() const {
         QStringList out;
         for (const QByteArray& c : ditron->comandi())
@@ -101,9 +107,7 @@ TEST_F(DitronTest, WholeReceiptOnEveryModel) {
         EXPECT_EQ(s.contains(QStringLiteral("TESTO PANE")), !red);
         EXPECT_TRUE(eventi.isEmpty()) << eventi.join(QLatin1Char('\n')).toStdString();
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
 }
 
@@ -261,9 +265,7 @@ TEST_F(DitronTest, EmptyAndBlankTexts) {
         EXPECT_EQ(d->InviaTesto(t), 0);
         EXPECT_EQ(comandiHex(), c.inviati);
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
 }
 
@@ -355,9 +357,7 @@ TEST_F(DitronTest, SilenceEndsTheWaitAfterTenToElevenSeconds) {
         EXPECT_GE(c.passato, 10000);
         EXPECT_LE(c.passato, 11000);
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
     EXPECT_LT(casi[1].passato, casi[0].passato);
     EXPECT_LT(casi[3].passato, casi[2].passato);
@@ -381,9 +381,7 @@ TEST_F(DitronTest, ErrorReplyOfADisabledKeyboardAsksToCheckTheRegister) {
         EXPECT_EQ(eventi, QStringList({QStringLiteral("10 em. tastiera disabilitata")}));
         EXPECT_EQ(msgs.shown().size() - mostrati, c.variante == V::Ditron ? 1 : 0);
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
 }
 
@@ -430,9 +428,7 @@ TEST_F(DitronTest, DebugLinesOfTheEventLink) {
         for (const QString& r : c.assenti)
             EXPECT_FALSE(righe.contains(r)) << r.toStdString();
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
     DITRON_ECO senzaPorta;
     QFile::remove(file);
