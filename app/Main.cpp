@@ -30,6 +30,7 @@
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
@@ -45,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 namespace bn {
@@ -129,6 +131,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverEscPos();
         RegistraDriverDataProcess();
         RegistraDriverSfera();
+        RegistraDriverDitronWinEcr();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();
@@ -182,6 +185,11 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         LeggiConfigRegCassa();
         esito.finestra = std::make_unique<frmMain>();
         impostaProprietarioOccupato(esito.finestra.get());
+        // A Ditron command file the operator leaves queued ends the program
+        // through the main window's closing: locks released, nothing half-saved.
+        DITRON_WinECR::impostaFineProgramma([finestra = QPointer<QWidget>(esito.finestra.get())] {
+            if (finestra) QMetaObject::invokeMethod(finestra, &QWidget::close, Qt::QueuedConnection);
+        });
 
         passo = QStringLiteral("assegnazione parametri");
         AssegnaParametri();

@@ -23,6 +23,7 @@
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/dataprocess/DATAPROCESS.h"
+#include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/escpos/ESCPOS.h"
 #include "register/drivers/sfera/SFERA.h"
@@ -47,6 +48,7 @@
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
+#include "tests/support/printers/DitronWinEcrServiceSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -91,7 +93,8 @@ enum Driver {
     RchG2000 = 16,
     DataProcessV = 28,
     Sfera = 29,
-    EscPos = 30
+    EscPos = 30,
+    DitronWinEcr = 20
 };
 
 double cpuThreadMs() {
@@ -114,6 +117,7 @@ struct Banco {
     std::unique_ptr<test::DataProcessPrinterSim> dataProcess;
     std::unique_ptr<test::MicrelecPrinterSim> micrelec;
     std::unique_ptr<test::DitronRegisterSim> ditron;
+    std::unique_ptr<test::DitronWinEcrServiceSim> winEcr;
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
@@ -132,8 +136,9 @@ struct Banco {
 
     explicit Banco(Driver tipo) {
         gModoRT = tipo == Rs232 || tipo == Ip || (tipo >= MicrelecSer && tipo <= RchLan); // the others are no RT printers
-        if (tipo == OlivettiRt || tipo == OlivettiRtIp) gModoRT = true;
-        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan && tipo != OlivettiRtIp) {
+        if (tipo == OlivettiRt || tipo == OlivettiRtIp || tipo == DitronWinEcr) gModoRT = true;
+        if (tipo != Ip && tipo != MicrelecLan && tipo != EpsonWeb && tipo != RchLan && tipo != OlivettiRtIp &&
+            tipo != DitronWinEcr) {
             pty = std::make_unique<test::PtyPair>();
             if (!pty->ready()) {
                 problema = QStringLiteral("socat is not available");
@@ -256,6 +261,17 @@ struct Banco {
             driver = std::make_unique<ESCPOS>();
             gMAXTEXTLEN = 32;
             break;
+        case DitronWinEcr: {
+            // The service takes each command file at once; the driver's own
+            // one-second wait after it is real.
+            const QString cartella = cartellaProgramma() + QLatin1Char('/');
+            winEcr = std::make_unique<test::DitronWinEcrServiceSim>(cartella + QStringLiteral("disco.txt"), cartella,
+                                                                    cartella);
+            driver = std::make_unique<DITRON_WinECR>();
+            gMAXTEXTLEN = 30;
+            frame = [this] { return static_cast<int>(winEcr->script().size()); };
+            break;
+        }
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -404,6 +420,9 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchG2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+    ->Arg(DitronWinEcr)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "base/RuntimeError.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
@@ -53,6 +54,12 @@ protected:
         gMAXTEXTLEN = 30;
         return d;
     }
+    // The register and the line go after the driver that used them.
+    void stacca() {
+        ditron.reset();
+        linea.reset();
+        pty.reset();
+    }
     QStringList comandiHex() const {
         QStringList out;
         for (const QByteArray& c : ditron->comandi())
@@ -100,9 +107,7 @@ TEST_F(DitronTest, WholeReceiptOnEveryModel) {
         EXPECT_EQ(s.contains(QStringLiteral("TESTO PANE")), !red);
         EXPECT_TRUE(eventi.isEmpty()) << eventi.join(QLatin1Char('\n')).toStdString();
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
 }
 
@@ -260,9 +265,7 @@ TEST_F(DitronTest, EmptyAndBlankTexts) {
         EXPECT_EQ(d->InviaTesto(t), 0);
         EXPECT_EQ(comandiHex(), c.inviati);
         d.reset();
-        ditron.reset();
-        linea.reset();
-        pty.reset();
+        stacca();
     }
 }
 
@@ -289,6 +292,149 @@ TEST_F(DitronTest, SettingsOfEachModel) {
     const DITRON_CASIO c;
     EXPECT_EQ(c.impostazioni().livelloChiusura, 3);
     EXPECT_EQ(c.impostazioni().livelloLettura, 3);
+}
+
+TEST_F(DitronTest, WholeSettingsMustFitSixteenBits) {
+    const struct {
+        const char* sezione;
+        const char* chiave;
+        const char* valore;
+        bool overflow;
+    } casi[] = {
+        {"1", "ZREPORTLEVEL", "40000", true},        {"1", "COMMANDDELAY", "-40000", true},
+        {"1", "DISABLENESTEDACK", "40000", false},   {"10", "INTER_MSG_DELAY", "32768", true},
+        {"10", "TO_UPPER", "99999", false},          {"17", "XREPORTLEVEL", "1e6", true},
+        {"29", "CLEAN_CHARS_LEVEL", "32767", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::string(c.sezione) + " " + c.chiave);
+        impostazioni(QString::fromLatin1(c.sezione), {{c.chiave, c.valore}});
+        int numero = 0;
+        try {
+            switch (QString::fromLatin1(c.sezione).toInt()) {
+            case 1:
+                DITRON();
+                break;
+            case 10:
+                DITRON_ECO();
+                break;
+            case 17:
+                DITRON_CASIO();
+                break;
+            default:
+                DITRON_2014();
+            }
+        } catch (const RuntimeError& e) {
+            numero = e.number();
+        }
+        EXPECT_EQ(numero, c.overflow ? err::Overflow : 0);
+        impostazioni(QString::fromLatin1(c.sezione), {{c.chiave, ""}});
+    }
+    impostazioni(QStringLiteral("1"), {{"ZREPORTLEVEL", "2.5"}, {"COMMANDDELAY", "3.5"}});
+    const DITRON d; // halves go to the even neighbour
+    EXPECT_EQ(d.impostazioni().livelloChiusura, 2);
+    EXPECT_EQ(d.impostazioni().ritardo, 4);
+}
+
+TEST_F(DitronTest, SilenceEndsTheWaitAfterTenToElevenSeconds) {
+    // The wait counts whole seconds from the second it began in, so one that
+    // begins late in its second ends sooner.
+    struct {
+        V variante;
+        int inizioMs;
+        qint64 passato = 0;
+    } casi[] = {{V::Ditron, 300}, {V::Ditron, 900}, {V::Casio, 300}, {V::Casio, 900}};
+    for (auto& c : casi) {
+        SCOPED_TRACE(int(c.variante));
+        auto d = driver(c.variante);
+        if (!d) GTEST_SKIP() << "no socat";
+        RitmoRapidoGuard ritmo;
+        Clock::setFixed(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, c.inizioMs)));
+        ditron->guasta({G::Silenzio, {}, -1, 0, {}});
+        const QDateTime prima = Clock::now();
+        EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
+        c.passato = prima.msecsTo(Clock::now());
+        EXPECT_GE(c.passato, 10000);
+        EXPECT_LE(c.passato, 11000);
+        d.reset();
+        stacca();
+    }
+    EXPECT_LT(casi[1].passato, casi[0].passato);
+    EXPECT_LT(casi[3].passato, casi[2].passato);
+}
+
+TEST_F(DitronTest, ErrorReplyOfADisabledKeyboardAsksToCheckTheRegister) {
+    const struct {
+        V variante;
+        int32_t esito;
+    } casi[] = {{V::Ditron, 1}, {V::Eco, 1}, {V::Casio, 40}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(int(c.variante));
+        auto d = driver(c.variante);
+        if (!d) GTEST_SKIP() << "no socat";
+        eventi.clear();
+        const qsizetype mostrati = msgs.shown().size();
+        if (c.variante == V::Ditron)
+            msgs.expect(QStringLiteral("Verificare ECR: emulazione tastier disattivata"), mb::OK);
+        ditron->guasta({G::RispostaE, {}, 1, 3, {}});
+        EXPECT_EQ(d->InviaAperturaCassetto(), c.esito);
+        EXPECT_EQ(eventi, QStringList({QStringLiteral("10 em. tastiera disabilitata")}));
+        EXPECT_EQ(msgs.shown().size() - mostrati, c.variante == V::Ditron ? 1 : 0);
+        d.reset();
+        stacca();
+    }
+}
+
+TEST_F(DitronTest, DebugLinesOfTheEventLink) {
+    RitmoRapidoGuard ritmo;
+    const QString file = programFolder() + QStringLiteral("ditron.log");
+    const struct {
+        V variante;
+        G guasto;
+        QStringList presenti;
+        QStringList assenti;
+    } casi[] = {
+        {V::Ditron,
+         G::NakPoiStato,
+         {"Out", "NAK", "Rx (loop di analisi)", "Pacchetto ricevuto", "out ACK"},
+         {"Rx"}},
+        {V::Ditron, G::Bel, {"ERROR", "Timeout"}, {}},
+        {V::Ditron, G::Esc, {"SKIP"}, {}},
+        {V::Ditron, G::StatoErrore, {"Error 5"}, {"Critical Error 7"}},
+        {V::Ditron, G::StatoCritico, {"Critical Error 7"}, {}},
+        {V::Eco,
+         G::NakPoiStato,
+         {"Out", "NAK", "Rx", "Setting seriale:", "Port:7", "Setting:9600,N,8,1"},
+         {"Pacchetto ricevuto", "out ACK", "Rx (loop di analisi)"}},
+        {V::Eco, G::Silenzio, {"Out"}, {"Timeout"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(int(c.guasto));
+        QFile::remove(file);
+        gLog->setFileName(file);
+        gLog->setActive(true);
+        tillbox(c.variante == V::Ditron ? QStringLiteral("1") : QStringLiteral("10"), QStringLiteral("DEBUG"),
+                QStringLiteral("1"));
+        auto d = driver(c.variante);
+        if (!d) GTEST_SKIP() << "no socat";
+        ASSERT_TRUE(gDebugRegCassa);
+        ditron->guasta({c.guasto, {}, 1, 0, {}});
+        d->InviaAperturaCassetto();
+        QStringList righe;
+        for (const QString& r : QString::fromLatin1(readBytes(file)).split(QStringLiteral("\r\n")))
+            righe << r.section(QStringLiteral(" - "), -1);
+        for (const QString& r : c.presenti)
+            EXPECT_TRUE(righe.contains(r)) << r.toStdString();
+        for (const QString& r : c.assenti)
+            EXPECT_FALSE(righe.contains(r)) << r.toStdString();
+        d.reset();
+        stacca();
+    }
+    DITRON_ECO senzaPorta;
+    QFile::remove(file);
+    gLog->setFileName(file);
+    senzaPorta.setCommObj(nullptr);
+    EXPECT_TRUE(QString::fromLatin1(readBytes(file)).contains(QStringLiteral("CommObj=Nothing\r\n")));
 }
 
 TEST_F(DitronTest, ModelSelectionThroughTheFront) {

@@ -7,6 +7,7 @@
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
+#include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/RegistraEpson.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -17,12 +18,14 @@
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "register/drivers/rch/RegistraRch.h"
+#include "tests/register/DriverClock.h"
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DataProcessVPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/DitronWinEcrServiceSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/EscPosReader.h"
@@ -456,6 +459,32 @@ TEST_P(SalvaSuStampante, XonXoffRtPrintsWhatTheDatabaseKeeps) {
     EXPECT_TRUE(carta.contains(QStringLiteral("1000H1T"))) << carta.join(u'\n').toStdString();
     EXPECT_EQ(righe, 550) << carta.join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The Ditron RT register through its register service (model 31): the sale
+// keeps the document reference the service wrote for its receipt; an error
+// file at the closing stores nothing.
+TEST_P(SalvaSuStampante, DitronWinEcrKeepsTheReferenceTheServiceWrote) {
+    RitmoRapidoGuard ritmo;
+    RegistraDriverDitronWinEcr();
+    const QString cartella = cartellaProgramma() + QStringLiteral("/");
+    DitronWinEcrServiceSim servizio(cartella + QStringLiteral("disco.txt"), cartella, cartella);
+    servizio.impostaUltimo(12, 40);
+    modello(31);
+    venditeRt(
+        [&] {
+            servizio.guasta({DitronWinEcrServiceSim::Guasto::FileErrore, 1, QStringLiteral("ERRORE 5"), 0,
+                             QStringLiteral("inp term = TSCHIUTRA")});
+        },
+        [&] { return static_cast<int>(servizio.ricevute().size()); });
+    EXPECT_EQ(servizio.ricevute(), QStringList{QStringLiteral("00120041")});
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
+              QStringList{QStringLiteral("41|96DTR012345|5.5")});
+    QString primo; // the first receipt's script
+    for (const QByteArray& s : servizio.script())
+        if (primo.isEmpty() && s.contains("TSAPRITRA")) primo = QString::fromLatin1(s);
+    EXPECT_TRUE(primo.contains(QStringLiteral("chius t= 1,imp=10.00\r\n"))) << primo.toStdString();
+    stacca();
 }
 
 // The Olivetti ELA GES printer (model 16); a payment it answers with an

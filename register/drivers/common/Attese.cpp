@@ -1,10 +1,12 @@
 #include "register/drivers/common/Attese.h"
 
+#include "base/Clock.h"
 #include "register/SerialControl.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 
 namespace bn::driver {
 namespace {
@@ -25,6 +27,14 @@ const std::optional<RitmoRapido>& ritmoRapido() {
 int quantoAttesa(int ms) {
     if (const auto& r = stato()) return std::min(ms, r->realeMs);
     return ms;
+}
+
+float inizioAttesa() {
+    const double adesso = Clock::secondsSinceMidnight();
+    float inizio = static_cast<float>(adesso);
+    // A float rounded up would start the wait in the future and lengthen it.
+    if (static_cast<double>(inizio) > adesso) inizio = std::nextafter(inizio, 0.0f);
+    return inizio;
 }
 
 bool attendiPortaSenzaEventi(SerialControl& porta, int ms) {

@@ -25,6 +25,10 @@ const std::optional<RitmoRapido>& ritmoRapido();
 // time-out check: `ms` in use, the quick pace's real wait under a test.
 int quantoAttesa(int ms);
 
+// The moment a wait begins, in seconds since midnight by the clock, as
+// TimeoutScaduto takes it: never later than the clock itself.
+float inizioAttesa();
+
 // Waits until bytes are waiting on the port or `ms` milliseconds have
 // passed, without letting window events through; true when bytes wait.
 bool attendiPortaSenzaEventi(SerialControl& porta, int ms);

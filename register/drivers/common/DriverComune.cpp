@@ -1,5 +1,6 @@
 #include "register/drivers/common/DriverComune.h"
 
+#include "base/VbFormat.h"
 #include "core/LogFile.h"
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
@@ -59,6 +60,14 @@ int32_t DriverComune::iniNumero(const char* key, const char* def) const {
     } catch (const std::exception&) {
         return numeroIni(QString::fromLatin1(def));
     }
+}
+
+double DriverComune::iniValore(const char* key, const char* def) const {
+    return Val(ini(key, def));
+}
+
+int16_t DriverComune::iniIntero(const char* key, const char* def) const {
+    return CInt(iniValore(key, def));
 }
 
 void DriverComune::leggiDebug() const {

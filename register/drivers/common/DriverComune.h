@@ -39,6 +39,11 @@ protected:
     QString ini(const char* key, const char* def) const;
     // The leading number of a key (0 when none).
     int32_t iniNumero(const char* key, const char* def) const;
+    // The leading number as it stands (flags compare it with 1 or 0).
+    double iniValore(const char* key, const char* def) const;
+    // The leading number rounded to a 16-bit field, halves to even; a value
+    // that does not fit fails the driver's creation with an overflow error.
+    int16_t iniIntero(const char* key, const char* def) const;
     // DEBUG of the section: the register log is written when it reads "1".
     void leggiDebug() const;
 

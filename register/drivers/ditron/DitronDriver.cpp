@@ -25,15 +25,14 @@ namespace {
 constexpr int kPollMs = 20;
 constexpr int kInvii = 4; // sends of a frame the polled register refuses with NAK
 
-float inizioAttesa() {
-    const double adesso = Clock::secondsSinceMidnight();
-    float inizio = static_cast<float>(adesso);
-    if (static_cast<double>(inizio) > adesso) inizio = std::nextafter(inizio, 0.0f);
-    return inizio;
+bool flag(double n) {
+    return n == 1;
 }
 
-bool flag(int32_t n) {
-    return n == 1;
+// The register has more than 10 whole seconds to answer: the wait counts
+// from the whole second it began in, so it lasts 10 to 11 seconds.
+bool attesaScaduta(float inizio) {
+    return TimeoutScaduto(std::floor(inizio), DitronDriver::kAttesaRisposta + 1.0f);
 }
 } // namespace
 
@@ -41,25 +40,25 @@ DitronDriver::DitronDriver(int16_t modello, Variante variante)
     : DriverComune(modello, FormaQuery::ConMatricola, OrdineTotali::ContantiPrima), m_variante(variante) {
     switch (variante) {
     case Variante::Ditron:
-        m_imp.livelloChiusura = static_cast<int16_t>(iniNumero("ZREPORTLEVEL", "0"));
+        m_imp.livelloChiusura = iniIntero("ZREPORTLEVEL", "0");
         leggiDebug();
-        m_imp.ritardo = static_cast<int16_t>(std::max(0, iniNumero("COMMANDDELAY", "0")));
-        m_imp.ackAnnidatoDisabilitato = flag(iniNumero("DISABLENESTEDACK", "0"));
-        m_imp.usaEnq = flag(iniNumero("USEENQ", "1"));
-        m_imp.ignoraErrori = flag(iniNumero("IGNOREERR", "0"));
+        m_imp.ritardo = std::max<int16_t>(0, iniIntero("COMMANDDELAY", "0"));
+        m_imp.ackAnnidatoDisabilitato = flag(iniValore("DISABLENESTEDACK", "0"));
+        m_imp.usaEnq = flag(iniValore("USEENQ", "1"));
+        m_imp.ignoraErrori = flag(iniValore("IGNOREERR", "0"));
         break;
     case Variante::Eco:
     case Variante::D2014:
-        m_imp.modoRed = flag(iniNumero("REDMODE", "1"));
-        m_imp.livelloChiusura = static_cast<int16_t>(iniNumero("ZREPORTLEVEL", "0"));
-        m_imp.livelloPulizia = static_cast<int16_t>(iniNumero("CLEAN_CHARS_LEVEL", "0"));
-        m_imp.ritardo = static_cast<int16_t>(iniNumero("INTER_MSG_DELAY", "0"));
-        m_imp.maiuscolo = iniNumero("TO_UPPER", "0") != 0;
+        m_imp.modoRed = flag(iniValore("REDMODE", "1"));
+        m_imp.livelloChiusura = iniIntero("ZREPORTLEVEL", "0");
+        m_imp.livelloPulizia = iniIntero("CLEAN_CHARS_LEVEL", "0");
+        m_imp.ritardo = iniIntero("INTER_MSG_DELAY", "0");
+        m_imp.maiuscolo = iniValore("TO_UPPER", "0") != 0;
         leggiDebug();
         break;
     case Variante::Casio:
-        m_imp.livelloLettura = static_cast<int16_t>(iniNumero("XREPORTLEVEL", "3"));
-        m_imp.livelloChiusura = static_cast<int16_t>(iniNumero("ZREPORTLEVEL", "3"));
+        m_imp.livelloLettura = iniIntero("XREPORTLEVEL", "3");
+        m_imp.livelloChiusura = iniIntero("ZREPORTLEVEL", "3");
         break;
     }
     if (gModoRT) AvvisoRTNonSupportato();
@@ -132,11 +131,11 @@ int32_t DitronDriver::scambioEventi(const QByteArray& frame) {
     ricevi(esito);
     esito = rdc::Fatto;
     porta->Output(frame);
-    const float inizio = inizioAttesa();
+    const float inizio = driver::inizioAttesa();
     for (;;) {
         porta->AttendiDati(driver::quantoAttesa(kPollMs));
         if (ricevi(esito)) return esito;
-        if (TimeoutScaduto(inizio, kAttesaRisposta)) {
+        if (attesaScaduta(inizio)) {
             if (gDebugRegCassa && m_variante == Variante::Ditron) log(QStringLiteral("Timeout"));
             return rdc::TimeOut;
         }
@@ -145,45 +144,58 @@ int32_t DitronDriver::scambioEventi(const QByteArray& frame) {
 
 bool DitronDriver::ricevi(int32_t& esito) {
     SerialControl* porta = CommObj();
+    const bool ditron = m_variante == Variante::Ditron;
     while (porta->InBufferCount() > 0)
         m_buffer += porta->Input();
     if (m_buffer.isEmpty()) return false;
     if (gDebugRegCassa) {
-        log(Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) + QStringLiteral(" - Rx"));
+        log(Clock::now().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+            (ditron ? QStringLiteral(" - Rx (loop di analisi)") : QStringLiteral(" - Rx")));
         dump(m_buffer, true);
     }
+    const auto ack = [&] {
+        if (ditron) log(QStringLiteral("out ACK"));
+        porta->Output(QByteArray(1, ACK));
+    };
     bool risposta = false;
-    for (const Evento& e : analizza(m_buffer, m_variante == Variante::Ditron)) {
+    for (const Evento& e : analizza(m_buffer, ditron)) {
         switch (e.tipo) {
         case Evento::Ack:
-            if ((m_variante == Variante::Ditron && !m_imp.ackAnnidatoDisabilitato) ||
-                m_variante == Variante::Eco)
-                porta->Output(QByteArray(1, ACK));
+            if ((ditron && !m_imp.ackAnnidatoDisabilitato) || m_variante == Variante::Eco) ack();
             break;
         case Evento::Nak:
+            log(QStringLiteral("NAK"));
             errore(QStringLiteral("Il registratore ha ritornato NAK"));
             break;
         case Evento::Bel:
-            if (!(m_variante == Variante::Ditron && m_imp.ignoraErrori))
+            log(QStringLiteral("ERROR"));
+            if (!(ditron && m_imp.ignoraErrori))
                 errore(QStringLiteral(
                     "Il registratore ha restituito un errore di ricezione dati. Questo potrebbe "
                     "essere causato da errori nei dati o da problemi di collegamento"));
             break;
         case Evento::Esc:
+            log(QStringLiteral("SKIP"));
             errore(
                 QStringLiteral("Il registratore ha restituito una segnalazione di SKIP. Questo significa che "
                                "è occupato o ha problemi di collegamento"));
             break;
         case Evento::Pacchetto: {
+            if (ditron) {
+                log(QStringLiteral("Pacchetto ricevuto"));
+                dump(e.pacchetto, true);
+            }
             const Risposta r = leggiRisposta(e.pacchetto);
             if (r.tipo == 'S' && r.errore()) {
+                log((r.erroreCritico() ? QStringLiteral("Critical Error ") : QStringLiteral("Error ")) +
+                    QString::number(r.numero));
                 errore(testoErroreStato(r));
                 esito = rdc::Fallito;
             } else if (r.tipo == 'E') {
-                if (r.stato == 3 && !f_silent)
+                if (ditron && r.stato == 3 && !f_silent)
                     MsgBoxSistema(QStringLiteral("Verificare ECR: emulazione tastier disattivata"),
                                   mb::OKOnly);
-                log(QStringLiteral("ricevuto messaggio E: ") + testoRispostaE(r.stato));
+                if (ditron) log(QStringLiteral("ricevuto messaggio E: ") + testoRispostaE(r.stato));
                 errore(testoRispostaE(r.stato));
                 esito = rdc::Fallito;
             } else if (r.tipo == 'T') {
@@ -192,13 +204,25 @@ bool DitronDriver::ricevi(int32_t& esito) {
                 log(QStringLiteral("Status non supportato"));
                 dump(e.pacchetto, true);
             }
-            porta->Output(QByteArray(1, ACK));
+            ack();
             risposta = true;
             break;
         }
         }
     }
     return risposta;
+}
+
+void DitronDriver::setCommObj(SerialControl* port) {
+    DriverComune::setCommObj(port);
+    if (m_variante != Variante::Eco && m_variante != Variante::D2014) return;
+    log(QStringLiteral("Setting seriale:"));
+    if (!port) {
+        log(QStringLiteral("CommObj=Nothing"));
+        return;
+    }
+    log(QStringLiteral("Port:") + QString::number(port->CommPort()));
+    log(QStringLiteral("Setting:") + port->Settings());
 }
 
 int32_t DitronDriver::scambioPolling(const QByteArray& frame) {
@@ -210,7 +234,7 @@ int32_t DitronDriver::scambioPolling(const QByteArray& frame) {
         m_buffer.clear();
         int32_t codice = 0;
         porta->Output(frame);
-        const float inizio = inizioAttesa();
+        const float inizio = driver::inizioAttesa();
         bool reinvia = false;
         while (!reinvia) {
             if (porta->AttendiDati(driver::quantoAttesa(kPollMs))) m_buffer += porta->Input();
@@ -253,7 +277,7 @@ int32_t DitronDriver::scambioPolling(const QByteArray& frame) {
                 }
                 return 10;
             }
-            if (!reinvia && TimeoutScaduto(inizio, kAttesaRisposta)) return rdc::TimeOut;
+            if (!reinvia && attesaScaduta(inizio)) return rdc::TimeOut;
         }
     }
     return 10;

@@ -36,6 +36,7 @@ public:
     int32_t InviaAperturaCassetto() override;
     int32_t VerificaRegistratoreConnesso() override;
     QString GetSerialNo() override;
+    void setCommObj(SerialControl* port) override;
 
     // What a caller (and a test) may look at.
     Variante variante() const { return m_variante; }

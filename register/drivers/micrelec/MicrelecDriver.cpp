@@ -5,6 +5,7 @@
 #include "base/VbFormat.h"
 #include "core/ProgramState.h"
 #include "register/RegisterConfig.h"
+#include "register/drivers/common/Attese.h"
 #include "register/drivers/common/TestoDriver.h"
 
 #include <cmath>
@@ -42,13 +43,6 @@ void MicrelecDriver::leggiImpostazioni() {
     m_timeoutPronto = m_imp.timeout;
 }
 
-float MicrelecDriver::inizioAttesa() {
-    const double adesso = Clock::secondsSinceMidnight();
-    float inizio = static_cast<float>(adesso);
-    if (static_cast<double>(inizio) > adesso) inizio = std::nextafter(inizio, 0.0f);
-    return inizio;
-}
-
 void MicrelecDriver::azzeraStato() {
     m_occupato = m_errore = m_carta = m_fiscale = false;
     m_statoDevice = m_statoFiscale = 0;
@@ -76,7 +70,7 @@ QString MicrelecDriver::campo(int i) const {
 }
 
 int16_t MicrelecDriver::AttendiPronto() {
-    const float inizio = inizioAttesa();
+    const float inizio = driver::inizioAttesa();
     int16_t stato = 0;
     do {
         SendComando(QStringLiteral("a/"), true);

@@ -102,8 +102,6 @@ protected:
     // The network printer refuses foreign documents (80).
     virtual bool soloDocumentiPropri() const { return false; }
 
-    static float inizioAttesa();
-
     Impostazioni m_imp;
     int16_t m_timeoutPronto = 5;
     bool m_occupato = false, m_errore = false, m_carta = false, m_fiscale = false;

@@ -61,7 +61,7 @@ int32_t clsMicrelec_Edipos_2_0::scambio(const QString& comando, bool attendiRisp
             log(QStringLiteral("Invio ENQ"));
             porta->Output(QByteArray(1, ENQ));
             m_timeoutPronto = 10;
-            float inizio = inizioAttesa();
+            float inizio = driver::inizioAttesa();
             for (;;) {
                 if (porta->AttendiDati(driver::quantoAttesa(kPollMs))) {
                     rx += porta->Input();
@@ -85,7 +85,7 @@ int32_t clsMicrelec_Edipos_2_0::scambio(const QString& comando, bool attendiRisp
             log(QStringLiteral("Invio pacchetto"));
             dump(f);
             porta->Output(f);
-            inizio = inizioAttesa();
+            inizio = driver::inizioAttesa();
             for (;;) {
                 if (driver::attendiPortaSenzaEventi(*porta, driver::quantoAttesa(kPollMs))) {
                     const QByteArray in = porta->Input();

@@ -54,7 +54,7 @@ int32_t clsMicrelec_Edipos_LAN::SendComando(const QString& comando, bool) {
             m_socket.chiudi(0);
             return rdc::Fallito;
         }
-        const float inizio = inizioAttesa();
+        const float inizio = driver::inizioAttesa();
         while (!rx.contains(ETX) && rx.size() <= kLunghezzaMassima) {
             if (m_socket.attendiDati(driver::quantoAttesa(kPollMs), false)) rx += m_socket.ricevi();
             if (rx.contains(ETX)) break;
