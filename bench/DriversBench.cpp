@@ -26,6 +26,7 @@
 #include "register/drivers/micrelec/clsMicrelec_Edipos_LAN.h"
 #include "register/drivers/rch/RCH_PRINTF.h"
 #include "register/drivers/rch/RCH_PRINTF_ETH.h"
+#include "register/drivers/olivetti/OLIVETTIELA16.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "tests/support/PtyPair.h"
@@ -36,6 +37,7 @@
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
+#include "tests/support/printers/OlivettiEla16PrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QCoreApplication>
@@ -63,7 +65,8 @@ enum Driver {
     Ditron = 10,
     DitronCasio = 11,
     OlivettiGes = 12,
-    OlivettiEla20 = 13
+    OlivettiEla20 = 13,
+    OlivettiEla16 = 17
 };
 
 double cpuThreadMs() {
@@ -89,6 +92,7 @@ struct Banco {
     std::unique_ptr<test::EpsonWebPrinterSim> web;
     std::unique_ptr<test::RchPrinterSim> rch;
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
+    std::unique_ptr<test::OlivettiEla16PrinterSim> ela16;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -169,6 +173,10 @@ struct Banco {
             olivetti = std::make_unique<test::OlivettiGesPrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA20>();
             break;
+        case OlivettiEla16:
+            ela16 = std::make_unique<test::OlivettiEla16PrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELA16>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -189,6 +197,7 @@ struct Banco {
         if (dataProcess) frame = [this] { return static_cast<int>(dataProcess->comandi().size()); };
         if (rch) frame = [this] { return rch->frame(); };
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
+        if (ela16) frame = [this] { return static_cast<int>(ela16->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -269,6 +278,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchLan)
     ->Arg(OlivettiGes)
     ->Arg(OlivettiEla20)
+    ->Arg(OlivettiEla16)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Scontrino20Righe)

@@ -19,6 +19,7 @@
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/OlivettiEla16PrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <QTest>
@@ -67,6 +68,7 @@ protected:
         micrelec.reset();
         ditron.reset();
         ges.reset();
+        ela16.reset();
         web.reset();
         pty.reset();
     }
@@ -107,6 +109,7 @@ protected:
     std::unique_ptr<MicrelecPrinterSim> micrelec;
     std::unique_ptr<DitronRegisterSim> ditron;
     std::unique_ptr<OlivettiGesPrinterSim> ges;
+    std::unique_ptr<OlivettiEla16PrinterSim> ela16;
     std::unique_ptr<EpsonWebPrinterSim> web;
 
     // Two articles, 5,50 paid with 10,00 cash; then one the printer refuses.
@@ -412,6 +415,27 @@ TEST_P(SalvaSuStampante, OlivettiEla20PrintsWhatTheDatabaseKeeps) {
     EXPECT_TRUE(ges->stampato().contains(QStringLiteral("PAG CONTANTE 1000")))
         << ges->stampato().join(u'\n').toStdString();
     EXPECT_TRUE(ges->rifiutati().isEmpty()) << ges->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The Olivetti ELA 1.6 (model 9), the port raising receive events; a
+// payment the printer answers with an error status stores nothing.
+TEST_P(SalvaSuStampante, OlivettiEla16PrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ela16 = std::make_unique<OlivettiEla16PrinterSim>(pty->end(1));
+    ASSERT_TRUE(ela16->pronto());
+    modello(9);
+    venditeRt(
+        [this] {
+            ela16->guasta({OlivettiEla16PrinterSim::Guasto::Stato, QStringLiteral("1329"), -1, 3});
+        },
+        [this] { return ela16->scontrini(); });
+    // No VAT rate is kept for its departments unless set by hand: 0,00.
+    const QString carta = ela16->stampato().join(u'\n');
+    for (const char* attesa : {"Pasta di sem 200 IVA 0,00 (1x2)", "Vino rosso 350 IVA 0,00 (1x3,5)",
+                               "PAGAMENTO CONTANTE 1000\nCHIUSO"})
+        EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.toStdString();
+    EXPECT_TRUE(ela16->rifiutati().isEmpty()) << ela16->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
