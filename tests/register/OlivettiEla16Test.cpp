@@ -469,7 +469,10 @@ TEST_F(OlivettiEla16Test, XoffHeldEndsTheCommand) {
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat missing";
     ela->guasta({G::XoffTenuto, {}, -1, 0, 20});
+    const QDateTime inizio = Clock::now();
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
+    // Ended by the command's own bound while the XOFFs still came.
+    EXPECT_LT(inizio.secsTo(Clock::now()), OLIVETTIELA16::kAttesaMassima + 10);
     EXPECT_EQ(ela->comandi(), QStringList{QStringLiteral("1300")});
     EXPECT_EQ(eventi, QStringList{QStringLiteral("60 Timeout attendendo risposta")});
 }
@@ -496,6 +499,12 @@ TEST_F(OlivettiEla16Test, RefusedAndTimedOutStepsEndTheOperation) {
     EXPECT_EQ(d->InviaChiusuraFiscale(), 60);
     EXPECT_EQ(comandi(), "1333");
     EXPECT_EQ(contatori().value(0), QStringLiteral("7"));
+    // The tax code's own line is awaited: refused, it ends the operation.
+    ela->azzera();
+    ela->guasta({G::Stato, QStringLiteral("112|01234567890"), 1, 3});
+    QString cf = QStringLiteral("01234567890");
+    EXPECT_EQ(d->InviaCodiceFiscale(cf), 1);
+    EXPECT_EQ(comandi(), "112|P.IVA Cliente|0|1|3 112|01234567890");
     // A text longer than one field can hold is refused before anything goes out.
     ela->azzera();
     eventi.clear();

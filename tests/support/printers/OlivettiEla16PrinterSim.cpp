@@ -81,7 +81,8 @@ private:
 
         std::optional<Cue> cue;
         for (qsizetype i = 0; i < cues.size(); ++i) {
-            if (!cues[i].comando.isEmpty() && cues[i].comando != codice) continue;
+            if (!cues[i].comando.isEmpty() && cues[i].comando != codice && cues[i].comando != comandi.last())
+                continue;
             cue = cues[i];
             if (cues[i].volte > 0 && --cues[i].volte == 0) cues.removeAt(i);
             break;

@@ -30,7 +30,7 @@ public:
     };
     struct Cue {
         Guasto guasto;
-        QString comando; // the command code it applies to; empty: any
+        QString comando; // the command it applies to (its code, or "code|fields"); empty: any
         int volte = 1;   // -1: always
         int stato = 0;
         int ritardoMs = 50;
