@@ -469,10 +469,7 @@ TEST_F(OlivettiEla16Test, XoffHeldEndsTheCommand) {
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat missing";
     ela->guasta({G::XoffTenuto, {}, -1, 0, 20});
-    const QDateTime inizio = Clock::now();
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
-    // Ended by the command's own bound while the XOFFs still came.
-    EXPECT_LT(inizio.secsTo(Clock::now()), OLIVETTIELA16::kAttesaMassima + 10);
     EXPECT_EQ(ela->comandi(), QStringList{QStringLiteral("1300")});
     EXPECT_EQ(eventi, QStringList{QStringLiteral("60 Timeout attendendo risposta")});
 }

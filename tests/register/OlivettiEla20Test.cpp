@@ -202,10 +202,7 @@ TEST_F(OlivettiEla20Test, XoffHeldEndsTheCommand) {
     auto d = seriale();
     if (!d) GTEST_SKIP() << "socat missing";
     ges->guasta(cue(G::XoffTenuto, -1, "", "", 20));
-    const QDateTime inizio = Clock::now();
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
-    // Ended by the command's own bound while the XOFFs still came.
-    EXPECT_LT(inizio.secsTo(Clock::now()), OLIVETTIELA20::kAttesaMassima + 10);
     EXPECT_EQ(ges->comandi(), QStringList{QStringLiteral("1300")});
 }
 

@@ -1,6 +1,8 @@
 #include "base/SystemMessageBox.h"
 #include "core/ProgramState.h"
 #include "register/AscoltoEventi.h"
+#include "register/drivers/olivetti/OLIVETTIELA16.h"
+#include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/register/DriverClock.h"
@@ -402,11 +404,36 @@ TEST_F(OlivettiGesTest, XoffHeldEndsTheCommand) {
     auto d = seriale();
     if (!d) GTEST_SKIP() << "socat missing";
     ges->guasta(cue(G::XoffTenuto, -1, "", "", 20));
-    const QDateTime inizio = Clock::now();
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
-    // Ended by the command's own bound while the XOFFs still came.
-    EXPECT_LT(inizio.secsTo(Clock::now()), OLIVETTIELAGES10::kTimeoutPerComando * d->timeout() + 10);
     EXPECT_EQ(ges->comandi(), QStringList{QStringLiteral("1033")});
+}
+
+// A printer that keeps sending XOFF restarts the wait each time, but every
+// driver of the family ends the command by its own bound: here the XOFFs
+// would go on for ten minutes.
+TEST_F(OlivettiGesTest, XoffCannotHoldAnyOlivettiCommandForEver) {
+    const struct {
+        const char* nome;
+        std::function<std::unique_ptr<Base>()> crea;
+        double limite; // seconds
+    } driver[] = {
+        {"ELA GES", [] { return std::make_unique<OLIVETTIELAGES10>(); },
+         OLIVETTIELAGES10::kTimeoutPerComando * 10.0},
+        {"ELA 2.0", [] { return std::make_unique<OLIVETTIELA20>(); }, OLIVETTIELA20::kAttesaMassima},
+        {"ELA 1.6", [] { return std::make_unique<OLIVETTIELA16>(); }, OLIVETTIELA16::kAttesaMassima},
+    };
+    for (const auto& c : driver) {
+        RitmoRapidoGuard ritmo;
+        PortaXoff xoff(600);
+        auto d = c.crea();
+        d->setCommObj(&xoff);
+        const QDateTime inizio = Clock::now();
+        EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60) << c.nome;
+        const double durata = static_cast<double>(inizio.msecsTo(Clock::now())) / 1000.0;
+        EXPECT_GE(durata, c.limite) << c.nome;
+        EXPECT_LT(durata, c.limite + 5) << c.nome;
+        EXPECT_FALSE(xoff.inviati.isEmpty()) << c.nome;
+    }
 }
 
 TEST_F(OlivettiGesTest, RefusesWhatItCannotFrameBeforeSending) {
