@@ -139,7 +139,7 @@ TEST(OlivettiEla16Protocol, TextForms) {
         {"TR", 5, "CREDITO"}, {"9", 9, "CONTANTE"}, {"C", 4, "CONTANTE"},
     };
     for (const auto& p : pagamenti)
-        EXPECT_EQ(ela16::nomePagamento(QString::fromLatin1(p.tipo), p.numero), QString::fromLatin1(p.nome))
+        EXPECT_EQ(olivetti::nomePagamento(QString::fromLatin1(p.tipo), p.numero), QString::fromLatin1(p.nome))
             << p.tipo << p.numero;
 }
 

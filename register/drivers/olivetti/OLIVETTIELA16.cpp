@@ -289,7 +289,7 @@ int32_t OLIVETTIELA16::InviaTotale(Currency& Importo, QString& TotType, int16_t&
         else
             m_totale -= Importo;
         return comando(QStringLiteral("1329"),
-                       {ela16::importo(Importo.toDouble()), ela16::nomePagamento(TotType, TotNum)});
+                       {ela16::importo(Importo.toDouble()), nomePagamento(TotType, TotNum)});
     });
 }
 

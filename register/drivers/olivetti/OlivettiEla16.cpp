@@ -126,6 +126,10 @@ QString rigaRapporto(float aliquota, Currency totale) {
     return cifraRapporto(static_cast<double>(aliquota), 5) + u'%' + cifraRapporto(totale.toDouble(), 11);
 }
 
+} // namespace bn::olivetti::ela16
+
+namespace bn::olivetti {
+
 QString nomePagamento(const QString& tipo, int16_t numero) {
     static const struct {
         const char* codice;
@@ -148,4 +152,4 @@ QString nomePagamento(const QString& tipo, int16_t numero) {
     }
 }
 
-} // namespace bn::olivetti::ela16
+} // namespace bn::olivetti

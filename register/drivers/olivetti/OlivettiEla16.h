@@ -45,12 +45,21 @@ struct ErroreStato {
 std::optional<ErroreStato> erroreStato(int stato);
 
 // Text forms (the regional forms use the decimal comma).
-QString importo(double v);                                  // "3,00", "-2,50"
-QString percentuale(float v);                               // "10%", "12.5%", "-10%"
-QString quantitaPrezzo(float qta, Currency prezzo);         // "2x1,5"
-QString totaleMemorizzato(Currency c);                      // "12.5"
-QString cifraRapporto(double v, int larghezza);             // " 4,00", cut from the left
-QString rigaRapporto(float aliquota, Currency totale);      // "22,00%     123,45"
-QString nomePagamento(const QString& tipo, int16_t numero); // "CONTANTE", "BANCOMAT", ...
+QString importo(double v);                             // "3,00", "-2,50"
+QString percentuale(float v);                          // "10%", "12.5%", "-10%"
+QString quantitaPrezzo(float qta, Currency prezzo);    // "2x1,5"
+QString totaleMemorizzato(Currency c);                 // "12.5"
+QString cifraRapporto(double v, int larghezza);        // " 4,00", cut from the left
+QString rigaRapporto(float aliquota, Currency totale); // "22,00%     123,45"
 
 } // namespace bn::olivetti::ela16
+
+namespace bn::olivetti {
+
+// The name a payment is printed with on the ELA 2.0 and the ELA 1.6: by the
+// payment code ("C" CONTANTE, "A" ASSEGNO, "R" CARTA DI CREDITO, "B"
+// BANCOMAT, "N" CREDITO), any other code by its number (2 ASSEGNO, 3 CARTA
+// DI CREDITO, 4 BANCOMAT, 5 CREDITO, else CONTANTE).
+QString nomePagamento(const QString& tipo, int16_t numero);
+
+} // namespace bn::olivetti
