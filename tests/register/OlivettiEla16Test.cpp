@@ -474,6 +474,20 @@ TEST_F(OlivettiEla16Test, XoffHeldEndsTheCommand) {
     EXPECT_EQ(eventi, QStringList{QStringLiteral("60 Timeout attendendo risposta")});
 }
 
+// An XOFF 8 seconds into a wait: the time-out counts again from it, so the
+// wait ends more than 10 whole seconds after the XOFF, not after the send.
+TEST_F(OlivettiEla16Test, XoffRestartsTheTimeOut) {
+    RitmoRapidoGuard ritmo;
+    PortaXoff xoff(8000, 8300);
+    OLIVETTIELA16 d;
+    d.setCommObj(&xoff);
+    const QDateTime inizio = Clock::now();
+    EXPECT_EQ(d.VerificaRegistratoreConnesso(), 60);
+    const qint64 durata = inizio.msecsTo(Clock::now());
+    EXPECT_GE(durata, 19000);
+    EXPECT_LT(durata, 21000);
+}
+
 TEST_F(OlivettiEla16Test, RefusedAndTimedOutStepsEndTheOperation) {
     RitmoRapidoGuard ritmo;
     auto d = driver();

@@ -30,11 +30,12 @@ inline int32_t paga(Base& d, Currency& importo, const char* tipo, int16_t numero
 }
 
 // A line on which the printer sends one XOFF every time the clock has moved
-// (so at each round of a driver's wait on the test clock) until `perSecondi`
-// seconds have passed, then nothing.
+// (so at each round of a driver's wait on the test clock) from `daMs` to
+// `aMs` milliseconds after its creation, and nothing else.
 class PortaXoff : public FakeSerialControl {
 public:
-    explicit PortaXoff(qint64 perSecondi) : m_fine(Clock::now().addSecs(perSecondi)) {}
+    PortaXoff(qint64 daMs, qint64 aMs)
+        : m_inizio(Clock::now().addMSecs(daMs)), m_fine(Clock::now().addMSecs(aMs)) {}
     QByteArray Input() override {
         if (!inAttesa()) return {};
         m_ultimo = Clock::now();
@@ -45,9 +46,9 @@ public:
 private:
     bool inAttesa() const {
         const QDateTime adesso = Clock::now();
-        return adesso < m_fine && adesso != m_ultimo;
+        return adesso >= m_inizio && adesso < m_fine && adesso != m_ultimo;
     }
-    QDateTime m_fine, m_ultimo;
+    QDateTime m_inizio, m_fine, m_ultimo;
 };
 
 // An Olivetti driver of the GES frame against the simulated printer on a

@@ -424,7 +424,7 @@ TEST_F(OlivettiGesTest, XoffCannotHoldAnyOlivettiCommandForEver) {
     };
     for (const auto& c : driver) {
         RitmoRapidoGuard ritmo;
-        PortaXoff xoff(600);
+        PortaXoff xoff(0, 600000);
         auto d = c.crea();
         d->setCommObj(&xoff);
         const QDateTime inizio = Clock::now();
