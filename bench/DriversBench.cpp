@@ -36,6 +36,7 @@
 #include "register/drivers/rch/RCHG2000.h"
 #include "register/drivers/rch/RCH_MIZAR.h"
 #include "register/drivers/rch/RCH_ONDA.h"
+#include "register/drivers/olivetti/OLIVETTIELA16.h"
 #include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "register/drivers/olivetti/OLIVETTIELAGESRT.h"
@@ -54,6 +55,7 @@
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/RchPrinterSim.h"
 #include "tests/support/printers/RchTastieraSim.h"
+#include "tests/support/printers/OlivettiEla16PrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 
@@ -94,7 +96,8 @@ enum Driver {
     DataProcessV = 28,
     Sfera = 29,
     EscPos = 30,
-    DitronWinEcr = 20
+    DitronWinEcr = 20,
+    OlivettiEla16 = 17
 };
 
 double cpuThreadMs() {
@@ -129,6 +132,7 @@ struct Banco {
     std::unique_ptr<test::SferaRegisterSim> sfera;
     std::unique_ptr<QSerialPort> carta; // the ESC/POS printer only reads
     int righeStampate = 0;
+    std::unique_ptr<test::OlivettiEla16PrinterSim> ela16;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -272,6 +276,11 @@ struct Banco {
             frame = [this] { return static_cast<int>(winEcr->script().size()); };
             break;
         }
+            break;
+        case OlivettiEla16:
+            ela16 = std::make_unique<test::OlivettiEla16PrinterSim>(pty->end(1));
+            driver = std::make_unique<OLIVETTIELA16>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -305,6 +314,7 @@ struct Banco {
                 return righeStampate;
             };
         }
+        if (ela16) frame = [this] { return static_cast<int>(ela16->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -385,6 +395,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchLan)
     ->Arg(OlivettiGes)
     ->Arg(OlivettiEla20)
+    ->Arg(OlivettiEla16)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(Scontrino20Righe)

@@ -1,5 +1,7 @@
 #include "register/RegisterConfig.h"
 
+#include "register/AscoltoEventi.h"
+
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -15,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -285,7 +288,20 @@ void AvvisoChiusuraManuale() {
     MsgBoxSistema(QStringLiteral("Effettuare manualmente la chiusura fiscale sul registratore"), mb::OKOnly);
 }
 
-void SegnalaEvento(int16_t, const QString&) {}
+namespace {
+AscoltoEventi& ascoltoEventi() {
+    static AscoltoEventi ascolto;
+    return ascolto;
+}
+} // namespace
+
+AscoltoEventi impostaAscoltoEventi(AscoltoEventi ascolto) {
+    return std::exchange(ascoltoEventi(), std::move(ascolto));
+}
+
+void SegnalaEvento(int16_t livello, const QString& messaggio) {
+    if (const AscoltoEventi& a = ascoltoEventi()) a(livello, messaggio);
+}
 void SegnalaTesto(const QString&) {}
 
 } // namespace bn

@@ -85,7 +85,8 @@ bool TimeoutScaduto(float inizio, float secondi);
 void ImpostaUltimoScontrino(const QString& riferimento, const QString& matricola);
 // "Effettuare manualmente la chiusura fiscale sul registratore".
 void AvvisoChiusuraManuale();
-// Kept for the drivers that report progress; they do nothing.
+// Kept for the drivers that report progress: they show nothing.
+// SegnalaEvento reaches only a listener a test installs (AscoltoEventi.h).
 void SegnalaEvento(int16_t livello, const QString& messaggio);
 void SegnalaTesto(const QString& testo);
 

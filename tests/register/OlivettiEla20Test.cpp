@@ -155,6 +155,48 @@ TEST_F(OlivettiEla20Test, Misbehaviours) {
     }
 }
 
+// MODELLO PRT100 reads the receipt's total before closing and shows it
+// after; FORCE_DRAWER opens the drawer at every closing, even a failing one;
+// ERROR_ON_DISPLAY lets a refused display line reach the caller.
+TEST_F(OlivettiEla20Test, SettingsChangeTheClosing) {
+    impostazioni(QStringLiteral("15"),
+                 {{"MODELLO", "prt100 "}, {"FORCE_DRAWER", "1"}, {"ERROR_ON_DISPLAY", "1"}});
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    int32_t n = 0;
+    const struct {
+        const char* guasto; // command refused with status 5, if any
+        bool codiceFiscale;
+        const char* comandi;
+        int32_t esito;
+    } casi[] = {
+        {nullptr, false,
+         "1329|3.00|CONTANTE 912|1 1302|10|1 1323 312|1|Totale 0.00 312|2|             212|1|Totale 0.00 "
+         "212|2|            ",
+         0},
+        {"1302", false, "1329|3.00|CONTANTE 912|1 1302|10|1", 1},
+        {"112", true, "1329|3.00|CONTANTE 112|****************|0|1|3 912|1", 1},
+        {"312", false, "1329|3.00|CONTANTE 912|1 1302|10|1 1323 312|1|Totale 0.00", 1},
+    };
+    for (const auto& c : casi) {
+        ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+        ASSERT_EQ(riga(*d, 2, 1.5, 1, "X"), 0);
+        if (c.codiceFiscale) {
+            QString cf = QStringLiteral("01234567890");
+            ASSERT_EQ(d->InviaCodiceFiscale(cf), 0);
+        }
+        ges->azzera();
+        if (c.guasto)
+            ges->guasta({G::Stato, QString::fromLatin1(c.guasto), 1, QStringLiteral("5"), QString(), 0});
+        EXPECT_EQ(d->InviaChiusuraScontrino(n), c.esito) << c.comandi;
+        EXPECT_EQ(comandi(), c.comandi);
+    }
+    QString m1 = QStringLiteral("A"), m2;
+    int16_t dd = 1;
+    ges->guasta({G::Stato, QStringLiteral("312"), 1, QStringLiteral("5"), QString(), 0});
+    EXPECT_EQ(d->Display(m1, m2, dd), 1);
+}
+
 TEST_F(OlivettiEla20Test, XoffHeldEndsTheCommand) {
     RitmoRapidoGuard ritmo;
     auto d = seriale();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "register/RegisterConfig.h"
 #include "tests/register/CustomDriverFixture.h"
+#include "tests/register/RegisterFakes.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 
 #include <memory>
@@ -26,6 +28,28 @@ inline int32_t paga(Base& d, Currency& importo, const char* tipo, int16_t numero
     QString t = QString::fromLatin1(tipo);
     return d.InviaTotale(importo, t, numero);
 }
+
+// A line on which the printer sends one XOFF every time the clock has moved
+// (so at each round of a driver's wait on the test clock) from `daMs` to
+// `aMs` milliseconds after its creation, and nothing else.
+class PortaXoff : public FakeSerialControl {
+public:
+    PortaXoff(qint64 daMs, qint64 aMs)
+        : m_inizio(Clock::now().addMSecs(daMs)), m_fine(Clock::now().addMSecs(aMs)) {}
+    QByteArray Input() override {
+        if (!inAttesa()) return {};
+        m_ultimo = Clock::now();
+        return QByteArray(1, '\x13');
+    }
+    int InBufferCount() const override { return inAttesa() ? 1 : 0; }
+
+private:
+    bool inAttesa() const {
+        const QDateTime adesso = Clock::now();
+        return adesso >= m_inizio && adesso < m_fine && adesso != m_ultimo;
+    }
+    QDateTime m_inizio, m_fine, m_ultimo;
+};
 
 // An Olivetti driver of the GES frame against the simulated printer on a
 // pseudo-terminal pair; the port raises receive events from `soglia`.

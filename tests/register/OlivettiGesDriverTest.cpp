@@ -1,10 +1,15 @@
 #include "base/SystemMessageBox.h"
 #include "core/ProgramState.h"
+#include "register/AscoltoEventi.h"
+#include "register/drivers/olivetti/OLIVETTIELA16.h"
+#include "register/drivers/olivetti/OLIVETTIELA20.h"
 #include "register/drivers/olivetti/OLIVETTIELAGES10.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "tests/register/DriverClock.h"
 #include "tests/register/OlivettiFixture.h"
 
+#include <QFile>
+#include <algorithm>
 #include <functional>
 
 namespace bn::test {
@@ -207,6 +212,193 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
     }
 }
 
+// The settings of section [16] that change what goes out: each case on a
+// driver with all of them on, then on one with all of them off.
+TEST_F(OlivettiGesTest, SettingsChangeWhatGoesOut) {
+    impostazioni(QStringLiteral("16"), {{"MODELLO", " nettuna500 "},
+                                        {"EXTENDED_TOTAL", "1"},
+                                        {"OPEN_DRW_ON_FIS_CLOSE", "1"},
+                                        {"ERROR_ON_DISPLAY", "1"},
+                                        {"SYSMODALMSG", "1"}});
+    auto acceso = seriale();
+    if (!acceso) GTEST_SKIP() << "socat missing";
+    impostazioni(QStringLiteral("16"), {{"MODELLO", ""},
+                                        {"EXTENDED_TOTAL", "0"},
+                                        {"OPEN_DRW_ON_FIS_CLOSE", "0"},
+                                        {"ERROR_ON_DISPLAY", "0"},
+                                        {"SYSMODALMSG", "0"}});
+    OLIVETTIELAGES10 spento;
+    spento.setCommObj(linea.get());
+    const QString coperchio = QStringLiteral("Chiudere il coperchio");
+    const struct {
+        std::function<int32_t(OLIVETTIELAGES10&)> op;
+        const char* acceso;
+        const char* spento;
+        int32_t esitoAcceso = 0;
+        int32_t esitoSpento = 0;
+    } casi[] = {
+        {[](OLIVETTIELAGES10& d) { return riga(d, 1, 10, 1, "R", 0, 10); },
+         "1021|1||1||1|R|10.00|1||||| 1025|1|1||10.00", "1021|1||1||1|R|10.00|1||||| 1025|1|0|SCONTO 10%|10"},
+        {[](OLIVETTIELAGES10& d) { return riga(d, 1, 10, 1, "R", -2.5); },
+         "1021|1||1||1|R|10.00|1||||| 1025|1|1||2.50", "1021|1||1||1|R|10.00|1||||| 1025|1|0|MAGG. ASS.|2.5"},
+        {[](OLIVETTIELAGES10& d) { return subtotale(d, 0, -5); }, "1028 1025|3|1||5.00",
+         "1028 1025|3|0|MAGG. 5%|5"},
+        {[](OLIVETTIELAGES10& d) { return subtotale(d, 1.5); }, "1028 1025|2|1||1.50",
+         "1028 1025|2|0|SCONTO 1.5|1.5"},
+        {[](OLIVETTIELAGES10& d) { return paga(d, 3, "X", 7); }, "1030|7|1||3.00", "1030|1|1||3.00"},
+        {[](OLIVETTIELAGES10& d) { return d.InviaChiusuraFiscale(); }, "1029|1 1080|10 1081", "1080|10 1081"},
+        // A display line the printer refuses ends the display; only with
+        // ERROR_ON_DISPLAY does the caller hear of it.
+        {[this](OLIVETTIELAGES10& d) {
+             ges->guasta({G::Stato, QStringLiteral("312"), 1, QStringLiteral("5"), QString(), 0});
+             QString m1 = QStringLiteral("A"), m2 = QStringLiteral("B");
+             int16_t dd = 3;
+             return d.Display(m1, m2, dd);
+         },
+         "312|1|A", "312|1|A", 1, 0},
+        // The operator's box stays above every program with SYSMODALMSG.
+        {[this, coperchio](OLIVETTIELAGES10& d) {
+             ges->guasta({G::Stato, QString(), 1, QStringLiteral("6"), QString(), 0});
+             msgs.expect(coperchio, mb::OK);
+             const int32_t r = d.VerificaRegistratoreConnesso();
+             return r + (msgs.shown().last().buttons & 4096 ? 100 : 0);
+         },
+         "1033", "1033", 100, 0},
+    };
+    for (const auto& c : casi) {
+        for (const bool on : {true, false}) {
+            ges->azzera();
+            EXPECT_EQ(c.op(on ? *acceso : spento), on ? c.esitoAcceso : c.esitoSpento) << c.acceso << on;
+            EXPECT_EQ(comandi(), on ? c.acceso : c.spento);
+        }
+    }
+    // The Nettuna 500 shows the receipt's total at closing; the others send nothing.
+    int32_t n = 0;
+    ASSERT_EQ(acceso->InviaAperturaScontrino(n), 0);
+    ASSERT_EQ(riga(*acceso, 1, 12.5, 1, "X"), 0);
+    ges->azzera();
+    ASSERT_EQ(acceso->InviaChiusuraScontrino(n), 0);
+    EXPECT_EQ(comandi(),
+              "1302|10|1 312|1|Totale 12.50 312|2|             212|1|Totale 12.50 212|2|            ");
+    ges->azzera();
+    ges->guasta({G::Stato, QStringLiteral("1302"), 1, QStringLiteral("5"), QString(), 0});
+    EXPECT_EQ(acceso->InviaChiusuraScontrino(n), 1);
+    EXPECT_EQ(comandi(), "1302|10|1");
+    ges->azzera();
+    EXPECT_EQ(spento.InviaChiusuraScontrino(n), 0);
+    EXPECT_EQ(comandi(), "");
+}
+
+// A refund receipt opens only in RT mode, and starts a new running total.
+TEST_F(OlivettiGesTest, RefundOpeningInRtMode) {
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    int32_t n = 0;
+    ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+    ASSERT_EQ(riga(*d, 1, 4, 1, "X"), 0);
+    QString cf = QStringLiteral("01234567890");
+    ASSERT_EQ(d->InviaCodiceFiscale(cf), 0);
+    QDateTime data(QDate(2024, 3, 1), QTime(9, 0));
+    int16_t numero = 12, chiusura = 3;
+    QString matricola = QStringLiteral("99MEY012345");
+    gModoRT = false;
+    ges->azzera();
+    EXPECT_EQ(d->InviaAperturaPraticaReso(data, numero, chiusura, matricola), 300);
+    EXPECT_EQ(comandi(), "");
+    EXPECT_EQ(d->totale(), Currency::fromInt(4));
+    gModoRT = true;
+    EXPECT_EQ(d->InviaAperturaPraticaReso(data, numero, chiusura, matricola), 0);
+    EXPECT_EQ(comandi(), "1020|2||");
+    EXPECT_EQ(d->totale(), Currency());
+    EXPECT_TRUE(d->codiceFiscale().isEmpty());
+    EXPECT_EQ(ges->stampato().value(0), QStringLiteral("RESO"));
+}
+
+// With DEBUG on, the exchange writes its lines to the register log; its
+// notifications carry the texts the operator's tools would show.
+TEST_F(OlivettiGesTest, LogLinesAndNotifications) {
+    RitmoRapidoGuard ritmo;
+    tillbox(QStringLiteral("16"), QStringLiteral("DEBUG"), QStringLiteral("1"));
+    const QString file = programFolder() + QStringLiteral("REGCASSA.LOG");
+    gLog->setFileName(file);
+    gLog->setPrintTimeStamp(false);
+    gLog->setActive(true);
+    QStringList notifiche;
+    const AscoltoEventi prima = impostaAscoltoEventi([&](int16_t livello, const QString& testo) {
+        notifiche << QStringLiteral("%1 %2").arg(livello).arg(testo);
+    });
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    ASSERT_TRUE(gDebugRegCassa);
+    const struct {
+        OlivettiGesPrinterSim::Cue cue;
+        bool silenzioso;
+        QStringList righe; // log lines, in this order among the others
+        QStringList notifiche;
+    } casi[] = {
+        {cue(G::Stato, 1, "0"),
+         false,
+         {"Ciclo  0", "Invio comando", "... inviato", "rx", "ACK find", "Send ACK",
+          "Esamino i dati ricevuti..:", "Esamino i campi: campo1='0'; campo2=''; campo3=''; campo4=''; ",
+          "Ok"},
+         {"0 "}},
+        {cue(G::Nak), false, {"Ciclo  0", "NAK", "Ciclo  1", "Ok"}, {"0 "}},
+        {cue(G::AckSolo), false, {"ACK find", "... attesa risposta", "rx STX", "Ok"}, {"0 "}},
+        {cue(G::Xoff), false, {"XOFF", "Ok"}, {"0 "}},
+        {cue(G::Silenzio, -1),
+         false,
+         {"Ciclo  0", "Ciclo  1", "Ciclo  2", "Esauriti i tentativi a disposizione"},
+         {"1 Timeout della comunicazione con ECR"}},
+        {cue(G::ByteIniziali),
+         false,
+         {"Ricevuti caratteri non previsti [1]"},
+         {QStringLiteral("1 Ricevuto messaggio non previsto: \x7f")}},
+        {cue(G::EcoSbagliata), false, {"Errore di protocollo [2]"}, {"1 Ricevuta risposta fuori sequenza"}},
+        {cue(G::Stato, 1, "999"),
+         false,
+         {"Chiave in assetto locale"},
+         {"1 Chiave in assetto locale: commutare la chiave su ECR"}},
+        {cue(G::Stato, 1, "6"),
+         true,
+         {"Coperchio aperto"},
+         {"1 Verificare chiusura coperchio carta scontrino"}},
+        {cue(G::Stato, 1, "7"), true, {"Fine carta 1"}, {"0 Fine carta"}},
+        {cue(G::Stato, 1, "12"), true, {"Preavviso fine carta"}, {}},
+        {cue(G::Stato, 1, "13"), true, {"Fine carta 2"}, {}},
+        {cue(G::Stato, 1, "998"), true, {"Fine carta su stampe gestionali"}, {}},
+        {cue(G::Stato, 1, "8", "0001"), true, {"Cover open"}, {"0 Cover open"}},
+        {cue(G::Stato, 1, "8", "000"), true, {"Errore generico: codice 8"}, {}},
+        {cue(G::Stato, 1, "5"), true, {"Errore generico: codice 5"}, {}},
+    };
+    for (const auto& c : casi) {
+        ASSERT_TRUE(QFile::remove(file) || !QFile::exists(file));
+        ges->azzera();
+        notifiche.clear();
+        ges->guasta(c.cue);
+        d->f_silent = c.silenzioso;
+        d->VerificaRegistratoreConnesso();
+        const QStringList righe =
+            QString::fromLatin1(readBytes(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        qsizetype da = 0;
+        for (const QString& attesa : c.righe) {
+            const qsizetype i = righe.indexOf(attesa, da);
+            EXPECT_GE(i, 0) << attesa.toStdString() << " after line " << da << "\n"
+                            << righe.join(u'\n').toStdString();
+            if (i >= 0) da = i + 1;
+        }
+        // A notification may end with what was received: its text starts as given.
+        EXPECT_EQ(notifiche.size(), c.notifiche.size()) << notifiche.join(u'/').toStdString();
+        for (qsizetype i = 0; i < std::min(notifiche.size(), c.notifiche.size()); ++i)
+            EXPECT_TRUE(notifiche[i].startsWith(c.notifiche[i])) << notifiche[i].toStdString();
+    }
+    ges->azzera();
+    ASSERT_TRUE(QFile::remove(file));
+    d->InviaChiusuraFiscale();
+    EXPECT_TRUE(
+        QString::fromLatin1(readBytes(file)).startsWith(QStringLiteral("Chiusura fiscale >>  1\r\n")));
+    impostaAscoltoEventi(prima);
+}
+
 TEST_F(OlivettiGesTest, XoffHeldEndsTheCommand) {
     RitmoRapidoGuard ritmo;
     auto d = seriale();
@@ -214,6 +406,34 @@ TEST_F(OlivettiGesTest, XoffHeldEndsTheCommand) {
     ges->guasta(cue(G::XoffTenuto, -1, "", "", 20));
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
     EXPECT_EQ(ges->comandi(), QStringList{QStringLiteral("1033")});
+}
+
+// A printer that keeps sending XOFF restarts the wait each time, but every
+// driver of the family ends the command by its own bound: here the XOFFs
+// would go on for ten minutes.
+TEST_F(OlivettiGesTest, XoffCannotHoldAnyOlivettiCommandForEver) {
+    const struct {
+        const char* nome;
+        std::function<std::unique_ptr<Base>()> crea;
+        double limite; // seconds
+    } driver[] = {
+        {"ELA GES", [] { return std::make_unique<OLIVETTIELAGES10>(); },
+         OLIVETTIELAGES10::kTimeoutPerComando * 10.0},
+        {"ELA 2.0", [] { return std::make_unique<OLIVETTIELA20>(); }, OLIVETTIELA20::kAttesaMassima},
+        {"ELA 1.6", [] { return std::make_unique<OLIVETTIELA16>(); }, OLIVETTIELA16::kAttesaMassima},
+    };
+    for (const auto& c : driver) {
+        RitmoRapidoGuard ritmo;
+        PortaXoff xoff(0, 600000);
+        auto d = c.crea();
+        d->setCommObj(&xoff);
+        const QDateTime inizio = Clock::now();
+        EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60) << c.nome;
+        const double durata = static_cast<double>(inizio.msecsTo(Clock::now())) / 1000.0;
+        EXPECT_GE(durata, c.limite) << c.nome;
+        EXPECT_LT(durata, c.limite + 5) << c.nome;
+        EXPECT_FALSE(xoff.inviati.isEmpty()) << c.nome;
+    }
 }
 
 TEST_F(OlivettiGesTest, RefusesWhatItCannotFrameBeforeSending) {

@@ -30,6 +30,7 @@
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/EscPosReader.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
+#include "tests/support/printers/OlivettiEla16PrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
@@ -95,6 +96,7 @@ protected:
         xonxoff.reset();
         ges.reset();
         olivettiRt.reset();
+        ela16.reset();
         web.reset();
         rch.reset();
         tasti.reset();
@@ -140,6 +142,7 @@ protected:
     std::unique_ptr<XonXoffPrinterSim> xonxoff;
     std::unique_ptr<OlivettiGesPrinterSim> ges;
     std::unique_ptr<OlivettiRtPrinterSim> olivettiRt;
+    std::unique_ptr<OlivettiEla16PrinterSim> ela16;
     std::unique_ptr<EpsonWebPrinterSim> web;
     std::unique_ptr<RchPrinterSim> rch;
     std::unique_ptr<RchTastieraSim> tasti;
@@ -557,6 +560,27 @@ TEST_P(SalvaSuStampante, OlivettiRtOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, OlivettiRtOnTheNetworkPrintsWhatTheDatabaseKeeps) {
     olivettiRtSalva(36);
+}
+
+// The Olivetti ELA 1.6 (model 9), the port raising receive events; a
+// payment the printer answers with an error status stores nothing.
+TEST_P(SalvaSuStampante, OlivettiEla16PrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    ela16 = std::make_unique<OlivettiEla16PrinterSim>(pty->end(1));
+    ASSERT_TRUE(ela16->pronto());
+    modello(9);
+    venditeRt(
+        [this] {
+            ela16->guasta({OlivettiEla16PrinterSim::Guasto::Stato, QStringLiteral("1329"), -1, 3});
+        },
+        [this] { return ela16->scontrini(); });
+    // No VAT rate is kept for its departments unless set by hand: 0,00.
+    const QString carta = ela16->stampato().join(u'\n');
+    for (const char* attesa : {"Pasta di sem 200 IVA 0,00 (1x2)", "Vino rosso 350 IVA 0,00 (1x3,5)",
+                               "PAGAMENTO CONTANTE 1000\nCHIUSO"})
+        EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.toStdString();
+    EXPECT_TRUE(ela16->rifiutati().isEmpty()) << ela16->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 TEST_P(SalvaSuStampante, EpsonWebServicePrintsWhatTheDatabaseKeeps) {

@@ -5,6 +5,7 @@
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"
+#include "register/drivers/olivetti/OlivettiEla16.h"
 #include "register/drivers/olivetti/OlivettiGes.h"
 
 #include <QCoreApplication>
@@ -129,32 +130,7 @@ int32_t OLIVETTIELA20::InviaRapportoTotali() {
 }
 
 int32_t OLIVETTIELA20::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
-    static const struct {
-        const char* codice;
-        const char* nome;
-    } nomi[] = {
-        {"C", "CONTANTE"}, {"A", "ASSEGNO"}, {"R", "CARTA DI CREDITO"}, {"B", "BANCOMAT"}, {"N", "CREDITO"}};
-    QString nome;
-    for (const auto& n : nomi)
-        if (TotType == QLatin1String(n.codice)) nome = QString::fromLatin1(n.nome);
-    if (nome.isEmpty()) {
-        switch (TotNum) {
-        case 2:
-            nome = QStringLiteral("ASSEGNO");
-            break;
-        case 3:
-            nome = QStringLiteral("CARTA DI CREDITO");
-            break;
-        case 4:
-            nome = QStringLiteral("BANCOMAT");
-            break;
-        case 5:
-            nome = QStringLiteral("CREDITO");
-            break;
-        default:
-            nome = QStringLiteral("CONTANTE");
-        }
-    }
+    const QString nome = nomePagamento(TotType, TotNum);
     if (Importo != Currency()) {
         m_totale -= Importo;
     } else {
