@@ -276,7 +276,6 @@ struct Banco {
             frame = [this] { return static_cast<int>(winEcr->script().size()); };
             break;
         }
-            break;
         case OlivettiEla16:
             ela16 = std::make_unique<test::OlivettiEla16PrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA16>();
@@ -431,6 +430,8 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchG2000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
     ->Arg(DitronWinEcr)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
