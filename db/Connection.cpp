@@ -175,17 +175,14 @@ void Connection::close() {
 namespace {
 
 // Set once, before the engine's first database opens (it refuses settings
-// afterwards). A statement inside a longer transaction keeps what it would
-// undo in a journal of its own, which the engine moves to a temporary file
-// past 64 KiB: a sale's multi-row inserts pass that, and a file was created,
-// written and removed at every save. Such journals now stay in memory up to
-// 4 MiB; larger ones (a price change over every article) still go to a file.
-// And every page cache the engine makes starts empty: by default each one,
-// down to the temporary table a statement's IN list or RETURNING needs,
-// began with an allocation of twenty pages, about 90 KB a statement.
+// afterwards). Every page cache the engine makes starts empty: by default
+// each one, down to the temporary table a statement's IN list or RETURNING
+// needs, began with an allocation of twenty pages, about 90 KB a statement.
+// The statement journal keeps the engine's own spill size: with a larger one
+// a big write inside a savepoint (a bulk stock update, an import batch)
+// failed with "disk full" on a disk with room to spare.
 void impostaMotoreIncorporato() {
     static const bool fatto = [] {
-        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         return true;
     }();

@@ -278,6 +278,25 @@ TEST_P(ConnectionOnEngine, TransactionGuardRollsBackUnlessCommitted) {
     EXPECT_EQ(conn().transactionDepth(), 0);
 }
 
+// A write too big for memory inside a savepoint (a bulk stock update, an
+// import batch) spills its undo to a file and lands; it once failed as
+// "disk full" with room to spare.
+TEST_P(ConnectionOnEngine, ABigWriteInsideASavepointLands) {
+    conn().execute("CREATE TABLE T (K VARCHAR(20) PRIMARY KEY, V INTEGER)");
+    conn().execute("CREATE TABLE U (K VARCHAR(20) PRIMARY KEY, V INTEGER)");
+    Transaction tx(conn());
+    conn().execute("INSERT INTO T (K, V) SELECT 'A' || x, x FROM (WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL "
+                   "SELECT x + 1 FROM r WHERE x < 200000) SELECT x FROM r) AS n");
+    {
+        Transaction inner(conn());
+        conn().execute("INSERT INTO U (K, V) SELECT K, V FROM T WHERE 1 = 1 ON CONFLICT (K) DO UPDATE SET V = excluded.V");
+        conn().execute("UPDATE U SET V = V + 1");
+        inner.commit();
+    }
+    tx.commit();
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM U WHERE V > 1").toInt(), 200000);
+}
+
 TEST_P(ConnectionOnEngine, AFailedStatementInsideATransactionLeavesTheRestUsable) {
     conn().execute("CREATE TABLE T (N INTEGER PRIMARY KEY)");
     Transaction tx(conn());
