@@ -67,7 +67,7 @@ void riempi(db::Connection& conn, test::Engine engine) {
                                ? QStringLiteral("'A' || LPAD(CAST(%1 AS TEXT), 7, '0')")
                                : QStringLiteral("'A' || SUBSTR('0000000' || (%1), -7, 7)");
     db::Transaction tx(conn);
-    conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_CATMER1 = CASE WHEN %1 < %2 THEN 'GRANDE' ELSE "
+    conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_CATMER1 = CASE WHEN %1 < %2 THEN 'GRAN' ELSE "
                                 "'K' || (%1 % 999) END")
                      .arg(numero)
                      .arg(kCategoria));
@@ -133,7 +133,7 @@ void BM_PriceListCategory(benchmark::State& state) {
         return;
     std::vector<liste::RigaListino> righe;
     for (auto _ : state)
-        if (!liste::CaricaListino(*n->conn, QStringLiteral("GRANDE"), QString(), righe))
+        if (!liste::CaricaListino(*n->conn, QStringLiteral("GRAN"), QString(), righe))
             state.SkipWithError("price list failed");
     state.counters["rows"] = static_cast<double>(righe.size());
 }

@@ -485,8 +485,8 @@ struct ImportazioneArticoli::Motore {
         contato(p);
     }
 
-    // The transaction records are committed by: at least every
-    // `secondiLotto`, so a till waiting on the database never waits long.
+    // The transaction records taken one by one are committed by: at least
+    // every `secondiLotto`, so a till waiting on the database never waits long.
     std::optional<db::Transaction> lotto{};
     QElapsedTimer tempo{};
     void apriLotto() {
@@ -543,9 +543,10 @@ struct ImportazioneArticoli::Motore {
         if (fine == da)
             return {da + 1, false};
         std::vector<Piano> piani;
-        apriLotto();
+        // A transaction of its own: a refusal undoes this batch alone, and
+        // records taken one by one before it are committed first.
+        chiudiLotto(false);
         try {
-            // Under its own savepoint: a refusal undoes this batch alone.
             db::AtomicTransaction tx(conn);
             std::map<QString, Trovato> trovati;
             if (!valori.isEmpty()) {
@@ -596,7 +597,6 @@ struct ImportazioneArticoli::Motore {
             letto();
             contato(p);
         }
-        chiudiLotto(true);
         return {fine, true};
     }
 };

@@ -84,7 +84,7 @@ public:
     // How long records taken one by one may stay uncommitted.
     double secondiLotto = 0.2;
     // The most records one batch takes.
-    int recordLotto = 200;
+    int recordLotto = 500;
 
     EsitoImportazione esegui(TabellaOrigine& righe);
 
