@@ -2,8 +2,8 @@
 // articles, here in 1,000 categories with one of 20,000 articles), a year of
 // purchases and sales and an inventory of every article, both engines
 // (PostgreSQL when BN_TEST_PG names a server):
-//   PriceListCategory  the 20,000-article category's price list;
-//   PriceListWhole     the whole catalogue's, once, with its memory;
+//   PriceList          the 20,000-article category's price list (/0) and the
+//                      whole catalogue's (/1), with the memory each takes;
 //   StockAtDate        the stock at a date after the inventory;
 //   InventoryDiffs     the inventory's differences;
 //   LabelsEscPos       1,000 label printer labels built (module filled, bytes);
@@ -43,16 +43,6 @@ constexpr int kCategoria = 20000;
 constexpr int kDocumenti = 60000; // purchases and sales of 2025, five rows each
 const QDateTime kInventario(QDate(2025, 7, 1), QTime(10, 0));
 
-long memoriaResidente() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmRSS:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 QTemporaryDir& cartella() {
     static QTemporaryDir d;
     return d;
@@ -66,7 +56,9 @@ void riempi(db::Connection& conn, test::Engine engine) {
     const QString codice = engine == test::Engine::PostgreSQL
                                ? QStringLiteral("'A' || LPAD(CAST(%1 AS TEXT), 7, '0')")
                                : QStringLiteral("'A' || SUBSTR('0000000' || (%1), -7, 7)");
-    db::Transaction tx(conn);
+    // Each statement on its own: one transaction over millions of rows
+    // needs a statement journal larger than the embedded engine's temporary
+    // space here.
     conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_CATMER1 = CASE WHEN %1 < %2 THEN 'GRAN' ELSE "
                                 "'K' || (%1 % 999) END")
                      .arg(numero)
@@ -98,7 +90,6 @@ void riempi(db::Connection& conn, test::Engine engine) {
                          .arg(numero)
                          .arg(QString::fromLatin1(quantita).arg(numero)));
     }
-    tx.commit();
     conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
@@ -127,28 +118,19 @@ bench::Catalogo* negozio(benchmark::State& state) {
     return n.get();
 }
 
-void BM_PriceListCategory(benchmark::State& state) {
+// The big category's (range 1 = 0) or the whole catalogue's price list.
+void BM_PriceList(benchmark::State& state) {
     bench::Catalogo* n = negozio(state);
     if (!n)
         return;
+    const QString categoria = state.range(1) == 0 ? QStringLiteral("GRAN") : QString();
+    const long prima = bench::memoriaResidente();
     std::vector<liste::RigaListino> righe;
     for (auto _ : state)
-        if (!liste::CaricaListino(*n->conn, QStringLiteral("GRAN"), QString(), righe))
+        if (!liste::CaricaListino(*n->conn, categoria, QString(), righe))
             state.SkipWithError("price list failed");
     state.counters["rows"] = static_cast<double>(righe.size());
-}
-
-void BM_PriceListWhole(benchmark::State& state) {
-    bench::Catalogo* n = negozio(state);
-    if (!n)
-        return;
-    const long prima = memoriaResidente();
-    std::vector<liste::RigaListino> righe;
-    for (auto _ : state)
-        if (!liste::CaricaListino(*n->conn, QString(), QString(), righe))
-            state.SkipWithError("price list failed");
-    state.counters["rows"] = static_cast<double>(righe.size());
-    state.counters["rss_mb"] = static_cast<double>(memoriaResidente() - prima) / 1024.0;
+    state.counters["rss_mb"] = static_cast<double>(bench::memoriaResidente() - prima) / 1024.0;
 }
 
 void BM_StockAtDate(benchmark::State& state) {
@@ -258,8 +240,10 @@ void motori(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_PriceListCategory)->Apply(motori);
-BENCHMARK(BM_PriceListWhole)->Apply(motori)->Iterations(1);
+BENCHMARK(BM_PriceList)
+    ->ArgsProduct({{static_cast<int>(test::Engine::SQLite), static_cast<int>(test::Engine::PostgreSQL)}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_StockAtDate)->Apply(motori)->Iterations(3);
 BENCHMARK(BM_InventoryDiffs)->Apply(motori)->Iterations(3);
 BENCHMARK(BM_LabelsEscPos)->Unit(benchmark::kMillisecond);

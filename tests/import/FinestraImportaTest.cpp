@@ -79,6 +79,15 @@ protected:
     }
     int blocchi() { return count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA = 'ARTICOLI'"); }
     void salvataggioDurante(const char* modo, const char* fine, const char* descrizione);
+    // A ";" text file whose columns are code, description and price.
+    void codiceDescrizionePrezzo(frmImportaArticoli& w, const QString& percorso) {
+        w.opTipo[0]->setChecked(true);
+        w.cbSeparatore->setCurrentIndex(1);
+        scegliFile(w, 2, percorso);
+        w.cbOrigine[0]->setCurrentIndex(1);
+        w.cbOrigine[4]->setCurrentIndex(2);
+        w.cbOrigine[14]->setCurrentIndex(3);
+    }
 
     QString m_file;
 
@@ -322,12 +331,7 @@ TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
     auto altra = tdb().connect();
     const QString p = file("l.csv", "A;uno;1\r\nB;due\r\n");
     frmImportaArticoli w;
-    w.opTipo[0]->setChecked(true);
-    w.cbSeparatore->setCurrentIndex(1);
-    scegliFile(w, 2, p);
-    w.cbOrigine[0]->setCurrentIndex(1);
-    w.cbOrigine[4]->setCurrentIndex(2);
-    w.cbOrigine[14]->setCurrentIndex(3);
+    codiceDescrizionePrezzo(w, p);
 
     // Another workstation holds the articles: cancelling the wait leaves all as it was.
     altra->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'ARTICOLI')");
@@ -478,12 +482,7 @@ void FinestraImportaTest::salvataggioDurante(const char* modo, const char* fine,
     ASSERT_TRUE(righe.waitForLine(QStringLiteral("PRONTO"), 60000)) << cassa.readAllStandardError().toStdString();
 
     frmImportaArticoli w;
-    w.opTipo[0]->setChecked(true);
-    w.cbSeparatore->setCurrentIndex(1);
-    scegliFile(w, 2, p);
-    w.cbOrigine[0]->setCurrentIndex(1);
-    w.cbOrigine[4]->setCurrentIndex(2);
-    w.cbOrigine[14]->setCurrentIndex(3);
+    codiceDescrizionePrezzo(w, p);
     msgs.expect("Numero campi di riga incompatibile con campo indicato", 1, [&] {
         // The other save is waiting on the import's lock (or given up there).
         EXPECT_TRUE(righe.waitForLine(QStringLiteral("ATTENDE"), 60000));
