@@ -75,11 +75,11 @@ void riempi(db::Connection& conn, test::Engine engine) {
                                 "RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, RV_COSTO) SELECT 'NEG1', i % %1 + 1, i / %1 + 1, "
                                 "'A', %2, '', '', CASE WHEN (i % %1) % 2 = 0 THEN 3 ELSE -1 END, 2 FROM %3")
                      .arg(kDocumenti)
-                     .arg(codice.arg(QStringLiteral("(i * 7919) % %1").arg(articoli)))
+                     .arg(codice.arg(QStringLiteral("CAST(i AS BIGINT) * 7919 % %1").arg(articoli)))
                      .arg(serie(kDocumenti * 5 - 1)));
     // The inventory of every article: the replaced stock and the count.
     for (const auto& [id, causale, quantita] :
-         {std::tuple{kDocumenti + 1, "AI", "-5"}, std::tuple{kDocumenti + 2, "CI", "4 + %1 % 3"}}) {
+         {std::tuple{kDocumenti + 1, "AI", "-5 + 0 * %1"}, std::tuple{kDocumenti + 2, "CI", "4 + %1 % 3"}}) {
         conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_DATDOC, "
                                     "TV_TIPODOC, TV_CAUSALE, TV_NUMDOC) VALUES ('NEG1', ?, ?, ?, 'D', ?, 1)"),
                      {id, kInventario, kInventario, QString::fromLatin1(causale)});
