@@ -6,6 +6,7 @@
 #include "db/schema/NewDatabase.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -165,6 +166,16 @@ QString secondiDal2025(test::Engine engine, const QString& secondi) {
     return engine == test::Engine::PostgreSQL
                ? QStringLiteral("(TIMESTAMP '2025-01-01 00:00:00' + (%1) * INTERVAL '1 second')").arg(secondi)
                : QStringLiteral("datetime('2025-01-01 00:00:00', '+' || (%1) || ' seconds')").arg(secondi);
+}
+
+long memoriaResidente() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& riga : f.readAll().split('\n'))
+        if (riga.startsWith("VmRSS:"))
+            return riga.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
 }
 
 } // namespace bn::bench

@@ -55,6 +55,9 @@ template <typename Fill> void inserisci(db::Connection& conn, const QString& sql
     }
 }
 
+// The process's resident memory in KiB (VmRSS), 0 when it cannot be read.
+long memoriaResidente();
+
 // Sets the median and the 99th percentile of one call in microseconds
 // (counters p50_us and p99_us) and returns the median; 0 without samples.
 double riportaPercentili(benchmark::State& state, std::vector<double>& us);

@@ -48,16 +48,6 @@ QTemporaryDir& cartella() {
     return d;
 }
 
-long memoriaResidente() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmRSS:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 constexpr int kRighe = 100000;
 
 // Lines of a run: even ones update catalogue articles, odd ones are new.
@@ -115,7 +105,7 @@ void Listino100000(benchmark::State& state, test::Engine engine) {
 }
 
 template <class Apri> void anteprima(benchmark::State& state, Apri apri) {
-    const long prima = memoriaResidente();
+    const long prima = bench::memoriaResidente();
     for (auto _ : state) {
         std::unique_ptr<Origine> o;
         std::unique_ptr<TabellaOrigine> t = apri(o);
@@ -128,7 +118,7 @@ template <class Apri> void anteprima(benchmark::State& state, Apri apri) {
             return;
         }
     }
-    state.counters["rss_mb"] = static_cast<double>(memoriaResidente() - prima) / 1024.0;
+    state.counters["rss_mb"] = static_cast<double>(bench::memoriaResidente() - prima) / 1024.0;
 }
 
 void AnteprimaTesto100MB(benchmark::State& state) {

@@ -96,6 +96,8 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
     if (attesa.tentativo()) return true;
 
     auto dlg = std::make_unique<frmLocked>();
+    // Before the first events run: a give-up pressed then counts.
+    dlg->Annullato = false;
     QPointer<frmLocked> precedente = g_attivo;
     g_attivo = dlg.get();
     dlg->mostraDetentori(attesa.detentori());
@@ -104,7 +106,6 @@ bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle, Q
     QCoreApplication::processEvents();
 
     bool risultato = false;
-    dlg->Annullato = false;
 
     while (true) {
         SempreInPrimoPiano(dlg.get(), true);

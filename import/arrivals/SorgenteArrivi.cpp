@@ -24,7 +24,6 @@ SorgenteArrivi::~SorgenteArrivi() = default;
 bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
     m_tabella.reset();
     m_origine.reset();
-    m_primaDaDare = false;
     QString errore;
     const QString tipo = preset.fileType;
     const bool foglio = tipo == QLatin1String("XLS") || tipo == QLatin1String("XLSX");
@@ -38,20 +37,16 @@ bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
                     break;
                 }
         }
-        m_tabella = m_origine->apri(preset.fileTable);
-        if (!m_tabella) m_tabella = m_origine->apri(preset.fileTable + QLatin1Char('$'));
+        // Without a heading the first row is the first record.
+        auto apri = [&](const QString& nome) {
+            return preset.fileHasHeading > 0 ? m_origine->apri(nome) : m_origine->apriSenzaNomi(nome);
+        };
+        m_tabella = apri(preset.fileTable);
+        if (!m_tabella) m_tabella = apri(preset.fileTable + QLatin1Char('$'));
         if (!m_tabella) {
             avvisa(Traduci(QStringLiteral("Impossibile aprire la tabella (o il foglio)")) + QLatin1Char(' ') +
                    preset.fileTable);
             return false;
-        }
-        // The sheet readers take the first row as the column names; without
-        // a heading it is the first record.
-        if (preset.fileHasHeading <= 0) {
-            m_prima.clear();
-            for (const QString& c : m_tabella->colonne())
-                m_prima << (c.isEmpty() ? QVariant() : QVariant(c));
-            m_primaDaDare = true;
         }
         return true;
     }
@@ -76,11 +71,6 @@ bool SorgenteArrivi::apri(const QString& percorso, PresetArrivi& preset) {
 
 LeggiRecord SorgenteArrivi::lettore() {
     return [this](QVariantList& record) {
-        if (m_primaDaDare) {
-            m_primaDaDare = false;
-            record = m_prima;
-            return true;
-        }
         if (!m_tabella) return false;
         if (m_tabella->prossima(record)) {
             // A short text line reads as empty cells up to the columns.

@@ -29,8 +29,6 @@ public:
 private:
     std::unique_ptr<importa::Origine> m_origine;
     std::unique_ptr<importa::TabellaOrigine> m_tabella;
-    QVariantList m_prima; // a workbook's first row, when it is not a heading
-    bool m_primaDaDare = false;
 };
 
 } // namespace bn

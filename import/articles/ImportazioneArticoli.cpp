@@ -95,10 +95,6 @@ QString controlloAvvio(const QString& percorso, int tipoFile, bool tabellaScelta
     return {};
 }
 
-void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& codice, double costo, int magazzino) {
-    conn.execute(QStringLiteral("UPDATE MAGAZZINO SET MG_C_MED = ? WHERE MG_CODPV = ? AND MG_CODART = ? AND MG_NUMMAG = ?"),
-                 {std::round(costo * 10000.0) / 10000.0, codPV, codice, magazzino});
-}
 
 ImportazioneArticoli::ImportazioneArticoli(db::Connection& conn, ImpostazioniImportazione impostazioni)
     : conn_(conn), imp_(std::move(impostazioni)) {}
@@ -290,6 +286,321 @@ struct ImportazioneArticoli::Impl {
     }
 };
 
+namespace {
+
+// The article a key finds: its code and barcode.
+struct Trovato {
+    QVariant codice, barcode;
+};
+using Cerca = std::function<std::optional<Trovato>(const QString& chiave)>;
+
+// The form in which two keys may be equal on either engine (both compare
+// codes without regard to case): a batch never looks up two keys of one form.
+QString formaChiave(const QString& t) { return t.toCaseFolded(); }
+
+const QString kCostoMedio =
+    QStringLiteral("UPDATE MAGAZZINO SET MG_C_MED = ? WHERE MG_CODPV = ? AND MG_CODART = ? AND MG_NUMMAG = ?");
+
+} // namespace
+
+void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& codice, double costo, int magazzino) {
+    conn.execute(kCostoMedio, {std::round(costo * 10000.0) / 10000.0, codPV, codice, magazzino});
+}
+
+// What one record does, worked out before anything is written.
+struct ImportazioneArticoli::Piano {
+    bool saltato = false;
+    bool nuovo = false;
+    std::map<QString, QVariant> scritture;
+    QVariant codiceTrovato;
+    QVariant codiceCorrente;
+    std::optional<double> costoDaForzare;
+};
+
+struct ImportazioneArticoli::Motore {
+    Impl& x;
+    db::Connection& conn;
+    const ImpostazioniImportazione& imp;
+    const ImportazioneArticoli& run;
+    EsitoImportazione& esito;
+    bool perCodice = false;
+
+    const QString& colonnaChiave() const { return kColonneDestinazione[perCodice ? Codice : Barcode]; }
+
+    // The key a record is looked up by; none when it is not looked up (a
+    // table's empty code, a fixed-width blank key: `salta` then says so).
+    std::optional<QString> chiave(const QVariantList& riga, bool& salta) const {
+        salta = false;
+        const QString k = x.chiaveRecord(riga, perCodice ? imp.origini[Codice] : imp.origini[Barcode]);
+        if (x.tabella() && perCodice && k.isEmpty())
+            return std::nullopt;
+        // A blank key in a fixed-width file would make an article of blanks.
+        if (x.fisso() && k.trimmed().isEmpty()) {
+            salta = true;
+            return std::nullopt;
+        }
+        return k;
+    }
+
+    Piano prepara(const QVariantList& riga, const Cerca& cerca) {
+        const auto& o = imp.origini;
+        Piano p;
+        x.scritture.clear();
+        x.costoDaForzare.reset();
+        bool salta = false;
+        const std::optional<QString> k = chiave(riga, salta);
+        if (salta) {
+            p.saltato = true;
+            return p;
+        }
+        bool senzaChiave = !k;
+        const std::optional<Trovato> t = k ? cerca(*k) : std::nullopt;
+        const bool trovato = t.has_value();
+        // Whether a table's record is imported at all.
+        if (x.tabella() && !senzaChiave) {
+            if (o[Barcode].modo == OrigineCampo::Modo::Ignora)
+                senzaChiave = true;
+            // The barcode's field is read by its list's text, a fixed value
+            // too: a name the source lacks stops the run.
+            else if (x.campo(riga, o[Barcode], false).isNull() && !trovato)
+                senzaChiave = true;
+        }
+        if (x.tabella() && senzaChiave && !trovato) {
+            p.saltato = true;
+            return p;
+        }
+        p.nuovo = !trovato;
+        p.codiceTrovato = trovato ? t->codice : QVariant();
+        x.codiceCorrente = p.codiceTrovato;
+        for (int i = 0; i < 15; ++i) {
+            const OrigineCampo& oi = o[static_cast<size_t>(i)];
+            const Colonna& col = x.colonne[static_cast<size_t>(i)];
+            switch (oi.modo) {
+            case OrigineCampo::Modo::Fisso: x.scriviFisso(i, col, oi.testo); break;
+            case OrigineCampo::Modo::Ignora:
+                if (p.nuovo)
+                    x.imposta(i, QVariant());
+                break;
+            case OrigineCampo::Modo::Campo: x.scriviCampo(i, col, x.campo(riga, oi, false)); break;
+            }
+        }
+        if (x.tabella()) {
+            x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
+            x.scritture[QStringLiteral("AR_CF_CODPV")] = imp.codPV;
+            const auto b = x.scritture.find(QStringLiteral("AR_BARCODE"));
+            const QVariant barcode = b != x.scritture.end() ? b->second : (trovato ? t->barcode : QVariant());
+            if (NzStr(barcode, QString()).isEmpty())
+                x.scritture[QStringLiteral("AR_BARCODE")] = QVariant();
+        } else if (x.fisso()) {
+            x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
+        }
+        p.scritture = std::move(x.scritture);
+        x.scritture.clear();
+        p.codiceCorrente = x.codiceCorrente;
+        p.costoDaForzare = x.costoDaForzare;
+        return p;
+    }
+
+    // The record's writes; `insieme` lets them wait for the batch's round trip.
+    void scrivi(const Piano& p, bool insieme) {
+        auto esegui = [&](const QString& sql, const QVariantList& valori) {
+            if (insieme)
+                conn.executeLater(sql, valori);
+            else
+                conn.execute(sql, valori);
+        };
+        QStringList nomi;
+        QVariantList valori;
+        for (const auto& [nome, valore] : p.scritture) {
+            nomi << nome;
+            valori << valore;
+        }
+        if (p.nuovo) {
+            QStringList segni;
+            for (qsizetype k = 0; k < nomi.size(); ++k)
+                segni << QStringLiteral("?");
+            esegui(QStringLiteral("INSERT INTO ARTICOLI (") + nomi.join(QStringLiteral(", ")) +
+                       QStringLiteral(") VALUES (") + segni.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                   valori);
+        } else if (!nomi.isEmpty()) {
+            valori << p.codiceTrovato;
+            esegui(QStringLiteral("UPDATE ARTICOLI SET ") + nomi.join(QStringLiteral(" = ?, ")) +
+                       QStringLiteral(" = ? WHERE AR_CODICE = ?"),
+                   valori);
+        }
+        // The cost is forced only with the article it belongs to.
+        if (p.costoDaForzare && !p.codiceCorrente.isNull())
+            esegui(kCostoMedio, {std::round(*p.costoDaForzare * 10000.0) / 10000.0, imp.codPV,
+                                 NzStr(p.codiceCorrente, QString()), 0});
+    }
+
+    void letto() {
+        if (x.tabella()) {
+            ++esito.record;
+            if (run.progresso)
+                run.progresso(esito.record);
+        }
+    }
+    void contato(const Piano& p) {
+        if (p.saltato) {
+            ++esito.saltati;
+            return;
+        }
+        p.nuovo ? ++esito.creati : ++esito.aggiornati;
+        if (!x.tabella()) {
+            ++esito.record;
+            if (run.progresso)
+                run.progresso(esito.record);
+        }
+    }
+
+    // One record on its own, inside the caller's transaction: looked up,
+    // written under its own savepoint. A refusal stops a text file's run
+    // and is reported for a table's.
+    void uno(const QVariantList& riga) {
+        letto();
+        const Piano p = prepara(riga, [&](const QString& k) -> std::optional<Trovato> {
+            db::Recordset rs;
+            rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE ") + colonnaChiave() +
+                        QStringLiteral(" = ?"),
+                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {k});
+            if (rs.eof())
+                return std::nullopt;
+            return Trovato{rs.value(0), rs.value(1)};
+        });
+        if (!p.saltato) {
+            try {
+                db::Transaction record(conn);
+                scrivi(p, false);
+                record.commit();
+            } catch (const db::DbError& e) {
+                if (!x.tabella())
+                    throw;
+                ++esito.rifiutati;
+                if (run.rifiuto)
+                    run.rifiuto(e.description());
+                return;
+            }
+        }
+        contato(p);
+    }
+
+    // The transaction records taken one by one are committed by: at least
+    // every `secondiLotto`, so a till waiting on the database never waits long.
+    std::optional<db::Transaction> lotto{};
+    QElapsedTimer tempo{};
+    void apriLotto() {
+        if (!lotto) {
+            lotto.emplace(conn);
+            tempo.start();
+        }
+    }
+    void chiudiLotto(bool sePieno) {
+        if (lotto && (!sePieno || tempo.elapsed() >= run.secondiLotto * 1000)) {
+            lotto->commit();
+            lotto.reset();
+        }
+    }
+
+    // Records one by one.
+    void unoAllaVolta(const std::vector<QVariantList>& righe, size_t da, size_t a) {
+        for (size_t i = da; i < a; ++i) {
+            apriLotto();
+            uno(righe[i]);
+            chiudiLotto(true);
+        }
+    }
+
+    // Records from `da` on, as many as go together: one lookup for all their
+    // keys, their writes in one round trip and one commit. They stop before
+    // a key that an earlier record of theirs wrote or looked up, or a record
+    // that cannot be worked out. Gives the end of the records taken and
+    // whether they were stored; when not (a refusal, or nothing taken), the
+    // caller takes them one by one, which stores each whole or not at all
+    // and handles a refusal as the source's rules say.
+    std::pair<size_t, bool> insieme(const std::vector<QVariantList>& righe, size_t da) {
+        std::vector<std::optional<QString>> chiavi;
+        QSet<QString> forme;
+        QVariantList valori;
+        size_t fine = da;
+        for (; fine < righe.size(); ++fine) {
+            bool salta = false;
+            std::optional<QString> k;
+            try {
+                k = chiave(righe[fine], salta);
+            } catch (const RuntimeError&) {
+                break;
+            }
+            if (k) {
+                const QString f = formaChiave(*k);
+                if (forme.contains(f))
+                    break;
+                forme.insert(f);
+                valori << *k;
+            }
+            chiavi.push_back(k);
+        }
+        if (fine == da)
+            return {da + 1, false};
+        std::vector<Piano> piani;
+        // A transaction of its own: a refusal undoes this batch alone, and
+        // records taken one by one before it are committed first.
+        chiudiLotto(false);
+        try {
+            db::AtomicTransaction tx(conn);
+            std::map<QString, Trovato> trovati;
+            if (!valori.isEmpty()) {
+                // One text for every batch, whatever its keys.
+                while (valori.size() < run.recordLotto)
+                    valori << valori.back();
+                QStringList segni;
+                for (qsizetype k = 0; k < valori.size(); ++k)
+                    segni << QStringLiteral("?");
+                db::Recordset rs;
+                rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE ") + colonnaChiave() +
+                            QStringLiteral(" IN (") + segni.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+                // The engine found each row by one key, the only one of its form.
+                for (; !rs.eof(); rs.moveNext())
+                    trovati.emplace(formaChiave(NzStr(rs.value(perCodice ? 0 : 1), QString())),
+                                    Trovato{rs.value(0), rs.value(1)});
+            }
+            QSet<QString> scritte;
+            size_t j = da;
+            for (; j < fine; ++j) {
+                const std::optional<QString>& k = chiavi[j - da];
+                if (k && scritte.contains(formaChiave(*k)))
+                    break;
+                try {
+                    piani.push_back(prepara(righe[j], [&](const QString& c) -> std::optional<Trovato> {
+                        const auto it = trovati.find(formaChiave(c));
+                        return it == trovati.end() ? std::nullopt : std::optional<Trovato>(it->second);
+                    }));
+                } catch (const RuntimeError&) {
+                    break;
+                }
+                const auto w = piani.back().scritture.find(colonnaChiave());
+                if (w != piani.back().scritture.end())
+                    scritte.insert(formaChiave(NzStr(w->second, QString())));
+            }
+            fine = j;
+            if (fine == da)
+                return {da + 1, false};
+            for (const Piano& p : piani)
+                if (!p.saltato)
+                    scrivi(p, true);
+            tx.commit();
+        } catch (const db::DbError&) {
+            return {fine, false};
+        }
+        for (const Piano& p : piani) {
+            letto();
+            contato(p);
+        }
+        return {fine, true};
+    }
+};
+
 EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
     EsitoImportazione esito;
     Impl x{conn_, imp_, {}, {}, {}, righe.colonne(), static_cast<int>(imp_.campi.size()), {}, {}, {}};
@@ -314,151 +625,28 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
     for (size_t i = 0; i < 15; ++i)
         x.colonne[i] = colonna(kColonneDestinazione[i]);
 
-    const auto& o = imp_.origini;
-    const bool perCodice = o[Codice].modo == OrigineCampo::Modo::Campo;
-    std::optional<db::Transaction> lotto;
-    QElapsedTimer tempo;
-    auto chiudiLotto = [&] {
-        if (lotto) {
-            lotto->commit();
-            lotto.reset();
-        }
-    };
-
-    QVariantList riga;
+    Motore m{x, conn_, imp_, *this, esito, imp_.origini[Codice].modo == OrigineCampo::Modo::Campo};
+    std::vector<QVariantList> righeLotto;
     try {
-        while (righe.prossima(riga)) {
-            if (!lotto) {
-                lotto.emplace(conn_);
-                tempo.start();
+        for (bool altre = true; altre;) {
+            righeLotto.clear();
+            QVariantList riga;
+            while (static_cast<int>(righeLotto.size()) < recordLotto && (altre = righe.prossima(riga)))
+                righeLotto.push_back(riga);
+            for (size_t da = 0; da < righeLotto.size();) {
+                const auto [a, scritti] = m.insieme(righeLotto, da);
+                if (!scritti)
+                    m.unoAllaVolta(righeLotto, da, a);
+                da = a;
             }
-            if (x.tabella()) {
-                ++esito.record;
-                if (progresso)
-                    progresso(esito.record);
-            }
-            x.scritture.clear();
-            x.costoDaForzare.reset();
-
-            // Finding the article, by code or else by barcode; every key is bound.
-            QString chiave;
-            bool senzaChiave = false;
-            const OrigineCampo& origineChiave = perCodice ? o[Codice] : o[Barcode];
-            chiave = x.chiaveRecord(riga, origineChiave);
-            if (x.tabella() && perCodice && chiave.isEmpty())
-                senzaChiave = true;
-            // A blank key in a fixed-width file would make an article of blanks.
-            if (x.fisso() && chiave.trimmed().isEmpty()) {
-                ++esito.saltati;
-                continue;
-            }
-            bool trovato = false;
-            QVariant codiceTrovato, barcodeTrovato;
-            if (!senzaChiave) {
-                db::Recordset rs;
-                rs.open(perCodice ? QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE AR_CODICE = ?")
-                                  : QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE AR_BARCODE = ?"),
-                        conn_, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {chiave});
-                if (!rs.eof()) {
-                    trovato = true;
-                    codiceTrovato = rs.value(0);
-                    barcodeTrovato = rs.value(1);
-                }
-            }
-            // Whether a table's record is imported at all.
-            if (x.tabella() && !senzaChiave) {
-                if (o[Barcode].modo == OrigineCampo::Modo::Ignora)
-                    senzaChiave = true;
-                else {
-                    // The barcode's field is read by its list's text, a fixed
-                    // value too: a name the source lacks stops the run.
-                    const bool nullo = x.campo(riga, o[Barcode], false).isNull();
-                    if (nullo && !trovato)
-                        senzaChiave = true;
-                }
-            }
-            if (x.tabella() && senzaChiave && !trovato) {
-                ++esito.saltati;
-                continue;
-            }
-            const bool nuovo = !trovato;
-            x.codiceCorrente = trovato ? codiceTrovato : QVariant();
-
-            for (int i = 0; i < 15; ++i) {
-                const OrigineCampo& oi = o[static_cast<size_t>(i)];
-                const Colonna& col = x.colonne[static_cast<size_t>(i)];
-                switch (oi.modo) {
-                case OrigineCampo::Modo::Fisso: x.scriviFisso(i, col, oi.testo); break;
-                case OrigineCampo::Modo::Ignora:
-                    if (nuovo)
-                        x.imposta(i, QVariant());
-                    break;
-                case OrigineCampo::Modo::Campo: x.scriviCampo(i, col, x.campo(riga, oi, false)); break;
-                }
-            }
-            if (x.tabella()) {
-                x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
-                x.scritture[QStringLiteral("AR_CF_CODPV")] = imp_.codPV;
-                const auto b = x.scritture.find(QStringLiteral("AR_BARCODE"));
-                const QVariant barcode = b != x.scritture.end() ? b->second : barcodeTrovato;
-                if (NzStr(barcode, QString()).isEmpty())
-                    x.scritture[QStringLiteral("AR_BARCODE")] = QVariant();
-            } else if (x.fisso()) {
-                x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
-            }
-
-            // The record's writes together, or none of them.
-            try {
-                db::Transaction record(conn_);
-                QStringList nomi;
-                QVariantList valori;
-                for (const auto& [nome, valore] : x.scritture) {
-                    nomi << nome;
-                    valori << valore;
-                }
-                if (nuovo) {
-                    QStringList segni;
-                    for (qsizetype k = 0; k < nomi.size(); ++k)
-                        segni << QStringLiteral("?");
-                    conn_.execute(QStringLiteral("INSERT INTO ARTICOLI (") + nomi.join(QStringLiteral(", ")) +
-                                      QStringLiteral(") VALUES (") + segni.join(QStringLiteral(", ")) +
-                                      QLatin1Char(')'),
-                                  valori);
-                } else if (!nomi.isEmpty()) {
-                    valori << codiceTrovato;
-                    conn_.execute(QStringLiteral("UPDATE ARTICOLI SET ") + nomi.join(QStringLiteral(" = ?, ")) +
-                                      QStringLiteral(" = ? WHERE AR_CODICE = ?"),
-                                  valori);
-                }
-                // The cost is forced only with the article it belongs to.
-                const QString codice = NzStr(x.codiceCorrente, QString());
-                if (x.costoDaForzare && !x.codiceCorrente.isNull())
-                    ForzaCostoMedio(conn_, imp_.codPV, codice, *x.costoDaForzare, 0);
-                record.commit();
-            } catch (const db::DbError& e) {
-                if (!x.tabella())
-                    throw;
-                ++esito.rifiutati;
-                if (rifiuto)
-                    rifiuto(e.description());
-                continue;
-            }
-            nuovo ? ++esito.creati : ++esito.aggiornati;
-            if (!x.tabella()) {
-                ++esito.record;
-                if (progresso)
-                    progresso(esito.record);
-            }
-            if (tempo.elapsed() >= secondiLotto * 1000)
-                chiudiLotto();
         }
         if (!righe.errore().isEmpty())
             errore(3146, righe.errore());
-        chiudiLotto();
+        m.chiudiLotto(false);
     } catch (const RuntimeError& e) {
-        // What was complete before the stop stays.
+        // What was whole before the stop stays.
         try {
-            chiudiLotto();
+            m.chiudiLotto(false);
         } catch (const RuntimeError&) {
         }
         esito.errore = true;

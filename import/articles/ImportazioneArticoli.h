@@ -65,10 +65,13 @@ QString controlloAvvio(const QString& percorso, int tipoFile, bool tabellaScelta
 void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& codice, double costo, int magazzino);
 
 // One run over the rows of a source. Each record's writes (the article and,
-// for its cost, this store's average cost) land together or not at all;
-// records are committed in batches a fraction of a second long, so a till
-// waiting on the database never waits long. The caller holds the ARTICOLI
-// lock around the run.
+// for its cost, this store's average cost) land together or not at all.
+// Records go in batches: one lookup for the batch's keys, its writes in one
+// round trip and one commit, so neither the server's latency nor a durable
+// commit is paid per record, and a till waiting on the database never waits
+// long. A batch the database refuses is taken again record by record, so a
+// refused record rolls back alone. The caller holds the ARTICOLI lock around
+// the run.
 class ImportazioneArticoli {
 public:
     ImportazioneArticoli(db::Connection& conn, ImpostazioniImportazione impostazioni);
@@ -78,13 +81,17 @@ public:
     // A record the database refused, for a table or sheet: reported, and the
     // run goes on (text files stop instead).
     std::function<void(const QString& messaggio)> rifiuto;
-    // How long a batch of records may stay uncommitted.
+    // How long records taken one by one may stay uncommitted.
     double secondiLotto = 0.2;
+    // The most records one batch takes.
+    int recordLotto = 500;
 
     EsitoImportazione esegui(TabellaOrigine& righe);
 
 private:
     struct Impl;
+    struct Piano;
+    struct Motore;
     db::Connection& conn_;
     ImpostazioniImportazione imp_;
 };

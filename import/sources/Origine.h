@@ -88,6 +88,10 @@ public:
     // the final "$" is not a sheet. A text file opens whatever the name.
     // Null with errore() set when it cannot be read.
     virtual std::unique_ptr<TabellaOrigine> apri(const QString& tabella) = 0;
+    // The same for a sheet whose first row is data, not names: its columns
+    // are "F1", "F2" ... and its first row is the first record. Other
+    // sources open as apri() does (a text file's first line is its format's).
+    virtual std::unique_ptr<TabellaOrigine> apriSenzaNomi(const QString& tabella) { return apri(tabella); }
     virtual QString errore() const = 0;
 };
 

@@ -39,12 +39,12 @@ struct Cartella {
 
 class TabellaXls final : public TabellaOrigine {
 public:
-    TabellaXls(std::shared_ptr<Cartella> c, unsigned short foglio, unsigned righe, unsigned short colonne)
-        : c_(std::move(c)), foglio_(foglio), righe_(righe), ncol_(colonne) {
+    TabellaXls(std::shared_ptr<Cartella> c, unsigned short foglio, unsigned righe, unsigned short colonne, bool nomi)
+        : c_(std::move(c)), foglio_(foglio), righe_(righe), ncol_(colonne), riga_(nomi ? 1 : 0) {
         for (unsigned short col = 0; col < ncol_; ++col) {
             FreeXL_CellValue v;
             QString nome;
-            if (righe_ > 0 && freexl_get_cell_value(c_->handle, 0, col, &v) == FREEXL_OK) {
+            if (nomi && righe_ > 0 && freexl_get_cell_value(c_->handle, 0, col, &v) == FREEXL_OK) {
                 const QVariant q = valoreCella(v);
                 nome = q.metaType().id() == QMetaType::Double ? QString::number(q.toDouble()) : q.toString();
             }
@@ -85,7 +85,7 @@ private:
     unsigned short foglio_;
     unsigned righe_;
     unsigned short ncol_;
-    unsigned riga_ = 1;
+    unsigned riga_;
     QStringList nomi_;
     QString errore_;
 };
@@ -100,7 +100,12 @@ public:
         ordinaCatalogo(nomi);
         return nomi;
     }
-    std::unique_ptr<TabellaOrigine> apri(const QString& tabella) override {
+    std::unique_ptr<TabellaOrigine> apri(const QString& tabella) override { return foglio(tabella, true); }
+    std::unique_ptr<TabellaOrigine> apriSenzaNomi(const QString& tabella) override { return foglio(tabella, false); }
+    QString errore() const override { return errore_; }
+
+private:
+    std::unique_ptr<TabellaOrigine> foglio(const QString& tabella, bool nomi) {
         for (qsizetype i = 0; i < fogli_.size(); ++i) {
             if (!nomeIndicaFoglio(tabella, fogli_[i]))
                 continue;
@@ -115,14 +120,12 @@ public:
                 errore_ = QStringLiteral("Il foglio ") + tabella + QStringLiteral(" ha troppe colonne.");
                 return nullptr;
             }
-            return std::make_unique<TabellaXls>(c_, static_cast<unsigned short>(i), righe, colonne);
+            return std::make_unique<TabellaXls>(c_, static_cast<unsigned short>(i), righe, colonne, nomi);
         }
         errore_ = QStringLiteral("Il foglio ") + tabella + QStringLiteral(" non esiste nella cartella.");
         return nullptr;
     }
-    QString errore() const override { return errore_; }
 
-private:
     std::shared_ptr<Cartella> c_;
     QStringList fogli_;
     QString errore_;

@@ -257,7 +257,8 @@ QVariant valoreCella(Cartella& c, const QString& tipo, int stile, const QString&
 
 class TabellaXlsx final : public TabellaOrigine {
 public:
-    TabellaXlsx(std::shared_ptr<Cartella> c, const QString& parte) : c_(std::move(c)), p_(c_->archivio, parte) {
+    TabellaXlsx(std::shared_ptr<Cartella> c, const QString& parte, bool nomi)
+        : c_(std::move(c)), p_(c_->archivio, parte) {
         if (!p_.ok()) {
             errore_ = p_.errore();
             return;
@@ -265,7 +266,8 @@ public:
         int larghezza = 0;
         QVariantList intestazione;
         bool trovata = false;
-        // Up to the first row: the dimension gives the width, the first row the names.
+        // Up to the first row: the dimension gives the width, the first row
+        // the names or the first record.
         while (!trovata) {
             const auto t = p_.prossimo();
             if (t == QXmlStreamReader::Invalid)
@@ -295,10 +297,16 @@ public:
         larghezza_ = larghezza;
         for (int i = 0; i < larghezza; ++i) {
             const QVariant v = i < intestazione.size() ? intestazione[i] : QVariant();
-            QString n = v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString();
+            QString n = !nomi                                   ? QString()
+                        : v.metaType().id() == QMetaType::Double ? QString::number(v.toDouble())
+                                                                 : v.toString();
             nomi_ << (n.isEmpty() ? QStringLiteral("F") + QString::number(i + 1) : n);
         }
         fineDati_ = !trovata;
+        if (!nomi && trovata) {
+            intestazione.resize(larghezza_);
+            pronta_ = std::move(intestazione);
+        }
     }
 
     const QStringList& colonne() const override { return nomi_; }
@@ -430,11 +438,16 @@ public:
         ordinaCatalogo(nomi);
         return nomi;
     }
-    std::unique_ptr<TabellaOrigine> apri(const QString& tabella) override {
+    std::unique_ptr<TabellaOrigine> apri(const QString& tabella) override { return foglio(tabella, true); }
+    std::unique_ptr<TabellaOrigine> apriSenzaNomi(const QString& tabella) override { return foglio(tabella, false); }
+    QString errore() const override { return errore_; }
+
+private:
+    std::unique_ptr<TabellaOrigine> foglio(const QString& tabella, bool nomi) {
         for (qsizetype i = 0; i < c_->fogli.size(); ++i) {
             if (!nomeIndicaFoglio(tabella, c_->fogli[i]))
                 continue;
-            auto t = std::make_unique<TabellaXlsx>(c_, c_->partiFogli[i]);
+            auto t = std::make_unique<TabellaXlsx>(c_, c_->partiFogli[i], nomi);
             if (!t->errore().isEmpty()) {
                 errore_ = t->errore();
                 return nullptr;
@@ -444,9 +457,7 @@ public:
         errore_ = QStringLiteral("Il foglio ") + tabella + QStringLiteral(" non esiste nella cartella.");
         return nullptr;
     }
-    QString errore() const override { return errore_; }
 
-private:
     std::shared_ptr<Cartella> c_;
     QString errore_;
 };

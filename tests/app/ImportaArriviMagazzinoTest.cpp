@@ -83,6 +83,52 @@ TEST_P(ImportaArriviMagazzinoTest, ACompletedImportBecomesTheArrivalList) {
     EXPECT_TRUE(f.cmdRegistraArrivo->isEnabled());
 }
 
+// A cost cell that is no number: on an article's first row the run writes
+// the article's cost and refuses it (error 13, nothing reaches the arrival);
+// on a later row of the article it reaches the list as the grid holds it and
+// counts 0, as the registration reads it.
+TEST_P(ImportaArriviMagazzinoTest, ACostThatIsNoNumberIsRefusedOrCountsZero) {
+    const struct {
+        const char* righe;
+        const char* avviso;
+        QStringList costi;
+        const char* totale;
+    } casi[] = {
+        {"MAGLIA;Maglia;S;Rosso;800;2;3\r\nMAGLIA;Maglia;M;Rosso;801;zz;1\r\n", nullptr, {"2,00", "zz"}, "6,00"},
+        {"MAGLIA;Maglia;S;Rosso;800;zz;3\r\nMAGLIA;Maglia;M;Rosso;801;2;1\r\n", "Tipo non corrispondente", {},
+         "0,00"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.righe);
+        QFile txt(gDataPath + "arrivo.txt");
+        ASSERT_TRUE(txt.open(QIODevice::WriteOnly));
+        txt.write(QByteArray("codice;descrizione;taglia;colore;barcode;costo;quantita\r\n") + c.righe);
+        txt.close();
+        frmMagazzino f;
+        f.show();
+        frmMagazzino::setFinestraImporta([&](db::Connection& conn) {
+            return ArriviDaFile(conn, [&](frmImportaArrivi& w) {
+                w.cbPreset->setCurrentIndex(0);
+                emit w.cbPreset->activated(0);
+                w.cmdSeleziona->click();
+                w.cmdAvvia->click();
+                if (c.avviso)
+                    w.cmdAnnulla->click();
+            });
+        });
+        if (c.avviso)
+            msgs.expect(c.avviso, 1);
+        f.cmdImportaArrivo->click();
+        QStringList costi;
+        for (int i = 0; i < f.LVArrivi->topLevelItemCount(); ++i)
+            costi << f.LVArrivi->topLevelItem(i)->text(5);
+        EXPECT_EQ(costi, c.costi);
+        if (!c.costi.isEmpty()) {
+            EXPECT_EQ(f.lbTotArr->text(), c.totale);
+        }
+    }
+}
+
 BN_ON_BOTH_ENGINES(ImportaArriviMagazzinoTest);
 
 } // namespace

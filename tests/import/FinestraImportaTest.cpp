@@ -7,8 +7,11 @@
 #include "core/StoreRecord.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
+#include "components/avvisora/clsMSGs.h"
+#include "components/tabulix/frmListVals.h"
 #include "shell/frmLocked.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestProcesses.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
@@ -17,13 +20,20 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <xlsxwriter.h>
+
+#include <cstdio>
 
 namespace bn::test {
 namespace {
@@ -68,6 +78,16 @@ protected:
         return v;
     }
     int blocchi() { return count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA = 'ARTICOLI'"); }
+    void salvataggioDurante(const char* modo, const char* fine, const char* descrizione);
+    // A ";" text file whose columns are code, description and price.
+    void codiceDescrizionePrezzo(frmImportaArticoli& w, const QString& percorso) {
+        w.opTipo[0]->setChecked(true);
+        w.cbSeparatore->setCurrentIndex(1);
+        scegliFile(w, 2, percorso);
+        w.cbOrigine[0]->setCurrentIndex(1);
+        w.cbOrigine[4]->setCurrentIndex(2);
+        w.cbOrigine[14]->setCurrentIndex(3);
+    }
 
     QString m_file;
 
@@ -311,12 +331,7 @@ TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
     auto altra = tdb().connect();
     const QString p = file("l.csv", "A;uno;1\r\nB;due\r\n");
     frmImportaArticoli w;
-    w.opTipo[0]->setChecked(true);
-    w.cbSeparatore->setCurrentIndex(1);
-    scegliFile(w, 2, p);
-    w.cbOrigine[0]->setCurrentIndex(1);
-    w.cbOrigine[4]->setCurrentIndex(2);
-    w.cbOrigine[14]->setCurrentIndex(3);
+    codiceDescrizionePrezzo(w, p);
 
     // Another workstation holds the articles: cancelling the wait leaves all as it was.
     altra->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC2', 'ARTICOLI')");
@@ -338,6 +353,159 @@ TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
     EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"A"});
     EXPECT_EQ(blocchi(), 0);
     db::setComputerNameOverride(QString());
+}
+
+// Each "selez." key lists its table (suppliers of this store only) and puts
+// the picked entry's code in its list as a fixed value; cancelling keeps it.
+TEST_P(FinestraImportaTest, EachPickKeyPutsThePickedCodeAsAFixedValue) {
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (7, 'ZZ reparto')");
+    exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (9, 'ZZ iva', 4)");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR, CF_ISCLI) VALUES "
+         "(?, 'F9', 'ZZ fornitore', 1, 0), ('ALTRO', 'F8', 'ZZ altrui', 1, 0), (?, 'C9', 'ZZ cliente', 0, 1)",
+         {kNegozio, kNegozio});
+    exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('K1', 'ZZ cat1')");
+    exec("INSERT INTO CATMER2 (CM2_CODICE, CM2_DESCRIZIONE) VALUES ('K2', 'ZZ cat2')");
+    exec("INSERT INTO UDM (UDM_CODICE, UDM_DESCRIZIONE) VALUES ('CT', 'ZZ cartone')");
+    gCodPV = kNegozio;
+    frmImportaArticoli w;
+    scegliFile(w, 2, file("l.csv", "A;uno;1\r\n"));
+    struct Caso {
+        stMultiButton* tasto;
+        int riga;
+        const char* voce;
+        const char* codice;
+    } casi[] = {
+        {w.cmdScegliReparti, 2, "ZZ reparto", "7"},   {w.cmdScegliIva, 3, "ZZ iva", "9"},
+        {w.cmdScegliFornitore, 6, "ZZ fornitore", "F9"}, {w.cmdScegliCat1, 7, "ZZ cat1", "K1"},
+        {w.cmdScegliCat2, 8, "ZZ cat2", "K2"},        {w.cmdScegliUDMAcq, 10, "ZZ cartone", "CT"},
+        {w.cmdScegliUDMVen, 11, "ZZ cartone", "CT"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.voce);
+        QComboBox* cb = w.cbOrigine[static_cast<size_t>(c.riga)];
+        for (const bool conferma : {false, true}) {
+            QStringList voci;
+            QTimer::singleShot(0, [&] {
+                tabulix::frmListVals* d = tabulix::frmListVals::corrente();
+                ASSERT_NE(d, nullptr);
+                for (int i = 0; i < d->Lista->count(); ++i)
+                    voci << d->Lista->item(i)->text();
+                const auto trovate = d->Lista->findItems(QString::fromUtf8(c.voce), Qt::MatchExactly);
+                ASSERT_FALSE(trovate.isEmpty());
+                d->Lista->setCurrentItem(trovate.front());
+                if (conferma)
+                    d->Command1_Click();
+                else
+                    d->close();
+            });
+            const QString prima = cb->currentText();
+            c.tasto->click();
+            EXPECT_EQ(cb->currentText(), conferma ? QString::fromLatin1(c.codice) : prima);
+            EXPECT_FALSE(voci.contains("ZZ altrui"));
+            EXPECT_FALSE(voci.contains("ZZ cliente"));
+        }
+        EXPECT_EQ(w.origine(c.riga).modo, OrigineCampo::Modo::Fisso);
+        EXPECT_EQ(w.origine(c.riga).testo, QString::fromLatin1(c.codice));
+    }
+}
+
+// Another workstation saving an article during an import: its save waits
+// for the import's lock and lands after it, or is given up and leaves the
+// import's values; either way no lock is left.
+const char* const kSalvataggio = "BN_IMPORTA_SALVATAGGIO";
+
+// The other workstation, run only as a child of the test below.
+TEST(ImportaPostazione, DISABLED_SalvaArticolo) {
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!env.contains(QString::fromLatin1(kSalvataggio)))
+        GTEST_SKIP();
+    const bool annulla = env.value(QString::fromLatin1(kSalvataggio)) == QLatin1String("annulla");
+    db::setComputerNameOverride("PC2");
+    frmLocked::setPausaTentativi(0.01f);
+    if (!gMsg)
+        gMsg = new clsMSGs(); // lives with the process, as the program's does
+    ScriptedMessages msgs;
+    db::Connection conn;
+    conn.open(env.value(QStringLiteral("BN_IMPORTA_DATABASE")));
+    std::printf("PRONTO\n");
+    std::fflush(stdout);
+    // The save starts once the import holds the articles.
+    QElapsedTimer attesa;
+    attesa.start();
+    while (conn.scalar("SELECT COUNT(*) FROM LOCKS WHERE TABELLA = 'ARTICOLI' AND COMPUTER = 'PC1'").toInt() == 0 &&
+           attesa.elapsed() < 60000)
+        QThread::msleep(5);
+    QTimer guarda;
+    bool detto = false;
+    QObject::connect(&guarda, &QTimer::timeout, [&] {
+        if (detto || !frmLocked::attivo())
+            return;
+        detto = true;
+        std::printf("ATTENDE\n");
+        std::fflush(stdout);
+        if (annulla)
+            frmLocked::attivo()->Command1->click();
+    });
+    guarda.start(5);
+    // The tables the article card's save locks.
+    if (frmLocked::LockTables(conn, "ARTICOLI|ARTSPEC1|ARTSPEC2|DB")) {
+        conn.execute("UPDATE ARTICOLI SET AR_DESCRIZIONE = 'dalla cassa' WHERE AR_CODICE = 'X'");
+        db::SbloccaTabelle(conn);
+        std::printf("SALVATO\n");
+    } else {
+        std::printf("ANNULLATO\n");
+    }
+    std::fflush(stdout);
+    db::setComputerNameOverride(QString());
+}
+
+// The import of X and 50 new articles while the other workstation saves X:
+// `modo` "aspetta" waits for the lock, "annulla" gives up at once; `fine` is
+// its last word and `descrizione` what X holds in the end.
+void FinestraImportaTest::salvataggioDurante(const char* modo, const char* fine, const char* descrizione) {
+    db::setComputerNameOverride("PC1");
+    articolo({.codice = "X", .descrizione = "vecchia"});
+    QByteArray dati = "X;dal listino;1\r\n";
+    for (int i = 0; i < 50; ++i)
+        dati += "N" + QByteArray::number(i) + ";nuovo;1\r\n";
+    dati += "Z;corta\r\n"; // stops the run with a notice while the lock is held
+    const QString p = file("l.csv", dati);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSalvataggio), QString::fromLatin1(modo));
+    env.insert(QStringLiteral("BN_IMPORTA_DATABASE"), tdb().connectionString());
+    QProcess cassa;
+    cassa.setProcessEnvironment(env);
+    cassa.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_also_run_disabled_tests"),
+                 QStringLiteral("--gtest_filter=ImportaPostazione.DISABLED_SalvaArticolo")});
+    LineReader righe(cassa);
+    ASSERT_TRUE(righe.waitForLine(QStringLiteral("PRONTO"), 60000)) << cassa.readAllStandardError().toStdString();
+
+    frmImportaArticoli w;
+    codiceDescrizionePrezzo(w, p);
+    msgs.expect("Numero campi di riga incompatibile con campo indicato", 1, [&] {
+        // The other save is waiting on the import's lock (or given up there).
+        EXPECT_TRUE(righe.waitForLine(QStringLiteral("ATTENDE"), 60000));
+        if (QByteArray(modo) == "annulla") {
+            EXPECT_TRUE(righe.waitForLine(QStringLiteral("ANNULLATO"), 60000));
+        }
+        EXPECT_EQ(scalar("SELECT AR_DESCRIZIONE FROM ARTICOLI WHERE AR_CODICE = 'X'").toString(), "dal listino");
+    });
+    w.cmdAvvia_Click();
+    EXPECT_TRUE(righe.seen.contains(QLatin1String(fine)) || righe.waitForLine(QLatin1String(fine), 60000));
+    ASSERT_TRUE(cassa.waitForFinished(60000));
+    EXPECT_EQ(scalar("SELECT AR_DESCRIZIONE FROM ARTICOLI WHERE AR_CODICE = 'X'").toString(), descrizione);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI WHERE AR_CODICE LIKE 'N%'"), 50);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    db::setComputerNameOverride(QString());
+}
+
+TEST_P(FinestraImportaTest, AnArticleSavedElsewhereDuringAnImportWaitsForIt) {
+    salvataggioDurante("aspetta", "SALVATO", "dalla cassa");
+}
+
+TEST_P(FinestraImportaTest, AnArticleSaveGivenUpDuringAnImportLeavesTheImportsValues) {
+    salvataggioDurante("annulla", "ANNULLATO", "dal listino");
 }
 
 BN_ON_BOTH_ENGINES(FinestraImportaTest);

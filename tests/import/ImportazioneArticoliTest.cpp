@@ -261,6 +261,34 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
     EXPECT_NE(dateTime("SELECT AR_UMOD FROM ARTICOLI WHERE AR_CODICE = 'C3'"), Clock::now());
 }
 
+// Records go in batches; whatever their size, each record sees what the ones
+// before it stored: a key repeated in another letter case updates the article
+// the earlier line created.
+TEST_P(ImportazioneArticoliTest, BatchSizesGiveTheSameArticles) {
+    FormatoTesto f;
+    f.separatore = QLatin1Char(';');
+    const QByteArray dati = "A1;uno;1\r\nb2;due;2\r\nB2;bis;3\r\nC3;tre;4\r\nN1;n;5\r\nC3;ter;6\r\nc3;quater;7\r\n";
+    for (const int lotto : {1, 2, 3, 200}) {
+        SCOPED_TRACE(lotto);
+        exec("DELETE FROM ARTICOLI");
+        articolo({.codice = "A1", .descrizione = "vecchia"});
+        auto t = testo(dati, f);
+        ImpostazioniImportazione imp = impostazioni(GenereSorgente::Separato);
+        imp.origini[0] = campo(1);
+        imp.origini[4] = campo(2);
+        imp.origini[14] = campo(3);
+        ImportazioneArticoli run(conn(), imp);
+        run.recordLotto = lotto;
+        const EsitoImportazione e = run.esegui(*t);
+        ASSERT_FALSE(e.errore) << e.descrizione;
+        EXPECT_EQ(e.record, 7);
+        EXPECT_EQ(e.creati, 3);
+        EXPECT_EQ(e.aggiornati, 4);
+        EXPECT_EQ(rows("SELECT UPPER(AR_CODICE), AR_DESCRIZIONE, AR_PREZZO FROM ARTICOLI ORDER BY 1"),
+                  (QStringList{"A1|uno|1", "B2|bis|3", "C3|quater|7", "N1|n|5"}));
+    }
+}
+
 TEST_P(ImportazioneArticoliTest, SeparatedTextStopsAtALineWithTooFewFields) {
     FormatoTesto f;
     f.separatore = QLatin1Char(';');

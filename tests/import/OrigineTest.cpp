@@ -315,6 +315,63 @@ wb.save(sys.argv[1])
     EXPECT_FALSE(apriOrigine(scrivi(dir, QStringLiteral("finto.xls"), "non un foglio"), TipoFile::Excel));
 }
 
+// A sheet without a heading: its first row is a record, its values keeping
+// their kinds and its empty cell Null; the columns are numbered.
+TEST(OrigineFoglio, AHeadinglessSheetGivesItsFirstRowAsARecord) {
+    QTemporaryDir dir;
+    const QString xlsx = dir.filePath(QStringLiteral("senza.xlsx"));
+    {
+        lxw_workbook* wb = workbook_new(xlsx.toUtf8().constData());
+        lxw_worksheet* s = workbook_add_worksheet(wb, "Foglio1");
+        lxw_format* giorno = workbook_add_format(wb);
+        format_set_num_format_index(giorno, 14);
+        worksheet_write_number(s, 0, 0, 12.5, nullptr);
+        worksheet_write_string(s, 0, 2, "A1", nullptr);
+        lxw_datetime d = {2024, 3, 15, 0, 0, 0};
+        worksheet_write_datetime(s, 0, 3, &d, giorno);
+        worksheet_write_string(s, 1, 0, "B2", nullptr);
+        worksheet_write_string(s, 1, 1, "x", nullptr);
+        worksheet_write_number(s, 1, 2, 3, nullptr);
+        workbook_close(wb);
+    }
+    const QString xls = dir.filePath(QStringLiteral("senza.xls"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook(encoding='utf-8')
+s = wb.add_sheet('Foglio1')
+s.write(0, 0, 12.5); s.write(0, 2, 'A1')
+s.write(0, 3, datetime.date(2024, 3, 15), xlwt.easyxf(num_format_str='DD/MM/YYYY'))
+s.write(1, 0, 'B2'); s.write(1, 1, 'x'); s.write(1, 2, 3)
+wb.save(sys.argv[1])
+)"),
+                                                  xls});
+    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+    for (const QString& p : {xlsx, xls}) {
+        SCOPED_TRACE(p.toStdString());
+        auto o = apriOrigine(p, TipoFile::Excel);
+        ASSERT_TRUE(o);
+        auto t = o->apriSenzaNomi(QStringLiteral("Foglio1$"));
+        ASSERT_TRUE(t) << o->errore().toStdString();
+        EXPECT_EQ(t->colonne(), (QStringList{"F1", "F2", "F3", "F4"}));
+        std::vector<QVariantList> righe;
+        QVariantList r;
+        while (t->prossima(r))
+            righe.push_back(r);
+        EXPECT_TRUE(t->errore().isEmpty());
+        ASSERT_EQ(righe.size(), 2u);
+        EXPECT_EQ(righe[0], (QVariantList{12.5, QVariant(), "A1", data(2024, 3, 15)}));
+        EXPECT_EQ(tipoValore(righe[0][1]), TipoValore::Null);
+        EXPECT_EQ(righe[1][0], QVariant(QStringLiteral("B2")));
+        EXPECT_EQ(righe[1][2], QVariant(3.0));
+        // With names the same sheet starts at its second row.
+        auto n = o->apri(QStringLiteral("Foglio1$"));
+        ASSERT_TRUE(n && n->prossima(r));
+        EXPECT_EQ(r[0], QVariant(QStringLiteral("B2")));
+    }
+}
+
 TEST(OrigineAccess, TablesColumnsKindsAndTextAcrossLines) {
     QTemporaryDir dir;
     const QString p = dir.filePath(QStringLiteral("date.mdb"));

@@ -99,6 +99,16 @@ TEST_P(RegistraArrivoTest, ANewArrivalWritesItsColumnsAndMovesStockAndCosts) {
     EXPECT_EQ(locks(), 0);
 }
 
+// A row cost that is no number (an imported cell "zz") is read as 0.
+TEST_P(RegistraArrivoTest, ARowCostThatIsNoNumberIsRegisteredAsZero) {
+    const RisultatoRegistrazione r = registra(arrivo({riga("A", "3", "zz"), riga("B", "1", "8,00")}));
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(rows("SELECT RV_CODART, RV_COSTO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA", {qlonglong(r.id)}),
+              (QStringList{"A|0", "B|8"}));
+    EXPECT_EQ(rows("SELECT TV_TOTMERCE FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}), QStringList{"8"});
+    EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 0);
+}
+
 TEST_P(RegistraArrivoTest, TheQuantityOnOrderFallsByTheArrivalButNotBelowZero) {
     struct Caso {
         double ordinato, atteso;

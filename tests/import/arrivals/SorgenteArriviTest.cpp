@@ -48,6 +48,16 @@ TEST(SorgenteArrivi, WorkbooksBySheetRules) {
     ScriptedMessages msgs;
     const QString due = cartella(dir, "consegna.XLSX", {"Foglio1", "Nuovo foglio"});
     const QString primo = cartella(dir, "primo.xlsx", {"Zeta", "Nuovo foglio"});
+    // A first row with a number and an empty cell, as a sheet without heading has.
+    const QString senza = dir.filePath("senza.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(senza.toUtf8().constData());
+        lxw_worksheet* s = workbook_add_worksheet(wb, "Foglio1");
+        worksheet_write_number(s, 0, 0, 7, nullptr);
+        worksheet_write_string(s, 0, 2, "tre", nullptr);
+        worksheet_write_string(s, 1, 0, "B2", nullptr);
+        workbook_close(wb);
+    }
     struct Caso {
         const char* nome;
         QString percorso;
@@ -68,6 +78,7 @@ TEST(SorgenteArrivi, WorkbooksBySheetRules) {
          0,
          "Foglio1$",
          {"codice|descrizione", "A1|Foglio1", "7|sette"}},
+        {"an empty first cell stays empty", senza, "XLSX", "Foglio1", -1, "Foglio1", {"7|<null>|tre", "B2|<null>|<null>"}},
         {"* is the first sheet of the catalogue",
          primo,
          "XLS",

@@ -10,6 +10,7 @@
 #include "reports/lists/StampaEtichette.h"
 #include "reports/lists/frmChooseBarcodeToPrint.h"
 #include "reports/lists/frmSelezionaBarcode.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 #include "widgets/stMultiButton.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QProcess>
+#include <QSerialPort>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -232,6 +234,33 @@ TEST_P(frmStampeTest, LabelBOnTheLabelPrinter) {
     EXPECT_FALSE(stato.aperta);
     EXPECT_EQ(stato.impostazioni, "9600,n,8,1");
     EXPECT_EQ(pause, (std::vector<float>{25, 25, 25, 25}));
+}
+
+// The label printer on a serial line (a socat pseudo-terminal pair): every
+// copy of every label arrives whole and in order, long ones included.
+TEST_P(frmStampeTest, LabelsReachASerialLineWhole) {
+    PtyPair pty;
+    if (!pty.ready())
+        GTEST_SKIP() << "socat is not available";
+    portaEtichette().crea = m_porta.crea; // the program's own port
+    SaveSetting("Banconova", "PorteSeriali", "COM7", pty.end(0));
+    QSerialPort stampante(pty.end(1));
+    ASSERT_TRUE(stampante.open(QIODevice::ReadOnly));
+    modulo("1B 40 [CODICE] 0A 1D 6B 49 [NUMCHARUPC+2] 7B 42 [UPC] 0A 1D 56 42 00 [DESCRIZIONE]");
+    impostaPorta("7");
+    frmStampe& w = finestra();
+    const QString lunga(1200, QLatin1Char('d'));
+    w.aggiungiRigaEtichetta({"ABC", "", "", "", "2", "1,50", "", "", "ABC_02_R1"});
+    w.aggiungiRigaEtichetta({"L", lunga, "", "", "1", "", "", "", "L"});
+    w.cmdStampaESCPOS_Click();
+    const QByteArray b = QByteArray::fromHex("1B40414243 0A1D6B49 0B7B42 4142435F30325F5231 0A1D564200");
+    const QByteArray l = QByteArray::fromHex("1B404C 0A1D6B49 037B42 4C 0A1D564200") + lunga.toLatin1();
+    const QByteArray attesi = b + b + l;
+    QByteArray letti;
+    while (letti.size() < attesi.size() && stampante.waitForReadyRead(3000))
+        letti += stampante.readAll();
+    EXPECT_EQ(letti.toHex(' ').toStdString(), attesi.toHex(' ').toStdString());
+    EXPECT_EQ(pause.size(), 6u);
 }
 
 TEST_P(frmStampeTest, LongLabelsGoIn512ByteWrites) {
