@@ -21,6 +21,7 @@
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
+#include "register/drivers/macchi/MACCHI_S750.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
@@ -41,6 +42,7 @@
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
+#include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
@@ -82,7 +84,8 @@ enum Driver {
     XonXoffRt = 22,
     RchMizar = 14,
     RchOnda = 15,
-    RchG2000 = 16
+    RchG2000 = 16,
+    Macchi = 27
 };
 
 double cpuThreadMs() {
@@ -110,6 +113,7 @@ struct Banco {
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
     std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<test::SwedaRegisterSim> sweda;
+    std::unique_ptr<test::MacchiPrinterSim> macchi;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<Base> driver;
@@ -132,6 +136,7 @@ struct Banco {
             porta->setCommPort(7);
             porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio || tipo == OlivettiGes ? 0 : 1);
             if (tipo == OlivettiRt) porta->setRThreshold(0);
+            if (tipo == Macchi) porta->setRThreshold(0); // it polls
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -209,6 +214,10 @@ struct Banco {
             driver = std::make_unique<SWEDA_MASTER>();
             gMAXTEXTLEN = 20;
             break;
+        case Macchi:
+            macchi = std::make_unique<test::MacchiPrinterSim>(pty->end(1));
+            driver = std::make_unique<MACCHI_S750>();
+            break;
         case XonXoffRt:
             xonxoff = std::make_unique<test::XonXoffPrinterSim>(pty->end(1));
             driver = std::make_unique<XON_XOFF_RT>();
@@ -249,6 +258,7 @@ struct Banco {
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
         if (olivettiRt) frame = [this] { return static_cast<int>(olivettiRt->comandi().size()); };
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
+        if (macchi) frame = [this] { return static_cast<int>(macchi->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
     }
@@ -352,6 +362,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchOnda)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Macchi)->Unit(benchmark::kMillisecond)->Iterations(5);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
