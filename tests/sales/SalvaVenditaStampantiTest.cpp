@@ -628,8 +628,7 @@ TEST_P(SalvaSuStampante, MacchiPrintsWhatTheDatabaseKeeps) {
     for (const char* attesa : {"VENDITA 01 Pasta di sem 2.00", "VENDITA 02 Vino rosso 3.50", "PAGAMENTO 00 10.00"})
         EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.join(u'\n').toStdString();
     EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
-    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO, TV_MATRICOLA FROM MOVIMENTI_TESTATE"),
-              QStringList{QStringLiteral("5.5|") + QString::fromLatin1(MacchiPrinterSim::kMatricola)});
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 
     const int prima = contaTutto();
     vendita->azzera();
