@@ -4,7 +4,6 @@
 #include "register/drivers/macchi/MACCHI_S750.h"
 #include "register/drivers/macchi/MacchiProtocol.h"
 #include "register/drivers/macchi/RegistraMacchi.h"
-
 #include "tests/register/CustomDriverFixture.h"
 #include "tests/register/DriverClock.h"
 #include "tests/support/printers/MacchiPrinterSim.h"
@@ -30,7 +29,7 @@ TEST(MacchiProtocol, FramesOfTheCommands) {
         {"start, no sequence", "F", 0, QByteArray::fromHex("0246343403")},
         {"start later", "F", 7, QByteArray::fromHex("0246343403")},
         {"serial number", "G", 1, QByteArray::fromHex("0230303147373403")},
-        {"cash 12.50", *pagamento("C", 0, euro(12.5)), 5, "\x02" "005T0000001250" "65\x03"},
+        {"cash 12.50", *pagamento("C", 0, euro(12.5)), 5, QByteArray(1, '\x02') + "005T000000125065\x03"},
         {"row", riga(4, "ACQUA", euro(3.6)), 12, {}},
         {"return row", reso(4, euro(2.4)), 999, {}},
         {"Z closure", chiusura(0), 40, {}},
@@ -43,7 +42,8 @@ TEST(MacchiProtocol, FramesOfTheCommands) {
         }
         // Whatever the command, the check covers STX to the text's end.
         unsigned char x = 0;
-        for (const char b : f.left(f.size() - 3)) x ^= static_cast<unsigned char>(b);
+        for (const char b : f.left(f.size() - 3))
+            x ^= static_cast<unsigned char>(b);
         EXPECT_EQ(f.mid(f.size() - 3, 2), QByteArray::number(x, 16).rightJustified(2, '0').toUpper());
         EXPECT_TRUE(f.endsWith('\x03'));
     }
@@ -80,17 +80,20 @@ TEST(MacchiProtocol, CommandTexts) {
         // STX or ETX inside a text would end the frame early.
         {"row description", riga(1, "AC\x02QUA\x03", euro(1)), "R01ACQUA          00000100"},
         {"text", nonFiscale("00", "PA\x03NE\r\n"), "p00PANE" + QByteArray(20, ' ') + "0"},
-        {"tax code", codiceFiscale("RSSMRA80\x02" "A01H501U"), "fRSSMRA80A01H501U"},
-        {"accented text", nonFiscale("00", QStringLiteral("Caffè")), "p00Caff\xe8" + QByteArray(19, ' ') + "0"},
+        {"tax code", codiceFiscale(QStringLiteral("RSSMRA80") + QChar(2) + "A01H501U"), "fRSSMRA80A01H501U"},
+        {"accented text", nonFiscale("00", QStringLiteral("Caffè")),
+         "p00Caff\xe8" + QByteArray(19, ' ') + "0"},
     };
-    for (const auto& c : casi) EXPECT_EQ(c.testo, c.atteso) << c.caso;
+    for (const auto& c : casi)
+        EXPECT_EQ(c.testo, c.atteso) << c.caso;
     EXPECT_FALSE(pagamento("C", 3, euro(1)));
     EXPECT_FALSE(pagamento("C", -1, euro(1)));
 }
 
 TEST(MacchiProtocol, Answers) {
     using namespace macchi;
-    const QByteArray g = QByteArray("\x02" "S750A IM0750000\x03");
+    const QByteArray stx(1, '\x02');
+    const QByteArray g = stx + "S750A IM0750000\x03";
     const struct {
         const char* caso;
         QByteArray buffer;
@@ -103,8 +106,8 @@ TEST(MacchiProtocol, Answers) {
         {"ACK while data are awaited", "\x06", true, Esito::Attesa},
         {"ACK and data in one read", "\x06" + g, true, Esito::Fatto, false, "S750A IM0750"},
         {"data in pieces", "\x06\x02S750A IM", true, Esito::Attesa},
-        {"data with nothing before the trailer", "\x02" "abc\x03", true, Esito::Fatto, false, ""},
-        {"data too short", "\x02" "ab\x03", true, Esito::Guasto},
+        {"data with nothing before the trailer", stx + "abc\x03", true, Esito::Fatto, false, ""},
+        {"data too short", stx + "ab\x03", true, Esito::Guasto},
         {"NAK", "\x15", false, Esito::Nak},
         {"CR", "\r", false, Esito::Cr},
         {"LF alone", "\n", false, Esito::Lf, false},
@@ -138,8 +141,8 @@ protected:
         d->setCommObj(linea.get());
         return d;
     }
-    static int32_t riga(MACCHI_S750& d, float q, double prezzo, int16_t rep, const char* descr, double valore = 0,
-                        float sconto = 0) {
+    static int32_t riga(MACCHI_S750& d, float q, double prezzo, int16_t rep, const char* descr,
+                        double valore = 0, float sconto = 0) {
         Currency p = euro(prezzo), v = euro(valore);
         QString t = QString::fromLatin1(descr);
         return d.InviaRiga(q, p, rep, t, v, sconto);
@@ -186,13 +189,29 @@ TEST_F(MacchiTest, AWholeReceiptNonFiscalTextsAndClosure) {
     EXPECT_EQ(d->InviaChiusuraScontrinoNF(n), 0);
     EXPECT_EQ(testo(*d, "Arrivederci"), 0);
     EXPECT_EQ(d->InviaChiusuraFiscale(), 0);
-    EXPECT_EQ(stampante->stampato(),
-              (QStringList{"CF RSSMRA80A01H501U", "VENDITA 04 ACQUA 3.60", "VENDITA 01 VINO 10.00",
-                           "TESTO Sconto 12,5%", "SCONTO 1.25", "VENDITA 01 LATTE 3.00", "PERC 00 10",
-                           "VENDITA 01 PANE 2.00", "SCONTO 0.50", "VENDITA 02 OLIO 2.00", "PERC 10 -05",
-                           "RESO 04 2.40", "SUBTOTALE", "SUBTOTALE", "SCONTO 1.00", "PERC 01 05",
-                           "PAGAMENTO 00 12.50", "PAGAMENTO 01 1.00", "APERTURA NF", "TESTO NF Grazie", "CHIUSURA NF",
-                           "TESTO Arrivederci", "CHIUSURA Z 0"}));
+    EXPECT_EQ(stampante->stampato(), (QStringList{"CF RSSMRA80A01H501U",
+                                                  "VENDITA 04 ACQUA 3.60",
+                                                  "VENDITA 01 VINO 10.00",
+                                                  "TESTO Sconto 12,5%",
+                                                  "SCONTO 1.25",
+                                                  "VENDITA 01 LATTE 3.00",
+                                                  "PERC 00 10",
+                                                  "VENDITA 01 PANE 2.00",
+                                                  "SCONTO 0.50",
+                                                  "VENDITA 02 OLIO 2.00",
+                                                  "PERC 10 -05",
+                                                  "RESO 04 2.40",
+                                                  "SUBTOTALE",
+                                                  "SUBTOTALE",
+                                                  "SCONTO 1.00",
+                                                  "PERC 01 05",
+                                                  "PAGAMENTO 00 12.50",
+                                                  "PAGAMENTO 01 1.00",
+                                                  "APERTURA NF",
+                                                  "TESTO NF Grazie",
+                                                  "CHIUSURA NF",
+                                                  "TESTO Arrivederci",
+                                                  "CHIUSURA Z 0"}));
     EXPECT_EQ(stampante->comandi().mid(0, 2), (QStringList{"F", "G"}));
     EXPECT_EQ(stampante->comandi().count(QStringLiteral("F")), 1) << "the start goes once it was accepted";
     EXPECT_TRUE(stampante->rifiutati().isEmpty()) << stampante->rifiutati().join(u'\n').toStdString();
@@ -204,7 +223,8 @@ TEST_F(MacchiTest, AWholeReceiptNonFiscalTextsAndClosure) {
 }
 
 TEST_F(MacchiTest, SettingsDetailLinesAndClosureKind) {
-    impostazioni("23", {{"PRINT_DETTAGLIO", "1"}, {"TIPO_CHIUSURA", "2"}, {"EOT_DELAY", "0"}, {"SBLOCCO_DELAY", "5"}});
+    impostazioni(
+        "23", {{"PRINT_DETTAGLIO", "1"}, {"TIPO_CHIUSURA", "2"}, {"EOT_DELAY", "0"}, {"SBLOCCO_DELAY", "5"}});
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
     EXPECT_EQ(d->eotDelay(), 1);
@@ -231,21 +251,49 @@ TEST_F(MacchiTest, RefusedBeforeAnythingIsSent) {
         int32_t risultato;
     } casi[] = {
         {"row discount of 100 %", [](MACCHI_S750& m) { return riga(m, 1, 1, 1, "A", 0, 100); }, 310},
-        {"return with a surcharge of 100 %", [](MACCHI_S750& m) { return riga(m, -1, 1, 1, "A", 0, -100); }, 310},
+        {"return with a surcharge of 100 %", [](MACCHI_S750& m) { return riga(m, -1, 1, 1, "A", 0, -100); },
+         310},
         // A value surcharge has no command: the row must not print first.
         {"row value surcharge", [](MACCHI_S750& m) { return riga(m, 1, 3, 1, "MELE", -1); }, 310},
         {"subtotal discount of 100 %", [](MACCHI_S750& m) { return subtotale(m, 0, 100); }, 310},
         {"payment number 3", [](MACCHI_S750& m) { return paga(m, 1, "C", 3); }, 310},
         {"VAT journal", [](MACCHI_S750& m) { return m.InviaGiornaleIVA(); }, 300},
         {"X report", [](MACCHI_S750& m) { return m.InviaRapportoTotali(); }, 300},
-        {"header", [](MACCHI_S750& m) { QStringList r{"A"}; return m.InviaIntestazione(r); }, 300},
-        {"courtesy", [](MACCHI_S750& m) { QStringList r{"A"}; return m.InviaCourtesy(r); }, 300},
-        {"courtesy line", [](MACCHI_S750& m) { QString r = "A"; return m.InviaVarCourtesy(r); }, 300},
-        {"departments", [](MACCHI_S750& m) { QStringList r{"A"}; return m.ImpostaReparti(r); }, 300},
+        {"header",
+         [](MACCHI_S750& m) {
+             QStringList r{"A"};
+             return m.InviaIntestazione(r);
+         },
+         300},
+        {"courtesy",
+         [](MACCHI_S750& m) {
+             QStringList r{"A"};
+             return m.InviaCourtesy(r);
+         },
+         300},
+        {"courtesy line",
+         [](MACCHI_S750& m) {
+             QString r = "A";
+             return m.InviaVarCourtesy(r);
+         },
+         300},
+        {"departments",
+         [](MACCHI_S750& m) {
+             QStringList r{"A"};
+             return m.ImpostaReparti(r);
+         },
+         300},
         {"drawer", [](MACCHI_S750& m) { return m.InviaAperturaCassetto(); }, 0},
-        {"display", [](MACCHI_S750& m) { QString a, b; int16_t t = 0; return m.Display(a, b, t); }, 0},
+        {"display",
+         [](MACCHI_S750& m) {
+             QString a, b;
+             int16_t t = 0;
+             return m.Display(a, b, t);
+         },
+         0},
     };
-    for (const auto& c : casi) EXPECT_EQ(c.chiamata(*d), c.risultato) << c.caso;
+    for (const auto& c : casi)
+        EXPECT_EQ(c.chiamata(*d), c.risultato) << c.caso;
     EXPECT_TRUE(stampante->comandi().isEmpty()) << stampante->comandi().join(u'\n').toStdString();
     // A subtotal value surcharge follows its subtotal, as the printer took it.
     EXPECT_EQ(subtotale(*d, -1), 310);

@@ -1,10 +1,12 @@
 #include "register/drivers/common/Attese.h"
 
+#include "base/Clock.h"
 #include "register/SerialControl.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 
 namespace bn::driver {
 namespace {
@@ -20,6 +22,13 @@ void impostaRitmoRapido(std::optional<RitmoRapido> ritmo) {
 
 const std::optional<RitmoRapido>& ritmoRapido() {
     return stato();
+}
+
+float inizioTimeout() {
+    const double adesso = Clock::secondsSinceMidnight();
+    float inizio = static_cast<float>(adesso);
+    if (static_cast<double>(inizio) > adesso) inizio = std::nextafter(inizio, 0.0f);
+    return inizio;
 }
 
 int quantoAttesa(int ms) {

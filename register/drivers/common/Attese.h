@@ -25,6 +25,11 @@ const std::optional<RitmoRapido>& ritmoRapido();
 // time-out check: `ms` in use, the quick pace's real wait under a test.
 int quantoAttesa(int ms);
 
+// The start of a time-out: now in seconds since midnight, as TimeoutScaduto
+// takes it, never rounded past the clock (a start after the clock would read
+// as midnight passed).
+float inizioTimeout();
+
 // Waits until bytes are waiting on the port or `ms` milliseconds have
 // passed, without letting window events through; true when bytes wait.
 bool attendiPortaSenzaEventi(SerialControl& porta, int ms);

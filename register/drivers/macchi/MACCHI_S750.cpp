@@ -1,6 +1,5 @@
 #include "register/drivers/macchi/MACCHI_S750.h"
 
-#include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "register/RegisterCommands.h"
 #include "register/RegisterConfig.h"
@@ -16,14 +15,6 @@ namespace bn {
 
 namespace {
 constexpr int32_t kLf = 10, kNak = 40, kCr = 200, kRifiutato = 310;
-
-// Now, never rounded past the clock (a start after it would read as midnight passed).
-float adesso() {
-    const double s = Clock::secondsSinceMidnight();
-    float f = static_cast<float>(s);
-    if (static_cast<double>(f) > s) f = std::nextafter(f, 0.0f);
-    return f;
-}
 
 bool percentualeValida(float sconto) {
     return sconto <= 99 && sconto >= -99;
@@ -49,22 +40,29 @@ int32_t MACCHI_S750::InviaComando(const QByteArray& testo, bool attendiDati) {
         const QByteArray f = macchi::frame(testo, m_sequenza);
         m_sequenza = macchi::prossimaSequenza(m_sequenza);
         porta->Output(f);
-        const float inizio = adesso();
+        const float inizio = driver::inizioTimeout();
         QByteArray buffer;
         for (;;) {
             QCoreApplication::processEvents();
-            while (porta->InBufferCount() > 0) buffer += porta->Input();
+            while (porta->InBufferCount() > 0)
+                buffer += porta->Input();
             const macchi::Lettura l = macchi::leggi(buffer, attendiDati, m_dati);
             switch (l.esito) {
-            case macchi::Esito::Fatto: return rdc::Fatto;
+            case macchi::Esito::Fatto:
+                return rdc::Fatto;
             case macchi::Esito::Lf:
                 if (!l.dopoLf) return attendiSblocco();
-                while (porta->InBufferCount() > 0) porta->Input();
+                while (porta->InBufferCount() > 0)
+                    porta->Input();
                 return kLf;
-            case macchi::Esito::Cr: return kCr;
-            case macchi::Esito::Nak: return kNak;
-            case macchi::Esito::Guasto: return rdc::Fallito;
-            case macchi::Esito::Attesa: break;
+            case macchi::Esito::Cr:
+                return kCr;
+            case macchi::Esito::Nak:
+                return kNak;
+            case macchi::Esito::Guasto:
+                return rdc::Fallito;
+            case macchi::Esito::Attesa:
+                break;
             }
             if (TimeoutScaduto(inizio, static_cast<float>(m_eotDelay))) return rdc::TimeOut;
             porta->AttendiDati(driver::quantoAttesa(20));
@@ -78,11 +76,12 @@ int32_t MACCHI_S750::InviaComando(const QByteArray& testo, bool attendiDati) {
 // seconds is a time-out.
 int32_t MACCHI_S750::attendiSblocco() {
     SerialControl* porta = CommObj();
-    const float inizio = adesso();
+    const float inizio = driver::inizioTimeout();
     for (;;) {
         QCoreApplication::processEvents();
         if (porta->InBufferCount() > 0) {
-            while (porta->InBufferCount() > 0) porta->Input();
+            while (porta->InBufferCount() > 0)
+                porta->Input();
             return kLf;
         }
         if (TimeoutScaduto(inizio, static_cast<float>(m_sbloccoDelay))) return rdc::TimeOut;
@@ -140,7 +139,8 @@ int32_t MACCHI_S750::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, Q
         QString t = CStr(Qta) + QStringLiteral(" x ") + CStr(Prezzo);
         if (const int32_t r = InviaTesto(t); r != rdc::Fatto) return r;
     }
-    if (const int32_t r = InviaComando(macchi::riga(Reparto, Descrizione, importo)); r != rdc::Fatto) return r;
+    if (const int32_t r = InviaComando(macchi::riga(Reparto, Descrizione, importo)); r != rdc::Fatto)
+        return r;
     if (ScontoValore > Currency()) return InviaComando(macchi::scontoValore(ScontoValore));
     if (Sconto > 0 && std::trunc(Sconto) == Sconto) return InviaComando(macchi::percentuale("00", Sconto));
     if (Sconto > 0) {

@@ -26,7 +26,8 @@ QByteArray frame(const QByteArray& testo, int sequenza) {
     if (testo != "F") f += cifre(sequenza, 3);
     f += testo;
     unsigned char x = 0;
-    for (const char c : f) x ^= static_cast<unsigned char>(c);
+    for (const char c : f)
+        x ^= static_cast<unsigned char>(c);
     return f + QByteArray::number(x, 16).rightJustified(2, '0').toUpper() + kEtx;
 }
 

@@ -57,7 +57,8 @@ private:
         }
         const QByteArray corpo = f.left(f.size() - 3);
         unsigned char x = 0;
-        for (const char c : corpo) x ^= static_cast<unsigned char>(c);
+        for (const char c : corpo)
+            x ^= static_cast<unsigned char>(c);
         if (f.mid(f.size() - 3, 2) != QByteArray::number(x, 16).rightJustified(2, '0').toUpper()) {
             rifiutati << QStringLiteral("check: ") + QString::fromLatin1(f.toHex(' '));
             return {{0, QByteArray(1, kNak)}};
@@ -97,15 +98,24 @@ private:
         const QByteArray ack(1, kAck);
         if (!cue) return {{0, ack + dati}};
         switch (cue->guasto) {
-        case Guasto::Silenzio: return {};
-        case Guasto::Nak: return {{0, QByteArray(1, kNak)}};
-        case Guasto::Cr: return {{0, QByteArray(1, kCr)}};
-        case Guasto::LfPoiByte: return {{0, QByteArray(1, kLf)}, {cue->ritardoMs, QByteArray(1, '\x11')}};
-        case Guasto::LfSolo: return {{0, QByteArray(1, kLf)}};
-        case Guasto::Sconosciuto: return {{0, QByteArray(1, '\x7f')}};
-        case Guasto::SoloAck: return {{0, ack}};
-        case Guasto::DatiCorti: return {{0, ack + QByteArray(1, kStx) + "ab" + kEtx}};
-        case Guasto::DatiDopo: return {{0, ack}, {cue->ritardoMs, dati}};
+        case Guasto::Silenzio:
+            return {};
+        case Guasto::Nak:
+            return {{0, QByteArray(1, kNak)}};
+        case Guasto::Cr:
+            return {{0, QByteArray(1, kCr)}};
+        case Guasto::LfPoiByte:
+            return {{0, QByteArray(1, kLf)}, {cue->ritardoMs, QByteArray(1, '\x11')}};
+        case Guasto::LfSolo:
+            return {{0, QByteArray(1, kLf)}};
+        case Guasto::Sconosciuto:
+            return {{0, QByteArray(1, '\x7f')}};
+        case Guasto::SoloAck:
+            return {{0, ack}};
+        case Guasto::DatiCorti:
+            return {{0, ack + QByteArray(1, kStx) + "ab" + kEtx}};
+        case Guasto::DatiDopo:
+            return {{0, ack}, {cue->ritardoMs, dati}};
         }
         return {};
     }
@@ -121,13 +131,15 @@ private:
     bool esegui(const QByteArray& t) {
         if (t == "F" || t == "G") return true;
         const auto cifre = [](const QByteArray& s) {
-            return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+            return !s.isEmpty() &&
+                   std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
         };
         switch (t.at(0)) {
         case 'R':
             if (t.size() != 26 || !cifre(t.mid(1, 2)) || t.mid(15, 3) != "   " || !cifre(t.mid(18)))
                 return rifiuta(t, "riga");
-            stampato << QStringLiteral("VENDITA %1 %2 %3").arg(campo(t.mid(1, 2)), campo(t.mid(3, 12)), euro(t.mid(18)));
+            stampato << QStringLiteral("VENDITA %1 %2 %3")
+                            .arg(campo(t.mid(1, 2)), campo(t.mid(3, 12)), euro(t.mid(18)));
             return true;
         case 'r':
             if (t.size() != 11 || !cifre(t.mid(1))) return rifiuta(t, "reso");
@@ -158,15 +170,21 @@ private:
             if (t.size() != 28 || !t.endsWith('0')) return rifiuta(t, "non fiscale");
             const QByteArray tipo = t.mid(1, 2);
             const QString testo = campo(t.mid(3, 24));
-            if (tipo == "00") stampato << QStringLiteral("TESTO ") + testo;
-            else if (tipo == "01") stampato << QStringLiteral("APERTURA NF");
-            else if (tipo == "02") stampato << QStringLiteral("TESTO NF ") + testo;
-            else if (tipo == "03") stampato << QStringLiteral("CHIUSURA NF");
-            else return rifiuta(t, "non fiscale");
+            if (tipo == "00")
+                stampato << QStringLiteral("TESTO ") + testo;
+            else if (tipo == "01")
+                stampato << QStringLiteral("APERTURA NF");
+            else if (tipo == "02")
+                stampato << QStringLiteral("TESTO NF ") + testo;
+            else if (tipo == "03")
+                stampato << QStringLiteral("CHIUSURA NF");
+            else
+                return rifiuta(t, "non fiscale");
             return true;
         }
         case 'C':
-            if (t.size() != 7 || t.mid(2) != "00000" || t.at(1) < '0' || t.at(1) > '2') return rifiuta(t, "chiusura");
+            if (t.size() != 7 || t.mid(2) != "00000" || t.at(1) < '0' || t.at(1) > '2')
+                return rifiuta(t, "chiusura");
             stampato << QStringLiteral("CHIUSURA Z ") + QLatin1Char(t.at(1));
             return true;
         default:
@@ -179,7 +197,8 @@ private:
 
 MacchiPrinterSim::MacchiPrinterSim(const QString& device) : m_modello(std::make_shared<Modello>()) {
     auto modello = m_modello;
-    m_linea = std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
+    m_linea =
+        std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
 }
 
 MacchiPrinterSim::~MacchiPrinterSim() = default;
