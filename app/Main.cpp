@@ -28,6 +28,7 @@
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
+#include "register/drivers/macchi/RegistraMacchi.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/ditron/DitronWinEcr.h"
@@ -132,6 +133,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverDataProcess();
         RegistraDriverSfera();
         RegistraDriverDitronWinEcr();
+        RegistraDriverMacchi();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

@@ -21,6 +21,7 @@
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
+#include "register/drivers/macchi/MACCHI_S750.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/dataprocess/DATAPROCESS.h"
 #include "register/drivers/ditron/DitronWinEcr.h"
@@ -48,6 +49,7 @@
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
+#include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
 #include "tests/support/printers/DitronWinEcrServiceSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
@@ -97,7 +99,8 @@ enum Driver {
     Sfera = 29,
     EscPos = 30,
     DitronWinEcr = 20,
-    OlivettiEla16 = 17
+    OlivettiEla16 = 17,
+    Macchi = 27
 };
 
 double cpuThreadMs() {
@@ -126,6 +129,7 @@ struct Banco {
     std::unique_ptr<test::OlivettiGesPrinterSim> olivetti;
     std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<test::SwedaRegisterSim> sweda;
+    std::unique_ptr<test::MacchiPrinterSim> macchi;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<test::DataProcessVPrinterSim> dataProcessV;
@@ -153,7 +157,7 @@ struct Banco {
             porta = std::make_unique<QtSerialControl>();
             porta->setCommPort(7);
             porta->setRThreshold(tipo == Epson || tipo == MicrelecSer || tipo == RchSer || tipo == DitronCasio || tipo == OlivettiGes ? 0 : 1);
-            if (tipo == OlivettiRt || tipo == DataProcessV) porta->setRThreshold(0);
+            if (tipo == OlivettiRt || tipo == DataProcessV || tipo == Macchi) porta->setRThreshold(0); // they poll
             porta->setPortOpen(true);
         }
         switch (tipo) {
@@ -231,6 +235,10 @@ struct Banco {
             driver = std::make_unique<SWEDA_MASTER>();
             gMAXTEXTLEN = 20;
             break;
+        case Macchi:
+            macchi = std::make_unique<test::MacchiPrinterSim>(pty->end(1));
+            driver = std::make_unique<MACCHI_S750>();
+            break;
         case XonXoffRt:
             xonxoff = std::make_unique<test::XonXoffPrinterSim>(pty->end(1));
             driver = std::make_unique<XON_XOFF_RT>();
@@ -302,6 +310,7 @@ struct Banco {
         if (olivetti) frame = [this] { return static_cast<int>(olivetti->comandi().size()); };
         if (olivettiRt) frame = [this] { return static_cast<int>(olivettiRt->comandi().size()); };
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
+        if (macchi) frame = [this] { return static_cast<int>(macchi->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
         if (dataProcessV) frame = [this] { return static_cast<int>(dataProcessV->comandi().size()); };
@@ -423,6 +432,7 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(EscPos)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Macchi)->Unit(benchmark::kMillisecond)->Iterations(5);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")

@@ -14,6 +14,7 @@
 #include "register/drivers/epson_web/RegistraEpsonWeb.h"
 #include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
+#include "register/drivers/macchi/RegistraMacchi.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
@@ -32,6 +33,7 @@
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/OlivettiEla16PrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
+#include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
@@ -61,6 +63,7 @@ protected:
         RegistraDriverDitron();
         RegistraDriverEscPos();
         RegistraDriverSfera();
+        RegistraDriverMacchi();
         RegistraDriverDataProcess();
         RegistraDriverSweda();
         RegistraDriverXonXoff();
@@ -661,6 +664,33 @@ TEST_P(SalvaSuStampante, SferaPrintsWhatTheDatabaseKeeps) {
     });
     EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(contaTutto(), prima) << "a receipt the register refused is not stored";
+}
+
+// The Macchi S750 (model 23); a payment it refuses with NAK stores nothing.
+TEST_P(SalvaSuStampante, MacchiPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    MacchiPrinterSim stampante(pty->end(1));
+    ASSERT_TRUE(stampante.pronto());
+    modello(23);
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    const QStringList carta = stampante.stampato();
+    for (const char* attesa : {"VENDITA 01 Pasta di sem 2.00", "VENDITA 02 Vino rosso 3.50", "PAGAMENTO 00 10.00"})
+        EXPECT_TRUE(carta.contains(QString::fromLatin1(attesa))) << attesa << "\n" << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+
+    const int prima = contaTutto();
+    vendita->azzera();
+    digita("A1");
+    paga("2");
+    msgs.answerAll(mb::OK);
+    stampante.guasta({MacchiPrinterSim::Guasto::Nak, -1, 0, "T"});
+    EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(contaTutto(), prima) << "a receipt the printer refused is not stored";
 }
 
 // The DATAPROCESS printer (model 5); a payment it answers with an error

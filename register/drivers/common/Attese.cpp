@@ -24,6 +24,7 @@ const std::optional<RitmoRapido>& ritmoRapido() {
     return stato();
 }
 
+
 int quantoAttesa(int ms) {
     if (const auto& r = stato()) return std::min(ms, r->realeMs);
     return ms;

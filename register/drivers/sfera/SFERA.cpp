@@ -23,13 +23,6 @@ float adesso() {
     return static_cast<float>(std::floor(Clock::secondsSinceMidnight()));
 }
 
-// Now, never rounded past the clock (a start after the clock reads as midnight passed).
-float oraEsatta() {
-    const double s = Clock::secondsSinceMidnight();
-    float f = static_cast<float>(s);
-    if (static_cast<double>(f) > s) f = std::nextafter(f, 0.0f);
-    return f;
-}
 
 QString numero(Currency v) {
     return CStr(v);
@@ -153,7 +146,7 @@ int32_t SFERA::InviaComando(const QByteArray& lettere, const QByteArray& dati, i
         if (attesa > 0) {
             // Reports answer only when they have printed: a fixed pause, and
             // an acknowledgement within it ends the command.
-            const float inizio = oraEsatta();
+            const float inizio = driver::inizioAttesa();
             bool ack = false;
             while (!ack && !TimeoutScaduto(inizio, static_cast<float>(attesa))) {
                 QCoreApplication::processEvents();
