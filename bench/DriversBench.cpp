@@ -20,6 +20,7 @@
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/fasy/FASY.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
@@ -40,6 +41,7 @@
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/FasyPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
@@ -82,7 +84,8 @@ enum Driver {
     XonXoffRt = 22,
     RchMizar = 14,
     RchOnda = 15,
-    RchG2000 = 16
+    RchG2000 = 16,
+    Fasy = 23
 };
 
 double cpuThreadMs() {
@@ -112,6 +115,7 @@ struct Banco {
     std::unique_ptr<test::SwedaRegisterSim> sweda;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<test::RchTastieraSim> tasti;
+    std::unique_ptr<test::FasyPrinterSim> fasy;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -227,6 +231,11 @@ struct Banco {
             rch = std::make_unique<test::RchPrinterSim>(pty->end(1), true);
             driver = std::make_unique<RCH_ONDA>();
             break;
+        case Fasy:
+            fasy = std::make_unique<test::FasyPrinterSim>(pty->end(1));
+            driver = std::make_unique<FASY>();
+            gMAXTEXTLEN = 30;
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -251,6 +260,7 @@ struct Banco {
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
+        if (fasy) frame = [this] { return static_cast<int>(fasy->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -350,6 +360,12 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(Sweda)
     ->Arg(XonXoffRt)
     ->Arg(RchOnda)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+// the FASY register's receipt ends with a pause of 1 s
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Fasy)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 // the key-code registers pause 0.5 s after each key sequence
