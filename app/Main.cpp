@@ -30,6 +30,7 @@
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/fasy/RegistraFasy.h"
+#include "register/drivers/compass/RegistraCompass.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -131,6 +132,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverDataProcess();
         RegistraDriverSfera();
         RegistraDriverFasy();
+        RegistraDriverCompass();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

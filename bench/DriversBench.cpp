@@ -20,6 +20,7 @@
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/compass/COMPASS.h"
 #include "register/drivers/fasy/FASY.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
@@ -41,6 +42,7 @@
 #include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/support/printers/DataProcessPrinterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/CompassPrinterSim.h"
 #include "tests/support/printers/FasyPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
@@ -85,7 +87,8 @@ enum Driver {
     RchMizar = 14,
     RchOnda = 15,
     RchG2000 = 16,
-    Fasy = 23
+    Fasy = 23,
+    Compass = 24
 };
 
 double cpuThreadMs() {
@@ -116,6 +119,7 @@ struct Banco {
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
     std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<test::FasyPrinterSim> fasy;
+    std::unique_ptr<test::CompassPrinterSim> compass;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -236,6 +240,10 @@ struct Banco {
             driver = std::make_unique<FASY>();
             gMAXTEXTLEN = 30;
             break;
+        case Compass:
+            compass = std::make_unique<test::CompassPrinterSim>(pty->end(1));
+            driver = std::make_unique<COMPASS>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -261,6 +269,7 @@ struct Banco {
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
         if (fasy) frame = [this] { return static_cast<int>(fasy->comandi().size()); };
+        if (compass) frame = [this] { return static_cast<int>(compass->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -362,10 +371,11 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchOnda)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-// the FASY register's receipt ends with a pause of 1 s
+// the FASY register's receipt ends with a pause of 1 s; COMPASS sends its payments with the closing
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")
     ->Arg(Fasy)
+    ->Arg(Compass)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 // the key-code registers pause 0.5 s after each key sequence

@@ -14,6 +14,7 @@
 #include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
+#include "register/drivers/compass/RegistraCompass.h"
 #include "register/drivers/fasy/RegistraFasy.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
@@ -30,6 +31,7 @@
 #include "tests/support/printers/MicrelecPrinterSim.h"
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
+#include "tests/support/printers/CompassPrinterSim.h"
 #include "tests/support/printers/FasyPrinterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
@@ -60,6 +62,7 @@ protected:
         RegistraDriverEscPos();
         RegistraDriverSfera();
         RegistraDriverFasy();
+        RegistraDriverCompass();
         RegistraDriverDataProcess();
         RegistraDriverSweda();
         RegistraDriverXonXoff();
@@ -650,6 +653,29 @@ TEST_P(SalvaSuStampante, FasyPrintsWhatTheDatabaseKeeps) {
     EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_TRUE(rifiutato);
     EXPECT_EQ(contaTutto(), prima) << "a receipt the register refused is not stored";
+}
+
+// The COMPASS printer (model 13) takes the payments with the closing: a meal
+// voucher counts as cash there, so the printer's payments equal the sale.
+TEST_P(SalvaSuStampante, CompassPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    CompassPrinterSim stampante(pty->end(1));
+    ASSERT_TRUE(stampante.pronto());
+    modello(13);
+    // Meal vouchers booked as their own kind, which the printer has no total for.
+    impostazione("BUONIPASTO", "TOTALE", QStringLiteral("BuonoPasto"));
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("3.5");
+    paga("2", 1001);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    const QStringList comandi = stampante.comandi();
+    EXPECT_EQ(comandi.filter(QRegularExpression(QStringLiteral("^\\*e"))), QStringList{"*e550~0|0~0~0~0~0~"})
+        << comandi.join(u'\n').toStdString();
+    EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID"), (QStringList{"0|3.5", "1001|2"}));
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 // The DATAPROCESS printer (model 5); a payment it answers with an error
