@@ -30,6 +30,8 @@
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/macchi/RegistraMacchi.h"
 #include "register/drivers/sfera/RegistraSfera.h"
+#include "register/drivers/fasy/RegistraFasy.h"
+#include "register/drivers/compass/RegistraCompass.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
@@ -134,6 +136,8 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverSfera();
         RegistraDriverDitronWinEcr();
         RegistraDriverMacchi();
+        RegistraDriverFasy();
+        RegistraDriverCompass();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

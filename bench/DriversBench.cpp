@@ -20,6 +20,8 @@
 #include "register/drivers/custom/CUSTOM_IP.h"
 #include "register/drivers/custom/CUSTOM_RT_RS232.h"
 #include "register/drivers/ditron/DitronDriver.h"
+#include "register/drivers/compass/COMPASS.h"
+#include "register/drivers/fasy/FASY.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/macchi/MACCHI_S750.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
@@ -48,6 +50,8 @@
 #include "tests/support/printers/DataProcessVPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/DitronRegisterSim.h"
+#include "tests/support/printers/CompassPrinterSim.h"
+#include "tests/support/printers/FasyPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
@@ -100,7 +104,9 @@ enum Driver {
     EscPos = 30,
     DitronWinEcr = 20,
     OlivettiEla16 = 17,
-    Macchi = 27
+    Macchi = 27,
+    Fasy = 23,
+    Compass = 24
 };
 
 double cpuThreadMs() {
@@ -137,6 +143,8 @@ struct Banco {
     std::unique_ptr<QSerialPort> carta; // the ESC/POS printer only reads
     int righeStampate = 0;
     std::unique_ptr<test::OlivettiEla16PrinterSim> ela16;
+    std::unique_ptr<test::FasyPrinterSim> fasy;
+    std::unique_ptr<test::CompassPrinterSim> compass;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
     std::function<int()> frame; // frames the printer took so far
@@ -288,6 +296,15 @@ struct Banco {
             ela16 = std::make_unique<test::OlivettiEla16PrinterSim>(pty->end(1));
             driver = std::make_unique<OLIVETTIELA16>();
             break;
+        case Fasy:
+            fasy = std::make_unique<test::FasyPrinterSim>(pty->end(1));
+            driver = std::make_unique<FASY>();
+            gMAXTEXTLEN = 30;
+            break;
+        case Compass:
+            compass = std::make_unique<test::CompassPrinterSim>(pty->end(1));
+            driver = std::make_unique<COMPASS>();
+            break;
         case EpsonWeb:
             web = std::make_unique<test::EpsonWebPrinterSim>();
             gIPRDC = QStringLiteral("127.0.0.1");
@@ -323,6 +340,8 @@ struct Banco {
             };
         }
         if (ela16) frame = [this] { return static_cast<int>(ela16->comandi().size()); };
+        if (fasy) frame = [this] { return static_cast<int>(fasy->comandi().size()); };
+        if (compass) frame = [this] { return static_cast<int>(compass->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -433,6 +452,13 @@ BENCHMARK(Scontrino20Righe)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(Scontrino20Righe)->ArgName("driver")->Arg(Macchi)->Unit(benchmark::kMillisecond)->Iterations(5);
+// the FASY register's receipt ends with a pause of 1 s; COMPASS sends its payments with the closing
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(Fasy)
+    ->Arg(Compass)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")

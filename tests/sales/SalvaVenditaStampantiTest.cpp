@@ -16,6 +16,8 @@
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/macchi/RegistraMacchi.h"
 #include "register/drivers/sfera/RegistraSfera.h"
+#include "register/drivers/compass/RegistraCompass.h"
+#include "register/drivers/fasy/RegistraFasy.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -35,6 +37,8 @@
 #include "tests/support/printers/OlivettiGesPrinterSim.h"
 #include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/SferaRegisterSim.h"
+#include "tests/support/printers/CompassPrinterSim.h"
+#include "tests/support/printers/FasyPrinterSim.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
@@ -64,6 +68,8 @@ protected:
         RegistraDriverEscPos();
         RegistraDriverSfera();
         RegistraDriverMacchi();
+        RegistraDriverFasy();
+        RegistraDriverCompass();
         RegistraDriverDataProcess();
         RegistraDriverSweda();
         RegistraDriverXonXoff();
@@ -691,6 +697,68 @@ TEST_P(SalvaSuStampante, MacchiPrintsWhatTheDatabaseKeeps) {
     stampante.guasta({MacchiPrinterSim::Guasto::Nak, -1, 0, "T"});
     EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(contaTutto(), prima) << "a receipt the printer refused is not stored";
+}
+
+// The FASY register (model 12): cash and a meal voucher reach it as the
+// database books them; a payment it refuses stores nothing.
+TEST_P(SalvaSuStampante, FasyPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    FasyPrinterSim cassa(pty->end(1));
+    ASSERT_TRUE(cassa.pronto());
+    modello(12);
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("3.5");
+    paga("2", 1001);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    const QStringList eseguiti = cassa.eseguiti();
+    EXPECT_EQ(eseguiti.filter(QRegularExpression(QStringLiteral("C$"))), (QStringList{"%S3,50@1C", "%S2,00@4C"}))
+        << eseguiti.join(u'\n').toStdString();
+    EXPECT_TRUE(cassa.rifiutati().isEmpty()) << cassa.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID"), (QStringList{"0|3.5", "1001|2"}));
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+
+    const int prima = contaTutto();
+    cassa.azzera();
+    vendita->azzera();
+    digita("A1");
+    paga("2");
+    msgs.answerAll(mb::OK);
+    bool rifiutato = false;
+    // The connection test, the opening and the row go through; the rest is refused.
+    QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
+        if (!rifiutato && cassa.eseguiti().size() >= 4) {
+            cassa.guasta({FasyPrinterSim::Guasto::Can, -1});
+            rifiutato = true;
+        }
+    });
+    EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_TRUE(rifiutato);
+    EXPECT_EQ(contaTutto(), prima) << "a receipt the register refused is not stored";
+}
+
+// The COMPASS printer (model 13) takes the payments with the closing: a meal
+// voucher counts as cash there, so the printer's payments equal the sale.
+TEST_P(SalvaSuStampante, CompassPrintsWhatTheDatabaseKeeps) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    CompassPrinterSim stampante(pty->end(1));
+    ASSERT_TRUE(stampante.pronto());
+    modello(13);
+    // Meal vouchers booked as their own kind, which the printer has no total for.
+    impostazione("BUONIPASTO", "TOTALE", QStringLiteral("BuonoPasto"));
+    vendita->azzera();
+    digita("A1");
+    digita("A2");
+    paga("3.5");
+    paga("2", 1001);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    const QStringList comandi = stampante.comandi();
+    EXPECT_EQ(comandi.filter(QRegularExpression(QStringLiteral("^\\*e"))), QStringList{"*e550~0|0~0~0~0~0~"})
+        << comandi.join(u'\n').toStdString();
+    EXPECT_TRUE(stampante.rifiutati().isEmpty()) << stampante.rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID"), (QStringList{"0|3.5", "1001|2"}));
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
 }
 
 // The DATAPROCESS printer (model 5); a payment it answers with an error
