@@ -29,6 +29,7 @@
 #include "register/drivers/dataprocess/RegistraDataProcess.h"
 #include "register/drivers/escpos/RegistraEscPos.h"
 #include "register/drivers/sfera/RegistraSfera.h"
+#include "register/drivers/fasyeko/RegistraFasyEko.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -129,6 +130,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverEscPos();
         RegistraDriverDataProcess();
         RegistraDriverSfera();
+        RegistraDriverFasyEko();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

@@ -1,0 +1,12 @@
+#include "register/drivers/fasyeko/RegistraFasyEko.h"
+
+#include "register/ModelTable.h"
+#include "register/drivers/fasyeko/FASY_EKO.h"
+
+namespace bn {
+
+void RegistraDriverFasyEko() {
+    RegistraDriver(14, [] { return std::unique_ptr<Base>(std::make_unique<FASY_EKO>()); });
+}
+
+} // namespace bn

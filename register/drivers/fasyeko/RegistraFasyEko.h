@@ -1,0 +1,8 @@
+#pragma once
+
+namespace bn {
+
+// Binds the polled registers: FASY EKO to model 14.
+void RegistraDriverFasyEko();
+
+} // namespace bn
