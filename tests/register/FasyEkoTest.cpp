@@ -2,6 +2,7 @@
 // rows, discounts, payments and texts, and the driver against the simulated
 // register on a pseudo-terminal, misbehaving on cue.
 #include "core/LogFile.h"
+#include "register/drivers/fasyeko/ER400SMART.h"
 #include "register/drivers/fasyeko/FASY_EKO.h"
 #include "register/drivers/fasyeko/FasyEkoProtocol.h"
 #include "register/drivers/fasyeko/RegistraFasyEko.h"
@@ -127,6 +128,25 @@ TEST(FasyEkoProtocol, CommandTexts) {
     };
     for (const auto& c : codici)
         EXPECT_EQ(codiceCentrato(c.codice, c.larghezza), c.atteso) << c.larghezza;
+
+    // ER400 SMART: text lines cleaned at their level and ended by "~",
+    // which never comes from the text; the tax code as a fiscal field.
+    const struct {
+        const char* testo;
+        int16_t livello;
+        int larghezza;
+        const char* atteso;
+    } righeTesto[] = {
+        {"******************", 9, 15, "*T ~"},
+        {"   C.F. / P.IVA   ", 9, 15, "*T C.F.   P.IVA~"},
+        {"Grazie ~e$ a presto\r", 9, 15, "*T GRAZIE E A PRES~"},
+        {"Sconto 10%!", 1, 30, "*T SCONTO 10%!~"},
+        {"Sconto 10%!", 9, 30, "*T SCONTO 10~"},
+    };
+    for (const auto& t : righeTesto)
+        EXPECT_EQ(comandoTestoEr400(t.testo, t.livello, t.larghezza), t.atteso) << t.testo;
+    EXPECT_EQ(comandoCodiceFiscale(" rssmra80a01h501u "), "*So$RSSMRA80A01H501U$Q");
+    EXPECT_EQ(comandoCodiceFiscale("RSS$MRA\t"), "*So$RSSMRA$Q");
     QLocale::setDefault(QLocale::system());
 }
 
@@ -141,11 +161,11 @@ protected:
         cassa.reset();
         CustomDriverFixture::TearDown();
     }
-    std::unique_ptr<FASY_EKO> driver() {
+    template <class Driver = FASY_EKO> std::unique_ptr<Driver> driver() {
         if (!cavo(1)) return nullptr;
         cassa = std::make_unique<FasyEkoRegisterSim>(pty->end(1));
         EXPECT_TRUE(cassa->pronto());
-        auto d = std::make_unique<FASY_EKO>();
+        auto d = std::make_unique<Driver>();
         d->setCommObj(linea.get());
         return d;
     }
@@ -332,6 +352,90 @@ TEST_F(FasyEkoTest, ModelFourteenThroughTheFront) {
               (QStringList{"A", "B", "R", "N", "C"}));
     QString c = QStringLiteral("MAT");
     EXPECT_EQ(reg().driver()->Query(c), "MAT: ERR ERR NOT_SUPPORTED");
+}
+
+TEST_F(FasyEkoTest, Er400ReceiptTaxCodeAndReports) {
+    RitmoRapidoGuard ritmo;
+    const struct {
+        const char* emula;
+        QStringList comandi;
+    } casi[] = {
+        {"0",
+         {"*SZi", "*So$RSSMRA80A01H501U$Q", "*SC$PANE          $C2,000A1,50@3B10H", "*SQ2,00J5I",
+          "*T GRAZIE~", "*S10,00K", "*SK"}},
+        // The tax code as four text lines before the payment, printed once.
+        {"1",
+         {"*SZi", "*SC$PANE          $C2,000A1,50@3B10H", "*SQ2,00J5I", "*T GRAZIE~", "*T ~",
+          "*T C.F.   P.IVA~", "*T RSSMRA80A01H501~", "*T ~", "*S10,00K", "*SK"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.emula);
+        tillbox("7", "EMULATE_CF", c.emula);
+        auto d = driver<ER400SMART>();
+        if (!d) GTEST_SKIP() << "socat is not available";
+        int32_t n = 0;
+        ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+        QString cf = QStringLiteral(" rssmra80a01h501u ");
+        EXPECT_EQ(d->InviaCodiceFiscale(cf), 0);
+        EXPECT_EQ(riga(*d, 2, 1.5, 3, "Pane", 0, 10.4f), 0);
+        EXPECT_EQ(subtotale(*d, 2, -5), 0);
+        EXPECT_EQ(testo(*d, "Grazie"), 0);
+        EXPECT_EQ(paga(*d, 10, "CM", 0), 0);
+        EXPECT_EQ(paga(*d, 0, "C"), 0);
+        EXPECT_EQ(d->InviaChiusuraScontrino(n), 0);
+        attendi();
+        EXPECT_EQ(cassa->comandi(), c.comandi) << cassa->comandi().join(u'|').toStdString();
+        nessunRifiuto();
+    }
+    auto d = driver<ER400SMART>();
+    cassa->occupato(2);
+    EXPECT_EQ(d->InviaGiornaleIVA(), 0);
+    EXPECT_EQ(d->InviaRapportoTotali(), 0);
+    EXPECT_EQ(d->InviaChiusuraFiscale(), 0);
+    attendi();
+    EXPECT_EQ(cassa->comandi(), (QStringList{"*SZj", "*S20Q", "*SZi", "*SZi", "*SZj", "*S90Q", "*SZi", "*SZi",
+                                             "*SZk", "*SK", "*SZi", "*SZi"}));
+    EXPECT_EQ(cassa->stampato(), (QStringList{"GIORNALE IVA", "RAPPORTO TOTALI", "CHIUSURA Z"}));
+    int32_t n = 0;
+    QString m1, m2;
+    int16_t dd = 0;
+    cassa->azzera();
+    EXPECT_EQ(d->InviaAperturaScontrinoNF(n), 300);
+    EXPECT_EQ(d->InviaChiusuraScontrinoNF(n), 300);
+    EXPECT_EQ(d->Display(m1, m2, dd), 0);
+    gMAXTEXTLEN = 0;
+    EXPECT_EQ(testo(*d, "Grazie"), 0);
+    EXPECT_EQ(cassa->enq(), 0);
+}
+
+TEST_F(FasyEkoTest, Er400WaitsForTheRegistersOwnStatusMessage) {
+    RitmoRapidoGuard ritmo;
+    auto d = driver<ER400SMART>();
+    if (!d) GTEST_SKIP() << "socat is not available";
+    // The connection test writes no ENQ: the register polls by itself.
+    EXPECT_EQ(d->VerificaRegistratoreConnesso(), 2);
+    cassa->sollecita(50);
+    EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
+    attendi();
+    EXPECT_EQ(cassa->enq(), 0);
+    EXPECT_EQ(cassa->frame(), QStringList{""});
+    // A message too short for a message number is ignored and the wait goes on.
+    cassa->guasta({FasyEkoRegisterSim::Guasto::Corto, 1, 30});
+    EXPECT_EQ(testo(*d, "Prova"), 0);
+    attendi();
+    EXPECT_EQ(cassa->comandi(), QStringList{"*T PROVA~"});
+    nessunRifiuto();
+}
+
+TEST_F(FasyEkoTest, ModelSevenThroughTheFront) {
+    RitmoRapidoGuard ritmo;
+    RegistraDriverFasyEko();
+    reg().fNoTest = true;
+    reg().setComPort(3);
+    reg().setModelloRegistratore(7);
+    ASSERT_NE(dynamic_cast<ER400SMART*>(reg().driver()), nullptr);
+    EXPECT_FALSE(porta.passi.contains(QStringLiteral("DTR=1")));
+    EXPECT_EQ(gMAXTEXTLEN, 15);
 }
 
 } // namespace

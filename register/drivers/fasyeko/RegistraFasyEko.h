@@ -2,7 +2,7 @@
 
 namespace bn {
 
-// Binds the polled registers: FASY EKO to model 14.
+// Binds the polled registers: FASY EKO to model 14, ER400 SMART to model 7.
 void RegistraDriverFasyEko();
 
 } // namespace bn

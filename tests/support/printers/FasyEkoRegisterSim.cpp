@@ -125,7 +125,6 @@ private:
             QStringLiteral("^\\*SQ(?:([0-9]+,[0-9]{2})J)?(?:([0-9]+(?:,[0-9]+)?)([HI]))?$"));
         static const QRegularExpression pagamento(QStringLiteral("^\\*S([0-9]+,[0-9]{2})?([K-P])$"));
         if (t == QLatin1String("*SKn")) {
-            m_scontrino = true;
             stampato << QStringLiteral("APERTURA");
         } else if (t == QLatin1String("*SKm")) {
             stampato << QStringLiteral("NON FISCALE");
@@ -158,7 +157,7 @@ private:
                 stampato << (s.captured(3) == QLatin1String("H") ? QStringLiteral("SCONTO% ")
                                                                  : QStringLiteral("MAGG% ")) +
                                 s.captured(2);
-        } else if (const auto p = pagamento.match(t); p.hasMatch() && m_scontrino) {
+        } else if (const auto p = pagamento.match(t); p.hasMatch()) {
             stampato << QStringLiteral("PAGAMENTO %1 %2")
                             .arg(p.captured(2),
                                  p.captured(1).isEmpty() ? QStringLiteral("saldo") : p.captured(1));
@@ -192,7 +191,6 @@ private:
     char m_numero = 'A';
     int m_occupato = 0;
     bool m_errore = false;
-    bool m_scontrino = false;
     bool m_chiusura = false;
 };
 
