@@ -22,6 +22,7 @@
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
 #include "register/drivers/xonxoff/XonXoffDriver.h"
+#include "register/drivers/fasyeko/ER400SMART.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/epson/clsEpsonFP.h"
 #include "register/drivers/epson_web/EPSON_MATE_WEB.h"
@@ -42,6 +43,7 @@
 #include "tests/support/printers/DitronRegisterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
+#include "tests/support/printers/FasyEkoRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -82,7 +84,9 @@ enum Driver {
     XonXoffRt = 22,
     RchMizar = 14,
     RchOnda = 15,
-    RchG2000 = 16
+    RchG2000 = 16,
+    FasyEko = 25,
+    Er400 = 26
 };
 
 double cpuThreadMs() {
@@ -111,6 +115,7 @@ struct Banco {
     std::unique_ptr<test::OlivettiRtPrinterSim> olivettiRt;
     std::unique_ptr<test::SwedaRegisterSim> sweda;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
+    std::unique_ptr<test::FasyEkoRegisterSim> polled;
     std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<Base> driver;
     bool nuovoDriverAScontrino = false;
@@ -214,6 +219,13 @@ struct Banco {
             driver = std::make_unique<XON_XOFF_RT>();
             gMAXTEXTLEN = 50;
             break;
+        case FasyEko:
+        case Er400:
+            polled = std::make_unique<test::FasyEkoRegisterSim>(pty->end(1));
+            if (tipo == FasyEko) driver = std::make_unique<FASY_EKO>();
+            else driver = std::make_unique<ER400SMART>();
+            gMAXTEXTLEN = 15;
+            break;
         case RchMizar:
             // each key sequence ends with the register's EOT and a pause of 0.5 s
             tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
@@ -251,6 +263,7 @@ struct Banco {
         if (sweda) frame = [this] { return static_cast<int>(sweda->comandi().size()); };
         if (xonxoff) frame = [this] { return static_cast<int>(xonxoff->ricevuti().size()); };
         if (tasti) frame = [this] { return tasti->frameComando(); };
+        if (polled) frame = [this] { return static_cast<int>(polled->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -352,6 +365,13 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(RchOnda)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// one ENQ, one poll and one frame a command
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(FasyEko)
+    ->Arg(Er400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")

@@ -198,9 +198,18 @@ FasyEkoRegisterSim::FasyEkoRegisterSim(const QString& device) : m_modello(std::m
     auto modello = m_modello;
     m_linea =
         std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sollecita(); });
 }
 
-FasyEkoRegisterSim::~FasyEkoRegisterSim() = default;
+FasyEkoRegisterSim::~FasyEkoRegisterSim() {
+    m_timer.stop();
+}
+
+void FasyEkoRegisterSim::pollOgni(int ms) {
+    m_timer.stop();
+    if (ms <= 0) return;
+    m_timer.start(ms);
+}
 
 bool FasyEkoRegisterSim::pronto() const {
     return m_linea->pronto();

@@ -3,6 +3,7 @@
 #include "tests/support/printers/PrinterLine.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 namespace bn::test {
@@ -38,6 +39,9 @@ public:
     void occupato(int poll);
     // A poll the register sends by itself after `ritardoMs`.
     void sollecita(int ritardoMs = 0);
+    // Polls of its own every `ms` milliseconds while the test's events run
+    // (0 stops them), as a register that leads the line does.
+    void pollOgni(int ms);
 
     // The text of every well-formed host frame, empty ones included.
     QStringList frame() const;
@@ -60,6 +64,7 @@ public:
 private:
     std::shared_ptr<Modello> m_modello;
     std::unique_ptr<PrinterLine> m_linea;
+    QTimer m_timer;
 };
 
 } // namespace bn::test
