@@ -321,6 +321,7 @@ TEST_F(FasyEkoTest, ACommandGivenUpOnIsNeverCarriedOutLater) {
 
 TEST_F(FasyEkoTest, DebugLogLines) {
     gLog->setFileName(programFolder() + QStringLiteral("regcassa.log"));
+    gLog->setMaxLogLength(100000);
     gLog->setActive(true);
     tillbox("14", "DEBUG", "1");
     auto d = driver();
