@@ -32,6 +32,7 @@
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/fasy/RegistraFasy.h"
 #include "register/drivers/compass/RegistraCompass.h"
+#include "register/drivers/fasyeko/RegistraFasyEko.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/ditron/DitronWinEcr.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
@@ -138,6 +139,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         RegistraDriverMacchi();
         RegistraDriverFasy();
         RegistraDriverCompass();
+        RegistraDriverFasyEko();
         RegistraDriverOlivetti();
         RegistraDriverEpsonWeb();
         RegistraDriverRch();

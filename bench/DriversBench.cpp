@@ -27,6 +27,7 @@
 #include "register/drivers/xonxoff/XonXoffDriver.h"
 #include "register/drivers/dataprocess/DATAPROCESS.h"
 #include "register/drivers/ditron/DitronWinEcr.h"
+#include "register/drivers/fasyeko/ER400SMART.h"
 #include "register/drivers/epson/DATAPROCESS_100.h"
 #include "register/drivers/escpos/ESCPOS.h"
 #include "register/drivers/sfera/SFERA.h"
@@ -56,6 +57,7 @@
 #include "tests/support/printers/MacchiPrinterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
 #include "tests/support/printers/DitronWinEcrServiceSim.h"
+#include "tests/support/printers/FasyEkoRegisterSim.h"
 #include "tests/support/printers/EpsonPrinterSim.h"
 #include "tests/support/printers/EpsonWebPrinterSim.h"
 #include "tests/support/printers/MicrelecPrinterSim.h"
@@ -106,7 +108,9 @@ enum Driver {
     OlivettiEla16 = 17,
     Macchi = 27,
     Fasy = 23,
-    Compass = 24
+    Compass = 24,
+    FasyEko = 25,
+    Er400 = 26
 };
 
 double cpuThreadMs() {
@@ -137,6 +141,7 @@ struct Banco {
     std::unique_ptr<test::SwedaRegisterSim> sweda;
     std::unique_ptr<test::MacchiPrinterSim> macchi;
     std::unique_ptr<test::XonXoffPrinterSim> xonxoff;
+    std::unique_ptr<test::FasyEkoRegisterSim> polled;
     std::unique_ptr<test::RchTastieraSim> tasti;
     std::unique_ptr<test::DataProcessVPrinterSim> dataProcessV;
     std::unique_ptr<test::SferaRegisterSim> sfera;
@@ -252,6 +257,13 @@ struct Banco {
             driver = std::make_unique<XON_XOFF_RT>();
             gMAXTEXTLEN = 50;
             break;
+        case FasyEko:
+        case Er400:
+            polled = std::make_unique<test::FasyEkoRegisterSim>(pty->end(1));
+            if (tipo == FasyEko) driver = std::make_unique<FASY_EKO>();
+            else driver = std::make_unique<ER400SMART>();
+            gMAXTEXTLEN = 15;
+            break;
         case RchMizar:
             // each key sequence ends with the register's EOT and a pause of 0.5 s
             tasti = std::make_unique<test::RchTastieraSim>(pty->end(1), 18);
@@ -342,6 +354,7 @@ struct Banco {
         if (ela16) frame = [this] { return static_cast<int>(ela16->comandi().size()); };
         if (fasy) frame = [this] { return static_cast<int>(fasy->comandi().size()); };
         if (compass) frame = [this] { return static_cast<int>(compass->comandi().size()); };
+        if (polled) frame = [this] { return static_cast<int>(polled->comandi().size()); };
     }
 
     // Opening, 20 rows, subtotal, two payments, closing; 0 when all went through.
@@ -459,6 +472,13 @@ BENCHMARK(Scontrino20Righe)
     ->Arg(Compass)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+// one ENQ, one poll and one frame a command
+BENCHMARK(Scontrino20Righe)
+    ->ArgName("driver")
+    ->Arg(FasyEko)
+    ->Arg(Er400)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 // the key-code registers pause 0.5 s after each key sequence
 BENCHMARK(Scontrino20Righe)
     ->ArgName("driver")

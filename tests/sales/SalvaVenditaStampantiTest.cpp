@@ -18,6 +18,7 @@
 #include "register/drivers/sfera/RegistraSfera.h"
 #include "register/drivers/compass/RegistraCompass.h"
 #include "register/drivers/fasy/RegistraFasy.h"
+#include "register/drivers/fasyeko/RegistraFasyEko.h"
 #include "register/drivers/micrelec/RegistraMicrelec.h"
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "register/drivers/rch/RegistraRch.h"
@@ -39,6 +40,8 @@
 #include "tests/support/printers/SferaRegisterSim.h"
 #include "tests/support/printers/CompassPrinterSim.h"
 #include "tests/support/printers/FasyPrinterSim.h"
+#include "tests/support/printers/FasyEkoRegisterSim.h"
+#include "tests/register/DriverClock.h"
 #include "tests/support/printers/OlivettiRtPrinterSim.h"
 #include "tests/support/printers/SwedaRegisterSim.h"
 #include "tests/support/printers/XonXoffPrinterSim.h"
@@ -70,6 +73,7 @@ protected:
         RegistraDriverMacchi();
         RegistraDriverFasy();
         RegistraDriverCompass();
+        RegistraDriverFasyEko();
         RegistraDriverDataProcess();
         RegistraDriverSweda();
         RegistraDriverXonXoff();
@@ -810,6 +814,60 @@ TEST_P(SalvaSuStampante, RchMizarPrintsWhatTheDatabaseKeeps) {
               "TOTALE 5.50|SCONTRINO|Pasta di sem 2.00");
     EXPECT_TRUE(tasti->rifiutati().isEmpty()) << tasti->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{QStringLiteral("5.5")});
+}
+
+// The polled registers, FASY EKO (model 14) and ER400 SMART (model 7, whose
+// register polls by itself): a meal voucher and cash both reach the
+// register; a register that falls silent before the payment stores nothing.
+TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
+    for (const int32_t numero : {7, 14}) {
+        SCOPED_TRACE(numero);
+        if (!cavo()) GTEST_SKIP() << "socat is not available";
+        auto sim = std::make_unique<FasyEkoRegisterSim>(pty->end(1));
+        FasyEkoRegisterSim& cassa = *sim;
+        ASSERT_TRUE(cassa.pronto());
+        cassa.pollOgni(100);
+        modello(numero);
+        vendita->azzera();
+        digita("A1");
+        digita("A2");
+        paga("3", 1001);
+        paga("10");
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cassa.inPari(); }, 3000));
+        const QStringList carta = cassa.stampato();
+        for (const char* atteso : {"REP 1 PASTA DI SEM 1,000 x 2,00", "PAGAMENTO N 3,00", "PAGAMENTO K 10,00"})
+            EXPECT_TRUE(carta.contains(QString::fromLatin1(atteso))) << atteso << "\n" << carta.join(u'\n').toStdString();
+        EXPECT_TRUE(cassa.rifiutati().isEmpty()) << cassa.rifiutati().join(u'\n').toStdString();
+        EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE").last(), QStringLiteral("5.5"));
+        if (numero == 7) {
+            sim.reset();
+            stacca();
+            continue; // the refusal once, last: its receipt stays open on the front
+        }
+
+        const int prima = contaTutto();
+        RitmoRapidoGuard ritmo;
+        vendita->azzera();
+        digita("A1");
+        paga("2");
+        msgs.answerAll(mb::OK);
+        // The register falls silent once the receipt is open: the payment is never taken.
+        bool muto = false;
+        const auto sordo = QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
+            if (!muto && cassa.stampato().size() >= carta.size() + 1) {
+                cassa.pollOgni(0);
+                cassa.guasta({FasyEkoRegisterSim::Guasto::Silenzio, -1});
+                muto = true;
+            }
+        });
+        EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        QObject::disconnect(sordo);
+        EXPECT_EQ(contaTutto(), prima) << "a receipt the register never took is not stored";
+        EXPECT_FALSE(cassa.stampato().join(u'|').contains(QStringLiteral("PAGAMENTO K 2,00")));
+        sim.reset();
+        stacca();
+    }
 }
 
 BN_ON_BOTH_ENGINES(SalvaSuStampante);

@@ -41,6 +41,13 @@ public:
         if (m_socket) m_socket->abort();
     }
 
+    void invia(const QByteArray& bytes, int ritardoMs) {
+        QPointer<QIODevice> dest = m_seriale ? static_cast<QIODevice*>(m_seriale) : m_socket.data();
+        QTimer::singleShot(ritardoMs, this, [dest, bytes] {
+            if (dest) dest->write(bytes);
+        });
+    }
+
     void ferma() {
         delete m_seriale;
         m_seriale = nullptr;
@@ -106,6 +113,11 @@ quint16 PrinterLine::porta() const {
 
 void PrinterLine::chiudiConnessione() {
     QMetaObject::invokeMethod(m_lato, [this] { m_lato->chiudiConnessione(); }, Qt::BlockingQueuedConnection);
+}
+
+void PrinterLine::invia(const QByteArray& bytes, int ritardoMs) {
+    QMetaObject::invokeMethod(m_lato, [this, bytes, ritardoMs] { m_lato->invia(bytes, ritardoMs); },
+                              Qt::BlockingQueuedConnection);
 }
 
 } // namespace bn::test

@@ -32,6 +32,8 @@ public:
     quint16 porta() const;
     // Drops the TCP connection, as a printer switched off would.
     void chiudiConnessione();
+    // Bytes the printer sends of its own accord, after `ritardoMs`.
+    void invia(const QByteArray& bytes, int ritardoMs = 0);
 
 private:
     class Lato;
