@@ -450,13 +450,19 @@ TEST_P(TerminaliTest, TillFreeingATableWhileATerminalSaves) {
     p->readLine();
     p->write("via\n");
     ASSERT_TRUE(p->waitForBytesWritten(10000));
-    // The till: the table's bill paid and the table freed.
+    // The till: the table's bill paid and the table freed. It waits for the
+    // terminal's saves as a till does, not the tests' short lock wait: on a
+    // loaded machine that ran out and the till reported the database busy.
+    db::Connection::setLockWaitMs(5000);
+    auto linea = tdb().connect();
+    db::Connection::setLockWaitMs(200);
+    Terminale cassa{*linea};
     db::setComputerNameOverride(QStringLiteral("CASSA"));
     Esito e;
     do {
-        t.apri(21);
-        t.righe.clear();
-    } while ((e = t.salva()) == Esito::Cambiato);
+        cassa.apri(21);
+        cassa.righe.clear();
+    } while ((e = cassa.salva()) == Esito::Cambiato);
     db::setComputerNameOverride(QString());
     EXPECT_EQ(e, Esito::Liberato);
     ASSERT_TRUE(p->waitForFinished(60000));
