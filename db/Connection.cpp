@@ -226,16 +226,12 @@ void Connection::open(const QString& connectionString) {
             m_errors = {e};
             throw DbError(e.number, e.description, e.sqlState);
         }
-        if (QFileInfo::exists(path)) {
-            QFile f(path);
-            if (f.open(QIODevice::ReadOnly) && f.size() > 0 && !f.read(16).startsWith("SQLite format 3")) {
-                const ProviderError e{adoerr::ProviderFailure,
-                                      QStringLiteral("Formato di database non riconosciuto '%1'.").arg(path),
-                                      QStringLiteral("3343"), QString()};
-                m_errors = {e};
-                throw DbError(e.number, e.description, e.sqlState);
-            }
-        }
+        // A file that is no database is refused by the engine's first
+        // statement below. It is never opened here by hand: closing a file
+        // of our own would drop the locks the engine holds on it for this
+        // process's other connections, and another workstation could then
+        // take itself for the last one and remove the shared write-ahead log
+        // under them (the database was reported damaged).
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
         // "Mode=Read" opens another archive for reading only, as the provider's Mode did.

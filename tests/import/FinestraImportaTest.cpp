@@ -508,6 +508,17 @@ TEST_P(FinestraImportaTest, AnArticleSaveGivenUpDuringAnImportLeavesTheImportsVa
     salvataggioDurante("annulla", "ANNULLATO", "dal listino");
 }
 
+// Both in turn on one database: when the window opened its connection, the
+// check of the file's first bytes opened and closed the file by hand, which
+// dropped the locks the engine held for this process; the other workstation,
+// closing, took itself for the last one and removed the write-ahead log, and
+// the next import found the database damaged.
+TEST_P(FinestraImportaTest, ImportsBesideAnotherWorkstationKeepTheDatabaseWhole) {
+    salvataggioDurante("aspetta", "SALVATO", "dalla cassa");
+    exec("DELETE FROM ARTICOLI");
+    salvataggioDurante("annulla", "ANNULLATO", "dal listino");
+}
+
 BN_ON_BOTH_ENGINES(FinestraImportaTest);
 
 } // namespace
