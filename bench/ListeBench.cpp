@@ -9,7 +9,8 @@
 //   LabelsEscPos       1,000 label printer labels built (module filled, bytes);
 //   PageLabelsPdf      1,000 page labels from the sample definition to PDF;
 //   GridXlsx           a 100,000-row grid written to .xlsx.
-// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
+// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs; with
+// BN_BENCH_KEEP=1 the PostgreSQL database stays on the server.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_liste
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_liste
@@ -173,11 +174,10 @@ void BM_LabelsEscPos(benchmark::State& state) {
     qint64 byte = 0;
     for (auto _ : state) {
         byte = 0;
-        for (const etichette::RigaEtichetta& r : righe) {
-            // Read for each row, as the print does.
-            const etichette::ModuloLetto m = etichette::LeggiModuloESCPOS(modulo);
+        // Read once for the job, as the print does.
+        const etichette::ModuloLetto m = etichette::LeggiModuloESCPOS(modulo);
+        for (const etichette::RigaEtichetta& r : righe)
             byte += etichette::ByteModulo(etichette::RiempiModulo(m.modulo, r, false)).size();
-        }
     }
     state.counters["bytes"] = static_cast<double>(byte);
 }
@@ -260,5 +260,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the server database behind, to read the plans.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, n] : negozi) {
+            if (n && n->conn)
+                std::fprintf(stderr, "kept: %s\n", qPrintable(n->conn->connectionString()));
+            (void)n.release();
+        }
+    }
     return 0;
 }

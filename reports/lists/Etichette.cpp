@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace bn::etichette {
 
 namespace {
@@ -46,6 +48,9 @@ int valoreHex(char c) {
 
 // Replaces every placeholder in the text parts by a part of its own.
 void sostituisci(Modulo& m, const QString& segnaposto, Qt::CaseSensitivity cs, const Segmento& con) {
+    // Most of a label's variables are absent from a module: leave it as it is.
+    if (std::none_of(m.begin(), m.end(), [&](const Segmento& s) { return s.testo && s.dati.contains(segnaposto, cs); }))
+        return;
     Modulo out;
     for (const Segmento& s : m) {
         if (!s.testo) {

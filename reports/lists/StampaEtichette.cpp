@@ -88,9 +88,11 @@ void StampaESCPOS(QWidget* proprietario, const std::vector<etichette::RigaEtiche
     frmStampaESCPOS finestra(proprietario);
     finestra.show();
     const QString percorso = gDataPath + QStringLiteral("label.esp");
+    // One read serves the whole job; a missing or refused module is still
+    // reported for each row, as nothing of that row is printed.
+    const etichette::ModuloLetto m = etichette::LeggiModuloESCPOS(percorso);
     for (size_t i = 0; i < righe.size(); ++i) {
         const etichette::RigaEtichetta& r = righe[i];
-        const etichette::ModuloLetto m = etichette::LeggiModuloESCPOS(percorso);
         if (m.esito == etichette::EsitoModulo::Mancante) {
             gMsg->MsgBox(Traduci(QStringLiteral("Errore: modulo di stampa")) + QStringLiteral(" '") + percorso +
                              QStringLiteral("' ") + Traduci(QStringLiteral("non esistente")),

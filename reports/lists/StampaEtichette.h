@@ -38,9 +38,10 @@ enum class EsitoInvio { Inviata, Timeout, Errore };
 EsitoInvio InviaEtichetta(SerialControl& porta, int commPort, const QString& impostazioni, const QByteArray& dati,
                           float ritardo, QString& errore);
 
-// Prints the label list on the label printer LABELS: the module read for each
-// row, filled, and sent once a copy. A missing or refused module sends nothing
-// for its row; a label that times out stops the job and the notice names it.
+// Prints the label list on the label printer LABELS: the module read once for
+// the job, filled for each row, and sent once a copy. A missing or refused
+// module sends nothing, with a notice for each row; a label that times out
+// stops the job and the notice names it.
 void StampaESCPOS(QWidget* proprietario, const std::vector<etichette::RigaEtichetta>& righe, bool noPrezzo);
 
 // The small window shown while labels go to the label printer.
