@@ -126,6 +126,8 @@ void ensureLookupIndexes(Connection& conn) {
         // The bulk price window lists one department in description order;
         // the voucher check finds a store's return voucher by its number.
         "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_REPARTO ON ARTICOLI (AR_REPARTO, AR_DESCRIZIONE, AR_CODICE)",
+        // The price list of a category reads that category's articles.
+        "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CATMER1 ON ARTICOLI (AR_CATMER1)",
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_NUMDOC ON MOVIMENTI_TESTATE (TV_CODPV, "
         "TV_TIPODOC, TV_NUMDOC)",
         // The sales archive lists a store's documents of a range of days.
@@ -152,6 +154,14 @@ void ensureLookupIndexes(Connection& conn) {
             conn.execute(QStringLiteral(
                 "CREATE INDEX IF NOT EXISTS CASSA_SALDO ON CASSA (lower(CA_CODPV::text), lower(CA_TIPO::text), "
                 "CA_TOTALE, CA_DATA) INCLUDE (CA_CODPV, CA_TIPO, CA_PAGATO, CA_IMPORTO)"));
+        } catch (const RuntimeError&) {
+        }
+        // A category's price list looks up each article's stock rows: by the
+        // folded code, each lookup compares plain texts instead of folding
+        // both sides at every step of the case-blind index.
+        try {
+            conn.execute(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART_LOWER ON MAGAZZINO (lower(MG_CODART::text))"));
         } catch (const RuntimeError&) {
         }
     }

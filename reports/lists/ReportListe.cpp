@@ -102,14 +102,31 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
         filtro += QStringLiteral(" AND A.AR_CATMER2=?");
         valori << cat2;
     }
-    // One grouped statement: the article's stock rows of every store and variant.
-    const QString sql =
-        QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, SUM(M.MG_Q_ESI) AS Q_ESI, "
-                       "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM ARTICOLI A LEFT JOIN MAGAZZINO M ON "
-                       "M.MG_CODART=A.AR_CODICE WHERE 1=1") +
-        filtro +
-        QStringLiteral(" GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO "
-                       "ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+    // The article's stock rows of every store and variant. The embedded
+    // engine looks them up article by article through the code index, in
+    // the description index's order. The server folds both texts at every
+    // comparison of its case-blind type: a category's articles look theirs
+    // up through the index of folded codes and are sorted on folded keys
+    // (the same order); the whole catalogue reads the stock table once.
+    QString sql;
+    if (conn.engine() == db::Engine::SQLite) {
+        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, (SELECT SUM(M.MG_Q_ESI) "
+                             "FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE) AS Q_ESI, (SELECT "
+                             "SUM(M.MG_Q_ESI*M.MG_C_MED) FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE) AS C_MED "
+                             "FROM ARTICOLI A WHERE 1=1") +
+              filtro + QStringLiteral(" ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+    } else if (!filtro.isEmpty()) {
+        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, S.Q_ESI, S.C_MED FROM "
+                             "ARTICOLI A LEFT JOIN LATERAL (SELECT SUM(M.MG_Q_ESI) AS Q_ESI, "
+                             "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM MAGAZZINO M WHERE "
+                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text)) S ON TRUE WHERE 1=1") +
+              filtro + QStringLiteral(" ORDER BY lower(A.AR_DESCRIZIONE::text), lower(A.AR_CODICE::text)");
+    } else {
+        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, SUM(M.MG_Q_ESI) AS Q_ESI, "
+                             "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM ARTICOLI A LEFT JOIN MAGAZZINO M ON "
+                             "M.MG_CODART=A.AR_CODICE GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
+                             "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+    }
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
         return false;
@@ -295,10 +312,21 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     report.chiavi = {QStringLiteral("codice"),   QStringLiteral("descrizione"), QStringLiteral("q_inv_"),
                      QStringLiteral("val_inv_"), QStringLiteral("q_prec_"),     QStringLiteral("val_prec_"),
                      QStringLiteral("diff_"),    QStringLiteral("val_diff_")};
+    // Each side of the inventory is read once and joined to the articles by
+    // code, in the articles' description order; an article with neither side
+    // has no difference and is left out by it. The server compares its
+    // case-blind texts by folding both sides at every step: there the codes
+    // are folded once a row and joined as plain texts, and the rows sorted on
+    // folded keys (the same order).
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const auto piegato = [server](const char* colonna) {
+        return server ? QStringLiteral("lower(%1::text)").arg(QString::fromLatin1(colonna)) : QString::fromLatin1(colonna);
+    };
     const QString righe = QStringLiteral(
-        "(SELECT R.RV_CODART AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
+        "(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
         "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
         "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)");
+    const QString codiceRiga = piegato("R.RV_CODART");
     const QString qDopo = QStringLiteral("COALESCE(DOPO.QUANTITA,0)");
     const QString qPrima = QStringLiteral("COALESCE(-PRIMA.QUANTITA,0)");
     const QString cDopo = costo(c, "DOPO.COSTO");
@@ -306,13 +334,11 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     const QString sql =
         QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, %1 AS q_inv_, %1*%3 AS val_inv_, "
                        "%2 AS q_prec_, %2*%4 AS val_prec_, %1-%2 AS diff_, %1*%3-%2*%4 AS val_diff_ "
-                       "FROM ARTICOLI A LEFT JOIN %5 DOPO ON DOPO.CODICE=A.AR_CODICE LEFT JOIN %6 PRIMA ON "
-                       "PRIMA.CODICE=A.AR_CODICE WHERE A.AR_CODICE IN (SELECT R.RV_CODART FROM MOVIMENTI_RIGHE R "
-                       "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE "
-                       "T.TV_CODPV=? AND T.TV_CAUSALE IN ('AI','CI') AND T.TV_DATORA=?) AND %1-%2<>0 "
-                       "ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE")
-            .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI")), righe.arg(QStringLiteral("AI")));
-    const QVariantList valori{gCodPV, inventario, gCodPV, inventario, gCodPV, inventario};
+                       "FROM ARTICOLI A LEFT JOIN %5 DOPO ON DOPO.CODICE=%7 LEFT JOIN %6 PRIMA ON PRIMA.CODICE=%7 "
+                       "WHERE %1-%2<>0 ORDER BY %8, %7")
+            .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI"), codiceRiga),
+                 righe.arg(QStringLiteral("AI"), codiceRiga), piegato("A.AR_CODICE"), piegato("A.AR_DESCRIZIONE"));
+    const QVariantList valori{gCodPV, inventario, gCodPV, inventario};
     return leggiReport(conn, sql, valori, {3, 5, 7}, report);
 }
 

@@ -93,8 +93,8 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "AR_CATMER2:vc5 AR_REPARTO:int AR_CODIVA:int AR_COSTO:money AR_PREZZO:money AR_FORNITORE:vc8 "
         "AR_ISSERVICE:bit=0 AR_HASDB:bit=0 AR_CODPROMO:int AR_UDM_ACQ:vc5 AR_UDM_VEN:vc5 AR_UDM_REL:real "
         "AR_UMOD:dt AR_CF_CODPV:vc10 AR_BLOCCATO:bit=0 AR_NASCOSTO:bit=0 AR_ARTABIIVAFISSA:bit",
-        "AR_CODICE", "ARTICOLI_AR_BARCODE(AR_BARCODE) ARTICOLI_AR_DESCRIZIONE(AR_DESCRIZIONE,AR_CODICE) "
-        "ARTICOLI_AR_REPARTO(AR_REPARTO,AR_DESCRIZIONE,AR_CODICE)"};
+        "AR_CODICE", "ARTICOLI_AR_BARCODE(AR_BARCODE) ARTICOLI_AR_CATMER1(AR_CATMER1) "
+        "ARTICOLI_AR_DESCRIZIONE(AR_DESCRIZIONE,AR_CODICE) ARTICOLI_AR_REPARTO(AR_REPARTO,AR_DESCRIZIONE,AR_CODICE)"};
     s["BARCODE"] = {"BC_BARCODE:vc20! BC_ARTICOLO:vc20 BC_SPEC1:vc5 BC_SPEC2:vc5 BC_UMOD:dt BC_QUANTITA:real",
                     "BC_BARCODE", "BARCODE_BC_ARTICOLO(BC_ARTICOLO)"};
     s["SPEC1"] = {"SP1_ID:vc5! SP1_DESCRIZIONE:vc255 SP1_U_MOD:dt", "SP1_ID", ""};
@@ -304,8 +304,9 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
-                                    "('articoli_ar_codice_trgm', 'cassa_saldo') ORDER BY indexname"),
-                  (QStringList{"articoli_ar_codice_trgm", "cassa_saldo"}));
+                                    "('articoli_ar_codice_trgm', 'cassa_saldo', 'magazzino_mg_codart_lower') ORDER BY "
+                                    "indexname"),
+                  (QStringList{"articoli_ar_codice_trgm", "cassa_saldo", "magazzino_mg_codart_lower"}));
         EXPECT_EQ(queryRows(conn(), "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = "
                                     "to_regclass('fidpunticli')"),
                   QStringList{"fillfactor=50"});

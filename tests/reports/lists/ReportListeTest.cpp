@@ -70,20 +70,23 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0, .catmer1 = "ALI", .catmer2 = "FRE", .prezzo = 2.5});
     articolo({.codice = "C", .descrizione = "CAFFE'", .costo = QVariant(), .catmer1 = "ALI", .catmer2 = "SEC"});
     articolo({.codice = "D_%", .descrizione = "DADI", .catmer1 = "ALI", .catmer2 = "FRE"});
+    // Same description as A: the code decides; its stock row names it in lower case.
+    articolo({.codice = "E", .descrizione = "ACQUA", .costo = 1.0, .catmer1 = "BEV", .prezzo = 1.0});
     // A: 3 at 3 in one store, 1 at 5 in another variant of another: 14/4.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
          "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
-         "('NEG1','C','','',-2,7)");
+         "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4)");
     const struct {
         const char* cat1;
         const char* cat2;
         QStringList righe;
     } casi[] = {
         {"", "",
-         {"A|ACQUA|2,00|3,50|3,00", "B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
+         {"A|ACQUA|2,00|3,50|3,00", "E|ACQUA|1,00|4,00|1,00", "B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
         {"ALI", "", {"B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
         {"", "FRE", {"B|BURRO|1,00|0,00|2,50", "D_%|DADI|0,00|0,00|0,00"}},
         {"ALI", "SEC", {"C|CAFFE'|0,00|7,00|0,00"}},
+        {"bev", "", {"A|ACQUA|2,00|3,50|3,00", "E|ACQUA|1,00|4,00|1,00"}},
         {"A'%", "", {}},
     };
     for (const auto& c : casi) {
@@ -230,6 +233,40 @@ TEST_P(ReportListeTest, InventoryDifferencesUnderOneValuation) {
     liste::ReportMagazzino r;
     ASSERT_TRUE(liste::DifferenzeInventariali(conn(), il(11, 1, 10), Costo::Medio, r));
     EXPECT_TRUE(r.righe.empty());
+}
+
+// Every count row of an article against every stock row it replaced, of
+// this store's inventory alone: articles counted only, replaced only, or
+// with several variants; codes matched without regard to case; no article,
+// no row; ordered by description and code.
+TEST_P(ReportListeTest, InventoryDifferencesPairCountAndReplacedRows) {
+    articolo({.codice = "A1", .descrizione = "ZUCCHERO", .costo = 1.0});
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 2.0});
+    articolo({.codice = "C", .descrizione = "CAFFE", .costo = 3.0});
+    articolo({.codice = "D", .descrizione = "DADI", .costo = 1.0});
+    articolo({.codice = "M", .descrizione = "MAGLIA", .costo = 1.0});
+    articolo({.codice = "X", .descrizione = "XILOFONO", .costo = 5.0});
+    const QDateTime quando = il(10, 1, 10);
+    inventario("NEG1", quando, {{"b", -8, 1.2}, {"D", -3, 0.5}, {"M", -1, 1.0}, {"M", -1, 1.0}, {"X", -1, 4.0}},
+               {{"B", 10, 1.5}, {"C", 4, 2.5}, {"M", 2, 1.0}, {"M", 3, 1.0}, {"X", 1, 4.0}, {"Z", 5, 1.0},
+                {"A1", 1, 1.0}});
+    // At the same time: another store's inventory and a sale.
+    inventario("NEG2", quando, {{"B", -1, 1.0}}, {{"B", 3, 1.0}});
+    documento("NEG1", "VE", quando, {{"B", 7, 1.0}});
+    liste::ReportMagazzino r;
+    ASSERT_TRUE(liste::DifferenzeInventariali(conn(), quando, Costo::Medio, r));
+    QStringList righe = testi(r);
+    const QString totali = righe.takeLast();
+    QStringList codici;
+    for (const auto& v : r.righe)
+        codici << v[0].toString();
+    EXPECT_EQ(codici, (QStringList{"B", "C", "D", "M", "M", "M", "M", "A1"}));
+    righe.sort();
+    EXPECT_EQ(righe, (QStringList{"A1|ZUCCHERO|1|1,00|0|0,00|1|1,00", "B|BURRO|10|15,00|8|9,60|2|5,40",
+                                  "C|CAFFE|4|10,00|0|0,00|4|10,00", "D|DADI|0|0,00|3|1,50|-3|-1,50",
+                                  "M|MAGLIA|2|2,00|1|1,00|1|1,00", "M|MAGLIA|2|2,00|1|1,00|1|1,00",
+                                  "M|MAGLIA|3|3,00|1|1,00|2|2,00", "M|MAGLIA|3|3,00|1|1,00|2|2,00"}));
+    EXPECT_EQ(totali, "|----- TOTALI -----|25|36,00|15|15,10|10|20,90");
 }
 
 BN_ON_BOTH_ENGINES(ReportListeTest);
