@@ -268,5 +268,7 @@ int main(int argc, char** argv) {
             (void)n.release();
         }
     }
+    // The databases close while the application still exists.
+    negozi.clear();
     return 0;
 }
