@@ -27,15 +27,16 @@ QString chiavePeriodo(Periodo p, bool postgres) {
         case Periodo::FasciaOraria: return QStringLiteral("TO_CHAR(CA_DATA, 'HH24')");
         }
     }
+    // GIORNO is the day of the totals these periods are made of (see
+    // CaricaIncassiPeriodo); the hour is read from the cash row itself.
     switch (p) {
-    case Periodo::Mese: return QStringLiteral("STRFTIME('%Y/%m', CA_DATA)");
+    case Periodo::Mese: return QStringLiteral("STRFTIME('%Y/%m', GIORNO)");
     case Periodo::Settimana:
         return QStringLiteral(
-            "STRFTIME('%Y', CA_DATA) || '/' || PRINTF('%02d', (CAST(STRFTIME('%j', CA_DATA) AS INTEGER) - 1 + "
-            "(CAST(STRFTIME('%w', STRFTIME('%Y-01-01', CA_DATA)) AS INTEGER) + 6) % 7) / 7 + 1)");
-    case Periodo::Giorno: return QStringLiteral("STRFTIME('%Y/%m/%d', CA_DATA)");
-    case Periodo::GiornoSettimana:
-        return QStringLiteral("(CAST(STRFTIME('%w', CA_DATA) AS INTEGER) + 6) % 7 + 1");
+            "STRFTIME('%Y', GIORNO) || '/' || PRINTF('%02d', (CAST(STRFTIME('%j', GIORNO) AS INTEGER) - 1 + "
+            "(CAST(STRFTIME('%w', STRFTIME('%Y-01-01', GIORNO)) AS INTEGER) + 6) % 7) / 7 + 1)");
+    case Periodo::Giorno: return QStringLiteral("STRFTIME('%Y/%m/%d', GIORNO)");
+    case Periodo::GiornoSettimana: return QStringLiteral("(CAST(STRFTIME('%w', GIORNO) AS INTEGER) + 6) % 7 + 1");
     case Periodo::FasciaOraria: return QStringLiteral("STRFTIME('%H', CA_DATA)");
     }
     return {};
@@ -51,10 +52,21 @@ QString nomeGiornoSettimana(int giorno) {
 
 bool CaricaIncassiPeriodo(db::Connection& conn, const QDate& da, const QDate& a, Periodo periodo,
                           QList<RigaIncasso>& righe) {
-    const QString chiave = chiavePeriodo(periodo, conn.engine() == db::Engine::PostgreSQL);
-    const QString sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(CA_IMPORTO) AS INCASSO FROM CASSA "
-                                       "WHERE CA_TIPO='V' AND CA_DATA>=? AND CA_DATA<? GROUP BY %1 ORDER BY %1")
-                            .arg(chiave);
+    const bool postgres = conn.engine() == db::Engine::PostgreSQL;
+    const QString chiave = chiavePeriodo(periodo, postgres);
+    const QString filtro = QStringLiteral("FROM CASSA WHERE CA_TIPO='V' AND CA_DATA>=? AND CA_DATA<?");
+    QString sql;
+    if (postgres || periodo == Periodo::FasciaOraria)
+        sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(CA_IMPORTO) AS INCASSO %2 GROUP BY %1 ORDER BY %1")
+                  .arg(chiave, filtro);
+    else
+        // The embedded engine works out a key of dates by hand: a year's
+        // cash rows are summed by day first, and only the day totals are
+        // turned into weeks or months (the week's key on every row took
+        // several times as long as the scan).
+        sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(IMPORTO) AS INCASSO FROM (SELECT DATE(CA_DATA) AS GIORNO, "
+                             "SUM(CA_IMPORTO) AS IMPORTO %2 GROUP BY DATE(CA_DATA)) GROUP BY %1 ORDER BY %1")
+                  .arg(chiave, filtro);
     const PianoPerData piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,

@@ -96,62 +96,107 @@ double numero(const QVariant& v) {
 bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe) {
     const Raggruppamento g = raggruppamento(r.gruppo);
     const bool articolo = r.gruppo == Gruppo::Articolo;
-    QVariantList valori;
+    // The embedded engine sorts every sold row to group them, and looked the
+    // three stock figures up for each: by article, the rows are summed by
+    // store and article first, and the figures read once for each of those.
+    // The code leads the sort key: the descriptions often share their first
+    // words, and each comparison folds case.
+    const bool perNegozio = articolo && conn.engine() == db::Engine::SQLite;
 
+    QVariantList valoriAcquisti;
     QString acquisti = QStringLiteral(
         "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA) AS AQ FROM MOVIMENTI_RIGHE X INNER JOIN "
         "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID WHERE X.RV_CODART > '' AND "
         "T.TV_CAUSALE='AQ'");
-    filtroComune(r, QStringLiteral("X"), acquisti, valori);
+    filtroComune(r, QStringLiteral("X"), acquisti, valoriAcquisti);
     acquisti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
 
+    QVariantList valoriMovimenti;
     QString movimenti = QStringLiteral(
         "SELECT X.RV_CODPV, X.RV_CODART, SUM(X.RV_QUANTITA * C.CA_M_Q_ESI) AS MO FROM (MOVIMENTI_RIGHE X INNER JOIN "
         "MOVIMENTI_TESTATE T ON X.RV_CODPV=T.TV_CODPV AND X.RV_ID=T.TV_ID) INNER JOIN CAUSALIMAGAZZINO C ON "
         "T.TV_CAUSALE=C.CA_CODICE WHERE X.RV_CODART > '' AND X.RV_QUANTITA<>0 AND T.TV_CAUSALE NOT IN ('AQ','VE')");
-    filtroComune(r, QStringLiteral("X"), movimenti, valori);
+    filtroComune(r, QStringLiteral("X"), movimenti, valoriMovimenti);
     movimenti += QStringLiteral(" GROUP BY X.RV_CODPV, X.RV_CODART");
 
-    const QString valore = QStringLiteral("SUM(R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0))");
-    const QString costo = QStringLiteral("SUM(R.RV_QUANTITA * R.RV_COSTO)");
-    QString sql = QStringLiteral("SELECT %1 AS GRUPPO, SUM(R.RV_QUANTITA) AS QUANTITA, %2 AS IMPONIBILE, %3 AS COSTO, ")
-                      .arg(g.nome, valore, costo);
-    sql += articolo ? QStringLiteral("R.RV_CODART AS CODICE, ") : QStringLiteral("NULL AS CODICE, ");
-    sql += QStringLiteral("MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM ") +
-           righeDocumenti(conn, r) +
-           QStringLiteral(
-               " LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART%1 "
-               "LEFT JOIN (SELECT MG_CODPV, MG_CODART, SUM(MG_Q_ESI) AS Q_ESI FROM MAGAZZINO WHERE MG_CODART > '' "
-               "GROUP BY MG_CODPV, MG_CODART) MG ON MG.MG_CODPV=R.RV_CODPV AND MG.MG_CODART=R.RV_CODART "
-               "LEFT JOIN (%2) A ON A.RV_CODPV=R.RV_CODPV AND A.RV_CODART=R.RV_CODART "
-               "LEFT JOIN (%3) M ON M.RV_CODPV=R.RV_CODPV AND M.RV_CODART=R.RV_CODART "
-               "WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')")
-               .arg(g.join, acquisti, movimenti);
-    filtroComune(r, QStringLiteral("R"), sql, valori);
+    // The stock, purchases and movements of the store and article of the
+    // rows `v`.
+    const auto figure = [&](const QString& v) {
+        return QStringLiteral(
+                   "LEFT JOIN (SELECT MG_CODPV, MG_CODART, SUM(MG_Q_ESI) AS Q_ESI FROM MAGAZZINO WHERE MG_CODART > '' "
+                   "GROUP BY MG_CODPV, MG_CODART) MG ON MG.MG_CODPV=%1.RV_CODPV AND MG.MG_CODART=%1.RV_CODART "
+                   "LEFT JOIN (%2) A ON A.RV_CODPV=%1.RV_CODPV AND A.RV_CODART=%1.RV_CODART "
+                   "LEFT JOIN (%3) M ON M.RV_CODPV=%1.RV_CODPV AND M.RV_CODART=%1.RV_CODART ")
+            .arg(v, acquisti, movimenti);
+    };
+
+    QVariantList valoriRighe;
+    QString condizioni =
+        QStringLiteral("WHERE (R.RV_DB IS NULL OR R.RV_DB IN (' ','P')) AND T.TV_CAUSALE='VE' AND R.RV_TIPO IN ('A','M')");
+    filtroComune(r, QStringLiteral("R"), condizioni, valoriRighe);
     if (!r.categoria1.isEmpty()) {
-        sql += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
-        valori << r.categoria1;
+        condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER1=?");
+        valoriRighe << r.categoria1;
     }
     if (!r.categoria2.isEmpty()) {
-        sql += QStringLiteral(" AND ARTICOLI.AR_CATMER2=?");
-        valori << r.categoria2;
+        condizioni += QStringLiteral(" AND ARTICOLI.AR_CATMER2=?");
+        valoriRighe << r.categoria2;
     }
     if (!r.chiaveFornitore.isEmpty()) {
         const QStringList parti = r.chiaveFornitore.split(QLatin1Char('|'));
-        sql += QStringLiteral(" AND ARTICOLI.AR_CF_CODPV=? AND ARTICOLI.AR_FORNITORE=?");
-        valori << parti.value(0) << parti.value(1);
+        condizioni += QStringLiteral(" AND ARTICOLI.AR_CF_CODPV=? AND ARTICOLI.AR_FORNITORE=?");
+        valoriRighe << parti.value(0) << parti.value(1);
     }
-    sql += QStringLiteral(" GROUP BY ") + g.gruppoBy + QStringLiteral(" ORDER BY ");
+    const QString righeIva = righeDocumenti(conn, r) + QStringLiteral(" LEFT JOIN IVA ON IVA.IV_CODICE=R.RV_CODIVA");
+    // The article is joined only for a filter on it or for the grouping; its
+    // code is its key, so the join never adds rows.
+    const QString articoli =
+        !perNegozio || !r.categoria1.isEmpty() || !r.categoria2.isEmpty() || !r.chiaveFornitore.isEmpty()
+            ? QStringLiteral(" LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=R.RV_CODART")
+            : QString();
+
+    const QString valoreRighe = QStringLiteral("SUM(R.RV_TOTSCO / (1 + IV_ALIQUOTA / 100.0))");
+    const QString costoRighe = QStringLiteral("SUM(R.RV_QUANTITA * R.RV_COSTO)");
+    QString nome = g.nome, quantita = QStringLiteral("SUM(R.RV_QUANTITA)"), valore = valoreRighe, costo = costoRighe;
+    QString codice = QStringLiteral("R.RV_CODART"), gruppoBy = g.gruppoBy;
+    QString sql;
+    QVariantList valori;
+    if (perNegozio) {
+        const QString somme = QStringLiteral("SELECT R.RV_CODPV, R.RV_DESCRIZIONE, R.RV_CODART, SUM(R.RV_QUANTITA) AS "
+                                             "QUANTITA, %1 AS IMPONIBILE, %2 AS COSTO FROM %3%4 %5 GROUP BY "
+                                             "R.RV_CODART, R.RV_CODPV, R.RV_DESCRIZIONE")
+                                  .arg(valoreRighe, costoRighe, righeIva, articoli, condizioni);
+        nome = QStringLiteral("S.RV_DESCRIZIONE || (CASE WHEN S.RV_CODART > '' THEN ' (' || S.RV_CODART || ')' "
+                              "ELSE '' END)");
+        quantita = QStringLiteral("SUM(S.QUANTITA)");
+        valore = QStringLiteral("SUM(S.IMPONIBILE)");
+        costo = QStringLiteral("SUM(S.COSTO)");
+        codice = QStringLiteral("S.RV_CODART");
+        gruppoBy = QStringLiteral("S.RV_CODART, S.RV_DESCRIZIONE");
+        sql = QStringLiteral("SELECT %1 AS GRUPPO, %2 AS QUANTITA, %3 AS IMPONIBILE, %4 AS COSTO, S.RV_CODART AS "
+                             "CODICE, MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM (%5) S ")
+                  .arg(nome, quantita, valore, costo, somme) +
+              figure(QStringLiteral("S"));
+        valori << valoriRighe << valoriAcquisti << valoriMovimenti;
+    } else {
+        sql = QStringLiteral("SELECT %1 AS GRUPPO, SUM(R.RV_QUANTITA) AS QUANTITA, %2 AS IMPONIBILE, %3 AS COSTO, ")
+                  .arg(g.nome, valore, costo);
+        sql += articolo ? QStringLiteral("R.RV_CODART AS CODICE, ") : QStringLiteral("NULL AS CODICE, ");
+        sql += QStringLiteral("MAX(MG.Q_ESI) AS GIACENZA, MAX(A.AQ) AS ACQUISTI, MAX(M.MO) AS MOVIMENTI FROM ") +
+               righeIva + articoli + g.join + QLatin1Char(' ') + figure(QStringLiteral("R")) + condizioni;
+        valori << valoriAcquisti << valoriMovimenti << valoriRighe;
+    }
+    sql += QStringLiteral(" GROUP BY ") + gruppoBy + QStringLiteral(" ORDER BY ");
     // Groups without a name come first on both engines; ties keep the
     // group's order, so both engines give the same rows.
-    const QString perGruppo = QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END, %1").arg(g.nome);
+    const QString perGruppo = QStringLiteral("CASE WHEN (%1) IS NULL THEN 0 ELSE 1 END, %1").arg(nome);
     switch (r.ordine) {
     case Ordine::Gruppo: sql += perGruppo; break;
-    case Ordine::Quantita: sql += QStringLiteral("COALESCE(SUM(R.RV_QUANTITA), 0) DESC, ") + perGruppo; break;
+    case Ordine::Quantita: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(quantita) + perGruppo; break;
     case Ordine::Valore: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(valore) + perGruppo; break;
     case Ordine::Costo: sql += QStringLiteral("COALESCE(%1, 0) DESC, ").arg(costo) + perGruppo; break;
     }
-    if (articolo) sql += QStringLiteral(", R.RV_CODART");
+    if (articolo) sql += QStringLiteral(", ") + codice;
     if (r.limite > 0) sql += QStringLiteral(" LIMIT %1").arg(r.limite);
 
     const PianoPerData piano(conn);

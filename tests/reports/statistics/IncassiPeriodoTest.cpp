@@ -55,6 +55,8 @@ TEST_P(IncassiPeriodoTest, SumsTheSalesOfEachPeriod) {
         {"hour", Periodo::FasciaOraria, {2026, 3, 3}, {2026, 3, 6}, {"00|7,00", "10|10,00", "23|5,00"}},
         {"weekdays from Monday", Periodo::GiornoSettimana, {2026, 3, 2}, {2026, 3, 6},
          {"lunedì|-2,50", "giovedì|15,00", "venerdì|7,00"}},
+        {"weekdays over weeks, both Mondays in one", Periodo::GiornoSettimana, {2026, 1, 1}, {2026, 3, 2},
+         {"lunedì|5,50", "giovedì|2,00", "domenica|4,00"}},
         {"weeks across New Year, Sunday closing the first", Periodo::Settimana, {2025, 12, 31}, {2026, 1, 5},
          {"2025/53|1,00", "2026/01|6,00", "2026/02|8,00"}},
         {"a range without sales", Periodo::Mese, {2026, 2, 1}, {2026, 2, 28}, {}},

@@ -116,6 +116,20 @@ TEST_P(VenditeGruppoTest, ArticlesWithMarginsStockAndTotals) {
                                                  "              TOTALE|8,000|115,00|80,50|42,86||||"}));
 }
 
+// Each store's stock, purchases and movements of an article are its own;
+// the article's line shows the largest of the stores selling it, beside the
+// quantities and values of both.
+TEST_P(VenditeGruppoTest, AnArticleOfTwoStoresShowsTheLargestFiguresOfEach) {
+    doc("NEG2", 20, "VE", {{2026, 3, 4}, {11, 0}}, "S", 2, "ANNA", "", "");
+    riga("NEG2", 20, 1, "A", "", "P01", "PANE", 4, 40, 244, 3, 91);
+    doc("NEG2", 21, "AQ", {{2026, 3, 3}, {8, 0}}, "", 0, "", "", "");
+    riga("NEG2", 21, 1, "A", "", "P01", "PANE", 15, 40, 0, 3, 91);
+    EXPECT_EQ(lista(marzo()), (QStringList{"LATTE (P02)|1,000|10,00|0,00|100,00|P02|||",
+                                           "PANE (P01)|6,000|300,00|240,00|20,00|P01|50|15|-12",
+                                           "SALE (S01)|5,000|5,00|0,50|90,00|S01|||",
+                                           "              TOTALE|12,000|315,00|240,50|23,65||||"}));
+}
+
 // A range of weeks and one of a year are read differently on the server;
 // over the same sales they give the same rows.
 TEST_P(VenditeGruppoTest, ShortAndLongRangesOverTheSameSalesAgree) {
