@@ -20,6 +20,7 @@
 #include "tests/reports/lists/LettoreXlsx.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/ScreenFit.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -120,6 +121,7 @@ protected:
         frmExportExcel::setSceltaFileHook({});
         setPreviewHook({});
         setAnteprimaHook({});
+        impostaElencoStampanti({});
         Clock::reset();
         impostaCartellaProgramma(QString());
         gConnectionString = m_connessione;
@@ -450,7 +452,9 @@ TEST_P(frmStatisticheTest, TheChartAndTheTakingsListPrintToPdf) {
     }
     EXPECT_TRUE(testoPdf(pdf).contains("2026/03/05")) << testoPdf(pdf).toStdString();
 
-    // The window's key: without a printer the chart goes to the preview.
+    // The window's key: without a printer the chart goes to the preview,
+    // whatever printers the machine running the test has.
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
     QString titolo, uscita = tdb().folder() + "anteprima.pdf";
     setAnteprimaHook([&](const QString& t, const std::function<void(QPrinter&)>& disegna) {
         titolo = t;
