@@ -5,22 +5,32 @@
 
 namespace bn::statistiche {
 
+namespace {
+
+// False when the server refused the statement (an older server without the
+// setting plans and runs as it always did).
+bool esegui(db::Connection& conn, const QString& sql) {
+    try {
+        conn.execute(sql);
+        return true;
+    } catch (const RuntimeError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 PianoPerData::PianoPerData(db::Connection& conn) {
     if (conn.engine() != db::Engine::PostgreSQL || !conn.isOpen()) return;
-    try {
-        conn.execute(QStringLiteral("SET plan_cache_mode = force_custom_plan"));
-        m_conn = &conn;
-    } catch (const RuntimeError&) {
-        // A server without the setting plans as it always did.
-    }
+    m_conn = &conn;
+    m_piano = esegui(conn, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
+    m_compilazione = esegui(conn, QStringLiteral("SET jit = off"));
 }
 
 PianoPerData::~PianoPerData() {
     if (!m_conn || !m_conn->isOpen()) return;
-    try {
-        m_conn->execute(QStringLiteral("RESET plan_cache_mode"));
-    } catch (const RuntimeError&) {
-    }
+    if (m_piano) esegui(*m_conn, QStringLiteral("RESET plan_cache_mode"));
+    if (m_compilazione) esegui(*m_conn, QStringLiteral("RESET jit"));
 }
 
 } // namespace bn::statistiche

@@ -29,7 +29,7 @@ QPair<QString, QString> parti(const QString& chiave) {
     return {p.value(0), p.value(1)};
 }
 
-void filtriComuni(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+void filtroRighe(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
     switch (r.filtro) {
     case FiltroRighe::Nessuno: break;
     case FiltroRighe::Articolo:
@@ -41,7 +41,15 @@ void filtriComuni(const RichiestaClienti& r, QString& sql, QVariantList& valori)
         sql += QStringLiteral(" AND R.RV_CODART='CARDSCALARE' AND R.RV_QUANTITA>0");
         break;
     }
+}
+
+void senzaNumeroFiscale(const RichiestaClienti& r, QString& sql) {
     if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
+}
+
+void filtriComuni(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+    filtroRighe(r, sql, valori);
+    senzaNumeroFiscale(r, sql);
 }
 
 // The bounds on the document date: the whole last day counts.
@@ -93,35 +101,50 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
     QString sql;
     QVariantList valori;
     switch (forma) {
-    case FormaClienti::Clienti:
+    case FormaClienti::Clienti: {
         // Customers come from CLIFOR, so one without documents is listed
-        // with an empty date and zero totals.
-        sql = QStringLiteral("SELECT MAX(T.TV_DATDOC) AS DATDOC, %1 AS RV_DESCRIZIONE, CF_EMAIL, CF_CELLULARE, "
-                             "SUM(COALESCE(R.RV_QUANTITA, 0)) AS QUANTITA, SUM(COALESCE(R.RV_TOTSCO, 0)) AS TOTSCO "
-                             "FROM CLIFOR LEFT JOIN MOVIMENTI_TESTATE T ON T.TV_CF_CODPV=CLIFOR.CF_CODPV AND "
-                             "T.TV_CLIENTE=CLIFOR.CF_CODICE LEFT JOIN MOVIMENTI_RIGHE R ON T.TV_CODPV=R.RV_CODPV AND "
-                             "T.TV_ID=R.RV_ID WHERE ")
-                  .arg(kNomeCliente) +
-              kRigheVendita +
-              QStringLiteral("(T.TV_CAUSALE='VE' OR T.TV_CAUSALE IS NULL) AND (R.RV_TIPO='A' OR R.RV_TIPO IS NULL) "
-                             "AND CF_ISCLI<>0");
+        // with an empty date and zero totals. The customers are matched to
+        // their documents before the rows: a third of the documents name a
+        // customer, and the server would otherwise match every row of the
+        // shop to its document first.
+        const bool server = conn.engine() == db::Engine::PostgreSQL;
+        sql = QStringLiteral("SELECT MAX(CT.TV_DATDOC) AS DATDOC, CT.NOME AS RV_DESCRIZIONE, CT.CF_EMAIL, "
+                             "CT.CF_CELLULARE, SUM(COALESCE(R.RV_QUANTITA, 0)) AS QUANTITA, "
+                             "SUM(COALESCE(R.RV_TOTSCO, 0)) AS TOTSCO FROM (SELECT %1 AS NOME, CF_EMAIL, "
+                             "CF_CELLULARE, CF_CODPV, T.TV_CODPV, T.TV_ID, T.TV_DATDOC FROM CLIFOR LEFT JOIN "
+                             "MOVIMENTI_TESTATE T ON T.TV_CF_CODPV=CLIFOR.CF_CODPV AND T.TV_CLIENTE=CLIFOR.CF_CODICE "
+                             "WHERE (T.TV_CAUSALE='VE' OR T.TV_CAUSALE IS NULL) AND CF_ISCLI<>0")
+                  .arg(kNomeCliente);
         if (r.soloIvaFissa) sql += QStringLiteral(" AND (CF_IVAFISSA>0)");
-        if (r.soloQuestoNegozio) {
-            sql += r.ancheVenduto ? QStringLiteral(" AND (CF_CODPV=? OR R.RV_TOTSCO>0)")
-                                  : QStringLiteral(" AND (CF_CODPV=?)");
+        if (r.soloQuestoNegozio && !r.ancheVenduto) {
+            sql += QStringLiteral(" AND (CF_CODPV=?)");
             valori << r.codPV;
         }
-        filtriComuni(r, sql, valori);
+        senzaNumeroFiscale(r, sql);
         // The dates never remove a customer without documents.
         if (r.dal || r.al) {
             sql += QStringLiteral(" AND (T.TV_DATDOC IS NULL OR (1=1");
             periodoRighe(r.dal, r.al, sql, valori);
             sql += QStringLiteral("))");
         }
-        sql += QStringLiteral(" GROUP BY %1, CF_EMAIL, CF_CELLULARE ORDER BY COALESCE(SUM(R.RV_TOTSCO), 0) DESC, %1, "
-                              "CF_EMAIL, CF_CELLULARE")
-                   .arg(kNomeCliente);
+        // On the server the rows are matched by document number alone, the
+        // store code compared as it is written before the case-blind
+        // comparison: hashing the case-blind code of every row of the shop
+        // took a third of the time. The fence keeps that order.
+        sql += server ? QStringLiteral(" OFFSET 0) CT LEFT JOIN MOVIMENTI_RIGHE R ON R.RV_ID=CT.TV_ID AND "
+                                       "(CAST(R.RV_CODPV AS TEXT)=CAST(CT.TV_CODPV AS TEXT) OR R.RV_CODPV=CT.TV_CODPV)")
+                      : QStringLiteral(") CT LEFT JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=CT.TV_CODPV AND "
+                                       "R.RV_ID=CT.TV_ID");
+        sql += QStringLiteral(" WHERE ") + kRigheVendita + QStringLiteral("(R.RV_TIPO='A' OR R.RV_TIPO IS NULL)");
+        if (r.soloQuestoNegozio && r.ancheVenduto) {
+            sql += QStringLiteral(" AND (CT.CF_CODPV=? OR R.RV_TOTSCO>0)");
+            valori << r.codPV;
+        }
+        filtroRighe(r, sql, valori);
+        sql += QStringLiteral(" GROUP BY CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE ORDER BY "
+                              "SUM(COALESCE(R.RV_TOTSCO, 0)) DESC, CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE");
         break;
+    }
     case FormaClienti::Dettaglio:
         sql = QStringLiteral("SELECT T.TV_CF_CODPV AS CF_CODPV, T.TV_CLIENTE, %1 AS RAGSOC, CF_EMAIL, CF_CELLULARE, "
                              "MAX(T.TV_DATDOC) AS DATDOC, R.RV_CODART, SPEC1.SP1_DESCRIZIONE AS DESCSPEC1, "

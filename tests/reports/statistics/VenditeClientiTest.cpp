@@ -155,6 +155,89 @@ TEST_P(VenditeClientiTest, TheCustomerList) {
     }
 }
 
+// Which documents make a customer's line: a sale without rows lists its date,
+// one of only kit components and comments or of another kind lists nothing,
+// returns lower the total, and a document counts only for the customer whose
+// store and code it names (case aside), never when it names none.
+TEST_P(VenditeClientiTest, WhichDocumentsMakeACustomersLine) {
+    cliente("NEG1", "C9", "Viola", "Ada", "", "", "");
+    cliente("NEG1", "C10", "Grigi", "Bo", "", "", "");
+    cliente("NEG1", "C11", "Rosa", "Pia", "", "", "");
+    cliente("NEG1", "C12", "Marroni", "Gea", "", "", "");
+    doc("NEG1", 21, {{2026, 1, 20}, {10, 0}}, 5, "NEG1", "C9", "Viola", "Ada"); // no rows
+    doc("NEG1", 22, {{2026, 1, 21}, {10, 0}}, 6, "NEG1", "C10", "Grigi", "Bo");
+    riga("NEG1", 22, 1, "A", "F", "P01", "", "PANE", 1, 10);
+    riga("NEG1", 22, 2, "C", "", "", "", "nota", 1, 10);
+    doc("NEG1", 23, {{2026, 2, 10}, {9, 0}}, 7, "NEG1", "C11", "Rosa", "Pia");
+    riga("NEG1", 23, 1, "A", "", "P01", "", "PANE", 2, 10);
+    doc("NEG1", 24, {{2026, 2, 11}, {9, 0}}, 8, "NEG1", "C11", "Rosa", "Pia");
+    riga("NEG1", 24, 1, "A", "", "P01", "", "PANE", -3, -25); // a return
+    doc("NEG1", 25, {{2026, 2, 12}, {9, 0}}, 9, "NEG1", "C12", "Marroni", "Gea");
+    riga("NEG1", 25, 1, "A", "", "P01", "", "PANE", 1, 10);
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VI' WHERE TV_ID=25");
+    doc("NEG1", 26, {{2026, 2, 13}, {9, 0}}, 10, nullptr, nullptr, nullptr, nullptr);
+    riga("NEG1", 26, 1, "A", "", "P01", "", "PANE", 4, 40);
+    doc("NEG1", 27, {{2026, 2, 14}, {9, 0}}, 11, "NEG2", "C3", "Rossi", nullptr); // no such customer
+    riga("NEG1", 27, 1, "A", "", "P01", "", "PANE", 1, 100);
+    doc("NEG1", 28, {{2026, 2, 20}, {9, 0}}, 12, "neg1", "c3", "Rossi", nullptr);
+    riga("NEG1", 28, 1, "A", "", "P02", "", "LATTE", 1, 2);
+    doc("NEG2", 29, {{2026, 2, 15}, {9, 0}}, 13, "NEG2", "C5", "Neri", "Ugo");
+    riga("NEG2", 29, 1, "A", "", "P01", "", "PANE", -1, -2); // another store's customer's return
+
+    const QString bianchi = "05/03/2026 23:59|Bianchi Laura|l@x|333|4|55,00";
+    const QString neri = "15/02/2026 09:00|Neri Ugo|||0|5,00";
+    const QString rossi = "20/02/2026 09:00|Rossi |e@x|1|4|5,00";
+    const QString viola = "20/01/2026 10:00|Viola Ada|||0|0,00";
+    const QString rosa = "11/02/2026 09:00|Rosa Pia|||-1|-15,00";
+    const QStringList senzaDocumenti = {"|Blu Ivo|||0|0,00", "|Gialli Eva|||0|0,00", "|Verdi |e@x|1|0|0,00"};
+    struct Caso {
+        const char* nome;
+        std::function<void(RichiestaClienti&)> imposta;
+        QStringList attese;
+    };
+    const QList<Caso> casi = {
+        {"no option", [](RichiestaClienti&) {},
+         QStringList{bianchi, neri, rossi} + senzaDocumenti + QStringList{viola, rosa}},
+        {"receipts without fiscal number left out", [](RichiestaClienti& r) { r.escludiSNF = true; },
+         {"10/01/2026 10:00|Bianchi Laura|l@x|333|3|60,00", neri, rossi, viola, rosa}},
+        {"this store only", [](RichiestaClienti& r) { r.soloQuestoNegozio = true; },
+         QStringList{bianchi, rossi} + QStringList{senzaDocumenti[0], senzaDocumenti[2], viola, rosa}},
+        {"others' customers by their sold rows only, not their returns",
+         [](RichiestaClienti& r) {
+             r.soloQuestoNegozio = true;
+             r.ancheVenduto = true;
+         },
+         QStringList{bianchi, "01/02/2026 09:00|Neri Ugo|||1|7,00", rossi} +
+             QStringList{senzaDocumenti[0], senzaDocumenti[2], viola, rosa}},
+        {"one article",
+         [](RichiestaClienti& r) {
+             r.filtro = FiltroRighe::Articolo;
+             r.articolo = QStringLiteral("P01");
+         },
+         {"05/03/2026 23:59|Bianchi Laura|l@x|333|3|15,00", neri, rosa}},
+        {"open bounds",
+         [](RichiestaClienti& r) {
+             r.dal.reset();
+             r.al.reset();
+         },
+         QStringList{"06/03/2026 00:00|Bianchi Laura|l@x|333|104|555,00", "01/07/2025 09:00|Figlio Leo|||2|15,50",
+                     neri, rossi} +
+             senzaDocumenti + QStringList{viola, rosa}},
+        {"from a date only: older documents make no line",
+         [](RichiestaClienti& r) {
+             r.dal = QDate(2026, 2, 11);
+             r.al.reset();
+         },
+         QStringList{"06/03/2026 00:00|Bianchi Laura|l@x|333|101|495,00", "20/02/2026 09:00|Rossi |e@x|1|1|2,00"} +
+             senzaDocumenti + QStringList{"15/02/2026 09:00|Neri Ugo|||-1|-2,00", "11/02/2026 09:00|Rosa Pia|||-3|-25,00"}},
+    };
+    for (const Caso& c : casi) {
+        RichiestaClienti r = primoTrimestre();
+        c.imposta(r);
+        EXPECT_EQ(lista(r), c.attese) << c.nome;
+    }
+}
+
 TEST_P(VenditeClientiTest, TheDetailAndOneCustomersRows) {
     RichiestaClienti r = primoTrimestre();
     r.dettaglioArticoli = true;

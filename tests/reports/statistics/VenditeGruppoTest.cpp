@@ -231,9 +231,11 @@ TEST_P(VenditeGruppoTest, AHistoryDatabaseInsteadOfTheCurrentOne) {
 
 // The server settles on one plan for a statement prepared once after a few
 // runs; a plan good for any range reads a year of sales row by row. Each
-// computation of the reports is planned for its own dates.
+// computation of the reports is planned for its own dates, and the
+// connection's own settings come back after it.
 TEST_P(VenditeGruppoTest, EachRunIsPlannedForItsOwnDates) {
     if (isSqlite()) GTEST_SKIP() << "the embedded engine plans every run";
+    exec("SET jit = on");
     for (int giorno = 1; giorno <= 8; ++giorno) {
         RichiestaVendite r;
         r.dal = {2026, 3, giorno};
@@ -255,6 +257,7 @@ TEST_P(VenditeGruppoTest, EachRunIsPlannedForItsOwnDates) {
                     "statement ILIKE '%AS GRUPPO%'"),
               8);
     EXPECT_EQ(scalar("SHOW plan_cache_mode").toString(), "auto") << "the connection's own setting is back";
+    EXPECT_EQ(scalar("SHOW jit").toString(), "on") << "the connection's own setting is back";
 }
 
 BN_ON_BOTH_ENGINES(VenditeGruppoTest);
