@@ -9,6 +9,8 @@
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace bn::liste {
@@ -263,14 +265,21 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     const QDateTime d(giorno, QTime(0, 0));
-    const QString segno = forma.avanti ? QStringLiteral("1") : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END");
-    QString sql = QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, "
-                                 "SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI) AS giacenza, SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI*%2) "
-                                 "AS valore FROM MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV "
-                                 "AND R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE "
-                                 "INNER JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE A.AR_CODICE>'' AND "
-                                 "COALESCE(A.AR_ISSERVICE,0)=0 AND T.TV_CODPV=?")
-                      .arg(segno, costo(c, "R.RV_COSTO"));
+    // Two reads matched here rather than one statement joined and sorted:
+    // sorting a million articles by description costs more than the sums
+    // on the server, while the description index gives that order as it
+    // is read. The movements are summed by code in the engine's own case
+    // folding (LOWER matches the case-blind comparison of the code columns
+    // on both engines), so each group is one article's rows.
+    const QString quantita =
+        (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
+                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END*R.RV_QUANTITA*C.CA_M_Q_ESI"));
+    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, SUM(%1) AS giacenza%2 FROM MOVIMENTI_TESTATE T "
+                                 "INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID INNER JOIN "
+                                 "CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE WHERE T.TV_CODPV=?")
+                      .arg(quantita, c == Costo::Medio
+                                         ? QStringLiteral(", SUM(%1*COALESCE(R.RV_COSTO,0)) AS valore").arg(quantita)
+                                         : QString());
     QVariantList valori{gCodPV};
     if (forma.avanti) {
         // From the earlier inventory's count on: its time bounds the movements.
@@ -278,16 +287,66 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
             valori << forma.inventario;
         }
-        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE HAVING "
-                              "SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0 ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY LOWER(R.RV_CODART) HAVING SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0");
         valori << d.addDays(1);
     } else {
         // Back from the later inventory's count to midnight of the day.
-        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? "
-                              "GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? GROUP BY LOWER(R.RV_CODART)");
         valori << forma.inventario << d;
     }
-    return leggiReport(conn, sql, valori, {3}, report);
+    struct Somme {
+        double giacenza;
+        double valore;
+    };
+    QHash<QString, Somme> somme;
+    {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+            return false;
+        for (; !rs.eof(); rs.moveNext()) {
+            const QVariant q = rs.value(1);
+            const QVariant v = c == Costo::Medio ? rs.value(2) : QVariant();
+            somme.insert(rs.value(0).toString(), {q.isNull() ? 0.0 : q.toDouble(), v.isNull() ? 0.0 : v.toDouble()});
+        }
+    }
+    int64_t totaleQuantita = 0;
+    Currency totaleValore;
+    if (!somme.isEmpty()) {
+        // Services and unknown codes have no row here, so their sums stay
+        // unmatched.
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs,
+                               QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI WHERE "
+                                              "(AR_ISSERVICE IS NULL OR AR_ISSERVICE=0) ORDER BY AR_DESCRIZIONE, "
+                                              "AR_CODICE")
+                                   .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
+                               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false))
+            return false;
+        report.righe.reserve(static_cast<size_t>(somme.size()));
+        for (; !rs.eof(); rs.moveNext()) {
+            const auto s = somme.constFind(rs.value(2).toString());
+            if (s == somme.cend())
+                continue;
+            const QString codice = NzStr(rs.value(0), QString());
+            // Codes are compared with '' by the engine, not trimmed.
+            if (codice.isEmpty())
+                continue;
+            double valore = s->valore;
+            if (c == Costo::Listino) {
+                const QVariant costo = rs.value(3);
+                valore = s->giacenza * (costo.isNull() ? 0.0 : costo.toDouble());
+            }
+            const int64_t m = milionesimi(s->giacenza);
+            const Currency x = Currency::fromDouble(valore);
+            totaleQuantita += m;
+            totaleValore += x;
+            report.righe.push_back({codice, NzStr(rs.value(1), QString()), static_cast<double>(m) / 1e6, x.toDouble()});
+        }
+    }
+    report.totali = {QString(), QStringLiteral("----- TOTALI -----"), static_cast<double>(totaleQuantita) / 1e6,
+                     totaleValore.toDouble()};
+    report.colonneValore = {3};
+    return true;
 }
 
 bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c, ReportMagazzino& report) {
