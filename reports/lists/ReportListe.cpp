@@ -265,21 +265,30 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     const QDateTime d(giorno, QTime(0, 0));
-    // Two reads matched here rather than one statement joined and sorted:
-    // sorting a million articles by description costs more than the sums
-    // on the server, while the description index gives that order as it
-    // is read. The movements are summed by code in the engine's own case
-    // folding (LOWER matches the case-blind comparison of the code columns
-    // on both engines), so each group is one article's rows.
+    // Sorting the grouped articles by description cost more than the sums,
+    // most of all on the server, where each step compares case-blind texts;
+    // the description index gives that order as the articles are read. So
+    // the movements are summed by code and matched here to the articles read
+    // in order. LOWER folds case as the code columns compare on each engine,
+    // so a group holds one article's rows whatever letters they were typed in.
     const QString quantita =
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
                       : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END*R.RV_QUANTITA*C.CA_M_Q_ESI"));
-    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, SUM(%1) AS giacenza%2 FROM MOVIMENTI_TESTATE T "
-                                 "INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID INNER JOIN "
-                                 "CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE WHERE T.TV_CODPV=?")
-                      .arg(quantita, c == Costo::Medio
-                                         ? QStringLiteral(", SUM(%1*COALESCE(R.RV_COSTO,0)) AS valore").arg(quantita)
-                                         : QString());
+    // The server reads the rows document by document through their key:
+    // joined by hash it reads every row of the table and compares each
+    // one's case-blind store code.
+    const QString righe =
+        conn.engine() == db::Engine::PostgreSQL
+            ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS JOIN "
+                             "LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
+                             "RV_CODPV=T.TV_CODPV AND RV_ID=T.TV_ID OFFSET 0) R")
+            : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
+                             "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
+    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, SUM(%1) AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
+                      .arg(quantita,
+                           c == Costo::Medio ? QStringLiteral(", SUM(%1*COALESCE(R.RV_COSTO,0)) AS valore").arg(quantita)
+                                             : QString(),
+                           righe);
     QVariantList valori{gCodPV};
     if (forma.avanti) {
         // From the earlier inventory's count on: its time bounds the movements.
@@ -328,7 +337,7 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             if (s == somme.cend())
                 continue;
             const QString codice = NzStr(rs.value(0), QString());
-            // Codes are compared with '' by the engine, not trimmed.
+            // An empty code names no article.
             if (codice.isEmpty())
                 continue;
             double valore = s->valore;

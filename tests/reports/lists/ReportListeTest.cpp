@@ -197,8 +197,9 @@ TEST_P(ReportListeTest, StockAtADate) {
 }
 
 // Which articles a stock report lists and from which rows: movements before
-// the earlier count or after the day, a code typed in other letters, two
-// articles of one description, one that never moved here, another store.
+// the earlier count, after the day or after the later count, a code typed in
+// other letters, two articles of one description, one that never moved here,
+// another store's inventory.
 TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
     articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
     articolo({.codice = "Z", .descrizione = "BURRO", .costo = 3.0});
@@ -213,6 +214,7 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
     documento("NEG1", "AQ", il(16, 1, 9), {{"A", 5, 1.5}});
     documento("NEG1", "VE", il(26, 1, 9), {{"b", 1, 1.0}});
     inventario("NEG1", il(30, 1, 12), {{"A", -9, 1.5}}, {{"A", 9, 1.5}, {"B", 1, 1.0}, {"K", 3, 1.0}, {"Q", 0, 1.0}});
+    documento("NEG1", "VE", il(31, 1, 9), {{"A", 1, 1.5}});
     inventario("NEG2", il(11, 1, 10), {}, {{"N", 7, 1.0}, {"A", 50, 1.0}});
     documento("NEG2", "AQ", il(13, 1, 9), {{"N", 5, 1.0}});
     const struct {
