@@ -6,10 +6,15 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "base/RuntimeError.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "db/SqlDialect.h"
+#include "db/StatementCache.h"
 
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cmath>
 
@@ -86,6 +91,39 @@ bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& v
 }
 
 QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
+
+// Hands each row of a read to `riga`, as a function from a column to its
+// value, straight from the statement where it can: a recordset keeping every
+// row as a list of values costs more than the statement for a million rows.
+// A read that cannot run so goes through a recordset, which reports a
+// failure; `daCapo` first forgets the rows handed over already.
+template <typename Riga, typename DaCapo>
+bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, Riga riga, DaCapo daCapo) {
+    try {
+        db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
+        if (st.direct()) {
+            while (st.nextRow())
+                riga([&st](int i) { return st.column(i); });
+            if (!st.failed())
+                return true;
+        } else if (st->isSelect()) {
+            QSqlQuery& q = st.query();
+            while (q.next())
+                riga([&q](int i) { return q.value(i); });
+            if (!q.lastError().isValid())
+                return true;
+        }
+    } catch (const RuntimeError&) {
+    }
+    conn.clearErrors();
+    daCapo();
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    for (; !rs.eof(); rs.moveNext())
+        riga([&rs](int i) { return rs.value(i); });
+    return true;
+}
 
 } // namespace
 
@@ -307,51 +345,48 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
         double giacenza;
         double valore;
     };
+    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
     QHash<QString, Somme> somme;
-    {
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
-            return false;
-        for (; !rs.eof(); rs.moveNext()) {
-            const QVariant q = rs.value(1);
-            const QVariant v = c == Costo::Medio ? rs.value(2) : QVariant();
-            somme.insert(rs.value(0).toString(), {q.isNull() ? 0.0 : q.toDouble(), v.isNull() ? 0.0 : v.toDouble()});
-        }
-    }
+    if (!leggiRighe(
+            conn, sql, valori,
+            [&](const auto& valore) {
+                somme.insert(valore(0).toString(),
+                             {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
+            },
+            [&] { somme.clear(); }))
+        return false;
     int64_t totaleQuantita = 0;
     Currency totaleValore;
-    if (!somme.isEmpty()) {
-        // Services and unknown codes have no row here, so their sums stay
-        // unmatched.
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs,
-                               QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI WHERE "
-                                              "(AR_ISSERVICE IS NULL OR AR_ISSERVICE=0) ORDER BY AR_DESCRIZIONE, "
-                                              "AR_CODICE")
-                                   .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
-                               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false))
-            return false;
-        report.righe.reserve(static_cast<size_t>(somme.size()));
-        for (; !rs.eof(); rs.moveNext()) {
-            const auto s = somme.constFind(rs.value(2).toString());
-            if (s == somme.cend())
-                continue;
-            const QString codice = NzStr(rs.value(0), QString());
-            // An empty code names no article.
-            if (codice.isEmpty())
-                continue;
-            double valore = s->valore;
-            if (c == Costo::Listino) {
-                const QVariant costo = rs.value(3);
-                valore = s->giacenza * (costo.isNull() ? 0.0 : costo.toDouble());
-            }
-            const int64_t m = milionesimi(s->giacenza);
-            const Currency x = Currency::fromDouble(valore);
-            totaleQuantita += m;
-            totaleValore += x;
-            report.righe.push_back({codice, NzStr(rs.value(1), QString()), static_cast<double>(m) / 1e6, x.toDouble()});
-        }
-    }
+    // Services and unknown codes have no row in the second read, so their
+    // sums stay unmatched.
+    if (!somme.isEmpty() &&
+        !leggiRighe(
+            conn,
+            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI WHERE (AR_ISSERVICE IS "
+                           "NULL OR AR_ISSERVICE=0) ORDER BY AR_DESCRIZIONE, AR_CODICE")
+                .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
+            {},
+            [&](const auto& valore) {
+                const auto s = somme.constFind(valore(2).toString());
+                if (s == somme.cend())
+                    return;
+                const QString codice = NzStr(valore(0), QString());
+                // An empty code names no article.
+                if (codice.isEmpty())
+                    return;
+                const double v = c == Costo::Listino ? s->giacenza * numero(valore(3)) : s->valore;
+                const int64_t m = milionesimi(s->giacenza);
+                const Currency x = Currency::fromDouble(v);
+                totaleQuantita += m;
+                totaleValore += x;
+                report.righe.push_back({codice, NzStr(valore(1), QString()), static_cast<double>(m) / 1e6, x.toDouble()});
+            },
+            [&] {
+                report.righe.clear();
+                totaleQuantita = 0;
+                totaleValore = Currency();
+            }))
+        return false;
     report.totali = {QString(), QStringLiteral("----- TOTALI -----"), static_cast<double>(totaleQuantita) / 1e6,
                      totaleValore.toDouble()};
     report.colonneValore = {3};
