@@ -355,15 +355,22 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             },
             [&] { somme.clear(); }))
         return false;
+    // Services leave the sums first, so that the articles can be read in
+    // order from the description index alone (at cost price their cost is
+    // read too).
+    if (!somme.isEmpty() &&
+        !leggiRighe(
+            conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
+            [&](const auto& valore) { somme.remove(valore(0).toString()); }, [] {}))
+        return false;
     int64_t totaleQuantita = 0;
     Currency totaleValore;
-    // Services and unknown codes have no row in the second read, so their
-    // sums stay unmatched.
+    // Unknown codes have no row in this read, so their sums stay unmatched.
     if (!somme.isEmpty() &&
         !leggiRighe(
             conn,
-            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI WHERE (AR_ISSERVICE IS "
-                           "NULL OR AR_ISSERVICE=0) ORDER BY AR_DESCRIZIONE, AR_CODICE")
+            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
+                           "AR_DESCRIZIONE, AR_CODICE")
                 .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
             {},
             [&](const auto& valore) {
