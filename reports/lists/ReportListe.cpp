@@ -2,11 +2,11 @@
 
 #include "base/Clock.h"
 #include "base/Currency.h"
+#include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
-#include "base/RuntimeError.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"
@@ -355,9 +355,9 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             },
             [&] { somme.clear(); }))
         return false;
-    // Services leave the sums first, so that the articles can be read in
-    // order from the description index alone (at cost price their cost is
-    // read too).
+    // Services leave the sums first, so that the articles are read in order
+    // from the description index alone (valued at the article's own cost,
+    // that cost is read as well).
     if (!somme.isEmpty() &&
         !leggiRighe(
             conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
