@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <optional>
 
 namespace bn::liste {
 
@@ -347,14 +348,28 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     };
     const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
     QHash<QString, Somme> somme;
-    if (!leggiRighe(
-            conn, sql, valori,
-            [&](const auto& valore) {
-                somme.insert(valore(0).toString(),
-                             {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
-            },
-            [&] { somme.clear(); }))
-        return false;
+    {
+        // The server's estimate of the rows read a document at a time is far
+        // too high, and would have it compile the statement to machine code
+        // first, which takes longer than running it.
+        std::optional<db::Transaction> tx;
+        if (conn.engine() == db::Engine::PostgreSQL) {
+            tx.emplace(conn);
+            try {
+                conn.execute(QStringLiteral("SET LOCAL jit = off"));
+            } catch (const RuntimeError&) {
+                conn.clearErrors();
+            }
+        }
+        if (!leggiRighe(
+                conn, sql, valori,
+                [&](const auto& valore) {
+                    somme.insert(valore(0).toString(),
+                                 {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
+                },
+                [&] { somme.clear(); }))
+            return false;
+    }
     // Services leave the sums first, so that the articles are read in order
     // from the description index alone (valued at the article's own cost,
     // that cost is read as well).
