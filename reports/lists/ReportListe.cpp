@@ -2,14 +2,22 @@
 
 #include "base/Clock.h"
 #include "base/Currency.h"
+#include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "db/SqlDialect.h"
+#include "db/StatementCache.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <cmath>
+#include <optional>
 
 namespace bn::liste {
 
@@ -84,6 +92,39 @@ bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& v
 }
 
 QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
+
+// Hands each row of a read to `riga`, as a function from a column to its
+// value, straight from the statement where it can: a recordset keeping every
+// row as a list of values costs more than the statement for a million rows.
+// A read that cannot run so goes through a recordset, which reports a
+// failure; `daCapo` first forgets the rows handed over already.
+template <typename Riga, typename DaCapo>
+bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, Riga riga, DaCapo daCapo) {
+    try {
+        db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
+        if (st.direct()) {
+            while (st.nextRow())
+                riga([&st](int i) { return st.column(i); });
+            if (!st.failed())
+                return true;
+        } else if (st->isSelect()) {
+            QSqlQuery& q = st.query();
+            while (q.next())
+                riga([&q](int i) { return q.value(i); });
+            if (!q.lastError().isValid())
+                return true;
+        }
+    } catch (const RuntimeError&) {
+    }
+    conn.clearErrors();
+    daCapo();
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+        return false;
+    for (; !rs.eof(); rs.moveNext())
+        riga([&rs](int i) { return rs.value(i); });
+    return true;
+}
 
 } // namespace
 
@@ -280,14 +321,30 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     const QDateTime d(giorno, QTime(0, 0));
-    const QString segno = forma.avanti ? QStringLiteral("1") : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END");
-    QString sql = QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, "
-                                 "SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI) AS giacenza, SUM(%1*R.RV_QUANTITA*C.CA_M_Q_ESI*%2) "
-                                 "AS valore FROM MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV "
-                                 "AND R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE "
-                                 "INNER JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE A.AR_CODICE>'' AND "
-                                 "COALESCE(A.AR_ISSERVICE,0)=0 AND T.TV_CODPV=?")
-                      .arg(segno, costo(c, "R.RV_COSTO"));
+    // Sorting the grouped articles by description cost more than the sums,
+    // most of all on the server, where each step compares case-blind texts;
+    // the description index gives that order as the articles are read. So
+    // the movements are summed by code and matched here to the articles read
+    // in order. LOWER folds case as the code columns compare on each engine,
+    // so a group holds one article's rows whatever letters they were typed in.
+    const QString quantita =
+        (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
+                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END*R.RV_QUANTITA*C.CA_M_Q_ESI"));
+    // The server reads the rows document by document through their key:
+    // joined by hash it reads every row of the table and compares each
+    // one's case-blind store code.
+    const QString righe =
+        conn.engine() == db::Engine::PostgreSQL
+            ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS JOIN "
+                             "LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
+                             "RV_CODPV=T.TV_CODPV AND RV_ID=T.TV_ID OFFSET 0) R")
+            : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
+                             "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
+    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, SUM(%1) AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
+                      .arg(quantita,
+                           c == Costo::Medio ? QStringLiteral(", SUM(%1*COALESCE(R.RV_COSTO,0)) AS valore").arg(quantita)
+                                             : QString(),
+                           righe);
     QVariantList valori{gCodPV};
     if (forma.avanti) {
         // From the earlier inventory's count on: its time bounds the movements.
@@ -295,16 +352,84 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
             valori << forma.inventario;
         }
-        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE HAVING "
-                              "SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0 ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY LOWER(R.RV_CODART) HAVING SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0");
         valori << d.addDays(1);
     } else {
         // Back from the later inventory's count to midnight of the day.
-        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? "
-                              "GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? GROUP BY LOWER(R.RV_CODART)");
         valori << forma.inventario << d;
     }
-    return leggiReport(conn, sql, valori, {3}, report);
+    struct Somme {
+        double giacenza;
+        double valore;
+    };
+    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
+    QHash<QString, Somme> somme;
+    {
+        // The server's estimate of the rows read a document at a time is far
+        // too high, and would have it compile the statement to machine code
+        // first, which takes longer than running it.
+        std::optional<db::Transaction> tx;
+        if (conn.engine() == db::Engine::PostgreSQL) {
+            tx.emplace(conn);
+            try {
+                conn.execute(QStringLiteral("SET LOCAL jit = off"));
+            } catch (const RuntimeError&) {
+                conn.clearErrors();
+            }
+        }
+        if (!leggiRighe(
+                conn, sql, valori,
+                [&](const auto& valore) {
+                    somme.insert(valore(0).toString(),
+                                 {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
+                },
+                [&] { somme.clear(); }))
+            return false;
+    }
+    // Services leave the sums first, so that the articles are read in order
+    // from the description index alone (valued at the article's own cost,
+    // that cost is read as well).
+    if (!somme.isEmpty() &&
+        !leggiRighe(
+            conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
+            [&](const auto& valore) { somme.remove(valore(0).toString()); }, [] {}))
+        return false;
+    int64_t totaleQuantita = 0;
+    Currency totaleValore;
+    // Unknown codes have no row in this read, so their sums stay unmatched.
+    if (!somme.isEmpty() &&
+        !leggiRighe(
+            conn,
+            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
+                           "AR_DESCRIZIONE, AR_CODICE")
+                .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
+            {},
+            [&](const auto& valore) {
+                const auto s = somme.constFind(valore(2).toString());
+                if (s == somme.cend())
+                    return;
+                const QString codice = NzStr(valore(0), QString());
+                // An empty code names no article.
+                if (codice.isEmpty())
+                    return;
+                const double v = c == Costo::Listino ? s->giacenza * numero(valore(3)) : s->valore;
+                const int64_t m = milionesimi(s->giacenza);
+                const Currency x = Currency::fromDouble(v);
+                totaleQuantita += m;
+                totaleValore += x;
+                report.righe.push_back({codice, NzStr(valore(1), QString()), static_cast<double>(m) / 1e6, x.toDouble()});
+            },
+            [&] {
+                report.righe.clear();
+                totaleQuantita = 0;
+                totaleValore = Currency();
+            }))
+        return false;
+    report.totali = {QString(), QStringLiteral("----- TOTALI -----"), static_cast<double>(totaleQuantita) / 1e6,
+                     totaleValore.toDouble()};
+    report.colonneValore = {3};
+    return true;
 }
 
 bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, Costo c, ReportMagazzino& report) {

@@ -199,6 +199,55 @@ TEST_P(ReportListeTest, StockAtADate) {
     }
 }
 
+// Which articles a stock report lists and from which rows: movements before
+// the earlier count, after the day or after the later count, a code typed in
+// other letters, two articles of one description, one that never moved here,
+// another store's inventory.
+TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
+    articolo({.codice = "A", .descrizione = "ACQUA", .costo = 2.0});
+    articolo({.codice = "Z", .descrizione = "BURRO", .costo = 3.0});
+    articolo({.codice = "B", .descrizione = "BURRO", .costo = 1.0});
+    articolo({.codice = "K", .descrizione = "KIWI", .costo = 1.0});
+    articolo({.codice = "N", .descrizione = "NOCI", .costo = 1.0});
+    articolo({.codice = "Q", .descrizione = "QUINOA", .costo = 1.0});
+    documento("NEG1", "AQ", il(5, 1, 9), {{"A", 10, 1.0}});
+    inventario("NEG1", il(10, 1, 10), {{"A", -10, 1.0}}, {{"A", 4, 1.5}, {"B", 2, 1.0}, {"Z", 1, 3.0}});
+    documento("NEG1", "AQ", il(12, 1, 9), {{"k", 3, 1.0}, {"Q", 2, 1.0}});
+    documento("NEG1", "VE", il(14, 1, 9), {{"Q", 2, 1.0}});
+    documento("NEG1", "AQ", il(16, 1, 9), {{"A", 5, 1.5}});
+    documento("NEG1", "VE", il(26, 1, 9), {{"b", 1, 1.0}});
+    inventario("NEG1", il(30, 1, 12), {{"A", -9, 1.5}}, {{"A", 9, 1.5}, {"B", 1, 1.0}, {"K", 3, 1.0}, {"Q", 0, 1.0}});
+    documento("NEG1", "VE", il(31, 1, 9), {{"A", 1, 1.5}});
+    inventario("NEG2", il(11, 1, 10), {}, {{"N", 7, 1.0}, {"A", 50, 1.0}});
+    documento("NEG2", "AQ", il(13, 1, 9), {{"N", 5, 1.0}});
+    const struct {
+        QDate giorno;
+        Costo costo;
+        QStringList righe;
+    } casi[] = {
+        // Forward from the count of 10/01; QUINOA sums to nothing.
+        {{2026, 1, 15},
+         Costo::Medio,
+         {"A|ACQUA|4|6,00", "B|BURRO|2|2,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|10|14,00"}},
+        {{2026, 1, 15},
+         Costo::Listino,
+         {"A|ACQUA|4|8,00", "B|BURRO|2|2,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|10|16,00"}},
+        // Back from the count of 30/01: the sale of 26/01 is added back, the
+        // arrival of 16/01 is before the day; a counted nothing is listed.
+        {{2026, 1, 25},
+         Costo::Medio,
+         {"A|ACQUA|9|13,50", "B|BURRO|2|2,00", "K|KIWI|3|3,00", "Q|QUINOA|0|0,00", "|----- TOTALI -----|14|18,50"}},
+        {{2026, 1, 25},
+         Costo::Listino,
+         {"A|ACQUA|9|18,00", "B|BURRO|2|2,00", "K|KIWI|3|3,00", "Q|QUINOA|0|0,00", "|----- TOTALI -----|14|23,00"}},
+    };
+    for (const auto& c : casi) {
+        liste::ReportMagazzino r;
+        ASSERT_TRUE(liste::GiacenzeInData(conn(), c.giorno, c.costo, r));
+        EXPECT_EQ(testi(r), c.righe) << c.giorno.toString().toStdString() << " " << int(c.costo);
+    }
+}
+
 TEST_P(ReportListeTest, FractionalQuantitiesAddExactly) {
     articolo({.codice = "A", .descrizione = "A"});
     articolo({.codice = "B", .descrizione = "B"});
