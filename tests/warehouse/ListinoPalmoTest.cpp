@@ -139,6 +139,7 @@ TEST_P(ListinoPalmoTest, SelectionsEmptyListsAndLimits) {
     articolo("VARIANTI", QVariant(), "", 0, 0);
     articolo("ALTROVE", QVariant(), "", 0, 0);
     articolo("NIENTE", QVariant(), "", 0, 0);
+    articolo("Misto", QVariant(), "", 0, 0);
     stock(kNegozio, "VECCHIO", "", "", 0);
     stock(kNegozio, "SCORTA", "", "", 2);
     stock(kNegozio, "NUOVO", "", "", -1);
@@ -146,19 +147,20 @@ TEST_P(ListinoPalmoTest, SelectionsEmptyListsAndLimits) {
     stock(kNegozio, "VARIANTI", "M", "", 1);
     stock(kNegozio, "ALTROVE", "", "", 5, 0, 0, 0, 1);
     stock("NEG2", "ALTROVE", "", "", 5);
+    stock(kNegozio, "MISTO", "", "", 4); // stock rows find their article whatever the case
     exec("UPDATE MAGAZZINO SET MG_UMOD=?", {adesso.addDays(-800)});
     exec("UPDATE MAGAZZINO SET MG_UMOD=? WHERE MG_CODART='NUOVO'", {adesso.addDays(-10)});
 
     richiesta.scelta = SceltaListino::Movimentati;
-    EXPECT_EQ(PreparaListino(conn(), richiesta).articoli, 3);
-    EXPECT_EQ(codici(), (QStringList{"NUOVO", "SCORTA", "VARIANTI"}));
+    EXPECT_EQ(PreparaListino(conn(), richiesta).articoli, 4);
+    EXPECT_EQ(codici(), (QStringList{"MISTO", "NUOVO", "SCORTA", "VARIANTI"}));
 
     richiesta.scelta = SceltaListino::Tutti;
     richiesta.maxArticoli = 5;
     const RisultatoListino troppi = PreparaListino(conn(), richiesta);
     EXPECT_EQ(troppi.esito, EsitoListino::Troppi);
-    EXPECT_EQ(troppi.articoli, 6);
-    EXPECT_EQ(codici(), (QStringList{"NUOVO", "SCORTA", "VARIANTI"})); // the last list stays
+    EXPECT_EQ(troppi.articoli, 7);
+    EXPECT_EQ(codici(), (QStringList{"MISTO", "NUOVO", "SCORTA", "VARIANTI"})); // the last list stays
 
     exec("DELETE FROM MAGAZZINO");
     richiesta.scelta = SceltaListino::Movimentati;

@@ -104,8 +104,10 @@ RisultatoListino PreparaListino(db::Connection& conn, const RichiestaListino& ri
     db::Recordset rs;
     if (richiesta.scelta == SceltaListino::Movimentati) {
         const QDateTime limite(Clock::now().date().addDays(-747), QTime(0, 0));
-        rs.open(colonne + QStringLiteral(" AND EXISTS (SELECT 1 FROM MAGAZZINO WHERE MG_CODART=AR_CODICE AND "
-                                         "MG_CODPV=? AND MG_NUMMAG=0 AND (MG_UMOD>? OR MG_Q_ESI>0))"),
+        // Read from the store's stock rows into the articles: a test of every
+        // article against the stock walked the whole catalogue.
+        rs.open(colonne + QStringLiteral(" AND AR_CODICE IN (SELECT MG_CODART FROM MAGAZZINO WHERE MG_CODPV=? AND "
+                                         "MG_NUMMAG=0 AND (MG_UMOD>? OR MG_Q_ESI>0))"),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, limite});
     } else {
         rs.open(colonne, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
