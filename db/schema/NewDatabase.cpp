@@ -154,6 +154,17 @@ void ensureLookupIndexes(Connection& conn) {
                 "CA_TOTALE, CA_DATA) INCLUDE (CA_CODPV, CA_TIPO, CA_PAGATO, CA_IMPORTO)"));
         } catch (const RuntimeError&) {
         }
+        // The customer and supplier lists come in the search's own order,
+        // surname and first name folded to lower case, then store and code:
+        // read from this index alone, in its order, instead of folding and
+        // sorting every row at each refill.
+        try {
+            conn.execute(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
+                "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
+                "CF_ISFOR)"));
+        } catch (const RuntimeError&) {
+        }
     }
     try {
         ensureCodeTrigrams(conn);
