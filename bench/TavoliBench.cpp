@@ -12,6 +12,8 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_tavoli
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_tavoli
+// (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server, to read
+// the statements' plans).
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
@@ -242,5 +244,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, a] : anni()) {
+            if (a && a->conn) std::fprintf(stderr, "kept: %s\n", qPrintable(a->conn->connectionString()));
+            (void)a.release();
+        }
+    }
     anni().clear();
 }

@@ -137,11 +137,13 @@ bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& 
     }
     // Store and code are the key: every row is one person already. The key
     // comes joined, one text less to convert for each of thousands of rows.
+    // Namesakes come by store and code, the same on both engines and on the
+    // server read in the order of its index on these keys.
     const QString sql =
         QStringLiteral(
             "SELECT COALESCE(CF_CODPV,'') || '|' || COALESCE(CF_CODICE,''),CF_COGNOME,CF_NOME FROM CLIFOR") +
         condizione +
-        QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST")
+        QStringLiteral(" ORDER BY %1 NULLS FIRST,%2 NULLS FIRST,CF_CODPV,CF_CODICE")
             .arg(conn.caseBlindOrder(QStringLiteral("CF_COGNOME")),
                  conn.caseBlindOrder(QStringLiteral("CF_NOME")));
     params = services::valori(params);

@@ -164,6 +164,17 @@ void ensureLookupIndexes(Connection& conn) {
                 "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART_LOWER ON MAGAZZINO (lower(MG_CODART::text))"));
         } catch (const RuntimeError&) {
         }
+        // The customer and supplier lists come in the search's own order,
+        // surname and first name folded to lower case, then store and code:
+        // read from this index alone, in its order, instead of folding and
+        // sorting every row at each refill.
+        try {
+            conn.execute(QStringLiteral(
+                "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
+                "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
+                "CF_ISFOR)"));
+        } catch (const RuntimeError&) {
+        }
     }
     try {
         ensureCodeTrigrams(conn);

@@ -412,6 +412,9 @@ void frmKeys::disabilitaTutto() {
 
 void frmKeys::costruisciMenu() {
     TV->clear();
+    // The tree is built apart and handed to the view at once: thousands of
+    // dishes added one by one to a shown tree each update the view.
+    QList<QTreeWidgetItem*> categorie;
     try {
         db::Recordset rs;
         // The server sorts the lower-cased texts once each, the same order
@@ -426,7 +429,8 @@ void frmKeys::costruisciMenu() {
         for (; !rs.eof(); rs.moveNext()) {
             const QString cat = rs.text(QStringLiteral("AR_CATMER1"));
             if (!categoria || cat != ultima) {
-                categoria = new QTreeWidgetItem(TV, {rs.text(QStringLiteral("CM1_DESCRIZIONE"))});
+                categoria = new QTreeWidgetItem(QStringList{rs.text(QStringLiteral("CM1_DESCRIZIONE"))});
+                categorie << categoria;
                 categoria->setData(0, Qt::UserRole, QStringLiteral("KC") + cat);
                 QFont f = categoria->font(0);
                 f.setBold(true);
@@ -441,6 +445,7 @@ void frmKeys::costruisciMenu() {
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("menu tavoli"));
     }
+    TV->addTopLevelItems(categorie);
 }
 
 void frmKeys::segnaPagine() {

@@ -83,6 +83,25 @@ TEST_P(RicercaAnagraficheTest, FindsByEachFieldAndKind) {
     }
 }
 
+// Namesakes, whatever their case, come by store and then code, in the
+// whole list and in a filtered one, on both engines.
+TEST_P(RicercaAnagraficheTest, NamesakesComeByStoreAndCode) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_ISFOR) VALUES "
+         "('NEG2', 'C7', 'Neri', 'Paolo', 1, 1), ('NEG1', 'C9', 'NERI', 'paolo', 1, 1), "
+         "('NEG1', 'C10', 'neri', 'Paolo', 1, 1), ('NEG1', 'C8', 'Neri', 'PAOLO', 1, 1)");
+    const QStringList attesi = {"neri Paolo = NEG1|C10", "Neri PAOLO = NEG1|C8", "NERI paolo = NEG1|C9",
+                                "Neri Paolo = NEG2|C7"};
+    for (const char* tipo : {"C", "F", "A"}) {
+        for (const char* filtro : {"", "neri"}) {
+            SCOPED_TRACE(std::string(tipo) + " '" + filtro + "'");
+            QStringList omonimi;
+            for (const QString& v : trova(tipo, filtro))
+                if (v.startsWith("neri", Qt::CaseInsensitive)) omonimi << v;
+            EXPECT_EQ(omonimi, attesi);
+        }
+    }
+}
+
 TEST_P(RicercaAnagraficheTest, LeggiClienteReadsOneRecordByStoreAndCode) {
     db::Recordset rs;
     ASSERT_TRUE(LeggiCliente(conn(), rs, "C1", "NEG1", false));

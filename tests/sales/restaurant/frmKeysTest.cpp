@@ -236,6 +236,32 @@ TEST_P(frmKeysTest, TheBillKeepsEveryCourseHeader) {
 
 // A free table's order taken from the menu tree and the keypad, course by
 // course, stored when order entry ends; courses sent and a send taken back.
+// The menu tree: the categories by code and their dishes by description,
+// both blind to case, each category in bold; a dish of no known category
+// is left out.
+TEST_P(frmKeysTest, TheMenuListsEachCategorysDishesInOrder) {
+    exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_PR_NUM) VALUES ('dol', 'Dolci', 3)");
+    piatto("CARC", "carciofi alla giudia", "Carciofi", "7", 0, "PRI");
+    piatto("TIRA", "Tiramisù", "Tiramisù", "5", 0, "dol");
+    piatto("PANN", "panna cotta", "Panna cotta", "5", 0, "dol");
+    piatto("ORFANO", "Piatto senza categoria", "Orfano", "5", 0, "ZZZ");
+    Finestra& f = apri();
+    QStringList albero;
+    for (int i = 0; i < f.TV->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* c = f.TV->topLevelItem(i);
+        albero << QStringLiteral("%1=%2%3").arg(c->text(0), c->data(0, Qt::UserRole).toString(),
+                                                c->font(0).bold() ? "" : " (not bold)");
+        for (int j = 0; j < c->childCount(); ++j) {
+            const QTreeWidgetItem* p = c->child(j);
+            albero << QStringLiteral("  %1=%2%3").arg(p->text(0), p->data(0, Qt::UserRole).toString(),
+                                                      p->font(0).bold() ? " (bold)" : "");
+        }
+    }
+    EXPECT_EQ(albero, QStringList({"Bevande=KCBEV", "  Acqua naturale=KACQUA", "Dolci=KCdol", "  panna cotta=KPANN",
+                                   "  Tiramisù=KTIRA", "Primi=KCPRI", "  Bucatini all'amatriciana=KAMAT",
+                                   "  carciofi alla giudia=KCARC", "  Spaghetti alla carbonara=KCARB"}));
+}
+
 TEST_P(frmKeysTest, OrderTakenByCoursesIsStoredAndSent) {
     Finestra& f = apri();
     f.cmdKey[4]->click();
