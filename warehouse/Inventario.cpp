@@ -27,16 +27,15 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
     QVariantList params{gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
     if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");
-    // The articles are searched first (the embedded engine reads the narrow
-    // index of descriptions), then their stock rows by key, instead of the
-    // article of every stock row. IN compares codes as the join does. The
-    // embedded engine's UPPER and LIKE both fold ASCII letters only: there
-    // UPPER would change nothing but the time.
+    // On the embedded engine the articles are searched first, through the
+    // narrow index of descriptions, then their stock rows by key, instead of
+    // reading the article of every stock row; IN compares codes as the join
+    // does. Its UPPER and LIKE both fold ASCII letters only: UPPER would
+    // change nothing but the time. The server scans the articles either way.
     if (filtro == FiltroInventario::Descrizione)
         sql += conn.engine() == db::Engine::SQLite
                    ? QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE AR_DESCRIZIONE LIKE ?)")
-                   : QStringLiteral(
-                         " AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE UPPER(AR_DESCRIZIONE) LIKE ?)");
+                   : QStringLiteral(" AND UPPER(AR_DESCRIZIONE) LIKE ?");
     if (filtro != FiltroInventario::Tutti)
         params << QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
     // On the server the case-blind type would fold both sides at every
