@@ -27,27 +27,46 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
     QVariantList params{gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
     if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");
-    if (filtro == FiltroInventario::Descrizione) sql += QStringLiteral(" AND UPPER(AR_DESCRIZIONE) LIKE ?");
+    // On the embedded engine the articles are searched first, through the
+    // narrow index of descriptions, then their stock rows by key, instead of
+    // reading the article of every stock row; IN compares codes as the join
+    // does. Its UPPER and LIKE both fold ASCII letters only: UPPER would
+    // change nothing but the time. The server scans the articles either way.
+    if (filtro == FiltroInventario::Descrizione)
+        sql += conn.engine() == db::Engine::SQLite
+                   ? QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE AR_DESCRIZIONE LIKE ?)")
+                   : QStringLiteral(" AND UPPER(AR_DESCRIZIONE) LIKE ?");
     if (filtro != FiltroInventario::Tutti)
         params << QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
-    sql += QStringLiteral(" ORDER BY AR_DESCRIZIONE, MG_CODART, MG_SPECIF1, MG_SPECIF2");
+    // On the server the case-blind type would fold both sides at every
+    // comparison of the sort; each value folded once gives the same order.
+    QStringList ordine;
+    for (const char* colonna : {"AR_DESCRIZIONE", "MG_CODART", "MG_SPECIF1", "MG_SPECIF2"})
+        ordine << conn.caseBlindOrder(QString::fromLatin1(colonna));
+    sql += QStringLiteral(" ORDER BY ") + ordine.join(QStringLiteral(", "));
 
     std::vector<RigaListaInventario> lista;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, params);
-    while (!rs.eof()) {
+    // The columns by their place in the statement: a name is looked up
+    // again at every read.
+    const auto testoDi = [&](int i) { return NzStr(rs.value(i), QString()); };
+    const auto numeroDi = [&](int i) {
+        const QVariant v = rs.value(i);
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    for (; !rs.eof(); rs.moveNext()) {
         RigaListaInventario r;
-        r.codice = NzStr(rs.value(QStringLiteral("MG_CODART")), QString());
-        r.descrizione = NzStr(rs.value(QStringLiteral("AR_DESCRIZIONE")), QString());
-        r.desSpec1 = NzStr(rs.value(QStringLiteral("SP1_DESCRIZIONE")), QString());
-        r.desSpec2 = NzStr(rs.value(QStringLiteral("SP2_DESCRIZIONE")), QString());
-        r.risultante = rs.number(QStringLiteral("MG_Q_ESI"));
-        r.contata = rs.number(QStringLiteral("IN_Q_CONT"));
-        r.spec1 = NzStr(rs.value(QStringLiteral("MG_SPECIF1")), QString());
-        r.spec2 = NzStr(rs.value(QStringLiteral("MG_SPECIF2")), QString());
-        r.udmAcquisto = NzStr(rs.value(QStringLiteral("AR_UDM_ACQ")), QString());
+        r.codice = testoDi(0);
+        r.spec1 = testoDi(1);
+        r.spec2 = testoDi(2);
+        r.risultante = numeroDi(3);
+        r.desSpec1 = testoDi(4);
+        r.desSpec2 = testoDi(5);
+        r.descrizione = testoDi(6);
+        r.udmAcquisto = testoDi(7);
+        r.contata = numeroDi(8);
         lista.push_back(std::move(r));
-        rs.moveNext();
     }
     return lista;
 }
@@ -67,27 +86,37 @@ void inserisci(db::Connection& conn, const VoceInventario& v, const QString& cod
 }
 
 // Adds to the stored count as it stands now, so that nothing stored
-// meanwhile is lost; gives the new count.
+// meanwhile is lost; gives the new count, or nothing when the key is not
+// stored. On the server the count comes back with the write, in the same
+// round trip; the embedded engine reads it after the write (RETURNING would
+// set up a temporary table there).
+std::optional<double> somma(db::Connection& conn, const QVariantList& chiave, double quantita) {
+    const QString sql =
+        QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=COALESCE(IN_Q_CONT,0)+?, IN_U_MOD=? WHERE ") + kChiave;
+    const QVariantList valori = QVariantList{quantita, Clock::now()} + chiave;
+    if (conn.engine() == db::Engine::PostgreSQL) {
+        const QVariant n = conn.scalar(sql + QStringLiteral(" RETURNING IN_Q_CONT"), valori);
+        if (n.isNull()) return std::nullopt;
+        return n.toDouble();
+    }
+    if (conn.execute(sql, valori) == 0) return std::nullopt;
+    return conn.scalar(QStringLiteral("SELECT IN_Q_CONT FROM INVENTARIO WHERE ") + kChiave, chiave).toDouble();
+}
+
 double aggiungi(db::Connection& conn, const VoceInventario& v, const QString& codice, double quantita) {
     const QVariantList chiave{codice, v.spec1, v.spec2};
-    const auto somma = [&] {
-        return conn.execute(
-                   QStringLiteral(
-                       "UPDATE INVENTARIO SET IN_Q_CONT=COALESCE(IN_Q_CONT,0)+?, IN_U_MOD=? WHERE ") +
-                       kChiave,
-                   QVariantList{quantita, Clock::now()} + chiave) > 0;
-    };
-    if (!somma()) {
-        try {
-            inserisci(conn, v, codice, quantita);
-            return quantita;
-        } catch (const db::DbError&) {
-            // Another connection stored the key first: add to its row.
-            if (!somma()) throw;
-        }
+    if (const auto n = somma(conn, chiave, quantita)) return *n;
+    try {
+        // Apart, so that a refused insert leaves the transaction usable.
+        db::Transaction apart(conn);
+        inserisci(conn, v, codice, quantita);
+        apart.commit();
+        return quantita;
+    } catch (const db::DbError&) {
+        // Another connection stored the key first: add to its row.
+        if (const auto n = somma(conn, chiave, quantita)) return *n;
+        throw;
     }
-    return conn.scalar(QStringLiteral("SELECT IN_Q_CONT FROM INVENTARIO WHERE ") + kChiave, chiave)
-        .toDouble();
 }
 
 } // namespace
@@ -107,7 +136,10 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
                 bersaglio = static_cast<int>(i);
     double contata = digitata;
     try {
-        db::Transaction t(conn);
+        // No savepoint around each statement: a failure undoes the whole
+        // confirmation anyway, and on the server the opening goes with the
+        // first write.
+        db::AtomicTransaction t(conn);
         if (guasto) guasto("lettura");
         if (sostituisci) {
             // The stored row follows the edited row to its new key.

@@ -70,6 +70,42 @@ TEST_P(InventarioTest, TheListAndItsFilters) {
         EXPECT_EQ(testi(lista(c.filtro, c.testo)), c.righe) << c.testo;
 }
 
+TEST_P(InventarioTest, OrderAndDescriptionFilterIgnoreLetterCase) {
+    // Descriptions equal but for their letters' case fall to the code, then
+    // to the variant; a stock row may spell its article's code otherwise.
+    art({.codice = "Z2", .descrizione = "ACQUA"});
+    art({.codice = "z1", .descrizione = "acqua"});
+    art({.codice = "B7", .descrizione = "birra chiara"});
+    art({.codice = "V", .descrizione = "Vino"});
+    spec1("b", "Bianco");
+    spec1("R", "Rosso");
+    stock(kNegozio, "Z2", "", "", 1);
+    stock(kNegozio, "z1", "", "", 2);
+    stock(kNegozio, "b7", "", "", 4);
+    stock(kNegozio, "V", "R", "", 5);
+    stock(kNegozio, "V", "b", "", 6);
+    conta("B7", "", "", 8);
+    struct Caso {
+        FiltroInventario filtro;
+        QString testo;
+        QStringList righe;
+    };
+    const std::vector<Caso> casi = {
+        {FiltroInventario::Tutti,
+         "",
+         {"A1|Acqua|||10|7", "z1|acqua|||2|0", "Z2|ACQUA|||1|0", "A2|Birra|||3|0", "b7|birra chiara|||4|8",
+          "L'1|L'olio|||2|0", "V|Vino|b||6|0", "V|Vino|R||5|0"}},
+        {FiltroInventario::Descrizione, "aCQ", {"A1|Acqua|||10|7", "z1|acqua|||2|0", "Z2|ACQUA|||1|0"}},
+        {FiltroInventario::Descrizione, "BIRRA", {"A2|Birra|||3|0", "b7|birra chiara|||4|8"}},
+        {FiltroInventario::Descrizione, "a c", {"b7|birra chiara|||4|8"}},
+        {FiltroInventario::Descrizione, "vino", {"V|Vino|b||6|0", "V|Vino|R||5|0"}},
+        {FiltroInventario::Descrizione, "cesto", {}}, // an article with components
+        {FiltroInventario::Codice, "b7", {"b7|birra chiara|||4|8"}},
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(testi(lista(c.filtro, c.testo)), c.righe) << c.testo;
+}
+
 TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     art({.codice = "V", .descrizione = "Vino"});
     spec1("R", "Rosso");
@@ -121,6 +157,14 @@ TEST_P(InventarioTest, AFailedConfirmationChangesNothing) {
         EXPECT_EQ(testi(l), primaLista) << passo;
         EXPECT_EQ(contati(), prima) << passo;
     }
+    // A first count of a key refused by the database.
+    guastoSu("INVENTARIO", "NEW.IN_CODICE='A2'");
+    auto l = lista();
+    const auto primaLista = testi(l);
+    const auto prima = contati();
+    EXPECT_FALSE(confermaRigaInventario(conn(), l, -1, {.codice = "A2", .quantita = "3"}).salvata);
+    EXPECT_EQ(testi(l), primaLista);
+    EXPECT_EQ(contati(), prima);
 }
 
 TEST_P(InventarioTest, ANewCountStartsEmptyOrFromThisStoresMainWarehouse) {
