@@ -164,6 +164,13 @@ void ensureLookupIndexes(Connection& conn) {
                 "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART_LOWER ON MAGAZZINO (lower(MG_CODART::text))"));
         } catch (const RuntimeError&) {
         }
+        // The inventory differences read the rows of a store's document: by
+        // the folded store they need not fold the store of every row.
+        try {
+            conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
+                                        "(lower(RV_CODPV::text), RV_ID)"));
+        } catch (const RuntimeError&) {
+        }
     }
     try {
         ensureCodeTrigrams(conn);

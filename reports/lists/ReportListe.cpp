@@ -85,6 +85,22 @@ bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& v
 
 QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
 
+// Runs a read on the server without parallel workers and without compiling
+// the statement: workers would each build the same hash of a whole side, and
+// compiling costs more than it saves on these one-pass reads. The settings
+// last for a transaction of its own; inside the caller's they are left alone.
+template <typename Lettura>
+bool senzaAiuti(db::Connection& conn, Lettura leggi) {
+    if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0)
+        return leggi();
+    db::Transaction t(conn);
+    conn.execute(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
+    conn.execute(QStringLiteral("SET LOCAL jit = off"));
+    const bool ok = leggi();
+    t.commit();
+    return ok;
+}
+
 } // namespace
 
 QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
@@ -127,20 +143,26 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
                              "M.MG_CODART=A.AR_CODICE GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
                              "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     }
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
-        return false;
     std::vector<RigaListino> nuove;
-    for (; !rs.eof(); rs.moveNext()) {
-        RigaListino r;
-        r.codice = testo(rs, "AR_CODICE");
-        r.descrizione = testo(rs, "AR_DESCRIZIONE");
-        r.costo = valuta(numero(rs, "AR_COSTO"));
-        const double q = numero(rs, "Q_ESI");
-        r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
-        r.prezzo = valuta(numero(rs, "AR_PREZZO"));
-        nuove.push_back(std::move(r));
-    }
+    const auto leggi = [&] {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+            return false;
+        for (; !rs.eof(); rs.moveNext()) {
+            RigaListino r;
+            r.codice = testo(rs, "AR_CODICE");
+            r.descrizione = testo(rs, "AR_DESCRIZIONE");
+            r.costo = valuta(numero(rs, "AR_COSTO"));
+            const double q = numero(rs, "Q_ESI");
+            r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
+            r.prezzo = valuta(numero(rs, "AR_PREZZO"));
+            nuove.push_back(std::move(r));
+        }
+        return true;
+    };
+    // A category's lookups article by article gain nothing from compiling.
+    if (!(filtro.isEmpty() ? leggi() : senzaAiuti(conn, leggi)))
+        return false;
     righe = std::move(nuove);
     return true;
 }
@@ -322,10 +344,13 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     const auto piegato = [server](const char* colonna) {
         return server ? QStringLiteral("lower(%1::text)").arg(QString::fromLatin1(colonna)) : QString::fromLatin1(colonna);
     };
-    const QString righe = QStringLiteral(
-        "(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
-        "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
-        "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)");
+    // On the server a document's rows are found through the index of folded
+    // stores: the primary key would fold the store of every row it passes.
+    const QString righe =
+        QStringLiteral("(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
+                       "INNER JOIN MOVIMENTI_TESTATE T ON %3=%4 AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
+                       "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)")
+            .arg(QStringLiteral("%1"), QStringLiteral("%2"), piegato("R.RV_CODPV"), piegato("T.TV_CODPV"));
     const QString codiceRiga = piegato("R.RV_CODART");
     const QString qDopo = QStringLiteral("COALESCE(DOPO.QUANTITA,0)");
     const QString qPrima = QStringLiteral("COALESCE(-PRIMA.QUANTITA,0)");
@@ -339,7 +364,7 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
             .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI"), codiceRiga),
                  righe.arg(QStringLiteral("AI"), codiceRiga), piegato("A.AR_CODICE"), piegato("A.AR_DESCRIZIONE"));
     const QVariantList valori{gCodPV, inventario, gCodPV, inventario};
-    return leggiReport(conn, sql, valori, {3, 5, 7}, report);
+    return senzaAiuti(conn, [&] { return leggiReport(conn, sql, valori, {3, 5, 7}, report); });
 }
 
 } // namespace bn::liste
