@@ -85,16 +85,14 @@ bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& v
 
 QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
 
-// Runs a read on the server without parallel workers and without compiling
-// the statement: workers would each build the same hash of a whole side, and
-// compiling costs more than it saves on these one-pass reads. The settings
-// last for a transaction of its own; inside the caller's they are left alone.
+// Runs a read on the server without compiling the statement: on these
+// one-pass reads compiling costs more than it saves. The setting lasts for a
+// transaction of its own; inside the caller's it is left alone.
 template <typename Lettura>
-bool senzaAiuti(db::Connection& conn, Lettura leggi) {
+bool senzaCompilare(db::Connection& conn, Lettura leggi) {
     if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0)
         return leggi();
     db::Transaction t(conn);
-    conn.execute(QStringLiteral("SET LOCAL max_parallel_workers_per_gather = 0"));
     conn.execute(QStringLiteral("SET LOCAL jit = off"));
     const bool ok = leggi();
     t.commit();
@@ -161,7 +159,7 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
         return true;
     };
     // A category's lookups article by article gain nothing from compiling.
-    if (!(filtro.isEmpty() ? leggi() : senzaAiuti(conn, leggi)))
+    if (!(filtro.isEmpty() ? leggi() : senzaCompilare(conn, leggi)))
         return false;
     righe = std::move(nuove);
     return true;
@@ -364,7 +362,7 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
             .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI"), codiceRiga),
                  righe.arg(QStringLiteral("AI"), codiceRiga), piegato("A.AR_CODICE"), piegato("A.AR_DESCRIZIONE"));
     const QVariantList valori{gCodPV, inventario, gCodPV, inventario};
-    return senzaAiuti(conn, [&] { return leggiReport(conn, sql, valori, {3, 5, 7}, report); });
+    return senzaCompilare(conn, [&] { return leggiReport(conn, sql, valori, {3, 5, 7}, report); });
 }
 
 } // namespace bn::liste
