@@ -175,6 +175,13 @@ void ensureLookupIndexes(Connection& conn) {
                 "CF_ISFOR)"));
         } catch (const RuntimeError&) {
         }
+        // The inventory differences read the rows of a store's document: by
+        // the folded store they need not fold the store of every row.
+        try {
+            conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
+                                        "(lower(RV_CODPV::text), RV_ID)"));
+        } catch (const RuntimeError&) {
+        }
     }
     try {
         ensureCodeTrigrams(conn);

@@ -126,6 +126,25 @@ bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& va
     return true;
 }
 
+// Runs a read on the server without compiling the statement: on these
+// one-pass reads compiling costs more than it saves. The setting lasts for a
+// transaction of its own; inside the caller's it is left alone.
+template <typename Lettura>
+bool senzaCompilare(db::Connection& conn, Lettura leggi) {
+    if (conn.engine() != db::Engine::PostgreSQL || conn.transactionDepth() > 0)
+        return leggi();
+    db::Transaction t(conn);
+    try {
+        conn.execute(QStringLiteral("SET LOCAL jit = off"));
+    } catch (const RuntimeError&) {
+        // A server that refuses the setting runs the read as it is.
+        conn.clearErrors();
+    }
+    const bool ok = leggi();
+    t.commit();
+    return ok;
+}
+
 } // namespace
 
 QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
@@ -168,20 +187,26 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
                              "M.MG_CODART=A.AR_CODICE GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
                              "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     }
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
-        return false;
     std::vector<RigaListino> nuove;
-    for (; !rs.eof(); rs.moveNext()) {
-        RigaListino r;
-        r.codice = testo(rs, "AR_CODICE");
-        r.descrizione = testo(rs, "AR_DESCRIZIONE");
-        r.costo = valuta(numero(rs, "AR_COSTO"));
-        const double q = numero(rs, "Q_ESI");
-        r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
-        r.prezzo = valuta(numero(rs, "AR_PREZZO"));
-        nuove.push_back(std::move(r));
-    }
+    const auto leggi = [&] {
+        db::Recordset rs;
+        if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
+            return false;
+        for (; !rs.eof(); rs.moveNext()) {
+            RigaListino r;
+            r.codice = testo(rs, "AR_CODICE");
+            r.descrizione = testo(rs, "AR_DESCRIZIONE");
+            r.costo = valuta(numero(rs, "AR_COSTO"));
+            const double q = numero(rs, "Q_ESI");
+            r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
+            r.prezzo = valuta(numero(rs, "AR_PREZZO"));
+            nuove.push_back(std::move(r));
+        }
+        return true;
+    };
+    // A category's lookups article by article gain nothing from compiling.
+    if (!(filtro.isEmpty() ? leggi() : senzaCompilare(conn, leggi)))
+        return false;
     righe = std::move(nuove);
     return true;
 }
@@ -365,28 +390,18 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     };
     const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
     QHash<QString, Somme> somme;
-    {
-        // The server's estimate of the rows read a document at a time is far
-        // too high, and would have it compile the statement to machine code
-        // first, which takes longer than running it.
-        std::optional<db::Transaction> tx;
-        if (conn.engine() == db::Engine::PostgreSQL) {
-            tx.emplace(conn);
-            try {
-                conn.execute(QStringLiteral("SET LOCAL jit = off"));
-            } catch (const RuntimeError&) {
-                conn.clearErrors();
-            }
-        }
-        if (!leggiRighe(
+    // The server's estimate of the rows read a document at a time is far too
+    // high, and would have it compile the statement first.
+    if (!senzaCompilare(conn, [&] {
+            return leggiRighe(
                 conn, sql, valori,
                 [&](const auto& valore) {
                     somme.insert(valore(0).toString(),
                                  {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
                 },
-                [&] { somme.clear(); }))
-            return false;
-    }
+                [&] { somme.clear(); });
+        }))
+        return false;
     // Services leave the sums first, so that the articles are read in order
     // from the description index alone (valued at the article's own cost,
     // that cost is read as well).
@@ -447,10 +462,13 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     const auto piegato = [server](const char* colonna) {
         return server ? QStringLiteral("lower(%1::text)").arg(QString::fromLatin1(colonna)) : QString::fromLatin1(colonna);
     };
-    const QString righe = QStringLiteral(
-        "(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
-        "INNER JOIN MOVIMENTI_TESTATE T ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
-        "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)");
+    // On the server a document's rows are found through the index of folded
+    // stores: the primary key would fold the store of every row it passes.
+    const QString righe =
+        QStringLiteral("(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
+                       "INNER JOIN MOVIMENTI_TESTATE T ON %3=%4 AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
+                       "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)")
+            .arg(QStringLiteral("%1"), QStringLiteral("%2"), piegato("R.RV_CODPV"), piegato("T.TV_CODPV"));
     const QString codiceRiga = piegato("R.RV_CODART");
     const QString qDopo = QStringLiteral("COALESCE(DOPO.QUANTITA,0)");
     const QString qPrima = QStringLiteral("COALESCE(-PRIMA.QUANTITA,0)");
@@ -464,7 +482,7 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
             .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI"), codiceRiga),
                  righe.arg(QStringLiteral("AI"), codiceRiga), piegato("A.AR_CODICE"), piegato("A.AR_DESCRIZIONE"));
     const QVariantList valori{gCodPV, inventario, gCodPV, inventario};
-    return leggiReport(conn, sql, valori, {3, 5, 7}, report);
+    return senzaCompilare(conn, [&] { return leggiReport(conn, sql, valori, {3, 5, 7}, report); });
 }
 
 } // namespace bn::liste

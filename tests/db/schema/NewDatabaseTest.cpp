@@ -304,10 +304,10 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
-                                    "('articoli_ar_codice_trgm', 'cassa_saldo', 'clifor_elenco', 'magazzino_mg_codart_lower') "
-                                    "ORDER BY indexname"),
+                                    "('articoli_ar_codice_trgm', 'cassa_saldo', 'clifor_elenco', 'magazzino_mg_codart_lower', "
+                                    "'movimenti_righe_documento_lower') ORDER BY indexname"),
                   (QStringList{"articoli_ar_codice_trgm", "cassa_saldo", "clifor_elenco",
-                               "magazzino_mg_codart_lower"}));
+                               "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
         EXPECT_EQ(queryRows(conn(), "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = "
                                     "to_regclass('fidpunticli')"),
                   QStringList{"fillfactor=50"});

@@ -298,10 +298,16 @@ TEST_P(ReportListeTest, InventoryDifferencesPairCountAndReplacedRows) {
     const QDateTime quando = il(10, 1, 10);
     inventario("NEG1", quando, {{"b", -8, 1.2}, {"D", -3, 0.5}, {"M", -1, 1.0}, {"M", -1, 1.0}, {"X", -1, 4.0}},
                {{"B", 10, 1.5}, {"C", 4, 2.5}, {"M", 2, 1.0}, {"M", 3, 1.0}, {"X", 1, 4.0}, {"Z", 5, 1.0},
-                {"A1", 1, 1.0}});
-    // At the same time: another store's inventory and a sale.
+                {"A1", 1, 1.0}},
+               40, 41);
+    // At the same time: another store's inventory and a sale; rows of
+    // another store under this inventory's ids.
     inventario("NEG2", quando, {{"B", -1, 1.0}}, {{"B", 3, 1.0}});
     documento("NEG1", "VE", quando, {{"B", 7, 1.0}});
+    for (const auto& [id, art, q] : {std::tuple{40, "C", -6}, std::tuple{41, "C", 9}, std::tuple{41, "D", 3}})
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+             "RV_COSTO, RV_TIPO) VALUES ('NEG2',?,?,?,'','',?,1,'A')",
+             {id, 100 + q, art, q});
     liste::ReportMagazzino r;
     ASSERT_TRUE(liste::DifferenzeInventariali(conn(), quando, Costo::Medio, r));
     QStringList righe = testi(r);
