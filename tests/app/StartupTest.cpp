@@ -716,6 +716,9 @@ TEST_P(TavoliAvvioTest, TheBillKeyHandsTheTableToTheSalesScreen) {
         EXPECT_EQ(vendita->LV->topLevelItemCount(), 1);
         EXPECT_EQ(bn::frmKeys.CurTable, 7);
     }
+    // The bill left a sale in progress, which would hold the next test's
+    // toolbar on the question about losing it.
+    gMessaggioInCorso.clear();
     gOpAdmin = false;
     bn::frmKeys = {};
     gRistorazione = false;
