@@ -14,11 +14,13 @@
 #include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
+#include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "reports/statistics/IncassiPeriodo.h"
 #include "reports/statistics/VenditeClienti.h"
 #include "reports/statistics/VenditeGruppo.h"
+#include "reports/statistics/frmStatistiche.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -133,9 +135,35 @@ void BM_Clienti(benchmark::State& state) {
     state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
 }
 
+// Opening the window on the last day of the year: it connects, fills its
+// lists and computes the year's takings by month before it shows.
+void BM_ApriFinestra(benchmark::State& state) {
+    bench::Catalogo* a = anno(state);
+    if (!a) return;
+    const QString connessione = gConnectionString;
+    gConnectionString = a->conn->connectionString();
+    impostaCartellaProgramma(a->tdb.folder());
+    Clock::setFixed(QDateTime(QDate(2025, 12, 31), QTime(18, 0)));
+    for (auto _ : state) {
+        auto finestra = std::make_unique<statistiche::frmStatistiche>();
+        finestra->resize(800, 560);
+        finestra->show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        finestra.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    Clock::reset();
+    impostaCartellaProgramma(QString());
+    gConnectionString = connessione;
+    state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
+}
+
 BENCHMARK(BM_Incassi)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VenditeArticolo)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clienti)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApriFinestra)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
