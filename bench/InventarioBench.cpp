@@ -11,7 +11,8 @@
 //                   (statements of 50, a progress command every ten);
 //   SerialArticleList Listino.pn of 30,000 articles (the stocked ones of a
 //                   store of their own), its side database included.
-// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
+// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs; with
+// BN_BENCH_KEEP=1 the PostgreSQL database stays on the server.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_inventario
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_inventario
@@ -249,6 +250,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the databases behind to read the plans afterwards.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP"))
+        for (auto& [engine, c] : cataloghi()) {
+            if (engine != static_cast<int>(test::Engine::PostgreSQL)) continue;
+            if (c && c->conn) std::fprintf(stderr, "kept: %s\n", qPrintable(c->conn->connectionString()));
+            (void)c.release();
+        }
     cataloghi().clear();
     return 0;
 }

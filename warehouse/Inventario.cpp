@@ -14,16 +14,27 @@ namespace bn {
 
 std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
                                                       const QString& testo) {
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    // On the server the variants are matched by their folded codes: the
+    // case-blind comparison of the empty variant tables was planned as a
+    // scan of them for every stock row, after the sort; the folded texts
+    // are hashed once. Folding both sides matches what the case-blind
+    // type matches.
+    const QString variante1 = server ? QStringLiteral("lower(MAGAZZINO.MG_SPECIF1::text)=lower(SPEC1.SP1_ID::text)")
+                                     : QStringLiteral("MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID");
+    const QString variante2 = server ? QStringLiteral("lower(MAGAZZINO.MG_SPECIF2::text)=lower(SPEC2.SP2_ID::text)")
+                                     : QStringLiteral("MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID");
     QString sql = QStringLiteral("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, SP1_DESCRIZIONE, "
                                  "SP2_DESCRIZIONE, AR_DESCRIZIONE, "
                                  "AR_UDM_ACQ, IN_Q_CONT FROM (((ARTICOLI LEFT JOIN MAGAZZINO ON "
                                  "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE) "
-                                 "LEFT JOIN SPEC1 ON MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID) "
-                                 "LEFT JOIN SPEC2 ON MAGAZZINO.MG_SPECIF2=SPEC2.SP2_ID) "
+                                 "LEFT JOIN SPEC1 ON %1) "
+                                 "LEFT JOIN SPEC2 ON %2) "
                                  "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
                                  "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') "
                                  "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') "
-                                 "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0");
+                                 "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0")
+                      .arg(variante1, variante2);
     QVariantList params{gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
     if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");

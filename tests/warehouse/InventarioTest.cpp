@@ -106,6 +106,26 @@ TEST_P(InventarioTest, OrderAndDescriptionFilterIgnoreLetterCase) {
         EXPECT_EQ(testi(lista(c.filtro, c.testo)), c.righe) << c.testo;
 }
 
+TEST_P(InventarioTest, RowsCarryTheirVariantsDescriptionsUnitAndCount) {
+    // Variant codes and the counted code spelt in other letters than their
+    // own rows still meet them; a variant without a description row and a
+    // stock row without an article are the cases a join may lose or keep.
+    art({.codice = "T", .descrizione = "Tshirt", .udmAcq = "cf"});
+    spec1("m", "Media");
+    spec2("BI", "Bianco");
+    stock(kNegozio, "T", "M", "bi", 4);
+    stock(kNegozio, "T", "XL", "", 1);
+    stock(kNegozio, "X9", "", "", 3);
+    conta("t", "M", "bi", 2);
+    QStringList righe;
+    for (const RigaListaInventario& r : lista())
+        righe << QStringList{r.codice, r.spec1, r.spec2, r.desSpec1, r.desSpec2, r.udmAcquisto,
+                             QString::number(r.contata)}
+                     .join('|');
+    EXPECT_EQ(righe, (QStringList{"A1|||||pz|7", "A2|||||pz|0", "L'1|||||pz|0", "T|M|bi|Media|Bianco|cf|2",
+                                  "T|XL||||cf|0"}));
+}
+
 TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     art({.codice = "V", .descrizione = "Vino"});
     spec1("R", "Rosso");
