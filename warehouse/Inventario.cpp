@@ -15,11 +15,11 @@ namespace bn {
 std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, FiltroInventario filtro,
                                                       const QString& testo) {
     const bool server = conn.engine() == db::Engine::PostgreSQL;
-    // On the server the variants are matched by their folded codes: the
-    // case-blind comparison of the empty variant tables was planned as a
-    // scan of them for every stock row, after the sort; the folded texts
-    // are hashed once. Folding both sides matches what the case-blind
-    // type matches.
+    // On the server the variants are matched by their folded codes.
+    // Compared as case-blind texts, the variant tables (empty in most
+    // shops) were scanned again for every stock row after the sort; folded,
+    // they are hashed once and joined before it. Folding both sides matches
+    // what the case-blind type matches.
     const QString variante1 = server ? QStringLiteral("lower(MAGAZZINO.MG_SPECIF1::text)=lower(SPEC1.SP1_ID::text)")
                                      : QStringLiteral("MAGAZZINO.MG_SPECIF1=SPEC1.SP1_ID");
     const QString variante2 = server ? QStringLiteral("lower(MAGAZZINO.MG_SPECIF2::text)=lower(SPEC2.SP2_ID::text)")
