@@ -44,7 +44,11 @@ PerBarcode perBarcode(const QString& barcode) {
 }
 const PerBarcode& testiBarcode(const db::Connection& conn) {
     static const PerBarcode semplici = perBarcode(QStringLiteral("AR_BARCODE=?"));
-    static const PerBarcode suggeriti = perBarcode(QStringLiteral("likelihood(AR_BARCODE=?, 0.001)"));
+    // The planner weighs the hint of a term beside the code's only when
+    // the term is a conjunction: the second half, implied by the first,
+    // makes it one.
+    static const PerBarcode suggeriti =
+        perBarcode(QStringLiteral("(likelihood(AR_BARCODE=?, 0.001) AND AR_BARCODE IS NOT NULL)"));
     return conn.engine() == db::Engine::SQLite ? suggeriti : semplici;
 }
 // A further barcode's row and its article in one read: the article's
