@@ -255,7 +255,8 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
                  const std::vector<RigaPresente>& presenti) {
     const TestiRighe& testi = testiRighe();
     const QString vuoto = QString(QLatin1String(""));
-    const QDateTime adesso = Clock::now();
+    // The time goes into every row: converted once.
+    const QVariant adesso = conn.toEngineValue(Clock::now());
     const int32_t ultima = static_cast<int32_t>(righe.size()) * 100;
     // The stored code of each row number the order writes again.
     QHash<int32_t, QVariant> codiciPresenti;
