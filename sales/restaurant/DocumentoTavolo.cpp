@@ -203,16 +203,16 @@ int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const
 }
 
 // The row columns a save writes besides the key, in the order of their values.
-const char* const kColonneRiga[] = {"RV_TIPO",      "RV_CODART",   "RV_QUANTITA",  "RV_DESCBREVE", "RV_DESCRIZIONE",
-                                    "RV_PREZZO",    "RV_SCONTO",   "RV_SCPERC",    "RV_TOTSCO",    "RV_PUNTIRIGA",
-                                    "RV_PREZZOLIS", "RV_SPECIF1",  "RV_SPECIF2",   "RV_REPARTO",   "RV_CODIVA",
-                                    "RV_CODPROMO",  "RV_COSTO",    "RV_UDM",       "RV_UMOD",      "RV_DB"};
+const char* const kColonneRiga[] = {
+    "RV_TIPO",   "RV_CODART",   "RV_QUANTITA",  "RV_DESCBREVE", "RV_DESCRIZIONE", "RV_PREZZO",  "RV_SCONTO",
+    "RV_SCPERC", "RV_TOTSCO",   "RV_PUNTIRIGA", "RV_PREZZOLIS", "RV_SPECIF1",     "RV_SPECIF2", "RV_REPARTO",
+    "RV_CODIVA", "RV_CODPROMO", "RV_COSTO",     "RV_UDM",       "RV_UMOD",        "RV_DB"};
 constexpr int kCodice = 1; // RV_CODART among them
 
 struct TestiRighe {
     QString inserisci;
-    QString aggiorna;          // every column, the code too
-    QString aggiornaSenzaCodice; // the code as stored
+    QString aggiorna;            // every column, the code too
+    QString aggiornaSenzaCodice; // the code left as stored
     QString elimina;
 };
 
