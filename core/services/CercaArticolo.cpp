@@ -23,14 +23,34 @@ const QString kUnioni = QStringLiteral("LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTI
                                        "CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2 WHERE ");
 const QString kArticoli = kColonne + QStringLiteral(" FROM ((ARTICOLI ") + kUnioni;
 const QString kPerCodice = kArticoli + QStringLiteral("AR_CODICE=?");
-const QString kPerBarcode = kArticoli + QStringLiteral("AR_BARCODE=?");
-const QString kPerCodiceOBarcode = kArticoli + QStringLiteral("AR_CODICE=? OR AR_BARCODE=?");
-// The search by code and then by main barcode as one statement: the barcode
-// counts only when no article has the text as its code, so the rows are
-// those the two searches in a row would give.
-const QString kPerCodicePoiBarcode =
-    kArticoli + QStringLiteral("AR_CODICE=? OR (AR_BARCODE=? AND NOT EXISTS (SELECT 1 FROM ARTICOLI "
-                               "CODICI WHERE CODICI.AR_CODICE=?))");
+// The searches that name the main barcode, in the engine's words. SQLite's
+// statistics count the rows without a barcode as sharing one value: once
+// ANALYZE has run on a catalogue with few barcodes, the planner expects a
+// barcode to match every article and walks the whole table for each code
+// it cannot find. The hint (which changes no result) says a barcode matches
+// few rows, as it does, so the index is used.
+struct PerBarcode {
+    QString perBarcode;
+    QString perCodiceOBarcode;
+    // The search by code and then by main barcode as one statement: the
+    // barcode counts only when no article has the text as its code, so the
+    // rows are those the two searches in a row would give.
+    QString perCodicePoiBarcode;
+};
+PerBarcode perBarcode(const QString& barcode) {
+    return {kArticoli + barcode, kArticoli + QStringLiteral("AR_CODICE=? OR ") + barcode,
+            kArticoli + QStringLiteral("AR_CODICE=? OR (") + barcode +
+                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ARTICOLI CODICI WHERE CODICI.AR_CODICE=?))")};
+}
+const PerBarcode& testiBarcode(const db::Connection& conn) {
+    static const PerBarcode semplici = perBarcode(QStringLiteral("AR_BARCODE=?"));
+    // The planner weighs the hint of a term beside the code's only when
+    // the term is a conjunction: the second half, implied by the first,
+    // makes it one.
+    static const PerBarcode suggeriti =
+        perBarcode(QStringLiteral("(likelihood(AR_BARCODE=?, 0.001) AND AR_BARCODE IS NOT NULL)"));
+    return conn.engine() == db::Engine::SQLite ? suggeriti : semplici;
+}
 // A further barcode's row and its article in one read: the article's
 // columns are null when the article is missing, and the row's own columns
 // follow the article's.
@@ -159,7 +179,7 @@ bool Ricerca::esegui() {
         codice = sostituito();
         if (codice == m_codice) {
             m_chiave = m_chiaveCodice;
-            const Esito e = articolo(kPerCodicePoiBarcode, {m_chiave, m_chiave, m_chiave});
+            const Esito e = articolo(testiBarcode(m_conn).perCodicePoiBarcode, {m_chiave, m_chiave, m_chiave});
             if (e == Esito::Errore) return false;
             if (e == Esito::Trovato) return trovato();
             m_rs.close();
@@ -177,7 +197,7 @@ bool Ricerca::esegui() {
     m_chiave = trimBlanks(m_codice);
 
     // Main barcode.
-    e = articolo(kPerBarcode, {m_chiave});
+    e = articolo(testiBarcode(m_conn).perBarcode, {m_chiave});
     if (e == Esito::Errore) return rinuncia();
     if (e == Esito::Trovato) return trovato();
     m_rs.close();
@@ -204,7 +224,7 @@ bool Ricerca::unLivello() {
     // Without a "_" this is the search of the main barcode again, which has
     // just found nothing.
     if (parteArticolo != m_chiave) {
-        const Esito e = articolo(kPerBarcode, {parteArticolo});
+        const Esito e = articolo(testiBarcode(m_conn).perBarcode, {parteArticolo});
         if (e == Esito::Errore) return rinuncia();
         if (e == Esito::Trovato) {
             m_spec1 = m_chiave.right(2);
@@ -241,7 +261,7 @@ bool Ricerca::dueLivelli() {
     // The whole code, unchanged by the substitutions, has been searched by
     // code and by main barcode already.
     if (!(parteArticolo == m_chiave && parteArticolo == m_chiaveCodice)) {
-        const Esito e = articolo(kPerCodiceOBarcode, {parteArticolo, parteArticolo});
+        const Esito e = articolo(testiBarcode(m_conn).perCodiceOBarcode, {parteArticolo, parteArticolo});
         if (e == Esito::Errore) return rinuncia();
         if (e == Esito::Trovato) {
             const QString resto = trimBlanks(m_codice.mid(p));

@@ -47,19 +47,33 @@ std::optional<QString> statoTestata(db::Connection& conn, int32_t id) {
     return rs.text(QStringLiteral("TV_STATO"));
 }
 
-// Reads the rows into `doc` and sums up what was stored.
-void leggiRighe(db::Connection& conn, DocumentoTavolo& doc) {
+// A stored row as a save that writes the document again needs it: its
+// number and its article code.
+struct RigaPresente {
+    int32_t riga = 0;
+    QVariant codice;
+};
+
+// Sums up the stored rows into `doc`; with `conRighe` reads them into its
+// list as well, and with `presenti` keeps what a save needs of each.
+void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
+                std::vector<RigaPresente>* presenti) {
     QCryptographicHash h(QCryptographicHash::Sha256);
     h.addData(QByteArray::number(doc.id));
     h.addData(doc.stato.toUtf8());
     db::Recordset rs;
     rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
+    QString valori;
     for (; !rs.eof(); rs.moveNext()) {
-        QStringList valori;
-        for (int i = 0; i < 13; ++i)
-            valori << rs.value(i).toString();
-        h.addData(valori.join(QChar(0x1f)).toUtf8());
+        valori.clear();
+        for (int i = 0; i < 13; ++i) {
+            if (i > 0) valori += QChar(0x1f);
+            valori += rs.value(i).toString();
+        }
+        h.addData(valori.toUtf8());
         h.addData(QByteArrayView("\x1e", 1));
+        if (presenti) presenti->push_back({rs.value(0).toInt(), rs.value(2)});
+        if (!conRighe) continue;
 
         RigaOrdine r;
         const QVariant reparto = rs.value(QStringLiteral("RV_REPARTO"));
@@ -82,6 +96,18 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc) {
         doc.righe.push_back(std::move(r));
     }
     doc.impronta = h.result();
+}
+
+std::optional<DocumentoTavolo> leggiDocumento(db::Connection& conn, int32_t id, bool conRighe,
+                                              std::vector<RigaPresente>* presenti) {
+    if (id <= 0) return std::nullopt;
+    const std::optional<QString> stato = statoTestata(conn, id);
+    if (!stato) return std::nullopt;
+    DocumentoTavolo doc;
+    doc.id = id;
+    doc.stato = *stato;
+    leggiRighe(conn, doc, conRighe, presenti);
+    return doc;
 }
 
 // The id of another open-table document of the table, 0 when none.
@@ -176,16 +202,70 @@ int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const
         QStringLiteral("TV_ID"), valori));
 }
 
-void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe,
-                 const Reparti& reparti) {
-    const QString inserisci = QStringLiteral(
-        "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, "
-        "RV_DESCBREVE, "
-        "RV_DESCRIZIONE, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_SPECIF1, "
-        "RV_SPECIF2, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_COSTO, RV_UDM, RV_UMOD, RV_DB) "
-        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+// The row columns a save writes besides the key, in the order of their values.
+const char* const kColonneRiga[] = {
+    "RV_TIPO",   "RV_CODART",   "RV_QUANTITA",  "RV_DESCBREVE", "RV_DESCRIZIONE", "RV_PREZZO",  "RV_SCONTO",
+    "RV_SCPERC", "RV_TOTSCO",   "RV_PUNTIRIGA", "RV_PREZZOLIS", "RV_SPECIF1",     "RV_SPECIF2", "RV_REPARTO",
+    "RV_CODIVA", "RV_CODPROMO", "RV_COSTO",     "RV_UDM",       "RV_UMOD",        "RV_DB"};
+constexpr int kCodice = 1; // RV_CODART among them
+
+struct TestiRighe {
+    QString inserisci;
+    QString aggiorna;            // every column, the code too
+    QString aggiornaSenzaCodice; // the code left as stored
+    QString elimina;
+};
+
+// A row that is stored again is updated in place rather than deleted and
+// inserted: its article code's index entry stays where it is unless the
+// code changed, so the commit writes a few pages instead of one a dish.
+// The update sets every column of the row, RV_STATO (which the insert
+// leaves out) back to its default as well, so the row is what an insert
+// would have made.
+const TestiRighe& testiRighe() {
+    static const TestiRighe t = [] {
+        TestiRighe out;
+        QStringList colonne;
+        QStringList assegna;
+        QStringList assegnaSenzaCodice;
+        for (int i = 0; i < static_cast<int>(std::size(kColonneRiga)); ++i) {
+            const QString c = QLatin1String(kColonneRiga[i]);
+            colonne << c;
+            assegna << c + QStringLiteral("=?");
+            if (i != kCodice) assegnaSenzaCodice << c + QStringLiteral("=?");
+        }
+        const QString chiave = QStringLiteral(" WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?");
+        out.inserisci = QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, ") +
+                        colonne.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (?,?,?") +
+                        QStringLiteral(",?").repeated(colonne.size()) + QLatin1Char(')');
+        out.aggiorna = QStringLiteral("UPDATE MOVIMENTI_RIGHE SET ") + assegna.join(QLatin1Char(',')) +
+                       QStringLiteral(",RV_STATO=NULL") + chiave;
+        out.aggiornaSenzaCodice = QStringLiteral("UPDATE MOVIMENTI_RIGHE SET ") +
+                                  assegnaSenzaCodice.join(QLatin1Char(',')) + QStringLiteral(",RV_STATO=NULL") +
+                                  chiave;
+        out.elimina = QStringLiteral("DELETE FROM MOVIMENTI_RIGHE") + chiave;
+        return out;
+    }();
+    return t;
+}
+
+// Writes the order as the document's rows. `presenti` are the rows stored
+// now: those the order still has are updated, the others deleted.
+void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe, const Reparti& reparti,
+                 const std::vector<RigaPresente>& presenti) {
+    const TestiRighe& testi = testiRighe();
     const QString vuoto = QString(QLatin1String(""));
-    const QDateTime adesso = Clock::now();
+    // The time goes into every row: converted once.
+    const QVariant adesso = conn.toEngineValue(Clock::now());
+    const int32_t ultima = static_cast<int32_t>(righe.size()) * 100;
+    // The stored code of each row number the order writes again.
+    QHash<int32_t, QVariant> codiciPresenti;
+    for (const RigaPresente& p : presenti) {
+        if (p.riga >= 100 && p.riga <= ultima && p.riga % 100 == 0)
+            codiciPresenti.insert(p.riga, p.codice);
+        else
+            conn.executeLater(testi.elimina, {gCodPV, id, p.riga});
+    }
     // The costs and sale units of every dish in one read; a code that is no
     // article code as it stands is looked up on its own.
     std::vector<VarianteArticolo> varianti;
@@ -193,7 +273,10 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
     for (const RigaOrdine& r : righe) varianti.push_back({r.col[1], vuoto, vuoto});
     ArticoliLetti articoli;
     const std::vector<Currency> costi = CostiMedi(conn, varianti, true, 0, &articoli);
+    // The sale units of the codes the read above did not find, by the code as typed.
+    QHash<QString, QString> altreUnita;
     int32_t posizione = 0;
+    QVariantList valori;
     for (const RigaOrdine& r : righe) {
         punto("riga");
         ++posizione;
@@ -206,32 +289,50 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
         const auto letto = codice.trimmed().isEmpty()
                                ? articoli.constEnd()
                                : articoli.constFind(services::chiaveConfronto(conn, codice.trimmed()));
-        const QString udm =
-            letto != articoli.constEnd() && letto->trovato ? letto->udmVendita : UnitaVendita(conn, codice);
+        QString udm;
+        if (letto != articoli.constEnd() && letto->trovato) {
+            udm = letto->udmVendita;
+        } else {
+            // Every course row has the same blank code: one lookup serves them all.
+            const auto giaCercato = altreUnita.constFind(r.col[1]);
+            udm = giaCercato != altreUnita.constEnd() ? *giaCercato
+                                                       : *altreUnita.insert(r.col[1], UnitaVendita(conn, codice));
+        }
+        valori = {portata ? QStringLiteral("P") : QStringLiteral("A"),
+                  r.col[1],
+                  LeggiNumero(r.col[2]),
+                  r.col[3],
+                  r.col[9].isEmpty() ? r.col[3] : r.col[9],
+                  QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[4]))),
+                  LeggiNumero(r.col[5]),
+                  true,
+                  QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[6]))),
+                  PuntiRiga(r.col[7]),
+                  QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[8]))),
+                  vuoto,
+                  vuoto,
+                  portata ? -1 : d,
+                  portata ? -1 : reparti[d].CodIva,
+                  r.inviata() ? -1 : 0,
+                  QVariant::fromValue(costo),
+                  udm,
+                  adesso,
+                  false};
+        const int32_t riga = posizione * 100;
+        const auto presente = codiciPresenti.constFind(riga);
         // On the server the rows wait and go together with the commit.
-        conn.executeLater(inserisci, {gCodPV,
-                                 id,
-                                 posizione * 100,
-                                 portata ? QStringLiteral("P") : QStringLiteral("A"),
-                                 r.col[1],
-                                 LeggiNumero(r.col[2]),
-                                 r.col[3],
-                                 r.col[9].isEmpty() ? r.col[3] : r.col[9],
-                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[4]))),
-                                 LeggiNumero(r.col[5]),
-                                 true,
-                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[6]))),
-                                 PuntiRiga(r.col[7]),
-                                 QVariant::fromValue(Currency::fromDouble(LeggiNumero(r.col[8]))),
-                                 vuoto,
-                                 vuoto,
-                                 portata ? -1 : d,
-                                 portata ? -1 : reparti[d].CodIva,
-                                 r.inviata() ? -1 : 0,
-                                 QVariant::fromValue(costo),
-                                 udm,
-                                 adesso,
-                                 false});
+        if (presente == codiciPresenti.constEnd()) {
+            valori.prepend(riga);
+            valori.prepend(id);
+            valori.prepend(gCodPV);
+            conn.executeLater(testi.inserisci, valori);
+            continue;
+        }
+        // The same code, to the letter, is left as it is stored.
+        const bool stessoCodice = !presente->isNull() && presente->toString() == r.col[1];
+        if (stessoCodice) valori.removeAt(kCodice);
+        valori << gCodPV << id << riga;
+        conn.executeLater(stessoCodice ? testi.aggiornaSenzaCodice : testi.aggiorna, valori);
     }
 }
 
@@ -275,14 +376,7 @@ QString NumeroTavolo(int32_t tavolo) {
 }
 
 std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id) {
-    if (id <= 0) return std::nullopt;
-    const std::optional<QString> stato = statoTestata(conn, id);
-    if (!stato) return std::nullopt;
-    DocumentoTavolo doc;
-    doc.id = id;
-    doc.stato = *stato;
-    leggiRighe(conn, doc);
-    return doc;
+    return leggiDocumento(conn, id, true, nullptr);
 }
 
 void setGuastoSalvataggio(std::function<void(const char*)> g) {
@@ -297,6 +391,7 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
     try {
         // Rolled back whole on any failure: no savepoint a statement.
         db::AtomicTransaction tx(conn);
+        std::vector<RigaPresente> presenti;
         // Nothing is overwritten that this window has not seen.
         if (richiesta.id <= 0) {
             if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
@@ -309,7 +404,7 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     "TV_TIPODOC='V' AND TV_LETDOC='T'"),
                 {gCodPV, richiesta.id});
             const std::optional<DocumentoTavolo> ora =
-                presa > 0 ? LeggiDocumentoTavolo(conn, richiesta.id) : std::nullopt;
+                presa > 0 ? leggiDocumento(conn, richiesta.id, false, &presenti) : std::nullopt;
             if (!ora || ora->impronta != richiesta.letto) esito.esito = Esito::Cambiato;
         }
         if (esito.esito == Esito::Salvato) {
@@ -324,9 +419,12 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     [&](int32_t c) { return DescrizioneIva(conn, c); });
                 punto("testata");
                 esito.id = scriviTestata(conn, richiesta, caselle);
-                conn.executeLater(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
-                             {gCodPV, esito.id});
-                scriviRighe(conn, esito.id, richiesta.righe, reparti);
+                // A new header's id may still have rows left behind by a
+                // header removed without them: they go.
+                if (richiesta.id <= 0)
+                    conn.executeLater(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                                      {gCodPV, esito.id});
+                scriviRighe(conn, esito.id, richiesta.righe, reparti, presenti);
                 punto("commit");
             }
             // The locks go with the order, in one commit: nobody sees them

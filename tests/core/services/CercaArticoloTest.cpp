@@ -9,6 +9,9 @@
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
+#include <QSqlDriver>
+#include <sqlite3.h>
+
 namespace bn::test {
 namespace {
 
@@ -284,6 +287,31 @@ TEST_P(CercaArticoloTest, AFirstQueryThatFailsEndsWithoutANoticeOfItsOwn) {
     EXPECT_FALSE(r.trovato);
     ASSERT_EQ(msgs.shown().size(), 1);
     EXPECT_FALSE(msgs.shown().front().text.contains("inesistenti"));
+}
+
+// Once ANALYZE has seen a catalogue without barcodes, a text that is no
+// article's code is still looked up through the indexes, in each variant
+// mode: a walk of the table would take thousands of engine steps.
+TEST_P(CercaArticoloTest, AnAnalysedCatalogueWithoutBarcodesIsNotWalked) {
+    if (conn().engine() != db::Engine::SQLite) GTEST_SKIP() << "the embedded engine's planner";
+    exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+         "INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE) SELECT 'N' || i, 'Senza barcode' FROM n");
+    exec("UPDATE ARTICOLI SET AR_BARCODE=NULL");
+    exec("ANALYZE");
+    const QVariant h = conn().database().driver()->handle();
+    ASSERT_STREQ(h.typeName(), "sqlite3*");
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.constData());
+    int passi = 0;
+    sqlite3_progress_handler(
+        handle, 1, [](void* n) { return ++*static_cast<int*>(n), 0; }, &passi);
+    for (const Varianti v : {Varianti::Nessuna, Varianti::UnLivello, Varianti::DueLivelli}) {
+        varianti(v);
+        passi = 0;
+        EXPECT_FALSE(cerca("NESSUNO_01_02").trovato);
+        EXPECT_LT(passi, 3000) << static_cast<int>(v);
+    }
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(cerca("N17").articolo, "N17");
 }
 
 class NuovoBarcodeFinto {

@@ -5,6 +5,7 @@
 #include "sales/VenditeSospese.h"
 #include "sales/restaurant/MappaTavoli.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestClock.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -371,6 +372,63 @@ TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
               (QStringList{QString::number(conPortata) + "|T", QString::number(preconto) + "|T",
                            QString::number(chiuso) + "|T", QString::number(semplice) + "|",
                            QString::number(ripresa) + "|"}));
+}
+
+// A document saved again holds the rows a first save of the same order
+// writes, whatever it held: rows kept, moved down, dropped or added, a code
+// retyped in other letters, a course in a dish's place, and what other code
+// left in the rows.
+TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
+    ClockGuard orologio(QDateTime(QDate(2025, 12, 20), QTime(20, 30)));
+    articolo({.codice = "CARB", .costo = 2.5});
+    articolo({.codice = "ACQUA", .costo = 0.2, .udmVen = "bt"});
+    const RigaOrdine carb = piatto("0", "CARB", "2", "Carbonara", "7,32", "14,64", "", true);
+    const RigaOrdine acqua = piatto("1", "ACQUA", "1", "Acqua", "11,00", "11,00", "Acqua naturale");
+    const RigaOrdine vino = piatto("3", "VINO", "1", "Vino", "9,00", "9,00");
+    struct Caso {
+        const char* nome;
+        std::vector<RigaOrdine> prima, dopo;
+        bool avanzi; // a row number and a row state the save never writes
+    } casi[] = {
+        {"kept", {portata(1), carb, acqua}, {portata(1), carb, acqua}, false},
+        {"a dish before the others", {carb, acqua}, {vino, carb, acqua}, false},
+        {"rows dropped", {portata(1), carb, acqua, vino}, {portata(1), carb}, false},
+        {"rows added", {carb}, {carb, portata(2), acqua, vino}, false},
+        {"code in other letters", {carb}, {piatto("0", "carb", "2", "Carbonara", "7,32", "14,64")}, false},
+        {"course and dish swapped", {carb, portata(1)}, {portata(1), carb}, false},
+        {"leftovers", {portata(1), carb, acqua}, {portata(1), acqua}, true},
+    };
+    QStringList colonne = conn().columns(QStringLiteral("MOVIMENTI_RIGHE"));
+    colonne.removeIf([](const QString& c) { return c.compare("RV_ID", Qt::CaseInsensitive) == 0; });
+    const QString lettura = "SELECT " + colonne.join(',') + " FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA";
+    int32_t tavolo = 0;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Terminale nuovo{conn()}, ancora{conn()};
+        nuovo.apri(++tavolo);
+        nuovo.righe = c.dopo;
+        ASSERT_EQ(nuovo.salva(), Esito::Salvato);
+        ancora.apri(++tavolo);
+        ancora.righe = c.prima;
+        ASSERT_EQ(ancora.salva(), Esito::Salvato);
+        if (c.avanzi) {
+            exec("UPDATE MOVIMENTI_RIGHE SET RV_STATO='X' WHERE RV_ID=?", {ancora.id});
+            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 150, 'A')",
+                 {ancora.id});
+            ancora.apri(tavolo);
+        }
+        ancora.righe = c.dopo;
+        ASSERT_EQ(ancora.salva(), Esito::Salvato);
+        EXPECT_EQ(rows(lettura, {ancora.id}), rows(lettura, {nuovo.id}));
+        // The code's index finds each row by its stored code.
+        for (const char* codice : {"CARB", "carb", "ACQUA", "VINO"})
+            EXPECT_EQ(rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
+                           {ancora.id, codice}),
+                      rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
+                           {nuovo.id, codice}))
+                << codice;
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
 
 BN_ON_BOTH_ENGINES(DocumentoTavoloTest);
