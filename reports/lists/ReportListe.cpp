@@ -247,14 +247,28 @@ private:
 };
 
 // Every article in description order (the description index's own order,
-// read from it alone), with its folded code third and, valued at the
-// article's own cost, that cost fourth.
-template <typename F> bool leggiArticoli(db::Connection& conn, Costo c, F articolo, std::function<void()> daCapo) {
+// read from it alone), with its folded code third and, with `costo`, its
+// own cost fourth.
+template <typename F>
+bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo) {
     return leggiRighe(conn,
                       QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
                                      "AR_DESCRIZIONE, AR_CODICE")
-                          .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
+                          .arg(costo ? QStringLiteral(", AR_COSTO") : QString()),
                       {}, articolo, daCapo);
+}
+
+// Valued at the articles' own costs, the server reads them apart, in one
+// pass over the table, into the entries of their codes: read in description
+// order, each would take a visit from the index to the article's row.
+template <typename Voce> bool leggiCosti(db::Connection& conn, PerCodice<Voce>& voci) {
+    return leggiRighe(
+        conn, QStringLiteral("SELECT LOWER(AR_CODICE), AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL"), {},
+        [&](const Riga& r) {
+            if (Voce* v = r.nullo(0) ? nullptr : voci.trova(r.utf8(0)))
+                v->costo = r.numero(1);
+        },
+        [] {});
 }
 
 // Runs a read on the server without compiling the statement: on these
@@ -527,8 +541,10 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     struct Somme {
         double giacenza = 0;
         double valore = 0;
+        double costo = 0;
         bool servizio = false;
     };
+    const bool costoLetto = !medio && !server;
     PerCodice<Somme> somme;
     bool singola = false;
     int64_t totaleQuantita = 0;
@@ -562,22 +578,25 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                 },
                 [] {}))
             return somme.vuota();
+        if (!medio && server && !leggiCosti(conn, somme))
+            return false;
         // Unknown codes have no row in this read, so their sums stay unmatched.
         return leggiArticoli(
-            conn, c,
+            conn, costoLetto,
             [&](const Riga& r) {
                 const Somme* s = r.nullo(2) ? nullptr : somme.trova(r.utf8(2));
                 if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
                     return;
                 // An empty code names no article.
-                if (r.utf8(0).empty())
+                const QString codice = r.testo(0);
+                if (codice.isEmpty())
                     return;
                 const double q = comeLetta(s->giacenza, singola);
                 const int64_t m = milionesimi(q);
-                const Currency x = Currency::fromDouble(medio ? s->valore : q * r.numero(3));
+                const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? r.numero(3) : s->costo));
                 totaleQuantita += m;
                 totaleValore += x;
-                report.righe.push_back({r.testo(0), r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
+                report.righe.push_back({codice, r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
             },
             [&] {
                 report.righe.clear();
@@ -625,7 +644,9 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     struct Voce {
         Lato contati;
         Lato sostituiti;
+        double costo = 0;
     };
+    const bool costoLetto = listino && !server;
     struct RigaLato {
         double quantita;
         double costo;
@@ -665,13 +686,15 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
             return false;
         if (voci.vuota())
             return true;
+        if (listino && server && !leggiCosti(conn, voci))
+            return false;
         return leggiArticoli(
-            conn, c,
+            conn, costoLetto,
             [&](const Riga& r) {
                 const Voce* v = r.nullo(2) ? nullptr : voci.trova(r.utf8(2));
                 if (!v)
                     return;
-                const double costoArticolo = listino ? r.numero(3) : 0.0;
+                const double costoArticolo = costoLetto ? r.numero(3) : v->costo;
                 const RigaLato nessuna{0.0, 0.0, -1};
                 for (int i = v->contati.primo;; i = righe[static_cast<size_t>(i)].prossima) {
                     const RigaLato& dopo = i < 0 ? nessuna : righe[static_cast<size_t>(i)];
