@@ -291,6 +291,18 @@ QVariant CachedStatement::column(int index) const {
     }
 }
 
+bool CachedStatement::columnNull(int index) const {
+    return sqlite3_column_type(m_slot->direct, index) == SQLITE_NULL;
+}
+
+std::string_view CachedStatement::columnText(int index) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_slot->direct, index));
+    return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(m_slot->direct, index)))
+                : std::string_view();
+}
+
+double CachedStatement::columnDouble(int index) const { return sqlite3_column_double(m_slot->direct, index); }
+
 StatementCache::StatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
 
 StatementCache::~StatementCache() { clear(); }

@@ -8,6 +8,7 @@
 
 #include <list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class QSqlQuery;
@@ -51,6 +52,11 @@ public:
     bool failed() const;
     // A value of the current row, typed as the driver types it.
     QVariant column(int index) const;
+    // The same without a QVariant: whether it is null, its text as UTF-8
+    // bytes (valid until the next row), its number.
+    bool columnNull(int index) const;
+    std::string_view columnText(int index) const;
+    double columnDouble(int index) const;
     const QStringList& columnNames() const;
     // Whether each column is declared as a date or a time.
     const std::vector<bool>& dateColumns() const;

@@ -8,16 +8,23 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "db/DbAccess.h"
+#include "db/RawRows.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"
 #include "db/StatementCache.h"
 
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace bn::liste {
 
@@ -47,70 +54,94 @@ QString testoMilionesimi(int64_t m) {
     return negativo && a ? QLatin1Char('-') + out : out;
 }
 
-QString costo(Costo c, const char* riga) {
-    return c == Costo::Listino ? QStringLiteral("COALESCE(AR_COSTO,0)")
-                               : QStringLiteral("COALESCE(%1,0)").arg(QString::fromLatin1(riga));
-}
-
-// Reads the report rows: text columns first, then the numbers; quantities in
-// the given columns, amounts rounded to the currency's four decimals.
-bool leggiReport(db::Connection& conn, const QString& sql, const QVariantList& valori, const QList<int>& importi,
-                 ReportMagazzino& report) {
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
-        return false;
-    const int n = static_cast<int>(report.chiavi.size());
-    std::vector<int64_t> quantita(static_cast<size_t>(n), 0);
-    std::vector<Currency> somme(static_cast<size_t>(n));
-    for (; !rs.eof(); rs.moveNext()) {
-        QVariantList r;
-        for (int c = 0; c < n; ++c) {
-            const QVariant v = rs.value(c);
-            if (c < report.primaColonnaNumerica) {
-                r << NzStr(v, QString());
-            } else if (importi.contains(c)) {
-                const Currency x = Currency::fromDouble(v.isNull() ? 0.0 : v.toDouble());
-                somme[static_cast<size_t>(c)] += x;
-                r << x.toDouble();
-            } else {
-                const int64_t m = milionesimi(v.isNull() ? 0.0 : v.toDouble());
-                quantita[static_cast<size_t>(c)] += m;
-                r << static_cast<double>(m) / 1e6;
-            }
-        }
-        report.righe.push_back(r);
-    }
-    report.totali = {QString(), QStringLiteral("----- TOTALI -----")};
-    for (int c = report.primaColonnaNumerica; c < n; ++c) {
-        if (importi.contains(c))
-            report.totali << somme[static_cast<size_t>(c)].toDouble();
-        else
-            report.totali << static_cast<double>(quantita[static_cast<size_t>(c)]) / 1e6;
-    }
-    report.colonneValore = importi;
-    return true;
-}
-
 QDateTime anno(int a) { return QDateTime(QDate(a, 1, 1), QTime(0, 0)); }
 
-// Hands each row of a read to `riga`, as a function from a column to its
-// value, straight from the statement where it can: a recordset keeping every
-// row as a list of values costs more than the statement for a million rows.
-// A read that cannot run so goes through a recordset, which reports a
-// failure; `daCapo` first forgets the rows handed over already.
-template <typename Riga, typename DaCapo>
-bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, Riga riga, DaCapo daCapo) {
+// One row of a read, however it was reached: texts as UTF-8, numbers as
+// doubles, 0 for null.
+class Riga {
+public:
+    virtual bool nullo(int c) const = 0;
+    virtual std::string_view utf8(int c) const = 0;
+    virtual double numero(int c) const = 0;
+    // Whether the column is of the server's single-precision type.
+    virtual bool singola(int c) const = 0;
+    // A quantity: of the single-precision type, exactly the value the server
+    // holds (its text read as a double would not be).
+    virtual double quantita(int c) const = 0;
+    // The rows of the read, where they are known before they are read; else -1.
+    virtual int conteggio() const = 0;
+    QString testo(int c) const {
+        if (nullo(c))
+            return QString();
+        const std::string_view t = utf8(c);
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+
+protected:
+    ~Riga() = default;
+};
+
+class RigaGrezza final : public Riga {
+public:
+    explicit RigaGrezza(const db::RawRows& righe) : m_righe(righe) {}
+    bool nullo(int c) const override { return m_righe.isNull(c); }
+    std::string_view utf8(int c) const override { return m_righe.text(c); }
+    double numero(int c) const override { return m_righe.number(c); }
+    bool singola(int c) const override { return m_righe.single(c); }
+    double quantita(int c) const override {
+        return m_righe.single(c) ? static_cast<double>(m_righe.singleNumber(c)) : m_righe.number(c);
+    }
+    int conteggio() const override { return m_righe.count(); }
+
+private:
+    const db::RawRows& m_righe;
+};
+
+// Through the driver's values, where the rows cannot be reached otherwise.
+class RigaDiValori final : public Riga {
+public:
+    explicit RigaDiValori(std::function<QVariant(int)> valore) : m_valore(std::move(valore)) {}
+    bool nullo(int c) const override { return m_valore(c).isNull(); }
+    std::string_view utf8(int c) const override {
+        if (static_cast<size_t>(c) >= m_testi.size())
+            m_testi.resize(static_cast<size_t>(c) + 1);
+        QByteArray& t = m_testi[static_cast<size_t>(c)];
+        t = NzStr(m_valore(c), QString()).toUtf8();
+        return {t.constData(), static_cast<size_t>(t.size())};
+    }
+    double numero(int c) const override {
+        const QVariant v = m_valore(c);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    bool singola(int) const override { return false; }
+    double quantita(int c) const override { return numero(c); }
+    int conteggio() const override { return -1; }
+
+private:
+    std::function<QVariant(int)> m_valore;
+    mutable std::vector<QByteArray> m_testi;
+};
+
+// Hands each row of a read to `riga`, straight from the engine's rows where
+// it can: a QVariant for each value costs more than the statement for a
+// million rows. A read that cannot run so goes through a recordset, which
+// reports a failure; `daCapo` first forgets the rows handed over already.
+template <typename F, typename DaCapo>
+bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& valori, F riga, DaCapo daCapo) {
     try {
         db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
-        if (st.direct()) {
-            while (st.nextRow())
-                riga([&st](int i) { return st.column(i); });
-            if (!st.failed())
+        db::RawRows righe(st);
+        if (righe.valid()) {
+            const RigaGrezza r(righe);
+            while (righe.next())
+                riga(static_cast<const Riga&>(r));
+            if (!righe.failed())
                 return true;
         } else if (st->isSelect()) {
             QSqlQuery& q = st.query();
+            const RigaDiValori r([&q](int i) { return q.value(i); });
             while (q.next())
-                riga([&q](int i) { return q.value(i); });
+                riga(static_cast<const Riga&>(r));
             if (!q.lastError().isValid())
                 return true;
         }
@@ -121,9 +152,123 @@ bool leggiRighe(db::Connection& conn, const QString& sql, const QVariantList& va
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
         return false;
+    const RigaDiValori r([&rs](int i) { return rs.value(i); });
     for (; !rs.eof(); rs.moveNext())
-        riga([&rs](int i) { return rs.value(i); });
+        riga(static_cast<const Riga&>(r));
     return true;
+}
+
+// The server adds and subtracts quantities of its single-precision type in
+// single precision: each result is rounded to it, so that the sums are the
+// ones its statements made. (A double result of two such values rounds to the
+// single-precision result.)
+double passo(double x, bool singola) { return singola ? static_cast<double>(static_cast<float>(x)) : x; }
+
+// A single-precision quantity as the driver read it: the server's shortest
+// text of the value, read as a double.
+double comeLetta(double x, bool singola) {
+    // A whole number below 2^24 is its own shortest text.
+    if (!singola || (x == std::trunc(x) && std::abs(x) < 16777216.0))
+        return x;
+    char testo[32];
+    const auto fine = std::to_chars(testo, testo + sizeof testo, static_cast<float>(x)).ptr;
+    double d = 0;
+    std::from_chars(testo, fine, d);
+    return d;
+}
+
+// Entries by folded article code, in an open-address table that keeps each
+// code's hash: a lookup compares texts only where the hashes agree, and no
+// code is a string of its own on the heap (short codes live in the entry).
+template <typename Voce>
+class PerCodice {
+public:
+    bool vuota() const { return m_voci.empty(); }
+    // Room for `n` codes, so that the table is not built again as it grows.
+    void riserva(int n) {
+        if (n <= 0)
+            return;
+        m_voci.reserve(static_cast<size_t>(n));
+        size_t posti = 1024;
+        while (posti < static_cast<size_t>(n) * 2)
+            posti *= 2;
+        if (posti > m_posti.size())
+            rifai(posti);
+    }
+    Voce* trova(std::string_view codice) {
+        if (m_voci.empty())
+            return nullptr;
+        const size_t h = std::hash<std::string_view>{}(codice);
+        for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
+            const uint32_t p = m_posti[i];
+            if (p == 0)
+                return nullptr;
+            Elemento& e = m_voci[p - 1];
+            if (e.hash == h && e.codice == codice)
+                return &e.voce;
+        }
+    }
+    Voce& voce(std::string_view codice) {
+        if ((m_voci.size() + 1) * 2 > m_posti.size())
+            rifai(std::max<size_t>(1024, m_posti.size() * 2));
+        const size_t h = std::hash<std::string_view>{}(codice);
+        for (size_t i = h & m_maschera;; i = (i + 1) & m_maschera) {
+            uint32_t& p = m_posti[i];
+            if (p == 0) {
+                m_voci.push_back({std::string(codice), h, Voce{}});
+                p = static_cast<uint32_t>(m_voci.size());
+                return m_voci.back().voce;
+            }
+            Elemento& e = m_voci[p - 1];
+            if (e.hash == h && e.codice == codice)
+                return e.voce;
+        }
+    }
+
+private:
+    void rifai(size_t posti) {
+        m_posti.assign(posti, 0);
+        m_maschera = m_posti.size() - 1;
+        for (size_t k = 0; k < m_voci.size(); ++k) {
+            size_t i = m_voci[k].hash & m_maschera;
+            while (m_posti[i] != 0)
+                i = (i + 1) & m_maschera;
+            m_posti[i] = static_cast<uint32_t>(k + 1);
+        }
+    }
+    struct Elemento {
+        std::string codice;
+        size_t hash;
+        Voce voce;
+    };
+    std::vector<Elemento> m_voci;
+    std::vector<uint32_t> m_posti; // 0 free, else an entry's index + 1
+    size_t m_maschera = 0;
+};
+
+// Every article in description order (the description index's own order,
+// read from it alone), with its folded code third and, with `costo`, its
+// own cost fourth.
+template <typename F>
+bool leggiArticoli(db::Connection& conn, bool costo, F articolo, std::function<void()> daCapo) {
+    return leggiRighe(conn,
+                      QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
+                                     "AR_DESCRIZIONE, AR_CODICE")
+                          .arg(costo ? QStringLiteral(", AR_COSTO") : QString()),
+                      {}, articolo, daCapo);
+}
+
+// Valued at the articles' own costs, the server reads them apart, in one
+// pass over the table, into the entries of their codes: read in description
+// order, each would take a visit from the index to the article's row.
+template <typename Voce> bool leggiCosti(db::Connection& conn, PerCodice<Voce>& voci) {
+    return leggiRighe(
+        conn, QStringLiteral("SELECT LOWER(AR_CODICE), AR_COSTO FROM ARTICOLI WHERE AR_COSTO IS NOT NULL"), {},
+        [&](const Riga& r) {
+            if (Voce* v = r.nullo(0) ? nullptr : voci.trova(r.utf8(0)))
+                v->costo = r.numero(1);
+        },
+        [] {});
 }
 
 // Runs a read on the server without compiling the statement: on these
@@ -346,29 +491,32 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
     const QDateTime d(giorno, QTime(0, 0));
+    const bool server = conn.engine() == db::Engine::PostgreSQL;
+    const bool medio = c == Costo::Medio;
     // Sorting the grouped articles by description cost more than the sums,
     // most of all on the server, where each step compares case-blind texts;
     // the description index gives that order as the articles are read. So
     // the movements are summed by code and matched here to the articles read
     // in order. LOWER folds case as the code columns compare on each engine,
-    // so a group holds one article's rows whatever letters they were typed in.
+    // so a sum holds one article's rows whatever letters they were typed in.
     const QString quantita =
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
                       : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END*R.RV_QUANTITA*C.CA_M_Q_ESI"));
-    // The server reads the rows document by document through their key:
-    // joined by hash it reads every row of the table and compares each
-    // one's case-blind store code.
+    // The server reads the rows document by document through the index of
+    // folded stores: joined by hash it reads every row of the table, and its
+    // key would fold the store of every row it passes. Grouping a million
+    // codes costs it more than sending the rows, which are summed here.
     const QString righe =
-        conn.engine() == db::Engine::PostgreSQL
-            ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS JOIN "
-                             "LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
-                             "RV_CODPV=T.TV_CODPV AND RV_ID=T.TV_ID OFFSET 0) R")
-            : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
-                             "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
-    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, SUM(%1) AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
-                      .arg(quantita,
-                           c == Costo::Medio ? QStringLiteral(", SUM(%1*COALESCE(R.RV_COSTO,0)) AS valore").arg(quantita)
-                                             : QString(),
+        server ? QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE CROSS "
+                                "JOIN LATERAL (SELECT RV_CODART, RV_QUANTITA, RV_COSTO FROM MOVIMENTI_RIGHE WHERE "
+                                "lower(RV_CODPV::text)=lower(T.TV_CODPV::text) AND RV_ID=T.TV_ID OFFSET 0) R")
+               : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
+                                "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
+    const QString somma = server ? QStringLiteral("%1") : QStringLiteral("SUM(%1)");
+    QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, %1 AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
+                      .arg(somma.arg(quantita),
+                           medio ? QStringLiteral(", %1 AS valore").arg(somma.arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)")))
+                                 : QString(),
                            righe);
     QVariantList valori{gCodPV};
     if (forma.avanti) {
@@ -377,69 +525,88 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA>=?");
             valori << forma.inventario;
         }
-        sql += QStringLiteral(" AND T.TV_DATORA<? GROUP BY LOWER(R.RV_CODART) HAVING SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0");
+        sql += QStringLiteral(" AND T.TV_DATORA<?");
+        if (!server)
+            sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART) HAVING SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0");
         valori << d.addDays(1);
     } else {
         // Back from the later inventory's count to midnight of the day.
-        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>? GROUP BY LOWER(R.RV_CODART)");
+        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>?");
+        if (!server)
+            sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART)");
         valori << forma.inventario << d;
     }
+    // Forward, an article whose movements sum to nothing is left out.
+    const bool soloNonNulle = server && forma.avanti;
     struct Somme {
-        double giacenza;
-        double valore;
+        double giacenza = 0;
+        double valore = 0;
+        double costo = 0;
+        bool servizio = false;
     };
-    const auto numero = [](const QVariant& v) { return v.isNull() ? 0.0 : v.toDouble(); };
-    QHash<QString, Somme> somme;
-    // The server's estimate of the rows read a document at a time is far too
-    // high, and would have it compile the statement first.
-    if (!senzaCompilare(conn, [&] {
-            return leggiRighe(
-                conn, sql, valori,
-                [&](const auto& valore) {
-                    somme.insert(valore(0).toString(),
-                                 {numero(valore(1)), c == Costo::Medio ? numero(valore(2)) : 0.0});
-                },
-                [&] { somme.clear(); });
-        }))
-        return false;
-    // Services leave the sums first, so that the articles are read in order
-    // from the description index alone (valued at the article's own cost,
-    // that cost is read as well).
-    if (!somme.isEmpty() &&
-        !leggiRighe(
-            conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
-            [&](const auto& valore) { somme.remove(valore(0).toString()); }, [] {}))
-        return false;
+    const bool costoLetto = !medio && !server;
+    PerCodice<Somme> somme;
+    bool singola = false;
     int64_t totaleQuantita = 0;
     Currency totaleValore;
-    // Unknown codes have no row in this read, so their sums stay unmatched.
-    if (!somme.isEmpty() &&
-        !leggiRighe(
-            conn,
-            QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, LOWER(AR_CODICE)%1 FROM ARTICOLI ORDER BY "
-                           "AR_DESCRIZIONE, AR_CODICE")
-                .arg(c == Costo::Listino ? QStringLiteral(", AR_COSTO") : QString()),
-            {},
-            [&](const auto& valore) {
-                const auto s = somme.constFind(valore(2).toString());
-                if (s == somme.cend())
+    const auto leggi = [&] {
+        if (!leggiRighe(
+                conn, sql, valori,
+                [&](const Riga& r) {
+                    if (somme.vuota())
+                        somme.riserva(r.conteggio());
+                    if (r.nullo(0))
+                        return;
+                    Somme& s = somme.voce(r.utf8(0));
+                    if (!r.nullo(1)) {
+                        singola = r.singola(1);
+                        s.giacenza = passo(s.giacenza + r.quantita(1), singola);
+                    }
+                    if (medio && !r.nullo(2))
+                        s.valore += r.numero(2);
+                },
+                [&] { somme = {}; }))
+            return false;
+        // Services leave the sums first, so that the articles are read in
+        // order from the description index alone.
+        if (somme.vuota() ||
+            !leggiRighe(
+                conn, QStringLiteral("SELECT LOWER(AR_CODICE) FROM ARTICOLI WHERE AR_ISSERVICE<>0"), {},
+                [&](const Riga& r) {
+                    if (Somme* s = r.nullo(0) ? nullptr : somme.trova(r.utf8(0)))
+                        s->servizio = true;
+                },
+                [] {}))
+            return somme.vuota();
+        if (!medio && server && !leggiCosti(conn, somme))
+            return false;
+        // Unknown codes have no row in this read, so their sums stay unmatched.
+        return leggiArticoli(
+            conn, costoLetto,
+            [&](const Riga& r) {
+                const Somme* s = r.nullo(2) ? nullptr : somme.trova(r.utf8(2));
+                if (!s || s->servizio || (soloNonNulle && s->giacenza == 0))
                     return;
-                const QString codice = NzStr(valore(0), QString());
                 // An empty code names no article.
+                const QString codice = r.testo(0);
                 if (codice.isEmpty())
                     return;
-                const double v = c == Costo::Listino ? s->giacenza * numero(valore(3)) : s->valore;
-                const int64_t m = milionesimi(s->giacenza);
-                const Currency x = Currency::fromDouble(v);
+                const double q = comeLetta(s->giacenza, singola);
+                const int64_t m = milionesimi(q);
+                const Currency x = Currency::fromDouble(medio ? s->valore : q * (costoLetto ? r.numero(3) : s->costo));
                 totaleQuantita += m;
                 totaleValore += x;
-                report.righe.push_back({codice, NzStr(valore(1), QString()), static_cast<double>(m) / 1e6, x.toDouble()});
+                report.righe.push_back({codice, r.testo(1), static_cast<double>(m) / 1e6, x.toDouble()});
             },
             [&] {
                 report.righe.clear();
                 totaleQuantita = 0;
                 totaleValore = Currency();
-            }))
+            });
+    };
+    // The server's estimate of the rows read a document at a time is far too
+    // high, and would have it compile the statement first.
+    if (!senzaCompilare(conn, leggi))
         return false;
     report.totali = {QString(), QStringLiteral("----- TOTALI -----"), static_cast<double>(totaleQuantita) / 1e6,
                      totaleValore.toDouble()};
@@ -452,37 +619,126 @@ bool DifferenzeInventariali(db::Connection& conn, const QDateTime& inventario, C
     report.chiavi = {QStringLiteral("codice"),   QStringLiteral("descrizione"), QStringLiteral("q_inv_"),
                      QStringLiteral("val_inv_"), QStringLiteral("q_prec_"),     QStringLiteral("val_prec_"),
                      QStringLiteral("diff_"),    QStringLiteral("val_diff_")};
-    // Each side of the inventory is read once and joined to the articles by
-    // code, in the articles' description order; an article with neither side
-    // has no difference and is left out by it. The server compares its
-    // case-blind texts by folding both sides at every step: there the codes
-    // are folded once a row and joined as plain texts, and the rows sorted on
-    // folded keys (the same order).
     const bool server = conn.engine() == db::Engine::PostgreSQL;
-    const auto piegato = [server](const char* colonna) {
-        return server ? QStringLiteral("lower(%1::text)").arg(QString::fromLatin1(colonna)) : QString::fromLatin1(colonna);
-    };
-    // On the server a document's rows are found through the index of folded
-    // stores: the primary key would fold the store of every row it passes.
-    const QString righe =
-        QStringLiteral("(SELECT %2 AS CODICE, R.RV_QUANTITA AS QUANTITA, R.RV_COSTO AS COSTO FROM MOVIMENTI_RIGHE R "
-                       "INNER JOIN MOVIMENTI_TESTATE T ON %3=%4 AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
-                       "T.TV_CAUSALE='%1' AND T.TV_DATORA=?)")
-            .arg(QStringLiteral("%1"), QStringLiteral("%2"), piegato("R.RV_CODPV"), piegato("T.TV_CODPV"));
-    const QString codiceRiga = piegato("R.RV_CODART");
-    const QString qDopo = QStringLiteral("COALESCE(DOPO.QUANTITA,0)");
-    const QString qPrima = QStringLiteral("COALESCE(-PRIMA.QUANTITA,0)");
-    const QString cDopo = costo(c, "DOPO.COSTO");
-    const QString cPrima = costo(c, "PRIMA.COSTO");
+    const bool listino = c == Costo::Listino;
+    // Both documents of the inventory are read once, their rows kept by
+    // folded code, and matched here to the articles read in description
+    // order: every count row of an article against every stock row it
+    // replaced, a missing side standing as one row of nothing; an article
+    // with neither side has no difference. Joined on the server, each
+    // parallel worker hashed both sides again and the rows were sorted on
+    // folded texts, on disk. On the server a document's rows are found
+    // through the index of folded stores: the primary key would fold the
+    // store of every row it passes.
     const QString sql =
-        QStringLiteral("SELECT A.AR_CODICE AS codice, A.AR_DESCRIZIONE AS descrizione, %1 AS q_inv_, %1*%3 AS val_inv_, "
-                       "%2 AS q_prec_, %2*%4 AS val_prec_, %1-%2 AS diff_, %1*%3-%2*%4 AS val_diff_ "
-                       "FROM ARTICOLI A LEFT JOIN %5 DOPO ON DOPO.CODICE=%7 LEFT JOIN %6 PRIMA ON PRIMA.CODICE=%7 "
-                       "WHERE %1-%2<>0 ORDER BY %8, %7")
-            .arg(qDopo, qPrima, cDopo, cPrima, righe.arg(QStringLiteral("CI"), codiceRiga),
-                 righe.arg(QStringLiteral("AI"), codiceRiga), piegato("A.AR_CODICE"), piegato("A.AR_DESCRIZIONE"));
-    const QVariantList valori{gCodPV, inventario, gCodPV, inventario};
-    return senzaCompilare(conn, [&] { return leggiReport(conn, sql, valori, {3, 5, 7}, report); });
+        QStringLiteral("SELECT CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE 0 END AS contato, LOWER(R.RV_CODART) AS "
+                       "codice, R.RV_QUANTITA, R.RV_COSTO FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T ON %1 "
+                       "AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND (T.TV_CAUSALE='CI' OR T.TV_CAUSALE='AI') AND "
+                       "T.TV_DATORA=?")
+            .arg(server ? QStringLiteral("lower(R.RV_CODPV::text)=lower(T.TV_CODPV::text)")
+                        : QStringLiteral("R.RV_CODPV=T.TV_CODPV"));
+    struct Lato {
+        int primo = -1;
+        int ultimo = -1;
+    };
+    struct Voce {
+        Lato contati;
+        Lato sostituiti;
+        double costo = 0;
+    };
+    const bool costoLetto = listino && !server;
+    struct RigaLato {
+        double quantita;
+        double costo;
+        int prossima;
+    };
+    PerCodice<Voce> voci;
+    std::vector<RigaLato> righe;
+    bool singola = false;
+    // Quantities in millionths and amounts in currency, summed exactly.
+    std::array<int64_t, 3> quantita{};
+    std::array<Currency, 3> importi{};
+    const auto leggi = [&] {
+        if (!leggiRighe(
+                conn, sql, {gCodPV, inventario},
+                [&](const Riga& r) {
+                    if (righe.empty() && r.conteggio() > 0) {
+                        righe.reserve(static_cast<size_t>(r.conteggio()));
+                        voci.riserva(r.conteggio());
+                    }
+                    if (r.nullo(1))
+                        return;
+                    Voce& v = voci.voce(r.utf8(1));
+                    Lato& l = r.numero(0) != 0 ? v.contati : v.sostituiti;
+                    singola = r.singola(2);
+                    const int n = static_cast<int>(righe.size());
+                    righe.push_back({r.quantita(2), r.numero(3), -1});
+                    if (l.ultimo < 0)
+                        l.primo = n;
+                    else
+                        righe[static_cast<size_t>(l.ultimo)].prossima = n;
+                    l.ultimo = n;
+                },
+                [&] {
+                    voci = {};
+                    righe.clear();
+                }))
+            return false;
+        if (voci.vuota())
+            return true;
+        if (listino && server && !leggiCosti(conn, voci))
+            return false;
+        return leggiArticoli(
+            conn, costoLetto,
+            [&](const Riga& r) {
+                const Voce* v = r.nullo(2) ? nullptr : voci.trova(r.utf8(2));
+                if (!v)
+                    return;
+                const double costoArticolo = costoLetto ? r.numero(3) : v->costo;
+                const RigaLato nessuna{0.0, 0.0, -1};
+                for (int i = v->contati.primo;; i = righe[static_cast<size_t>(i)].prossima) {
+                    const RigaLato& dopo = i < 0 ? nessuna : righe[static_cast<size_t>(i)];
+                    for (int j = v->sostituiti.primo;; j = righe[static_cast<size_t>(j)].prossima) {
+                        const RigaLato& prima = j < 0 ? nessuna : righe[static_cast<size_t>(j)];
+                        const double qInv = dopo.quantita;
+                        const double qPrec = -prima.quantita;
+                        const double diff = passo(qInv - qPrec, singola);
+                        if (diff != 0) {
+                            const double valInv = qInv * (listino ? costoArticolo : dopo.costo);
+                            const double valPrec = qPrec * (listino ? costoArticolo : prima.costo);
+                            QVariantList riga{r.testo(0), r.testo(1)};
+                            int k = 0;
+                            for (const auto& [q, v] : {std::pair{qInv, valInv}, std::pair{qPrec, valPrec},
+                                                       std::pair{diff, valInv - valPrec}}) {
+                                const int64_t m = milionesimi(comeLetta(q, singola));
+                                const Currency x = Currency::fromDouble(v);
+                                quantita[static_cast<size_t>(k)] += m;
+                                importi[static_cast<size_t>(k)] += x;
+                                riga << static_cast<double>(m) / 1e6 << x.toDouble();
+                                ++k;
+                            }
+                            report.righe.push_back(std::move(riga));
+                        }
+                        if (j < 0 || righe[static_cast<size_t>(j)].prossima < 0)
+                            break;
+                    }
+                    if (i < 0 || righe[static_cast<size_t>(i)].prossima < 0)
+                        break;
+                }
+            },
+            [&] {
+                report.righe.clear();
+                quantita = {};
+                importi = {};
+            });
+    };
+    if (!senzaCompilare(conn, leggi))
+        return false;
+    report.totali = {QString(), QStringLiteral("----- TOTALI -----")};
+    for (size_t k = 0; k < 3; ++k)
+        report.totali << static_cast<double>(quantita[k]) / 1e6 << importi[k].toDouble();
+    report.colonneValore = {3, 5, 7};
+    return true;
 }
 
 } // namespace bn::liste

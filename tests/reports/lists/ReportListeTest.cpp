@@ -324,6 +324,29 @@ TEST_P(ReportListeTest, InventoryDifferencesPairCountAndReplacedRows) {
     EXPECT_EQ(totali, "|----- TOTALI -----|25|36,00|15|15,10|10|20,90");
 }
 
+// Quantities with decimals that the server keeps in single precision show
+// as they were typed, in the differences and in the sums after the count;
+// a missing cost values a row at nothing, a missing quantity counts nothing.
+TEST_P(ReportListeTest, FractionalCountsAndMissingValuesInBothStockReports) {
+    articolo({.codice = "F", .descrizione = "FARINA", .costo = 2.0});
+    articolo({.codice = "N", .descrizione = "NOCI", .costo = 1.0});
+    articolo({.codice = "Q", .descrizione = "QUINOA", .costo = 1.0});
+    const QDateTime quando = il(10, 1, 10);
+    inventario("NEG1", quando, {{"N", -3, 1.5}, {"Q", -3, 1.0}}, {{"F", 12345.67, 2.0}, {"N", 2, QVariant()}});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+         "RV_COSTO, RV_TIPO) SELECT 'NEG1', TV_ID, 9, 'Q', '', '', NULL, 1, 'A' FROM MOVIMENTI_TESTATE WHERE "
+         "TV_CAUSALE='CI'");
+    documento("NEG1", "AQ", il(11, 1, 9), {{"F", 0.01, 2.0}});
+    liste::ReportMagazzino r;
+    ASSERT_TRUE(liste::DifferenzeInventariali(conn(), quando, Costo::Medio, r));
+    EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,67|24.691,34|0|0,00|12345,67|24.691,34",
+                                     "N|NOCI|2|0,00|3|4,50|-1|-4,50", "Q|QUINOA|0|0,00|3|3,00|-3|-3,00",
+                                     "|----- TOTALI -----|12347,67|24.691,34|6|7,50|12341,67|24.683,84"}));
+    ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 12}, Costo::Medio, r));
+    EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,68|24.691,36", "N|NOCI|2|0,00",
+                                     "|----- TOTALI -----|12347,68|24.691,36"}));
+}
+
 BN_ON_BOTH_ENGINES(ReportListeTest);
 
 } // namespace
