@@ -195,9 +195,15 @@ void BM_SaveTable(benchmark::State& state) {
                                                    "TV_LETDOC='T' AND TV_TAVOLO=?"),
                                     {ristorante::NumeroTavolo(kTavoloGrande)})
                            .toInt();
-    const auto righe = ordine(40);
+    // A waiter's save changes a dish or two of a long order: here the last
+    // dish's quantity, turn by turn, so every save has a row to write.
+    std::vector<ristorante::RigaOrdine> versioni[2] = {ordine(40), ordine(40)};
+    versioni[1].back().col[2] = QStringLiteral("2");
+    versioni[1].back().col[6] = QStringLiteral("16,00");
+    int turno = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const auto& righe = versioni[turno++ % 2];
         const std::optional<ristorante::DocumentoTavolo> d = ristorante::LeggiDocumentoTavolo(*a->conn, id);
         ristorante::Reparti reparti{};
         const ristorante::Conto c = ristorante::Totalizza(righe, QString(), false, reparti);

@@ -32,7 +32,8 @@ void punto(const char* nome) {
 
 const QString kRighe = QStringLiteral(
     "SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_DESCBREVE, RV_DESCRIZIONE, RV_PREZZO, RV_SCONTO, "
-    "RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_REPARTO, RV_CODPROMO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? "
+    "RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_REPARTO, RV_CODPROMO, RV_SCPERC, RV_SPECIF1, RV_SPECIF2, "
+    "RV_CODIVA, RV_COSTO, RV_UDM, RV_DB, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? "
     "AND "
     "RV_ID=? ORDER BY RV_RIGA");
 
@@ -47,11 +48,25 @@ std::optional<QString> statoTestata(db::Connection& conn, int32_t id) {
     return rs.text(QStringLiteral("TV_STATO"));
 }
 
+// The row columns a save writes besides the key, in the order of their values.
+const char* const kColonneRiga[] = {
+    "RV_TIPO",   "RV_CODART",   "RV_QUANTITA",  "RV_DESCBREVE", "RV_DESCRIZIONE", "RV_PREZZO",  "RV_SCONTO",
+    "RV_SCPERC", "RV_TOTSCO",   "RV_PUNTIRIGA", "RV_PREZZOLIS", "RV_SPECIF1",     "RV_SPECIF2", "RV_REPARTO",
+    "RV_CODIVA", "RV_CODPROMO", "RV_COSTO",     "RV_UDM",       "RV_UMOD",        "RV_DB"};
+constexpr int kCodice = 1;  // RV_CODART among them
+constexpr int kMomento = 18; // RV_UMOD among them
+constexpr int kNumeroColonne = static_cast<int>(std::size(kColonneRiga));
+// Where the row read finds each of them (-1: not read), and RV_STATO.
+constexpr int kLetturaColonne[kNumeroColonne] = {1,  2,  3,  4,  5,  6,  7,  13, 8, 9,
+                                                  10, 14, 15, 11, 16, 12, 17, 18, -1, 19};
+constexpr int kLetturaStato = 20;
+
 // A stored row as a save that writes the document again needs it: its
-// number and its article code.
+// number, and its values in the order a save writes them.
 struct RigaPresente {
     int32_t riga = 0;
-    QVariant codice;
+    QVariantList valori;
+    bool statoVuoto = true;
 };
 
 // Sums up the stored rows into `doc`; with `conRighe` reads them into its
@@ -72,7 +87,12 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
         }
         h.addData(valori.toUtf8());
         h.addData(QByteArrayView("\x1e", 1));
-        if (presenti) presenti->push_back({rs.value(0).toInt(), rs.value(2)});
+        if (presenti) {
+            RigaPresente p{rs.value(0).toInt(), {}, rs.value(kLetturaStato).isNull()};
+            p.valori.reserve(kNumeroColonne);
+            for (const int c : kLetturaColonne) p.valori.push_back(c < 0 ? QVariant() : rs.value(c));
+            presenti->push_back(std::move(p));
+        }
         if (!conRighe) continue;
 
         RigaOrdine r;
@@ -202,13 +222,6 @@ int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const
         QStringLiteral("TV_ID"), valori));
 }
 
-// The row columns a save writes besides the key, in the order of their values.
-const char* const kColonneRiga[] = {
-    "RV_TIPO",   "RV_CODART",   "RV_QUANTITA",  "RV_DESCBREVE", "RV_DESCRIZIONE", "RV_PREZZO",  "RV_SCONTO",
-    "RV_SCPERC", "RV_TOTSCO",   "RV_PUNTIRIGA", "RV_PREZZOLIS", "RV_SPECIF1",     "RV_SPECIF2", "RV_REPARTO",
-    "RV_CODIVA", "RV_CODPROMO", "RV_COSTO",     "RV_UDM",       "RV_UMOD",        "RV_DB"};
-constexpr int kCodice = 1; // RV_CODART among them
-
 struct TestiRighe {
     QString inserisci;
     QString aggiorna;            // every column, the code too
@@ -249,6 +262,36 @@ const TestiRighe& testiRighe() {
     return t;
 }
 
+// Whether a value the save would write is the one stored. Only an exact
+// match counts: any doubt writes the row again.
+bool stessoValore(const QVariant& nuovo, const QVariant& letto) {
+    if (!nuovo.isValid() || letto.isNull()) return !nuovo.isValid() && letto.isNull();
+    const int tipo = nuovo.metaType().id();
+    if (tipo == QMetaType::QString)
+        return letto.metaType().id() == QMetaType::QString && letto.toString() == nuovo.toString();
+    bool ok = false;
+    const double d = letto.toDouble(&ok);
+    if (!ok) return false;
+    if (tipo == qMetaTypeId<Currency>()) return Currency::fromDouble(d) == nuovo.value<Currency>();
+    switch (tipo) {
+    case QMetaType::Bool: return (d != 0) == nuovo.toBool();
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short: return d == nuovo.toDouble();
+    default: return false;
+    }
+}
+
+// A stored row that already holds what the order would write, but for its
+// time, is left as it is: most saves add a dish or two to a long order.
+bool giaScritta(const RigaPresente& p, const QVariantList& valori) {
+    if (!p.statoVuoto || p.valori.size() != valori.size()) return false;
+    for (int i = 0; i < kNumeroColonne; ++i)
+        if (i != kMomento && !stessoValore(valori[i], p.valori[i])) return false;
+    return true;
+}
+
 // Writes the order as the document's rows. `presenti` are the rows stored
 // now: those the order still has are updated, the others deleted.
 void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe, const Reparti& reparti,
@@ -258,11 +301,11 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
     // The time goes into every row: converted once.
     const QVariant adesso = conn.toEngineValue(Clock::now());
     const int32_t ultima = static_cast<int32_t>(righe.size()) * 100;
-    // The stored code of each row number the order writes again.
-    QHash<int32_t, QVariant> codiciPresenti;
+    // The stored row of each row number the order writes again.
+    QHash<int32_t, const RigaPresente*> righePresenti;
     for (const RigaPresente& p : presenti) {
         if (p.riga >= 100 && p.riga <= ultima && p.riga % 100 == 0)
-            codiciPresenti.insert(p.riga, p.codice);
+            righePresenti.insert(p.riga, &p);
         else
             conn.executeLater(testi.elimina, {gCodPV, id, p.riga});
     }
@@ -319,17 +362,19 @@ void scriviRighe(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>
                   adesso,
                   false};
         const int32_t riga = posizione * 100;
-        const auto presente = codiciPresenti.constFind(riga);
+        const auto presente = righePresenti.constFind(riga);
         // On the server the rows wait and go together with the commit.
-        if (presente == codiciPresenti.constEnd()) {
+        if (presente == righePresenti.constEnd()) {
             valori.prepend(riga);
             valori.prepend(id);
             valori.prepend(gCodPV);
             conn.executeLater(testi.inserisci, valori);
             continue;
         }
+        if (giaScritta(**presente, valori)) continue;
         // The same code, to the letter, is left as it is stored.
-        const bool stessoCodice = !presente->isNull() && presente->toString() == r.col[1];
+        const QVariant& codiceLetto = (*presente)->valori[kCodice];
+        const bool stessoCodice = !codiceLetto.isNull() && codiceLetto.toString() == r.col[1];
         if (stessoCodice) valori.removeAt(kCodice);
         valori << gCodPV << id << riga;
         conn.executeLater(stessoCodice ? testi.aggiornaSenzaCodice : testi.aggiorna, valori);

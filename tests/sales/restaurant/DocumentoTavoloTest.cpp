@@ -376,8 +376,9 @@ TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
 
 // A document saved again holds the rows a first save of the same order
 // writes, whatever it held: rows kept, moved down, dropped or added, a code
-// retyped in other letters, a course in a dish's place, and what other code
-// left in the rows.
+// retyped in other letters, a course in a dish's place, a kept dish with
+// another quantity, price, department, description or kitchen mark, a cost
+// changed between the saves, and what other code left in the rows.
 TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
     ClockGuard orologio(QDateTime(QDate(2025, 12, 20), QTime(20, 30)));
     articolo({.codice = "CARB", .costo = 2.5});
@@ -388,7 +389,8 @@ TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
     struct Caso {
         const char* nome;
         std::vector<RigaOrdine> prima, dopo;
-        bool avanzi; // a row number and a row state the save never writes
+        bool avanzi;         // a row number and a row state the save never writes
+        double costo = -1;   // the dish's new cost before the second save
     } casi[] = {
         {"kept", {portata(1), carb, acqua}, {portata(1), carb, acqua}, false},
         {"a dish before the others", {carb, acqua}, {vino, carb, acqua}, false},
@@ -397,6 +399,15 @@ TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
         {"code in other letters", {carb}, {piatto("0", "carb", "2", "Carbonara", "7,32", "14,64")}, false},
         {"course and dish swapped", {carb, portata(1)}, {portata(1), carb}, false},
         {"leftovers", {portata(1), carb, acqua}, {portata(1), acqua}, true},
+        {"quantity", {carb, acqua}, {piatto("0", "CARB", "3", "Carbonara", "7,32", "21,96", "", true), acqua},
+         false},
+        {"price", {carb, acqua}, {piatto("0", "CARB", "2", "Carbonara", "7,50", "15,00", "", true), acqua}, false},
+        {"department", {carb, acqua}, {piatto("1", "CARB", "2", "Carbonara", "7,32", "14,64", "", true), acqua},
+         false},
+        {"description", {carb}, {piatto("0", "CARB", "2", "Carbonara", "7,32", "14,64", "Alla romana", true)},
+         false},
+        {"sent to the kitchen", {piatto("0", "CARB", "2", "Carbonara", "7,32", "14,64")}, {carb}, false},
+        {"cost", {carb, acqua}, {carb, acqua}, false, 3.1},
     };
     QStringList colonne = conn().columns(QStringLiteral("MOVIMENTI_RIGHE"));
     colonne.removeIf([](const QString& c) { return c.compare("RV_ID", Qt::CaseInsensitive) == 0; });
@@ -405,9 +416,7 @@ TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         Terminale nuovo{conn()}, ancora{conn()};
-        nuovo.apri(++tavolo);
-        nuovo.righe = c.dopo;
-        ASSERT_EQ(nuovo.salva(), Esito::Salvato);
+        exec("UPDATE ARTICOLI SET AR_COSTO=2.5 WHERE AR_CODICE='CARB'");
         ancora.apri(++tavolo);
         ancora.righe = c.prima;
         ASSERT_EQ(ancora.salva(), Esito::Salvato);
@@ -417,6 +426,10 @@ TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
                  {ancora.id});
             ancora.apri(tavolo);
         }
+        if (c.costo >= 0) exec("UPDATE ARTICOLI SET AR_COSTO=? WHERE AR_CODICE='CARB'", {c.costo});
+        nuovo.apri(++tavolo);
+        nuovo.righe = c.dopo;
+        ASSERT_EQ(nuovo.salva(), Esito::Salvato);
         ancora.righe = c.dopo;
         ASSERT_EQ(ancora.salva(), Esito::Salvato);
         EXPECT_EQ(rows(lettura, {ancora.id}), rows(lettura, {nuovo.id}));
