@@ -29,6 +29,7 @@
 #include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
 
+#include <QFontMetrics>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -61,6 +62,9 @@ stMultiButton* tasto(QWidget* parent, const QString& nome, const char* testo) {
     auto* b = crea<stMultiButton>(parent, nome);
     b->setCaption(Traduci(QString::fromUtf8(testo)));
     b->setMinimumHeight(30);
+    // The button has no size of its own: beside a stretching neighbour the
+    // layout would squeeze it to nothing.
+    b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(b->Caption()) + 16);
     return b;
 }
 

@@ -18,7 +18,9 @@
 #include "components/vistora/frmReport.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QSerialPort>
 #include <QComboBox>
@@ -152,9 +154,21 @@ TEST_P(frmStampeTest, LoadNamesControlsAndSetsTheFirstState) {
     EXPECT_TRUE(w.cbSpec2->isHidden());
     EXPECT_FALSE(w.cbSpec1->isHidden());
     EXPECT_EQ(w.LV->headerItem()->text(2), "taglia");
+    // Every key of every tab can be seen whole and pressed at 800x600.
+    w.resize(800, 560);
+    for (int i = 0; i < 4; ++i) {
+        w.TabStrip1->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        for (const stMultiButton* b : w.findChildren<stMultiButton*>()) {
+            if (!b->isVisible() || !b->objectName().startsWith("cmd")) continue;
+            EXPECT_GE(b->width(), QFontMetrics(b->font()).horizontalAdvance(b->Caption()))
+                << b->objectName().toStdString() << " on tab " << i;
+            EXPECT_TRUE(w.rect().contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())))
+                << b->objectName().toStdString() << " on tab " << i;
+        }
+    }
     // BN_LISTS_PNG=<prefix> saves each tab at 800x600, to look at.
     if (qEnvironmentVariableIsSet("BN_LISTS_PNG")) {
-        w.resize(800, 560);
         for (int i = 0; i < 4; ++i) {
             w.TabStrip1->setCurrentIndex(i);
             w.grab().save(qEnvironmentVariable("BN_LISTS_PNG") + QString::number(i) + ".png");
