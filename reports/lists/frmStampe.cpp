@@ -62,10 +62,14 @@ stMultiButton* tasto(QWidget* parent, const QString& nome, const char* testo) {
     auto* b = crea<stMultiButton>(parent, nome);
     b->setCaption(Traduci(QString::fromUtf8(testo)));
     b->setMinimumHeight(30);
-    // The button has no size of its own: beside a stretching neighbour the
-    // layout would squeeze it to nothing.
-    b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(b->Caption()) + 16);
     return b;
+}
+
+// The button has no size of its own: beside a stretching neighbour the
+// layout would squeeze it to nothing, so it keeps its caption's width.
+void largoQuantoIlTesto(std::initializer_list<stMultiButton*> tasti) {
+    for (stMultiButton* b : tasti)
+        b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(b->Caption()) + 16);
 }
 
 QLabel* etichetta(QWidget* parent, const QString& nome, const QString& testo) {
@@ -191,6 +195,7 @@ void frmStampe::creaListini() {
     tasti->addWidget(cmdAggiornaListino);
     tasti->addWidget(cmdAvviaStampaListini);
     riga->addLayout(tasti);
+    largoQuantoIlTesto({cmdAggiornaListino, cmdAvviaStampaListini});
     LVLis = lista(picListini, QStringLiteral("LVLis"),
                   {{QStringLiteral("codice"), 1440, false},
                    {QStringLiteral("descrizione"), 5265, false},
@@ -402,6 +407,7 @@ void frmStampe::creaMagazzino() {
     basso->addStretch();
     basso->addWidget(cmdStampaMagazzino);
     basso->addWidget(cmdExportGiacenze);
+    largoQuantoIlTesto({cmdAggiornaMag, cmdStampaMagazzino, cmdExportGiacenze});
     l->addLayout(alto);
     l->addLayout(costo);
     l->addWidget(iGridStaMag, 1);
