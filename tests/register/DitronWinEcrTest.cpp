@@ -466,12 +466,13 @@ TEST_F(DitronWinEcrTest, AWaitingCommandFile) {
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito);
         EXPECT_EQ(fine, c.fine);
         EXPECT_EQ(servizio->script().size(), c.presi);
-        servizio->azzera();
+        // Gone before the cue is cleared, or the service takes it meanwhile.
         QFile::remove(disco());
+        servizio->azzera();
     }
     // The connection check deletes it without a question.
-    pendente();
     servizio->guasta({G::Assente, 1, {}, 0, QStringLiteral("CHIAVE REG")});
+    pendente();
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
     EXPECT_EQ(servizio->script(), QList<QByteArray>{golden(QStringLiteral("connessione.txt"))});
 }
