@@ -9,6 +9,7 @@
 #include "sales/salva/Stadi.h"
 #include "shell/AreaRights.h"
 #include "tests/einvoice/emissione/SupportoEmissione.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,7 +101,7 @@ TEST_P(FatturaDifferitaFEAvvioTest, TheFileIsValidTD24WithBothDeliveryNotes) {
     xmllint.start(QStringLiteral("xmllint"), {QStringLiteral("--nonet"), QStringLiteral("--noout"),
                                               QStringLiteral("--schema"),
                                               QStringLiteral(BN_EINVOICE_SCHEMA), file});
-    ASSERT_TRUE(xmllint.waitForFinished(60000));
+    ASSERT_TRUE(bn::test::waitForEnd(xmllint, 60000));
     EXPECT_EQ(xmllint.exitCode(), 0) << xmllint.readAllStandardError().toStdString();
 
     QFile f(file);

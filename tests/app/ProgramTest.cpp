@@ -104,7 +104,7 @@ protected:
             << program.readAllStandardError().toStdString();
         whileUp();
         QFile(go).open(QIODevice::WriteOnly);
-        ASSERT_TRUE(program.waitForFinished(RunLimit)) << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(bn::test::waitForEnd(program, RunLimit)) << program.readAllStandardError().toStdString();
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
         EXPECT_TRUE(out.seen.contains(QStringLiteral("automazione: amministratore fatto")));
@@ -195,7 +195,7 @@ TEST_F(BanconovaProgram, ARemovedDatabaseFileIsReportedNotReplaced) {
     ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: premi fatto"), RunLimit))
         << out.seen.join(QLatin1Char('\n')).toStdString() << "\n"
         << program.readAllStandardError().toStdString();
-    ASSERT_TRUE(program.waitForFinished(RunLimit)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(bn::test::waitForEnd(program, RunLimit)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_TRUE(
         out.seen.contains(QStringLiteral("automazione: messaggio \"database non trovato: %1\"").arg(dbFile)))
@@ -285,7 +285,7 @@ TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
         StartLimit);
     if (!refused) test::stopProcess(second);
     EXPECT_TRUE(refused) << said.seen.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(second.waitForFinished(StartLimit));
+    EXPECT_TRUE(bn::test::waitForEnd(second, StartLimit));
     EXPECT_EQ(second.exitCode(), 1);
     {
         db::Connection conn;
@@ -297,7 +297,7 @@ TEST_F(BanconovaProgram, ASecondCopyOnTheSameDatabaseEndsAndLeavesTheLocks) {
     }
 
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(program.waitForFinished(RunLimit)) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(bn::test::waitForEnd(program, RunLimit)) << program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
     db::Connection conn;
     conn.open(db::sqliteConnectionString(dbFile));
@@ -323,7 +323,7 @@ TEST_F(BanconovaProgram, AnEmptyNewPasswordIsRefusedInTheLogin) {
     ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: principale fatto"), RunLimit))
         << out.seen.join(QLatin1Char('\n')).toStdString();
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(program.waitForFinished(RunLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(program, RunLimit));
     EXPECT_EQ(program.exitCode(), 0);
 
     db::Connection conn;
@@ -379,7 +379,7 @@ TEST_F(BanconovaProgram, EnterAndTheOnScreenInvioConfirmTheLogin) {
     ASSERT_TRUE(out.waitForLine(QStringLiteral("automazione: principale fatto"), RunLimit)) << seen();
 
     QFile(go).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(program.waitForFinished(RunLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(program, RunLimit));
     EXPECT_EQ(program.exitCode(), 0);
 }
 

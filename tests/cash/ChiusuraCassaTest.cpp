@@ -17,6 +17,7 @@
 #include "shell/frmLocked.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QProcess>
@@ -383,7 +384,7 @@ TEST_P(ChiusuraCassaTest, ThroughExchangeFilesWithTheRegisterProgram) {
     msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
 
     EXPECT_EQ(chiudi(), Esito::Registrata);
-    ASSERT_TRUE(programma.waitForFinished(20000));
+    ASSERT_TRUE(waitForEnd(programma, 20000));
     const auto preso = [&](int k) {
         QFile f(archivio.path() + QStringLiteral("/SCONTR1-%1.TXT").arg(k));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

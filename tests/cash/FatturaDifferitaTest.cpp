@@ -11,6 +11,7 @@
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QProcess>
 #include <memory>
@@ -301,7 +302,7 @@ TEST_P(FatturaDifferitaTest, TwoWorkstationsInvoicingTheSameReceiptsGiveOneInvoi
     for (auto& p : postazioni) p->write("via\n");
     std::vector<EsitoFattura> esiti;
     for (auto& p : postazioni) {
-        ASSERT_TRUE(p->waitForFinished(30000));
+        ASSERT_TRUE(waitForEnd(*p, 30000));
         EXPECT_EQ(p->exitCode(), 0);
         esiti.push_back(static_cast<EsitoFattura>(p->readAllStandardOutput().trimmed().toInt()));
     }

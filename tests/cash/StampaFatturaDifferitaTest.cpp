@@ -11,6 +11,7 @@
 #include "db/TableLocks.h"
 #include "documents/InstallaStampe.h"
 #include "shell/AreaRights.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -71,7 +72,7 @@ TEST_P(StampaFatturaDifferitaTest, TheInvoicePrintsItsReferencesAndRows) {
     ASSERT_EQ(stampe, 1);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(waitForEnd(p, 30000));
     const QString testo = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* atteso : {"Bottega Rossi s.n.c.", "FATTURA N.", "Verdi Costruzioni s.r.l.", "14/12/2026",
                                "Scontrino n. 41 del 13/12/2026", "Scontrino n. 42 del 13/12/2026",

@@ -6,6 +6,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,7 +180,7 @@ TEST_P(StampaListaIncassiTest, TheSerialListReachesThePrinterByteForByte) {
 QString testoPdf(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(waitForEnd(p, 30000));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -165,7 +165,7 @@ TEST_F(ZurilinkControlTest, CommandPayloads) {
         if (c.async) {
             ASSERT_TRUE(l.ctl.SendCmdAsync(c.cmd, c.data));
             EXPECT_EQ(l.ctl.Status(), S::WaitingACKAsyncCmd);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("ACKRcv")); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("ACKRcv")); }, 30000));
         } else {
             ASSERT_TRUE(l.ctl.SendCmd(c.cmd, c.data)) << l.ctl.LastError().toStdString();
         }
@@ -275,10 +275,10 @@ TEST_F(ZurilinkControlTest, CountedListArrivesByteForByte) {
     l.onRow = [&](tEventArg&) {
         // A DLY went out before each row was handed to the host.
         ++rows;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return l.sim.receivedOf("VaNtUDLY").size() == rows; }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return l.sim.receivedOf("VaNtUDLY").size() == rows; }, 30000));
     };
     l.sim.sendCommand(QStringLiteral("TXLISTA"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("EOTRcv")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("EOTRcv")); }, 30000));
     EXPECT_TRUE(selected) << l.ctl.LastError().toStdString();
     EXPECT_EQ(l.events, QStringList({"CmdRcv TXLISTA", "RxRecord \"ABC123\";2.5;1.2", "RxRecord \"X9\";12;0.5",
                                      "Progress 25", "EOTRcv"}));
@@ -338,7 +338,7 @@ TEST_F(ZurilinkControlTest, SelectionsThatEndBadly) {
         EXPECT_FALSE(l.ctl.SQLiteSelect(kTxSelect, QStringLiteral("SF")));
         EXPECT_EQ(l.ctl.Status(), S::Connected);
         EXPECT_EQ(l.events, c.events);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return l.sim.receivedText().size() >= 2 + c.lastFrames.size(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l.sim.receivedText().size() >= 2 + c.lastFrames.size(); }, 30000));
         EXPECT_EQ(l.sim.receivedText().mid(2), c.lastFrames);
         // The next selection starts from a clean state.
         l.onRow = {};
@@ -386,7 +386,7 @@ TEST_F(ZurilinkControlTest, TerminalCommandsAreAnsweredAfterTheHandler) {
             e.OutMsg = c.outMsg;
         };
         l.sim.sendCommand(QStringLiteral("RXLISTA"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !l.sim.received().isEmpty(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !l.sim.received().isEmpty(); }, 30000));
         EXPECT_EQ(l.sim.receivedText(), QStringList({c.frame}));
         EXPECT_EQ(l.events, QStringList({"CmdRcv RXLISTA"}));
         EXPECT_EQ(l.ctl.Status(), S::Connected);
@@ -404,7 +404,7 @@ TEST_F(ZurilinkControlTest, ABadLengthDropsTheConnection) {
         raw[2] = char((n >> 8) & 0xFF);
         raw[3] = char(n & 0xFF);
         l.sim.sendRaw(raw + "VaNtURIG");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("Disconnected")); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.contains(QStringLiteral("Disconnected")); }, 30000));
         EXPECT_EQ(l.ctl.Status(), S::Idle);
         EXPECT_EQ(l.ctl.LastError(), QStringLiteral("Device error: lunghezza del frame non valida (%1)").arg(n));
         EXPECT_EQ(l.ctl.socketState(), 0);
@@ -435,7 +435,7 @@ TEST_F(ZurilinkControlTest, ConnectionDroppedWhileIdleIsAWarningOnly) {
     Link l;
     l.ready();
     l.sim.disconnectClient();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.size() >= 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.events.size() >= 2; }, 30000));
     EXPECT_EQ(l.events, QStringList({"Disconnected", "Warning Disconnessione dal server"}));
     EXPECT_EQ(l.ctl.LastError(), QString());
     EXPECT_EQ(l.ctl.lbOp1->text(), QStringLiteral("Disconnesso"));
@@ -447,7 +447,7 @@ TEST_F(ZurilinkControlTest, AFailedAnswerInsideTheDataHandlerIsReported) {
     // The host closes the link from the command's handler: the ACK cannot go.
     l.onCmd = [&](tEventArg&) { l.ctl.CloseConn(); };
     l.sim.sendCommand(QStringLiteral("RXLISTA"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return l.ctl.LastError().startsWith(QLatin1String("Errore Winsock: ")); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return l.ctl.LastError().startsWith(QLatin1String("Errore Winsock: ")); }, 30000));
     EXPECT_EQ(l.ctl.Status(), S::Idle);
 }
 

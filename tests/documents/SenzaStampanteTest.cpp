@@ -9,6 +9,7 @@
 #include "core/StampeDocumenti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -57,7 +58,7 @@ protected:
     QString testoPdf(const QString& pdf) {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(waitForEnd(p, 30000));
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     int32_t ddt = 0;

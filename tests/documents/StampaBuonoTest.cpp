@@ -19,6 +19,7 @@
 #include "base/RuntimeError.h"
 #include "widgets/stMultiButton.h"
 #include "tests/register/RegisterFakes.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -280,7 +281,7 @@ TEST_P(StampaBuonoTest, AVoucherPrintsToPdfThroughItsDefinition) {
     EXPECT_EQ(stampe, 2);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(waitForEnd(p, 30000));
     const QString testo = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* atteso : {"BUONO DI RESO/SOSTITUZIONE N.", "123", "Viti 8 mm rosso", "Merce acquistata",
                                "-18,00", "15,00"})

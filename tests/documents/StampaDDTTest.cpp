@@ -6,6 +6,7 @@
 
 #include "components/vistora/frmReport.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -97,7 +98,7 @@ TEST_P(StampaDDTTest, ADeliveryNotePrintsToPdfAndAgainOnYes) {
     EXPECT_EQ(stampe, 2);
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(waitForEnd(p, 30000));
     const QString testo = QString::fromUtf8(p.readAllStandardOutput());
     for (const char* atteso : {"DOCUMENTO DI TRASPORTO N.", "45/B", "Vendita", "Consegna in cantiere", "142,78"})
         EXPECT_TRUE(testo.contains(QString::fromUtf8(atteso))) << atteso;

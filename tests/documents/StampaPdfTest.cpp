@@ -8,6 +8,7 @@
 #include "tests/documents/DocumentiFixture.h"
 #include "tests/support/ScriptedMessages.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QPrinter>
 #include <QProcess>
@@ -41,7 +42,7 @@ protected:
     QString testoPdf() {
         QProcess p;
         p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        EXPECT_TRUE(p.waitForFinished(30000));
+        EXPECT_TRUE(waitForEnd(p, 30000));
         return QString::fromUtf8(p.readAllStandardOutput());
     }
     // Pictures of the page, for a person to look at.

@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 #include "tests/support/SettingsFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QProcess>
@@ -21,7 +22,7 @@ TEST_F(DueProcessi, ShareTheCounterWithoutAClash) {
     for (QProcess* p : {&a, &b})
         p->start(QStringLiteral(BN_EINVOICE_SCRITTORE), {dataFolder(), QStringLiteral("200")});
     for (QProcess* p : {&a, &b}) {
-        ASSERT_TRUE(p->waitForFinished(240000));
+        ASSERT_TRUE(bn::test::waitForEnd(*p, 240000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     QStringList nomi = QString::fromLatin1(a.readAllStandardOutput() + b.readAllStandardOutput())

@@ -493,7 +493,7 @@ void FinestraImportaTest::salvataggioDurante(const char* modo, const char* fine,
     });
     w.cmdAvvia_Click();
     EXPECT_TRUE(righe.seen.contains(QLatin1String(fine)) || righe.waitForLine(QLatin1String(fine), 60000));
-    ASSERT_TRUE(cassa.waitForFinished(60000));
+    ASSERT_TRUE(waitForEnd(cassa, 60000));
     EXPECT_EQ(scalar("SELECT AR_DESCRIZIONE FROM ARTICOLI WHERE AR_CODICE = 'X'").toString(), descrizione);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI WHERE AR_CODICE LIKE 'N%'"), 50);
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);

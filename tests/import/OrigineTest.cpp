@@ -3,6 +3,7 @@
 #include "import/sources/RigheTesto.h"
 
 #include "base/Cp1252.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -298,7 +299,7 @@ wb.save(sys.argv[1])
     QProcess py;
     // The system's interpreter, which the Debian package of xlwt serves.
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, p});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(bn::test::waitForEnd(py, 30000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     QString err;
     auto o = apriOrigine(p, TipoFile::Excel, {}, &err);
@@ -346,7 +347,7 @@ s.write(1, 0, 'B2'); s.write(1, 1, 'x'); s.write(1, 2, 3)
 wb.save(sys.argv[1])
 )"),
                                                   xls});
-    ASSERT_TRUE(py.waitForFinished(30000));
+    ASSERT_TRUE(bn::test::waitForEnd(py, 30000));
     ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
     for (const QString& p : {xlsx, xls}) {
         SCOPED_TRACE(p.toStdString());

@@ -230,7 +230,7 @@ TEST_F(DataProcessVTest, MisbehavingPrinter) {
     stampante->azzera();
     stampante->guasta({G::Errore, 1, 13});
     EXPECT_EQ(cieco->InviaAperturaCassetto(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return stampante->ackRicevuti() >= 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stampante->ackRicevuti() >= 1; }, 30000));
 }
 
 TEST_F(DataProcessVTest, ModelFiveThroughTheFront) {

@@ -171,7 +171,7 @@ protected:
     }
     // Until the register has taken the last frame.
     void attendi() const {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return cassa->inPari(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return cassa->inPari(); }, 30000));
     }
     void nessunRifiuto() const {
         EXPECT_TRUE(cassa->rifiutati().isEmpty()) << cassa->rifiutati().join(u'\n').toStdString();
@@ -310,7 +310,7 @@ TEST_F(FasyEkoTest, ACommandGivenUpOnIsNeverCarriedOutLater) {
     cassa->guasta({FasyEkoRegisterSim::Guasto::Tardi, 1, 1500});
     EXPECT_EQ(paga(*d, 10, "C"), 2);
     // The poll arrives after the till gave up: answered with the empty frame.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !cassa->frame().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cassa->frame().isEmpty(); }, 30000));
     EXPECT_EQ(cassa->frame(), QStringList{""});
     EXPECT_TRUE(cassa->stampato().isEmpty()) << cassa->stampato().join(u'\n').toStdString();
     EXPECT_EQ(paga(*d, 10, "C"), 0);

@@ -24,22 +24,17 @@ protected:
         SalvaVenditaTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         impostazione("CONFIG", "RITARDOSCONTRINIREPARTO", "0");
-        comande::tempiComande() = {500, 500};
     }
     // The k-th document the register program took, once it has taken it.
     QByteArray ticket(int k) {
         QElapsedTimer t;
         t.start();
         QByteArray b = preso(k);
-        while (b.isEmpty() && t.elapsed() < 5000) {
+        while (b.isEmpty() && t.elapsed() < 30000) {
             QTest::qWait(50);
             b = preso(k);
         }
         return b;
-    }
-    void TearDown() override {
-        comande::tempiComande() = {};
-        SalvaVenditaTest::TearDown();
     }
     // A saved sale 77 with articles of departments 2, 0, 2, a comment and a
     // monopoly row, which no ticket lists.

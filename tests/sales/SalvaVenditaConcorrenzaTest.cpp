@@ -2,6 +2,7 @@
 // own on one database: the table locks and the transaction keep every
 // number unique and the stock and the cash exact.
 #include "tests/sales/SalvaVenditaFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QProcessEnvironment>
 
@@ -28,7 +29,7 @@ protected:
         return p;
     }
     static QString fine(QProcess& p) {
-        EXPECT_TRUE(p.waitForFinished(900000)) << "the till did not end";
+        EXPECT_TRUE(waitForEnd(p, 900000)) << "the till did not end";
         const QString out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
         return out.section(QLatin1Char('\n'), -1);
     }

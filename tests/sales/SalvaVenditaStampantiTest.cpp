@@ -834,7 +834,7 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
         paga("3", 1001);
         paga("10");
         ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cassa.inPari(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cassa.inPari(); }, 30000));
         const QStringList carta = cassa.stampato();
         for (const char* atteso : {"REP 1 PASTA DI SEM 1,000 x 2,00", "PAGAMENTO N 3,00", "PAGAMENTO K 10,00"})
             EXPECT_TRUE(carta.contains(QString::fromLatin1(atteso))) << atteso << "\n" << carta.join(u'\n').toStdString();

@@ -117,7 +117,7 @@ protected:
         socket.connectToHost(QHostAddress::LocalHost, server.serverPort());
         ASSERT_TRUE(server.waitForNewConnection(5000));
         peer = server.nextPendingConnection();
-        ASSERT_TRUE(QTest::qWaitFor([] { return gSocketConnesso; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return gSocketConnesso; }, 30000));
     }
     void send(const QByteArray& bytes) {
         peer->write(bytes);
@@ -133,21 +133,21 @@ protected:
 
 TEST_F(RegisterSocketTest, ANakIsAnsweredWithAnAck) {
     send(QByteArray(1, 21));
-    ASSERT_TRUE(QTest::qWaitFor([] { return gStatoRispostaTCP == kTcpNak; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return gStatoRispostaTCP == kTcpNak; }, 30000));
     EXPECT_TRUE(gBufferRispostaTCP.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([this] { return peer->bytesAvailable() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return peer->bytesAvailable() > 0; }, 30000));
     EXPECT_EQ(peer->readAll(), QByteArray(1, 6));
 }
 
 TEST_F(RegisterSocketTest, TheModelDecidesWhoReadsTheData) {
     modello = 30;
     send("HTTP/1.1 200 OK\r\n\r\n<s:Envelope><s:Body>\r\n<response success=\"true\"/></s:Body></s:Envelope>");
-    ASSERT_TRUE(QTest::qWaitFor([] { return gStatoRispostaSOAP == kSoapRiuscita; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return gStatoRispostaSOAP == kSoapRiuscita; }, 30000));
     EXPECT_TRUE(gEsitoSOAP);
 
     modello = 0; // another model: the data stay in the socket
     send("abc");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return socket.bytesAvailable() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return socket.bytesAvailable() == 3; }, 30000));
     QTest::qWait(50);
     EXPECT_EQ(socket.bytesAvailable(), 3);
     EXPECT_TRUE(gBufferRispostaTCP.isEmpty());

@@ -42,6 +42,11 @@ QString runProgram(const QString& program, const QStringList& arguments, int* ex
     return QString::fromUtf8(p.readAll());
 }
 
+bool waitForEnd(QProcess& process, int limitMs) {
+    if (process.state() == QProcess::NotRunning) return process.error() != QProcess::FailedToStart;
+    return process.waitForFinished(limitMs) || process.state() == QProcess::NotRunning;
+}
+
 void stopProcess(QProcess& process) {
     if (process.state() == QProcess::NotRunning)
         return;

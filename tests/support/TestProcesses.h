@@ -29,6 +29,11 @@ private:
 // when it did not end normally.
 QString runProgram(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
 
+// Waits for a started process to end: true once it has, also when it ended
+// while its output was being read (QProcess::waitForFinished says false
+// then); false when it did not start or is still running at the limit.
+bool waitForEnd(QProcess& process, int limitMs = 30000);
+
 // Ends a process politely, then firmly.
 void stopProcess(QProcess& process);
 

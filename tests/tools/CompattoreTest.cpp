@@ -4,6 +4,7 @@
 #include "base/SystemMessageBox.h"
 #include "core/SettingsStore.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -308,7 +309,7 @@ TEST_F(CompattoreFiles, ADatabaseAnotherProgramHoldsIsLeftAlone) {
     EXPECT_FALSE(QFile::exists(database + ".cpy"));
     EXPECT_FALSE(QFile::exists(database + ".new"));
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_TRUE(bn::test::waitForEnd(holder, 10000));
     EXPECT_EQ(contenuto(database), prima);
     EXPECT_EQ(Db(database).text("PRAGMA journal_mode"), "wal");
 }
@@ -400,7 +401,7 @@ TEST_F(CompattoreFiles, AutomaticModeRunsAndEndsByItself) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     p.setProcessEnvironment(env);
     p.start(BN_COMPATTORE_EXE, {"/A"});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(bn::test::waitForEnd(p, 60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(contenuto(database), prima);

@@ -133,7 +133,7 @@ TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEnd
 
     // A second keyboard ends at once, the first one stays.
     second.start(QStringLiteral(BN_TASTIVO_EXE), {});
-    ASSERT_TRUE(second.waitForFinished(StartLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(second, StartLimit));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(keyboard.state(), QProcess::Running);
@@ -147,7 +147,7 @@ TEST_F(TastivoProgram, TypesIntoTheFocusedFieldOfAnotherProgramAndASecondCopyEnd
 
     // "nascondi tastiera" ends it.
     clickKey(window, QStringLiteral("cmdFine"));
-    ASSERT_TRUE(keyboard.waitForFinished(StartLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(keyboard, StartLimit));
     EXPECT_EQ(keyboard.exitCode(), 0);
 }
 
@@ -176,7 +176,7 @@ TEST_F(TastivoProgram, StartedAgainTheRunningOneComesToTheFront) {
     ASSERT_EQ(topmost(), screenRect) << "the target never covered the keyboard";
 
     second.start(QStringLiteral(BN_TASTIVO_EXE), {});
-    ASSERT_TRUE(second.waitForFinished(StartLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(second, StartLimit));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     QDeadlineTimer raised(StepLimit);
@@ -193,7 +193,7 @@ TEST_F(TastivoProgram, StartedWithATopItSitsThere) {
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(window.y(), 20); // 300 twips
     clickKey(window, QStringLiteral("cmdFine"));
-    ASSERT_TRUE(keyboard.waitForFinished(StartLimit));
+    ASSERT_TRUE(bn::test::waitForEnd(keyboard, StartLimit));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/components/vistora/VistoraFixture.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -30,7 +31,7 @@ namespace {
 QStringList pdfPages(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(bn::test::waitForEnd(p, 30000));
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
@@ -151,7 +152,7 @@ TEST_F(PrintOutputTest, AnInvoiceOfNinetyRowsPrintsOnThreePages) {
 QSizeF pdfPageSize(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {pdf});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(bn::test::waitForEnd(p, 30000));
     const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+) pts"));
     const auto m = size.match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();

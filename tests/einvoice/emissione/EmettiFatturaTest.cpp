@@ -4,6 +4,7 @@
 #include "tests/einvoice/emissione/SupportoEmissione.h"
 
 #include "tests/support/TestClock.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -513,7 +514,7 @@ TEST_P(EmettiFatturaTest, TwoWorkstationsIssueTogether) {
     b.start(QStringLiteral(BN_EINVOICE_EMITTENTE),
             {tdb().connectionString(), gDataPath, QStringLiteral("101"), QStringLiteral("100")});
     for (QProcess* p : {&a, &b}) {
-        ASSERT_TRUE(p->waitForFinished(300000));
+        ASSERT_TRUE(bn::test::waitForEnd(*p, 300000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
     }
     const QStringList nomi = rows(QStringLiteral("SELECT TV_NOMEFATELE FROM MOVIMENTI_TESTATE "

@@ -8,6 +8,7 @@
 #include "components/vistora/frmReport.h"
 #include "widgets/stMultiButton.h"
 #include "einvoice/TabelleFE.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QDir>
 #include <QPrinter>
@@ -82,7 +83,7 @@ TEST_P(FatturaStampataTest, TheFileAndThePrintAgree) {
     w.cmdAnnulla->click();
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(bn::test::waitForEnd(p, 30000));
     const QString stampa = QString::fromUtf8(p.readAllStandardOutput());
     if (qEnvironmentVariableIsSet("BN_DOCUMENTS_PNG"))
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),

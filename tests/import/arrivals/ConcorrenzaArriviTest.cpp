@@ -83,7 +83,7 @@ TEST_P(ConcorrenzaArriviTest, TwoWorkstationsAddTheSameNewVariantsOnce) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     for (auto& p : postazioni) {
-        ASSERT_TRUE(p->waitForFinished(240000));
+        ASSERT_TRUE(waitForEnd(*p, 240000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString() << p->readAllStandardError().toStdString();
     }
     for (const char* livello : {"1", "2"}) {

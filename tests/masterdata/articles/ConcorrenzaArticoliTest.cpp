@@ -2,6 +2,7 @@
 
 #include "db/TableLocks.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,7 +83,7 @@ TEST_P(ConcorrenzaArticoliTest, DuePostazioniInsieme) {
                               QStringLiteral("--gtest_filter=ArticoliPostazione.DISABLED_Salva")});
     }
     for (auto& p : postazioni) {
-        ASSERT_TRUE(p->waitForFinished(240000));
+        ASSERT_TRUE(waitForEnd(*p, 240000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT BC_BARCODE) FROM BARCODE")), 1000);

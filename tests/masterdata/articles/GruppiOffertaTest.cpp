@@ -6,6 +6,7 @@
 #include "db/TableLocks.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -240,7 +241,7 @@ TEST_P(OfferteSpecialiTest, DuePostazioniInsieme) {
                               QStringLiteral("--gtest_filter=OffertePostazione.DISABLED_Salva")});
     }
     for (auto& p : postazioni) {
-        ASSERT_TRUE(p->waitForFinished(240000));
+        ASSERT_TRUE(waitForEnd(*p, 240000));
         EXPECT_EQ(p->exitCode(), 0) << p->readAll().toStdString();
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM OFFERTESPECIALI")), 30);

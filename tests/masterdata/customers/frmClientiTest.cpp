@@ -14,6 +14,7 @@
 #include "widgets/stMultiButton.h"
 #include "tests/masterdata/CaselleColonna.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -337,7 +338,7 @@ TEST_P(frmClientiTest, CardCodeProposedAndTheCardPrinted) {
     f.cmdPrintCard->click();
     QProcess testo;
     testo.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    ASSERT_TRUE(testo.waitForFinished());
+    ASSERT_TRUE(waitForEnd(testo));
     const QString stampato = QString::fromUtf8(testo.readAllStandardOutput());
     for (const char* atteso : {"Mario Rossi", "Tessera n.", "0400000000015",
                                "Bottega Srl - Via Roma 1 - 20100 Milano", "Tel: 02 123 - Fax 02 456",
@@ -371,7 +372,7 @@ TEST_P(frmClientiTest, CardCodeProposedAndTheCardPrinted) {
     f.cmdPrintCard->click();
     EXPECT_EQ(titoli, QStringList{QStringLiteral("Card 0400000000015")});
     testo.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), salvata, QStringLiteral("-")});
-    ASSERT_TRUE(testo.waitForFinished());
+    ASSERT_TRUE(waitForEnd(testo));
     const QString mostrata = QString::fromUtf8(testo.readAllStandardOutput());
     EXPECT_TRUE(mostrata.contains(QStringLiteral("Mario Rossi"))) << mostrata.toStdString();
     EXPECT_TRUE(mostrata.contains(QStringLiteral("0400000000015")));

@@ -16,6 +16,7 @@
 #include "widgets/stMultiButton.h"
 
 #include "components/vistora/frmReport.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -326,7 +327,7 @@ TEST_P(frmStampeTest, MissingOrRefusedModulesOpenNoPort) {
 QString esegui(const QString& programma, const QStringList& argomenti) {
     QProcess p;
     p.start(programma, argomenti);
-    EXPECT_TRUE(p.waitForFinished(60000)) << programma;
+    EXPECT_TRUE(waitForEnd(p, 60000)) << programma;
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 

@@ -6,6 +6,7 @@
 #include "sales/restaurant/MappaTavoli.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -471,7 +472,7 @@ protected:
         }
         QStringList esiti;
         for (auto& p : terminali) {
-            EXPECT_TRUE(p->waitForFinished(60000));
+            EXPECT_TRUE(waitForEnd(*p, 60000));
             esiti << QString::fromLatin1(p->readAll().trimmed());
         }
         esiti.sort();
@@ -536,7 +537,7 @@ TEST_P(TerminaliTest, TillFreeingATableWhileATerminalSaves) {
     } while ((e = cassa.salva()) == Esito::Cambiato);
     db::setComputerNameOverride(QString());
     EXPECT_EQ(e, Esito::Liberato);
-    ASSERT_TRUE(p->waitForFinished(60000));
+    ASSERT_TRUE(waitForEnd(*p, 60000));
     EXPECT_EQ(p->readAll().trimmed(), "fatto");
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODART='PAGATO'"), 0);
     EXPECT_LE(documenti(), 1);

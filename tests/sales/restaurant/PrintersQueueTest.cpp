@@ -10,6 +10,7 @@
 #include "tests/support/PtyPair.h"
 #include "tests/support/ServicesFixture.h"
 #include "widgets/Stampanti.h"
+#include "tests/support/TestProcesses.h"
 
 #include <QFile>
 #include <QPrinter>
@@ -35,7 +36,7 @@ RigaOrdine riga(const char* reparto, const char* codice, const char* q, const ch
 QString testoPdf(const QString& pdf) {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(waitForEnd(p, 30000));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
