@@ -28,6 +28,15 @@ unsigned __int128 magnitude(int64_t v) {
 } // namespace
 
 Currency Currency::fromDouble(double value) {
+    // Most amounts are a double of at most four decimals: when the whole
+    // number of ten-thousandths nearest to it gives the very same double,
+    // that number is what its shortest text reads as (below 1e11 two such
+    // numbers are never as near as two neighbouring doubles).
+    if (std::abs(value) < 1e11) {
+        const double ticks = std::nearbyint(value * 10000.0);
+        if (ticks / 10000.0 == value)
+            return fromTicks(static_cast<int64_t>(ticks));
+    }
     if (!std::isfinite(value))
         overflow();
     return fromDecimal(DecimalNumber::shortest(value));

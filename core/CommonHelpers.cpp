@@ -11,8 +11,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QWidget>
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 
 namespace bn {
 namespace {
@@ -73,7 +76,42 @@ void MostraErrore(const RuntimeError& error, const QString& place) {
     MostraErrore(error.number(), error.description(), place);
 }
 
+namespace {
+
+// The digits, the separator and the sign that LeggiNumero keeps, gathered
+// from the right into `buf`; nullopt when they do not fit, and the long way
+// reads them.
+std::optional<double> numeroBreve(const QString& text) {
+    char buf[32];
+    qsizetype da = sizeof buf;
+    bool negativo = false;
+    bool separatore = false;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'-' || c == u'+') {
+            negativo = c == u'-';
+            break;
+        }
+        const bool cifra = c >= u'0' && c <= u'9';
+        if (!cifra && (separatore || (c != u',' && c != u'.'))) continue;
+        if (da == 0) return std::nullopt;
+        separatore = separatore || !cifra;
+        buf[--da] = cifra ? static_cast<char>(c) : '.';
+    }
+    const char* inizio = buf + da;
+    const char* fine = buf + sizeof buf;
+    if (std::none_of(inizio, fine, [](char c) { return c != '.'; })) return 0.0;
+    double valore = 0;
+    const auto letto = std::from_chars(inizio, fine, valore);
+    if (letto.ec != std::errc() || letto.ptr != fine) return std::nullopt;
+    return negativo ? -valore : valore;
+}
+
+} // namespace
+
 double LeggiNumero(const QString& text) {
+    // Most texts are a few digits: read without building strings.
+    if (const std::optional<double> breve = numeroBreve(text)) return *breve;
     QString clean;
     bool separatorTaken = false;
     for (qsizetype i = text.size() - 1; i >= 0; --i) {

@@ -312,8 +312,9 @@ QVariant Recordset::value(const QString& name) const {
     return value(i);
 }
 
-QString Recordset::text(const QString& name) const {
-    const QVariant v = value(name);
+QString Recordset::text(const QString& name) const { return textOf(value(name)); }
+
+QString Recordset::textOf(const QVariant& v) {
     // An empty text, never a null one: written back as it is, it must give
     // the same row on both engines.
     if (v.isNull())

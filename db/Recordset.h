@@ -73,6 +73,8 @@ public:
     // Null-safe readers: null reads as an empty (not a null) text, 0, an
     // invalid date-time, false.
     QString text(const QString& name) const;
+    // The same reading of a value taken from a row in other ways.
+    static QString textOf(const QVariant& v);
     double number(const QString& name) const;
     int64_t integer(const QString& name) const;
     Currency currency(const QString& name) const;

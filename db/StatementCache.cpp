@@ -175,6 +175,25 @@ bool CachedStatement::drain(int& code, QString& message) {
     return false;
 }
 
+namespace {
+
+// Text goes to the engine as UTF-8, its own encoding: given UTF-16 it
+// converts every value again at each step that compares it.
+int bindText(sqlite3_stmt* st, int at, const QString& t) {
+    const qsizetype n = t.size();
+    if (n <= 256) {
+        char ascii[256];
+        const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
+        qsizetype i = 0;
+        for (; i < n && u[i] < 0x80; ++i) ascii[i] = static_cast<char>(u[i]);
+        if (i == n) return sqlite3_bind_text(st, at, ascii, static_cast<int>(n), SQLITE_TRANSIENT);
+    }
+    const QByteArray utf8 = t.toUtf8();
+    return sqlite3_bind_text(st, at, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
 CachedStatement::Start CachedStatement::start(const QVariantList& values, int& code, QString& message,
                                               bool& preparing) {
     Slot& s = *m_slot;
@@ -219,9 +238,7 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
         case QMetaType::Double: rc = sqlite3_bind_double(s.direct, at, v.toDouble()); break;
         case QMetaType::QString: {
             const QString* t = static_cast<const QString*>(v.constData());
-            rc = t->isNull() ? sqlite3_bind_null(s.direct, at)
-                             : sqlite3_bind_text16(s.direct, at, t->utf16(), static_cast<int>(t->size() * 2),
-                                                   SQLITE_TRANSIENT);
+            rc = t->isNull() ? sqlite3_bind_null(s.direct, at) : bindText(s.direct, at, *t);
             break;
         }
         case QMetaType::QByteArray: {
@@ -236,8 +253,7 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
                 rc = sqlite3_bind_null(s.direct, at);
             } else {
                 // As the driver binds the kinds it has no rule for: their text.
-                const QString t = v.toString();
-                rc = sqlite3_bind_text16(s.direct, at, t.utf16(), static_cast<int>(t.size() * 2), SQLITE_TRANSIENT);
+                rc = bindText(s.direct, at, v.toString());
             }
             break;
         }
@@ -285,8 +301,10 @@ QVariant CachedStatement::column(int index) const {
         return QVariant(QByteArray(data, sqlite3_column_bytes(st, index)));
     }
     default: {
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, index));
-        return QVariant(QString(text, sqlite3_column_bytes16(st, index) / 2));
+        // Stored as UTF-8: Qt's conversion is several times quicker than the
+        // engine's own to UTF-16, which allocates for every value.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, index));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(st, index)));
     }
     }
 }
@@ -302,6 +320,10 @@ std::string_view CachedStatement::columnText(int index) const {
 }
 
 double CachedStatement::columnDouble(int index) const { return sqlite3_column_double(m_slot->direct, index); }
+
+int CachedStatement::columnKind(int index) const { return sqlite3_column_type(m_slot->direct, index); }
+
+int64_t CachedStatement::columnInteger(int index) const { return sqlite3_column_int64(m_slot->direct, index); }
 
 StatementCache::StatementCache(int capacity) : m_capacity(capacity < 1 ? 1 : capacity) {}
 

@@ -57,6 +57,10 @@ public:
     bool columnNull(int index) const;
     std::string_view columnText(int index) const;
     double columnDouble(int index) const;
+    // The engine's own kind of the value (SQLITE_INTEGER ... SQLITE_NULL)
+    // and its whole number.
+    int columnKind(int index) const;
+    int64_t columnInteger(int index) const;
     const QStringList& columnNames() const;
     // Whether each column is declared as a date or a time.
     const std::vector<bool>& dateColumns() const;

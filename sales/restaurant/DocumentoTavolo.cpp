@@ -10,12 +10,16 @@
 #include "core/services/CostiGiacenze.h"
 #include "core/services/Iva.h"
 #include "core/services/ServiceSupport.h"
+#include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/StatementCache.h"
 #include "db/TableLocks.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QScopeGuard>
+
+#include <sqlite3.h>
 
 namespace bn::ristorante {
 
@@ -69,53 +73,140 @@ struct RigaPresente {
     bool statoVuoto = true;
 };
 
+// A value as the fingerprint takes it: its kind and its bytes, so that no
+// two different rows give the same sequence.
+void impronta(QByteArray& out, char tipo, const void* dati, qint64 n, bool conLunghezza) {
+    out += tipo;
+    if (conLunghezza) out.append(reinterpret_cast<const char*>(&n), sizeof n);
+    out.append(static_cast<const char*>(dati), n);
+}
+
+void impronta(QByteArray& out, const QVariant& v) {
+    if (v.isNull()) {
+        out += 'N';
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::QString: {
+        const QString& t = *static_cast<const QString*>(v.constData());
+        impronta(out, 'S', t.utf16(), t.size() * 2, true);
+        return;
+    }
+    case QMetaType::Double: impronta(out, 'D', v.constData(), sizeof(double), false); return;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Bool: {
+        const qlonglong n = v.toLongLong();
+        impronta(out, 'I', &n, sizeof n, false);
+        return;
+    }
+    default: {
+        const QString t = v.toString();
+        impronta(out, 'T', t.utf16(), t.size() * 2, true);
+    }
+    }
+}
+
+// The same from the embedded engine's own row, without a QVariant.
+void impronta(QByteArray& out, const db::CachedStatement& st, int c) {
+    switch (st.columnKind(c)) {
+    case SQLITE_NULL: out += 'N'; return;
+    case SQLITE_INTEGER: {
+        const qlonglong n = st.columnInteger(c);
+        impronta(out, 'I', &n, sizeof n, false);
+        return;
+    }
+    case SQLITE_FLOAT: {
+        const double d = st.columnDouble(c);
+        impronta(out, 'D', &d, sizeof d, false);
+        return;
+    }
+    default: {
+        const std::string_view t = st.columnText(c);
+        impronta(out, 'U', t.data(), static_cast<qint64>(t.size()), true);
+    }
+    }
+}
+
+constexpr int kColonneLette = 21;
+using ValoriLetti = std::array<QVariant, kColonneLette>;
+
+// One stored row, read in the order of kRighe: into the list and what a save
+// needs of it.
+void rigaLetta(DocumentoTavolo& doc, const ValoriLetti& v, bool conRighe, std::vector<RigaPresente>* presenti) {
+    if (presenti) {
+        RigaPresente p{v[0].toInt(), {}, v[kLetturaStato].isNull()};
+        p.valori.reserve(kNumeroColonne);
+        for (const int c : kLetturaColonne) p.valori.push_back(c < 0 ? QVariant() : v[static_cast<size_t>(c)]);
+        presenti->push_back(std::move(p));
+    }
+    if (!conRighe) return;
+    const auto testo = [&v](int c) { return db::Recordset::textOf(v[static_cast<size_t>(c)]); };
+    const auto numero = [&v](int c) {
+        const QVariant& x = v[static_cast<size_t>(c)];
+        return x.isNull() ? 0.0 : x.toDouble();
+    };
+    const auto valuta = [&v](int c) {
+        return Format(Currency::fromVariant(v[static_cast<size_t>(c)]), gFormatoValuta);
+    };
+    RigaOrdine r;
+    const int32_t d = v[11].isNull() ? -1 : v[11].toInt(); // RV_REPARTO
+    r.col[0] = CStr(static_cast<int64_t>(d));
+    if (d >= 0) {
+        r.col[1] = testo(2);            // RV_CODART
+        r.col[2] = CStr(numero(3));     // RV_QUANTITA
+        r.col[3] = testo(4);            // RV_DESCBREVE
+        r.col[4] = valuta(6);           // RV_PREZZO
+        r.col[5] = CStr(numero(7));     // RV_SCONTO
+        r.col[6] = valuta(8);           // RV_TOTSCO
+        r.col[7] = CStr(numero(9));     // RV_PUNTIRIGA
+        r.col[8] = valuta(10);          // RV_PREZZOLIS
+        r.col[9] = testo(5);            // RV_DESCRIZIONE
+    } else {
+        r.col[3] = testo(4);
+    }
+    if (v[12].toInt() != 0) r.col[10] = QStringLiteral("*"); // RV_CODPROMO
+    doc.righe.push_back(std::move(r));
+}
+
 // Sums up the stored rows into `doc`; with `conRighe` reads them into its
 // list as well, and with `presenti` keeps what a save needs of each.
 void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
                 std::vector<RigaPresente>* presenti) {
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    h.addData(QByteArray::number(doc.id));
-    h.addData(doc.stato.toUtf8());
-    db::Recordset rs;
-    rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
-    QString valori;
-    for (; !rs.eof(); rs.moveNext()) {
-        valori.clear();
-        for (int i = 0; i < 13; ++i) {
-            if (i > 0) valori += QChar(0x1f);
-            valori += rs.value(i).toString();
+    // Every row's values in one buffer, hashed once at the end.
+    QByteArray letti;
+    letti.reserve(8192);
+    impronta(letti, doc.id);
+    impronta(letti, doc.stato);
+    ValoriLetti v;
+    // The embedded engine's rows are read as they are, without a recordset:
+    // the save reads them all again under its locks.
+    db::CachedStatement st;
+    if (conn.engine() == db::Engine::SQLite) st = conn.runRead(kRighe, {gCodPV, doc.id});
+    if (st && st.direct()) {
+        while (st.nextRow()) {
+            for (int i = 0; i < 13; ++i) impronta(letti, st, i);
+            letti += 'R';
+            if (!presenti && !conRighe) continue;
+            for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = st.column(i);
+            rigaLetta(doc, v, conRighe, presenti);
         }
-        h.addData(valori.toUtf8());
-        h.addData(QByteArrayView("\x1e", 1));
-        if (presenti) {
-            RigaPresente p{rs.value(0).toInt(), {}, rs.value(kLetturaStato).isNull()};
-            p.valori.reserve(kNumeroColonne);
-            for (const int c : kLetturaColonne) p.valori.push_back(c < 0 ? QVariant() : rs.value(c));
-            presenti->push_back(std::move(p));
+        if (st.failed())
+            throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("Lettura delle righe del tavolo non riuscita"));
+    } else {
+        st = {};
+        db::Recordset rs;
+        rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
+        for (; !rs.eof(); rs.moveNext()) {
+            for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = rs.value(i);
+            for (int i = 0; i < 13; ++i) impronta(letti, v[static_cast<size_t>(i)]);
+            letti += 'R';
+            rigaLetta(doc, v, conRighe, presenti);
         }
-        if (!conRighe) continue;
-
-        RigaOrdine r;
-        const QVariant reparto = rs.value(QStringLiteral("RV_REPARTO"));
-        const int32_t d = reparto.isNull() ? -1 : reparto.toInt();
-        r.col[0] = CStr(static_cast<int64_t>(d));
-        if (d >= 0) {
-            r.col[1] = rs.text(QStringLiteral("RV_CODART"));
-            r.col[2] = CStr(rs.number(QStringLiteral("RV_QUANTITA")));
-            r.col[3] = rs.text(QStringLiteral("RV_DESCBREVE"));
-            r.col[4] = Format(rs.currency(QStringLiteral("RV_PREZZO")), gFormatoValuta);
-            r.col[5] = CStr(rs.number(QStringLiteral("RV_SCONTO")));
-            r.col[6] = Format(rs.currency(QStringLiteral("RV_TOTSCO")), gFormatoValuta);
-            r.col[7] = CStr(rs.number(QStringLiteral("RV_PUNTIRIGA")));
-            r.col[8] = Format(rs.currency(QStringLiteral("RV_PREZZOLIS")), gFormatoValuta);
-            r.col[9] = rs.text(QStringLiteral("RV_DESCRIZIONE"));
-        } else {
-            r.col[3] = rs.text(QStringLiteral("RV_DESCBREVE"));
-        }
-        if (rs.value(QStringLiteral("RV_CODPROMO")).toInt() != 0) r.col[10] = QStringLiteral("*");
-        doc.righe.push_back(std::move(r));
     }
-    doc.impronta = h.result();
+    // Only tells whether anything changed since the window read the table.
+    doc.impronta = QCryptographicHash::hash(letti, QCryptographicHash::Blake2b_256);
 }
 
 std::optional<DocumentoTavolo> leggiDocumento(db::Connection& conn, int32_t id, bool conRighe,
@@ -165,6 +256,35 @@ std::array<bool, 8> codiciIva(db::Connection& conn, const std::array<bool, 8>& p
     return trovato;
 }
 
+// The header's columns that its indexes hold besides the key.
+const char* const kColonneIndicizzate[] = {"TV_DATORA", "TV_DATDOC", "TV_NUMDOC", "TV_TAVOLO"};
+
+// Which of them already hold the values given, compared by the engine as it
+// compares what it stores. The embedded engine rewrites the index entries of
+// every column an update names, same value or not, and the commit writes
+// their pages; the server leaves an index alone when its values stay.
+std::array<bool, std::size(kColonneIndicizzate)> giaNellIndice(db::Connection& conn, int32_t id,
+                                                                const QVariantList& valori) {
+    std::array<bool, std::size(kColonneIndicizzate)> uguali{};
+    if (conn.engine() != db::Engine::SQLite) return uguali;
+    const QString uguale = QStringLiteral(" IS ?");
+    QStringList confronti;
+    QVariantList parametri;
+    for (size_t i = 0; i < uguali.size(); ++i) {
+        confronti << QStringLiteral("CASE WHEN %1%2 THEN 1 ELSE 0 END").arg(QLatin1String(kColonneIndicizzate[i]), uguale);
+        parametri << conn.toEngineValue(valori[static_cast<qsizetype>(i)]);
+    }
+    parametri << gCodPV << id;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT ") + confronti.join(QLatin1Char(',')) +
+                QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND "
+                               "TV_LETDOC='T'"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, parametri);
+    if (rs.eof()) return uguali;
+    for (size_t i = 0; i < uguali.size(); ++i) uguali[i] = rs.value(static_cast<int>(i)).toInt() == 1;
+    return uguali;
+}
+
 int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const SlotsIva& caselle) {
     const QDateTime adesso = Clock::now();
     QStringList colonne;
@@ -203,6 +323,15 @@ int32_t scriviTestata(db::Connection& conn, const RichiestaSalvataggio& r, const
     set(QStringLiteral("TV_STATO"), r.stato.isEmpty() ? QVariant() : QVariant(r.stato));
 
     if (r.id > 0) {
+        QVariantList indicizzati;
+        for (const char* c : kColonneIndicizzate) indicizzati << valori[colonne.indexOf(QLatin1String(c))];
+        const auto uguali = giaNellIndice(conn, r.id, indicizzati);
+        for (size_t i = 0; i < uguali.size(); ++i) {
+            if (!uguali[i]) continue;
+            const qsizetype at = colonne.indexOf(QLatin1String(kColonneIndicizzate[i]));
+            colonne.removeAt(at);
+            valori.removeAt(at);
+        }
         QStringList assegna;
         for (const QString& c : colonne)
             assegna << c + QStringLiteral("=?");
@@ -262,23 +391,38 @@ const TestiRighe& testiRighe() {
     return t;
 }
 
+// A stored number as a double; the kinds the engines give are read without
+// the general conversion.
+std::optional<double> numeroLetto(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Double: return *static_cast<const double*>(v.constData());
+    case QMetaType::LongLong: return static_cast<double>(*static_cast<const qlonglong*>(v.constData()));
+    case QMetaType::Int: return static_cast<double>(*static_cast<const int*>(v.constData()));
+    default: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? std::optional<double>(d) : std::nullopt;
+    }
+    }
+}
+
 // Whether a value the save would write is the one stored. Only an exact
 // match counts: any doubt writes the row again.
 bool stessoValore(const QVariant& nuovo, const QVariant& letto) {
     if (!nuovo.isValid() || letto.isNull()) return !nuovo.isValid() && letto.isNull();
     const int tipo = nuovo.metaType().id();
     if (tipo == QMetaType::QString)
-        return letto.metaType().id() == QMetaType::QString && letto.toString() == nuovo.toString();
-    bool ok = false;
-    const double d = letto.toDouble(&ok);
-    if (!ok) return false;
-    if (tipo == qMetaTypeId<Currency>()) return Currency::fromDouble(d) == nuovo.value<Currency>();
+        return letto.metaType().id() == QMetaType::QString &&
+               *static_cast<const QString*>(letto.constData()) == *static_cast<const QString*>(nuovo.constData());
+    const std::optional<double> d = numeroLetto(letto);
+    if (!d) return false;
+    if (tipo == qMetaTypeId<Currency>()) return Currency::fromDouble(*d) == *static_cast<const Currency*>(nuovo.constData());
     switch (tipo) {
-    case QMetaType::Bool: return (d != 0) == nuovo.toBool();
-    case QMetaType::Double:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short: return d == nuovo.toDouble();
+    case QMetaType::Bool: return (*d != 0) == *static_cast<const bool*>(nuovo.constData());
+    case QMetaType::Double: return *d == *static_cast<const double*>(nuovo.constData());
+    case QMetaType::Int: return *d == *static_cast<const int*>(nuovo.constData());
+    case QMetaType::LongLong: return *d == static_cast<double>(*static_cast<const qlonglong*>(nuovo.constData()));
+    case QMetaType::Short: return *d == *static_cast<const short*>(nuovo.constData());
     default: return false;
     }
 }

@@ -37,6 +37,13 @@ TEST(Currency, FromDoubleRoundsTheDecimalValueHalfToEven) {
         {0.00005, 0},
         {123456789012.3456, 1234567890123456}, // beyond 15 digits, still exact
         {-0.0, 0},
+        // Amounts of at most four decimals, the common case, up to 1e11.
+        {7.32, 73200},
+        {-14.64, -146400},
+        {0.0001, 1},
+        {-0.00015, -2},
+        {99999999999.9999, 999999999999999},
+        {1e11, 1000000000000000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -37,7 +37,13 @@ TEST(CommonHelpersTest, LeggiNumeroTakesTheRightmostSeparatorAsDecimalPoint) {
                  {"1 000 000", 1000000},
                  {"0,0001", 0.0001},
                  {"EUR1.2.3,4", 123.4},
-                 {"abc12def", 12}};
+                 {"abc12def", 12},
+                 {"5,", 5},
+                 {",5", 0.5},
+                 {"-0,25", -0.25},
+                 // Longer than a short buffer: the same reading.
+                 {"123456789012345678901234567890123456789,5", 123456789012345678901234567890123456789.5},
+                 {"0,1234567890123456789012345678901234567", 0.1234567890123456789012345678901234567}};
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(LeggiNumero(QString::fromUtf8(c.text)), c.expected) << c.text;
 }

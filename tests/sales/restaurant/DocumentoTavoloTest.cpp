@@ -225,6 +225,36 @@ TEST_P(DocumentoTavoloTest, TwoTerminalsOnOneTable) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
 
+// Any value of the order changed behind the window's back is seen by the
+// save; the same values written again are not a change.
+TEST_P(DocumentoTavoloTest, EveryChangedValueOfTheOrderIsSeen) {
+    Terminale t{conn()};
+    t.apri(8);
+    t.righe = {portata(1), piatto("0", "CARB", "1,5", "Carbonara", "8,00", "12,00", "Carbonara lunga"),
+               piatto("1", "VINO", "1", "Vino", "12,00", "12,00")};
+    ASSERT_EQ(t.salva(), Esito::Salvato);
+    const char* const cambi[] = {
+        "RV_TIPO='X'",          "RV_CODART='carb'",        "RV_QUANTITA=1.25",   "RV_DESCBREVE='Carbonara '",
+        "RV_DESCRIZIONE=NULL",  "RV_PREZZO=8.0001",        "RV_SCONTO=1",        "RV_TOTSCO=11.99",
+        "RV_PUNTIRIGA=2",       "RV_PREZZOLIS=7",          "RV_REPARTO=2",       "RV_CODPROMO=-1",
+        "RV_RIGA=RV_RIGA+50",
+    };
+    for (const char* cambio : cambi) {
+        SCOPED_TRACE(cambio);
+        t.apri(8);
+        exec(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET %1 WHERE RV_ID=? AND RV_RIGA=200").arg(QLatin1String(cambio)),
+             {t.id});
+        EXPECT_EQ(t.salva(), Esito::Cambiato);
+    }
+    // Written again as they are.
+    for (const char* uguale : {"RV_QUANTITA=RV_QUANTITA, RV_DESCBREVE=RV_DESCBREVE, RV_PREZZO=RV_PREZZO"}) {
+        SCOPED_TRACE(uguale);
+        t.apri(8);
+        exec(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET %1 WHERE RV_ID=?").arg(QLatin1String(uguale)), {t.id});
+        EXPECT_EQ(t.salva(), Esito::Salvato);
+    }
+}
+
 // A failure anywhere in the save leaves the stored order as it was.
 TEST_P(DocumentoTavoloTest, FailedSaveChangesNothing) {
     Terminale t{conn()};
@@ -380,6 +410,54 @@ TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
 // retyped in other letters, a course in a dish's place, a kept dish with
 // another quantity, price, department, description or kitchen mark, a cost
 // changed between the saves, and what other code left in the rows.
+// The header saved again holds what a first save at that time writes, the
+// columns its indexes hold too, whether they changed or not.
+TEST_P(DocumentoTavoloTest, HeaderSavedAgainHoldsWhatAFirstSaveWrites) {
+    const QDateTime inizio(QDate(2025, 12, 20), QTime(20, 30));
+    ClockGuard orologio(inizio);
+    QStringList colonne = conn().columns(QStringLiteral("MOVIMENTI_TESTATE"));
+    colonne.removeIf([](const QString& c) {
+        return c.compare("TV_ID", Qt::CaseInsensitive) == 0 || c.compare("TV_TAVOLO", Qt::CaseInsensitive) == 0;
+    });
+    const QString lettura = "SELECT " + colonne.join(',') + " FROM MOVIMENTI_TESTATE WHERE TV_ID=?";
+    const std::vector<RigaOrdine> prima = {portata(1), piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+    const std::vector<RigaOrdine> dopo = {portata(1), piatto("0", "CARB", "2", "Carbonara", "8,00", "16,00"),
+                                          piatto("1", "VINO", "1", "Vino", "12,00", "12,00")};
+    const struct {
+        const char* nome;
+        QDateTime quando;
+        const char* stato;
+    } casi[] = {{"same moment", inizio, ""},
+                {"a minute later", inizio.addSecs(60), ""},
+                {"the next day", inizio.addDays(1), ""},
+                {"pre-bill printed", inizio.addSecs(5), "P"}};
+    int32_t tavolo = 20;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Clock::setFixed(inizio);
+        Terminale ancora{conn()}, nuovo{conn()};
+        ancora.apri(++tavolo);
+        ancora.righe = prima;
+        ASSERT_EQ(ancora.salva(), Esito::Salvato);
+        Clock::setFixed(c.quando);
+        ancora.apri(tavolo);
+        ancora.righe = dopo;
+        ASSERT_EQ(ancora.salva(QString::fromLatin1(c.stato)), Esito::Salvato);
+        nuovo.apri(++tavolo);
+        nuovo.righe = dopo;
+        ASSERT_EQ(nuovo.salva(QString::fromLatin1(c.stato)), Esito::Salvato);
+        EXPECT_EQ(rows(lettura, {ancora.id}), rows(lettura, {nuovo.id}));
+        // Found through the indexes by what they hold now.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1' AND TV_DATDOC=? AND TV_ID=?",
+                        {QDateTime(c.quando.date(), QTime(0, 0)), ancora.id}),
+                  1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1' AND TV_TIPODOC='V' AND "
+                        "TV_TAVOLO=?",
+                        {NumeroTavolo(tavolo - 1)}),
+                  1);
+    }
+}
+
 TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
     ClockGuard orologio(QDateTime(QDate(2025, 12, 20), QTime(20, 30)));
     articolo({.codice = "CARB", .costo = 2.5});
