@@ -205,7 +205,7 @@ void BM_SaveTable(benchmark::State& state) {
         state.PauseTiming();
         // Each save at its own moment, as a waiter's are: the header's time
         // and its indexes change every time.
-        if (!qEnvironmentVariableIsSet("BN_NO_TICK")) Clock::setFixed(Clock::now().addSecs(1));
+        Clock::setFixed(Clock::now().addSecs(1));
         const auto& righe = versioni[turno++ % 2];
         const std::optional<ristorante::DocumentoTavolo> d = ristorante::LeggiDocumentoTavolo(*a->conn, id);
         ristorante::Reparti reparti{};
