@@ -4,6 +4,8 @@
 #include "core/services/CercaArticolo.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
+#include "db/Recordset.h"
+#include "db/StatementCache.h"
 
 #include <QHash>
 #include <QSet>
@@ -195,29 +197,50 @@ std::vector<Currency> CostiMedi(db::Connection& conn, const std::vector<Variante
     const QStringList codici = codiciInsieme(conn, varianti);
     if (articoli)
         for (const QString& c : codici) articoli->insert(services::chiaveConfronto(conn, c), ArticoloLetto{});
+    // One row of the read, its columns in the order the read names them.
+    const int specif = articoli ? 6 : 3; // MG_SPECIF1, MG_SPECIF2, MG_C_MED from here
+    const auto riga = [&](const auto& valore) {
+        const auto numero = [&](int c) {
+            const QVariant v = valore(c);
+            return v.isNull() ? 0.0 : v.toDouble();
+        };
+        const QString chiave = services::chiaveConfronto(conn, db::Recordset::textOf(valore(0)));
+        Letto& l = letti[chiave];
+        l.costoListino = Currency::fromVariant(valore(1));
+        l.rapporto = numero(2);
+        if (articoli)
+            articoli->insert(chiave, {true, db::Recordset::textOf(valore(3)), numero(4) != 0.0, numero(5) != 0.0,
+                                      l.rapporto});
+        if (!valore(specif).isNull())
+            l.medi.emplace_back(
+                chiaveVariante(db::Recordset::textOf(valore(specif)), db::Recordset::textOf(valore(specif + 1))),
+                Currency::fromVariant(valore(specif + 2)));
+    };
     for (qsizetype da = 0; da < codici.size(); da += kCodiciPerLettura) {
         QVariantList valori;
         const QString sql =
             letturaCosti(conn, codici.mid(da, kCodiciPerLettura), magazzino, articoli != nullptr, valori);
+        // On the embedded engine the rows are read off its own statement,
+        // without a recordset. Should that fail, the part is read again the
+        // usual way: its rows read twice give the same costs.
+        if (conn.engine() == db::Engine::SQLite) {
+            try {
+                db::CachedStatement st = conn.runRead(sql, valori);
+                if (st.direct()) {
+                    while (st.nextRow()) riga([&st](int c) { return st.column(c); });
+                    if (!st.failed()) continue;
+                }
+            } catch (const RuntimeError&) {
+            }
+            conn.clearErrors();
+        }
         // Read only: a read asked for ahead (PreparaCostiMedi) is taken so.
         db::Recordset rs;
         if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori)) {
             if (articoli) articoli->clear(); // nothing known: the callers read what they need
             return std::vector<Currency>(varianti.size());
         }
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
-            Letto& l = letti[chiave];
-            l.costoListino = rs.currency(QStringLiteral("AR_COSTO"));
-            l.rapporto = rs.number(QStringLiteral("AR_UDM_REL"));
-            if (articoli)
-                articoli->insert(chiave, {true, rs.text(QStringLiteral("AR_UDM_VEN")), rs.flag(QStringLiteral("AR_HASDB")),
-                                          rs.flag(QStringLiteral("AR_ISSERVICE")), l.rapporto});
-            if (!rs.value(QStringLiteral("MG_SPECIF1")).isNull())
-                l.medi.emplace_back(chiaveVariante(rs.text(QStringLiteral("MG_SPECIF1")),
-                                                   rs.text(QStringLiteral("MG_SPECIF2"))),
-                                    rs.currency(QStringLiteral("MG_C_MED")));
-        }
+        for (; !rs.eof(); rs.moveNext()) riga([&rs](int c) { return rs.value(c); });
     }
 
     std::vector<Currency> costi;

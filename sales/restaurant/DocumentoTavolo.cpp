@@ -17,7 +17,10 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QMutex>
 #include <QScopeGuard>
+
+#include <string>
 
 #include <sqlite3.h>
 
@@ -75,13 +78,13 @@ struct RigaPresente {
 
 // A value as the fingerprint takes it: its kind and its bytes, so that no
 // two different rows give the same sequence.
-void impronta(QByteArray& out, char tipo, const void* dati, qint64 n, bool conLunghezza) {
+void impronta(std::string& out, char tipo, const void* dati, qint64 n, bool conLunghezza) {
     out += tipo;
     if (conLunghezza) out.append(reinterpret_cast<const char*>(&n), sizeof n);
-    out.append(static_cast<const char*>(dati), n);
+    out.append(static_cast<const char*>(dati), static_cast<size_t>(n));
 }
 
-void impronta(QByteArray& out, const QVariant& v) {
+void impronta(std::string& out, const QVariant& v) {
     if (v.isNull()) {
         out += 'N';
         return;
@@ -109,7 +112,7 @@ void impronta(QByteArray& out, const QVariant& v) {
 }
 
 // The same from the embedded engine's own row, without a QVariant.
-void impronta(QByteArray& out, const db::CachedStatement& st, int c) {
+void impronta(std::string& out, const db::CachedStatement& st, int c) {
     switch (st.columnKind(c)) {
     case SQLITE_NULL: out += 'N'; return;
     case SQLITE_INTEGER: {
@@ -175,8 +178,8 @@ void rigaLetta(DocumentoTavolo& doc, const ValoriLetti& v, bool conRighe, std::v
 void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
                 std::vector<RigaPresente>* presenti) {
     // Every row's values in one buffer, hashed once at the end.
-    QByteArray letti;
-    letti.reserve(8192);
+    std::string letti;
+    letti.reserve(16384);
     impronta(letti, doc.id);
     impronta(letti, doc.stato);
     ValoriLetti v;
@@ -186,7 +189,7 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
     if (conn.engine() == db::Engine::SQLite) st = conn.runRead(kRighe, {gCodPV, doc.id});
     if (st && st.direct()) {
         while (st.nextRow()) {
-            for (int i = 0; i < 13; ++i) impronta(letti, st, i);
+            for (int i = 0; i < kColonneLette; ++i) impronta(letti, st, i);
             letti += 'R';
             if (!presenti && !conRighe) continue;
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = st.column(i);
@@ -200,13 +203,43 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
         rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
         for (; !rs.eof(); rs.moveNext()) {
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = rs.value(i);
-            for (int i = 0; i < 13; ++i) impronta(letti, v[static_cast<size_t>(i)]);
+            for (int i = 0; i < kColonneLette; ++i) impronta(letti, v[static_cast<size_t>(i)]);
             letti += 'R';
             rigaLetta(doc, v, conRighe, presenti);
         }
     }
     // Only tells whether anything changed since the window read the table.
-    doc.impronta = QCryptographicHash::hash(letti, QCryptographicHash::Blake2b_256);
+    doc.impronta = QCryptographicHash::hash(QByteArrayView(letti.data(), static_cast<qsizetype>(letti.size())),
+                                            QCryptographicHash::Blake2b_256);
+}
+
+// The stored rows of the last documents this program read, by their
+// fingerprint. The fingerprint takes every column the save compares, so a
+// save that finds the one its window read finds these very rows, and does
+// not read them again under its locks.
+class LettureRecenti {
+public:
+    void ricorda(const QByteArray& impronta, std::vector<RigaPresente> righe) {
+        QMutexLocker l(&m_mutex);
+        std::erase_if(m_voci, [&](const auto& v) { return v.first == impronta; });
+        m_voci.emplace(m_voci.begin(), impronta, std::move(righe));
+        if (m_voci.size() > 8) m_voci.pop_back();
+    }
+    std::optional<std::vector<RigaPresente>> ritrova(const QByteArray& impronta) {
+        QMutexLocker l(&m_mutex);
+        for (const auto& v : m_voci)
+            if (v.first == impronta) return v.second;
+        return std::nullopt;
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<std::pair<QByteArray, std::vector<RigaPresente>>> m_voci;
+};
+
+LettureRecenti& lettureRecenti() {
+    static LettureRecenti l;
+    return l;
 }
 
 std::optional<DocumentoTavolo> leggiDocumento(db::Connection& conn, int32_t id, bool conRighe,
@@ -565,7 +598,10 @@ QString NumeroTavolo(int32_t tavolo) {
 }
 
 std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id) {
-    return leggiDocumento(conn, id, true, nullptr);
+    std::vector<RigaPresente> presenti;
+    std::optional<DocumentoTavolo> d = leggiDocumento(conn, id, true, &presenti);
+    if (d) lettureRecenti().ricorda(d->impronta, std::move(presenti));
+    return d;
 }
 
 void setGuastoSalvataggio(std::function<void(const char*)> g) {
@@ -593,8 +629,14 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     "TV_TIPODOC='V' AND TV_LETDOC='T'"),
                 {gCodPV, richiesta.id});
             const std::optional<DocumentoTavolo> ora =
-                presa > 0 ? leggiDocumento(conn, richiesta.id, false, &presenti) : std::nullopt;
-            if (!ora || ora->impronta != richiesta.letto) esito.esito = Esito::Cambiato;
+                presa > 0 ? leggiDocumento(conn, richiesta.id, false, nullptr) : std::nullopt;
+            if (!ora || ora->impronta != richiesta.letto) {
+                esito.esito = Esito::Cambiato;
+            } else if (std::optional<std::vector<RigaPresente>> lette = lettureRecenti().ritrova(ora->impronta)) {
+                presenti = std::move(*lette);
+            } else {
+                (void)leggiDocumento(conn, richiesta.id, false, &presenti);
+            }
         }
         if (esito.esito == Esito::Salvato) {
             if (richiesta.righe.empty()) {

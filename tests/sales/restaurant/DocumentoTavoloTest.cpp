@@ -492,33 +492,44 @@ TEST_P(DocumentoTavoloTest, SavedAgainHoldsWhatAFirstSaveWrites) {
     colonne.removeIf([](const QString& c) { return c.compare("RV_ID", Qt::CaseInsensitive) == 0; });
     const QString lettura = "SELECT " + colonne.join(',') + " FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA";
     int32_t tavolo = 0;
-    for (const Caso& c : casi) {
-        SCOPED_TRACE(c.nome);
-        Terminale nuovo{conn()}, ancora{conn()};
-        exec("UPDATE ARTICOLI SET AR_COSTO=2.5 WHERE AR_CODICE='CARB'");
-        ancora.apri(++tavolo);
-        ancora.righe = c.prima;
-        ASSERT_EQ(ancora.salva(), Esito::Salvato);
-        if (c.avanzi) {
-            exec("UPDATE MOVIMENTI_RIGHE SET RV_STATO='X' WHERE RV_ID=?", {ancora.id});
-            exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 150, 'A')",
-                 {ancora.id});
-            ancora.apri(tavolo);
+    std::vector<int32_t> letti;
+    // The second time round the terminal has read many other tables before
+    // it saves: what it read of this one is no longer at hand.
+    for (const bool altriLetti : {false, true}) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(c.nome);
+            SCOPED_TRACE(altriLetti);
+            Terminale nuovo{conn()}, ancora{conn()};
+            exec("UPDATE ARTICOLI SET AR_COSTO=2.5 WHERE AR_CODICE='CARB'");
+            ancora.apri(++tavolo);
+            ancora.righe = c.prima;
+            ASSERT_EQ(ancora.salva(), Esito::Salvato);
+            if (c.avanzi) {
+                exec("UPDATE MOVIMENTI_RIGHE SET RV_STATO='X' WHERE RV_ID=?", {ancora.id});
+                exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 150, 'A')",
+                     {ancora.id});
+                ancora.apri(tavolo);
+            }
+            if (c.costo >= 0) exec("UPDATE ARTICOLI SET AR_COSTO=? WHERE AR_CODICE='CARB'", {c.costo});
+            nuovo.apri(++tavolo);
+            nuovo.righe = c.dopo;
+            ASSERT_EQ(nuovo.salva(), Esito::Salvato);
+            ancora.righe = c.dopo;
+            letti.push_back(nuovo.id);
+            if (altriLetti) {
+                for (size_t i = letti.size() - 10; i < letti.size(); ++i)
+                    ASSERT_TRUE(LeggiDocumentoTavolo(conn(), letti[i]));
+            }
+            ASSERT_EQ(ancora.salva(), Esito::Salvato);
+            EXPECT_EQ(rows(lettura, {ancora.id}), rows(lettura, {nuovo.id}));
+            // The code's index finds each row by its stored code.
+            for (const char* codice : {"CARB", "carb", "ACQUA", "VINO"})
+                EXPECT_EQ(rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
+                               {ancora.id, codice}),
+                          rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
+                               {nuovo.id, codice}))
+                    << codice;
         }
-        if (c.costo >= 0) exec("UPDATE ARTICOLI SET AR_COSTO=? WHERE AR_CODICE='CARB'", {c.costo});
-        nuovo.apri(++tavolo);
-        nuovo.righe = c.dopo;
-        ASSERT_EQ(nuovo.salva(), Esito::Salvato);
-        ancora.righe = c.dopo;
-        ASSERT_EQ(ancora.salva(), Esito::Salvato);
-        EXPECT_EQ(rows(lettura, {ancora.id}), rows(lettura, {nuovo.id}));
-        // The code's index finds each row by its stored code.
-        for (const char* codice : {"CARB", "carb", "ACQUA", "VINO"})
-            EXPECT_EQ(rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
-                           {ancora.id, codice}),
-                      rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_CODART=? ORDER BY RV_RIGA",
-                           {nuovo.id, codice}))
-                << codice;
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
