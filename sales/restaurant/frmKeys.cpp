@@ -520,6 +520,9 @@ void frmKeys::cmdKey_Click(int Index) {
         }
     }
     mostraLista();
+    // The editor shows this table's last row, or nothing.
+    m_lista.editor = {};
+    mostraEditor();
     if (!m_lista.righe.empty()) ReadRow(static_cast<int>(m_lista.righe.size()));
     Totalizza();
     cmdAvviaPortata->setEnabled(!m_lista.righe.empty());

@@ -198,6 +198,7 @@ TEST_P(frmKeysTest, MapOpensTablesAndHandsTheBillOver) {
     EXPECT_EQ(f.CurTable, 65);
     EXPECT_EQ(f.lvSco->topLevelItemCount(), 0);
     EXPECT_EQ(f.lbTotale->text(), "0,00");
+    EXPECT_EQ(f.lbDesBreve->text(), "") << "no row of another table in the editor";
     for (stMultiButton* b : {f.cmdPreconto, f.cmdConto, f.cmdPagamento, f.cmdAvviaPortata}) EXPECT_FALSE(b->isEnabled());
 
     // The bill key: the sales screen gets the stored order of table 7.
