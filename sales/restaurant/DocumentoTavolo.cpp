@@ -184,7 +184,7 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
     impronta(letti, doc.stato);
     ValoriLetti v;
     // The embedded engine's rows are read as they are, without a recordset:
-    // the save reads them all again under its locks.
+    // a save sums them up again under its locks.
     db::CachedStatement st;
     if (conn.engine() == db::Engine::SQLite) st = conn.runRead(kRighe, {gCodPV, doc.id});
     if (st && st.direct()) {
