@@ -499,9 +499,13 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     // the movements are summed by code and matched here to the articles read
     // in order. LOWER folds case as the code columns compare on each engine,
     // so a sum holds one article's rows whatever letters they were typed in.
+    // Back from a count, the sign goes on the quantity itself: a whole-number
+    // factor would make the server's product double precision, and a count
+    // of 12345,67 would show as its single-precision value, 12345,669922.
     const QString quantita =
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
-                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN 1 ELSE -1 END*R.RV_QUANTITA*C.CA_M_Q_ESI"));
+                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN R.RV_QUANTITA ELSE -R.RV_QUANTITA END*"
+                                       "C.CA_M_Q_ESI"));
     // The server reads the rows document by document through the index of
     // folded stores: joined by hash it reads every row of the table, and its
     // key would fold the store of every row it passes. Grouping a million

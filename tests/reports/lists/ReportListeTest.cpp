@@ -325,7 +325,8 @@ TEST_P(ReportListeTest, InventoryDifferencesPairCountAndReplacedRows) {
 }
 
 // Quantities with decimals that the server keeps in single precision show
-// as they were typed, in the differences and in the sums after the count;
+// as they were typed, in the differences and in the sums after and before
+// the count;
 // a missing cost values a row at nothing, a missing quantity counts nothing.
 TEST_P(ReportListeTest, FractionalCountsAndMissingValuesInBothStockReports) {
     articolo({.codice = "F", .descrizione = "FARINA", .costo = 2.0});
@@ -345,6 +346,11 @@ TEST_P(ReportListeTest, FractionalCountsAndMissingValuesInBothStockReports) {
     ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 12}, Costo::Medio, r));
     EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,68|24.691,36", "N|NOCI|2|0,00",
                                      "|----- TOTALI -----|12347,68|24.691,36"}));
+    // Back from the count, to a day before it.
+    documento("NEG1", "AQ", il(9, 1, 11), {{"F", 0.3, 2.0}});
+    ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 9}, Costo::Listino, r));
+    EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,37|24.690,74", "N|NOCI|2|2,00", "Q|QUINOA|0|0,00",
+                                     "|----- TOTALI -----|12347,37|24.692,74"}));
 }
 
 BN_ON_BOTH_ENGINES(ReportListeTest);
