@@ -1,5 +1,7 @@
 #include "warehouse/Inventario.h"
 
+#include <algorithm>
+
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/RuntimeError.h"
@@ -37,18 +39,29 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
                       .arg(variante1, variante2);
     QVariantList params{gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
+    const QString modello = QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
     if (filtro == FiltroInventario::Codice) sql += QStringLiteral(" AND UPPER(IN_CODICE) LIKE ?");
     // On the embedded engine the articles are searched first, through the
     // narrow index of descriptions, then their stock rows by key, instead of
     // reading the article of every stock row; IN compares codes as the join
-    // does. Its UPPER and LIKE both fold ASCII letters only: UPPER would
-    // change nothing but the time. The server scans the articles either way.
-    if (filtro == FiltroInventario::Descrizione)
-        sql += conn.engine() == db::Engine::SQLite
-                   ? QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE AR_DESCRIZIONE LIKE ?)")
-                   : QStringLiteral(" AND UPPER(AR_DESCRIZIONE) LIKE ?");
+    // does. The server scans the articles either way.
+    // A pattern of plain ASCII is matched with letters folded byte by byte
+    // (the embedded engine's LIKE; on the server, folding each description
+    // through the locale took most of the scan). Any other pattern is
+    // matched on descriptions put in capitals by Unicode's rules, as the
+    // pattern is, so that "caffè" finds "CAFFÈ" on both engines.
+    if (filtro == FiltroInventario::Descrizione) {
+        const bool ascii =
+            std::all_of(modello.cbegin(), modello.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        const QString descrizione = !ascii ? conn.upperText(QStringLiteral("AR_DESCRIZIONE"))
+                                    : server ? QStringLiteral("UPPER(AR_DESCRIZIONE::text COLLATE \"C\")")
+                                             : QStringLiteral("AR_DESCRIZIONE");
+        sql += (server ? QStringLiteral(" AND %1 LIKE ?")
+                       : QStringLiteral(" AND MG_CODART IN (SELECT AR_CODICE FROM ARTICOLI WHERE %1 LIKE ?)"))
+                   .arg(descrizione);
+    }
     if (filtro != FiltroInventario::Tutti)
-        params << QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
+        params << modello;
     // On the server the case-blind type would fold both sides at every
     // comparison of the sort; each value folded once gives the same order.
     QStringList ordine;

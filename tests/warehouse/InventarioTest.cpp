@@ -77,8 +77,10 @@ TEST_P(InventarioTest, OrderAndDescriptionFilterIgnoreLetterCase) {
     art({.codice = "z1", .descrizione = "acqua"});
     art({.codice = "B7", .descrizione = "birra chiara"});
     art({.codice = "V", .descrizione = "Vino"});
+    art({.codice = "C", .descrizione = "Caffè"});
     spec1("b", "Bianco");
     spec1("R", "Rosso");
+    stock(kNegozio, "C", "", "", 9);
     stock(kNegozio, "Z2", "", "", 1);
     stock(kNegozio, "z1", "", "", 2);
     stock(kNegozio, "b7", "", "", 4);
@@ -94,12 +96,15 @@ TEST_P(InventarioTest, OrderAndDescriptionFilterIgnoreLetterCase) {
         {FiltroInventario::Tutti,
          "",
          {"A1|Acqua|||10|7", "z1|acqua|||2|0", "Z2|ACQUA|||1|0", "A2|Birra|||3|0", "b7|birra chiara|||4|8",
-          "L'1|L'olio|||2|0", "V|Vino|b||6|0", "V|Vino|R||5|0"}},
+          "C|Caffè|||9|0", "L'1|L'olio|||2|0", "V|Vino|b||6|0", "V|Vino|R||5|0"}},
         {FiltroInventario::Descrizione, "aCQ", {"A1|Acqua|||10|7", "z1|acqua|||2|0", "Z2|ACQUA|||1|0"}},
         {FiltroInventario::Descrizione, "BIRRA", {"A2|Birra|||3|0", "b7|birra chiara|||4|8"}},
         {FiltroInventario::Descrizione, "a c", {"b7|birra chiara|||4|8"}},
         {FiltroInventario::Descrizione, "vino", {"V|Vino|b||6|0", "V|Vino|R||5|0"}},
         {FiltroInventario::Descrizione, "cesto", {}}, // an article with components
+        {FiltroInventario::Descrizione, "FÈ", {"C|Caffè|||9|0"}}, // letters beyond ASCII fold too
+        {FiltroInventario::Descrizione, "affè", {"C|Caffè|||9|0"}},
+        {FiltroInventario::Descrizione, "cAFF", {"C|Caffè|||9|0"}},
         {FiltroInventario::Codice, "b7", {"b7|birra chiara|||4|8"}},
     };
     for (const Caso& c : casi)
