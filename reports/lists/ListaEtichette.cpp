@@ -193,7 +193,9 @@ bool ArticoliSelezione(db::Connection& conn, const FiltroSelezione& f, std::vect
     for (const auto& [colonna, testo] : {std::pair{"A.AR_CODICE", f.codice}, std::pair{"A.AR_DESCRIZIONE", f.descrizione}}) {
         if (testo.trimmed().isEmpty())
             continue;
-        sql += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '!'").arg(QString::fromLatin1(colonna));
+        // Capitals by Unicode's rules on both engines, as the pattern is:
+        // the embedded engine's UPPER leaves "è" as it is.
+        sql += QStringLiteral(" AND %1 LIKE ? ESCAPE '!'").arg(conn.upperText(QString::fromLatin1(colonna)));
         valori << contiene(testo.trimmed());
     }
     sql += QStringLiteral(" GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE");

@@ -189,6 +189,7 @@ TEST_P(SelezioneTest, FiltersMatchLiterally) {
     articolo({.codice = "AB1", .descrizione = "Pasta di grano", .catmer1 = "ALI"});
     articolo({.codice = "L'OLIO", .descrizione = "Olio d'oliva", .catmer1 = "ALI", .catmer2 = "CON"});
     articolo({.codice = "X_1", .descrizione = "Detersivo"});
+    articolo({.codice = "CAFFÈ", .descrizione = "Caffè in grani"});
     exec("UPDATE ARTICOLI SET AR_FORNITORE='F1' WHERE AR_CODICE IN ('AB1','X_1')");
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
          "('NEG2','AB1','','',3), ('NEG1','X_1','','',-1), ('NEG1','L''OLIO','M','',2)");
@@ -197,12 +198,14 @@ TEST_P(SelezioneTest, FiltersMatchLiterally) {
         etichette::FiltroSelezione f;
         QStringList codici;
     } casi[] = {
-        {"everything", {.soloGiacenti = false}, {"A%1", "AB1", "L'OLIO", "X_1"}},
+        {"everything", {.soloGiacenti = false}, {"A%1", "AB1", "CAFFÈ", "L'OLIO", "X_1"}},
         {"stock anywhere", {}, {"AB1", "L'OLIO"}},
         {"% is a character", {.codice = "%", .soloGiacenti = false}, {"A%1"}},
         {"_ is a character", {.codice = "_", .soloGiacenti = false}, {"X_1"}},
         {"an apostrophe finds the article", {.descrizione = "d'oliva", .soloGiacenti = false}, {"L'OLIO"}},
         {"any case", {.descrizione = "GRANO", .soloGiacenti = false}, {"A%1", "AB1"}},
+        {"accented letters in any case", {.descrizione = "FFÈ", .soloGiacenti = false}, {"CAFFÈ"}},
+        {"an accented code in any case", {.codice = "caffè", .soloGiacenti = false}, {"CAFFÈ"}},
         {"supplier", {.fornitore = "F1", .soloGiacenti = false}, {"AB1", "X_1"}},
         {"categories", {.catmer1 = "ALI", .catmer2 = "CON", .soloGiacenti = false}, {"L'OLIO"}},
     };
