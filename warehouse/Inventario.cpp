@@ -33,10 +33,12 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
                                  "LEFT JOIN SPEC1 ON %1) "
                                  "LEFT JOIN SPEC2 ON %2) "
                                  "LEFT JOIN INVENTARIO ON INVENTARIO.IN_CODICE=MAGAZZINO.MG_CODART "
-                                 "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'') "
-                                 "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'') "
+                                 "AND COALESCE(INVENTARIO.IN_SPEC1,'')=COALESCE(MAGAZZINO.MG_SPECIF1,'')%3 "
+                                 "AND COALESCE(INVENTARIO.IN_SPEC2,'')=COALESCE(MAGAZZINO.MG_SPECIF2,'')%3 "
                                  "WHERE AR_HASDB=0 AND MG_CODPV=? AND MG_NUMMAG=0")
-                      .arg(variante1, variante2);
+                      .arg(variante1, variante2,
+                           // COALESCE drops the case-blind collation of the columns there.
+                           server ? QString() : QStringLiteral(" COLLATE NOCASE"));
     QVariantList params{gCodPV};
     // The text is a bound pattern: an apostrophe is just a character.
     const QString modello = QStringLiteral("%") + testo.toUpper() + QStringLiteral("%");
@@ -97,7 +99,16 @@ std::vector<RigaListaInventario> leggiListaInventario(db::Connection& conn, Filt
 
 namespace {
 
-const QString kChiave = QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND COALESCE(IN_SPEC2,'')=?");
+// A stored count's key, compared as the unique index compares it: without
+// regard to case. On the embedded engine COALESCE drops the columns' own
+// case-blind collation, so it is named; otherwise a count stored as "m" was
+// not found for "M", and the insert that followed broke the index.
+QString testoChiave(const db::Connection& conn) {
+    return conn.engine() == db::Engine::SQLite
+               ? QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? COLLATE NOCASE AND "
+                                "COALESCE(IN_SPEC2,'')=? COLLATE NOCASE")
+               : QStringLiteral("IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND COALESCE(IN_SPEC2,'')=?");
+}
 
 bool uguale(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -115,8 +126,8 @@ void inserisci(db::Connection& conn, const VoceInventario& v, const QString& cod
 // round trip; the embedded engine reads it after the write (RETURNING would
 // set up a temporary table there).
 std::optional<double> somma(db::Connection& conn, const QVariantList& chiave, double quantita) {
-    const QString sql =
-        QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=COALESCE(IN_Q_CONT,0)+?, IN_U_MOD=? WHERE ") + kChiave;
+    const QString sql = QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=COALESCE(IN_Q_CONT,0)+?, IN_U_MOD=? WHERE ") +
+                        testoChiave(conn);
     const QVariantList valori = QVariantList{quantita, Clock::now()} + chiave;
     if (conn.engine() == db::Engine::PostgreSQL) {
         const QVariant n = conn.scalar(sql + QStringLiteral(" RETURNING IN_Q_CONT"), valori);
@@ -124,7 +135,8 @@ std::optional<double> somma(db::Connection& conn, const QVariantList& chiave, do
         return n.toDouble();
     }
     if (conn.execute(sql, valori) == 0) return std::nullopt;
-    return conn.scalar(QStringLiteral("SELECT IN_Q_CONT FROM INVENTARIO WHERE ") + kChiave, chiave).toDouble();
+    return conn.scalar(QStringLiteral("SELECT IN_Q_CONT FROM INVENTARIO WHERE ") + testoChiave(conn), chiave)
+        .toDouble();
 }
 
 double aggiungi(db::Connection& conn, const VoceInventario& v, const QString& codice, double quantita) {
@@ -173,11 +185,11 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
                 QStringLiteral(
                     "UPDATE INVENTARIO SET IN_CODICE=?, IN_SPEC1=?, IN_SPEC2=?, IN_Q_CONT=?, IN_U_MOD=? "
                     "WHERE ") +
-                    kChiave,
+                    testoChiave(conn),
                 {codice, voce.spec1, voce.spec2, digitata, Clock::now(), prima.codice, prima.spec1,
                  prima.spec2});
             if (n == 0 &&
-                conn.execute(QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=?, IN_U_MOD=? WHERE ") + kChiave,
+                conn.execute(QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=?, IN_U_MOD=? WHERE ") + testoChiave(conn),
                              {digitata, Clock::now(), codice, voce.spec1, voce.spec2}) == 0)
                 inserisci(conn, voce, codice, digitata);
         } else {

@@ -168,6 +168,24 @@ TEST_P(InventarioTest, ConfirmingAddsOrReplacesAndMovesTheKey) {
     EXPECT_EQ(contati(), (QStringList{"A1|||12", "A2|||4", "C9|||1", "N|||2.5", "V|B||5"}));
 }
 
+// The stored count's variants ignore case as its unique key does: a count a
+// terminal stored as "m" is the count of the stock row "M".
+TEST_P(InventarioTest, ACountStoredInOtherLettersIsTheRowsCount) {
+    art({.codice = "V", .descrizione = "Vino"});
+    stock(kNegozio, "V", "M", "x", 4);
+    conta("V", "m", "X", 2);
+    auto l = lista();
+    ASSERT_EQ(testi(l).back(), "V|Vino|M|x|4|2");
+    EsitoConferma e =
+        confermaRigaInventario(conn(), l, -1, {.codice = "V", .spec1 = "M", .spec2 = "x", .quantita = "3"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(l.back().contata, 5);
+    e = confermaRigaInventario(conn(), l, static_cast<int>(l.size()) - 1,
+                               {.codice = "V", .spec1 = "M", .spec2 = "x", .quantita = "6"});
+    ASSERT_TRUE(e.salvata) << e.errore;
+    EXPECT_EQ(contati(), (QStringList{"A1|||7", "C9|||1", "V|M|x|6"}));
+}
+
 TEST_P(InventarioTest, AFailedConfirmationChangesNothing) {
     for (const char* passo : {"lettura", "scrittura", "commit"}) {
         auto l = lista();
