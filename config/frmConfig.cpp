@@ -56,6 +56,19 @@
 namespace bn {
 namespace {
 
+// A folder has no blanks where its line could wrap, so the label shows it
+// with a break allowed after each slash; what it holds is read back without.
+constexpr char16_t kPuoAndareACapo = 0x200B;
+
+QString percorsoAVista(const QString& percorso) {
+    QString s = percorso;
+    return s.replace(QLatin1Char('/'), QStringLiteral("/") + QChar(kPuoAndareACapo));
+}
+
+QString percorsoDaVista(const QLabel* l) {
+    return l->text().remove(QChar(kPuoAndareACapo));
+}
+
 ServiziConfig& servizi() {
     static ServiziConfig s;
     return s;
@@ -337,7 +350,7 @@ QWidget* frmConfig::creaDatabase() {
             avviso(Traduci(QStringLiteral("La cartella selezionata non contiene i dati di Banconova")));
             return;
         }
-        lbDataPath->setText(cartella);
+        lbDataPath->setText(percorsoAVista(cartella));
         segnaDB();
     });
     txDBName = casellaTesto(QStringLiteral("txDBName"));
@@ -1212,7 +1225,7 @@ void frmConfig::sceltaDatabase(int i) {
         etichettaPercorso->setText(QStringLiteral("percorso file condivisi di Banconova"));
         picDBSQL->show();
     } else {
-        lbDataPath->setText(cartellaProgramma() + QLatin1Char('/'));
+        lbDataPath->setText(percorsoAVista(cartellaProgramma() + QLatin1Char('/')));
         picDBSQL->hide();
     }
     cmdBrowseDataPath->setVisible(i != 0);
@@ -1227,7 +1240,7 @@ void frmConfig::caricaDatabase() {
     const QString programma = cartellaProgramma() + QLatin1Char('/');
     QString percorso = read(cfg::DBConfig::DataPath);
     if (percorso.isEmpty()) percorso = programma;
-    lbDataPath->setText(percorso);
+    lbDataPath->setText(percorsoAVista(percorso));
     const int tipo = static_cast<int>(LeggiNumero(read(cfg::DBConfig::DBType)));
     if (tipo == 2)
         opDB[2]->setChecked(true);
@@ -1237,7 +1250,7 @@ void frmConfig::caricaDatabase() {
         opDB[1]->setChecked(true);
     else
         sceltaDatabase(0);
-    lbDataPath->setText(percorso);
+    lbDataPath->setText(percorsoAVista(percorso));
     txDBName->setText(read(cfg::DBConfig::DBName));
     txServer->setText(read(cfg::DBConfig::DBServer));
     txUser->setText(read(cfg::DBConfig::DBUser));
@@ -1248,7 +1261,7 @@ void frmConfig::caricaDatabase() {
 DatiDatabase frmConfig::datiDatabase() const {
     DatiDatabase d = servizi().databaseCorrente ? servizi().databaseCorrente() : DatiDatabase{};
     d.tipo = opDB[2]->isChecked() ? 2 : 1;
-    d.dataPath = opDB[0]->isChecked() ? cartellaProgramma() + QLatin1Char('/') : lbDataPath->text();
+    d.dataPath = opDB[0]->isChecked() ? cartellaProgramma() + QLatin1Char('/') : percorsoDaVista(lbDataPath);
     d.nome = txDBName->text().trimmed();
     d.server = txServer->text().trimmed();
     d.utente = txUser->text().trimmed();

@@ -166,7 +166,7 @@ private:
         const QFontMetrics fm(font);
         if (wrap) {
             for (const QString& word :
-                 text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+                 text.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]+")), Qt::SkipEmptyParts)) {
                 if (fm.horizontalAdvance(word) > room.width())
                     return QStringLiteral("cuts the word %1 (%2 px wide, room for %3)")
                         .arg(quoted(word))

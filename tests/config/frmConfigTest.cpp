@@ -419,7 +419,7 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
         EXPECT_TRUE(f.opDB[1]->isChecked());
         EXPECT_FALSE(f.segni.db);
         f.opDB[0]->setChecked(true);
-        EXPECT_EQ(f.lbDataPath->text(), cartella + "/");
+        EXPECT_EQ(f.lbDataPath->text().remove(QChar(0x200B)), cartella + "/");
         EXPECT_EQ(f.datiDatabase().dataPath, cartella + "/");
         EXPECT_TRUE(f.segni.db);
     }

@@ -69,6 +69,21 @@ TEST(ScreenFitTest, FindsWhatDoesNotFit) {
              l->setGeometry(5, 5, 120, 20);
          },
          "lbDueRighe \"descrizione sintetica per stampa scontrino\" cuts its wrapped text"},
+        {"a wrapped folder that may break after its slashes",
+         [](QWidget& w) {
+             auto* l = new QLabel(QStringLiteral("/home/negozio/\u200bBanconova/\u200bdati/"), &w);
+             l->setWordWrap(true);
+             l->setGeometry(5, 5, 110, 120);
+         },
+         ""},
+        {"a wrapped folder with nowhere to break",
+         [](QWidget& w) {
+             auto* l = new QLabel(QStringLiteral("/home/negozio/Banconova/dati/"), &w);
+             l->setObjectName("lbCartella");
+             l->setWordWrap(true);
+             l->setGeometry(5, 5, 110, 120);
+         },
+         "lbCartella \"/home/negozio/Banconova/dati/\" cuts the word"},
         {"a push button narrower than its caption",
          [](QWidget& w) {
              auto* b = new QPushButton(QStringLiteral("&salva dati"), &w);
