@@ -417,6 +417,8 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
     {
         frmConfig f;
         EXPECT_TRUE(f.opDB[1]->isChecked());
+        // The folder shown may break after its slashes; it is kept as written.
+        EXPECT_EQ(f.datiDatabase().dataPath, programma.path() + "/PROG/");
         EXPECT_FALSE(f.segni.db);
         f.opDB[0]->setChecked(true);
         EXPECT_EQ(f.lbDataPath->text().remove(QChar(0x200B)), cartella + "/");
