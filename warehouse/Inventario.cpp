@@ -157,10 +157,28 @@ double aggiungi(db::Connection& conn, const VoceInventario& v, const QString& co
 
 } // namespace
 
+bool quantitaInventarioValida(const QString& testo) {
+    const QString t = testo.trimmed();
+    bool cifra = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c.isDigit() && c.unicode() < 0x80)
+            cifra = true;
+        else if (!(c == QLatin1Char(',') || c == QLatin1Char('.') ||
+                   (i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+')))))
+            return false;
+    }
+    return t.isEmpty() || cifra;
+}
+
 EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaListaInventario>& lista,
                                      int selezionata, const VoceInventario& voce,
                                      const GuastoInventario& guasto) {
     EsitoConferma e;
+    if (!quantitaInventarioValida(voce.quantita)) {
+        e.errore = QStringLiteral("Quantità non valida");
+        return e;
+    }
     const QString codice = voce.codice.trimmed();
     const double digitata = LeggiNumero(voce.quantita);
     const bool sostituisci = selezionata >= 0 && selezionata < static_cast<int>(lista.size());

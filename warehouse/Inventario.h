@@ -58,7 +58,14 @@ struct EsitoConferma {
     QString errore;
 };
 
+// Whether a typed quantity reads as a number: digits with either decimal
+// separator and a leading sign, or nothing (a count of 0). The number
+// reader skips any other character, so "abc" would count 0 and "1a2" 12.
+bool quantitaInventarioValida(const QString& testo);
+
 // Confirms the entry into the list and the stored count, in one transaction.
+// A quantity that is no number is refused with "Quantità non valida" and
+// nothing changes.
 // With a selected row (selezionata >= 0) the typed quantity replaces that
 // row's count and the stored row moves to the entry's code and variants.
 // Without one the quantity is added to the stored count of the entry's key,

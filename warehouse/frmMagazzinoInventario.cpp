@@ -152,6 +152,13 @@ void frmMagazzino::confermaRigaInv() {
     v.desSpec1 = descrizioneVariante(*cbSpec1[2]);
     v.desSpec2 = descrizioneVariante(*cbSpec2[2]);
     v.quantita = txQuantità[2]->text();
+    // A quantity that is no number would count 0: say so and let it be corrected.
+    if (!quantitaInventarioValida(v.quantita)) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Quantità non valida")), 48);
+        txQuantità[2]->setFocus();
+        txQuantità[2]->selectAll();
+        return;
+    }
     const EsitoConferma e = confermaRigaInventario(m_stato.mConn, m_inventario, scelta, v);
     if (!e.salvata) {
         MostraErrore(e.numeroErrore, e.errore,

@@ -186,7 +186,23 @@ TEST_P(InventarioTest, ACountStoredInOtherLettersIsTheRowsCount) {
     EXPECT_EQ(contati(), (QStringList{"A1|||7", "C9|||1", "V|M|x|6"}));
 }
 
+TEST(QuantitaInventario, OnlyNumbersAreCounted) {
+    for (const char* si : {"", " ", "3", "2,5", "2.5", "-1", "+4", "1.234,5", " 7 "})
+        EXPECT_TRUE(quantitaInventarioValida(QString::fromUtf8(si))) << si;
+    for (const char* no : {"abc", "1a2", "3 pz", "-", ",", "2-1", "½", "٣"})
+        EXPECT_FALSE(quantitaInventarioValida(QString::fromUtf8(no))) << no;
+}
+
 TEST_P(InventarioTest, AFailedConfirmationChangesNothing) {
+    {
+        auto l = lista();
+        const auto primaLista = testi(l);
+        const EsitoConferma e = confermaRigaInventario(conn(), l, 0, {.codice = "A1", .quantita = "abc"});
+        EXPECT_FALSE(e.salvata);
+        EXPECT_EQ(e.errore, "Quantità non valida");
+        EXPECT_EQ(testi(l), primaLista);
+        EXPECT_EQ(contati(), (QStringList{"A1|||7", "C9|||1"}));
+    }
     for (const char* passo : {"lettura", "scrittura", "commit"}) {
         auto l = lista();
         const auto primaLista = testi(l);

@@ -109,6 +109,14 @@ TEST_P(PaginaInventarioTest, TypingAndScanningRowsAddsToTheCount) {
     quantita->setText("4");
     QTest::keyClick(quantita, Qt::Key_Return);
     EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));
+    // A quantity that is no number is refused, not counted as 0.
+    lista->setCurrentItem(lista->topLevelItem(1));
+    emit lista->itemClicked(lista->topLevelItem(1), 0);
+    quantita->setText("a3");
+    msgs.expect("Quantità non valida", 1);
+    QTest::keyClick(quantita, Qt::Key_Return);
+    EXPECT_EQ(quantita->text(), "a3");
+    EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));
 
     // Dropping a row touches only the list.
     lista->setCurrentItem(lista->topLevelItem(0));
