@@ -836,6 +836,27 @@ TEST_F(OlivettiRtReteTest, ReconnectsAfterDoubtfulAnswers) {
     }
 }
 
+// With the read idle time and the time-out both 5 s (the defaults), an
+// attempt nobody answers is one receive and ends at the time check after
+// it: three sends, three receives, then 60. The silence is measured on the
+// drivers' clock, so a wait that the system ends early cannot cost an
+// attempt a second receive.
+TEST_F(OlivettiRtReteTest, AnUnansweredAttemptIsOneReceive) {
+    RitmoRapidoGuard ritmo;
+    ASSERT_TRUE(avvia());
+    imposta("DEBUG", "1");
+    nuovoDriver();
+    const QString file = dataFolder() + QStringLiteral("regcassa.log");
+    gLog->setFileName(file);
+    gLog->setActive(true);
+    rt->guasta(cue(G::Silenzio, "", -1));
+    EXPECT_EQ(d->VerificaRegistratoreConnesso(), 60);
+    const QStringList righe = QString::fromLatin1(readBytes(file)).split(QStringLiteral("\r\n"));
+    EXPECT_EQ(righe.count(QStringLiteral("Invio comando")), 3);
+    EXPECT_EQ(righe.count(QStringLiteral("rx")), 3) << righe.join(u'\n').toStdString();
+    EXPECT_EQ(comandi(), "1033 1033 1033");
+}
+
 // The screen keeps running while the driver waits for the register.
 TEST_F(OlivettiRtReteTest, WaitingForTheAnswerRunsTheEventLoop) {
     ASSERT_TRUE(avvia());

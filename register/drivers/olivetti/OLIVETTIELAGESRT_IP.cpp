@@ -1,5 +1,6 @@
 #include "register/drivers/olivetti/OLIVETTIELAGESRT_IP.h"
 
+#include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/common/Attese.h"
@@ -7,6 +8,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 
 namespace bn {
 
@@ -81,9 +84,22 @@ void OLIVETTIELAGESRT_IP::scrivi(const QByteArray& byte) {
 }
 
 QByteArray OLIVETTIELAGESRT_IP::ricevi() {
-    // Up to the read idle time, the window events running meanwhile.
-    if (!m_socket.attendiDati(driver::quantoAttesa(m_socket.maxReadIdleMs()), true)) return QByteArray();
-    return m_socket.ricevi();
+    // Up to the read idle time, the window events running meanwhile. The
+    // silence is measured by the clock the attempt's time-out reads: a
+    // system timer that ends the wait a little early would leave the attempt
+    // just short of its time-out and cost it a second whole wait.
+    const int idleMs = m_socket.maxReadIdleMs();
+    const float inizio = driver::inizioAttesa();
+    const float idle = static_cast<float>(idleMs) / 1000.0f;
+    do {
+        const double restanti = (static_cast<double>(inizio) + static_cast<double>(idle) -
+                                 Clock::secondsSinceMidnight()) * 1000.0;
+        const int ms = std::clamp(static_cast<int>(std::ceil(restanti)), 1, std::max(idleMs, 1));
+        if (m_socket.attendiDati(driver::quantoAttesa(ms), true)) return m_socket.ricevi();
+        // A dropped connection brings nothing more: the attempt's own checks go on.
+        if (!m_socket.connesso()) break;
+    } while (idleMs > 0 && !TimeoutScaduto(inizio, idle));
+    return QByteArray();
 }
 
 void OLIVETTIELAGESRT_IP::pausa() {
