@@ -401,8 +401,28 @@ TEST_F(MicrelecTest, NetworkRefusesForeignDocuments) {
     EXPECT_EQ(d->AnnullaDocumento(data, sco, chiusura, importo, estera), 80);
     EXPECT_EQ(d->InviaAperturaPraticaReso(data, sco, chiusura, estera), 80);
     EXPECT_TRUE(micrelec->comandi().isEmpty());
-    EXPECT_EQ(d->AnnullaDocumento(data, sco, chiusura, importo, nessuna), 0);
-    EXPECT_EQ(micrelec->comandi(), QStringList{QStringLiteral("+/1/05032021/120/37/")});
+    // Its own documents, named by its serial number or by none: the refund
+    // carries the serial number, the void does not.
+    const struct {
+        bool reso;
+        const char* matricola;
+        const char* comando;
+    } propri[] = {
+        {false, "", "+/1/05032021/120/37/"},
+        {false, "12MXY345678", "+/1/05032021/120/37/"},
+        {true, "", "-/05032021/120/37/12MXY345678/"},
+        {true, "12MXY345678", "-/05032021/120/37/12MXY345678/"},
+    };
+    for (const auto& c : propri) {
+        micrelec->azzera();
+        QString m = QString::fromLatin1(c.matricola);
+        const int32_t r = c.reso ? d->InviaAperturaPraticaReso(data, sco, chiusura, m)
+                                 : d->AnnullaDocumento(data, sco, chiusura, importo, m);
+        EXPECT_EQ(r, 0) << c.comando;
+        EXPECT_EQ(micrelec->comandi(), QStringList{QString::fromLatin1(c.comando)});
+        EXPECT_TRUE(micrelec->rifiutati().isEmpty()) << micrelec->rifiutati().join(u'\n').toStdString();
+        EXPECT_EQ(d->resoAperto(), c.reso) << c.comando;
+    }
     // The long forms are not offered: the front falls back to the short ones.
     QString lotteria = QStringLiteral("ABC12345");
     EXPECT_THROW(d->AnnullaDocumento(data, sco, chiusura, importo, nessuna, lotteria), NonOfferta);

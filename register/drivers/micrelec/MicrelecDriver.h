@@ -101,6 +101,9 @@ protected:
                      const QString& LocMatricola, const QString* CodiceLotteria);
     // The network printer refuses foreign documents (80).
     virtual bool soloDocumentiPropri() const { return false; }
+    // The network printer names its own serial number in the refund of its
+    // own document.
+    virtual bool matricolaNelResoProprio() const { return false; }
 
     Impostazioni m_imp;
     int16_t m_timeoutPronto = 5;

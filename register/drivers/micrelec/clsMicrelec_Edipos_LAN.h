@@ -19,6 +19,7 @@ public:
 protected:
     int32_t SendComando(const QString& comando, bool attendiRisposta) override;
     bool soloDocumentiPropri() const override { return true; }
+    bool matricolaNelResoProprio() const override { return true; }
 
 private:
     driver::SocketLink m_socket;

@@ -262,6 +262,12 @@ private:
             return {};
         }
         if (cmd == QLatin1String("-")) {
+            // Over the network the printer takes the refund of its own
+            // document only with its serial number after the reference.
+            if (!m_seriale && f.value(4) != QLatin1String("12MXY345678")) {
+                rifiuta(comando, QStringLiteral("reso senza matricola"), errore);
+                return {};
+            }
             m_reso = true;
             return {};
         }

@@ -13,7 +13,9 @@ namespace bn::test {
 // framed replies) or on a TCP port of 127.0.0.1 (bare packets, replies
 // ending with ETX). It checks every command and field, keeps the receipt
 // and its number, the closure number and the department VAT table, records
-// the commands and the printed lines, and misbehaves on cue.
+// the commands and the printed lines, and misbehaves on cue. Over the
+// network it takes the refund of its own document only with its serial
+// number (12MXY345678) after the reference.
 class MicrelecPrinterSim {
 public:
     enum class Guasto {
