@@ -529,8 +529,10 @@ TEST_F(MicrelecTest, SerialMisbehaviours) {
         {{G::Errore, QStringLiteral("q/"), 2}, false, 0, true, nullptr},
         {{G::Silenzio, QStringLiteral("q/"), -1}, false, 60, false, nullptr},
         {{G::Parziale, QStringLiteral("q/"), -1}, false, 60, true, nullptr},
-        {{G::Carta, QStringLiteral("q/"), 1}, false, 0, true, "Verificare carta"},
-        {{G::Carta, QStringLiteral("q/"), -1}, true, 30, true, nullptr},
+        // Out of paper: never a done, whatever the operator answers.
+        {{G::Carta, QStringLiteral("q/"), 1}, false, 30, false, "Verificare carta"},
+        {{G::Carta, QStringLiteral("q/"), -1}, true, 30, false, nullptr},
+        {{G::Carta, QStringLiteral("q/"), 1}, true, 0, true, nullptr},
         {{G::DeviceOccupato, QStringLiteral("q/"), 1}, false, 0, true, nullptr},
     };
     for (const auto& c : casi) {
@@ -561,8 +563,11 @@ TEST_F(MicrelecTest, NetworkMisbehaviours) {
     const struct {
         QList<MicrelecPrinterSim::Cue> cue;
         int32_t esito;
+        const char* messaggio = nullptr;
     } casi[] = {
         {{{G::Silenzio, QStringLiteral("q/"), 1}}, 60},  // silence is no success
+        // Out of paper the drawer did not open: told, and never a done.
+        {{{G::Carta, QStringLiteral("q/"), 1}}, 30, "Verificare carta"},
         {{{G::Parziale, QStringLiteral("q/"), 1}}, 60},  // nor half a reply
         {{{G::Occupato, QStringLiteral("q/"), -1}}, 60}, // 1A is an error like any other
         {{{G::Occupato, QStringLiteral("q/"), 1}}, 0},   // retried after the error pause
@@ -574,6 +579,7 @@ TEST_F(MicrelecTest, NetworkMisbehaviours) {
         micrelec->azzera();
         for (const auto& cue : c.cue)
             micrelec->guasta(cue);
+        if (c.messaggio) msgs.expect(QString::fromLatin1(c.messaggio), mb::OK);
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito) << static_cast<int>(c.cue.first().guasto);
         QTest::qWait(450);
         EXPECT_EQ(d->InviaRapportoTotali(), 0);

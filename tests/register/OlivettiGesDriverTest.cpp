@@ -187,10 +187,13 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
         {cue(G::Stato, 1, "999"), false, 2, 1, {}},
         {cue(G::Stato, 1, "6"), false, 0, 1, coperchio},
         {cue(G::Stato, 1, "6"), true, 1, 1, {}},
-        {cue(G::Stato, 1, "7"), false, 0, 1, carta},
+        // Out of paper the command was not carried out: the box, then 30.
+        {cue(G::Stato, 1, "7"), false, 30, 1, carta},
         {cue(G::Stato, 1, "7"), true, 30, 1, {}},
         {cue(G::Stato, 1, "12"), false, 0, 1, {}},
+        {cue(G::Stato, 1, "16"), false, 30, 1, carta},
         {cue(G::Stato, 1, "16"), true, 30, 1, {}},
+        {cue(G::Stato, 1, "8", "000002"), false, 30, 1, carta},
         {cue(G::Stato, 1, "998"), false, 0, 1, carta, true},
         {cue(G::Stato, 1, "998"), true, 30, 1, {}},
         {cue(G::Stato, 1, "8", "0001"), false, 0, 1, alloggiamento},
@@ -209,6 +212,27 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
         QStringList attesi(c.invii, QStringLiteral("1033"));
         if (c.dopo) attesi << QStringLiteral("1099");
         EXPECT_EQ(ges->comandi(), attesi) << nome;
+    }
+    // After "998" the printer resumes on "1099": the command is done only
+    // when that is. Still out of paper, or silent, it is not.
+    d->f_silent = false;
+    const struct {
+        OlivettiGesPrinterSim::Cue ripresa;
+        int32_t esito;
+        int box;
+        const char* comandi;
+    } riprese[] = {
+        {{G::Stato, QStringLiteral("1099"), -1, QStringLiteral("998"), QString(), 0}, 30, 2, "1033 1099"},
+        {{G::Silenzio, QStringLiteral("1099"), -1, QString(), QString(), 0}, 60, 1, "1033 1099 1099 1099"},
+    };
+    for (const auto& c : riprese) {
+        ges->azzera();
+        ges->guasta({G::Stato, QStringLiteral("1033"), 1, QStringLiteral("998"), QString(), 0});
+        ges->guasta(c.ripresa);
+        for (int i = 0; i < c.box; ++i)
+            msgs.expect(carta, mb::OK);
+        EXPECT_EQ(d->VerificaRegistratoreConnesso(), c.esito) << c.comandi;
+        EXPECT_EQ(comandi(), c.comandi);
     }
 }
 

@@ -101,7 +101,7 @@ TEST(OlivettiGesProtocol, ResultOfFieldOne) {
     const struct {
         const char* campo1;
         const char* campo4;
-        int risultato;           // the operator confirmed the boxes
+        int risultato;           // the operator confirmed the boxes: paper out is still 30
         std::optional<int> muto; // silent: the first step's silent result
         std::vector<Box> box;
         bool invia1099;
@@ -111,19 +111,19 @@ TEST(OlivettiGesProtocol, ResultOfFieldOne) {
         {"0", "", 0, std::nullopt, {}, false, "Ok"},
         {"999", "", 2, std::nullopt, {}, false, "Chiave in assetto locale"},
         {"6", "", 0, 1, {Box::Coperchio}, false, "Coperchio aperto"},
-        {"7", "", 0, 30, {Box::Carta}, false, "Fine carta 1"},
+        {"7", "", 30, 30, {Box::Carta}, false, "Fine carta 1"},
         {"10", "", 0, std::nullopt, {}, false, "Preavviso fine carta"},
         {"12", "", 0, std::nullopt, {}, false, "Preavviso fine carta"},
         {"14", "", 0, std::nullopt, {}, false, "Preavviso fine carta"},
-        {"11", "", 0, 30, {Box::Carta}, false, "Fine carta 2"},
-        {"13", "", 0, 30, {Box::Carta}, false, "Fine carta 2"},
-        {"15", "", 0, 30, {Box::Carta}, false, "Fine carta 2"},
-        {"16", "", 0, 30, {Box::Carta}, false, "Fine carta 2"},
-        {"17", "", 0, 30, {Box::Carta}, false, "Fine carta 2"},
-        {"998", "", 0, 30, {Box::Carta}, true, "Fine carta su stampe gestionali"},
+        {"11", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
+        {"13", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
+        {"15", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
+        {"16", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
+        {"17", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
+        {"998", "", 30, 30, {Box::Carta}, true, "Fine carta su stampe gestionali"},
         {"8", "0001", 0, 1, {Box::CoperchioCarta}, false, "Cover open"},
-        {"8", "000022", 0, 30, {Box::Carta, Box::Carta}, false, "Fine carta 1"},
-        {"8", "000120", 0, 30, {Box::Carta, Box::CoperchioCarta}, false, "Fine carta 2"},
+        {"8", "000022", 30, 30, {Box::Carta, Box::Carta}, false, "Fine carta 1"},
+        {"8", "000120", 30, 30, {Box::Carta, Box::CoperchioCarta}, false, "Fine carta 2"},
         {"8", "000", 1, std::nullopt, {}, false, "Errore generico: codice 8"},
         {"8", "000000", 1, std::nullopt, {}, false, "Errore generico: codice 8"},
         {"5", "", 1, std::nullopt, {}, false, "Errore generico: codice 5"},

@@ -658,12 +658,14 @@ TYPED_TEST(OlivettiRtTest, Misbehaviours) {
         {cue(G::Stato, "", 1, "41"), 0, 1, 0},
         {cue(G::Stato, "", 1, "6"), 0, 1, 0, kCoperchio},
         {cue(G::Stato, "", 1, "6"), 1, 1, 0, {}, false, true},
-        {cue(G::Stato, "", 1, "7"), 0, 1, 0, kCarta},
+        // Out of paper nothing printed: the box, then 30, never a done.
+        {cue(G::Stato, "", 1, "7"), 30, 1, 0, kCarta},
+        {cue(G::Stato, "", 1, "7"), 30, 1, 0, {}, false, true},
         {cue(G::Stato, "", 1, "12"), 0, 1, 0},
-        {cue(G::Stato, "", 1, "16"), 0, 1, 0, kCarta},
+        {cue(G::Stato, "", 1, "16"), 30, 1, 0, kCarta},
         {cue(G::Dopo, "", 1, "998"), 0, 1, 1, kCarta, true},
         {cue(G::Stato, "", 1, "8", "0001"), 0, 1, 0, kAlloggiamento},
-        {cue(G::Stato, "", 1, "8", "000002"), 0, 1, 0, kCarta},
+        {cue(G::Stato, "", 1, "8", "000002"), 30, 1, 0, kCarta},
         {cue(G::Stato, "", 1, "8", "000"), 1, 1, 0},
         {cue(G::Stato, "", 1, "8", "0002"), 1, 1, 0},
         {cue(G::Stato, "", 1, "3"), 1, 1, 0},
@@ -688,6 +690,26 @@ TYPED_TEST(OlivettiRtTest, Misbehaviours) {
     this->msgs.expect(kCarta, mb::OK);
     EXPECT_EQ(d.GetSerialNo(), QString());
     EXPECT_EQ(this->comandi(), "1302|1 1099");
+    // The register resumes on "1099": still out of paper, or silent, the
+    // command is not done.
+    const struct {
+        OlivettiRtPrinterSim::Cue ripresa;
+        int32_t esito;
+        int box;
+        const char* comandi;
+    } riprese[] = {
+        {cue(G::Stato, "1099", -1, "998"), 30, 2, "112|RIGA|0|1|3 1099"},
+        {cue(G::Silenzio, "1099", -1), 60, 1, "112|RIGA|0|1|3 1099 1099 1099"},
+    };
+    for (const auto& c : riprese) {
+        this->rt->azzera();
+        this->rt->guasta(cue(G::Dopo, "112", 1, "998"));
+        this->rt->guasta(c.ripresa);
+        for (int i = 0; i < c.box; ++i)
+            this->msgs.expect(kCarta, mb::OK);
+        EXPECT_EQ(testo(d, QStringLiteral("RIGA")), c.esito) << c.comandi;
+        EXPECT_EQ(this->comandi(), c.comandi);
+    }
 }
 
 // A register that keeps the line busy with XOFF for ever cannot hold the

@@ -48,6 +48,7 @@
 #include "tests/support/printers/RchPrinterSim.h"
 #include "tests/support/printers/RchTastieraSim.h"
 
+#include <QFile>
 #include <QSerialPort>
 #include <QTest>
 #include <cmath>
@@ -573,6 +574,69 @@ TEST_P(SalvaSuStampante, OlivettiRtOnTheSerialLinePrintsWhatTheDatabaseKeeps) {
 
 TEST_P(SalvaSuStampante, OlivettiRtOnTheNetworkPrintsWhatTheDatabaseKeeps) {
     olivettiRtSalva(36);
+}
+
+// A printer out of paper prints nothing of the command it was sent. The
+// operator's OK on its box does not make the payment printed: the sale is
+// not stored (the ELA GES, the Olivetti RT on both links, the Micrelec on
+// both links).
+TEST_P(SalvaSuStampante, PaperOutOnThePaymentStoresNoSale) {
+    const auto seriale = [this](auto& sim) {
+        using Sim = typename std::decay_t<decltype(sim)>::element_type;
+        if (!cavo()) return false;
+        sim = std::make_unique<Sim>(pty->end(1));
+        return true;
+    };
+    const auto rete = [](auto& sim) {
+        using Sim = typename std::decay_t<decltype(sim)>::element_type;
+        sim = std::make_unique<Sim>(QString());
+        gIPRDC = QStringLiteral("127.0.0.1");
+        gPortIPRDC = sim->porta();
+        return true;
+    };
+    const struct {
+        int32_t modello;
+        std::function<bool()> crea;
+        std::function<void()> senzaCarta;
+        std::function<int()> ricevute;
+        const char* box;
+    } casi[] = {
+        {16, [&] { return seriale(ges); },
+         [this] {
+             ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1, QStringLiteral("7"),
+                          QString(), 0});
+         },
+         [this] { return ges->scontrini(); }, "Controllare la carta"},
+        {35, [&] { return seriale(olivettiRt); },
+         [this] {
+             olivettiRt->guasta({OlivettiRtPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                                 QStringLiteral("7"), QString(), 0});
+         },
+         [this] { return olivettiRt->scontrini(); }, "Controllare la carta"},
+        {36, [&] { return rete(olivettiRt); },
+         [this] {
+             olivettiRt->guasta({OlivettiRtPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                                 QStringLiteral("8"), QStringLiteral("000002"), 0});
+         },
+         [this] { return olivettiRt->scontrini(); }, "Controllare la carta"},
+        {26, [&] { return seriale(micrelec); },
+         [this] { micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1}); },
+         [this] { return micrelec->ricevute(); }, "Verificare carta"},
+        {42, [&] { return rete(micrelec); },
+         [this] { micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1}); },
+         [this] { return micrelec->ricevute(); }, "Verificare carta"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.modello);
+        if (!c.crea()) GTEST_SKIP() << "socat is not available";
+        modello(c.modello);
+        venditeRt(c.senzaCarta, c.ricevute);
+        EXPECT_TRUE(msgs.texts().join(u'\n').contains(QString::fromLatin1(c.box)))
+            << msgs.texts().join(u'\n').toStdString();
+        stacca();
+        // The operator closed the receipt left open on that printer.
+        QFile::remove(gDataPath + QStringLiteral("scontrinoaperto%1.txt").arg(gNumeroRDC));
+    }
 }
 
 // The Olivetti ELA 1.6 (model 9), the port raising receive events; a

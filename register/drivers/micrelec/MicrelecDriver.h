@@ -79,6 +79,8 @@ public:
     static constexpr int kRitentiOccupato = 30;
     // A reply longer than this without its end is refused.
     static constexpr int kLunghezzaMassima = 4096;
+    // The printer reported a paper problem and did not carry the command out.
+    static constexpr int32_t kFineCarta = 30;
 
 protected:
     explicit MicrelecDriver(int16_t modello);

@@ -157,11 +157,13 @@ int32_t clsMicrelec_Edipos_2_0::scambio(const QString& comando, bool attendiRisp
             }
             if (m_carta) {
                 if (f_silent) {
-                    esito = 30;
+                    esito = kFineCarta;
                     break;
                 }
+                // The operator is told; the command was not carried out, so
+                // the sale stops here instead of going on as printed.
                 MsgBoxSistema(QStringLiteral("Verificare carta"), mb::OKOnly);
-                return rdc::Fatto;
+                return kFineCarta;
             }
             if (m_errore) {
                 log(QStringLiteral("In ERROR"));

@@ -80,10 +80,11 @@ int32_t clsMicrelec_Edipos_LAN::SendComando(const QString& comando, bool) {
         }
         if (m_carta) {
             if (!f_silent) {
+                // Told to the operator; not carried out, so never a done.
                 MsgBoxSistema(QStringLiteral("Verificare carta"), mb::OKOnly);
-                return rdc::Fatto;
+                return kFineCarta;
             }
-            esito = 30;
+            esito = kFineCarta;
             continue;
         }
         if (m_errore) {

@@ -157,11 +157,13 @@ int32_t OLIVETTIELAGES10::esito(const QString& comando, const QByteArray& buffer
         if (f_silent && p.esitoSilenzioso) return *p.esitoSilenzioso;
         box(testoBox(p.box));
     }
-    if (e.invia1099 && !f_silent) {
-        // The printer waits for this after the operator has seen to the paper.
+    if (e.invia1099 && !f_silent && comando != QLatin1String("1099")) {
+        // The printer waits for this after the operator has seen to the
+        // paper; the command is done only when it resumes.
         const std::array<QString, 4> campi = m_campi;
-        InviaComando(QStringLiteral("1099"), 0, {});
+        const int32_t ripresa = InviaComando(QStringLiteral("1099"), 0, {});
         m_campi = campi;
+        return ripresa;
     }
     return e.risultato;
 }

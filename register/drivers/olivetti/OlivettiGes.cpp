@@ -133,6 +133,10 @@ Esito mappaEsito(const QString& campo1, const QString& campo4) {
         passo(QStringLiteral("Errore generico: codice ") + campo1);
         e.risultato = 1;
     }
+    // The operator's OK on the paper box does not print what the printer
+    // left out: the sale must stop rather than be saved as printed.
+    for (const Passo& p : e.passi)
+        if (p.box == Box::Carta) e.risultato = kFineCarta;
     return e;
 }
 

@@ -61,9 +61,13 @@ Risposta decodificaRisposta(const QByteArray& frame);
 // at STX), or -1 while its ETX has not come.
 qsizetype fineFrame(const QByteArray& buffer, qsizetype inizio = 0);
 
+// The result of a command the printer could not carry out for want of paper.
+inline constexpr int kFineCarta = 30;
+
 // What reply field 1 (and field 4 for status 8) asks of the driver: the
 // steps in order, each a log line, maybe an event, maybe an operator box;
-// a silent driver stops at the first step that has a silent result.
+// a silent driver stops at the first step that has a silent result. Paper
+// out is never a done: after the box the result is still kFineCarta.
 enum class Box { Nessuno, Carta, Coperchio, CoperchioCarta };
 struct Passo {
     QString log;
@@ -75,7 +79,9 @@ struct Passo {
 struct Esito {
     std::vector<Passo> passi;
     int risultato = 0;
-    bool invia1099 = false; // after the box, when not silent
+    // After the box, when not silent: the printer resumes on "1099", whose
+    // result becomes the command's.
+    bool invia1099 = false;
 };
 Esito mappaEsito(const QString& campo1, const QString& campo4);
 

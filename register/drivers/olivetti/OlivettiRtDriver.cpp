@@ -183,9 +183,10 @@ int32_t OlivettiRtDriver::esito(const QString& comando, const QByteArray& buffer
         box(testoBox(p.box));
     }
     // The register waits for this once the operator has seen to the paper;
-    // its answer is what the caller reads then.
+    // its answer is what the caller reads then, and the command is done
+    // only when the register resumes.
     if (e.invia1099 && !f_silent && comando != QLatin1String("1099"))
-        InviaComando(QStringLiteral("1099"), 0, {});
+        return InviaComando(QStringLiteral("1099"), 0, {});
     if (e.risultato == rdc::Fallito) perdi();
     return e.risultato;
 }

@@ -140,9 +140,11 @@ private:
         }
         if (prendi(comando, {Guasto::Errore})) return {{0, confeziona(QStringLiteral("05"), 0, {})}};
         QString errore = QStringLiteral("00");
-        const QStringList campi = esegui(comando, errore);
+        // Out of paper it prints nothing and says so in the device status.
+        const bool senzaCarta = prendi(comando, {Guasto::Carta}) != nullptr;
+        const QStringList campi = senzaCarta ? QStringList{} : esegui(comando, errore);
         int device = 0;
-        if (prendi(comando, {Guasto::Carta}))
+        if (senzaCarta)
             device = 4;
         else if (prendi(comando, {Guasto::DeviceOccupato}))
             device = 1;

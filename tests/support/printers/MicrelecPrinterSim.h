@@ -26,7 +26,7 @@ public:
         Occupato,        // error code 1A
         OccupatoE,       // error code 0E
         Errore,          // error code 05
-        Carta,           // device status 04
+        Carta,           // device status 04, out of paper: the command is not carried out
         DeviceOccupato,  // device status 01
         Lenta,           // the reply comes after ritardoMs
         Parziale,        // only the first half of the reply, never the rest
