@@ -565,7 +565,7 @@ TEST_F(MicrelecTest, NetworkMisbehaviours) {
         int32_t esito;
         const char* messaggio = nullptr;
     } casi[] = {
-        {{{G::Silenzio, QStringLiteral("q/"), 1}}, 60},  // silence is no success
+        {{{G::Silenzio, QStringLiteral("q/"), 1}}, 60}, // silence is no success
         // Out of paper the drawer did not open: told, and never a done.
         {{{G::Carta, QStringLiteral("q/"), 1}}, 30, "Verificare carta"},
         {{{G::Parziale, QStringLiteral("q/"), 1}}, 60},  // nor half a reply

@@ -603,8 +603,8 @@ TEST_P(SalvaSuStampante, PaperOutOnThePaymentStoresNoSale) {
     } casi[] = {
         {16, [&] { return seriale(ges); },
          [this] {
-             ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1, QStringLiteral("7"),
-                          QString(), 0});
+             ges->guasta({OlivettiGesPrinterSim::Guasto::Stato, QStringLiteral("1030"), -1,
+                          QStringLiteral("7"), QString(), 0});
          },
          [this] { return ges->scontrini(); }, "Controllare la carta"},
         {35, [&] { return seriale(olivettiRt); },
@@ -620,10 +620,14 @@ TEST_P(SalvaSuStampante, PaperOutOnThePaymentStoresNoSale) {
          },
          [this] { return olivettiRt->scontrini(); }, "Controllare la carta"},
         {26, [&] { return seriale(micrelec); },
-         [this] { micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1}); },
+         [this] {
+             micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1});
+         },
          [this] { return micrelec->ricevute(); }, "Verificare carta"},
         {42, [&] { return rete(micrelec); },
-         [this] { micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1}); },
+         [this] {
+             micrelec->guasta({MicrelecPrinterSim::Guasto::Carta, QStringLiteral("5/"), -1});
+         },
          [this] { return micrelec->ricevute(); }, "Verificare carta"},
     };
     for (const auto& c : casi) {

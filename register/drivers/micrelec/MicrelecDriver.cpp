@@ -310,8 +310,8 @@ int32_t MicrelecDriver::apreReso(const QDateTime& DataSco, int16_t NumSco, int16
         }
         return SendComando(comando, true);
     }
-    const int32_t r =
-        SendComando(matricolaNelResoProprio() ? riferimento + m_matricola + QLatin1Char('/') : riferimento, true);
+    const int32_t r = SendComando(
+        matricolaNelResoProprio() ? riferimento + m_matricola + QLatin1Char('/') : riferimento, true);
     m_reso = true;
     return r;
 }

@@ -92,8 +92,9 @@ QByteArray OLIVETTIELAGESRT_IP::ricevi() {
     const float inizio = driver::inizioAttesa();
     const float idle = static_cast<float>(idleMs) / 1000.0f;
     do {
-        const double restanti = (static_cast<double>(inizio) + static_cast<double>(idle) -
-                                 Clock::secondsSinceMidnight()) * 1000.0;
+        const double restanti =
+            (static_cast<double>(inizio) + static_cast<double>(idle) - Clock::secondsSinceMidnight()) *
+            1000.0;
         const int ms = std::clamp(static_cast<int>(std::ceil(restanti)), 1, std::max(idleMs, 1));
         if (m_socket.attendiDati(driver::quantoAttesa(ms), true)) return m_socket.ricevi();
         // A dropped connection brings nothing more: the attempt's own checks go on.
