@@ -22,9 +22,11 @@ frmWaitChiusuraFiscale::frmWaitChiusuraFiscale(QWidget* parent) : QWidget(parent
     };
     Label1 = etichetta("Label1", QStringLiteral("CHIUSURA FISCALE IN CORSO"));
     Label2 = etichetta(
-        "Label2", QStringLiteral("Con i nuovi Registratori Telematici l'operazione potrebbe richiedere molti minuti"));
-    Label3 = etichetta("Label3",
-                       QStringLiteral("Non effettuare operazioni sul registratore di cassa, non chiudere Tillbox2"));
+        "Label2",
+        QStringLiteral("Con i nuovi Registratori Telematici l'operazione potrebbe richiedere molti minuti"));
+    Label3 = etichetta(
+        "Label3",
+        QStringLiteral("Non effettuare operazioni sul registratore di cassa, non chiudere Tillbox2"));
     QFont grassetto = Label3->font();
     grassetto.setBold(true);
     Label3->setFont(grassetto);

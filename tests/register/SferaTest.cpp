@@ -228,11 +228,12 @@ TEST_F(SferaTest, ReportsWaitTheirWholePauseAndNeedTheAcknowledgement) {
     } casi[] = {
         {"closure", &Base::InviaChiusuraFiscale, 1000, {}, 0, 1, "CHIUSURA Z"},
         {"X report", &Base::InviaRapportoTotali, 2000, {}, 0, 1, "RAPPORTO X"},
-        {"closure, register off", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Silenzio, -1}, 2, 3,
+        {"closure, register off", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Silenzio, -1},
+         2, 3, nullptr},
+        {"X report, register off", &Base::InviaRapportoTotali, 6000, SferaRegisterSim::Cue{G::Silenzio, -1},
+         2, 3, nullptr},
+        {"closure refused", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Nak, -1}, 1, 3,
          nullptr},
-        {"X report, register off", &Base::InviaRapportoTotali, 6000, SferaRegisterSim::Cue{G::Silenzio, -1}, 2, 3,
-         nullptr},
-        {"closure refused", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Nak, -1}, 1, 3, nullptr},
         {"closure, NAK once", &Base::InviaChiusuraFiscale, 2000, SferaRegisterSim::Cue{G::Nak, 1}, 0, 2,
          "CHIUSURA Z"},
     };

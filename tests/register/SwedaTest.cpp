@@ -537,7 +537,11 @@ TEST_F(SwedaTest, AWholeValueDiscountIsTypedWithItsPoint) {
     } casi[] = {
         {"SWEDA subtotal", C::Sweda, {}, false, {"KR- ", "KR1. ", "KR00GE"}},
         {"Sweda204 subtotal", C::S204, {}, false, {"KX- ", "KX1. ", "KX00GE"}},
-        {"Master subtotal without cents", C::Master, {{"MODO_SCONTO", "0"}}, false, {"KX- ", "KX1. ", "KX00GE"}},
+        {"Master subtotal without cents",
+         C::Master,
+         {{"MODO_SCONTO", "0"}},
+         false,
+         {"KX- ", "KX1. ", "KX00GE"}},
         {"Master subtotal in cents", C::Master, {}, false, {"KX- ", "KX100GE"}},
         {"SWEDA row", C::Sweda, {}, true, {"KR- ", "KR1. ", "KR00GE"}},
         {"Sweda204 row", C::S204, {}, true, {"KX- ", "KX1. ", "KX00GE"}},

@@ -827,7 +827,7 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
     const struct {
         const char* caso;
         std::optional<FasyEkoRegisterSim::CueComando> cue;
-        bool muto; // silent once the first row is printed
+        bool muto;            // silent once the first row is printed
         const char* mancante; // what the register did not print
     } casi[] = {
         {"printed whole", {}, false, nullptr},
@@ -883,12 +883,15 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
                 for (const char* atteso :
                      {"REP 1 PASTA DI SEM 1,000 x 2,00", "PAGAMENTO N 3,00", "PAGAMENTO K 10,00"})
                     EXPECT_TRUE(carta.contains(QString::fromLatin1(atteso)))
-                        << atteso << "\n" << carta.join(u'\n').toStdString();
-                EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE").last(), QStringLiteral("5.5"));
+                        << atteso << "\n"
+                        << carta.join(u'\n').toStdString();
+                EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE").last(),
+                          QStringLiteral("5.5"));
             } else {
                 EXPECT_NE(esito, EsitoSalvataggio::Salvata);
                 EXPECT_EQ(contaTutto(), prima) << "a receipt the register did not print whole is not stored";
-                EXPECT_FALSE(carta.join(u'|').contains(QLatin1String(c.mancante))) << carta.join(u'\n').toStdString();
+                EXPECT_FALSE(carta.join(u'|').contains(QLatin1String(c.mancante)))
+                    << carta.join(u'\n').toStdString();
             }
             sim.reset();
             stacca();

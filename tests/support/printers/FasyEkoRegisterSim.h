@@ -40,7 +40,7 @@ public:
     struct CueComando {
         Esito esito;
         QString prefisso = {}; // only commands that start so; empty: any
-        int volte = 1;    // -1: always
+        int volte = 1;         // -1: always
     };
 
     explicit FasyEkoRegisterSim(const QString& device);
