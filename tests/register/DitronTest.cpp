@@ -122,7 +122,8 @@ TEST_F(DitronTest, RegisterTroublesOnTheEventLink) {
     } casi[] = {
         {G::StatoErrore, 0, 1, {QStringLiteral("10 Errore registratore n. 5")}},
         {G::StatoCritico, 0, 1, {QStringLiteral("10 Errore critico registratore n. 7")}},
-        {G::RispostaE, 1, 1, {QStringLiteral("10 comando non eseguibile")}},
+        // A refusal is no error event: the command is simply not done.
+        {G::RispostaE, 1, 1, {}},
         {G::SequenzaDle, 0, 1, {QStringLiteral("10 Errore registratore n. 5")}},
         {G::Silenzio, 0, 60, {}},
         {G::Nak, 0, 60, {nak}},
@@ -245,24 +246,39 @@ TEST_F(DitronTest, BadRowsAnswerBeforeAnythingIsSent) {
     EXPECT_EQ(ditron->stampato().value(0), QStringLiteral("DESCRIZIONE PANE"));
 }
 
+// DITRON keeps its command delay (here 50 hundredths) after every text,
+// also one it does not send; the others pause only after an answer.
 TEST_F(DitronTest, EmptyAndBlankTexts) {
+    impostazioni(QStringLiteral("1"), {{"COMMANDDELAY", "50"}});
+    impostazioni(QStringLiteral("10"), {{"INTER_MSG_DELAY", "50"}});
     const struct {
         V variante;
         const char* testo;
+        int larghezza;
         QStringList inviati;
+        qint64 pausaMs;
     } casi[] = {
-        {V::Ditron, "", {}},
-        {V::Eco, "", {}},
-        {V::Eco, "   ", {QStringLiteral("41 13 02 03 00 38")}}, // trimmed to nothing, still sent
-        {V::Casio, "", {QStringLiteral("41 13 02 03 00 38")}},
-        {V::Ditron, "A\tB", {QStringLiteral("41 13 04 03 00 41 42 38")}},
+        {V::Ditron, "", 30, {}, 500},
+        {V::Ditron, "PANE", 0, {}, 500},
+        {V::Eco, "", 30, {}, 0},
+        {V::Eco, "   ", 30, {QStringLiteral("41 13 02 03 00 38")}, 500}, // trimmed to nothing, still sent
+        {V::Casio, "", 30, {QStringLiteral("41 13 02 03 00 38")}, 0},
+        {V::Ditron, "A\tB", 30, {QStringLiteral("41 13 04 03 00 41 42 38")}, 500},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.testo);
         auto d = driver(c.variante);
         if (!d) GTEST_SKIP() << "no socat";
+        RitmoRapidoGuard ritmo;
+        gMAXTEXTLEN = c.larghezza;
         QString t = QString::fromLatin1(c.testo);
+        const QDateTime prima = Clock::now();
         EXPECT_EQ(d->InviaTesto(t), 0);
+        // The quick pace moves the clock by exactly the pauses made.
+        EXPECT_GE(prima.msecsTo(Clock::now()), c.pausaMs);
+        if (c.pausaMs == 0 && c.inviati.isEmpty()) {
+            EXPECT_EQ(prima.msecsTo(Clock::now()), 0);
+        }
         EXPECT_EQ(comandiHex(), c.inviati);
         d.reset();
         stacca();
@@ -363,6 +379,7 @@ TEST_F(DitronTest, SilenceEndsTheWaitAfterTenToElevenSeconds) {
     EXPECT_LT(casi[3].passato, casi[2].passato);
 }
 
+// Only DITRON asks; no variant raises an error event for the refusal.
 TEST_F(DitronTest, ErrorReplyOfADisabledKeyboardAsksToCheckTheRegister) {
     const struct {
         V variante;
@@ -378,7 +395,7 @@ TEST_F(DitronTest, ErrorReplyOfADisabledKeyboardAsksToCheckTheRegister) {
             msgs.expect(QStringLiteral("Verificare ECR: emulazione tastier disattivata"), mb::OK);
         ditron->guasta({G::RispostaE, {}, 1, 3, {}});
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito);
-        EXPECT_EQ(eventi, QStringList({QStringLiteral("10 em. tastiera disabilitata")}));
+        EXPECT_TRUE(eventi.isEmpty()) << eventi.join(u'\n').toStdString();
         EXPECT_EQ(msgs.shown().size() - mostrati, c.variante == V::Ditron ? 1 : 0);
         d.reset();
         stacca();

@@ -4,9 +4,13 @@
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/printers/DitronWinEcrServiceSim.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <functional>
 
 namespace bn::test {
 namespace {
@@ -57,6 +61,13 @@ const QStringList kIva = {QStringLiteral("CODICE: 1,ALIQ: 10.00"), QStringLitera
 const QStringList kReparti = {QStringLiteral("REPARTO 3,a,b,c,IVA: 1"),
                               QStringLiteral("REPARTO 5,a,b,c,IVA: 2"),
                               QStringLiteral("REPARTO 6,a,b,c,IVA: 1")};
+
+// The register's wait window while it is up.
+QWidget* finestraAttesa() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmWaitChiusuraFiscale")) return w;
+    return nullptr;
+}
 
 class DitronWinEcrTest : public RegisterFixture {
 protected:
@@ -512,8 +523,6 @@ TEST_F(DitronWinEcrTest, VoidsAndReturns) {
     for (const QByteArray& s : servizio->script())
         tutto += s;
     EXPECT_EQ(tutto, golden(QStringLiteral("annullo.txt")));
-    EXPECT_GT(mostrato, 0);
-    EXPECT_EQ(mostrato, nascosto);
 
     // Every failing path leaves the wait window gone and answers a code.
     const struct {
@@ -542,7 +551,7 @@ TEST_F(DitronWinEcrTest, VoidsAndReturns) {
         servizio->impostaTabelle(kIva, kReparti, giornale());
         g.prepara();
         EXPECT_EQ(d->AnnullaDocumento(data, numero, chiusura, importo, loc), g.esito);
-        EXPECT_EQ(mostrato, nascosto);
+        EXPECT_EQ(finestraAttesa(), nullptr);
         servizio->azzera();
     }
 
@@ -566,6 +575,81 @@ TEST_F(DitronWinEcrTest, VoidsAndReturns) {
     gModoRT = false;
     EXPECT_EQ(d->AnnullaDocumento(data, numero, chiusura, importo, loc), 300);
     EXPECT_EQ(d->InviaAperturaPraticaReso(data, numero, chiusura, loc), 300);
+}
+
+// A void and a closure show the register's wait window, with its texts,
+// for as long as they run, and never the generic busy window.
+TEST_F(DitronWinEcrTest, LongOperationsShowTheWaitWindow) {
+    gModoRT = true;
+    avvia();
+    servizio->impostaTabelle(kIva, kReparti, giornale());
+    const struct {
+        const char* caso;
+        std::function<int32_t()> operazione;
+        QString riga1, riga2;
+    } casi[] = {
+        {"void",
+         [&] {
+             QDateTime data(QDate(2026, 3, 5), QTime());
+             int16_t numero = 7, chiusura = 12;
+             Currency importo;
+             QString loc;
+             return d->AnnullaDocumento(data, numero, chiusura, importo, loc);
+         },
+         QStringLiteral("Attesa annullamento documento"),
+         QStringLiteral("Con questo Registratore Telematico l'operazione potrebbe richiedere molti secondi")},
+        {"closure", [&] { return d->InviaChiusuraFiscale(); }, QStringLiteral("CHIUSURA FISCALE IN CORSO"),
+         QStringLiteral("Con i nuovi Registratori Telematici l'operazione potrebbe richiedere molti minuti")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        QStringList visti;
+        QTimer spia;
+        QObject::connect(&spia, &QTimer::timeout, [&] {
+            if (QWidget* w = finestraAttesa()) {
+                const auto testo = [w](const char* nome) {
+                    const auto* l = w->findChild<QLabel*>(QString::fromLatin1(nome));
+                    return l ? l->text() : QString();
+                };
+                visti << testo("Label1") + u'|' + testo("Label2") + u'|' + testo("Label3") +
+                             (w->isVisible() ? QString() : QStringLiteral(" (hidden)"));
+            }
+        });
+        spia.start(5);
+        mostrato = 0;
+        EXPECT_EQ(c.operazione(), 0);
+        spia.stop();
+        ASSERT_FALSE(visti.isEmpty());
+        visti.removeDuplicates();
+        EXPECT_EQ(visti, QStringList{c.riga1 + u'|' + c.riga2 +
+                                     QStringLiteral("|Non effettuare operazioni sul registratore di cassa, "
+                                                    "non chiudere Tillbox2")});
+        EXPECT_EQ(finestraAttesa(), nullptr) << "the window goes with the operation";
+        EXPECT_EQ(mostrato, 0) << "not the generic busy window";
+    }
+}
+
+// With no service folder set, the service shares this system's paths: the
+// files a script names are written with "/", and the service finds them.
+TEST_F(DitronWinEcrTest, TheDefaultServiceFolderUsesThisSystemsSeparator) {
+    gModoRT = true;
+    tillbox(QStringLiteral("31"), QStringLiteral("SERVICE_FOLDER"), QString());
+    QString cartella = programFolder();
+    cartella.chop(1);
+    servizio = std::make_unique<DitronWinEcrServiceSim>(disco(), programFolder(), cartella);
+    avvia();
+    EXPECT_EQ(d->GetSerialNo(), QStringLiteral("96DTR012345\r\n"));
+    EXPECT_TRUE(righe().contains(QStringLiteral("INFO CODICE=1, FILE='") + programFolder() +
+                                 QStringLiteral("MATRICOLA.TXT'")))
+        << righe().join(u'|').toStdString();
+    servizio->impostaTabelle(kIva, kReparti, giornale());
+    QDateTime data(QDate(2026, 3, 5), QTime());
+    int16_t numero = 7, chiusura = 12;
+    Currency importo;
+    QString loc;
+    EXPECT_EQ(d->AnnullaDocumento(data, numero, chiusura, importo, loc), 0);
+    for (const QByteArray& s : servizio->script())
+        EXPECT_FALSE(s.contains('\\')) << s.toStdString();
 }
 
 TEST_F(DitronWinEcrTest, ModelThirtyOneThroughTheFront) {

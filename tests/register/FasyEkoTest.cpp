@@ -13,6 +13,7 @@
 
 #include <QLocale>
 #include <QTest>
+#include <optional>
 
 namespace bn::test {
 namespace {
@@ -297,6 +298,54 @@ TEST_F(FasyEkoTest, MisbehavingRegister) {
     d->fNoTest = true;
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
     EXPECT_EQ(cassa->enq(), 0);
+}
+
+// A command that prints is done only when the register's next status
+// message says it is ready: a refusal, paper out, a frame the register never
+// took or no status message at all is no success.
+TEST_F(FasyEkoTest, APrintingCommandIsDoneOnlyWhenTheRegisterSaysSo) {
+    RitmoRapidoGuard ritmo;
+    using E = FasyEkoRegisterSim::Esito;
+    using G = FasyEkoRegisterSim::Guasto;
+    const struct {
+        const char* caso;
+        std::optional<E> esito;
+        bool muto; // no status message after the frame
+        int32_t risultato;
+        bool stampato;
+    } casi[] = {
+        {"printed", {}, false, 0, true},
+        {"refused", E::Rifiutato, false, 1, false},
+        {"paper out", E::FineCarta, false, 1, false},
+        {"never taken", E::Perso, false, 1, false},
+        {"silent after the frame", {}, true, 2, true},
+    };
+    for (const bool er400 : {false, true}) {
+        std::unique_ptr<FASY_EKO> d;
+        if (er400)
+            d = driver<ER400SMART>();
+        else
+            d = driver();
+        if (!d) GTEST_SKIP() << "socat is not available";
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::string(er400 ? "ER400 " : "FASY EKO ") + c.caso);
+            cassa->azzera();
+            if (c.esito) cassa->guasta(FasyEkoRegisterSim::CueComando{*c.esito});
+            if (c.muto) {
+                cassa->guasta({G::Tardi, 1, 0}); // the poll the frame answers
+                cassa->guasta({G::Silenzio, -1});
+            }
+            EXPECT_EQ(testo(*d, "Prova"), c.risultato);
+            if (!c.muto) attendi();
+            EXPECT_EQ(cassa->stampato().join(u'|').contains(QStringLiteral("TESTO PROVA")), c.stampato)
+                << cassa->stampato().join(u'|').toStdString();
+            nessunRifiuto();
+        }
+        // Once the register is back, the next command goes through.
+        cassa->azzera();
+        EXPECT_EQ(testo(*d, "Ancora"), 0);
+        attendi();
+    }
 }
 
 TEST_F(FasyEkoTest, ACommandGivenUpOnIsNeverCarriedOutLater) {

@@ -10,6 +10,7 @@
 #include "tests/support/printers/SferaRegisterSim.h"
 
 #include <QTest>
+#include <optional>
 
 namespace bn::test {
 namespace {
@@ -206,14 +207,49 @@ TEST_F(SferaTest, MisbehavingRegister) {
         QTest::qWait(50); // nothing more on its way
         EXPECT_EQ(cassa->ackRicevuti(), c.ack);
     }
-    // Reports wait a fixed time; silence is sent three times and still 0.
-    cassa->azzera();
-    cassa->guasta({G::Silenzio, -1});
-    EXPECT_EQ(d->InviaChiusuraFiscale(), 0);
-    EXPECT_EQ(cassa->comandi().size(), 3);
-    cassa->azzera();
-    EXPECT_EQ(d->InviaChiusuraFiscale(), 0);
-    EXPECT_EQ(cassa->comandi().size(), 1) << "an acknowledged report is sent once";
+}
+
+// The closure and the X report wait their whole pause (1 and 2 seconds),
+// an acknowledgement or not; only an acknowledgement makes them done: a
+// register switched off gets the frame three times and the till is told.
+TEST_F(SferaTest, ReportsWaitTheirWholePauseAndNeedTheAcknowledgement) {
+    RitmoRapidoGuard ritmo(10, 5);
+    auto d = driver();
+    if (!d) GTEST_SKIP() << "socat is not available";
+    using G = SferaRegisterSim::Guasto;
+    const struct {
+        const char* caso;
+        int32_t (Base::*operazione)();
+        qint64 pausaMs;
+        std::optional<SferaRegisterSim::Cue> cue;
+        int32_t risultato;
+        int frame;
+        const char* stampato;
+    } casi[] = {
+        {"closure", &Base::InviaChiusuraFiscale, 1000, {}, 0, 1, "CHIUSURA Z"},
+        {"X report", &Base::InviaRapportoTotali, 2000, {}, 0, 1, "RAPPORTO X"},
+        {"closure, register off", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Silenzio, -1},
+         2, 3, nullptr},
+        {"X report, register off", &Base::InviaRapportoTotali, 6000, SferaRegisterSim::Cue{G::Silenzio, -1},
+         2, 3, nullptr},
+        {"closure refused", &Base::InviaChiusuraFiscale, 3000, SferaRegisterSim::Cue{G::Nak, -1}, 1, 3,
+         nullptr},
+        {"closure, NAK once", &Base::InviaChiusuraFiscale, 2000, SferaRegisterSim::Cue{G::Nak, 1}, 0, 2,
+         "CHIUSURA Z"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        cassa->azzera();
+        if (c.cue) cassa->guasta(*c.cue);
+        const QDateTime prima = Clock::now();
+        EXPECT_EQ(((*d).*c.operazione)(), c.risultato);
+        // The quick pace moves the clock by the pauses the driver made.
+        EXPECT_GE(prima.msecsTo(Clock::now()), c.pausaMs);
+        EXPECT_EQ(cassa->comandi().size(), c.frame);
+        EXPECT_EQ(cassa->stampato().contains(QString::fromLatin1(c.stampato ? c.stampato : "")),
+                  c.stampato != nullptr)
+            << cassa->stampato().join(u'\n').toStdString();
+    }
 }
 
 TEST_F(SferaTest, ItsOwnLogRecordsTheTrafficWithinItsCap) {

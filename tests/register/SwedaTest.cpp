@@ -524,6 +524,47 @@ TEST_F(SwedaTest, WholeReceiptOnEveryClass) {
     }
 }
 
+// A whole value discount, on the subtotal or on a row, reaches the register
+// with its point: 11,00 less 1,00 is a receipt of 10,00, never 10,99.
+TEST_F(SwedaTest, AWholeValueDiscountIsTypedWithItsPoint) {
+    RitmoRapidoGuard ritmo;
+    const struct {
+        const char* caso;
+        C classe;
+        std::initializer_list<std::pair<const char*, const char*>> chiavi;
+        bool suRiga;
+        QStringList sconto; // the lines that type it
+    } casi[] = {
+        {"SWEDA subtotal", C::Sweda, {}, false, {"KR- ", "KR1. ", "KR00GE"}},
+        {"Sweda204 subtotal", C::S204, {}, false, {"KX- ", "KX1. ", "KX00GE"}},
+        {"Master subtotal without cents",
+         C::Master,
+         {{"MODO_SCONTO", "0"}},
+         false,
+         {"KX- ", "KX1. ", "KX00GE"}},
+        {"Master subtotal in cents", C::Master, {}, false, {"KX- ", "KX100GE"}},
+        {"SWEDA row", C::Sweda, {}, true, {"KR- ", "KR1. ", "KR00GE"}},
+        {"Sweda204 row", C::S204, {}, true, {"KX- ", "KX1. ", "KX00GE"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        auto d = driver(c.classe, c.chiavi);
+        if (!d) GTEST_SKIP() << "no socat";
+        int32_t n = 1;
+        ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
+        presi();
+        ASSERT_EQ(riga(*d, 1, 11, 1, QStringLiteral("PANE"), c.suRiga ? 1 : 0), 0);
+        if (!c.suRiga) {
+            ASSERT_EQ(subtotale(*d, 1, 0), 0);
+        }
+        const QStringList righe = testi(sweda->comandi());
+        EXPECT_EQ(righe.mid(righe.size() - c.sconto.size()), c.sconto) << righe.join(u'|').toStdString();
+        ASSERT_EQ(paga(*d, 10, "C"), 0);
+        EXPECT_EQ(sweda->ricevute(), QList<qint64>{1000});
+        sweda.reset();
+    }
+}
+
 TEST_F(SwedaTest, FixedAnswersAndTheLentPort) {
     RitmoRapidoGuard ritmo;
     auto d = driver(C::Sweda);

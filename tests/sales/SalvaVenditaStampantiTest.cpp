@@ -53,6 +53,7 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace bn::test {
@@ -886,55 +887,83 @@ TEST_P(SalvaSuStampante, RchMizarPrintsWhatTheDatabaseKeeps) {
 
 // The polled registers, FASY EKO (model 14) and ER400 SMART (model 7, whose
 // register polls by itself): a meal voucher and cash both reach the
-// register; a register that falls silent before the payment stores nothing.
+// register and the sale is stored; a sale whose row or payment the register
+// refused, left for paper out or never took, or a register that falls
+// silent before the payment, stores nothing.
 TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
+    using E = FasyEkoRegisterSim::Esito;
+    const struct {
+        const char* caso;
+        std::optional<FasyEkoRegisterSim::CueComando> cue;
+        bool muto;            // silent once the first row is printed
+        const char* mancante; // what the register did not print
+    } casi[] = {
+        {"printed whole", {}, false, nullptr},
+        {"a row refused", FasyEkoRegisterSim::CueComando{E::Rifiutato, QStringLiteral("*SC$VINO")}, false,
+         "REP 2 VINO ROSSO"},
+        {"paper out at the payment", FasyEkoRegisterSim::CueComando{E::FineCarta, QStringLiteral("*S10,00K")},
+         false, "PAGAMENTO K 10,00"},
+        {"a payment never taken", FasyEkoRegisterSim::CueComando{E::Perso, QStringLiteral("*S10,00K")}, false,
+         "PAGAMENTO K 10,00"},
+        {"silent before the payment", {}, true, "PAGAMENTO K 10,00"},
+    };
     for (const int32_t numero : {7, 14}) {
-        SCOPED_TRACE(numero);
-        if (!cavo()) GTEST_SKIP() << "socat is not available";
-        auto sim = std::make_unique<FasyEkoRegisterSim>(pty->end(1));
-        FasyEkoRegisterSim& cassa = *sim;
-        ASSERT_TRUE(cassa.pronto());
-        cassa.pollOgni(100);
-        modello(numero);
-        vendita->azzera();
-        digita("A1");
-        digita("A2");
-        paga("3", 1001);
-        paga("10");
-        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return cassa.inPari(); }, 30000));
-        const QStringList carta = cassa.stampato();
-        for (const char* atteso : {"REP 1 PASTA DI SEM 1,000 x 2,00", "PAGAMENTO N 3,00", "PAGAMENTO K 10,00"})
-            EXPECT_TRUE(carta.contains(QString::fromLatin1(atteso))) << atteso << "\n" << carta.join(u'\n').toStdString();
-        EXPECT_TRUE(cassa.rifiutati().isEmpty()) << cassa.rifiutati().join(u'\n').toStdString();
-        EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE").last(), QStringLiteral("5.5"));
-        if (numero == 7) {
+        for (const auto& c : casi) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(numero).arg(QLatin1String(c.caso)).toStdString());
+            if (!cavo()) GTEST_SKIP() << "socat is not available";
+            auto sim = std::make_unique<FasyEkoRegisterSim>(pty->end(1));
+            FasyEkoRegisterSim& cassa = *sim;
+            ASSERT_TRUE(cassa.pronto());
+            cassa.pollOgni(100);
+            modello(numero);
+            // The receipt an earlier case left open has been closed on the register.
+            if (!ScontrinoRimastoAperto().isEmpty())
+                msgs.expect(QStringLiteral("Lo scontrino è stato chiuso sul registratore?"), mb::Yes);
+            const int prima = contaTutto();
+            std::optional<RitmoRapidoGuard> ritmo;
+            if (c.mancante) {
+                ritmo.emplace();
+                msgs.answerAll(mb::OK);
+            }
+            if (c.cue) cassa.guasta(*c.cue);
+            vendita->azzera();
+            digita("A1");
+            digita("A2");
+            paga("3", 1001);
+            paga("10");
+            bool muto = false;
+            const auto sordo = QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
+                if (c.muto && !muto && cassa.stampato().filter(QStringLiteral("REP ")).size() >= 2) {
+                    cassa.pollOgni(0);
+                    cassa.guasta({FasyEkoRegisterSim::Guasto::Silenzio, -1});
+                    muto = true;
+                }
+            });
+            const EsitoSalvataggio esito = SalvaVendita(*vendita, "S");
+            QObject::disconnect(sordo);
+            if (!c.muto) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return cassa.inPari(); }, 30000));
+            }
+            const QStringList carta = cassa.stampato();
+            EXPECT_TRUE(cassa.rifiutati().isEmpty()) << cassa.rifiutati().join(u'\n').toStdString();
+            if (!c.mancante) {
+                ASSERT_EQ(esito, EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+                for (const char* atteso :
+                     {"REP 1 PASTA DI SEM 1,000 x 2,00", "PAGAMENTO N 3,00", "PAGAMENTO K 10,00"})
+                    EXPECT_TRUE(carta.contains(QString::fromLatin1(atteso)))
+                        << atteso << "\n"
+                        << carta.join(u'\n').toStdString();
+                EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE").last(),
+                          QStringLiteral("5.5"));
+            } else {
+                EXPECT_NE(esito, EsitoSalvataggio::Salvata);
+                EXPECT_EQ(contaTutto(), prima) << "a receipt the register did not print whole is not stored";
+                EXPECT_FALSE(carta.join(u'|').contains(QLatin1String(c.mancante)))
+                    << carta.join(u'\n').toStdString();
+            }
             sim.reset();
             stacca();
-            continue; // the refusal once, last: its receipt stays open on the front
         }
-
-        const int prima = contaTutto();
-        RitmoRapidoGuard ritmo;
-        vendita->azzera();
-        digita("A1");
-        paga("2");
-        msgs.answerAll(mb::OK);
-        // The register falls silent once the receipt is open: the payment is never taken.
-        bool muto = false;
-        const auto sordo = QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
-            if (!muto && cassa.stampato().size() >= carta.size() + 1) {
-                cassa.pollOgni(0);
-                cassa.guasta({FasyEkoRegisterSim::Guasto::Silenzio, -1});
-                muto = true;
-            }
-        });
-        EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
-        QObject::disconnect(sordo);
-        EXPECT_EQ(contaTutto(), prima) << "a receipt the register never took is not stored";
-        EXPECT_FALSE(cassa.stampato().join(u'|').contains(QStringLiteral("PAGAMENTO K 2,00")));
-        sim.reset();
-        stacca();
     }
 }
 

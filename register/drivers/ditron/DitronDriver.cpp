@@ -196,7 +196,8 @@ bool DitronDriver::ricevi(int32_t& esito) {
                     MsgBoxSistema(QStringLiteral("Verificare ECR: emulazione tastier disattivata"),
                                   mb::OKOnly);
                 if (ditron) log(QStringLiteral("ricevuto messaggio E: ") + testoRispostaE(r.stato));
-                errore(testoRispostaE(r.stato));
+                // The register refused the command: no error event, but the
+                // command is not reported as done.
                 esito = rdc::Fallito;
             } else if (r.tipo == 'T') {
                 m_matricola = fromCp1252(r.matricola());
@@ -271,10 +272,7 @@ int32_t DitronDriver::scambioPolling(const QByteArray& frame) {
                     }
                     return codice;
                 }
-                if (r.tipo == 'E') {
-                    errore(testoRispostaE(r.stato));
-                    return 40;
-                }
+                if (r.tipo == 'E') return 40;
                 return 10;
             }
             if (!reinvia && attesaScaduta(inizio)) return rdc::TimeOut;
@@ -342,11 +340,20 @@ int32_t DitronDriver::InviaCodiceFiscale(QString& CodiceFiscale) {
 }
 
 int32_t DitronDriver::InviaTesto(QString& Testo) {
-    if (gMAXTEXTLEN <= 0) return rdc::Fatto;
-    if (!casio() && Testo.isEmpty()) return rdc::Fatto;
+    // DITRON keeps its command delay after every text, sent or not and
+    // answered or not: the next command must not follow it sooner.
+    const bool pausaSempre = m_variante == Variante::Ditron;
+    if (gMAXTEXTLEN <= 0 || (!casio() && Testo.isEmpty())) {
+        if (pausaSempre) pausa();
+        return rdc::Fatto;
+    }
     Testo = testoStampa(Testo);
     const auto c = comandoTesto(Testo);
-    return c ? comando(*c) : kNonValido;
+    if (!c) return kNonValido;
+    const int32_t esito = comando(*c);
+    // An answered command has had its pause inside comando().
+    if (pausaSempre && esito == rdc::TimeOut) pausa();
+    return esito;
 }
 
 int32_t DitronDriver::InviaChiusuraFiscale() {

@@ -10,6 +10,7 @@
 #include "register/ModelTable.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/ditron/DitronComandi.h"
+#include "register/frmWaitChiusuraFiscale.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,15 +51,6 @@ std::optional<QByteArray> leggi(const QString& percorso) {
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return f.readAll();
 }
-
-// The wait window and the busy pointer for the length of a void.
-class AttesaAnnullo {
-public:
-    AttesaAnnullo() { MostraOccupato(); }
-    ~AttesaAnnullo() { NascondiOccupato(); }
-    AttesaAnnullo(const AttesaAnnullo&) = delete;
-    AttesaAnnullo& operator=(const AttesaAnnullo&) = delete;
-};
 
 const QString kTitoloPendente = QStringLiteral("Scontrino DITRON pendente");
 
@@ -119,8 +111,15 @@ void RegistraDriverDitronWinEcr() {
     RegistraDriver(31, [] { return std::unique_ptr<Base>(std::make_unique<DITRON_WinECR>()); });
 }
 
+QChar DITRON_WinECR::separatoreServizio() const {
+    // A service folder written the Windows way (a drive letter, or any
+    // backslash) takes backslashes; any other is a path of this system.
+    static const QRegularExpression windows(QStringLiteral("^[A-Za-z]:|\\\\"));
+    return windows.match(m_imp.cartellaServizio).hasMatch() ? QLatin1Char('\\') : QLatin1Char('/');
+}
+
 QString DITRON_WinECR::percorsoServizio(const QString& nome) const {
-    return m_imp.cartellaServizio + QLatin1Char('\\') + nome;
+    return m_imp.cartellaServizio + separatoreServizio() + nome;
 }
 
 QString DITRON_WinECR::percorsoLocale(const QString& nome) const {
@@ -570,6 +569,8 @@ int32_t DITRON_WinECR::InviaChiusuraFiscale() {
         AvvisoChiusuraManuale();
         return rdc::Fatto;
     }
+    // The closure may keep the register busy for minutes: the cashier is told why.
+    const AttesaRegistratore attesa;
     int32_t esito = rdc::Fatto;
     for (const QString& corpo : corpi) {
         esito = singolo(corpo);
@@ -605,7 +606,9 @@ int32_t DITRON_WinECR::RistampaScontrino(QDateTime&, int16_t&) {
 int32_t DITRON_WinECR::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency&,
                                         QString&) {
     if (!gModoRT) return rdc::NonSupportato;
-    const AttesaAnnullo attesa;
+    const AttesaRegistratore attesa(
+        QStringLiteral("Attesa annullamento documento"),
+        QStringLiteral("Con questo Registratore Telematico l'operazione potrebbe richiedere molti secondi"));
     if (m_matricola == kSenzaMatricola) GetSerialNo();
     CleanFileComandi();
     QDir().mkpath(cartellaAnnulloLocale());
@@ -620,7 +623,7 @@ int32_t DITRON_WinECR::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int
     // Answers of an earlier void must not stand in for this one's.
     for (const QString& n : nomi)
         QFile::remove(cartellaAnnulloLocale() + n);
-    for (const QString& domanda : domandeAnnullo(DataSco.date(), cartellaAnnullo()))
+    for (const QString& domanda : domandeAnnullo(DataSco.date(), cartellaAnnullo(), separatoreServizio()))
         if (const int32_t e = passo(domanda); e != rdc::Fatto) return e;
 
     const auto righe = [&](const QString& nome) -> std::optional<QStringList> {

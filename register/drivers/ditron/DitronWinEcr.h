@@ -106,6 +106,7 @@ private:
     bool ControllaFilePendente();
     void LeggiUltimoScontrino();
     int32_t singolo(const QString& corpo);
+    QChar separatoreServizio() const;
     QString percorsoServizio(const QString& nome) const;
     QString percorsoLocale(const QString& nome) const;
     QString testoStampa(const QString& testo) const;

@@ -319,13 +319,14 @@ std::optional<QList<RigaAnnullo>> cercaDocumento(const QStringList& giornale, co
     return std::nullopt;
 }
 
-QStringList domandeAnnullo(const QDate& data, const QString& cartella) {
-    return {riga(QStringLiteral("LEGGI NF=3,FILE='") + valoreQuotato(cartella + QStringLiteral("\\iva.txt")) +
+QStringList domandeAnnullo(const QDate& data, const QString& cartella, QChar separatore) {
+    const QString c = cartella + separatore;
+    return {riga(QStringLiteral("LEGGI NF=3,FILE='") + valoreQuotato(c + QStringLiteral("iva.txt")) +
                  QLatin1Char('\'')),
-            riga(QStringLiteral("LEGGI NF=1,FILE='") +
-                 valoreQuotato(cartella + QStringLiteral("\\REPARTI.txt")) + QLatin1Char('\'')),
+            riga(QStringLiteral("LEGGI NF=1,FILE='") + valoreQuotato(c + QStringLiteral("REPARTI.txt")) +
+                 QLatin1Char('\'')),
             riga(QStringLiteral("DGFE DATAI=") + ddMMyy(data) + QStringLiteral(",DATAF=") + ddMMyy(data) +
-                 QStringLiteral(",file='") + valoreQuotato(cartella + QStringLiteral("\\scontrini.txt")) +
+                 QStringLiteral(",file='") + valoreQuotato(c + QStringLiteral("scontrini.txt")) +
                  QLatin1Char('\''))};
 }
 

@@ -90,7 +90,7 @@ bool assegnaReparti(QList<VoceIva>& iva, const QStringList& righe);
 std::optional<QList<RigaAnnullo>> cercaDocumento(const QStringList& giornale, const QList<VoceIva>& iva,
                                                  int numChiusura, int numSco);
 // The questions before a void, then its steps (one script each).
-QStringList domandeAnnullo(const QDate& data, const QString& cartellaServizio);
+QStringList domandeAnnullo(const QDate& data, const QString& cartellaServizio, QChar separatore = u'\\');
 QStringList passiAnnullo(const QString& matricola, int numChiusura, int numSco, const QDate& data,
                          const QList<RigaAnnullo>& righe);
 // The opening lines of a return of a document of this register or of

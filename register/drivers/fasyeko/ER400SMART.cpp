@@ -34,7 +34,7 @@ void ER400SMART::logFrame(const QByteArray& frame) {
 }
 
 int32_t ER400SMART::InviaAperturaScontrino(int32_t&) {
-    return invia(QStringLiteral("*SZi"));
+    return stampa(QStringLiteral("*SZi"));
 }
 
 int32_t ER400SMART::InviaAperturaScontrinoNF(int32_t&) {
@@ -51,12 +51,12 @@ int32_t ER400SMART::Display(QString&, QString&, int16_t&) {
 
 int32_t ER400SMART::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                               Currency& ScontoValore, float& Sconto) {
-    return invia(
+    return stampa(
         fasyeko::comandoRiga(Qta, Prezzo, Reparto, Descrizione, ScontoValore, Sconto, false, gMAXTEXTLEN));
 }
 
 int32_t ER400SMART::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    return invia(fasyeko::comandoSubtotale(ScontoValore, Sconto, false));
+    return stampa(fasyeko::comandoSubtotale(ScontoValore, Sconto, false));
 }
 
 int32_t ER400SMART::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
@@ -71,7 +71,7 @@ int32_t ER400SMART::InviaTotale(Currency& Importo, QString& TotType, int16_t& To
         QString fine = stelle;
         if (const int32_t r2 = InviaTesto(fine); r2 != rdc::Fatto) return r2;
     }
-    return invia(fasyeko::comandoPagamento(Importo, TotType, TotNum));
+    return stampa(fasyeko::comandoPagamento(Importo, TotType, TotNum));
 }
 
 int32_t ER400SMART::InviaCodiceFiscale(QString& CodiceFiscale) {
@@ -79,12 +79,12 @@ int32_t ER400SMART::InviaCodiceFiscale(QString& CodiceFiscale) {
         m_cfPendente = CodiceFiscale;
         return rdc::Fatto;
     }
-    return invia(fasyeko::comandoCodiceFiscale(CodiceFiscale));
+    return stampa(fasyeko::comandoCodiceFiscale(CodiceFiscale));
 }
 
 int32_t ER400SMART::InviaTesto(QString& Testo) {
     if (gMAXTEXTLEN <= 0) return rdc::Fatto;
-    return invia(fasyeko::comandoTestoEr400(Testo, m_livelloPulizia, gMAXTEXTLEN));
+    return stampa(fasyeko::comandoTestoEr400(Testo, m_livelloPulizia, gMAXTEXTLEN));
 }
 
 int32_t ER400SMART::VerificaRegistratoreConnesso() {

@@ -82,10 +82,22 @@ void FASY_EKO::analizza() {
 }
 
 void FASY_EKO::rispondi() {
+    // The first status message after a command's frame tells its outcome;
+    // one that still carries the number that frame answered says the
+    // register never took the frame.
+    if (m_esitoAtteso) {
+        m_esito = m_numMsg != m_numeroComando ? m_stato : kNonPreso;
+        m_esitoAtteso = false;
+    }
     const auto f = fasyeko::frame(m_comando, m_numMsg);
     const QByteArray frame = f ? *f : *fasyeko::frame({}, m_numMsg);
     logFrame(frame);
     if (SerialControl* porta = CommObj()) porta->Output(frame);
+    if (!m_comando.isEmpty()) {
+        m_esitoAtteso = true;
+        m_numeroComando = m_numMsg;
+        m_esito.reset();
+    }
     m_comando.clear();
     m_inAttesa = false;
 }
@@ -102,9 +114,49 @@ int32_t FASY_EKO::invia(const QString& comando, bool enq) {
     if (!porta) return rdc::Fallito;
     m_comando = testo;
     m_inAttesa = true;
-    log(comando);
+    if (!comando.isEmpty()) log(comando);
     if (enq) porta->Output(QByteArray(1, fasyeko::kEnq));
     return attendiInvio();
+}
+
+int32_t FASY_EKO::stampa(const QString& comando) {
+    if (const int32_t r = invia(comando); r != rdc::Fatto) return r;
+    return esitoComando();
+}
+
+int32_t FASY_EKO::esitoComando() {
+    const float inizio = adesso();
+    for (;;) {
+        if (!m_esito) {
+            if (!m_esitoAtteso) return rdc::Fallito;
+            // An empty frame asks for the next status message.
+            if (const int32_t r = invia(QString()); r != rdc::Fatto) {
+                m_esitoAtteso = false;
+                return r;
+            }
+            continue;
+        }
+        const char stato = *m_esito;
+        m_esito.reset();
+        switch (stato) {
+        case 'R':
+            return rdc::Fatto;
+        case 'E':
+            log(QStringLiteral("Comando rifiutato dal registratore"));
+            return rdc::Fallito;
+        case 'P':
+            log(QStringLiteral("Carta esaurita"));
+            return rdc::Fallito;
+        case kNonPreso:
+            log(QStringLiteral("Comando non preso dal registratore"));
+            return rdc::Fallito;
+        default:
+            // Busy: the outcome is still to come.
+            if (TimeoutScaduto(inizio, kAttesaPronto)) return rdc::Fallito;
+            m_esitoAtteso = true;
+            m_numeroComando = m_numMsg;
+        }
+    }
 }
 
 int32_t FASY_EKO::attendiInvio() {
@@ -148,7 +200,7 @@ int32_t FASY_EKO::rapporto(const char* comando, int ritardo) {
 
 int32_t FASY_EKO::InviaAperturaScontrino(int32_t&) {
     m_cfPendente.clear();
-    return invia(QStringLiteral("*SKn"));
+    return stampa(QStringLiteral("*SKn"));
 }
 
 int32_t FASY_EKO::InviaChiusuraScontrino(int32_t&) {
@@ -157,22 +209,22 @@ int32_t FASY_EKO::InviaChiusuraScontrino(int32_t&) {
 
 int32_t FASY_EKO::InviaAperturaScontrinoNF(int32_t&) {
     m_cfPendente.clear();
-    return invia(QStringLiteral("*SKm"));
+    return stampa(QStringLiteral("*SKm"));
 }
 
 int32_t FASY_EKO::InviaChiusuraScontrinoNF(int32_t&) {
     m_cfPendente.clear();
-    return invia(QStringLiteral("*SKm"));
+    return stampa(QStringLiteral("*SKm"));
 }
 
 int32_t FASY_EKO::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                             Currency& ScontoValore, float& Sconto) {
-    return invia(
+    return stampa(
         fasyeko::comandoRiga(Qta, Prezzo, Reparto, Descrizione, ScontoValore, Sconto, m_scontiDecimali, 15));
 }
 
 int32_t FASY_EKO::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    return invia(fasyeko::comandoSubtotale(ScontoValore, Sconto, m_scontiDecimali));
+    return stampa(fasyeko::comandoSubtotale(ScontoValore, Sconto, m_scontiDecimali));
 }
 
 int32_t FASY_EKO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
@@ -184,12 +236,12 @@ int32_t FASY_EKO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotN
             if (const int32_t r = InviaTesto(riga); r != rdc::Fatto) return r;
         }
     }
-    return invia(fasyeko::comandoPagamento(Importo, TotType, TotNum));
+    return stampa(fasyeko::comandoPagamento(Importo, TotType, TotNum));
 }
 
 int32_t FASY_EKO::InviaTesto(QString& Testo) {
     if (Testo.isEmpty() || gMAXTEXTLEN <= 0) return rdc::Fatto;
-    return invia(fasyeko::comandoTesto(Testo, gMAXTEXTLEN));
+    return stampa(fasyeko::comandoTesto(Testo, gMAXTEXTLEN));
 }
 
 int32_t FASY_EKO::InviaCodiceFiscale(QString& CodiceFiscale) {

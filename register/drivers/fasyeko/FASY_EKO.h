@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <optional>
 
 namespace bn {
 
@@ -11,10 +12,13 @@ namespace bn {
 // protocol: for each command the driver writes ENQ and the receive handler
 // answers the register's next poll frame with the command's frame. Every
 // poll is answered, with the empty frame when nothing waits. No RT mode.
-// Results: 0 written; 1 refused before sending (a text too long for the
-// frame) or a register that never got ready after a report; 2 no poll
-// frame within 15 seconds (the command is dropped, never sent later);
-// 300 not supported.
+// A command that prints is done only when the register's next status
+// message, asked for with an empty frame, says it is ready ("R").
+// Results: 0 done; 1 refused before sending (a text too long for the
+// frame), refused by the register (status "E"), left for paper out ("P"),
+// a frame the register never took, or a register that never got ready;
+// 2 no poll frame within 15 seconds (the command is dropped, never sent
+// later); 300 not supported.
 class FASY_EKO : public DriverComune {
 public:
     FASY_EKO();
@@ -43,12 +47,19 @@ public:
     // after a closure or report before it gives up.
     static constexpr float kAttesaPoll = 15.0f;
     static constexpr float kAttesaPronto = 120.0f;
+    // The outcome of a frame the register did not take: the status message
+    // after it still showed the number that frame answered.
+    static constexpr char kNonPreso = '\0';
 
 protected:
     explicit FASY_EKO(int16_t modello);
 
     // One exchange: the text pending, ENQ (unless `enq` is false), the wait.
     int32_t invia(const QString& comando, bool enq = true);
+    // A command that prints: the exchange, then its outcome as the next
+    // status message tells it.
+    int32_t stampa(const QString& comando);
+    int32_t esitoComando();
     int32_t attendiInvio();
     // "*SZi" until the register reports "R"; `risultato` stands when it is
     // ready at once, a status request sent makes it 0.
@@ -70,6 +81,11 @@ protected:
     QByteArray m_buffer;
     QString m_cfPendente;
     bool m_settingScritto = false;
+    // A command's frame has gone: the next status message with another
+    // message number carries its outcome, kept in m_esito.
+    bool m_esitoAtteso = false;
+    char m_numeroComando = 0;
+    std::optional<char> m_esito;
 
 private:
     bool m_scontiDecimali = false;

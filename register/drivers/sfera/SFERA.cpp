@@ -144,18 +144,22 @@ int32_t SFERA::InviaComando(const QByteArray& lettere, const QByteArray& dati, i
             return rdc::Fallito;
         }
         if (attesa > 0) {
-            // Reports answer only when they have printed: a fixed pause, and
-            // an acknowledgement within it ends the command.
+            // Reports print while the driver waits: the whole pause is
+            // waited, whatever arrives in it. Only an acknowledgement makes
+            // the report done; without one the frame goes again.
             const float inizio = driver::inizioAttesa();
-            bool ack = false;
-            while (!ack && !TimeoutScaduto(inizio, static_cast<float>(attesa))) {
+            bool ack = false, risposta = false;
+            while (!TimeoutScaduto(inizio, static_cast<float>(attesa))) {
                 QCoreApplication::processEvents();
-                ack = analizza(false) == Esito::Ack;
-                if (!ack) AttesaRegCassa(5);
+                const Esito e = analizza(false);
+                ack = ack || e == Esito::Ack;
+                risposta = risposta || e != Esito::Nessuno;
+                AttesaRegCassa(5);
             }
             scrivi(QStringLiteral("Ciclo di attesa"));
-            risultato = rdc::Fatto;
-            if (ack) break;
+            if (ack) return rdc::Fatto;
+            // A refusal (NAK, error, busy) is a failure; nothing at all is no answer.
+            risultato = risposta ? rdc::Fallito : 2;
             continue;
         }
         m_dati.clear();

@@ -226,8 +226,11 @@ int32_t SwedaDriver::inviaMeno() {
     return esito;
 }
 
-int32_t SwedaDriver::inviaNumero(float valore, const char* tasto, int decimali) {
-    const QString testo = testoNumero(valore);
+int32_t SwedaDriver::inviaNumero(float valore, const char* tasto, int decimali, bool conPunto) {
+    QString testo = testoNumero(valore);
+    // The register reads a value typed without its point as cents: a whole
+    // amount gets its point and zero decimals.
+    if (conPunto && !testo.contains(QLatin1Char('.'))) testo += QLatin1Char('.') + QString(decimali, u'0');
     const QString prefisso = QString::fromLatin1(m_profilo.numeri);
     log(QStringLiteral(" - Invio numero '") + testo + QStringLiteral("'"));
     const qsizetype punto = testo.indexOf(QLatin1Char('.'));
@@ -333,7 +336,7 @@ int32_t SwedaDriver::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, Q
         pausa(m_imp.ritardoMessaggio);
     } else if (!ScontoValore.isZero()) {
         if (ScontoValore > Currency() && (esito = inviaMeno()) != 0) return esito;
-        esito = inviaNumero(static_cast<float>(std::fabs(ScontoValore.toDouble())), "GE", 2);
+        esito = inviaNumero(static_cast<float>(std::fabs(ScontoValore.toDouble())), "GE", 2, true);
         pausa(m_imp.ritardoMessaggio);
     }
     m_subtotaleInviato = false;
@@ -385,11 +388,11 @@ int32_t SwedaDriver::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
     if (!ScontoValore.isZero()) {
         if (ScontoValore > Currency() && (esito = inviaMeno()) != 0) return esito;
         const double assoluto = std::fabs(ScontoValore.toDouble());
-        const float valore = m_profilo.classe == Classe::Master && m_imp.modoSconto
-                                 ? static_cast<float>(std::floor(assoluto * 100.0 + 1e-9))
-                                 : static_cast<float>(assoluto);
+        const bool centesimi = m_profilo.classe == Classe::Master && m_imp.modoSconto;
+        const float valore = centesimi ? static_cast<float>(std::floor(assoluto * 100.0 + 1e-9))
+                                       : static_cast<float>(assoluto);
         // The discount's own outcome is reported: a refused discount is not a done subtotal.
-        return inviaNumero(valore, "GE", 2);
+        return inviaNumero(valore, "GE", 2, !centesimi);
     }
     if (Sconto == 0) return 0;
     if (Sconto > 0 && (esito = inviaMeno()) != 0) return esito;

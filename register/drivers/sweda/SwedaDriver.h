@@ -92,7 +92,9 @@ private:
     int32_t attendiEsito();
     int32_t inviaClear();
     int32_t inviaMeno();
-    int32_t inviaNumero(float valore, const char* tasto, int decimali);
+    // `conPunto`: the value is an amount in units, always typed with its
+    // decimal point (a whole 1 as "1. " and "00").
+    int32_t inviaNumero(float valore, const char* tasto, int decimali, bool conPunto = false);
     // SWEDA5000: the number as text, without a limit of decimals or pauses.
     int32_t inviaNumeroTesto(QString testo, const char* tasto);
     int32_t inviaTasto(const QString& tasti);

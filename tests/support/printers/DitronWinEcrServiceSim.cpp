@@ -62,8 +62,13 @@ public:
         if (m_cue.front().volte > 0 && --m_cue.front().volte == 0) m_cue.removeFirst();
     }
 
-    // A path of a script, as this computer reaches it.
+    // A path of a script, as this computer reaches it. A service on a
+    // system of "/" paths takes a backslash as part of a file's name.
     QString locale(const QString& servizio) const {
+        if (m_servizio.startsWith(QLatin1Char('/'))) {
+            const QString radice = m_servizio + QLatin1Char('/');
+            return servizio.startsWith(radice) ? m_locale + servizio.mid(radice.size()) : servizio;
+        }
         QString p = servizio;
         if (p.startsWith(m_servizio)) p = p.mid(m_servizio.size());
         p.replace(QLatin1Char('\\'), QLatin1Char('/'));

@@ -31,7 +31,8 @@ public:
     };
 
     // `locale`: the folder as this computer sees it; `servizio`: the same
-    // folder as the paths inside the scripts name it.
+    // folder as the paths inside the scripts name it: a Windows folder
+    // ("C:\...") takes "\" and "/" alike, a folder of "/" paths only "/".
     DitronWinEcrServiceSim(const QString& fileComandi, const QString& locale, const QString& servizio);
     ~DitronWinEcrServiceSim();
 

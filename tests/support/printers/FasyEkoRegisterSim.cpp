@@ -15,10 +15,14 @@ class FasyEkoRegisterSim::Modello {
 public:
     mutable QMutex mutex;
     QList<Cue> cues;
+    QList<CueComando> cueComandi;
     QStringList frame, comandi, stampato, rifiutati;
     int enq = 0;
     int occupatoPoll = 0;
     int pollInviati = 0, frameLetti = 0;
+
+    // A poll sent and not answered yet.
+    bool pollInSospeso() const { return pollInviati > frameLetti; }
 
     QByteArray poll() {
         ++pollInviati;
@@ -29,6 +33,8 @@ public:
         } else if (m_errore) {
             stato = 'E';
             m_errore = false;
+        } else if (m_senzaCarta) {
+            stato = 'P';
         }
         return QByteArray(1, kSoh) + char(32 + 5) + m_numero + stato + kEot;
     }
@@ -75,6 +81,8 @@ private:
             if (cues.front().volte > 0 && --cues.front().volte == 0) cues.removeFirst();
         }
         if (cue && cue->guasto == Guasto::Silenzio) return {};
+        // The poll that waits for its answer stands for this one too.
+        if (!cue && pollInSospeso()) return {};
         const QByteArray p = poll();
         if (!cue) return {{0, p}};
         switch (cue->guasto) {
@@ -109,12 +117,28 @@ private:
             m_errore = true;
             return;
         }
-        m_numero = m_numero >= 126 ? char(32) : char(m_numero + 1);
         const QString t = QString::fromLatin1(testo);
+        const std::optional<Esito> esito = t.isEmpty() ? std::nullopt : esitoComando(t);
+        if (esito == Esito::Perso) return;
+        m_numero = m_numero >= 126 ? char(32) : char(m_numero + 1);
         frame << t;
         if (t.isEmpty()) return;
         comandi << t;
+        if (esito == Esito::FineCarta) m_senzaCarta = true;
+        if (esito == Esito::Rifiutato) m_errore = true;
+        if (esito || m_senzaCarta) return; // not carried out
         esegui(t);
+    }
+
+    std::optional<Esito> esitoComando(const QString& t) {
+        for (qsizetype i = 0; i < cueComandi.size(); ++i) {
+            CueComando& c = cueComandi[i];
+            if (!c.prefisso.isEmpty() && !t.startsWith(c.prefisso)) continue;
+            const Esito e = c.esito;
+            if (c.volte > 0 && --c.volte == 0) cueComandi.removeAt(i);
+            return e;
+        }
+        return std::nullopt;
     }
 
     void esegui(const QString& t) {
@@ -174,6 +198,8 @@ public:
         m_occupato = 0;
         m_errore = false;
         m_chiusura = false;
+        m_senzaCarta = false;
+        cueComandi.clear();
     }
 
 private:
@@ -192,6 +218,7 @@ private:
     int m_occupato = 0;
     bool m_errore = false;
     bool m_chiusura = false;
+    bool m_senzaCarta = false;
 };
 
 FasyEkoRegisterSim::FasyEkoRegisterSim(const QString& device) : m_modello(std::make_shared<Modello>()) {
@@ -225,10 +252,17 @@ void FasyEkoRegisterSim::occupato(int poll) {
     m_modello->occupatoPoll = poll;
 }
 
+void FasyEkoRegisterSim::guasta(const CueComando& cue) {
+    QMutexLocker lock(&m_modello->mutex);
+    m_modello->cueComandi << cue;
+}
+
 void FasyEkoRegisterSim::sollecita(int ritardoMs) {
     QByteArray p;
     {
         QMutexLocker lock(&m_modello->mutex);
+        // Its own timer waits while a poll waits for its answer.
+        if (ritardoMs == 0 && m_modello->pollInSospeso()) return;
         p = m_modello->poll();
     }
     m_linea->invia(p, ritardoMs);

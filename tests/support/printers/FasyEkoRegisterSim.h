@@ -13,8 +13,10 @@ namespace bn::test {
 // message number, status, EOT) and takes the host frame that answers it:
 // length, message number and sum check verified, the command carried out
 // and its effect shown in the status of the next poll ("R" ready, "B" busy
-// with a closure or report, "E" the last frame refused). It can poll of its
-// own accord and misbehaves on cue.
+// with a closure or report, "E" the last frame refused, "P" out of paper).
+// Like a half-duplex register it has at most one poll waiting for its
+// answer: an ENQ or its own timer while one waits sends no other. It can
+// poll of its own accord and misbehaves on cue.
 class FasyEkoRegisterSim {
 public:
     enum class Guasto {
@@ -29,12 +31,24 @@ public:
         int volte = 1; // -1: always
         int ritardoMs = 50;
     };
+    // What becomes of the next command frames (not the empty ones).
+    enum class Esito {
+        Rifiutato, // not carried out; the next poll says "E"
+        FineCarta, // paper out from here on: nothing printed, every poll says "P"
+        Perso,     // the frame never taken: no error, the message number stays
+    };
+    struct CueComando {
+        Esito esito;
+        QString prefisso = {}; // only commands that start so; empty: any
+        int volte = 1;         // -1: always
+    };
 
     explicit FasyEkoRegisterSim(const QString& device);
     ~FasyEkoRegisterSim();
 
     bool pronto() const;
     void guasta(const Cue& cue);
+    void guasta(const CueComando& cue);
     // Polls that report busy after a closure or report is asked for.
     void occupato(int poll);
     // A poll the register sends by itself after `ritardoMs`.

@@ -89,7 +89,12 @@ private:
             nota(QStringLiteral("SCONTO% ") + QString::fromLatin1(composto(numero)));
             m_meno = false;
         } else if (tasto == "GE") {
-            nota(QStringLiteral("VALORE ") + QString::fromLatin1(composto(numero)));
+            // A value typed without its point is in cents, as the register reads it.
+            const bool punto = !m_intero.isEmpty();
+            const QByteArray valore = composto(numero);
+            const qint64 centesimi = punto ? std::llround(valore.toDouble() * 100.0) : valore.toLongLong();
+            totale += m_meno ? -centesimi : centesimi;
+            nota(QStringLiteral("VALORE ") + QString::fromLatin1(valore));
             m_meno = false;
         } else if (tasto.startsWith('R') && !numero.isEmpty()) {
             vendita(numero, tasto.mid(1));

@@ -47,7 +47,9 @@ public:
     // "CF <code>", "TESTO <text>", "CASSETTO", "CLEAR", "DATA 311224",
     // "CHIUSURA", "GIORNALE", "LETTURA", "MODO X".
     QStringList stampato() const;
-    // Sum of the rows in cents (quantity and minus applied), of the open or last receipt.
+    // Sum of the rows in cents (quantity and minus applied) and of the value
+    // discounts and surcharges (typed without a point: cents), of the open
+    // or last receipt.
     qint64 totaleCentesimi() const;
     int chiusure() const;
     // The total in cents of each receipt its first payment closed, and so
