@@ -72,10 +72,10 @@ INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_LETDOC, TV_TAVOLO, TV_ST
 -- kitchen.
 INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_DESCBREVE,
     RV_DESCRIZIONE, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_SPECIF1,
-    RV_SPECIF2, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_COSTO, RV_UDM, RV_UMOD, RV_DB)
+    RV_SPECIF2, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_COSTO, RV_UDM, RV_DB, RV_UMOD)
 SELECT '001', TV_ID, r.riga, r.tipo, r.codice, r.quantita, r.breve, r.descrizione, r.prezzo, 0, 0,
-    r.prezzo * r.quantita, 0, r.prezzo, '', '', r.reparto, r.iva, r.inviata, r.costo, 'pz', CURRENT_TIMESTAMP,
-    @FALSE
+    r.prezzo * r.quantita, 0, r.prezzo, '', '', r.reparto, r.iva, r.inviata, r.costo, 'pz', @FALSE,
+    CURRENT_TIMESTAMP
 FROM MOVIMENTI_TESTATE INNER JOIN (
     SELECT '002' AS tavolo, 100 AS riga, 'P' AS tipo, '' AS codice, 0 AS quantita, 'PORTATA 1' AS breve,
         'PORTATA 1' AS descrizione, 0 AS prezzo, -1 AS reparto, -1 AS iva, 0 AS inviata, 0 AS costo
