@@ -402,6 +402,46 @@ TEST_P(NegozioDemoTest, TheDemoCodesCheckOut) {
               QString());
 }
 
+// Several data sets load in one transaction: one that cannot be read or
+// that breaks leaves nothing of the others, and the message names it.
+TEST_P(NegozioDemoTest, TheDataSetsLoadWholeOrNotAtAll) {
+    const QString rotto = tdb().folder() + QStringLiteral("rotto.sql");
+    {
+        QFile f(rotto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-- a data set with a fault on its third line\n"
+                "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('ANT', 'Antipasti');\n"
+                "INSERT INTO NESSUNA_TABELLA (X) VALUES (1);\n");
+    }
+    const struct {
+        const char* caso;
+        QStringList file;
+        QString messaggio;
+        int articoli;
+    } casi[] = {
+        {"shop and restaurant", {kDatiDemo, kDatiRistorante}, QString(), 42},
+        {"a missing file", {kDatiDemo, tdb().folder() + QStringLiteral("manca.sql")},
+         QStringLiteral("dati dimostrativi non leggibili: ") + tdb().folder() + QStringLiteral("manca.sql"), 0},
+        {"a broken statement", {kDatiDemo, rotto}, QStringLiteral("(") + rotto + QStringLiteral(", riga 3)"), 0},
+    };
+    for (const auto& c : casi) {
+        bn::test::TestDatabase db(GetParam());
+        ASSERT_TRUE(db.problem().isEmpty()) << db.problem().toStdString();
+        std::unique_ptr<db::Connection> nuovo = db.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = QStringLiteral("001");
+        ASSERT_TRUE(db::schema::prepareDatabase(*nuovo, ctx).ok);
+        const QString esito = CaricaDatiDemo(*nuovo, c.file);
+        EXPECT_EQ(esito.isEmpty(), c.messaggio.isEmpty()) << c.caso << ": " << esito;
+        EXPECT_TRUE(esito.contains(c.messaggio)) << c.caso << ": " << esito;
+        EXPECT_EQ(nuovo->scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")).toInt(), c.articoli) << c.caso;
+        EXPECT_EQ(nuovo->scalar(QStringLiteral("SELECT COUNT(*) FROM CATMER1")).toInt(), c.articoli ? 5 : 0)
+            << c.caso;
+    }
+    EXPECT_EQ(FileDatiDemo(QStringLiteral("/a/negozio.sql; /a/ristorante.sql;")),
+              (QStringList{"/a/negozio.sql", "/a/ristorante.sql"}));
+}
+
 BN_ON_BOTH_ENGINES(NegozioDemoTest);
 
 // The demo restaurant of scripts/run (BN_DEMO=ristorante): the demo shop and
