@@ -302,8 +302,12 @@ bool Automazione::esegui(const QStringList& parole) {
             segnalaAttesa(QStringLiteral("la voce ") + testo);
             return false;
         }
-        premi([t = QPointer<QTreeWidget>(albero), voce] {
+        premi([t = QPointer<QTreeWidget>(albero), testo] {
             if (!t) return;
+            // Found again: the tree may have been filled anew meanwhile.
+            const QList<QTreeWidgetItem*> trovate = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
+            if (trovate.size() != 1) return;
+            QTreeWidgetItem* voce = trovate[0];
             t->scrollToItem(voce);
             t->setCurrentItem(voce);
             emit t->itemClicked(voce, 0);
