@@ -286,7 +286,7 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
             write(cfg::DBConfig::DatiDemo, QString());
             if (databaseNuovo) {
                 passo = QStringLiteral("dati dimostrativi");
-                const QString errore = CaricaDatiDemo(conn, datiDemo);
+                const QString errore = CaricaDatiDemo(conn, FileDatiDemo(datiDemo));
                 if (!errore.isEmpty()) MsgBoxSistema(errore, mb::OKOnly);
             }
         }

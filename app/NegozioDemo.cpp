@@ -39,15 +39,30 @@ std::vector<Istruzione> istruzioni(const QString& testo) {
 } // namespace
 
 QString CaricaDatiDemo(db::Connection& conn, const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("dati dimostrativi non leggibili: ") + file;
-    const std::vector<Istruzione> elenco = istruzioni(QString::fromUtf8(f.readAll()));
+    return CaricaDatiDemo(conn, QStringList{file});
+}
+
+QString CaricaDatiDemo(db::Connection& conn, const QStringList& files) {
+    struct Letto {
+        QString file;
+        std::vector<Istruzione> elenco;
+    };
+    std::vector<Letto> letti;
+    for (const QString& file : files) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("dati dimostrativi non leggibili: ") + file;
+        letti.push_back({file, istruzioni(QString::fromUtf8(f.readAll()))});
+    }
+    QString file;
     int riga = 0;
     try {
         db::Transaction tx(conn);
-        for (const Istruzione& i : elenco) {
-            riga = i.riga;
-            conn.execute(db::ParseSQL(i.sql, conn.tipoSql()));
+        for (const Letto& l : letti) {
+            file = l.file;
+            for (const Istruzione& i : l.elenco) {
+                riga = i.riga;
+                conn.execute(db::ParseSQL(i.sql, conn.tipoSql()));
+            }
         }
         tx.commit();
     } catch (const RuntimeError& e) {
@@ -57,6 +72,13 @@ QString CaricaDatiDemo(db::Connection& conn, const QString& file) {
             .arg(e.description());
     }
     return {};
+}
+
+QStringList FileDatiDemo(const QString& impostazione) {
+    QStringList out;
+    for (const QString& f : impostazione.split(QLatin1Char(';')))
+        if (!f.trimmed().isEmpty()) out << f.trimmed();
+    return out;
 }
 
 } // namespace bn

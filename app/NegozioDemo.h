@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace bn {
 
@@ -16,5 +17,11 @@ class Connection;
 // when loaded; otherwise what went wrong (the file, or the statement and
 // the line it starts on, with the engine's message).
 QString CaricaDatiDemo(db::Connection& conn, const QString& file);
+// Several data sets, in order, in one transaction: the demo restaurant is
+// the demo shop and a file of its own.
+QString CaricaDatiDemo(db::Connection& conn, const QStringList& files);
+
+// The files the setting names, separated by ";".
+QStringList FileDatiDemo(const QString& impostazione);
 
 } // namespace bn

@@ -91,8 +91,9 @@ inline const UserKey Trusted = user("DBConfig", "Trusted", "0");
 // installation's first start asks for its database so); start-up writes it
 // back to "0" once the database has opened. Read by the rule nonzero.
 inline const UserKey CreaDatabase = user("DBConfig", "CreaDatabase", "0");
-// The demo installation's data set (scripts/run): a file of statements that
-// the start creating the database loads into it before the first login.
+// The demo installation's data set (scripts/run): a file of statements, or
+// several separated by ";" (the demo restaurant), that the start creating
+// the database loads into it before the first login.
 // Start-up empties it once read, whatever the database.
 inline const UserKey DatiDemo = user("DBConfig", "DatiDemo", "");
 } // namespace DBConfig

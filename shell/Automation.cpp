@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <cstdio>
 
 namespace bn {
@@ -49,6 +51,18 @@ QStringList didascalieDi(int risposta) {
 QWidget* finestraPrincipale() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName() == QLatin1String("frmMain") && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
+// The visible control of that name and type: in the modal window when one
+// is up, else in the program's windows (the first that shows one).
+template <typename T> T* controlloVisibile(QWidget* modale, const QString& nome) {
+    const QList<QWidget*> finestre = modale ? QList<QWidget*>{modale} : QApplication::topLevelWidgets();
+    for (QWidget* f : finestre) {
+        if (!f->isVisible()) continue;
+        for (T* c : f->findChildren<T*>(nome))
+            if (c->isVisible()) return c;
     }
     return nullptr;
 }
@@ -252,9 +266,9 @@ bool Automazione::esegui(const QStringList& parole) {
         return true;
     }
     if (comando == u"premi") {
-        auto* tasto = modale ? modale->findChild<stMultiButton*>(parole.value(1)) : nullptr;
-        auto* bottone = modale ? modale->findChild<QAbstractButton*>(parole.value(1)) : nullptr;
-        if ((!tasto || !tasto->isVisible()) && (!bottone || !bottone->isVisible())) {
+        auto* tasto = controlloVisibile<stMultiButton>(modale, parole.value(1));
+        auto* bottone = controlloVisibile<QAbstractButton>(modale, parole.value(1));
+        if ((!tasto || !tasto->isEnabled()) && (!bottone || !bottone->isEnabled())) {
             segnalaAttesa(parole.value(1));
             return false;
         }
@@ -264,6 +278,49 @@ bool Automazione::esegui(const QStringList& parole) {
             else if (b)
                 b->click();
         });
+        return true;
+    }
+    if (comando == u"voce") {
+        // A touch on the item of that text in a tree on show (the menu of
+        // the tables window): the tree's own click, as a finger gives it.
+        const QString testo = parole.mid(1).join(QLatin1Char(' '));
+        QTreeWidget* albero = nullptr;
+        QTreeWidgetItem* voce = nullptr;
+        const QList<QWidget*> finestre = modale ? QList<QWidget*>{modale} : QApplication::topLevelWidgets();
+        for (QWidget* f : finestre) {
+            if (!f->isVisible()) continue;
+            for (QTreeWidget* t : f->findChildren<QTreeWidget*>()) {
+                if (!t->isVisible() || !t->isEnabled()) continue;
+                const QList<QTreeWidgetItem*> trovate = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
+                if (trovate.size() == 1) {
+                    albero = t;
+                    voce = trovate[0];
+                }
+            }
+        }
+        if (!voce) {
+            segnalaAttesa(QStringLiteral("la voce ") + testo);
+            return false;
+        }
+        premi([t = QPointer<QTreeWidget>(albero), testo] {
+            if (!t) return;
+            // Found again: the tree may have been filled anew meanwhile.
+            const QList<QTreeWidgetItem*> trovate = t->findItems(testo, Qt::MatchExactly | Qt::MatchRecursive);
+            if (trovate.size() != 1) return;
+            QTreeWidgetItem* voce = trovate[0];
+            t->scrollToItem(voce);
+            t->setCurrentItem(voce);
+            emit t->itemClicked(voce, 0);
+        });
+        return true;
+    }
+    if (comando == u"scrivi") {
+        auto* box = controlloVisibile<QLineEdit>(modale, parole.value(1));
+        if (!box || !box->isEnabled()) {
+            segnalaAttesa(parole.value(1));
+            return false;
+        }
+        scrivi(box, parole.mid(2).join(QLatin1Char(' ')));
         return true;
     }
     if (comando == u"principale") {

@@ -41,7 +41,13 @@ namespace bn {
 //   spunta <name>                     ticks the check box of that name in
 //                                     the modal window (left ticked if it is)
 //   premi <name>                      presses the key of that name in the
-//                                     modal window
+//                                     modal window, or with none up, in the
+//                                     program's windows (the sales screen's
+//                                     keys, the tables window's)
+//   voce <text>                       touches the item of that text in the
+//                                     tree on show (the restaurant's menu)
+//   scrivi <name> <text>              types the text into the box of that
+//                                     name (over what it holds)
 //   principale                        waits until the main window is up
 //   attendi <ms>                      waits that many milliseconds
 //   attendi-file <path>               waits until that file exists

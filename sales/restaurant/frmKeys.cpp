@@ -916,8 +916,13 @@ void frmKeys::cmdRipristina_Click() {
 void frmKeys::cmdAvviaPortata_Click() {
     const ListaOrdine::Invio invio = m_lista.AvviaPortata();
     mostraLista();
-    if (LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"), QStringLiteral("RISTORAZIONE")) ==
-        QLatin1String("1")) {
+    if (invio.intestazione == 0 && invio.piatti.empty()) {
+        // Nothing was waiting: the waiter is told, and the last course's
+        // tickets stay for "ristampa ultima portata".
+        avvisa(QStringLiteral("Nessuna portata da inviare: i piatti del tavolo ") + QString::number(CurTable) +
+               QStringLiteral(" sono già stati inviati."));
+    } else if (LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"), QStringLiteral("RISTORAZIONE")) ==
+               QLatin1String("1")) {
         QStringList avvisi;
         mPrintersQueue = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
         for (const QString& a : avvisi) avvisa(a);

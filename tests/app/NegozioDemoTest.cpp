@@ -3,7 +3,8 @@
 // barcode and paid in cash with change, an invoice to the company customer
 // with its e-invoice (checked against the schema), and the day's closure on
 // the simulated register. The same day fails when the data set lacks a
-// piece the till needs.
+// piece the till needs. The demo restaurant serves a table from the order
+// to the bill in the same way.
 #include "app/NegozioDemo.h"
 
 #include "app/StartupServices.h"
@@ -12,6 +13,7 @@
 #include "components/vistora/frmReport.h"
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
+#include "core/ConfigParams.h"
 #include "core/Ean13.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -19,6 +21,7 @@
 #include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
+#include "core/StartupSettings.h"
 #include "core/StampeDocumenti.h"
 #include "core/StoreRecord.h"
 #include "db/Recordset.h"
@@ -31,10 +34,14 @@
 #include "register/RegisterHost.h"
 #include "register/drivers/demo/DEMO.h"
 #include "sales/DopoSalvataggio.h"
+#include "sales/TavoloCorrente.h"
 #include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
 #include "sales/salva/Stadi.h"
+#include "shell/PrintDocument.h"
 #include "tests/einvoice/emissione/SupportoEmissione.h"
 #include "tests/support/TestProcesses.h"
+#include "widgets/Stampanti.h"
 #include "widgets/stMultiButton.h"
 
 #include <QDir>
@@ -49,10 +56,11 @@ namespace bn::fe::test {
 namespace {
 
 const QString kDatiDemo = QStringLiteral(BN_SOURCE_DIR "/app/demo/negozio.sql");
+const QString kDatiRistorante = QStringLiteral(BN_SOURCE_DIR "/app/demo/ristorante.sql");
 
 // The data set as a file, with the statements that fill some tables left out.
-QString copiaSenza(const QString& cartella, const QStringList& tabelle) {
-    QFile f(kDatiDemo);
+QString copiaSenza(const QString& cartella, const QStringList& tabelle, const QString& dati = kDatiDemo) {
+    QFile f(dati);
     if (!f.open(QIODevice::ReadOnly)) return {};
     QStringList tenute;
     bool salta = false;
@@ -94,6 +102,7 @@ private:
     int rispondi(const SystemMessage& m) {
         mostrati << m.text;
         if (m.text.contains(QStringLiteral("confermi chiusura fiscale"))) return mb::Yes;
+        if (m.text.contains(QStringLiteral("Il tavolo è libero?"))) return mb::Yes;
         return giveUpAnswer(m.buttons);
     }
     SystemMessageHandler m_sistema, m_libreria;
@@ -393,7 +402,289 @@ TEST_P(NegozioDemoTest, TheDemoCodesCheckOut) {
               QString());
 }
 
+// Several data sets load in one transaction: one that cannot be read or
+// that breaks leaves nothing of the others, and the message names it.
+TEST_P(NegozioDemoTest, TheDataSetsLoadWholeOrNotAtAll) {
+    const QString rotto = tdb().folder() + QStringLiteral("rotto.sql");
+    {
+        QFile f(rotto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("-- a data set with a fault on its third line\n"
+                "INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('ANT', 'Antipasti');\n"
+                "INSERT INTO NESSUNA_TABELLA (X) VALUES (1);\n");
+    }
+    const struct {
+        const char* caso;
+        QStringList file;
+        QString messaggio;
+        int articoli;
+    } casi[] = {
+        {"shop and restaurant", {kDatiDemo, kDatiRistorante}, QString(), 42},
+        {"a missing file", {kDatiDemo, tdb().folder() + QStringLiteral("manca.sql")},
+         QStringLiteral("dati dimostrativi non leggibili: ") + tdb().folder() + QStringLiteral("manca.sql"), 0},
+        {"a broken statement", {kDatiDemo, rotto}, QStringLiteral("(") + rotto + QStringLiteral(", riga 3)"), 0},
+    };
+    for (const auto& c : casi) {
+        bn::test::TestDatabase db(GetParam());
+        ASSERT_TRUE(db.problem().isEmpty()) << db.problem().toStdString();
+        std::unique_ptr<db::Connection> nuovo = db.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = QStringLiteral("001");
+        ASSERT_TRUE(db::schema::prepareDatabase(*nuovo, ctx).ok);
+        const QString esito = CaricaDatiDemo(*nuovo, c.file);
+        EXPECT_EQ(esito.isEmpty(), c.messaggio.isEmpty()) << c.caso << ": " << esito;
+        EXPECT_TRUE(esito.contains(c.messaggio)) << c.caso << ": " << esito;
+        EXPECT_EQ(nuovo->scalar(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")).toInt(), c.articoli) << c.caso;
+        EXPECT_EQ(nuovo->scalar(QStringLiteral("SELECT COUNT(*) FROM CATMER1")).toInt(), c.articoli ? 5 : 0)
+            << c.caso;
+    }
+    EXPECT_EQ(FileDatiDemo(QStringLiteral("/a/negozio.sql; /a/ristorante.sql;")),
+              (QStringList{"/a/negozio.sql", "/a/ristorante.sql"}));
+}
+
 BN_ON_BOTH_ENGINES(NegozioDemoTest);
+
+// The demo restaurant of scripts/run (BN_DEMO=ristorante): the demo shop and
+// the restaurant's own data set in a fresh database, restaurant mode on as
+// its banconova.ini sets it. A table is served through the windows as a
+// waiter and a cashier would: ordered from the menu by touch, its first
+// course sent to the kitchen and the bar, a dessert added, the pre-bill,
+// the bill paid in cash with change at the till, the table free again.
+class RistoranteDemoTest : public NegozioDemoTest {
+protected:
+    void SetUp() override {
+        NegozioDemoTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        bn::frmKeys = {};
+        // No printer on this machine: the tickets go to the preview, where
+        // the test reads their text.
+        impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+        setAnteprimaHook([this](const QString& titolo, const std::function<void(QPrinter&)>& disegna) {
+            const QString pdf = gDataPath + QStringLiteral("anteprima.pdf");
+            {
+                QPrinter p(QPrinter::HighResolution);
+                p.setOutputFormat(QPrinter::PdfFormat);
+                p.setOutputFileName(pdf);
+                disegna(p);
+            }
+            int esito = -1;
+            const QString testo =
+                bn::test::runProgram(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                    pdf, QStringLiteral("-")},
+                                     &esito);
+            // The rules between the parts are no text of the ticket.
+            static const QRegularExpression riga(QStringLiteral("-{5,}"));
+            QStringList righe;
+            for (const QString& r : testo.split(QLatin1Char('\n'))) {
+                const QString t = QString(r).replace(riga, QStringLiteral(" ")).simplified();
+                if (!t.isEmpty()) righe << t;
+            }
+            m_anteprime << titolo + QStringLiteral(": ") + righe.join(QStringLiteral(" / "));
+        });
+    }
+    void TearDown() override {
+        delete ristorante::frmKeys::istanza();
+        bn::frmKeys = {};
+        setAnteprimaHook({});
+        impostaElencoStampanti({});
+        if (gConfigParams)
+            if (ConfigParam* p = gConfigParams->Item(QStringLiteral("ristorazione"))) p->setValue(QString());
+        NegozioDemoTest::TearDown();
+    }
+
+    // The evening on the demo restaurant loaded from `dati` into `db`: what
+    // went otherwise than serving a table should go, empty when all went
+    // well.
+    QStringList serata(bn::test::TestDatabase& db, const QStringList& dati) {
+        QStringList problemi;
+        const auto atteso = [&problemi](bool vero, const QString& cosa) {
+            if (!vero) problemi << cosa;
+            return vero;
+        };
+        std::unique_ptr<db::Connection> conn = db.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = QStringLiteral("001");
+        if (!atteso(db::schema::prepareDatabase(*conn, ctx).ok, QStringLiteral("schema"))) return problemi;
+        const QString caricato = CaricaDatiDemo(*conn, dati);
+        if (!atteso(caricato.isEmpty(), caricato)) return problemi;
+
+        // What start-up does on the demo restaurant's settings.
+        gConnectionString = db.connectionString();
+        gDataPath = db.folder();
+        gIniFile = gDataPath + QStringLiteral("banconova.ini");
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Config"), QStringLiteral("CodPV"),
+                    QStringLiteral("001"));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("1"));
+        writeProfileString(QStringLiteral("PARAMETRI"), QStringLiteral("ristorazione"), QStringLiteral("1"), gIniFile);
+        ImpostaIniApp();
+        CaricaParametri();
+        AssegnaParametri();
+        InstallaModelliStampa(gDataPath);
+        Risposte risposte;
+        if (!atteso(LeggiDatiPuntoVendita(*conn) == StoreRecordLoad::Loaded, QStringLiteral("dati del negozio")))
+            return problemi;
+        m_host = std::make_unique<RegisterHostSemplice>(nullptr);
+        impostaRegisterHost(m_host.get());
+        m_host->reg()->setModelloRegistratore(0);
+        auto* demo = dynamic_cast<DEMO*>(m_host->reg()->driver());
+        if (!atteso(demo != nullptr, QStringLiteral("registratore simulato"))) return problemi;
+        demo->AzzeraRicevute();
+
+        const auto righe = [&conn](const QString& sql) {
+            QStringList out;
+            try {
+                db::Recordset rs;
+                rs.open(sql, *conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+                for (; !rs.eof(); rs.moveNext()) {
+                    QStringList valori;
+                    for (int i = 0; i < rs.fieldCount(); ++i) {
+                        const QVariant v = rs.value(rs.fieldName(i));
+                        valori << (v.typeId() == QMetaType::QString || v.isNull()
+                                       ? v.toString()
+                                       : QString::number(v.toDouble(), 'g', 12));
+                    }
+                    out << valori.join(QLatin1Char('|'));
+                }
+            } catch (const RuntimeError& e) {
+                out << e.description();
+            }
+            return out;
+        };
+        const QString ordineTavolo5 = QStringLiteral(
+            "SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_DESCBREVE, RV_CODPROMO FROM MOVIMENTI_RIGHE "
+            "INNER JOIN MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID "
+            "WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO='005' ORDER BY RV_RIGA");
+
+        frmVendita w;
+        w.resize(800, 544);
+        w.show();
+        if (!atteso(w.cmdTavoli->isVisibleTo(&w), QStringLiteral("tasto TAVOLI nascosto"))) return problemi;
+        w.cmdTavoli->click();
+        ristorante::frmKeys* k = ristorante::frmKeys::istanza();
+        if (!atteso(k && k->isVisible(), QStringLiteral("mappa dei tavoli non aperta"))) return problemi;
+        const auto colori = [k](std::initializer_list<int> tavoli) {
+            QStringList out;
+            for (int t : tavoli) out << QStringLiteral("%1:%2").arg(t).arg(k->cmdKey[t - 1]->ForeColor());
+            return out;
+        };
+        atteso(colori({2, 5, 7, 12}) == QStringList({QStringLiteral("2:255"), QStringLiteral("5:32512"),
+                                                       QStringLiteral("7:255"), QStringLiteral("12:2146287")}),
+               QStringLiteral("mappa ") + colori({2, 5, 7, 12}).join(' '));
+
+        // Table 5: two first courses and a wine from the menu, by touch.
+        const auto tocca = [k, &atteso](const QString& voce) {
+            const QList<QTreeWidgetItem*> trovati = k->TV->findItems(voce, Qt::MatchExactly | Qt::MatchRecursive);
+            if (!atteso(trovati.size() == 1, QStringLiteral("nel menu: ") + voce)) return;
+            k->TV->scrollToItem(trovati[0]);
+            QApplication::processEvents();
+            QTest::mouseClick(k->TV->viewport(), Qt::LeftButton, {}, k->TV->visualItemRect(trovati[0]).center());
+        };
+        QTest::mouseClick(k->cmdKey[4], Qt::LeftButton);
+        atteso(k->CurTable == 5, QStringLiteral("tavolo aperto ") + QString::number(k->CurTable));
+        k->cmdModificaComanda->click();
+        for (const QString& voce : {QStringLiteral("Primi"), QStringLiteral("Spaghetti alla carbonara"),
+                                    QStringLiteral("Risotto alla milanese"), QStringLiteral("Bevande"),
+                                    QStringLiteral("Vino rosso della casa 0,5 l")})
+            tocca(voce);
+        k->cmdModificaComanda->click();
+        const QStringList ordinato = righe(ordineTavolo5);
+        atteso(ordinato == QStringList({QStringLiteral("100||0|PORTATA 1|0"), QStringLiteral("200|CARBONARA|1|CARBONARA|0"),
+                                        QStringLiteral("300|RISOTTO|1|RISOTTO MILANESE|0"),
+                                        QStringLiteral("400|VINOCASA|1|VINO CASA 0,5|0")}),
+               QStringLiteral("comanda salvata ") + ordinato.join(';'));
+
+        // The first course to the kitchen and the bar, each its own dishes.
+        m_anteprime.clear();
+        k->cmdAvviaPortata->click();
+        atteso(m_anteprime == QStringList({QStringLiteral("Comanda CUCINA: Tavolo 5 / PORTATA 1 / 1 - CARBONARA / "
+                                                          "1 - RISOTTO MILANESE"),
+                                           QStringLiteral("Comanda BAR: Tavolo 5 / PORTATA 1 / 1 - VINO CASA 0,5")}),
+               QStringLiteral("comande ") + m_anteprime.join(';'));
+        QStringList segni;
+        for (const QString& r : righe(ordineTavolo5)) segni << r.section(QLatin1Char('|'), 4);
+        atteso(segni == QStringList(4, QStringLiteral("-1")), QStringLiteral("portata inviata ") + segni.join(' '));
+
+        // A dessert in a second course, then the pre-bill on the register.
+        k->cmdModificaComanda->click();
+        k->cmdNuovaPortata->click();
+        tocca(QStringLiteral("Tiramisù"));
+        k->cmdModificaComanda->click();
+        atteso(righe(ordineTavolo5).size() == 6, QStringLiteral("dolce ") + righe(ordineTavolo5).join(';'));
+        atteso(k->lbTotale->text() == QStringLiteral("39,00"), QStringLiteral("conto ") + k->lbTotale->text());
+        k->cmdPreconto->click();
+        atteso(righe(QStringLiteral("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
+                                    "TV_TAVOLO='005'")) == QStringList{QStringLiteral("P")},
+               QStringLiteral("preconto non registrato"));
+        const QString ricevute = demo->RicevuteTesto().join(QLatin1Char('\n'));
+        atteso(ricevute.contains(QStringLiteral("TAVOLO 5")), QStringLiteral("preconto non stampato: ") + ricevute);
+
+        // The bill to the till, paid in cash with change; the table is free
+        // and the sale carries its number.
+        k->cmdConto->click();
+        atteso(!k->isVisible() && w.lbTotale->text() == QStringLiteral("39,00"),
+               QStringLiteral("alla cassa ") + w.lbTotale->text());
+        QTest::keyClicks(w.txInput, QStringLiteral("50"));
+        w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
+        atteso(w.lbResto->text() == QStringLiteral("11,00"), QStringLiteral("resto ") + w.lbResto->text());
+        atteso(righe(QStringLiteral("SELECT TV_TIPODOC, TV_TAVOLO, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
+                                    "WHERE TV_TIPODOC<>'V' OR TV_TAVOLO='005'")) ==
+                   QStringList{QStringLiteral("S|5|39")},
+               QStringLiteral("documenti ") +
+                   righe(QStringLiteral("SELECT TV_TIPODOC, TV_TAVOLO, TV_TOTALEDOCUMENTO, TV_STATO FROM "
+                                        "MOVIMENTI_TESTATE")).join(';'));
+        w.cmdTavoli->click();
+        atteso(k->isVisible() && colori({5}) == QStringList{QStringLiteral("5:32512")} &&
+                   k->cmdKey[4]->property("Tag").toString().isEmpty(),
+               QStringLiteral("tavolo 5 non libero ") + colori({5}).join(' '));
+        atteso(colori({2, 7, 12}) == QStringList({QStringLiteral("2:255"), QStringLiteral("7:255"),
+                                                    QStringLiteral("12:2146287")}),
+               QStringLiteral("gli altri tavoli ") + colori({2, 7, 12}).join(' '));
+
+        // What the waiter and the cashier were told along the way.
+        const QStringList attesi{QStringLiteral("Registratore simulato"), QStringLiteral("Il tavolo è libero?")};
+        bool come = risposte.mostrati.size() == attesi.size();
+        for (qsizetype i = 0; come && i < attesi.size(); ++i)
+            come = risposte.mostrati[i].contains(attesi[i]);
+        atteso(come, QStringLiteral("messaggi: ") + risposte.mostrati.join(QStringLiteral(" / ")));
+        return problemi;
+    }
+
+    QStringList m_anteprime;
+};
+
+TEST_P(RistoranteDemoTest, ATableServedFromOrderToBill) {
+    const QStringList problemi = serata(tdb(), {kDatiDemo, kDatiRistorante});
+    EXPECT_TRUE(problemi.isEmpty()) << problemi.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(RistoranteDemoTest, TheEveningFailsWithoutAPieceOfTheRestaurant) {
+    // What the walk meets first without each piece.
+    const struct {
+        const char* manca;
+        QStringList tabelle;
+        const char* sintomo;
+    } casi[] = {
+        {"menu (categorie)", {QStringLiteral("CATMER1")}, "nel menu: Primi"},
+        {"piatti", {QStringLiteral("ARTICOLI")}, "nel menu: Spaghetti alla carbonara"},
+        {"stampanti di servizio", {QStringLiteral("PRINTERS")}, "comande"},
+    };
+    for (const auto& c : casi) {
+        bn::test::TestDatabase db(GetParam());
+        ASSERT_TRUE(db.problem().isEmpty()) << db.problem().toStdString();
+        const QString copia = copiaSenza(db.folder(), c.tabelle, kDatiRistorante);
+        ASSERT_FALSE(copia.isEmpty());
+        const QString problemi = serata(db, {kDatiDemo, copia}).join(QLatin1Char('\n'));
+        EXPECT_TRUE(problemi.contains(QLatin1String(c.sintomo))) << "without " << c.manca << ": " << problemi;
+        delete ristorante::frmKeys::istanza();
+        bn::frmKeys = {};
+        AbbandonaScontrino();
+        impostaRegisterHost(nullptr);
+        m_host.reset();
+    }
+}
+
+BN_ON_BOTH_ENGINES(RistoranteDemoTest);
 
 } // namespace
 } // namespace bn::fe::test

@@ -265,10 +265,16 @@ TEST_F(StartupTest, AFirstStartReachesTheMainWindow) {
 // a database that exists already never does, and the setting is used once
 // either way.
 TEST_F(StartupTest, TheDemoShopGoesOnlyIntoTheDatabaseThisStartCreates) {
+    const QString negozio = QStringLiteral(BN_SOURCE_DIR "/app/demo/negozio.sql");
     const struct {
         const char* what;
         bool existing; // a shop's database is there already
-    } cases[] = {{"new database", false}, {"a shop's database", true}};
+        QString dati;
+        int articoli;
+    } cases[] = {{"new database", false, negozio, 20},
+                 {"a shop's database", true, negozio, 0},
+                 {"the demo restaurant", false, negozio + QStringLiteral(";" BN_SOURCE_DIR "/app/demo/ristorante.sql"),
+                  42}};
     for (const auto& c : cases) {
         QFile::remove(dbFile());
         QFile::remove(dbFile() + "-wal");
@@ -283,7 +289,7 @@ TEST_F(StartupTest, TheDemoShopGoesOnlyIntoTheDatabaseThisStartCreates) {
         } else {
             setting("DBConfig", "CreaDatabase", "1");
         }
-        setting("DBConfig", "DatiDemo", QStringLiteral(BN_SOURCE_DIR "/app/demo/negozio.sql"));
+        setting("DBConfig", "DatiDemo", c.dati);
         int articoli = -1;
         ModalDriver<frmPrimoAmministratore> admin([&](frmPrimoAmministratore* w) {
             db::Connection conn;
@@ -293,7 +299,7 @@ TEST_F(StartupTest, TheDemoShopGoesOnlyIntoTheDatabaseThisStartCreates) {
         });
         esito = Main(opzioni);
         EXPECT_TRUE(admin.ran) << c.what;
-        EXPECT_EQ(articoli, c.existing ? 0 : 20) << c.what;
+        EXPECT_EQ(articoli, c.articoli) << c.what;
         EXPECT_EQ(GetSetting("Banconova", "DBConfig", "DatiDemo"), "") << c.what;
         db::Connection conn;
         conn.open(db::sqliteConnectionString(dbFile()));

@@ -515,6 +515,28 @@ TEST_P(frmKeysTest, KitchenTicketsFollowTheSetting) {
     }
 }
 
+// "avvia portata" with every dish already sent says so and prints nothing;
+// the last course's tickets are still there for "ristampa ultima portata".
+TEST_P(frmKeysTest, ASendWithNothingWaitingKeepsTheLastTickets) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+    QStringList titoli;
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>&) { titoli << titolo; });
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|1|Carbonara|9|"});
+    Finestra& f = apri();
+    f.cmdKey[3]->click();
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(titoli, QStringList{"Comanda CUCINA"});
+    titoli.clear();
+    msgs.expect("Nessuna portata da inviare: i piatti del tavolo 4 sono già stati inviati.", 1);
+    f.cmdAvviaPortata->click();
+    EXPECT_TRUE(titoli.isEmpty());
+    f.cmdRistampa->click();
+    EXPECT_EQ(titoli, QStringList{"Comanda CUCINA"});
+}
+
 // The customer window through the sales side: its code is chosen on
 // return. When the connection does not open again the window says so and
 // keeps only the way back to the sales screen.
