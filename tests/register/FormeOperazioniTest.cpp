@@ -130,7 +130,8 @@ TEST_F(FormeOperazioniTest, AnOperationADriverTakesIsTakenInBothForms) {
             {"front AnnullaDocumento",
              [&] {
                  return prova([&] {
-                     return front.AnnullaDocumento(quando, numero, chiusura, importo, matricola, senzaLotteria);
+                     return front.AnnullaDocumento(quando, numero, chiusura, importo, matricola,
+                                                   senzaLotteria);
                  });
              },
              [&] {
@@ -139,25 +140,38 @@ TEST_F(FormeOperazioniTest, AnOperationADriverTakesIsTakenInBothForms) {
                  });
              }},
             {"front InviaAperturaPraticaReso",
-             [&] { return prova([&] { return front.InviaAperturaPraticaReso(quando, numero, chiusura, matricola); }); },
              [&] {
                  return prova(
-                     [&] { return front.InviaAperturaPraticaReso(quando, numero, chiusura, matricola, lotteria); });
+                     [&] { return front.InviaAperturaPraticaReso(quando, numero, chiusura, matricola); });
+             },
+             [&] {
+                 return prova([&] {
+                     return front.InviaAperturaPraticaReso(quando, numero, chiusura, matricola, lotteria);
+                 });
              }},
             // on the driver itself
             {"AnnullaDocumento",
-             [&] { return prova([&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, matricola); }); },
              [&] {
                  return prova(
-                     [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, matricola, lotteria); });
+                     [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, matricola); });
+             },
+             [&] {
+                 return prova([&] {
+                     return d->AnnullaDocumento(quando, numero, chiusura, importo, matricola, lotteria);
+                 });
              }},
             {"InviaAperturaPraticaReso",
-             [&] { return prova([&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, matricola); }); },
              [&] {
                  return prova(
-                     [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, matricola, lotteria); });
+                     [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, matricola); });
+             },
+             [&] {
+                 return prova([&] {
+                     return d->InviaAperturaPraticaReso(quando, numero, chiusura, matricola, lotteria);
+                 });
              }},
-            {"InviaAperturaScontrino", [&] { return prova([&] { return d->InviaAperturaScontrino(scontrino); }); },
+            {"InviaAperturaScontrino",
+             [&] { return prova([&] { return d->InviaAperturaScontrino(scontrino); }); },
              [&] { return prova([&] { return d->InviaAperturaScontrino(scontrino, lotteria); }); }},
         };
         for (const auto& f : forme) {
