@@ -14,13 +14,15 @@ namespace bn {
 class SerialControl;
 
 // Result codes of the register operations. Callers take 0 as done and any
-// other value as not done; a driver family may answer codes of its own.
+// other value as not done, but for a void, which may also answer
+// AnnulloFatto; a driver family may answer codes of its own.
 namespace rdc {
 inline constexpr int32_t Fatto = 0;
 inline constexpr int32_t Fallito = 1;
 inline constexpr int32_t TimeOut = 60;
 inline constexpr int32_t NonPronto = 200; // not ready for a new document
 inline constexpr int32_t NonSupportato = 300;
+inline constexpr int32_t AnnulloFatto = 1000; // the void of an RT document was carried out
 } // namespace rdc
 
 // The failure of a call to an operation the driver does not offer (an

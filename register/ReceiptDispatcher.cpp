@@ -89,6 +89,11 @@ bool apertura(int32_t op) {
     return op == 1 || op == 13 || op == 14;
 }
 
+// Whether the register's answer to a record means it was carried out.
+bool eseguito(int32_t op, int32_t esito) {
+    return esito == rdc::Fatto || (op == 13 && esito == rdc::AnnulloFatto);
+}
+
 QString fileScontrinoAperto() {
     return gDataPath + QStringLiteral("scontrinoaperto%1.txt").arg(gNumeroRDC);
 }
@@ -296,10 +301,10 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
             return false;
         }
         stato().ultimoEsito = inviaAlRegistratore(op, Quantita, Prezzo, Sconto, Codice, Testo);
-        const bool fatto = stato().ultimoEsito == rdc::Fatto;
+        const bool fatto = eseguito(op, stato().ultimoEsito);
         // An opening the register refused started nothing; any other record
-        // of a document may have printed.
-        if (op == 0 && fatto)
+        // of a document may have printed. A void is a whole document of its own.
+        if ((op == 0 || op == 13) && fatto)
             stato().documentoAperto = false;
         else if (op != 0 && !fuoriDocumento(op) && (fatto || !apertura(op)))
             stato().documentoAperto = true;

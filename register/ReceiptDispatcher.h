@@ -37,10 +37,10 @@ bool ApriScontrino(int16_t& NumeroRDC);
 
 // Sends one record, opening the hand-over first when needed. The text is
 // prepared in place (see preparaTesto). Gives true when the record was
-// handed on and, in mode 1, the register answered 0 (done); false in mode
-// 0, when the hand-over cannot be opened, when the register answered
-// anything else (UltimoEsitoRegistratore tells what), or when the exchange
-// file could not be handed over. Codes outside 0-18 send nothing and give
+// handed on and, in mode 1, the register answered done (0; for a void also
+// rdc::AnnulloFatto); false in mode 0, when the hand-over cannot be opened,
+// when the register answered anything else (UltimoEsitoRegistratore tells
+// what), or when the exchange file could not be handed over. Codes outside 0-18 send nothing and give
 // true. A failure of the driver call or of the file is thrown as a
 // RuntimeError, as are a barcode that is not all digits and a date that
 // cannot be read; the document is then unfinished and the caller drops it.

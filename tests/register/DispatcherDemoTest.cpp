@@ -276,6 +276,40 @@ TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
     EXPECT_FALSE(AbbandonaScontrino()) << "a document closed whole leaves nothing open";
 }
 
+// A void the register carried out may be answered with 1000 instead of 0:
+// for the void that is done, and a whole document that leaves nothing open;
+// for any other record it is an answer like any other that is not 0.
+TEST_F(DispatcherDemoTest, AVoidAnsweredAsDoneIsDone) {
+    modo(1);
+    gModoRT = true;
+    FakeDriver::Config config;
+    for (const char* op : {"AnnullaDocumento", "InviaAperturaPraticaReso", "InviaTesto"})
+        config.risposte[QString::fromLatin1(op)] = rdc::AnnulloFatto;
+    config.nonOfferte << QStringLiteral("AnnullaScontrinoAperto");
+    FakeDriver& d = finto(config);
+    const struct {
+        Record record;
+        bool fatto;
+        bool aperto; // a receipt may have been left open
+    } casi[] = {
+        {{13, 7, 12, 0, {}, QStringLiteral("05/03/2026")}, true, false},
+        {{14, 7, 12, 0, {}, QStringLiteral("05/03/2026")}, false, false},
+        {{7, 0, 0, 0, {}, QStringLiteral("x")}, false, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.record.codice);
+        EXPECT_EQ(invia(c.record), c.fatto);
+        EXPECT_EQ(UltimoEsitoRegistratore(), rdc::AnnulloFatto);
+        EXPECT_EQ(AbbandonaScontrino(), c.aperto);
+        if (c.aperto) {
+            msgs.expect(QStringLiteral("rimasto aperto"), mb::Yes);
+            EXPECT_TRUE(ConfermaScontrinoChiuso());
+        }
+    }
+    EXPECT_EQ(d.chiamate.filter(QStringLiteral("AnnullaDocumento(2026-03-05, 12, 7")).size(), 1)
+        << d.chiamate.join(u'\n').toStdString();
+}
+
 TEST_F(DispatcherDemoTest, RegisterThatDoesNotAnswerRefusesTheDocument) {
     modo(1);
     FakeDriver::Config config;

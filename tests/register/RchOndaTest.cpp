@@ -112,10 +112,10 @@ TEST_F(RchOndaTest, WholeReceipt) {
     ASSERT_EQ(paga(*d, 0, "C"), 0);
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
     EXPECT_EQ(comandi(),
-              "=K <</?m =C1 =\"/?C/(RSSMRA80) =R1/$150/*2/(PANE FRESCO) =%/*10.00 =R2/$300/(LATTE) "
+              "=K <</?m =C1 =\"/?C/(RSSMRA80) =R1/$150/*2/(PANE  FRESCO) =%/*10.00 =R2/$300/(LATTE) "
               "=r =R2/$100/*-1/(RESO) =\"/(GRAZIE) =S =T4/$200 =T1 <</?7 <</?s");
     EXPECT_EQ(rch->stampato().join(QLatin1Char('|')).toStdString(),
-              "SCONTRINO|C.F. RSSMRA80|PANE FRESCO 3.00|SCONTO -0.30|LATTE 3.00|RESO -1.00|GRAZIE|"
+              "SCONTRINO|C.F. RSSMRA80|PANE  FRESCO 3.00|SCONTO -0.30|LATTE 3.00|RESO -1.00|GRAZIE|"
               "SUBTOTALE 4.70|PAGAMENTO 4 2.00|PAGAMENTO 1 2.70|TOTALE 4.70");
     EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(rch->ricevute(), 1);
@@ -183,7 +183,7 @@ TEST_F(RchOndaTest, OperationsAsCommands) {
         {true, [&] { return d->InviaGiornaleIVA(); }, 0, "=C2 =C10"},
         {true, [&] { return d->ImpostaReparti(reparti); }, 0,
          "=C4 >>/?V/$2/*2200 >R1/?A/*2/(VARIE       )/&9999999/[0/]0 =C1"},
-        {true, [&] { return d->InviaIntestazione(testata); }, 0, "=C4 >>/?H/$1/(BAR SPORT) =C1"},
+        {true, [&] { return d->InviaIntestazione(testata); }, 0, "=C4 >>/?H/$1/(BAR  SPORT) =C1"},
         {true, [&] { return d->InviaTesto(niente); }, 0, ""},
         {true, [&] { return d->InviaAperturaScontrinoNF(n); }, 300, ""},
         {true, [&] { return d->InviaChiusuraScontrinoNF(n); }, 300, ""},
@@ -204,13 +204,56 @@ TEST_F(RchOndaTest, OperationsAsCommands) {
     EXPECT_THROW(d->BuonoMonouso(importo), NonOfferta);
     EXPECT_THROW(d->AnnullaDocumento(quando, numero, chiusura, importo, nessuna, nessuna), NonOfferta);
     EXPECT_THROW(d->InviaAperturaScontrino(n, nessuna), NonOfferta);
+}
 
-    // a text width of 0 cuts every text to nothing
-    gMAXTEXTLEN = 0;
-    rch->azzera();
-    QString testo = QStringLiteral("Grazie");
-    gMAXTEXTLEN = 0;
-    EXPECT_EQ(d->InviaTesto(testo), 0);
+// Texts as both printf protocols prepare them: a bracket, which would end
+// the text field, becomes a blank, as the printer takes it; the text width
+// cuts, and a width of 0 leaves nothing to send.
+TEST_F(RchOndaTest, TextsOfBothProtocols) {
+    const struct {
+        const char* testo;
+        int16_t larghezza;
+        const char* comando; // "" when nothing is sent
+    } casi[] = {
+        {"Grazie (arrivederci)", 40, "=\"/(GRAZIE  ARRIVEDERCI)"},
+        {"(Promo) pane", 40, "=\"/(PROMO  PANE)"},
+        {"a)(b", 40, "=\"/(A  B)"},
+        {"Grazie arrivederci", 6, "=\"/(GRAZIE)"},
+        {"Grazie", 0, ""},
+        {"( )", 40, ""},
+    };
+    for (const bool modelloOnda : {false, true}) {
+        SCOPED_TRACE(modelloOnda ? "Onda" : "printf");
+        if (!cavo(0)) GTEST_SKIP() << "socat missing";
+        rch = std::make_unique<RchPrinterSim>(pty->end(1), modelloOnda);
+        ASSERT_TRUE(rch->pronto());
+        std::unique_ptr<RCH_PRINTF> d;
+        if (modelloOnda)
+            d = std::make_unique<RCH_ONDA>();
+        else
+            d = std::make_unique<RCH_PRINTF>();
+        d->setCommObj(linea.get());
+        for (const auto& c : casi) {
+            rch->azzera();
+            gMAXTEXTLEN = c.larghezza;
+            QString testo = QString::fromLatin1(c.testo);
+            EXPECT_EQ(d->InviaTesto(testo), 0) << c.testo;
+            EXPECT_EQ(comandi(), std::string(c.comando)) << c.testo;
+        }
+        // with no width a row goes without its description
+        rch->azzera();
+        gMAXTEXTLEN = 0;
+        Currency nessuno;
+        float zero = 0;
+        ASSERT_EQ(riga(*d, 1, 2.5, 1, "Pane (fresco)"), 0);
+        ASSERT_EQ(d->InviaSubtotale(nessuno, zero), 0);
+        EXPECT_EQ(comandi(), "=R1/$250 =S");
+        EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(QLatin1Char('\n')).toStdString();
+        d.reset();
+        rch.reset();
+        linea.reset();
+        pty.reset();
+    }
 }
 
 TEST_F(RchOndaTest, Misbehaviours) {

@@ -265,10 +265,10 @@ TEST_F(RchTest, WholeReceiptOnTheSerialLine) {
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
     EXPECT_EQ(rch->comandi().join(QLatin1Char(' ')).toStdString(),
               std::string("=C1 >C933/$1 =\"/?L/$1/(ABCD    ) =\"/?C/(RSSMRA80A01H501U) "
-                          "=R1/$150/*2/(PANE FRESCO) =%/*10.00 =R2/$300/&1/(LATTE) =R3/$400/(UOVA) "
+                          "=R1/$150/*2/(PANE  FRESCO) =%/*10.00 =R2/$300/&1/(LATTE) =R3/$400/(UOVA) "
                           "=R3/$400&3/(USO BUONO) =S =T4/$200 =T1 =c <</?7 <</?s"));
     EXPECT_EQ(rch->stampato().join(QLatin1Char('|')).toStdString(),
-              std::string("SCONTRINO|LOTTERIA ABCD|C.F. RSSMRA80A01H501U|PANE FRESCO 3.00|SCONTO -0.30|"
+              std::string("SCONTRINO|LOTTERIA ABCD|C.F. RSSMRA80A01H501U|PANE  FRESCO 3.00|SCONTO -0.30|"
                           "OMAGGIO LATTE 0.00|UOVA 4.00|USO BUONO -4.00|SUBTOTALE 2.70|PAGAMENTO 4 2.00|"
                           "PAGAMENTO 1 0.70|TOTALE 2.70"));
     EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(QLatin1Char('\n')).toStdString();
@@ -301,10 +301,10 @@ TEST_F(RchTest, RowsDiscountsAndPaymentsAsCommands) {
          "=R3/$500/(PANE) =S =%/*10.00 =T4"},
         {[&] {
              riga(*d, 1, 5, 3, "Pane");
-             QString t = QStringLiteral("Grazie (e arrivederci)\t!");
+             QString t = QStringLiteral("Grazie (e ciao)\t!");
              d->InviaTesto(t); paga(*d, 0, "C");
          },
-         "=R3/$500/(PANE) =\"/(GRAZIE E ARRIVEDERCI) =S =T1"},
+         "=R3/$500/(PANE) =\"/(GRAZIE  E CIAO) =S =T1"},
         {[&] {
              riga(*d, 1, 5, 3, "Pane");
              Currency sp = Currency::fromInt(1);
@@ -349,6 +349,14 @@ TEST_F(RchTest, VoidsAndRefundsOfOwnAndForeignDocuments) {
          "=k/&050324/[123/]45", false},
         {true, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, altra, lotteria); }, 0,
          "=k/&050324/!0/[123/]45/(99XYZ123456)", false},
+        // the forms without the lottery code, as the front calls them when there is none
+        {true, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, nessuna); }, 1000,
+         "=k/&050324/[123/]45", false},
+        {true, [&] { return d->AnnullaDocumento(quando, numero, chiusura, importo, altra); }, 0,
+         "=k/&050324/!0/[123/]45/(99XYZ123456)", false},
+        {true, [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, altra); }, 0,
+         "=r/&050324/[123/]45/(99XYZ123456)", false},
+        {false, [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, nessuna); }, 300, "", false},
         {true, [&] { return d->InviaAperturaPraticaReso(quando, numero, chiusura, altra, lotteria); }, 0,
          "=r/&050324/[123/]45/(99XYZ123456)", false},
         {true, [&] { return d->AnnullaDocumentoSpeciale(quando, pos, lotteria).toInt(); }, 0, "=k/&050324/!1",
@@ -390,16 +398,66 @@ TEST_F(RchTest, HeldRowGoesOutWithTheClosing) {
     ASSERT_EQ(riga(*d, 1, 2.5, 3, "Pane"), 0);
     ASSERT_EQ(paga(*d, 0, "C"), 0);
     ASSERT_EQ(riga(*d, 1, 1, 3, "Sale"), 0);
-    // a row the printer refuses fails the closing that sent it
-    rch->guasta({G::Rifiuto, QStringLiteral("=R3/$100"), 1, 'G'});
-    EXPECT_EQ(d->InviaChiusuraScontrino(n), 1);
-    EXPECT_FALSE(rch->comandi().contains(QStringLiteral("=c")));
-    EXPECT_FALSE(d->rigaInSospeso());
-
-    ASSERT_EQ(riga(*d, 1, 1, 3, "Sale"), 0);
     ASSERT_EQ(d->InviaChiusuraScontrino(n), 0);
     EXPECT_EQ(rch->comandi().mid(rch->comandi().size() - 4, 2),
               (QStringList{QStringLiteral("=R3/$100/(SALE)"), QStringLiteral("=c")}));
+}
+
+// The held row goes out with the next record of the receipt. When the
+// printer refuses it, or its discount, or never answers, that record answers
+// with the row's outcome and sends nothing of its own: the sale stops there.
+TEST_F(RchTest, HeldRowThePrinterDidNotTakeFailsTheRecordThatSendsIt) {
+    RitmoRapidoGuard ritmo;
+    auto d = seriale();
+    if (!d) GTEST_SKIP() << "socat missing";
+    Currency zero, cinque = Currency::fromInt(5);
+    float nessuno = 0;
+    int32_t n = 0;
+    QString cf = QStringLiteral("RSSMRA80A01H501U"), testo = QStringLiteral("Grazie");
+    QString ean = QStringLiteral("EAN13"), codice = QStringLiteral("8001234567890");
+    int16_t altezza = 10;
+    bool chiaro = true;
+    const struct {
+        const char* nome;
+        std::function<int32_t()> record;
+        const char* proprio; // a part of the record's own command; none for a row, which is held
+    } records[] = {
+        {"riga", [&] { return riga(*d, 1, 1, 2, "Latte"); }, nullptr},
+        {"subtotale", [&] { return d->InviaSubtotale(zero, nessuno); }, "=S"},
+        {"pagamento", [&] { return paga(*d, 0, "C"); }, "=T"},
+        {"codice fiscale", [&] { return d->InviaCodiceFiscale(cf); }, "?C"},
+        {"testo", [&] { return d->InviaTesto(testo); }, "GRAZIE"},
+        {"buono monouso", [&] { return d->BuonoMonouso(zero); }, "USO BUONO"},
+        {"storno acconto", [&] { return d->StornoAcconto(zero); }, "ACCONTO"},
+        {"sconto a pagare", [&] { return d->ScontoPagare(cinque); }, "=T"},
+        {"barcode", [&] { return d->InviaBarcodeEx(ean, altezza, chiaro, codice); }, "8001234567890"},
+        {"chiusura", [&] { return d->InviaChiusuraScontrino(n); }, "=c"},
+    };
+    const struct {
+        RchPrinterSim::Cue cue;
+        int32_t esito;
+    } guasti[] = {
+        {{G::Rifiuto, QStringLiteral("=R3/$250"), 1, 'N'}, 1},
+        {{G::Silenzio, QStringLiteral("=R3/$250"), 1}, 60},
+        {{G::Rifiuto, QStringLiteral("=%"), 1, 'G'}, 1},
+    };
+    for (const auto& g : guasti) {
+        for (const auto& r : records) {
+            const std::string nome = std::string(r.nome) + " " + std::to_string(static_cast<int>(g.cue.guasto));
+            ASSERT_EQ(d->InviaAperturaScontrino(n), 0) << nome;
+            ASSERT_EQ(riga(*d, 1, 2.5, 3, "Pane", 0, 10), 0) << nome;
+            rch->azzera();
+            rch->guasta(g.cue);
+            EXPECT_EQ(r.record(), g.esito) << nome;
+            const QStringList inviati = rch->comandi();
+            if (r.proprio) {
+                EXPECT_TRUE(inviati.filter(QString::fromLatin1(r.proprio)).isEmpty())
+                    << nome << ": " << inviati.join(u' ').toStdString();
+            }
+            EXPECT_FALSE(d->rigaInSospeso()) << nome;
+            EXPECT_EQ(rch->ricevute(), 0) << nome;
+        }
+    }
 }
 
 TEST_F(RchTest, Misbehaviours) {
@@ -463,7 +521,7 @@ TEST_F(RchTest, ReportsProgrammingAndQueries) {
         {[&] { return d->RistampaScontrino(al, num); }, "=C3 =C453/$1 =C1"},
         {[&] { return d->StampaDGFE(tipo, dal, al, da, a); }, "=C3 =C451/$1/&010324/[050324 =C1"},
         {[&] { return d->InviaCourtesy(cortesia); }, "=C4 >>/?t/$1/(GRAZIE) >>/?t/$2/() =C1"},
-        {[&] { return d->InviaIntestazione(testata); }, "=C4 >>/?H/$1/(BAR SPORT) >>/?H/$2/(VIA ROMA) =C1"},
+        {[&] { return d->InviaIntestazione(testata); }, "=C4 >>/?H/$1/(BAR  SPORT) >>/?H/$2/(VIA ROMA) =C1"},
     };
     for (const auto& c : casi) {
         rch->azzera();

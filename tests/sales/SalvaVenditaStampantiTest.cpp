@@ -3,6 +3,7 @@
 // engines: what the database keeps of the receipt is what the printer
 // printed, number and serial included; a sale the printer refused stores
 // nothing.
+#include "documents/AnnullaVendita.h"
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
@@ -864,6 +865,102 @@ TEST_P(SalvaSuStampante, RchPrintfPrintsWhatTheDatabaseKeeps) {
     EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(u'\n').toStdString();
     EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_MATRICOLA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"),
               QStringList{QStringLiteral("45|12MAB345678|5.5")});
+}
+
+// The RCH printf printer holds each row back until the next record. A row
+// it refuses or never answers stops the sale at the record that sent it:
+// nothing is stored and the printer closes no receipt with the rows it took.
+TEST_P(SalvaSuStampante, RchPrintfRowItDidNotTakeStoresNothing) {
+    RitmoRapidoGuard ritmo;
+    const RchPrinterSim::Cue guasti[] = {
+        {RchPrinterSim::Guasto::Rifiuto, QStringLiteral("=R2/$350"), 1, 'N'},
+        {RchPrinterSim::Guasto::Silenzio, QStringLiteral("=R2/$350"), 1},
+    };
+    for (const RchPrinterSim::Cue& guasto : guasti) {
+        SCOPED_TRACE(static_cast<int>(guasto.guasto));
+        if (!cavo()) GTEST_SKIP() << "socat is not available";
+        rch = std::make_unique<RchPrinterSim>(pty->end(1));
+        ASSERT_TRUE(rch->pronto());
+        modello(34);
+        // the receipt the case before left open was closed on the printer
+        if (!ScontrinoRimastoAperto().isEmpty()) msgs.expect(QStringLiteral("rimasto aperto lo scontrino"), mb::Yes);
+        msgs.answerAll(mb::OK);
+        const int prima = contaTutto();
+        rch->guasta(guasto);
+        vendita->azzera();
+        digita("A1");
+        digita("A2");
+        paga("10");
+        EXPECT_NE(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(contaTutto(), prima) << "a sale the printer did not print whole is not stored";
+        EXPECT_EQ(rch->ricevute(), 0);
+        EXPECT_TRUE(rch->comandi().filter(QRegularExpression(QStringLiteral("^=(T|c$)"))).isEmpty())
+            << rch->comandi().join(u' ').toStdString();
+        EXPECT_EQ(vendita->numeroRighe(), 2) << "the sale stays on screen";
+        EXPECT_EQ(blocchi(), 0);
+        stacca();
+    }
+}
+
+// A void the RT printer carried out is recorded: the archive's cancellation
+// of a stored receipt goes through the dispatcher to each driver that
+// answers a void it made with its own "void done" code, and the sale goes.
+TEST_P(SalvaSuStampante, AVoidTheRtPrinterMadeIsRecorded) {
+    const QDate oggi(2024, 5, 15);
+    tillbox("22", "GET_DATI_RT", "1");
+    for (const int32_t numero : {34, 22, 35, 36}) {
+        SCOPED_TRACE(numero);
+        std::function<QStringList()> carta;
+        if (numero == 36) {
+            olivettiRt = std::make_unique<OlivettiRtPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = olivettiRt->porta();
+        } else {
+            if (!cavo()) GTEST_SKIP() << "socat is not available";
+            if (numero == 35)
+                olivettiRt = std::make_unique<OlivettiRtPrinterSim>(pty->end(1));
+            else
+                rch = std::make_unique<RchPrinterSim>(pty->end(1), numero == 22);
+        }
+        if (olivettiRt) {
+            ASSERT_TRUE(olivettiRt->pronto());
+            olivettiRt->setContatori(41, 16);
+            olivettiRt->setOggi(oggi);
+            carta = [this] { return olivettiRt->stampato(); };
+        } else {
+            ASSERT_TRUE(rch->pronto());
+            carta = [this] { return rch->stampato(); };
+        }
+        modello(numero);
+        gModoRT = true;
+
+        vendita->azzera();
+        digita("A1");
+        paga("2");
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        const QStringList salvata =
+            testi("SELECT TV_ID, TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE ORDER BY TV_ID DESC").first().split(u'|');
+        ASSERT_EQ(salvata.size(), 3);
+        VenditaDaAnnullare v;
+        v.id = salvata[0].toInt();
+        v.tipoDoc = QStringLiteral("S");
+        v.numDoc = salvata[1].toLongLong();
+        v.dataDoc = oggi.toString(QStringLiteral("dd/MM/yyyy"));
+        v.chiusura = salvata[2].toDouble();
+        ServiziAnnullo servizi;
+        servizi.blocca = [](db::Connection& c, const QString& elenco) {
+            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+        };
+        servizi.storno = stornoSuRegistratore;
+        const RisultatoAnnullo r = annullaVendita(conn(), v, true, servizi);
+        EXPECT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+        EXPECT_EQ(carta().filter(QStringLiteral("ANNULLO")).size(), 1) << carta().join(u'\n').toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {v.id}), 0);
+        EXPECT_TRUE(ScontrinoRimastoAperto().isEmpty());
+        EXPECT_EQ(blocchi(), 0);
+        stacca();
+        gModoRT = false;
+    }
 }
 
 // The RCH Mizar keyed through its keyboard (model 18): rows as row records,

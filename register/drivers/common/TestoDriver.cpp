@@ -21,6 +21,15 @@ QString testoSicuro(const QString& testo, int16_t livello, QStringView delimitat
     return PulisciTestoStampante(pulito, livello, maiuscolo);
 }
 
+QString testoSicuro(const QString& testo, int16_t livello, QStringView delimitatori, QChar alPosto,
+                    bool maiuscolo) {
+    QString sostituito = testo;
+    for (QChar& c : sostituito)
+        if (delimitatori.contains(c)) c = alPosto;
+    // the replacement goes through the guard too: a delimiter never stays
+    return testoSicuro(sostituito, livello, delimitatori, maiuscolo);
+}
+
 QString attributoXml(const QString& testo) {
     QString out;
     out.reserve(testo.size());

@@ -11,6 +11,10 @@ namespace bn::driver {
 // delimiters go whatever the cleaning level; then the text is cleaned at
 // that level (level 0 only trims).
 QString testoSicuro(const QString& testo, int16_t livello, QStringView delimitatori, bool maiuscolo = false);
+// The same guard for a protocol whose printer reads its delimiters as word
+// breaks: each delimiter becomes `alPosto` instead of going.
+QString testoSicuro(const QString& testo, int16_t livello, QStringView delimitatori, QChar alPosto,
+                    bool maiuscolo);
 
 // Only control characters and delimiters removed, nothing trimmed or cut:
 // for fields the printer takes as they are (codes, references).

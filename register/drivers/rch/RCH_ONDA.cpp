@@ -46,7 +46,7 @@ int32_t RCH_ONDA::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t&
     if (!LocMatricola.isEmpty() && LocMatricola != m_matricola) return 80;
     const int32_t esito =
         InviaComando(kComando, documento(QStringLiteral("k"), DataSco, NumSco, NumChiusura));
-    return esito == rdc::Fatto ? 1000 : esito;
+    return esito == rdc::Fatto ? rdc::AnnulloFatto : esito;
 }
 
 int32_t RCH_ONDA::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,

@@ -247,17 +247,22 @@ int32_t RCH_PRINTF::ImpostaChiave(const QString& modo) {
 }
 
 QString RCH_PRINTF::PreparaTesto(const QString& testo) const {
-    const QString t = driver::testoSicuro(testo, m_imp.cleanLevel, kDelimitatori, m_imp.toUpper);
-    return gMAXTEXTLEN > 0 ? t.left(gMAXTEXTLEN) : t;
+    // the printer takes a bracket inside a text as a break between words
+    const QString t =
+        driver::testoSicuro(testo, m_imp.cleanLevel, kDelimitatori, QLatin1Char(' '), m_imp.toUpper);
+    // a width of 0 leaves nothing to print
+    return gMAXTEXTLEN >= 0 ? t.left(gMAXTEXTLEN) : t;
 }
 
 // --- the receipt ---
 
-void RCH_PRINTF::InviaRigaPendente() {
-    if (m_rigaPendente.isEmpty()) return;
+int32_t RCH_PRINTF::InviaRigaPendente() {
+    if (m_rigaPendente.isEmpty()) return rdc::Fatto;
     const QString riga = m_rigaPendente;
     m_rigaPendente.clear();
-    if (InviaComando(kComando, riga) == rdc::Fatto) InviaSconto(m_scontoValorePendente, m_scontoPendente);
+    const int32_t esito = InviaComando(kComando, riga);
+    if (esito != rdc::Fatto) return esito;
+    return InviaSconto(m_scontoValorePendente, m_scontoPendente);
 }
 
 int32_t RCH_PRINTF::InviaSconto(Currency ScontoValore, float Sconto) {
@@ -272,8 +277,9 @@ int32_t RCH_PRINTF::InviaSconto(Currency ScontoValore, float Sconto) {
 int32_t RCH_PRINTF::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                               Currency& ScontoValore, float& Sconto) {
     m_subtotaleDaInviare = true;
-    InviaRigaPendente();
-    int32_t esito = rdc::Fatto;
+    // the previous row goes out now: when the printer did not take it, the sale stops here
+    int32_t esito = InviaRigaPendente();
+    if (esito != rdc::Fatto) return esito;
     if (Qta < 0) {
         esito = InviaComando(kComando, QStringLiteral("r"));
         if (esito != rdc::Fatto) return esito;
@@ -293,7 +299,7 @@ int32_t RCH_PRINTF::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QS
 }
 
 int32_t RCH_PRINTF::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     m_subtotaleDaInviare = false;
     const int32_t esito = InviaComando(kComando, QStringLiteral("S"));
     if (esito != rdc::Fatto) return esito;
@@ -301,7 +307,7 @@ int32_t RCH_PRINTF::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
 }
 
 int32_t RCH_PRINTF::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     if (m_subtotaleDaInviare) {
         Currency nessuno;
         float zero = 0;
@@ -328,7 +334,7 @@ int32_t RCH_PRINTF::InviaRigaOmaggio() {
 }
 
 int32_t RCH_PRINTF::rigaSpeciale(const QString& coda) {
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     return InviaComando(kComando, QLatin1Char('R') + QString::number(m_repartoUltimaRiga) + QStringLiteral("/$") +
                                       importo(m_importoUltimaRiga) + coda);
 }
@@ -342,7 +348,7 @@ int32_t RCH_PRINTF::StornoAcconto(Currency&) {
 }
 
 int32_t RCH_PRINTF::ScontoPagare(Currency& Importo) {
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     QString sp = QStringLiteral("SP");
     int16_t zero = 0;
     return InviaTotale(Importo, sp, zero);
@@ -382,13 +388,7 @@ int32_t RCH_PRINTF::InviaChiusuraScontrino(int32_t&) {
     int32_t esito = rdc::Fallito;
     try {
         // a row still held goes out before the closing: it is part of the receipt
-        if (!m_rigaPendente.isEmpty()) {
-            const QString riga = m_rigaPendente;
-            m_rigaPendente.clear();
-            const int32_t r = InviaComando(kComando, riga);
-            if (r != rdc::Fatto) return r;
-            if (const int32_t s = InviaSconto(m_scontoValorePendente, m_scontoPendente); s != rdc::Fatto) return s;
-        }
+        if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
         inviaBarcodeInCoda();
         esito = InviaComando(kComando, QStringLiteral("c"));
         QString riferimentoFiscale = QStringLiteral("00000000");
@@ -422,12 +422,12 @@ int32_t RCH_PRINTF::InviaChiusuraScontrinoNF(int32_t&) {
 
 int32_t RCH_PRINTF::InviaCodiceFiscale(QString& CodiceFiscale) {
     m_codiceFiscale = CodiceFiscale;
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     return InviaComando(kComando, kVirgolette + QStringLiteral("/?C/(") + campo(CodiceFiscale) + QLatin1Char(')'));
 }
 
 int32_t RCH_PRINTF::InviaTesto(QString& Testo) {
-    InviaRigaPendente();
+    if (const int32_t riga = InviaRigaPendente(); riga != rdc::Fatto) return riga;
     const QString testo = PreparaTesto(Testo);
     if (testo.isEmpty()) return rdc::Fatto;
     return InviaComando(kComando, kVirgolette + QStringLiteral("/(") + testo + QLatin1Char(')'));
@@ -437,16 +437,17 @@ int32_t RCH_PRINTF::InviaBarcode(QString& Barcode) {
     QString tipo = QStringLiteral("EAN13");
     int16_t altezza = 10;
     bool inChiaro = true;
-    InviaBarcodeEx(tipo, altezza, inChiaro, Barcode);
-    return rdc::Fatto;
+    return InviaBarcodeEx(tipo, altezza, inChiaro, Barcode);
 }
 
 int32_t RCH_PRINTF::InviaBarcodeEx(QString& BarcodeType, int16_t&, bool&, QString& Barcode) {
+    int32_t riga = rdc::Fatto;
     try {
-        InviaRigaPendente();
+        riga = InviaRigaPendente();
     } catch (const std::exception& e) {
         log(QStringLiteral("Errore barcode: ") + QString::fromLocal8Bit(e.what()));
     }
+    if (riga != rdc::Fatto) return riga;
     m_codiciABarre.append({BarcodeType, Barcode});
     return rdc::Fatto;
 }
@@ -649,13 +650,26 @@ QString riferimentoDocumento(const QDateTime& DataSco, int16_t NumSco, int16_t N
 }
 } // namespace
 
+// The front calls the short forms when there is no lottery code.
+int32_t RCH_PRINTF::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
+                                     QString& LocMatricola) {
+    QString nessuna;
+    return AnnullaDocumento(DataSco, NumSco, NumChiusura, Importo, LocMatricola, nessuna);
+}
+
+int32_t RCH_PRINTF::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
+                                             QString& LocMatricola) {
+    QString nessuna;
+    return InviaAperturaPraticaReso(DataSco, NumSco, NumChiusura, LocMatricola, nessuna);
+}
+
 int32_t RCH_PRINTF::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency&,
                                      QString& LocMatricola, QString&) {
     if (!gModoRT) return rdc::NonSupportato;
     const QString doc = riferimentoDocumento(DataSco, NumSco, NumChiusura);
     if (LocMatricola.isEmpty() || LocMatricola == m_matricola) {
         const int32_t esito = InviaComando(kComando, QStringLiteral("k/&") + doc);
-        return esito == rdc::Fatto ? 1000 : esito;
+        return esito == rdc::Fatto ? rdc::AnnulloFatto : esito;
     }
     const QString altra = data(DataSco.date()) + QStringLiteral("/!0/[") + QString::number(NumChiusura) +
                           QStringLiteral("/]") + QString::number(NumSco);

@@ -19,12 +19,14 @@ public:
     RCH_PRINTF();
     ~RCH_PRINTF() override;
 
-    using Base::AnnullaDocumento;
-    using Base::InviaAperturaPraticaReso;
     using Base::InviaAperturaScontrino;
 
     int32_t AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
+                             QString& LocMatricola) override;
+    int32_t AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
                              QString& LocMatricola, QString& CodiceLotteria) override;
+    int32_t InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
+                                     QString& LocMatricola) override;
     int32_t InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
                                      QString& LocMatricola, QString& CodiceLotteria) override;
     QVariant AnnullaDocumentoSpeciale(QDateTime& DataSco, QString& Valore, QString& CodiceLotteria) override;
@@ -135,7 +137,9 @@ protected:
 private:
     // The wait for the end of a reply frame: ETX seen and acknowledged.
     bool attendiFine(float& inizio);
-    void InviaRigaPendente();
+    // Sends the held row and its discount; the outcome is that of the
+    // record that sends it.
+    int32_t InviaRigaPendente();
     int32_t rigaSpeciale(const QString& coda);
     void inviaBarcodeInCoda();
     int32_t programma(const QString& testa, const QStringList& Righe, int righe, bool vuote);
