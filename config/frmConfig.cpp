@@ -321,7 +321,7 @@ QWidget* frmConfig::creaGenerali() {
 QWidget* frmConfig::creaDatabase() {
     frDB = new QGroupBox(Traduci(QStringLiteral("tipo e dislocazione archivi")));
     frDB->setObjectName(QStringLiteral("frDB"));
-    static const char* testi[] = {"local", "remote", "server PostgreSQL"};
+    static const char* testi[] = {"local", "remote", "PostgreSQL"};
     auto* righe = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         opDB[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
