@@ -1,5 +1,7 @@
 #include "widgets/ScreenFonts.h"
 
+#include <QByteArray>
+
 #include <fontconfig/fontconfig.h>
 
 #include <array>
@@ -59,20 +61,6 @@ bool haFont(FcConfig* config) {
 }
 
 } // namespace
-
-QStringList screenFamilies(const QString& face) {
-    const QString f = face.trimmed();
-    for (const Legame& l : kLegami) {
-        for (const char* faccia : l.facce) {
-            if (f.compare(QLatin1String(faccia), Qt::CaseInsensitive) != 0) continue;
-            QStringList famiglie;
-            for (const char* famiglia : l.famiglie)
-                famiglie << QString::fromLatin1(famiglia);
-            return famiglie;
-        }
-    }
-    return {};
-}
 
 bool installScreenFonts() {
     FcConfig* config = FcConfigCreate();

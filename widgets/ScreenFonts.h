@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QStringList>
-
 namespace bn {
 
 // The faces the windows are drawn with. Windows ask for the Windows faces
@@ -13,13 +11,9 @@ namespace bn {
 // the project installs: the metric-compatible Liberation face where there
 // is one, so that a window keeps the proportions it was designed with, and
 // else (or when Liberation is missing) the DejaVu face the windows have
-// always been drawn with. A real Windows face on the machine gives way too:
-// one set of faces everywhere. Symbol faces and unknown names are left to
-// the machine.
-
-// The families a face is drawn with, best first (the names compare without
-// regard to case); empty for a face left to the machine.
-QStringList screenFamilies(const QString& face);
+// always been drawn with. A machine that has the real Windows face keeps
+// it, as it has the designed widths. Symbol faces and unknown names are
+// left to the machine.
 
 // Ties the faces for the rest of the process. Call it before the
 // application object is made, as nothing has looked a font up then. False
