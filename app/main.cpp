@@ -2,11 +2,13 @@
 #include "app/Main.h"
 
 #include "base/Clock.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     bn::Clock::cacheLocalTimeZone();
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
     bn::EsitoAvvio avvio = bn::Main();

@@ -321,7 +321,7 @@ QWidget* frmConfig::creaGenerali() {
 QWidget* frmConfig::creaDatabase() {
     frDB = new QGroupBox(Traduci(QStringLiteral("tipo e dislocazione archivi")));
     frDB->setObjectName(QStringLiteral("frDB"));
-    static const char* testi[] = {"local", "remote", "SQL Server"};
+    static const char* testi[] = {"local", "remote", "PostgreSQL"};
     auto* righe = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         opDB[static_cast<size_t>(i)] = new QRadioButton(Traduci(QString::fromLatin1(testi[i])));
@@ -363,7 +363,7 @@ QWidget* frmConfig::creaDatabase() {
     txUser = casellaTesto(QStringLiteral("txUser"));
     txPassword = casellaTesto(QStringLiteral("txPassword"));
     txPassword->setEchoMode(QLineEdit::Password);
-    ckTrusted = casella(QStringLiteral("ckTrusted"), QStringLiteral("security windows"));
+    ckTrusted = casella(QStringLiteral("ckTrusted"), QStringLiteral("accesso con l'utente del sistema"));
     auto* scegliServer = pulsante(QStringLiteral("cmdScegliServer"), QStringLiteral("scegli server"));
     auto* g = new QGridLayout(picDBSQL);
     g->setContentsMargins(0, 0, 0, 0);

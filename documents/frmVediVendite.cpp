@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
+#include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FormStyle.h"
@@ -135,6 +136,10 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
                      QStringLiteral("CODPV"), QStringLiteral("ID"), QStringLiteral("RIGA")});
     const LarghezzeRighe lr = larghezzeRighe(gNomeSpec1, gNomeSpec2);
     larghezze(*LVRighe, {lr.articolo, lr.spec1, lr.spec2, 1005, 1110, 870, 1110, 1440, 735, 1110, 0, 0, 0});
+    // The room the columns leave goes to the description, not to the date.
+    m_articolo = px(lr.articolo);
+    LVRighe->header()->setStretchLastSection(false);
+    LVRighe->viewport()->installEventFilter(this);
 
     frCliente = new QGroupBox(Traduci(QStringLiteral("cambio cliente in vendita selezionata")), this);
     frCliente->setObjectName(QStringLiteral("frCliente"));
@@ -272,7 +277,24 @@ bool frmVediVendite::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    if (event->type() == QEvent::Resize && watched == LVRighe->viewport()) allargaArticolo();
     return QDialog::eventFilter(watched, event);
+}
+
+void frmVediVendite::allargaArticolo() {
+    int altre = 0;
+    for (int c = 1; c < LVRighe->columnCount(); ++c)
+        if (!LVRighe->isColumnHidden(c)) altre += LVRighe->columnWidth(c);
+    LVRighe->setColumnWidth(0, std::max(m_articolo, LVRighe->viewport()->width() - altre));
+}
+
+// With no sale left to select, nothing of the last one stays on show.
+void frmVediVendite::nessunaVendita() {
+    LVRighe->clear();
+    lbTotDoc->setText(Format(0.0, gFormatoValuta));
+    for (stMultiButton* b :
+         {cmdAnnullaDocumento, cmdCliente, cmdCambiaStato, cmdScontrinoRegalo, cmdRistampa})
+        b->setEnabled(false);
 }
 
 void frmVediVendite::riempiVendite(const std::vector<QStringList>& righe) {
@@ -413,7 +435,7 @@ void frmVediVendite::cmdAnnullaDocumento_Click() {
         LVVendite->setCurrentItem(LVVendite->topLevelItem(0));
         LVVendite_ItemClick();
     } else {
-        LVRighe->clear();
+        nessunaVendita();
     }
 }
 

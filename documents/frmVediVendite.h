@@ -86,10 +86,13 @@ protected:
 
 private:
     void riempiVendite(const std::vector<QStringList>& righe);
+    void allargaArticolo();
+    void nessunaVendita();
     QStringList venditaSelezionata() const;
 
     db::Connection m_conn;
     QString m_tag;
+    int m_articolo = 0; // the designed width of the description column, pixels
     bool m_riempiendoClienti = false;
 };
 

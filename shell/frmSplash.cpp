@@ -78,7 +78,7 @@ frmSplash::frmSplash(QWidget* parent) : QWidget(parent) {
 frmSplash::~frmSplash() = default;
 
 void frmSplash::Form_Load() {
-    Label2->setText(Traduci(QStringLiteral("per Microsoft Windows XP,Vista, 7,8,10")));
+    Label2->setText(Traduci(testoSistemi()));
     lblNota[0]->setText(
         Traduci(QStringLiteral("Questo programma è tutelato dalle leggi sul diritto d'autore.")));
     lblNota[1]->setText(
@@ -91,6 +91,10 @@ void frmSplash::Form_Load() {
         // A logo that cannot be read is left out like a missing one.
         if (picture.load(logo)) imgLogo->setPixmap(picture);
     }
+}
+
+QString frmSplash::testoSistemi() {
+    return QStringLiteral("per Linux, con database SQLite o server PostgreSQL");
 }
 
 QString frmSplash::sitoWeb() {

@@ -26,6 +26,9 @@ public:
     static QString testoVersione(int major, int minor, int revision);
     static QString testoCrediti(int anno);
 
+    // What the program runs on and uses, the line Label2 shows translated.
+    static QString testoSistemi();
+
     // The maker's web address that Label4 shows.
     static QString sitoWeb();
 

@@ -32,6 +32,8 @@ int32_t& headerColor() {
 }
 
 constexpr const char* kPainterName = "bnTabStripPainter";
+// How much lower the tabs that are not selected stand.
+constexpr int kLowered = 3;
 
 int32_t longOf(const QVariant& v) {
     bool ok = false;
@@ -43,6 +45,14 @@ int32_t longOf(const QVariant& v) {
 QColor parentBackground(QWidget& strip) {
     QWidget* parent = strip.parentWidget() ? strip.parentWidget() : &strip;
     return parent->palette().color(parent->backgroundRole());
+}
+
+// The lit and the shaded edge of a raised surface of the colour.
+QColor lit(const QColor& c) {
+    return QColor((c.red() * 2 + 255 * 3) / 5, (c.green() * 2 + 255 * 3) / 5, (c.blue() * 2 + 255 * 3) / 5);
+}
+QColor shaded(const QColor& c) {
+    return QColor(c.red() / 2, c.green() / 2, c.blue() / 2);
 }
 
 // Paints the tab bar (and, for a tab widget, its page area) in place of the
@@ -92,15 +102,32 @@ private:
         QPainter p(m_bar);
         p.fillRect(m_bar->rect(), header());
         p.setFont(m_bar->font());
+        // As on any tab strip, the selected tab stands higher than the others
+        // and opens onto its page, whose lit edge runs along the foot of the
+        // row: the open page shows at a glance even when tabs, band and page
+        // share one colour.
+        const int foot = m_bar->height() - 1;
+        const int current = m_bar->currentIndex();
+        QRect opening;
         for (int i = 0; i < m_bar->count(); ++i) {
             QRect r = m_bar->tabRect(i);
+            const bool selected = i == current;
             const int entry = i + 1;
-            p.fillRect(r, entry < static_cast<int>(gColoriTab.size()) ? vbColor(longOf(gColoriTab[entry]))
-                                                                      : header());
+            const QColor fill =
+                entry < static_cast<int>(gColoriTab.size()) ? vbColor(longOf(gColoriTab[entry])) : header();
+            if (selected) {
+                r.setBottom(foot);
+                opening = r;
+            } else {
+                r.setTop(r.top() + kLowered);
+            }
+            p.fillRect(r, fill);
+            p.fillRect(QRect(r.left(), r.top(), r.width(), selected ? 2 : 1), lit(fill));
+            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), lit(fill));
+            p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 1), shaded(fill));
             const QIcon icon = m_bar->tabIcon(i);
             if (!icon.isNull()) {
                 const QSize size = m_bar->iconSize();
-                const bool selected = i == m_bar->currentIndex();
                 const int x = r.left() + (selected ? 6 : 2);
                 const int y = r.top() + (r.height() - size.height()) / 2;
                 icon.paint(&p, QRect(QPoint(x, y), size));
@@ -108,6 +135,13 @@ private:
             }
             p.setPen(vbColor(captionColor()));
             p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_bar->tabText(i));
+        }
+        const QColor page = lit(parentBackground(*m_strip));
+        if (opening.isNull()) {
+            p.fillRect(QRect(0, foot, m_bar->width(), 1), page);
+        } else {
+            p.fillRect(QRect(0, foot, opening.left() + 1, 1), page);
+            p.fillRect(QRect(opening.right(), foot, m_bar->width() - opening.right(), 1), page);
         }
     }
 
@@ -118,6 +152,8 @@ private:
         const QRect all = m_strip->rect();
         const int tabHeight = m_bar->isHidden() ? 0 : m_bar->geometry().bottom() + 1;
         p.fillRect(QRect(0, 0, all.width(), tabHeight), header());
+        // The lit edge of the page runs on beside the tabs.
+        if (tabHeight > 0) p.fillRect(QRect(0, tabHeight - 1, all.width(), 1), lit(parentBackground(*m_strip)));
         p.fillRect(QRect(0, tabHeight, all.width(), all.height() - tabHeight), parentBackground(*m_strip));
     }
 

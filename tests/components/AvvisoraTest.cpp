@@ -342,9 +342,12 @@ QString textOfHeight(int freeWidth, bool taller, int atWiderWidth, bool tallerWh
     };
     for (int words = 1; words < 1000; ++words) {
         const QString text = QStringLiteral("parola ").repeated(words).trimmed();
-        if ((height(text, freeWidth) > 124) == taller &&
-            (height(text, atWiderWidth) > 124) == tallerWhenWider)
-            return text;
+        const int h = height(text, freeWidth), hWider = height(text, atWiderWidth);
+        // One pixel over leaves half a pixel of margin, which the box rounds
+        // either way: such a text (a matter of the face's line height) is
+        // no case for either side.
+        if (h == 125 || hWider == 125) continue;
+        if ((h > 124) == taller && (hWider > 124) == tallerWhenWider) return text;
     }
     return {};
 }

@@ -106,6 +106,17 @@ TEST_P(frmConfigTest, OpensOnTheStorePanelAndOneCharacterMarksOnlyTheStore) {
     EXPECT_TRUE(f.cmdSalva->isEnabled());
 }
 
+// The database choices are named as the README tells the user to pick them.
+TEST_P(frmConfigTest, TheDatabaseChoicesAreTheOnesTheReadmeNames) {
+    QFile file(QStringLiteral(BN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+    frmConfig f;
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(f.opDB[0]), static_cast<QAbstractButton*>(f.opDB[1]),
+                               static_cast<QAbstractButton*>(f.opDB[2]), static_cast<QAbstractButton*>(f.ckTrusted)})
+        EXPECT_TRUE(readme.contains(QLatin1Char('"') + b->text() + QLatin1Char('"'))) << b->text().toStdString();
+}
+
 TEST_P(frmConfigTest, MonopolyFrameFollowsTheGeneralOption) {
     frmConfig f;
     f.show();

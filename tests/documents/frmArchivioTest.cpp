@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -200,6 +201,47 @@ TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
     EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
     EXPECT_EQ(w.LVRighe->topLevelItemCount(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=1234"), 0);
+    // Nothing of the cancelled sale stays on show.
+    EXPECT_EQ(w.lbTotDoc->text(), "0,00");
+    for (stMultiButton* b :
+         {w.cmdAnnullaDocumento, w.cmdCliente, w.cmdCambiaStato, w.cmdScontrinoRegalo, w.cmdRistampa})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+// The room the detail's columns leave goes to the description: one longer
+// than the column's design width shows whole while the list has room.
+TEST_P(frmArchivioTest, ADescriptionTakesTheRoomTheColumnsLeave) {
+    testata({.id = 10});
+    riga({.id = 10, .descrizione = "x"});
+    frmVediVendite w;
+    w.resize(1000, 560);
+    w.show();
+    QApplication::processEvents();
+    QTreeWidget& l = *w.LVRighe;
+    // Designed widths: the description, then the other shown columns.
+    const int progetto = 3285 / 15;
+    int altre = 0;
+    for (int twips : {1005, 1110, 870, 1110, 1440, 735, 1110})
+        altre += twips / 15;
+    const int margine = 2 * (l.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &l) + 1);
+    const int spazio = l.viewport()->width() - altre - margine;
+    QString descrizione = QStringLiteral("Spaghetti di Gragnano");
+    for (const char* parola : {" IGP", " trafilati", " al", " bronzo", " 500", " g"})
+        if (l.fontMetrics().horizontalAdvance(descrizione) <= progetto) descrizione += QLatin1String(parola);
+    const int larga = l.fontMetrics().horizontalAdvance(descrizione);
+    ASSERT_GT(larga, progetto);
+    ASSERT_LE(larga, spazio) << "no room to spare at this size";
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_DESCRIZIONE=? WHERE RV_ID=10", {descrizione});
+    w.cmdAggiorna->click();
+    QApplication::processEvents();
+    ASSERT_EQ(l.topLevelItemCount(), 1);
+    EXPECT_GE(l.columnWidth(0), larga + margine);
+    EXPECT_EQ(l.columnWidth(9), 1110 / 15); // the date keeps its width
+    EXPECT_EQ(l.columnWidth(0) + altre, l.viewport()->width());
+    // A narrower window gives the description back no less than its design width.
+    w.resize(700, 560);
+    QApplication::processEvents();
+    EXPECT_GE(l.columnWidth(0), progetto);
 }
 
 // Pictures of the windows in the program's colours, to look at

@@ -41,10 +41,20 @@ TEST_F(SplashTest, WithoutALogoTheWindowShowsWithoutOneAndWithoutAMessage) {
     EXPECT_TRUE(w.Label3->text().endsWith("2025"));
     EXPECT_TRUE(w.Label1[0]->text().isEmpty());
     EXPECT_TRUE(w.Label1[1]->text().isEmpty());
-    EXPECT_EQ(w.Label2->text(), "per Microsoft Windows XP,Vista, 7,8,10");
+    EXPECT_EQ(w.Label2->text(), "per Linux, con database SQLite o server PostgreSQL");
     EXPECT_EQ(w.Label4->text(), frmSplash::sitoWeb());
     EXPECT_TRUE(w.Label4->font().underline());
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+}
+
+// The window says what the program runs on and uses as the README does.
+TEST_F(SplashTest, TheSystemsLineIsTheReadmes) {
+    QFile f(QStringLiteral(BN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(f.readAll()).simplified();
+    frmSplash w;
+    EXPECT_TRUE(readme.contains(QLatin1Char('"') + w.Label2->text() + QLatin1Char('"')))
+        << w.Label2->text().toStdString();
 }
 
 TEST_F(SplashTest, TheInstallationsLogoIsShownFoundWithoutRegardToCase) {
@@ -74,14 +84,14 @@ TEST_F(SplashTest, AnUnreadableLogoIsLeftOut) {
 TEST_F(SplashTest, TheFixedLinesAreTranslatedButNotTheVersionNumbers) {
     QFile f(gDataPath + "lng-ENGLISH.bnx");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(toCp1252("Versione=Version\r\nper Microsoft Windows XP,Vista, 7,8,10=for Microsoft Windows\r\n"
+    f.write(toCp1252("Versione=Version\r\nper Linux, con database SQLite o server PostgreSQL=for Linux\r\n"
                      "è perseguibile civilmente e penalmente.=is prosecuted.\r\n"));
     f.close();
     ASSERT_TRUE(LoadLanguage("ENGLISH"));
     frmSplash w;
     w.preparaAvvio(4, 1, 12);
     EXPECT_EQ(w.lbVersion->text(), "Version 4.1.12");
-    EXPECT_EQ(w.Label2->text(), "for Microsoft Windows");
+    EXPECT_EQ(w.Label2->text(), "for Linux");
     EXPECT_EQ(w.lblNota[2]->text(), "is prosecuted.");
 }
 

@@ -2,6 +2,7 @@
 // data folders isolated from the user's, then GoogleTest.
 #include "base/Clock.h"
 #include "db/Connection.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
             qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     }
 
+    // The windows are drawn with the faces the program ties them to.
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
     // Engines give up on a lock quickly, so conflict tests stay short.

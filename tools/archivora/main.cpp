@@ -8,10 +8,12 @@
 #include "tools/archivora/frmStoricizza.h"
 #include "tools/common/AccessoConfigurazione.h"
 #include "tools/common/DatabaseInstallazione.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Archivora"));
     bn::InstallaMessageBoxDiSistema();

@@ -6,10 +6,12 @@
 #include "shell/MessageBoxHandler.h"
 #include "tools/common/DatabaseInstallazione.h"
 #include "tools/compattore/frmCompact.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("compattore"));
     bn::InstallaMessageBoxDiSistema();

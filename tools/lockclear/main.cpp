@@ -5,10 +5,12 @@
 #include "tools/common/AccessoConfigurazione.h"
 #include "tools/common/DatabaseInstallazione.h"
 #include "tools/lockclear/frmSblocca.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lockclear"));
     bn::InstallaMessageBoxDiSistema();

@@ -3,6 +3,7 @@
 #include "tools/tastivo/KeyInjector.h"
 #include "tools/tastivo/KeyTable.h"
 #include "tools/tastivo/frmKeyboard.h"
+#include "widgets/ScreenFonts.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tastivo"));
 

@@ -80,6 +80,31 @@ TEST_F(TabStripTest, TabsBandAndBodyTakeTheProgramColours) {
     EXPECT_EQ(tabHeaderColor(), kHeader); // the colours stay
 }
 
+// The windows paint tabs, band and page in one colour: the selected tab
+// alone must look different, wherever it is.
+TEST_F(TabStripTest, TheSelectedTabStandsOut) {
+    QTabBar bar(&form);
+    for (int i = 0; i < 3; ++i)
+        bar.addTab(QStringLiteral("pagina"));
+    bar.setExpanding(false);
+    bar.resize(bar.sizeHint() + QSize(40, 0));
+    for (int i = 1; i <= 3; ++i)
+        gColoriTab[static_cast<size_t>(i)] = toVbColor(kFormColor);
+    SetTabHeaderColor(toVbColor(kFormColor));
+    SubclassTabStrip(bar);
+    const auto tab = [&](const QImage& shot, int i) { return shot.copy(bar.tabRect(i)); };
+    ASSERT_EQ(bar.tabRect(0).size(), bar.tabRect(1).size());
+    ASSERT_EQ(bar.tabRect(1).size(), bar.tabRect(2).size());
+    for (int selected = 0; selected < 3; ++selected) {
+        bar.setCurrentIndex(selected);
+        const QImage shot = bar.grab().toImage();
+        const int other = (selected + 1) % 3, third = (selected + 2) % 3;
+        EXPECT_NE(tab(shot, selected), tab(shot, other)) << selected;
+        EXPECT_EQ(tab(shot, other), tab(shot, third)) << selected;
+    }
+    UnsubclassTabStrip(bar);
+}
+
 TEST_F(TabStripTest, AHeaderColourOfZeroIsTakenFromTheParent) {
     SetTabHeaderColor(0);
     SubclassTabStrip(*tabs);
