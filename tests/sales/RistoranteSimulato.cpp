@@ -211,6 +211,7 @@ int main(int argc, char** argv) {
             } else if (comando == QLatin1String("paga") || comando == QLatin1String("paga-muori")) {
                 g_libero = parole.value(1) != QLatin1String("tenuto");
                 if (!vendita) {
+                    if (comando == QLatin1String("paga-muori")) std::raise(SIGKILL);
                     esito = "non pagato";
                 } else {
                     vendita->aggiungiPagamento(vendita->totale(), 0, 0, {});

@@ -389,7 +389,8 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                 r = s.p->rispostaSePronta();
                 if (r.isNull()) continue;
             }
-            rispostaPiuLunga = std::max(rispostaPiuLunga, s.da.elapsed());
+            if (!s.inCorso.startsWith(QLatin1String("paga-muori")))
+                rispostaPiuLunga = std::max(rispostaPiuLunga, s.da.elapsed());
             const QString comando = s.inCorso;
             s.inCorso.clear();
             if (comando.startsWith(QLatin1String("aggiungi"))) {
