@@ -279,6 +279,13 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
             MsgBoxSistema(aggiornamento.errorText, mb::OKOnly);
             return termina(esito, 1);
         }
+        // The only copy of this computer on this database: rows of LOCKS in
+        // its name are a stopped copy's (tables, a table's bill), given back.
+        try {
+            db::SbloccaComputer(conn);
+        } catch (const RuntimeError&) {
+            conn.clearErrors();
+        }
         // The demo installation's shop goes only into the database this
         // start has just made, never into one that holds a shop's data.
         const QString datiDemo = read(cfg::DBConfig::DatiDemo);

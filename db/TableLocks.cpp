@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QSysInfo>
 #include <atomic>
 #include <cerrno>
@@ -111,6 +113,7 @@ bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri)
 }
 
 bool BloccaTabella(Connection& conn, const QString& tabella) {
+    SegnaPresenza(conn);
     const bool marker = tabella == NomeEseguibile();
     if (!marker && TabellaBloccata(conn, tabella, false))
         return false;
@@ -162,6 +165,7 @@ bool BloccataDaAltri(Connection& conn, const QStringList& tabelle) {
 bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* tenute) {
     if (tabelle.isEmpty())
         return true;
+    SegnaPresenza(conn);
     const QString computer = NomeComputer();
     QStringList marche, righe;
     QVariantList altri{computer}, nuove;
@@ -275,15 +279,19 @@ void SbloccaTabella(Connection& conn, const QString& tabella) {
 }
 
 namespace {
-const QString kSbloccaTabelle = QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA<>?");
+const QString kSbloccaTabelle =
+    QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA<>? AND TABELLA NOT LIKE ?");
+QVariantList valoriSblocco() {
+    return {NomeComputer(), NomeEseguibile(), kPrefissoRiserva + QLatin1Char('%')};
+}
 }
 
 void SbloccaTabelle(Connection& conn) {
-    conn.execute(kSbloccaTabelle, {NomeComputer(), NomeEseguibile()});
+    conn.execute(kSbloccaTabelle, valoriSblocco());
 }
 
 bool SbloccaTabelleAlCommit(Connection& conn) {
-    return conn.queueAfterCommit(kSbloccaTabelle, {NomeComputer(), NomeEseguibile()});
+    return conn.queueAfterCommit(kSbloccaTabelle, valoriSblocco());
 }
 
 void SbloccaComputer(Connection& conn) {
@@ -332,13 +340,95 @@ QStringList DetentoriTabelle(Connection& conn, const QStringList& tabelle) {
 
 void setRimozioneBlocchiAbbandonati(bool attiva) { g_rimozioneAbbandonati = attiva; }
 
+namespace {
+
+// The presence file of a computer on the embedded database the connection
+// reaches; empty on the server or without a file name.
+QString filePresenza(Connection& conn, const QString& computer) {
+    if (conn.engine() != Engine::SQLite)
+        return {};
+    const QString dati = DatiDellaConnessione(conn.connectionString());
+    if (!dati.startsWith(QLatin1String("file ")) || dati.endsWith(QLatin1Char('/')))
+        return {};
+    const QByteArray nome =
+        QCryptographicHash::hash(computer.toUpper().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+    return dati.mid(5) + QStringLiteral("-postazione-") + QString::fromLatin1(nome) + QStringLiteral(".lock");
+}
+
+// The presence files this process holds, by path: held to its end.
+QMutex g_presenzeMutex;
+QHash<QString, int>& presenze() {
+    static QHash<QString, int> p;
+    return p;
+}
+
+// The rows of a computer on the embedded engine whose presence file no live
+// process holds. A missing file tells nothing: the computer never marked its
+// presence here (an older program, another machine's folder), so its rows
+// stay. The file stays locked while the rows go, so the computer cannot come
+// back in between.
+bool rimuoviSeAssente(Connection& conn, const QString& computer) {
+    const QString percorso = filePresenza(conn, computer);
+    if (percorso.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(percorso).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool tolte = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        try {
+            tolte = conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=?"), {computer}) > 0;
+        } catch (...) {
+            ::close(fd);
+            throw;
+        }
+    }
+    ::close(fd);
+    return tolte;
+}
+
+} // namespace
+
+void SegnaPresenza(Connection& conn) {
+    const QString percorso = filePresenza(conn, NomeComputer());
+    if (percorso.isEmpty())
+        return;
+    QMutexLocker l(&g_presenzeMutex);
+    if (presenze().contains(percorso))
+        return;
+    const int fd = ::open(QFile::encodeName(percorso).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // Another workstation checking this one holds the file for a moment only.
+    for (int i = 0; i < 200; ++i) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            presenze().insert(percorso, fd);
+            return;
+        }
+        ::usleep(1000);
+    }
+    ::close(fd); // tried again at the next lock
+}
+
 std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, const QStringList& tabelle) {
     std::vector<BlocchiAbbandonati> rimossi;
-    if (!g_rimozioneAbbandonati || conn.engine() != Engine::PostgreSQL || tabelle.isEmpty())
+    if (!g_rimozioneAbbandonati || tabelle.isEmpty())
+        return rimossi;
+    if (conn.engine() != Engine::PostgreSQL && conn.engine() != Engine::SQLite)
         return rimossi;
     const QStringList detentori = DetentoriTabelle(conn, tabelle);
     if (detentori.isEmpty())
         return rimossi;
+    if (conn.engine() == Engine::SQLite) {
+        for (const QString& computer : detentori) {
+            const QStringList righe =
+                primaColonna(conn, QStringLiteral("SELECT TABELLA FROM LOCKS WHERE COMPUTER=? ORDER BY TABELLA"),
+                             {computer});
+            if (rimuoviSeAssente(conn, computer))
+                rimossi.push_back({computer, righe});
+        }
+        return rimossi;
+    }
     const QStringList vivi = primaColonna(
         conn, QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE datname=current_database()"), {});
     for (const QString& computer : detentori) {

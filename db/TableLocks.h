@@ -56,9 +56,17 @@ bool BloccataDaAltri(Connection& conn, const QStringList& tabelle);
 // True when LOCKS holds a row for the table from another computer (or from
 // any computer, own rows counted).
 bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri);
-// These release and raise DbError to the caller on failure.
+// These release and raise DbError to the caller on failure. SbloccaTabelle
+// gives back every table of this computer and leaves its reservations.
 void SbloccaTabella(Connection& conn, const QString& tabella);
 void SbloccaTabelle(Connection& conn);
+
+// A reservation holds one record for this computer beyond a transaction (a
+// table's bill on a till): a LOCKS row named with kPrefissoRiserva, which
+// the release of the tables leaves in place. It goes when given back, with
+// the computer's closing, or when the computer is found gone (see
+// RimuoviBlocchiAbbandonati).
+inline const QString kPrefissoRiserva = QStringLiteral("RISERVA ");
 // SbloccaTabelle, run as soon as the atomic transaction open now commits (on
 // the server in the commit's own round trip). False when it cannot be
 // arranged so, or (see Connection::afterCommitDone) when it did not run:
@@ -79,12 +87,19 @@ struct BlocchiAbbandonati {
     QString computer;
     QStringList tabelle;
 };
-// On the server: the other computers that hold one of the tables and have
-// no connection open to this database (a till killed or cut off while it
-// held them) lose all their LOCKS rows, which are given back. A computer
-// with any connection left keeps its rows. Nothing on the embedded engine,
-// whose own lock dies with the process, or while switched off.
+// The other computers that hold one of the tables and are gone lose all
+// their LOCKS rows, which are given back. On the server a computer is gone
+// when it has no connection open to this database (a till killed or cut off
+// while it held them); on the embedded engine when no live process of it
+// holds its presence file beside the database (see SegnaPresenza). A
+// computer with a connection or a live process left keeps its rows, and so
+// does one that never marked its presence here. Nothing while switched off.
 std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, const QStringList& tabelle);
+// On the embedded engine, marks this computer as running on the connection's
+// database for as long as this process lives: a shared lock on a file beside
+// the database, which the system frees however the process ends. Taking a
+// table or a reservation marks it; nothing on the server.
+void SegnaPresenza(Connection& conn);
 // Tests that play another workstation by writing its rows, with no
 // connection of its own, switch the removal off.
 void setRimozioneBlocchiAbbandonati(bool attiva);

@@ -6,6 +6,7 @@
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
 
+#include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/services/Numeratore.h"
@@ -21,6 +22,7 @@
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "shell/frmLocked.h"
 
 #include <QHash>
 #include <cmath>
@@ -186,6 +188,42 @@ void frmVendita::cmdTavoli_Click() {
         finestraNonDisponibile(Traduci(QStringLiteral("Gestione dei tavoli")));
 }
 
+void lasciaContoTavolo(db::Connection& conn) {
+    const int32_t id = frmKeys.Conto.id;
+    frmKeys.Conto = {};
+    if (id <= 0) return;
+    try {
+        ristorante::LasciaConto(conn, id);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, Traduci(QStringLiteral("conto del tavolo")));
+    }
+}
+
+ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& v, int32_t id,
+                                              const ristorante::PresaBlocchi& blocchi, QString* chiaveCliente) {
+    lasciaContoTavolo(conn);
+    frmKeys.IdDocumento = 0;
+    ContoPreso conto;
+    ristorante::EsitoPresaConto esito = ristorante::EsitoPresaConto::Annullato;
+    try {
+        esito = ristorante::PrendiConto(conn, id, blocchi, conto);
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, Traduci(QStringLiteral("conto del tavolo")));
+        return ristorante::EsitoPresaConto::Annullato;
+    }
+    if (esito != ristorante::EsitoPresaConto::Preso) return esito;
+    frmKeys.Conto = std::move(conto);
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(conn, id)) {
+        v.mTavolo = t->tavolo;
+        if (chiaveCliente) *chiaveCliente = t->chiaveCliente;
+    }
+    // The save releases this document, not one with the same number.
+    v.mIDTavolo = id;
+    frmKeys.IdDocumento = id;
+    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) v.caricaRighe(*righe);
+    return esito;
+}
+
 void frmVendita::CaricaTavolo(int32_t idTavolo) {
     hide();
     Vendita& v = *m_vendita;
@@ -201,14 +239,18 @@ void frmVendita::CaricaTavolo(int32_t idTavolo) {
     if (gRicevutaFiscale || gNumeroRDC >= 1)
         lbNumSco->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Scontrini, false))));
     lbNumFatt->setText(CStr(static_cast<int64_t>(Numeratore(m_conn, tiponumeratore::Fatture, false))));
-    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, idTavolo)) {
-        v.mTavolo = t->tavolo;
-        if (!t->chiaveCliente.isEmpty()) clienteDaDocumento(t->chiaveCliente);
+    QString cliente;
+    const ristorante::EsitoPresaConto esito = caricaContoTavolo(
+        m_conn, v, idTavolo,
+        [](db::Connection& c) { return frmLocked::LockTables(c, ristorante::TabelleTavolo()); }, &cliente);
+    if (esito != ristorante::EsitoPresaConto::Preso) {
+        // Not this till's bill: the sale on the screen is no table's.
+        frmKeys.CurTable = -1;
+        if (esito == ristorante::EsitoPresaConto::Occupato)
+            services::messaggio(Traduci(QStringLiteral("Il conto di questo tavolo è già aperto su un'altra postazione.")),
+                                8);
     }
-    // The after-save frees this document, not one with the same number.
-    v.mIDTavolo = idTavolo;
-    frmKeys.IdDocumento = idTavolo;
-    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(m_conn, idTavolo)) v.caricaRighe(*righe);
+    if (!cliente.isEmpty()) clienteDaDocumento(cliente);
     aggiorna();
     show();
     if (txInput->isVisible()) txInput->setFocus();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/RigaVendita.h"
+#include "sales/restaurant/DocumentoTavolo.h"
 
 #include <QString>
 #include <cstdint>
@@ -41,5 +42,18 @@ struct TestataDaCaricare {
     QString stato;
 };
 std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t id);
+
+class Vendita;
+
+// A restaurant table's bill taken onto the emptied sale for payment: the bill
+// this till held before is given back, the document's bill is taken for this
+// computer (see ristorante::PrendiConto), and once held its rows and table
+// number go onto the sale; `chiaveCliente` gets the document's customer key.
+// A failure is shown and counts as Annullato.
+ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& vendita, int32_t id,
+                                              const ristorante::PresaBlocchi& blocchi,
+                                              QString* chiaveCliente = nullptr);
+// Gives back the table's bill this till holds, if any, unpaid.
+void lasciaContoTavolo(db::Connection& conn);
 
 } // namespace bn

@@ -115,40 +115,20 @@ QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
            QLatin1Char(' ') + t.rightJustified(spazioTotale, QLatin1Char(' '));
 }
 
-void RilasciaTavolo(db::Connection& conn) {
+void RilasciaTavolo() {
     if (!gRistorazione || frmKeys.CurTable < 0) return;
-    const bool libero =
-        services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
-    const int32_t id = frmKeys.IdDocumento;
-    // The table is settled either way: a later sale is not this table's.
+    const int32_t tavolo = frmKeys.CurTable;
+    const QStringList aggiunte = frmKeys.Aggiunte;
+    // The table is settled: a later sale is not this table's.
     frmKeys.CurTable = -1;
     frmKeys.IdDocumento = 0;
-    if (id <= 0) return;
-    // The table's own document, never a suspended sale of the same number.
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_TIPODOC='V' AND TV_LETDOC='T'"),
-                           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, {gCodPV, id}))
-        return;
-    if (rs.eof()) return;
-    rs.close();
-    try {
-        if (libero) {
-            db::Transaction t(conn);
-            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
-            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                        "TV_TIPODOC='V' AND TV_LETDOC='T'"),
-                         {gCodPV, id});
-            t.commit();
-        } else {
-            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_CODPV=? AND TV_ID=? "
-                                        "AND TV_TIPODOC='V' AND TV_LETDOC='T'"),
-                         {gCodPV, id});
-        }
-    } catch (const RuntimeError& e) {
-        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
-    }
+    frmKeys.Conto = {};
+    frmKeys.Aggiunte.clear();
+    if (!aggiunte.isEmpty())
+        services::messaggio(Traduci(QStringLiteral("Sul tavolo %1 restano da pagare i piatti aggiunti dopo il conto:"))
+                                    .arg(tavolo) +
+                                QLatin1Char('\n') + aggiunte.join(QLatin1Char('\n')),
+                            8);
 }
 
 void AzzeraDopoSalvataggio(Vendita& v) {
@@ -187,7 +167,7 @@ void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& s
         });
     }
     stampe(v, tipoDoc, id);
-    passo(luogo, [&] { RilasciaTavolo(conn); });
+    passo(luogo, [&] { RilasciaTavolo(); });
     AzzeraDopoSalvataggio(v);
     schermo.azzeraSchermo();
 }

@@ -59,9 +59,9 @@ void DopoSalvataggio(Vendita& vendita, const QString& tipoDoc, const VenditaSalv
 // modes, the return reference and the gift-receipt id carry over.
 void AzzeraDopoSalvataggio(Vendita& vendita);
 
-// The restaurant table just paid: freed (its document deleted) or closed
-// (state 'C') as the operator answers, found by this store's code and the
-// document id its loading kept; the table selection is ended.
-void RilasciaTavolo(db::Connection& conn);
+// The restaurant table just paid, which the save released: the table
+// selection and the bill held end, and dishes added to the table after its
+// bill was taken, which stayed on it unpaid, are told to the operator.
+void RilasciaTavolo();
 
 } // namespace bn

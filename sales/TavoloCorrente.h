@@ -1,8 +1,19 @@
 #pragma once
 
+#include <QByteArray>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 namespace bn {
+
+// The table's bill a till holds: the document, the sum of what it held when
+// taken, and the sum of each of its rows (without the row's number).
+struct ContoPreso {
+    int32_t id = 0;
+    QByteArray impronta;
+    std::vector<QByteArray> righe;
+};
 
 // What the sales screen and the save read of the restaurant's tables window
 // (sales/restaurant/frmKeys, whose CurTable is this one), also while that
@@ -12,6 +23,11 @@ struct TavoliRistorante {
     // TV_ID of the table's open document (kind 'V' of this store), kept when
     // the table is loaded for payment; 0 none.
     int32_t IdDocumento = 0;
+    // The bill as taken: the save of the sale releases exactly that.
+    ContoPreso Conto;
+    // The dishes added to the table after its bill was taken, which stayed
+    // on it unpaid: told to the operator after the save.
+    QStringList Aggiunte;
 };
 extern TavoliRistorante frmKeys;
 

@@ -249,12 +249,27 @@ const QList<CodeRow>& secondLevelNatures() {
     return rows;
 }
 
+// An open table's header is told from a held sale by what only the table's
+// save writes: a state of the table (pre-bill, bill issued), a course row,
+// or its table number as three digits from 001 to 288 on a header that names
+// no customer and no VAT liability. A held sale's number has no leading
+// zero below 1000 and four digits above, a held table's bill keeps the
+// table's number but its header carries the VAT liability the sale's save
+// always writes, and a held sale taken by a till is in state R.
 void markOpenTableDocuments(UpgradeRun& run) {
+    const bool esigibilita = run.conn.columns(QStringLiteral("MOVIMENTI_TESTATE"))
+                                 .contains(QStringLiteral("TV_ESIGIVA"), Qt::CaseInsensitive);
+    const QString numeroTavolo = QStringLiteral(
+        "(LENGTH(TV_TAVOLO)=3 AND TV_TAVOLO BETWEEN '001' AND '288' AND SUBSTR(TV_TAVOLO,2,1) BETWEEN '0' AND '9' "
+        "AND SUBSTR(TV_TAVOLO,3,1) BETWEEN '0' AND '9' AND (TV_STATO IS NULL OR TV_STATO='O') AND "
+        "(TV_CLIENTE IS NULL OR TV_CLIENTE='')%1)")
+                                     .arg(esigibilita ? QStringLiteral(" AND (TV_ESIGIVA IS NULL OR TV_ESIGIVA='')")
+                                                      : QString());
     run.conn.execute(QStringLiteral(
         "UPDATE MOVIMENTI_TESTATE SET TV_LETDOC='T' WHERE TV_TIPODOC='V' AND (TV_LETDOC IS NULL OR "
         "TV_LETDOC<>'T') "
         "AND (TV_STATO IN ('P','C') OR EXISTS (SELECT 1 FROM MOVIMENTI_RIGHE WHERE RV_CODPV=TV_CODPV AND "
-        "RV_ID=TV_ID AND RV_TIPO='P'))"));
+        "RV_ID=TV_ID AND RV_TIPO='P') OR ") + numeroTavolo + QLatin1Char(')'));
 }
 
 } // namespace bn::db::schema

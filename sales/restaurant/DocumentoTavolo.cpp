@@ -17,9 +17,11 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <string>
 
 #include <sqlite3.h>
@@ -132,6 +134,13 @@ void impronta(std::string& out, const db::CachedStatement& st, int c) {
     }
 }
 
+// A row's own sum: what was read of it after its number, so a row that
+// moved up or down the list is the same row.
+QByteArray improntaRiga(const std::string& letti, size_t inizio) {
+    return QCryptographicHash::hash(QByteArrayView(letti.data() + inizio, static_cast<qsizetype>(letti.size() - inizio)),
+                                    QCryptographicHash::Sha1);
+}
+
 constexpr int kColonneLette = 21;
 using ValoriLetti = std::array<QVariant, kColonneLette>;
 
@@ -174,9 +183,10 @@ void rigaLetta(DocumentoTavolo& doc, const ValoriLetti& v, bool conRighe, std::v
 }
 
 // Sums up the stored rows into `doc`; with `conRighe` reads them into its
-// list as well, and with `presenti` keeps what a save needs of each.
+// list as well, with `presenti` keeps what a save needs of each, and with
+// `impronteRighe` the sum of each row without its number.
 void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
-                std::vector<RigaPresente>* presenti) {
+                std::vector<RigaPresente>* presenti, std::vector<QByteArray>* impronteRighe = nullptr) {
     // Every row's values in one buffer, hashed once at the end.
     std::string letti;
     letti.reserve(16384);
@@ -189,7 +199,12 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
     if (conn.engine() == db::Engine::SQLite) st = conn.runRead(kRighe, {gCodPV, doc.id});
     if (st && st.direct()) {
         while (st.nextRow()) {
-            for (int i = 0; i < kColonneLette; ++i) impronta(letti, st, i);
+            size_t inizio = 0;
+            for (int i = 0; i < kColonneLette; ++i) {
+                impronta(letti, st, i);
+                if (i == 0) inizio = letti.size();
+            }
+            if (impronteRighe) impronteRighe->push_back(improntaRiga(letti, inizio));
             letti += 'R';
             if (!presenti && !conRighe) continue;
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = st.column(i);
@@ -203,7 +218,12 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
         rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
         for (; !rs.eof(); rs.moveNext()) {
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = rs.value(i);
-            for (int i = 0; i < kColonneLette; ++i) impronta(letti, v[static_cast<size_t>(i)]);
+            size_t inizio = 0;
+            for (int i = 0; i < kColonneLette; ++i) {
+                impronta(letti, v[static_cast<size_t>(i)]);
+                if (i == 0) inizio = letti.size();
+            }
+            if (impronteRighe) impronteRighe->push_back(improntaRiga(letti, inizio));
             letti += 'R';
             rigaLetta(doc, v, conRighe, presenti);
         }
@@ -219,22 +239,34 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
 // not read them again under its locks.
 class LettureRecenti {
 public:
-    void ricorda(const QByteArray& impronta, std::vector<RigaPresente> righe) {
+    void ricorda(const QByteArray& impronta, std::vector<RigaPresente> righe, std::vector<RigaOrdine> ordine) {
         QMutexLocker l(&m_mutex);
-        std::erase_if(m_voci, [&](const auto& v) { return v.first == impronta; });
-        m_voci.emplace(m_voci.begin(), impronta, std::move(righe));
+        std::erase_if(m_voci, [&](const Voce& v) { return v.impronta == impronta; });
+        m_voci.insert(m_voci.begin(), Voce{impronta, std::move(righe), std::move(ordine)});
         if (m_voci.size() > 8) m_voci.pop_back();
     }
     std::optional<std::vector<RigaPresente>> ritrova(const QByteArray& impronta) {
         QMutexLocker l(&m_mutex);
-        for (const auto& v : m_voci)
-            if (v.first == impronta) return v.second;
+        for (const Voce& v : m_voci)
+            if (v.impronta == impronta) return v.righe;
+        return std::nullopt;
+    }
+    // The order list as it was read.
+    std::optional<std::vector<RigaOrdine>> ordine(const QByteArray& impronta) {
+        QMutexLocker l(&m_mutex);
+        for (const Voce& v : m_voci)
+            if (v.impronta == impronta) return v.ordine;
         return std::nullopt;
     }
 
 private:
+    struct Voce {
+        QByteArray impronta;
+        std::vector<RigaPresente> righe;
+        std::vector<RigaOrdine> ordine;
+    };
     QMutex m_mutex;
-    std::vector<std::pair<QByteArray, std::vector<RigaPresente>>> m_voci;
+    std::vector<Voce> m_voci;
 };
 
 LettureRecenti& lettureRecenti() {
@@ -264,12 +296,44 @@ int32_t altroDocumento(db::Connection& conn, int32_t tavolo) {
         .toInt();
 }
 
+// The header goes first: on the server its delete waits for a save that
+// holds it, and the rows' delete that follows then sees every row that save
+// wrote. Rows whose header is gone would never be found again.
 void elimina(db::Connection& conn, int32_t id) {
-    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
     conn.execute(
         QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND "
                        "TV_LETDOC='T'"),
         {gCodPV, id});
+    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
+}
+
+// Whether another computer holds the bill of the document; a computer found
+// gone loses its hold.
+bool contoDiAltri(db::Connection& conn, int32_t id) {
+    const QString riserva = RiservaConto(id);
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE TABELLA=? AND COMPUTER<>?");
+    if (conn.scalar(sql, {riserva, db::NomeComputer()}).toLongLong() == 0) return false;
+    db::RimuoviBlocchiAbbandonati(conn, {riserva});
+    return conn.scalar(sql, {riserva, db::NomeComputer()}).toLongLong() > 0;
+}
+
+// The order without the rows of the list read before the document went: what
+// this terminal added or changed since. The kitchen mark does not count.
+std::vector<RigaOrdine> senzaRigheLette(const std::vector<RigaOrdine>& righe, std::vector<RigaOrdine> lette) {
+    const auto stessa = [](const RigaOrdine& a, const RigaOrdine& b) {
+        return std::equal(a.col.begin(), a.col.begin() + 10, b.col.begin());
+    };
+    std::vector<RigaOrdine> restano;
+    for (const RigaOrdine& r : righe) {
+        const auto letta = std::find_if(lette.begin(), lette.end(), [&](const RigaOrdine& l) { return stessa(l, r); });
+        if (letta != lette.end() && !r.portata()) {
+            lette.erase(letta);
+            continue;
+        }
+        restano.push_back(r);
+    }
+    if (std::none_of(restano.begin(), restano.end(), [](const RigaOrdine& r) { return !r.portata(); })) return {};
+    return restano;
 }
 
 // Each department of the list gets its VAT code looked up, so the rows
@@ -600,7 +664,7 @@ QString NumeroTavolo(int32_t tavolo) {
 std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id) {
     std::vector<RigaPresente> presenti;
     std::optional<DocumentoTavolo> d = leggiDocumento(conn, id, true, &presenti);
-    if (d) lettureRecenti().ricorda(d->impronta, std::move(presenti));
+    if (d) lettureRecenti().ricorda(d->impronta, std::move(presenti), d->righe);
     return d;
 }
 
@@ -617,9 +681,16 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
         // Rolled back whole on any failure: no savepoint a statement.
         db::AtomicTransaction tx(conn);
         std::vector<RigaPresente> presenti;
+        // What is written: the order as asked, or the part of it that is this
+        // terminal's own when its document went meanwhile.
+        RichiestaSalvataggio altra;
+        const RichiestaSalvataggio* r = &richiesta;
         // Nothing is overwritten that this window has not seen.
         if (richiesta.id <= 0) {
             if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
+        } else if (contoDiAltri(conn, richiesta.id)) {
+            // A till has the table's bill on screen.
+            esito.esito = Esito::Occupato;
         } else {
             // The header's row is held from here to the commit, so the till
             // cannot free or close the table in between without locks.
@@ -628,34 +699,55 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     "UPDATE MOVIMENTI_TESTATE SET TV_UMOD=TV_UMOD WHERE TV_CODPV=? AND TV_ID=? AND "
                     "TV_TIPODOC='V' AND TV_LETDOC='T'"),
                 {gCodPV, richiesta.id});
-            const std::optional<DocumentoTavolo> ora =
-                presa > 0 ? leggiDocumento(conn, richiesta.id, false, nullptr) : std::nullopt;
-            if (!ora || ora->impronta != richiesta.letto) {
-                esito.esito = Esito::Cambiato;
-            } else if (std::optional<std::vector<RigaPresente>> lette = lettureRecenti().ritrova(ora->impronta)) {
-                presenti = std::move(*lette);
+            if (presa == 0) {
+                // Freed or paid elsewhere since this window read it: the rows
+                // it read went with it on purpose, and what this terminal
+                // added since is kept on a new document.
+                const std::optional<std::vector<RigaOrdine>> lette = lettureRecenti().ordine(richiesta.letto);
+                altra = richiesta;
+                altra.id = 0;
+                altra.letto.clear();
+                altra.sconto = Currency();
+                if (lette) altra.righe = senzaRigheLette(richiesta.righe, *lette);
+                if (richiesta.righe.empty()) {
+                    esito = {Esito::Liberato, 0};
+                } else if (altroDocumento(conn, richiesta.tavolo) > 0) {
+                    esito.esito = Esito::Occupato;
+                } else if (!lette || altra.righe.empty()) {
+                    esito.esito = Esito::Cambiato;
+                } else {
+                    altra.totale = Totalizza(altra.righe, QString(), false, reparti).totale;
+                    r = &altra;
+                }
             } else {
-                (void)leggiDocumento(conn, richiesta.id, false, &presenti);
+                const std::optional<DocumentoTavolo> ora = leggiDocumento(conn, richiesta.id, false, nullptr);
+                if (!ora || ora->impronta != richiesta.letto) {
+                    esito.esito = Esito::Cambiato;
+                } else if (std::optional<std::vector<RigaPresente>> lette = lettureRecenti().ritrova(ora->impronta)) {
+                    presenti = std::move(*lette);
+                } else {
+                    (void)leggiDocumento(conn, richiesta.id, false, &presenti);
+                }
             }
         }
         if (esito.esito == Esito::Salvato) {
-            if (richiesta.righe.empty()) {
-                if (richiesta.id > 0) elimina(conn, richiesta.id);
+            if (r->righe.empty()) {
+                if (r->id > 0) elimina(conn, r->id);
                 esito = {Esito::Liberato, 0};
             } else {
                 const std::array<bool, 8> trovato =
-                    codiciIva(conn, RepartiPresenti(richiesta.righe), reparti);
+                    codiciIva(conn, RepartiPresenti(r->righe), reparti);
                 const SlotsIva caselle = RiepilogoIva(
                     reparti, trovato, [&](int32_t c) { return AliquotaIva(conn, c); },
                     [&](int32_t c) { return DescrizioneIva(conn, c); });
                 punto("testata");
-                esito.id = scriviTestata(conn, richiesta, caselle);
+                esito.id = scriviTestata(conn, *r, caselle);
                 // A new header's id may still have rows left behind by a
                 // header removed without them: they go.
-                if (richiesta.id <= 0)
+                if (r->id <= 0)
                     conn.executeLater(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                                       {gCodPV, esito.id});
-                scriviRighe(conn, esito.id, richiesta.righe, reparti, presenti);
+                scriviRighe(conn, esito.id, r->righe, reparti, presenti);
                 punto("commit");
             }
             // The locks go with the order, in one commit: nobody sees them
@@ -673,6 +765,115 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
     }
     if (!resi) db::SbloccaTabelle(conn);
     return esito;
+}
+
+QString RiservaConto(int32_t id) {
+    return db::kPrefissoRiserva + QStringLiteral("CONTO ") + gCodPV + QLatin1Char(' ') + QString::number(id);
+}
+
+EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi& blocchi, ContoPreso& conto) {
+    if (id <= 0) return EsitoPresaConto::Assente;
+    if (!blocchi(conn)) return EsitoPresaConto::Annullato;
+    EsitoPresaConto esito = EsitoPresaConto::Preso;
+    try {
+        db::AtomicTransaction tx(conn);
+        std::optional<QString> stato;
+        if (contoDiAltri(conn, id)) {
+            esito = EsitoPresaConto::Occupato;
+        } else if (!(stato = statoTestata(conn, id))) {
+            esito = EsitoPresaConto::Assente;
+        } else {
+            DocumentoTavolo d;
+            d.id = id;
+            d.stato = *stato;
+            std::vector<QByteArray> righe;
+            leggiRighe(conn, d, false, nullptr, &righe);
+            conto = {id, d.impronta, std::move(righe)};
+            // The hold lives until the bill is paid or left, or its computer is gone.
+            db::SegnaPresenza(conn);
+            const QString riserva = RiservaConto(id);
+            conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"),
+                         {db::NomeComputer(), riserva});
+            conn.execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) VALUES (?,?,?)")
+                             .arg(conn.quoteName(QStringLiteral("USER"))),
+                         {db::NomeComputer(), gOperatore, riserva});
+        }
+        db::SbloccaTabelle(conn);
+        tx.commit();
+    } catch (...) {
+        try {
+            db::SbloccaTabelle(conn);
+        } catch (...) {
+        }
+        throw;
+    }
+    return esito;
+}
+
+void LasciaConto(db::Connection& conn, int32_t id) {
+    if (id <= 0) return;
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"),
+                 {db::NomeComputer(), RiservaConto(id)});
+}
+
+std::vector<RigaOrdine> RilasciaConto(db::Connection& conn, const ContoPreso& conto, bool libero) {
+    std::vector<RigaOrdine> rimaste;
+    if (conto.id <= 0) return rimaste;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT TV_STATO, TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                           "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, conto.id});
+    if (!rs.eof()) {
+        DocumentoTavolo ora;
+        ora.id = conto.id;
+        ora.stato = rs.text(QStringLiteral("TV_STATO"));
+        const int32_t tavolo = rs.text(QStringLiteral("TV_TAVOLO")).trimmed().toInt();
+        rs.close();
+        std::vector<RigaPresente> presenti;
+        std::vector<QByteArray> impronte;
+        leggiRighe(conn, ora, true, &presenti, &impronte);
+        if (ora.impronta != conto.impronta) {
+            // Changed since the bill was taken: the rows the bill took go,
+            // whatever their place now; the others stay on the table.
+            QHash<QByteArray, int> pagate;
+            for (const QByteArray& r : conto.righe) ++pagate[r];
+            for (size_t i = 0; i < impronte.size(); ++i) {
+                auto p = pagate.find(impronte[i]);
+                if (p != pagate.end() && *p > 0) {
+                    --*p;
+                    conn.execute(testiRighe().elimina, {gCodPV, conto.id, presenti[i].riga});
+                } else {
+                    rimaste.push_back(ora.righe[i]);
+                }
+            }
+            if (std::none_of(rimaste.begin(), rimaste.end(), [](const RigaOrdine& r) { return !r.portata(); }))
+                rimaste.clear();
+        }
+        if (!rimaste.empty()) {
+            // The dishes left are unpaid: the table stays open with them, its
+            // header counting them alone.
+            Reparti reparti;
+            const Conto c = Totalizza(rimaste, QString(), false, reparti);
+            const std::array<bool, 8> trovato = codiciIva(conn, RepartiPresenti(rimaste), reparti);
+            const SlotsIva caselle = RiepilogoIva(
+                reparti, trovato, [&](int32_t codice) { return AliquotaIva(conn, codice); },
+                [&](int32_t codice) { return DescrizioneIva(conn, codice); });
+            RichiestaSalvataggio r;
+            r.tavolo = tavolo;
+            r.id = conto.id;
+            r.righe = rimaste;
+            r.totale = c.totale;
+            (void)scriviTestata(conn, r, caselle);
+        } else if (libero) {
+            elimina(conn, conto.id);
+        } else {
+            conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_CODPV=? AND TV_ID=? AND "
+                                        "TV_TIPODOC='V' AND TV_LETDOC='T'"),
+                         {gCodPV, conto.id});
+        }
+    }
+    LasciaConto(conn, conto.id);
+    return rimaste;
 }
 
 } // namespace bn::ristorante

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sales/TavoloCorrente.h"
 #include "sales/restaurant/ContoTavolo.h"
 
 #include <QByteArray>
@@ -76,6 +77,31 @@ using PresaBlocchi = std::function<bool(db::Connection&)>;
 // `reparti` gets the VAT codes looked up.
 EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
                                       Reparti& reparti, const PresaBlocchi& blocchi);
+
+// A till's hold on a table's bill: a reservation row of LOCKS in the
+// computer's name. While another computer holds it, a terminal's save of the
+// table is refused as Occupato; it goes when the bill is paid (RilasciaConto)
+// or left (LasciaConto), or with its computer.
+QString RiservaConto(int32_t id);
+
+enum class EsitoPresaConto {
+    Preso,     // held by this computer; `conto` names what it holds
+    Occupato,  // another computer has the bill on screen
+    Assente,   // no such open-table document (any more)
+    Annullato, // the operator gave up waiting for the locks
+};
+// Takes the bill of the document under the table locks (given back on every
+// path) and notes what the document holds now. Throws RuntimeError.
+EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi& blocchi, ContoPreso& conto);
+// Gives the hold back without paying.
+void LasciaConto(db::Connection& conn, int32_t id);
+
+// The release of a paid bill, inside the transaction and the table locks of
+// the sale that paid it. A document still as taken is deleted (`libero`) or
+// closed with state "C"; one changed since loses exactly the rows the bill
+// took, and keeps the others, open and counted in its header: those are
+// returned (none when the whole document was settled). The hold goes too.
+std::vector<RigaOrdine> RilasciaConto(db::Connection& conn, const ContoPreso& conto, bool libero);
 
 // Where a test breaks a save: called with "testata", "riga" and "commit".
 void setGuastoSalvataggio(std::function<void(const char* punto)> guasto);

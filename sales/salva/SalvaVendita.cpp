@@ -2,6 +2,7 @@
 // transaction whose commit waits for the register's confirmation.
 #include "sales/salva/SalvaVendita.h"
 
+#include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
 #include "sales/salva/ScontrinoDaRegistrare.h"
 #include "sales/salva/Stadi.h"
@@ -12,6 +13,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
+#include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
@@ -151,6 +153,11 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
+    // A table's bill: whether the table is free is asked before the save,
+    // whose transaction releases the table with the sale.
+    stato.tavolo = gRistorazione && frmKeys.CurTable >= 0;
+    if (stato.tavolo)
+        stato.tavoloLibero = services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
     scr.blocca();
     if (tipoDoc != QLatin1String("B") && tipoDoc != QLatin1String("V") && tipoDoc != QLatin1String("N") &&
         Val(read(cfg::RDC::ApriCassettoPrima)) != 0) {
@@ -197,6 +204,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // are made.
         conn.sendAhead();
         ScriviRigheVendita(vendita, stato);
+        RilasciaTavoloPagato(vendita, stato);
         // The database has taken every write before the register prints.
         if (stato.modoRegistratore != 0) conn.flush();
 
@@ -229,6 +237,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     }
 
     tx.reset();
+    if (esito == EsitoSalvataggio::Salvata) frmKeys.Aggiunte = stato.aggiunteTavolo;
     bool rimastoAperto = false; // a receipt of this sale stays open on the register
     if (esito != EsitoSalvataggio::Salvata) {
         rimastoAperto = AbbandonaScontrino(descrizioneScontrino(vendita, stato));

@@ -81,6 +81,9 @@ void PreparaLettureRighe(Vendita& vendita, StatoSalvataggio& stato);
 // The document rows, kit components and stock; card and voucher movements,
 // package entries and the closing of a loaded order.
 void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+// The restaurant table whose bill the sale pays: released in the sale's own
+// transaction, under its locks (see ristorante::RilasciaConto).
+void RilasciaTavoloPagato(Vendita& vendita, StatoSalvataggio& stato);
 
 // Sends the closing record and waits for the register's confirmation; throws
 // ErroreRegistratore when the register did not confirm the document.

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -69,6 +70,11 @@ struct StatoSalvataggio {
     // sale rows.
     std::vector<RecordPagamento> recordPagamenti;
     LettureRighe letture;
+    // The sale pays a restaurant table's bill, and the operator's answer
+    // to whether the table is free; the dishes left on it unpaid.
+    bool tavolo = false;
+    bool tavoloLibero = false;
+    QStringList aggiunteTavolo;
 
     // Records go to the register: the gate is open and the receipt is not
     // a manual one (unless non-fiscal prints are asked for).

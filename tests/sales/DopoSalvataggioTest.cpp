@@ -6,6 +6,7 @@
 
 #include "sales/DopoSalvataggio.h"
 #include "sales/TavoloCorrente.h"
+#include "sales/restaurant/DocumentoTavolo.h"
 
 #include "core/StampeDocumenti.h"
 
@@ -210,22 +211,23 @@ TEST_P(DopoSalvataggioTest, PrintFailingAfterTheSaveStillResetsTheScreen) {
     EXPECT_EQ(schermo.volte, 1);
 }
 
-// The table just paid is freed or closed by its own document id; a suspended
-// sale with the same number (or named by the id) is left alone, and the
-// table selection ends.
+// The table just paid is released by the sale's own save, by the bill its
+// till took: freed or closed as the operator answered before the save. A
+// suspended sale with the same number (or named by the id) is left alone,
+// and the table selection ends after the save.
 TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     gRistorazione = true;
     struct Caso {
         const char* nome;
         int32_t tavolo;
-        int documento; // which of the three headers the id names; -1 none
+        int documento; // which of the three headers the bill names; -1 none
         int risposta;  // 0: nothing asked
         QStringList testate; // TV_TAVOLO|TV_STATO of what is left
         int righe;
     } casi[] = {
         {"free: the table's document and rows go", 5, 1, mb::Yes, {"5|-", "5|-"}, 1},
         {"not free: the table's document is closed", 5, 1, mb::No, {"5|-", "5|C", "5|-"}, 2},
-        {"no document kept: asked, nothing changes", 5, -1, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
+        {"no bill taken: asked, nothing changes", 5, -1, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
         {"no table: nothing asked", -1, 1, 0, {"5|-", "5|-", "5|-"}, 2},
         {"a suspended sale is never freed", 5, 0, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
         {"nor closed", 5, 0, mb::No, {"5|-", "5|-", "5|-"}, 2},
@@ -243,16 +245,26 @@ TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
         exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 100, 'A'), "
              "('NEG1', ?, 100, 'A')",
              {id[0].toInt(), id[1].toInt()});
+        frmKeys = {};
         frmKeys.CurTable = c.tavolo;
-        frmKeys.IdDocumento = c.documento >= 0 ? id[c.documento].toInt() : 0;
+        if (c.documento >= 0 && c.tavolo >= 0)
+            ristorante::PrendiConto(conn(), id[c.documento].toInt(), [](db::Connection&) { return true; },
+                                    frmKeys.Conto);
         if (c.risposta) msgs.expect("Il tavolo è libero?", c.risposta);
-        RilasciaTavolo(conn());
-        EXPECT_EQ(testi("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), c.testate);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), c.righe);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A1");
+        paga("2");
+        ASSERT_EQ(SalvaVendita(*vendita, QStringLiteral("S")), EsitoSalvataggio::Salvata);
+        RilasciaTavolo();
+        EXPECT_EQ(testi("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' ORDER BY TV_ID"),
+                  c.testate);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID IN (" + id.join(',') + ")"), c.righe);
         if (c.risposta == mb::Yes && c.documento == 1) {
             EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=" + id[0]), 1);
         }
         EXPECT_EQ(frmKeys.CurTable, -1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
     }
 }
 

@@ -213,15 +213,55 @@ TEST_P(DocumentoTavoloTest, TwoTerminalsOnOneTable) {
     a.righe.pop_back();
     EXPECT_EQ(a.salva(), Esito::Cambiato);
 
-    // The till frees the table while a terminal still holds its order: the
-    // paid dishes do not come back.
-    a.apri(5);
-    b.apri(5);
-    b.righe.clear();
-    EXPECT_EQ(b.salva(), Esito::Liberato);
-    a.righe.push_back(piatto("1", "AMARO", "1", "Amaro", "3,00", "3,00"));
-    EXPECT_EQ(a.salva(), Esito::Cambiato);
-    EXPECT_EQ(documenti(), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+// The table's document went while a terminal still showed it (freed or paid
+// elsewhere): what the terminal added since is saved on a new document, and
+// the dishes that went with the old one do not come back.
+TEST_P(DocumentoTavoloTest, OrderOfADocumentGoneMeanwhile) {
+    std::unique_ptr<db::Connection> altra = tdb().connect();
+    const struct {
+        const char* nome;
+        bool aggiunge;       // the terminal adds a dish before it saves
+        bool altroAperto;    // another terminal opened the table again meanwhile
+        Esito esito;
+        QStringList codici;  // the table's dishes afterwards
+    } casi[] = {
+        {"a dish added", true, false, Esito::Salvato, {"AMARO"}},
+        {"nothing of its own", false, false, Esito::Cambiato, {}},
+        {"opened again elsewhere", true, true, Esito::Occupato, {"VINO"}},
+    };
+    int32_t tavolo = 40;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ++tavolo;
+        Terminale a{conn()}, b{*altra};
+        a.apri(tavolo);
+        a.righe = {portata(1), piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00")};
+        ASSERT_EQ(a.salva(), Esito::Salvato);
+        b.apri(tavolo);
+        b.righe.clear();
+        ASSERT_EQ(b.salva(), Esito::Liberato);
+        if (c.altroAperto) {
+            b.righe = {piatto("1", "VINO", "1", "Vino", "12,00", "12,00")};
+            ASSERT_EQ(b.salva(), Esito::Salvato);
+        }
+        if (c.aggiunge) a.righe.push_back(piatto("1", "AMARO", "1", "Amaro", "3,00", "3,00"));
+        else a.righe[1].col[10] = QStringLiteral("*");
+        EXPECT_EQ(a.salva(), c.esito);
+        EXPECT_EQ(rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE JOIN MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND "
+                       "TV_ID=RV_ID WHERE TV_TAVOLO=? AND RV_TIPO='A' ORDER BY RV_RIGA",
+                       {NumeroTavolo(tavolo)}),
+                  c.codici);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TAVOLO=?", {NumeroTavolo(tavolo)}),
+                  c.codici.isEmpty() ? 0 : 1);
+        // The header counts what the document holds.
+        if (c.esito == Esito::Salvato) {
+            EXPECT_EQ(rows("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {a.id}),
+                      rows("SELECT SUM(RV_TOTSCO) FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {a.id}));
+        }
+    }
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
 
@@ -388,21 +428,53 @@ TEST_P(DocumentoTavoloTest, TablesAndSuspendedSalesApart) {
     EXPECT_EQ(documenti(), 2);
 
     exec("DELETE FROM MOVIMENTI_TESTATE");
-    const int32_t conPortata = testata("NEG1", "004", "");
-    const int32_t preconto = testata("NEG1", "005", "", "P");
-    const int32_t chiuso = testata("NEG1", "006", QVariant(), "C");
-    const int32_t semplice = testata("NEG1", "0007", "");
-    const int32_t ripresa = testata("NEG1", "0008", "", "R");
-    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO) VALUES ('NEG1', ?, 100, 'P'), "
-         "('NEG1', ?, 100, 'A')",
-         {conPortata, semplice});
+    exec("DELETE FROM MOVIMENTI_RIGHE");
+    // Open tables as the table's save writes them, before the upgrade marked
+    // them, beside held sales as the sale's save writes them.
+    const auto tavoloSalvato = [&](int32_t numero, const std::vector<RigaOrdine>& ordine, const QString& stato) {
+        Terminale t{conn()};
+        t.apri(numero);
+        t.righe = ordine;
+        EXPECT_EQ(t.salva(stato), Esito::Salvato);
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_LETDOC='' WHERE TV_ID=?", {t.id});
+        return t.id;
+    };
+    const auto tenuta = [&](const char* numero, const QVariant& stato, const QVariant& cliente) {
+        const int32_t id = static_cast<int32_t>(conn().insertReturningId(
+            QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_LETDOC, TV_NUMDOC, TV_SC_ASS, "
+                           "TV_TAVOLO, TV_STATO, TV_CLIENTE, TV_ESIGIVA, TV_CAUSALE) VALUES ('NEG1', 'V', '', -1, -1, "
+                           "?, ?, ?, 'I', 'VE')"),
+            QStringLiteral("TV_ID"), {numero, stato, cliente}));
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART) VALUES ('NEG1', ?, 100, "
+             "'A', 'CARB')",
+             {id});
+        return id;
+    };
+    const RigaOrdine carbonara = piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00");
+    const struct {
+        const char* nome;
+        int32_t id;
+        bool tavolo;
+    } casi[] = {
+        {"open table, plain dishes, no state", tavoloSalvato(7, {carbonara}, QString()), true},
+        {"open table 123", tavoloSalvato(123, {carbonara}, QString()), true},
+        {"open table with a course", tavoloSalvato(8, {portata(1), carbonara}, QString()), true},
+        {"pre-bill printed", tavoloSalvato(9, {carbonara}, QStringLiteral("P")), true},
+        {"bill issued, table kept", tavoloSalvato(10, {carbonara}, QStringLiteral("C")), true},
+        {"held sale", tenuta("12", QVariant(), QVariant()), false},
+        {"held sale numbered like a table", tenuta("123", QVariant(), QVariant()), false},
+        {"held bill of table 7", tenuta("007", QVariant(), QVariant()), false},
+        {"held sale of a customer", tenuta("0008", QVariant(), QStringLiteral("C0001")), false},
+        {"held sale taken by a till", tenuta("0009", QStringLiteral("R"), QVariant()), false},
+    };
     db::UpgradeContext ctx;
     db::schema::UpgradeRun run{conn(), ctx};
     db::schema::markOpenTableDocuments(run);
-    EXPECT_EQ(rows("SELECT TV_ID, TV_LETDOC FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
-              (QStringList{QString::number(conPortata) + "|T", QString::number(preconto) + "|T",
-                           QString::number(chiuso) + "|T", QString::number(semplice) + "|",
-                           QString::number(ripresa) + "|"}));
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_EQ(rows("SELECT TV_LETDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {c.id}),
+                  QStringList{c.tavolo ? "T" : ""});
+    }
 }
 
 // A document saved again holds the rows a first save of the same order

@@ -1,0 +1,246 @@
+// A workstation of the restaurant, for the tests and the benchmark that play
+// order terminals and tills at once on one database. Each runs as a process
+// of its own (its own settings, its own computer name):
+//   --conn <connection string> --computer <name> --data <folder>
+// It reads one command a line and answers each with one line:
+//   aggiungi <table> <code>   a terminal reads the table and saves it with one
+//                             more dish: "salvato <id>", "occupato",
+//                             "cambiato", "liberato" or "annullato"
+//   leggi <table>             a terminal reads the table ("letto <rows>") ...
+//   salva <code>              ... and saves what it read with one more dish
+//   libera <table>            a terminal reads the table and saves it empty
+//   sosta                     the next save stops before its commit, says
+//                             "sosta" and goes on at the next input line
+//   blocca                    takes the table locks and keeps them: "bloccato"
+//   carica <table>            a till takes the table's bill: "preso <rows>",
+//                             "occupato", "assente" or "annullato"
+//   paga libero|tenuto        the till pays the bill it holds, the table freed
+//                             or kept: "pagato <codes added after the bill>"
+//                             or "non pagato"
+//   paga-muori libero         the same, and the process dies as soon as the
+//                             sale is stored
+//   lascia                    the till gives the bill back: "lasciato"
+// A wait for the table locks gives up after a minute.
+#include "sales/CaricaDocumenti.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/Vendita.h"
+#include "sales/restaurant/DocumentoTavolo.h"
+#include "sales/restaurant/MappaTavoli.h"
+#include "sales/salva/SalvaVendita.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/LogFile.h"
+#include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "base/Clock.h"
+#include "base/Globals.h"
+#include "base/SystemMessageBox.h"
+#include "db/Connection.h"
+#include "db/TableLocks.h"
+#include "register/RegisterHost.h"
+#include "shell/TableLockWait.h"
+#include "shell/frmLocked.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <string>
+
+using namespace bn;
+using namespace bn::ristorante;
+
+namespace {
+
+bool g_libero = true;
+
+bool blocchi(db::Connection& c) {
+    TableLockWait attesa(c, TabelleTavolo());
+    QElapsedTimer t;
+    t.start();
+    while (!attesa.tentativo()) {
+        if (t.elapsed() > 60000) return false;
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+RigaOrdine piatto(const QString& codice) {
+    RigaOrdine r;
+    r.col = {QStringLiteral("0"),
+             codice,
+             QStringLiteral("1"),
+             codice,
+             QStringLiteral("1,00"),
+             QStringLiteral("0"),
+             QStringLiteral("1,00"),
+             QStringLiteral("0"),
+             QStringLiteral("1,00"),
+             QString(),
+             QString()};
+    return r;
+}
+
+RichiestaSalvataggio leggi(db::Connection& conn, int32_t tavolo) {
+    const PaginaTavoli pagina = LeggiPagina(conn, (tavolo - 1) / kTavoliPerPagina);
+    RichiestaSalvataggio r;
+    r.tavolo = tavolo;
+    r.id = pagina[(tavolo - 1) % kTavoliPerPagina].tag.toInt();
+    if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(conn, r.id)) {
+        r.righe = d->righe;
+        r.letto = d->impronta;
+    }
+    return r;
+}
+
+std::string salva(db::Connection& conn, RichiestaSalvataggio r) {
+    Reparti reparti;
+    r.totale = Totalizza(r.righe, QString(), false, reparti).totale;
+    const ristorante::EsitoSalvataggio e = SalvaDocumentoTavolo(conn, r, reparti, blocchi);
+    switch (e.esito) {
+    case Esito::Salvato: return "salvato " + std::to_string(e.id);
+    case Esito::Liberato: return "liberato";
+    case Esito::Occupato: return "occupato";
+    case Esito::Cambiato: return "cambiato";
+    case Esito::Annullato: break;
+    }
+    return "annullato";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Clock::cacheLocalTimeZone();
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption connOpt(QStringLiteral("conn"), QStringLiteral("connection string"),
+                                     QStringLiteral("s"));
+    const QCommandLineOption computer(QStringLiteral("computer"), QStringLiteral("computer name"),
+                                      QStringLiteral("name"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("data folder"), QStringLiteral("folder"));
+    parser.addOptions({connOpt, computer, data});
+    parser.process(app);
+
+    CreaOggettiGlobali();
+    gLog->setActive(false);
+    if (!gMsg) gMsg = new clsMSGs();
+    // The till's question about the table gets the answer of the command;
+    // every other one its first.
+    const auto risposta = [](const SystemMessage& m) {
+        if (qEnvironmentVariableIsSet("BN_RISTORANTE_MESSAGGI")) std::cerr << m.text.toStdString() << std::endl;
+        if (m.text.contains(QStringLiteral("Il tavolo è libero?"))) return g_libero ? mb::Yes : mb::No;
+        return mb::OK;
+    };
+    setSystemMessageHandler(risposta);
+    setLibraryBoxTestHook(risposta);
+    gCodPV = QStringLiteral("NEG1");
+    gOperatore = QStringLiteral("MARIO");
+    gDataPath = parser.value(data);
+    if (!gDataPath.endsWith(QLatin1Char('/'))) gDataPath += QLatin1Char('/');
+    gIniFile = gDataPath + QStringLiteral("banconova.ini");
+    gFormatoValuta = QStringLiteral("#,##0.00");
+    gNumeroRDC = 1;
+    gRistorazione = true;
+    db::setComputerNameOverride(parser.value(computer));
+    frmLocked::setPausaTentativi(0.002f);
+    RegisterHostSemplice host(nullptr);
+    impostaRegisterHost(&host);
+
+    db::Connection conn;
+    try {
+        conn.open(parser.value(connOpt));
+    } catch (const std::exception& e) {
+        std::cout << "error " << e.what() << std::endl;
+        return 1;
+    }
+    // As the program's start: what a stopped copy of this computer held goes.
+    db::SbloccaComputer(conn);
+    RichiestaSalvataggio letta;
+    std::unique_ptr<Vendita> vendita;
+    std::string riga;
+    while (std::getline(std::cin, riga)) {
+        const QStringList parole = QString::fromStdString(riga).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parole.isEmpty()) continue;
+        const QString& comando = parole[0];
+        const int32_t tavolo = parole.value(1).toInt();
+        std::string esito;
+        try {
+            if (comando == QLatin1String("aggiungi")) {
+                RichiestaSalvataggio r = leggi(conn, tavolo);
+                r.righe.push_back(piatto(parole.value(2)));
+                esito = salva(conn, r);
+            } else if (comando == QLatin1String("leggi")) {
+                letta = leggi(conn, tavolo);
+                esito = "letto " + std::to_string(letta.righe.size());
+            } else if (comando == QLatin1String("salva")) {
+                RichiestaSalvataggio r = letta;
+                r.righe.push_back(piatto(parole.value(1)));
+                esito = salva(conn, r);
+            } else if (comando == QLatin1String("libera")) {
+                RichiestaSalvataggio r = leggi(conn, tavolo);
+                r.righe.clear();
+                esito = salva(conn, r);
+            } else if (comando == QLatin1String("sosta")) {
+                setGuastoSalvataggio([](const char* punto) {
+                    if (std::string(punto) != "commit") return;
+                    setGuastoSalvataggio({});
+                    std::cout << "sosta" << std::endl;
+                    std::string via;
+                    std::getline(std::cin, via);
+                });
+                esito = "pronta";
+            } else if (comando == QLatin1String("blocca")) {
+                esito = blocchi(conn) ? "bloccato" : "annullato";
+            } else if (comando == QLatin1String("carica")) {
+                vendita = std::make_unique<Vendita>(conn);
+                vendita->caricaReparti();
+                frmKeys.CurTable = tavolo;
+                const int32_t id = leggi(conn, tavolo).id;
+                switch (caricaContoTavolo(conn, *vendita, id, blocchi)) {
+                case EsitoPresaConto::Preso: esito = "preso " + std::to_string(vendita->righe().size()); break;
+                case EsitoPresaConto::Occupato: esito = "occupato"; break;
+                case EsitoPresaConto::Assente: esito = "assente"; break;
+                case EsitoPresaConto::Annullato: esito = "annullato"; break;
+                }
+                if (esito.rfind("preso", 0) != 0) frmKeys.CurTable = -1;
+            } else if (comando == QLatin1String("paga") || comando == QLatin1String("paga-muori")) {
+                g_libero = parole.value(1) != QLatin1String("tenuto");
+                if (!vendita) {
+                    if (comando == QLatin1String("paga-muori")) std::raise(SIGKILL);
+                    esito = "non pagato";
+                } else {
+                    vendita->aggiungiPagamento(vendita->totale(), 0, 0, {});
+                    const bn::EsitoSalvataggio e = SalvaVendita(*vendita, QStringLiteral("S"));
+                    if (comando == QLatin1String("paga-muori")) std::raise(SIGKILL);
+                    if (e == bn::EsitoSalvataggio::Salvata) {
+                        const QStringList aggiunte = frmKeys.Aggiunte;
+                        RilasciaTavolo();
+                        esito = ("pagato " + aggiunte.join(QLatin1Char(','))).trimmed().toStdString();
+                    } else {
+                        esito = "non pagato";
+                    }
+                    vendita.reset();
+                }
+            } else if (comando == QLatin1String("lascia")) {
+                lasciaContoTavolo(conn);
+                frmKeys.CurTable = -1;
+                vendita.reset();
+                esito = "lasciato";
+            } else if (comando == QLatin1String("esci")) {
+                break;
+            } else {
+                esito = "comando sconosciuto";
+            }
+        } catch (const std::exception& e) {
+            esito = std::string("errore ") + e.what();
+        }
+        std::cout << esito << std::endl;
+    }
+    impostaRegisterHost(nullptr);
+    return 0;
+}
