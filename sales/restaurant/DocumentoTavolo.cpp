@@ -336,6 +336,24 @@ std::vector<RigaOrdine> senzaRigheLette(const std::vector<RigaOrdine>& righe, st
     return restano;
 }
 
+} // namespace
+
+std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta) {
+    std::vector<RigaOrdine> lette;
+    if (richiesta.id > 0) {
+        std::optional<std::vector<RigaOrdine>> ordine = lettureRecenti().ordine(richiesta.letto);
+        if (!ordine) return {};
+        lette = std::move(*ordine);
+    }
+    // Course headers stay out: the order stored now has its own.
+    std::vector<RigaOrdine> piatti;
+    for (const RigaOrdine& r : senzaRigheLette(richiesta.righe, std::move(lette)))
+        if (!r.portata()) piatti.push_back(r);
+    return piatti;
+}
+
+namespace {
+
 // Each department of the list gets its VAT code looked up, so the rows
 // never carry one from an earlier save.
 std::array<bool, 8> codiciIva(db::Connection& conn, const std::array<bool, 8>& presenti, Reparti& reparti) {

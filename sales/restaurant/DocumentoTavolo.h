@@ -78,6 +78,11 @@ using PresaBlocchi = std::function<bool(db::Connection&)>;
 EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
                                       Reparti& reparti, const PresaBlocchi& blocchi);
 
+// The dishes of a refused save that were not in the stored order this
+// window read: they go back on screen over the order stored now, for the
+// waiter to confirm again. Empty when the read is no longer remembered.
+std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta);
+
 // A till's hold on a table's bill: a reservation row of LOCKS in the
 // computer's name. While another computer holds it, a terminal's save of the
 // table is refused as Occupato; it goes when the bill is paid (RilasciaConto)

@@ -607,10 +607,10 @@ void frmKeys::riapriTavolo(int32_t tavolo) {
     if (indice >= 0 && indice < kTavoliPerPagina) cmdKey_Click(indice);
 }
 
-void frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
-    if (m_inAttesa || !m_connessa) return;
+bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
+    if (m_inAttesa || !m_connessa) return true;
     const int indice = indiceTasto();
-    if (indice < 0 || indice >= kTavoliPerPagina) return;
+    if (indice < 0 || indice >= kTavoliPerPagina) return true;
     RichiestaSalvataggio r;
     r.tavolo = tavolo;
     r.id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
@@ -641,18 +641,34 @@ void frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     setEnabled(true);
     m_inAttesa = false;
     // A failed save leaves the order on screen as it was.
-    if (fallito || esito.esito == Esito::Annullato) return;
+    if (fallito || esito.esito == Esito::Annullato) return true;
 
     if (esito.esito == Esito::Occupato || esito.esito == Esito::Cambiato) {
+        // The waiter's new dishes are not lost: they come back over the
+        // order stored now, to be confirmed again.
+        const std::vector<RigaOrdine> piatti = PiattiNonSalvati(r);
+        const QString ricarica = piatti.empty()
+                                     ? QStringLiteral("Il tavolo viene ricaricato.")
+                                     : QStringLiteral("Il tavolo viene ricaricato con i piatti nuovi di questa "
+                                                      "postazione, da confermare di nuovo.");
         avvisa(esito.esito == Esito::Occupato
                    ? QStringLiteral("Il tavolo ") + QString::number(tavolo) +
-                         QStringLiteral(" è stato aperto da un'altra postazione: la comanda non è stata salvata. "
-                                        "Il tavolo viene ricaricato.")
+                         QStringLiteral(" è stato aperto da un'altra postazione: la comanda non è stata salvata. ") +
+                         ricarica
                    : QStringLiteral("La comanda del tavolo ") + QString::number(tavolo) +
                          QStringLiteral(" è stata modificata da un'altra postazione: le modifiche non sono state "
-                                        "salvate. Il tavolo viene ricaricato."));
+                                        "salvate. ") +
+                         ricarica);
         riapriTavolo(tavolo);
-        return;
+        if (!piatti.empty() && CurTable == tavolo) {
+            m_lista.righe.insert(m_lista.righe.end(), piatti.begin(), piatti.end());
+            m_lista.modificata = true;
+            mostraLista();
+            Totalizza();
+            cmdAvviaPortata->setEnabled(true);
+            return false;
+        }
+        return true;
     }
 
     mClienteConCarta = false;
@@ -679,6 +695,7 @@ void frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
             avvisa(QStringLiteral("Il registratore di cassa non ha stampato il preconto del tavolo ") +
                    QString::number(tavolo) + QStringLiteral(": premere di nuovo \"preconto\" per ristamparlo."));
     }
+    return true;
 }
 
 void frmKeys::cmdPreconto_Click() {
@@ -894,7 +911,8 @@ void frmKeys::cmdModificaComanda_Click() {
         cmdModificaComanda->setCaption(QStringLiteral("ritorna a tavoli"));
         return;
     }
-    if (m_lista.modificata) SalvaTavolo(CurTable, QString());
+    // Dishes a refused save gave back keep the order entry open.
+    if (m_lista.modificata && !SalvaTavolo(CurTable, QString())) return;
     picModificaComanda->hide();
     fraTavoli->show();
     m_lista.selezionata = 0;

@@ -57,7 +57,9 @@ public:
     void DeleteRow(int row);
     void Totalizza();
     // --- the document
-    void SalvaTavolo(int32_t tavolo, const QString& stato);
+    // False when a refused save put the waiter's new dishes back on screen,
+    // still to be confirmed.
+    bool SalvaTavolo(int32_t tavolo, const QString& stato);
     void cmdPreconto_Click();
     // --- customer, discount and the ways out of a table
     void cbClienti_Change();

@@ -164,8 +164,6 @@ TEST_P(DuePostazioniTest, OneTableAtOnceStoresEachDishOnce) {
 // A save that meets the other workstation's change leaves the waiter's
 // order on screen, to be confirmed again, instead of the stored one.
 TEST_P(DuePostazioniTest, RefusedSaveKeepsTheWaitersOrderOnScreen) {
-    GTEST_SKIP() << "issue 72: without a claim on the table's document two waiters edit one table at once, and "
-                    "the refused save reloads the stored order, so the waiter's dish leaves the screen";
     Postazione a(tdb().connectionString(), QStringLiteral("SALA1"));
     Postazione b(tdb().connectionString(), QStringLiteral("SALA2"));
     ASSERT_EQ(a.chiedi("apri 7"), "aperto 7");
@@ -174,7 +172,13 @@ TEST_P(DuePostazioniTest, RefusedSaveKeepsTheWaitersOrderOnScreen) {
     ASSERT_EQ(a.chiedi("conferma"), "esito salvato");
     ASSERT_EQ(b.chiedi("piatto Bucatini all'amatriciana"), "ok");
     EXPECT_TRUE(b.chiedi("conferma").contains("modificata da un'altra postazione"));
-    EXPECT_TRUE(b.chiedi("schermo").split(' ').contains("AMAT")) << "the waiter's dish is gone from the screen";
+    const QStringList schermo = b.chiedi("schermo").split(' ');
+    EXPECT_TRUE(schermo.contains("AMAT")) << "the waiter's dish is gone from the screen";
+    EXPECT_TRUE(schermo.contains("CARB")) << "the order stored meanwhile is not shown";
+    // Confirmed again, both dishes are on the table once.
+    EXPECT_EQ(b.chiedi("conferma"), "esito salvato");
+    EXPECT_EQ(quanti(7, "CARB"), 1);
+    EXPECT_EQ(quanti(7, "AMAT"), 1);
 }
 
 } // namespace

@@ -395,7 +395,8 @@ TEST_P(frmKeysTest, PreBillThenFreeTable) {
 
 // A save that another terminal overtook, or that fails halfway, writes
 // nothing of this window's: the waiter is told, and the order on screen is
-// the stored one (reopened) or stays as it was (a failure).
+// the stored one (reopened) with the waiter's new dish back on it, still in
+// order entry, or stays as it was (a failure).
 TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
     struct Caso {
         const char* nome;
@@ -403,12 +404,14 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
         const char* messaggio;
         QStringList schermo;
         QStringList stored;
+        QStringList confermato; // stored once the entry is confirmed again
     } casi[] = {
         {"another terminal opened the free table",
          [this] { tavolo("009", QVariant(), {"1|ACQUA|2|Acqua|1.5|"}); },
          "aperto da un'altra postazione",
-         {"1|ACQUA|2|Acqua|3,00|"},
-         {"100|A|ACQUA|2|Acqua|0"}},
+         {"1|ACQUA|2|Acqua|3,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"100|A|ACQUA|2|Acqua|0"},
+         {"100|A|ACQUA|2|Acqua|0", "200|A|CARB|1|Carbonara|0"}},
         {"the save fails at a row",
          [] {
              ristorante::setGuastoSalvataggio([](const char* punto) {
@@ -417,6 +420,7 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
          },
          "salvataggio tavolo",
          {"-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
+         {},
          {}},
     };
     for (const Caso& c : casi) {
@@ -436,6 +440,10 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
         EXPECT_TRUE(f.isEnabled());
         EXPECT_EQ(f.CurTable, 9);
         EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        if (c.confermato.isEmpty()) continue;
+        EXPECT_TRUE(f.picModificaComanda->isVisible()) << "the entry closed over dishes not stored";
+        f.cmdModificaComanda->click();
+        EXPECT_EQ(righe(9), c.confermato);
     }
 }
 
