@@ -23,6 +23,7 @@
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "register/drivers/rch/RegistraRch.h"
 #include "tests/register/DriverClock.h"
+#include "tests/register/LineaContata.h"
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
@@ -135,7 +136,7 @@ protected:
     // as the configuration sets it.
     void modello(int32_t numero) {
         modo(1);
-        linea = std::make_unique<QtSerialControl>();
+        linea = std::make_unique<LineaContata>(); // counts what passes, for a quiet line
         impostaRegisterHost(nullptr);
         host = std::make_unique<RegisterHostSemplice>(linea.get());
         impostaRegisterHost(host.get());
@@ -847,7 +848,14 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
         }
 
         const int prima = contaTutto();
-        RitmoRapidoGuard ritmo;
+        // From here the register answers only the driver's ENQ, and the
+        // driver's clock moves only while the line is quiet: a poll still on
+        // its way, or a register slowed by a busy machine, is never taken
+        // for silence, nor silence for an answer.
+        cassa.pollOgni(0);
+        const auto quiete = lineaInQuiete(static_cast<LineaContata&>(*linea), cassa.linea());
+        ASSERT_TRUE(QTest::qWaitFor(quiete, 30000));
+        RitmoRapidoGuard ritmo(quiete);
         vendita->azzera();
         digita("A1");
         paga("2");
@@ -856,7 +864,6 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
         bool muto = false;
         const auto sordo = QObject::connect(&*linea, &SerialControl::Ricezione, [&] {
             if (!muto && cassa.stampato().size() >= carta.size() + 1) {
-                cassa.pollOgni(0);
                 cassa.guasta({FasyEkoRegisterSim::Guasto::Silenzio, -1});
                 muto = true;
             }

@@ -19,6 +19,9 @@ public:
     int enq = 0;
     int occupatoPoll = 0;
     int pollInviati = 0, frameLetti = 0;
+    // Leading the line, the register keeps one poll out at a time: it waits
+    // for the host frame before it polls again, by itself or on an ENQ.
+    bool guida = false;
 
     QByteArray poll() {
         ++pollInviati;
@@ -69,6 +72,7 @@ public:
 
 private:
     QList<UscitaStampante> rispostaEnq() {
+        if (guida && frameLetti < pollInviati) return {}; // the poll out stands
         std::optional<Cue> cue;
         if (!cues.isEmpty()) {
             cue = cues.front();
@@ -198,7 +202,9 @@ FasyEkoRegisterSim::FasyEkoRegisterSim(const QString& device) : m_modello(std::m
     auto modello = m_modello;
     m_linea =
         std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sollecita(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        if (inPari()) sollecita();
+    });
 }
 
 FasyEkoRegisterSim::~FasyEkoRegisterSim() {
@@ -207,6 +213,10 @@ FasyEkoRegisterSim::~FasyEkoRegisterSim() {
 
 void FasyEkoRegisterSim::pollOgni(int ms) {
     m_timer.stop();
+    {
+        QMutexLocker lock(&m_modello->mutex);
+        m_modello->guida = ms > 0;
+    }
     if (ms <= 0) return;
     m_timer.start(ms);
 }
