@@ -441,7 +441,8 @@ QWidget* frmConfig::creaRegistro() {
     lstCom = new QComboBox;
     lstCom->setObjectName(QStringLiteral("lstCom"));
     txIP = casellaTesto(QStringLiteral("txIP"));
-    txPort = casellaTesto(QStringLiteral("txPort"), 5);
+    // No length limit: the port is the leading number of the whole text, rounded.
+    txPort = casellaTesto(QStringLiteral("txPort"));
     lblPorta = new QLabel(Traduci(QString::fromUtf8("porta a cui è connesso")));
     lblPorta->setObjectName(QStringLiteral("Label_1"));
     connect(lstModelli, &QComboBox::currentIndexChanged, this, [this](int i) {

@@ -189,12 +189,4 @@ bool RegistratoreAbilitato(int16_t) {
     return stato == QLatin1String("1") || Val(stato) > 0;
 }
 
-void AvvisoRTNonSupportato() {
-    if (gModoRT)
-        MsgBoxSistema(
-            QStringLiteral("ATTENZIONE: per il registratore di cassa selezionato NON è supportata la "
-                           "modalità RT (Registratore Telematico)"),
-            mb::OKOnly);
-}
-
 } // namespace bn

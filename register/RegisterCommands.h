@@ -1,5 +1,7 @@
 #pragma once
 
+#include "register/drivers/common/SegnalazioniDriver.h"
+
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -32,8 +34,6 @@ bool RichiediMemoriaFiscale(int32_t Tipo, QDateTime& DataInizio, QDateTime& Data
 bool DisplayTotale(QString Testo, QString Importo);
 // True unless the register mode is 0.
 bool RegistratoreAbilitato(int16_t NumeroRDC);
-// Warns, while the system works in RT mode, that the chosen register has no RT mode.
-void AvvisoRTNonSupportato();
 
 // The display text without lower-case accented vowels, and the second line
 // "TOTALE " with the amount right-aligned in 13 characters.

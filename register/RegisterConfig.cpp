@@ -249,6 +249,7 @@ void AttesaRegCassa(double centesimi, int16_t senzaEventi) {
     auto ms = static_cast<qint64>(std::llround(centesimi * 10.0));
     const bool events = senzaEventi == 0 && QCoreApplication::instance() != nullptr;
     if (const auto& rapido = driver::ritmoRapido(); rapido && ms > 0) {
+        driver::attendiQuiete();
         Clock::advance(ms);
         ms = std::min<qint64>(ms, rapido->realeMs);
     }
@@ -266,7 +267,10 @@ void AttesaRegCassa(double centesimi, int16_t senzaEventi) {
 }
 
 bool TimeoutScaduto(float inizio, float secondi) {
-    if (const auto& rapido = driver::ritmoRapido()) Clock::advance(rapido->passoMs);
+    if (const auto& rapido = driver::ritmoRapido()) {
+        driver::attendiQuiete();
+        Clock::advance(rapido->passoMs);
+    }
     const double adesso = Clock::secondsSinceMidnight();
     const double fine = static_cast<double>(inizio) + static_cast<double>(secondi);
     if (fine >= 86400.0) {

@@ -22,6 +22,12 @@ RegisterHost* registerHost() {
 RegisterHost* impostaRegisterHost(RegisterHost* host) {
     RegisterHost* previous = currentHost();
     currentHost() = host;
+    // The drivers' error events reach the front the host holds at the time.
+    impostaErroreRegCassa([](int32_t& Numero, QString& Descrizione) {
+        if (RegisterHost* h = registerHost()) {
+            if (RegCassa* reg = h->reg()) reg->GeneraErrore(Numero, Descrizione);
+        }
+    });
     return previous;
 }
 
@@ -40,12 +46,6 @@ RegCassa& RegisterHostSemplice::nuovoReg() {
 void RegisterHostSemplice::impostaCollegamento(std::function<void(RegCassa&)> collega) {
     m_collega = std::move(collega);
     if (m_collega) m_collega(*m_reg);
-}
-
-void GeneraErroreRegCassa(int32_t& Numero, QString& Descrizione) {
-    if (RegisterHost* host = registerHost()) {
-        if (RegCassa* reg = host->reg()) reg->GeneraErrore(Numero, Descrizione);
-    }
 }
 
 } // namespace bn

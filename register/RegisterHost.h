@@ -1,5 +1,7 @@
 #pragma once
 
+#include "register/drivers/common/SegnalazioniDriver.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -52,7 +54,5 @@ private:
     bool m_occupato = false;
 };
 
-// Raises the error event of the front the host holds, for the drivers.
-void GeneraErroreRegCassa(int32_t& Numero, QString& Descrizione);
 
 } // namespace bn

@@ -109,6 +109,10 @@ public:
     // The device path in use (empty while closed).
     QString device() const;
 
+protected:
+    // The port itself, for a test's line that counts what passes.
+    QSerialPort* porta() const { return m_port.get(); }
+
 private:
     void applySettings();
     void applyLines();

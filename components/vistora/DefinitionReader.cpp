@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <QHash>
+
+#include <algorithm>
 #include <array>
 
 namespace bn::vistora {
@@ -69,6 +72,45 @@ bool isElementKeyword(const QString& keyword) {
     return names.contains(keyword);
 }
 
+// The arguments a line cannot do without: the position, and the name or the
+// size where its keyword has one. Those after them may be left out.
+int argumentsNeeded(const QString& keyword, const QString& firstArgument) {
+    static const QHash<QString, int> needed = {
+        {"SHOWPREVIEW", 0}, {"MOD", 2},   {"ORIENTATION", 1}, {"PAPERSIZE", 1}, {"COPIESPERPAGE", 1},
+        {"LOGO", 5},        {"LOGOFILE", 5}, {"RIGHE", 3},     {"FONT", 2},      {"CAMPO", 3},
+        {"FIELD", 5},       {"TESTO", 3}, {"FINCA", 4},       {"LINEA", 4},     {"LINE", 0},
+        {"IMAGE", 5}};
+    if (keyword == QLatin1String("PAPERSIZE") && firstArgument.toUpper() == QLatin1String("CUSTOM")) return 3;
+    return needed.value(keyword, isSectionName(keyword) ? 0 : -1);
+}
+
+// Whether the last line of a file, written without its line end, stops
+// where a copy was cut: inside its keyword, before an argument it needs,
+// right after a comma, or inside a quoted text.
+bool lineCutShort(const QString& line) {
+    // A file written with LF line ends ends its last line too.
+    if (line.endsWith(QLatin1Char('\n'))) return false;
+    if (line.count(QLatin1Char('"')) % 2 != 0) return true;
+    const QString text = trimSpaces(line);
+    if (text.isEmpty()) return false;
+    if (text.endsWith(QLatin1Char(','))) return true;
+    const QStringList tokens = text.split(QLatin1Char(','));
+    const QString keyword = trimSpaces(tokens.first()).toUpper();
+    const int needed = argumentsNeeded(keyword, tokens.size() > 1 ? trimSpaces(tokens.at(1)) : QString());
+    if (needed < 0) {
+        // A word of no meaning is ignored, unless it is the start of one.
+        if (keyword.isEmpty() || tokens.size() > 1) return false;
+        static const QStringList words = {"SHOWPREVIEW", "MOD",    "ORIENTATION", "PAPERSIZE",
+                                          "COPIESPERPAGE", "LOGO", "LOGOFILE",    "RIGHE",
+                                          "FONT",          "CAMPO", "FIELD",      "TESTO",
+                                          "FINCA",         "LINEA", "IMAGE",      "-TESTA",
+                                          "-HEAD",         "-CORPO", "-BODY",     "-PIEDE",
+                                          "-TAIL",         "-PIEDEULTIMAPAGINA", "-LASTTAIL"};
+        return std::any_of(words.begin(), words.end(), [&](const QString& w) { return w.startsWith(keyword); });
+    }
+    return tokens.size() - 1 < needed;
+}
+
 void tell(const char* message) { MsgBoxSistema(QString::fromUtf8(message), mb::OKOnly, QStringLiteral("Report")); }
 
 } // namespace
@@ -115,12 +157,12 @@ DefinitionDamage findDamage(const QByteArray& bytes) {
         const bool lastEof = c == 0x1A && i + 1 == bytes.size();
         if (c < 0x20 && c != '\t' && c != '\n' && !lastEof) return {line, DefinitionDamage::NotText};
     }
-    // Every whole definition ends its last line; one that stops inside a line
-    // was cut there.
-    if (!bytes.isEmpty()) {
-        const char last = bytes.endsWith('\x1A') ? bytes.right(2).at(0) : bytes.back();
-        if (last != '\r' && last != '\n') return {line, DefinitionDamage::Cut};
-    }
+    // Many definitions end their last line without CR LF; a last line is cut
+    // only where no line stops.
+    QByteArray last = bytes.endsWith('\x1A') ? bytes.chopped(1) : bytes;
+    const qsizetype cr = last.lastIndexOf('\r');
+    if (cr >= 0) last = last.mid(last.size() > cr + 1 && last.at(cr + 1) == '\n' ? cr + 2 : cr + 1);
+    if (lineCutShort(fromCp1252(last))) return {line, DefinitionDamage::Cut};
     return {};
 }
 

@@ -20,9 +20,10 @@ QString NextToken(QString& rest);
 QStringList definitionLines(const QByteArray& bytes);
 
 // Where a definition file is damaged: the 1-based line (0 when it is whole),
-// and how. A file cut by a failed copy or a full disk stops inside a line or
-// holds zeros; reading it would leave the host filling fields that are not
-// there, box after box.
+// and how. A file cut by a failed copy or a full disk holds zeros, or its
+// last line stops inside a field or a quoted text (a last line without its
+// line end is no damage by itself: many definitions end so); reading it
+// would leave the host filling fields that are not there, box after box.
 struct DefinitionDamage {
     enum Kind { None, Cut, NotText };
     int line = 0;

@@ -307,7 +307,8 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
         filtro += QStringLiteral(" AND A.AR_CATMER2=?");
         valori << cat2;
     }
-    // The article's stock rows of every store and variant. The embedded
+    // The article's stock rows of the main warehouse (0) of every store and
+    // variant: the other warehouses hold their own costs. The embedded
     // engine looks them up article by article through the code index, in
     // the description index's order. The server folds both texts at every
     // comparison of its case-blind type: a category's articles look theirs
@@ -316,20 +317,21 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
     QString sql;
     if (conn.engine() == db::Engine::SQLite) {
         sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, (SELECT SUM(M.MG_Q_ESI) "
-                             "FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE) AS Q_ESI, (SELECT "
-                             "SUM(M.MG_Q_ESI*M.MG_C_MED) FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE) AS C_MED "
+                             "FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0) AS Q_ESI, (SELECT "
+                             "SUM(M.MG_Q_ESI*M.MG_C_MED) FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND "
+                             "M.MG_NUMMAG=0) AS C_MED "
                              "FROM ARTICOLI A WHERE 1=1") +
               filtro + QStringLiteral(" ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     } else if (!filtro.isEmpty()) {
         sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, S.Q_ESI, S.C_MED FROM "
                              "ARTICOLI A LEFT JOIN LATERAL (SELECT SUM(M.MG_Q_ESI) AS Q_ESI, "
                              "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM MAGAZZINO M WHERE "
-                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text)) S ON TRUE WHERE 1=1") +
+                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text) AND M.MG_NUMMAG=0) S ON TRUE WHERE 1=1") +
               filtro + QStringLiteral(" ORDER BY lower(A.AR_DESCRIZIONE::text), lower(A.AR_CODICE::text)");
     } else {
         sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, SUM(M.MG_Q_ESI) AS Q_ESI, "
                              "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM ARTICOLI A LEFT JOIN MAGAZZINO M ON "
-                             "M.MG_CODART=A.AR_CODICE GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
+                             "M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0 GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
                              "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     }
     std::vector<RigaListino> nuove;

@@ -144,6 +144,24 @@ TEST_P(StrumentiRegistroTest, EachModelShowsItsConnectionAndTheTestAnswersBothWa
     EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
 }
 
+// The drawer copies the network port as the dialog shows it: the leading
+// number of the whole text, rounded.
+TEST_P(StrumentiRegistroTest, TheNetworkPortIsTheLeadingNumberRounded) {
+    frmConfig f;
+    f.lstModelli->setCurrentIndex(-1);
+    const struct {
+        const char* testo;
+        int32_t porta;
+    } casi[] = {{"9100.6", 9101}, {"9100.4", 9100}, {"9100abc", 9100}, {"  80", 80}, {"", 0}, {"x1", 0}};
+    for (const auto& c : casi) {
+        gPortIPRDC = -1;
+        f.txPort->setText(QString::fromLatin1(c.testo));
+        EXPECT_EQ(f.txPort->text(), QString::fromLatin1(c.testo));
+        eseguiStrumento(f, "cmdAperturaCassetto");
+        EXPECT_EQ(gPortIPRDC, c.porta) << c.testo;
+    }
+}
+
 TEST_P(StrumentiRegistroTest, APendingReceiptAnsweredNoSendsNothing) {
     frmConfig f;
     datiNegozio(f);

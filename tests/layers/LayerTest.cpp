@@ -1,6 +1,7 @@
-// Each top-level folder is one layer and includes only the layers below it.
-// The table below is the whole rule; a new folder or a new allowed pair is
-// added here on purpose, never by accident.
+// Each top-level folder is one layer and includes only the layers below it;
+// inside register/ the drivers stand below the front. The tables below are
+// the whole rule; a new folder or a new allowed pair is added here on
+// purpose, never by accident.
 
 #include "tests/layers/AlberoSorgenti.h"
 
@@ -15,6 +16,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,48 @@ std::string layerOf(const std::string &relPath, const std::map<std::string, std:
     return best;
 }
 
+// Inside register/ the drivers stand below the front: a driver family
+// includes the register's base (Base and what it stands on: the port
+// control, the register settings and waits, the event listener, the model
+// table's binding), the driver kit in drivers/common and its own folder;
+// the base and the kit include neither a driver nor the front. The front
+// (the register object, the receipt dispatcher, the commands, the host, the
+// exchange files, the model table's wiring) may include them all.
+const std::set<std::string> kRegisterBase = {
+    "register/Base.h",          "register/Base.cpp",          "register/SerialControl.h",
+    "register/SerialControl.cpp", "register/RegisterConfig.h", "register/RegisterConfig.cpp",
+    "register/AscoltoEventi.h", "register/ModelTable.h"};
+const std::string kDriverKit = "register/drivers/common";
+// Families that share another family's protocol or demo pieces, on purpose.
+const std::set<std::pair<std::string, std::string>> kFamigliePrestito = {
+    {"epson", "custom"}, {"epson_web", "demo"}, {"escpos", "demo"}, {"lineprinter", "demo"}};
+
+// The part of register/ a path belongs to: "base", "kit", "driver:<family>" or "front".
+std::string registerPart(const std::string &path)
+{
+    const std::string drivers = "register/drivers/";
+    if (path.rfind(kDriverKit + "/", 0) == 0)
+        return "kit";
+    if (path.rfind(drivers, 0) == 0) {
+        const std::string rest = path.substr(drivers.size());
+        const auto slash = rest.find('/');
+        return "driver:" + (slash == std::string::npos ? std::string() : rest.substr(0, slash));
+    }
+    return kRegisterBase.count(path) ? "base" : "front";
+}
+
+// Why an include inside register/ breaks its order; empty when it does not.
+std::string registerViolation(const std::string &file, const std::string &include)
+{
+    const std::string from = registerPart(file), to = registerPart(include);
+    if (from == "front" || to == "base" || to == "kit" || from == to)
+        return {};
+    if (from.rfind("driver:", 0) == 0 && to.rfind("driver:", 0) == 0
+        && kFamigliePrestito.count({from.substr(7), to.substr(7)}))
+        return {};
+    return "the register's " + from + " may not include its " + to;
+}
+
 struct Violation
 {
     std::string file;
@@ -132,6 +176,11 @@ std::vector<Violation> checkTree(const QString &root)
                     continue;
                 }
                 const std::string target = layerOf(inc, table);
+                if (layer == "register" && target == "register") {
+                    if (const std::string why = registerViolation(rel, inc); !why.empty())
+                        out.push_back({rel, inc, why});
+                    continue;
+                }
                 if (target.empty() || target == layer)
                     continue; // a system or Qt header, or the same folder
                 if (!table.at(layer).count(target))
@@ -178,12 +227,28 @@ TEST(Layers, CatchesUpwardSidewaysAndTestIncludes)
     write(r + "/stray/Lost.cpp", "\n");
     write(r + "/build/CMakeCache.txt", "");
     write(r + "/build/gen/Any.cpp", "#include \"app/Main.h\"\n");
+    // Inside register/: drivers below the front, the kit and the base below the drivers.
+    write(r + "/register/ReceiptDispatcher.cpp",
+          "#include \"register/RegCassa.h\"\n#include \"register/drivers/rch/RCH_PRINTF.h\"\n");
+    write(r + "/register/drivers/rch/Fine.cpp",
+          "#include \"register/Base.h\"\n#include \"register/RegisterConfig.h\"\n"
+          "#include \"register/drivers/common/Attese.h\"\n#include \"register/drivers/rch/RchProtocol.h\"\n"
+          "#include \"core/ProgramState.h\"\n");
+    write(r + "/register/drivers/epson/Fine.cpp", "#include \"register/drivers/custom/CustomLink.h\"\n");
+    write(r + "/register/drivers/rch/Up.cpp", "#include \"register/RegisterCommands.h\"\n");
+    write(r + "/register/drivers/sweda/Up.h", "#include \"register/RegisterHost.h\"\n");
+    write(r + "/register/drivers/sweda/Side.cpp", "#include \"register/drivers/rch/RchProtocol.h\"\n");
+    write(r + "/register/drivers/common/Up.cpp", "#include \"register/drivers/rch/RchProtocol.h\"\n");
+    write(r + "/register/Base.cpp", "#include \"register/RegCassa.h\"\n");
 
     std::set<std::string> bad;
     for (const auto &x : checkTree(r))
         bad.insert(x.file);
     EXPECT_EQ(bad, (std::set<std::string>{"base/Up.cpp", "widgets/Up.cpp", "sales/Side.cpp",
-                                          "core/Test.cpp", "stray/Lost.cpp"}));
+                                          "core/Test.cpp", "stray/Lost.cpp",
+                                          "register/drivers/rch/Up.cpp", "register/drivers/sweda/Up.h",
+                                          "register/drivers/sweda/Side.cpp", "register/drivers/common/Up.cpp",
+                                          "register/Base.cpp"}));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "register/SerialControl.h"
+#include "tests/register/LineaContata.h"
 #include "tests/register/RegisterFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
@@ -78,7 +79,7 @@ protected:
         pty = std::make_unique<PtyPair>();
         if (!pty->ready()) return false;
         SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"), pty->end(0));
-        linea = std::make_unique<QtSerialControl>();
+        linea = std::make_unique<LineaContata>(); // counts what passes, for a quiet line
         linea->setCommPort(7);
         linea->setSettings(QStringLiteral("9600,N,8,1"));
         linea->setRThreshold(soglia);

@@ -461,9 +461,12 @@ TEST_F(RchTest, HeldRowThePrinterDidNotTakeFailsTheRecordThatSendsIt) {
 }
 
 TEST_F(RchTest, Misbehaviours) {
-    RitmoRapidoGuard ritmo;
     auto d = seriale();
     if (!d) GTEST_SKIP() << "socat missing";
+    // The driver's clock moves only while the printer has nothing left to
+    // answer: however busy the machine, a slow answer is no silence.
+    const auto quiete = lineaInQuiete(static_cast<LineaContata&>(*linea), rch->linea());
+    RitmoRapidoGuard ritmo(quiete);
     const struct {
         RchPrinterSim::Cue cue;
         bool silenzioso;
@@ -485,6 +488,8 @@ TEST_F(RchTest, Misbehaviours) {
         {{G::Parziale, {}, 1}, false, 0, 60, 1, true},
     };
     for (const auto& c : casi) {
+        // each misbehaviour is armed on a quiet line
+        ASSERT_TRUE(QTest::qWaitFor(quiete, 30000));
         rch->azzera();
         rch->guasta(c.cue);
         d->f_silent = c.silenzioso;
@@ -493,8 +498,9 @@ TEST_F(RchTest, Misbehaviours) {
         EXPECT_EQ(d->InviaAperturaCassetto(), c.esito) << nome;
         EXPECT_EQ(rch->frame(), c.frame) << nome;
         EXPECT_EQ(rch->comandi().contains(QStringLiteral("=C86")), c.eseguito) << nome;
-        // whatever happened, the next command goes through
-        QTest::qWait(60);
+        // whatever happened, the next command goes through once the printer
+        // has answered all it will
+        ASSERT_TRUE(QTest::qWaitFor(quiete, 30000)) << nome;
         rch->azzera();
         EXPECT_EQ(d->InviaAperturaCassetto(), 0) << nome;
         EXPECT_EQ(rch->comandi(), QStringList{QStringLiteral("=C86")}) << nome;

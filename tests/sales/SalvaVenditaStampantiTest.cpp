@@ -24,6 +24,7 @@
 #include "register/drivers/olivetti/RegistraOlivetti.h"
 #include "register/drivers/rch/RegistraRch.h"
 #include "tests/register/DriverClock.h"
+#include "tests/register/LineaContata.h"
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/printers/CustomPrinterSim.h"
@@ -138,7 +139,7 @@ protected:
     // as the configuration sets it.
     void modello(int32_t numero) {
         modo(1);
-        linea = std::make_unique<QtSerialControl>();
+        linea = std::make_unique<LineaContata>(); // counts what passes, for a quiet line
         impostaRegisterHost(nullptr);
         host = std::make_unique<RegisterHostSemplice>(linea.get());
         impostaRegisterHost(host.get());
@@ -1019,7 +1020,15 @@ TEST_P(SalvaSuStampante, PolledRegistersPrintWhatTheDatabaseKeeps) {
             const int prima = contaTutto();
             std::optional<RitmoRapidoGuard> ritmo;
             if (c.mancante) {
-                ritmo.emplace();
+                // From here the driver's clock moves only while the line is
+                // quiet: a poll still on its way, or a register slowed by a
+                // busy machine, is never taken for silence, nor silence for
+                // an answer. FASY EKO's register answers only the driver's
+                // ENQ; ER400 SMART's goes on polling by itself.
+                if (numero == 14) cassa.pollOgni(0);
+                const auto quiete = lineaInQuiete(static_cast<LineaContata&>(*linea), cassa.linea());
+                ASSERT_TRUE(QTest::qWaitFor(quiete, 30000));
+                ritmo.emplace(quiete);
                 msgs.answerAll(mb::OK);
             }
             if (c.cue) cassa.guasta(*c.cue);

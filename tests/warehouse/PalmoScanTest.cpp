@@ -110,13 +110,16 @@ TEST_P(PalmoScanTest, TheArticleListAndTheProgramGoToTheTerminal) {
     art({.codice = "A1", .descrizione = "Acqua", .costo = 0.5});
     art({.codice = "B2", .descrizione = "Birra", .costo = 1});
     frmPalmoScan& f = apri("inventario");
-    // Too little memory: refused with its message, nothing sent.
+    // Too little memory: refused with the builder's message and the
+    // request's, nothing sent.
     sim->saluta("PS", "1.10", 7, 38400);
     ASSERT_TRUE(linea("OK,38400\r\n"));
-    msgs.expect("Il listino è di 2 articoli, con 7 KB di memoria di PalmoScan il massimo consentito è di 0 articoli.",
+    msgs.expect("Il listino è di 2 articoli, il massimo consentito è di 0 articoli.", mb::OK)
+        .expect("Il listino è di 2 articoli, con 7 KB di memoria di PalmoScan il massimo consentito è di 0 articoli.",
                 mb::OK);
     sim->riga("ARTICOLI?");
-    EXPECT_TRUE(sim->attendi([&] { return msgs.shown().size() == 1; }));
+    EXPECT_TRUE(sim->attendi([&] { return msgs.shown().size() == 2; }));
+    EXPECT_EQ(msgs.shown()[0].buttons, 16);
     EXPECT_TRUE(sim->file().isEmpty());
 
     sim->saluta("PS", "1.10", 64, 38400);
@@ -134,7 +137,7 @@ TEST_P(PalmoScanTest, TheArticleListAndTheProgramGoToTheTerminal) {
     // The program: its 20-byte header stays home.
     msgs.expect("Manca il file PGM.BIN", mb::OK);
     sim->riga("PROGRAMMA?");
-    EXPECT_TRUE(sim->attendi([&] { return msgs.shown().size() == 2; }));
+    EXPECT_TRUE(sim->attendi([&] { return msgs.shown().size() == 3; }));
     QFile pgm(QDir(gDataPath).filePath("PGM.BIN"));
     ASSERT_TRUE(pgm.open(QIODevice::WriteOnly));
     pgm.write(QByteArray(20, 'H') + QByteArray("\x01\x02\x03", 3));

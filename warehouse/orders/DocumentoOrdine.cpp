@@ -213,6 +213,13 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
             esito.messaggio = Traduci(kOrdineEliminato);
             return esito;
         }
+        // A new order is looked for under the id 0: a header stored with it
+        // would be taken for this order, so nothing is saved.
+        if (id == 0 && bloccaTestata(conn, o.tipo, 0)) {
+            esito.esito = EsitoOrdine::Controllo;
+            esito.messaggio = Traduci(kOrdineIdZero);
+            return esito;
+        }
         const QDateTime adesso = Clock::now();
         std::vector<MovimentoMagazzino> movimenti;
         if (esiste) {

@@ -70,7 +70,8 @@ int32_t numeroProposto(db::Connection& conn, TipoOrdine tipo);
 // effect. A supplier row moves MG_Q_ORD only while it is open: fulfilled
 // rows were taken off by the arrival, and a stored row found fulfilled keeps
 // its mark. A customer row commits its quantity in MG_Q_IMP, divided by
-// AR_UDM_REL. A failure leaves everything as it was and takes no number.
+// AR_UDM_REL. A failure leaves everything as it was and takes no number, and
+// so does a new order while a header of its kind holds the id 0.
 RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& ordine, const GuastoOrdine& guasto = {});
 
 // Deletes the order of this store in one transaction, giving back what its
@@ -99,6 +100,7 @@ std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo
 QString totaleRighe(const std::vector<RigaOrdine>& righe);
 
 inline const QString kOrdineEliminato = QStringLiteral("L'ordine è stato eliminato da un'altra postazione");
+inline const QString kOrdineIdZero = QStringLiteral("Esiste un ordine con ID 0. Impossibile proseguire.");
 
 } // namespace ordini
 } // namespace bn

@@ -420,6 +420,11 @@ void frmPalmoScan::richiestaArticoli() {
     }
     if (r.esito == EsitoListino::Troppi) {
         const int massimo = std::min(c.maxArticoli, kMaxArticoliListino);
+        // The builder's own box, then the request's with the memory.
+        messaggio(QStringLiteral("Il listino è di ") + QString::number(r.articoli) +
+                      QStringLiteral(" articoli, il massimo consentito è di ") + QString::number(massimo) +
+                      QStringLiteral(" articoli."),
+                  16);
         messaggio(QStringLiteral("Il listino è di ") + QString::number(r.articoli) +
                       QStringLiteral(" articoli, con ") + QString::number(m_link->MemoriaKB()) +
                       QStringLiteral(" KB di memoria di PalmoScan il massimo consentito è di ") +

@@ -25,6 +25,15 @@ const std::optional<RitmoRapido>& ritmoRapido() {
 }
 
 
+void attendiQuiete() {
+    const auto& r = stato();
+    if (!r || !r->quiete) return;
+    QElapsedTimer t;
+    t.start();
+    while (!r->quiete() && t.elapsed() < 30000)
+        QThread::msleep(1);
+}
+
 int quantoAttesa(int ms) {
     if (const auto& r = stato()) return std::min(ms, r->realeMs);
     return ms;

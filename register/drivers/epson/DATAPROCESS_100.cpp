@@ -10,7 +10,7 @@
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
 #include "core/SplitCSV.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 

@@ -11,7 +11,7 @@
 #include "core/LogFile.h"
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 

@@ -1,6 +1,6 @@
 #include "register/drivers/fasyeko/ER400SMART.h"
 
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/fasyeko/FasyEkoProtocol.h"

@@ -3,7 +3,7 @@
 #include "base/Clock.h"
 #include "base/Cp1252.h"
 #include "core/LogHelpers.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"

@@ -1,7 +1,7 @@
 #include "register/drivers/macchi/MACCHI_S750.h"
 
 #include "base/VbFormat.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"

@@ -6,7 +6,7 @@
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "register/RegisterConfig.h"
-#include "register/RegisterHost.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"
 #include "register/drivers/olivetti/OlivettiEla16.h"

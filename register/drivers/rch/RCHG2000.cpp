@@ -1,6 +1,6 @@
 #include "register/drivers/rch/RCHG2000.h"
 
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 
 namespace bn {
 

@@ -2,7 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"

@@ -4,7 +4,7 @@
 #include "base/VbFormat.h"
 #include "core/FileLookup.h"
 #include "core/LogFile.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"

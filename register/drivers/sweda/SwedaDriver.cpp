@@ -7,7 +7,7 @@
 #include "core/LogHelpers.h"
 #include "core/ProgramState.h"
 #include "register/ModelTable.h"
-#include "register/RegisterCommands.h"
+#include "register/drivers/common/SegnalazioniDriver.h"
 #include "register/RegisterConfig.h"
 #include "register/SerialControl.h"
 #include "register/drivers/common/Attese.h"

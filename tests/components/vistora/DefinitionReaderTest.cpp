@@ -309,25 +309,40 @@ TEST_F(VistoraFixture, ADamagedDefinitionFailsTheReadNamingFileAndLine) {
     struct Case {
         const char* name;
         QByteArray bytes;
-        int line; // 0: the file is whole
+        int line;       // 0: the file is whole
+        int fields = 1; // of the head, when whole
     };
     const QByteArray head = "MOD, 0, 0\r\n-TESTA\r\nCAMPO, 10, 10, Titolo\r\n";
     const std::vector<Case> cases = {
         {"cut inside a line", head + "CAMPO, 10, 2", 4},
         {"cut inside the keyword", head + "CA", 4},
-        {"cut between CR and LF", head + "CAMPO, 1, 1, A\r", 0},
+        {"cut inside a section name", head + "-CORP", 4},
+        {"cut right after a comma", head + "CAMPO, 10, 20, Totale,", 4},
+        {"cut inside a quoted text", head + "TESTO, 10, 20, \"Totale fat", 4},
+        {"cut before the size of a custom sheet", head + "PAPERSIZE, CUSTOM, 100", 4},
+        {"cut between CR and LF", head + "CAMPO, 1, 1, A\r", 0, 2},
+        // A last line without its end is whole when it stops where a line may.
+        {"a field as the last line", head + "CAMPO, 10, 20, Totale", 0, 2},
+        {"a whole field line as the last line", head + "CAMPO, 10, 20, Totale, 1, 0, 255", 0, 2},
+        {"a quoted text as the last line", head + "TESTO, 10, 20, \"Totale\"", 0},
+        {"a section as the last line", head + "-PIEDE", 0},
+        {"a line as the last line", head + "LINEA, 0, 50, 200, 50, 1, 0, 0", 0},
+        {"a word of no meaning as the last line", head + ";fine", 0},
+        {"a last line of blanks", head + "   ", 0},
         {"zeros where the rest was", head + QByteArray(12, '\0'), 4},
         {"a control character inside a line", "MOD, 0, 0\r\nCAMPO, 1\x01, 1, A\r\n", 2},
         {"LF line ends, whole", "CAMPO, 1, 1, A\nCAMPO, 2, 2, B\n", 0},
         {"an old editor's end-of-file mark", head + "\x1A", 0},
-        {"empty", "", 0},
-        {"tabs are text", "TESTO, 1, 1, a\tb\r\n", 0},
+        {"the mark after a last line without its end", head + "CAMPO, 1, 1, B\x1A", 0, 2},
+        {"empty", "", 0, 0},
+        {"tabs are text", "TESTO, 1, 1, a\tb\r\n", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         engine.File = writeFile(QStringLiteral("danneggiato.mod"), c.bytes);
         if (c.line == 0) {
             EXPECT_NO_THROW(engine.ReadDefinitionFile());
+            EXPECT_EQ(engine.head()->Fields()->Count(), c.fields);
             continue;
         }
         try {

@@ -76,6 +76,10 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
          "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
          "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4)");
+    // Other warehouses keep their own costs and play no part: without them
+    // A's 3,50 would read 7,43 and D_%'s nothing 5,00.
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) "
+         "VALUES ('NEG1',1,'A','','',10,9), ('NEG2',2,'D_%','','',1,5)");
     const struct {
         const char* cat1;
         const char* cat2;

@@ -20,6 +20,9 @@ public:
     int enq = 0;
     int occupatoPoll = 0;
     int pollInviati = 0, frameLetti = 0;
+    // Leading the line, the register keeps one poll out at a time: it waits
+    // for the host frame before it polls again, by itself or on an ENQ.
+    bool guida = false;
 
     // A poll sent and not answered yet.
     bool pollInSospeso() const { return pollInviati > frameLetti; }
@@ -75,6 +78,7 @@ public:
 
 private:
     QList<UscitaStampante> rispostaEnq() {
+        if (guida && frameLetti < pollInviati) return {}; // the poll out stands
         std::optional<Cue> cue;
         if (!cues.isEmpty()) {
             cue = cues.front();
@@ -225,7 +229,9 @@ FasyEkoRegisterSim::FasyEkoRegisterSim(const QString& device) : m_modello(std::m
     auto modello = m_modello;
     m_linea =
         std::make_unique<PrinterLine>(device, [modello](const QByteArray& b) { return modello->ricevi(b); });
-    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { sollecita(); });
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
+        if (inPari()) sollecita();
+    });
 }
 
 FasyEkoRegisterSim::~FasyEkoRegisterSim() {
@@ -234,6 +240,10 @@ FasyEkoRegisterSim::~FasyEkoRegisterSim() {
 
 void FasyEkoRegisterSim::pollOgni(int ms) {
     m_timer.stop();
+    {
+        QMutexLocker lock(&m_modello->mutex);
+        m_modello->guida = ms > 0;
+    }
     if (ms <= 0) return;
     m_timer.start(ms);
 }

@@ -54,7 +54,8 @@ public:
     // A poll the register sends by itself after `ritardoMs`.
     void sollecita(int ritardoMs = 0);
     // Polls of its own every `ms` milliseconds while the test's events run
-    // (0 stops them), as a register that leads the line does.
+    // (0 stops them), as a register that leads the line does: one poll out
+    // at a time, the next (by itself or on an ENQ) once the host answered.
     void pollOgni(int ms);
 
     // The text of every well-formed host frame, empty ones included.
@@ -72,6 +73,8 @@ public:
     // the register to take its last frame, a test does.
     bool inPari() const;
     void azzera();
+    // The line's far end, with what passed on it.
+    const PrinterLine& linea() const { return *m_linea; }
 
     class Modello;
 

@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <atomic>
+
 namespace bn::test {
 
 class PrinterLine::Lato : public QObject {
@@ -43,8 +45,10 @@ public:
 
     void invia(const QByteArray& bytes, int ritardoMs) {
         QPointer<QIODevice> dest = m_seriale ? static_cast<QIODevice*>(m_seriale) : m_socket.data();
-        QTimer::singleShot(ritardoMs, this, [dest, bytes] {
-            if (dest) dest->write(bytes);
+        ++m_differiti;
+        QTimer::singleShot(ritardoMs, this, [this, dest, bytes] {
+            scrivi(dest, bytes);
+            --m_differiti;
         });
     }
 
@@ -58,25 +62,39 @@ public:
 
     bool m_pronto = false;
     quint16 m_porta = 0;
+    // Bytes taken in and answered, and bytes handed to the line; an answer
+    // counts before the bytes that asked for it.
+    std::atomic<qint64> m_ricevuti{0};
+    std::atomic<qint64> m_scritti{0};
+    std::atomic<int> m_differiti{0}; // bytes due later, not yet sent
 
 private:
+    void scrivi(QIODevice* verso, const QByteArray& bytes) {
+        if (!verso) return;
+        m_scritti += bytes.size();
+        verso->write(bytes);
+    }
+
     void rispondi(QIODevice* verso, const QByteArray& bytes) {
         QPointer<QIODevice> dest(verso);
         for (const UscitaStampante& u : m_protocollo(bytes)) {
             if (u.bytes.isEmpty()) continue;
             if (u.ritardoMs <= 0) {
-                verso->write(u.bytes);
+                scrivi(verso, u.bytes);
                 continue;
             }
             QByteArray dopo = u.bytes;
             if (dopo.startsWith('\x06')) {
-                verso->write(dopo.left(1));
+                scrivi(verso, dopo.left(1));
                 dopo.remove(0, 1);
             }
-            QTimer::singleShot(u.ritardoMs, this, [dest, dopo] {
-                if (dest) dest->write(dopo);
+            ++m_differiti;
+            QTimer::singleShot(u.ritardoMs, this, [this, dest, dopo] {
+                scrivi(dest, dopo);
+                --m_differiti;
             });
         }
+        m_ricevuti += bytes.size();
     }
 
     QString m_device;
@@ -113,6 +131,18 @@ quint16 PrinterLine::porta() const {
 
 void PrinterLine::chiudiConnessione() {
     QMetaObject::invokeMethod(m_lato, [this] { m_lato->chiudiConnessione(); }, Qt::BlockingQueuedConnection);
+}
+
+qint64 PrinterLine::ricevuti() const {
+    return m_lato->m_ricevuti;
+}
+
+qint64 PrinterLine::scritti() const {
+    return m_lato->m_scritti;
+}
+
+int PrinterLine::differiti() const {
+    return m_lato->m_differiti;
 }
 
 void PrinterLine::invia(const QByteArray& bytes, int ritardoMs) {

@@ -34,6 +34,12 @@ public:
     void chiudiConnessione();
     // Bytes the printer sends of its own accord, after `ritardoMs`.
     void invia(const QByteArray& bytes, int ritardoMs = 0);
+    // Bytes the printer has taken in and answered, and bytes it has sent;
+    // the answer to some bytes is counted before them.
+    qint64 ricevuti() const;
+    qint64 scritti() const;
+    // Answers due later (after their `ritardoMs`) and not yet sent.
+    int differiti() const;
 
 private:
     class Lato;

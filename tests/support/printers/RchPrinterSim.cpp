@@ -1,5 +1,7 @@
 #include "tests/support/printers/RchPrinterSim.h"
 
+#include <utility>
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -52,6 +54,9 @@ public:
         m_in += bytes;
         for (;;) {
             const qsizetype stx = m_in.indexOf(kStx);
+            // The driver's ACK of a frame lets out the frame that follows it.
+            if ((stx < 0 ? m_in : m_in.left(stx)).contains(kAck) && !m_dopoAck.isEmpty())
+                out << UscitaStampante{0, std::exchange(m_dopoAck, {})};
             if (stx < 0) {
                 m_in.clear(); // ACKs of the driver, once or twice
                 break;
@@ -116,11 +121,18 @@ private:
             dati = esegui(comando);
         const QByteArray r = frameRisposta(dati, sequenza);
         const QByteArray ack(1, kAck);
-        if (prendi(comando, {Guasto::Seguito}))
-            return {{0, ack + frameRisposta("O00000001", sequenza)}, {30, r}};
+        // The frame that follows another goes once the driver has taken the
+        // first (its ACK), as from a printer that sends one frame at a time.
+        if (prendi(comando, {Guasto::Seguito})) {
+            m_dopoAck = r;
+            return {{0, ack + frameRisposta("O00000001", sequenza)}};
+        }
         if (prendi(comando, {Guasto::SenzaAck})) return {{0, r}};
         // out of paper: once paper is in, the command is carried out
-        if (dati == "EP") return {{0, ack + r}, {50, frameRisposta(esegui(comando), sequenza)}};
+        if (dati == "EP") {
+            m_dopoAck = frameRisposta(esegui(comando), sequenza);
+            return {{0, ack + r}};
+        }
         if (prendi(comando, {Guasto::Parziale})) return {{0, ack + r.left(r.size() / 2)}};
         if (const Cue* cue = prendi(comando, {Guasto::Lenta})) return {{cue->ritardoMs, ack + r}};
         return {{0, ack + r}};
@@ -293,6 +305,7 @@ private:
 
     bool m_onda;
     QByteArray m_in;
+    QByteArray m_dopoAck; // the frame that goes at the driver's next ACK
     Cue m_cue{};
     int m_chiave = 1;
     bool m_aperto = false, m_reso = false, m_resoRiga = false, m_nonFiscale = false;

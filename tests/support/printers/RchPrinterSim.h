@@ -20,7 +20,7 @@ public:
         Nak,      // NAK to the frame
         Silenzio, // nothing at all
         Rifiuto,  // "E" with the reason in `motivo`
-        Seguito,  // the reply in two frames, the first announcing the second
+        Seguito,  // the reply in two frames, the first announcing the second (sent at its ACK)
         SenzaAck, // the reply frame without the ACK before it
         Parziale, // the ACK and the first half of the reply, never the rest
         Lenta,    // the reply frame after ritardoMs
@@ -52,6 +52,8 @@ public:
     int chiusura() const;          // the last closure done
     int ultimoScontrino() const;   // number of the last receipt closed
     void azzera();
+    // The line's far end, with what passed on it.
+    const PrinterLine& linea() const { return *m_linea; }
 
     class Modello;
 

@@ -236,6 +236,31 @@ TEST_P(DocumentoOrdineTest, ChecksRefuseBeforeWriting) {
     EXPECT_EQ(contatore("NUMORDFOR"), 41);
 }
 
+// A header of the order's kind stored with the id 0 stops every new order
+// of that kind before anything is written or numbered; re-saving a stored
+// order and the other kind go on.
+TEST_P(DocumentoOrdineTest, AHeaderWithIdZeroStopsANewOrderOfItsKind) {
+    const auto stored = salva(fornitore());
+    ASSERT_EQ(stored.esito, EsitoOrdine::Fatto) << stored.messaggio;
+    for (const TipoOrdine tipo : {TipoOrdine::Fornitore, TipoOrdine::Cliente}) {
+        const bool forn = tipo == TipoOrdine::Fornitore;
+        SCOPED_TRACE(forn ? "supplier" : "customer");
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_ID=0");
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC) VALUES (?,0,?,1)",
+             {kNegozio, forn ? "O" : "C"});
+        const QStringList prima = questi();
+        const auto r = salva(ordine(tipo, {riga("A1", "2", "1,00")}));
+        EXPECT_EQ(r.esito, EsitoOrdine::Controllo);
+        EXPECT_EQ(r.messaggio, "Esiste un ordine con ID 0. Impossibile proseguire.");
+        EXPECT_EQ(questi(), prima);
+        const auto altro = salva(ordine(forn ? TipoOrdine::Cliente : TipoOrdine::Fornitore, {riga("A1", "1", "1")}));
+        EXPECT_EQ(altro.esito, EsitoOrdine::Fatto) << altro.messaggio;
+    }
+    auto o = fornitore();
+    o.id = QString::number(stored.id);
+    EXPECT_EQ(salva(o).esito, EsitoOrdine::Fatto);
+}
+
 // A failure at each step of a new save, a re-save and a delete leaves the
 // database as it was: no row, no stock move, no number.
 TEST_P(DocumentoOrdineTest, AFailureAtAnyStepLeavesEverythingAsItWas) {
