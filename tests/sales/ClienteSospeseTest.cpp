@@ -486,6 +486,7 @@ TEST_P(ClienteSospeseTest, OrdersAndTablesLoadIntoTheSale) {
     // The invoice and non-fiscal modes end; the kitchen-ticket, return and
     // package modes and the lottery code stay as they were.
     const int32_t tavolo = sospesa(nullptr, nullptr, 2, "12");
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_LETDOC='T' WHERE TV_CODPV='NEG1' AND TV_ID=?", {tavolo});
     for (ModoVendita m : {ModoVendita::Fattura, ModoVendita::NonFiscale, ModoVendita::Comanda, ModoVendita::Reso,
                           ModoVendita::Pacchetti})
         w.vendita().setModo(m, true);

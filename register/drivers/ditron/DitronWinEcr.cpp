@@ -10,7 +10,7 @@
 #include "register/ModelTable.h"
 #include "register/RegisterConfig.h"
 #include "register/drivers/ditron/DitronComandi.h"
-#include "register/frmWaitChiusuraFiscale.h"
+#include "register/drivers/ditron/frmWaitChiusuraFiscale.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "register/frmWaitChiusuraFiscale.h"
+#include "register/drivers/ditron/frmWaitChiusuraFiscale.h"
 
 #include <QApplication>
 #include <QGuiApplication>
