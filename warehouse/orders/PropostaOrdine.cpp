@@ -58,9 +58,16 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         valori << gCodPV << valoriFiltro;
     } else {
         const QDate inizio = Clock::today().addDays(-giorniProposta(p.giorni));
-        const QString venduto = QStringLiteral(
-            " AND R.RV_TIPO IN ('A','M') AND R.RV_CODART>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
-            "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)");
+        // The whole shop's rows are read in the table's order: through the
+        // article index the file engine would fetch each row apart ("+"
+        // keeps it off that index and keeps the column's comparison).
+        const QString codice = filtro.isEmpty() && conn.engine() == db::Engine::SQLite
+                                   ? QStringLiteral("+R.RV_CODART")
+                                   : QStringLiteral("R.RV_CODART");
+        const QString venduto =
+            QStringLiteral(" AND R.RV_TIPO IN ('A','M') AND %1>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
+                           "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)")
+                .arg(codice);
         if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
@@ -73,10 +80,11 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                       "WHERE 1=1") +
                   venduto +
                   QStringLiteral(
-                      " GROUP BY R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE HAVING "
+                      " GROUP BY %1, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE HAVING "
                       "SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON A.AR_CODICE=G.RV_CODART LEFT JOIN SPEC1 S1 ON "
                       "S1.SP1_ID=G.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=G.RV_SPECIF2 ORDER BY G.RV_CODART, "
-                      "G.RV_SPECIF1, G.RV_SPECIF2, A.AR_COSTO, G.RV_DESCRIZIONE");
+                      "G.RV_SPECIF1, G.RV_SPECIF2, A.AR_COSTO, G.RV_DESCRIZIONE")
+                      .arg(codice);
         } else {
             // With an article filter the sales are reached from the articles
             // it keeps, through the rows' article index (the file engine
