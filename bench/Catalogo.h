@@ -14,8 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace bn::bench {

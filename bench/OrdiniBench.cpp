@@ -170,26 +170,29 @@ void Proposta(benchmark::State& state, test::Engine engine, bool fornitore) {
         const auto righe = ordini::proponiOrdine(*d.catalogo->conn, p);
         QCryptographicHash h(QCryptographicHash::Sha1);
         for (const auto& r : righe)
-            h.addData(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo, r.spec1,
-                                  r.spec2, QString()}
+            h.addData(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo,
+                                  r.spec1, r.spec2, QString()}
                           .join(QLatin1Char('|'))
                           .toUtf8());
         impronta = h.result().toHex();
         return static_cast<int>(righe.size());
     });
-    std::fprintf(stderr, "%s/%s rows digest %s\n", nome, test::engineName(engine).c_str(), impronta.constData());
+    std::fprintf(stderr, "%s/%s rows digest %s\n", nome, test::engineName(engine).c_str(),
+                 impronta.constData());
 }
 
 // The window reads a first screenful; the whole list is what the rest adds up to.
 void MinimumStockList(benchmark::State& state, test::Engine engine, bool primaSchermata) {
-    misura(state, engine, primaSchermata ? "MinimumStockFirstScreen" : "MinimumStockList", [primaSchermata](Dati& d) {
-        ordini::FiltroScorte f;
-        f.descrizione = QStringLiteral("numero 12");
-        if (primaSchermata)
-            return static_cast<int>(
-                ordini::primaPaginaScorte(*d.catalogo->conn, f, ordini::kPrimaSchermataScorte).righe.size());
-        return static_cast<int>(ordini::leggiScorte(*d.catalogo->conn, f).size());
-    });
+    misura(state, engine, primaSchermata ? "MinimumStockFirstScreen" : "MinimumStockList",
+           [primaSchermata](Dati& d) {
+               ordini::FiltroScorte f;
+               f.descrizione = QStringLiteral("numero 12");
+               if (primaSchermata)
+                   return static_cast<int>(
+                       ordini::primaPaginaScorte(*d.catalogo->conn, f, ordini::kPrimaSchermataScorte)
+                           .righe.size());
+               return static_cast<int>(ordini::leggiScorte(*d.catalogo->conn, f).size());
+           });
 }
 
 void BareKeyedRead(benchmark::State& state, test::Engine engine) {

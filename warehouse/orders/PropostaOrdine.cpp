@@ -65,8 +65,9 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                                    ? QStringLiteral("+R.RV_CODART")
                                    : QStringLiteral("R.RV_CODART");
         const QString venduto =
-            QStringLiteral(" AND R.RV_TIPO IN ('A','M') AND %1>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
-                           "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)")
+            QStringLiteral(
+                " AND R.RV_TIPO IN ('A','M') AND %1>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
+                "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)")
                 .arg(codice);
         if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
@@ -75,32 +76,39 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // figures follow from its code, so the groups are the same.
             sql = QStringLiteral(
                       "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
-                      "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT R.RV_CODART, "
-                      "R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA FROM MOVIMENTI_RIGHE R "
+                      "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                      "R.RV_CODART, "
+                      "R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA FROM "
+                      "MOVIMENTI_RIGHE R "
                       "WHERE 1=1") +
                   venduto +
-                  QStringLiteral(
-                      " GROUP BY %1, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE HAVING "
-                      "SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON A.AR_CODICE=G.RV_CODART LEFT JOIN SPEC1 S1 ON "
-                      "S1.SP1_ID=G.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=G.RV_SPECIF2 ORDER BY G.RV_CODART, "
-                      "G.RV_SPECIF1, G.RV_SPECIF2, A.AR_COSTO, G.RV_DESCRIZIONE")
+                  QStringLiteral(" GROUP BY %1, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE HAVING "
+                                 "SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON A.AR_CODICE=G.RV_CODART "
+                                 "LEFT JOIN SPEC1 S1 ON "
+                                 "S1.SP1_ID=G.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=G.RV_SPECIF2 ORDER "
+                                 "BY G.RV_CODART, "
+                                 "G.RV_SPECIF1, G.RV_SPECIF2, A.AR_COSTO, G.RV_DESCRIZIONE")
                       .arg(codice);
         } else {
             // With an article filter the sales are reached from the articles
             // it keeps, through the rows' article index (the file engine
             // keeps the order of a CROSS JOIN).
             sql = QStringLiteral(
-                      "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) AS QUA, "
-                      "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                      "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) "
+                      "AS QUA, "
+                      "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM "
+                      "(SELECT "
                       "R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, A.AR_COSTO, "
                       "A.AR_UDM_ACQ, A.AR_UDM_REL FROM ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE "
                       "R.RV_CODART=A.AR_CODICE") +
                   filtro + venduto +
-                  QStringLiteral(
-                      ") X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X.RV_SPECIF2 "
-                      "GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE, X.AR_UDM_ACQ, "
-                      "X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE ORDER BY X.RV_CODART, X.RV_SPECIF1, "
-                      "X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
+                  QStringLiteral(") X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON "
+                                 "S2.SP2_ID=X.RV_SPECIF2 "
+                                 "GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, "
+                                 "X.RV_DESCRIZIONE, X.AR_UDM_ACQ, "
+                                 "X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE ORDER BY X.RV_CODART, "
+                                 "X.RV_SPECIF1, "
+                                 "X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
             valori << valoriFiltro;
         }
         valori << QDateTime(inizio, QTime(0, 0));
@@ -146,7 +154,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         r.quantita = Format(static_cast<double>(q), formato(db::Recordset::textOf(rs.value(cUdm))));
         const Currency costo = Currency::fromVariant(rs.value(cCosto));
         auto testoCosto = costi.find(costo.ticks());
-        if (testoCosto == costi.end()) testoCosto = costi.insert(costo.ticks(), Format(costo, gFormatoValuta));
+        if (testoCosto == costi.end())
+            testoCosto = costi.insert(costo.ticks(), Format(costo, gFormatoValuta));
         r.importo = *testoCosto;
         r.spec1 = db::Recordset::textOf(rs.value(cSpec1));
         r.spec2 = db::Recordset::textOf(rs.value(cSpec2));

@@ -236,8 +236,9 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     spec1("R", "rosso");
     spec2("L", "large");
     int id = 100;
-    auto riga = [&](const QString& codPV, const char* causale, int giorniFa, const QString& art, const QString& s1,
-                    const QString& s2, const QString& descrizione, double q, const char* tipo = "A") {
+    auto riga = [&](const QString& codPV, const char* causale, int giorniFa, const QString& art,
+                    const QString& s1, const QString& s2, const QString& descrizione, double q,
+                    const char* tipo = "A") {
         ++id;
         exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES "
              "(?, ?, 'V', ?, ?)",
@@ -248,18 +249,18 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     };
     riga(kNegozio, "VE", 1, "A1", "", "", "Maglia", 3);
     riga("NEG2", "VE", 0, "A1", "", "", "Maglia", 2);
-    riga(kNegozio, "VE", 2, "A1", "", "", "Maglia blu", 1);     // another description: a row of its own
-    riga(kNegozio, "VE", 2, "A1", "R", "L", "Maglia", 4);       // a variant pair
-    riga(kNegozio, "XA", 1, "A1", "", "", "Maglia", 50);        // not a sale
-    riga(kNegozio, "VE", 8, "A1", "", "", "Maglia", 60);        // before the days
-    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 20, "M");    // monopoly rows count
+    riga(kNegozio, "VE", 2, "A1", "", "", "Maglia blu", 1);  // another description: a row of its own
+    riga(kNegozio, "VE", 2, "A1", "R", "L", "Maglia", 4);    // a variant pair
+    riga(kNegozio, "XA", 1, "A1", "", "", "Maglia", 50);     // not a sale
+    riga(kNegozio, "VE", 8, "A1", "", "", "Maglia", 60);     // before the days
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 20, "M"); // monopoly rows count
     riga("NEG2", "VE", 3, "B2", "", "", "Calze", 12);
-    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 70, "C");    // a comment row does not
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 70, "C"); // a comment row does not
     riga(kNegozio, "VE", 1, "R1", "", "", "Reso", 2);
-    riga(kNegozio, "VE", 1, "R1", "", "", "Reso", -2);          // returned: nothing left
+    riga(kNegozio, "VE", 1, "R1", "", "", "Reso", -2); // returned: nothing left
     riga(kNegozio, "VE", 1, "N1", "", "", "Solo reso", -1);
     riga(kNegozio, "VE", 1, "Y1", "", "", "Sfuso", 1234.5);
-    riga(kNegozio, "VE", 1, "ZZ", "", "", "Sparito", 2);        // no longer in the catalogue
+    riga(kNegozio, "VE", 1, "ZZ", "", "", "Sparito", 2); // no longer in the catalogue
     riga(kNegozio, "VE", 1, "", "", "", "Senza codice", 5);
     altriPrima = altri();
     ordini::ParametriProposta p;
@@ -267,8 +268,8 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     auto righe = [&] {
         QStringList out;
         for (const auto& r : ordini::proponiOrdine(conn(), p))
-            out << QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo, r.spec1,
-                               r.spec2}
+            out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
+                               r.quantita, r.importo,     r.spec1,    r.spec2}
                        .join('|');
         return out;
     };
