@@ -3,6 +3,8 @@
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
 #include "db/schema/NewDatabase.h"
 
 #include <QElapsedTimer>
@@ -152,6 +154,83 @@ double riportaPercentili(benchmark::State& state, std::vector<double>& us) {
     state.counters["p50_us"] = us[us.size() / 2];
     state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
     return us[us.size() / 2];
+}
+
+namespace {
+
+std::map<std::string, std::map<std::string, double>>& mediane() {
+    static std::map<std::string, std::map<std::string, double>> m;
+    return m;
+}
+
+std::string motoreDi(const db::Connection& conn) {
+    return test::engineName(conn.engine() == db::Engine::PostgreSQL ? test::Engine::PostgreSQL
+                                                                    : test::Engine::SQLite);
+}
+
+} // namespace
+
+void annotaMediana(const std::string& motore, const std::string& nome, double us) {
+    mediane()[motore][nome] = us;
+}
+
+void letturaNuda(benchmark::State& state, db::Connection& conn) {
+    const int articoli = articoliCatalogo();
+    std::vector<double> us;
+    int i = 0;
+    db::Recordset rs;
+    for (auto _ : state) {
+        i = (i + 7919) % articoli;
+        const QString codice = codiceArticolo(i);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = db::ApriRecordset(rs, QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, AR_PREZZO FROM "
+                                                             "ARTICOLI WHERE AR_CODICE = ?"),
+                                          conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true, {codice});
+        const bool trovato = ok && !rs.eof();
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+        state.SetIterationTime(us.back() / 1e6);
+        if (!trovato) {
+            state.SkipWithError("keyed read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        rs.close();
+    }
+    annotaMediana(motoreDi(conn), "BareKeyedRead", riportaPercentili(state, us));
+}
+
+void commitNudo(benchmark::State& state, db::Connection& conn) {
+    std::vector<double> us;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        const bool ok = db::EseguiSQL(conn, QStringLiteral("UPDATE BENCH_COMMIT SET N = N + 1 WHERE ID = ?"), true, {1});
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+        state.SetIterationTime(us.back() / 1e6);
+        if (!ok) {
+            state.SkipWithError("commit failed");
+            break;
+        }
+    }
+    annotaMediana(motoreDi(conn), "BareCommit", riportaPercentili(state, us));
+}
+
+void stampaRapporti() {
+    for (const auto& [motore, m] : mediane()) {
+        const auto lettura = m.find("BareKeyedRead");
+        const auto commit = m.find("BareCommit");
+        std::fprintf(stderr, "%s: medians, as ratios to the bare keyed read and the bare commit of this run\n",
+                     motore.c_str());
+        for (const auto& [nome, us] : m) {
+            std::fprintf(stderr, "  %-32s %12.1f us", nome.c_str(), us);
+            if (lettura != m.end() && lettura->second > 0)
+                std::fprintf(stderr, "  %10.1fx read", us / lettura->second);
+            if (commit != m.end() && commit->second > 0)
+                std::fprintf(stderr, "  %8.2fx commit", us / commit->second);
+            std::fprintf(stderr, "\n");
+        }
+    }
 }
 
 QString serieNumeri(test::Engine engine, int ultimo) {

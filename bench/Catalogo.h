@@ -12,8 +12,10 @@
 #include <QSqlQuery>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace bn::bench {
@@ -61,5 +63,21 @@ long memoriaResidente();
 // Sets the median and the 99th percentile of one call in microseconds
 // (counters p50_us and p99_us) and returns the median; 0 without samples.
 double riportaPercentili(benchmark::State& state, std::vector<double>& us);
+
+// The yardsticks every figure of a run is read against, on the same data
+// and connection: a bound read of one narrow article row by its key
+// (BareKeyedRead), and a keyed update of one row committed on its own
+// (BareCommit, durable on a durable server). Each notes its median.
+void letturaNuda(benchmark::State& state, db::Connection& conn);
+void commitNudo(benchmark::State& state, db::Connection& conn);
+
+// Notes the median of a figure (microseconds) under its engine's name, for
+// the summary; the yardsticks note theirs as "BareKeyedRead" and
+// "BareCommit".
+void annotaMediana(const std::string& motore, const std::string& nome, double us);
+
+// Every noted median as a ratio to its engine's bare keyed read and bare
+// commit of the same run, on stderr.
+void stampaRapporti();
 
 } // namespace bn::bench

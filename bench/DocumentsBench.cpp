@@ -67,9 +67,15 @@ void riempi(db::Connection& c, Archivio& a) {
               {a.fattura});
 }
 
+// Cleared in main() while the application (and with it the SQL drivers) is
+// still alive: a connection closed after exit crashes in the driver registry.
+std::map<int, std::unique_ptr<Archivio>>& archivi() {
+    static std::map<int, std::unique_ptr<Archivio>> a;
+    return a;
+}
+
 Archivio* archivio(benchmark::State& state, test::Engine engine) {
-    static std::map<int, std::unique_ptr<Archivio>> archivi;
-    auto& a = archivi[static_cast<int>(engine)];
+    auto& a = archivi()[static_cast<int>(engine)];
     if (!a) {
         a = std::make_unique<Archivio>();
         a->tdb = std::make_unique<test::TestDatabase>(engine);
@@ -214,5 +220,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bn::archivi().clear();
     return 0;
 }

@@ -8,7 +8,8 @@
 //                        1,000 articles;
 //   SalesProposalShop    the sales rule over the year for the whole shop;
 //   MinimumStockList     the minimum-stock list by a description fragment.
-// Each reports the median and 99th percentile (p50_us, p99_us).
+// Each reports the median and 99th percentile (p50_us, p99_us), and at the
+// end as ratios to a bare keyed read and a bare commit of the same run.
 // BN_BENCH_ARTICLES and BN_BENCH_SALES make the data smaller for quick runs.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_ordini
@@ -23,6 +24,7 @@
 #include "warehouse/orders/ScorteMinime.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
@@ -125,7 +127,7 @@ Dati* prepara(benchmark::State& state, test::Engine engine) {
 }
 
 // Times each call; passo gives the rows it produced, or -1 when refused.
-template <typename F> void misura(benchmark::State& state, test::Engine engine, F passo) {
+template <typename F> void misura(benchmark::State& state, test::Engine engine, const char* nome, F passo) {
     Dati* d = prepara(state, engine);
     if (!d) return;
     std::vector<double> us;
@@ -138,44 +140,67 @@ template <typename F> void misura(benchmark::State& state, test::Engine engine, 
         state.SetIterationTime(us.back() / 1e6);
     }
     state.counters["rows"] = righe;
-    bench::riportaPercentili(state, us);
+    bench::annotaMediana(test::engineName(engine), nome, bench::riportaPercentili(state, us));
 }
 
 void ResaveOrder100(benchmark::State& state, test::Engine engine) {
-    misura(state, engine, [](Dati& d) {
+    misura(state, engine, "ResaveOrder100", [](Dati& d) {
         return ordini::salvaOrdine(*d.catalogo->conn, d.ordine).esito == ordini::EsitoOrdine::Fatto ? 100
                                                                                                     : -1;
     });
 }
 
 void LoadOrder100(benchmark::State& state, test::Engine engine) {
-    misura(state, engine, [](Dati& d) {
+    misura(state, engine, "LoadOrder100", [](Dati& d) {
         const auto o =
             ordini::caricaOrdine(*d.catalogo->conn, ordini::TipoOrdine::Fornitore, d.ordine.id.toLongLong());
         return o ? static_cast<int>(o->righe.size()) : -1;
     });
 }
 
+// The rows' digest goes to stderr, to compare the proposal of two builds.
 void Proposta(benchmark::State& state, test::Engine engine, bool fornitore) {
-    misura(state, engine, [fornitore](Dati& d) {
+    const char* nome = fornitore ? "SalesProposalSupplier" : "SalesProposalShop";
+    QByteArray impronta;
+    misura(state, engine, nome, [fornitore, &impronta](Dati& d) {
         ordini::ParametriProposta p;
         p.regola = ordini::RegolaProposta::Venduto;
         p.giorni = QStringLiteral("365");
         if (fornitore) p.chiaveFornitore = gCodPV + QStringLiteral("|F1");
-        return static_cast<int>(ordini::proponiOrdine(*d.catalogo->conn, p).size());
+        const auto righe = ordini::proponiOrdine(*d.catalogo->conn, p);
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        for (const auto& r : righe)
+            h.addData(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo,
+                                  r.spec1, r.spec2, QString()}
+                          .join(QLatin1Char('|'))
+                          .toUtf8());
+        impronta = h.result().toHex();
+        return static_cast<int>(righe.size());
     });
+    std::fprintf(stderr, "%s/%s rows digest %s\n", nome, test::engineName(engine).c_str(),
+                 impronta.constData());
 }
 
 // The window reads a first screenful; the whole list is what the rest adds up to.
 void MinimumStockList(benchmark::State& state, test::Engine engine, bool primaSchermata) {
-    misura(state, engine, [primaSchermata](Dati& d) {
-        ordini::FiltroScorte f;
-        f.descrizione = QStringLiteral("numero 12");
-        if (primaSchermata)
-            return static_cast<int>(
-                ordini::primaPaginaScorte(*d.catalogo->conn, f, ordini::kPrimaSchermataScorte).righe.size());
-        return static_cast<int>(ordini::leggiScorte(*d.catalogo->conn, f).size());
-    });
+    misura(state, engine, primaSchermata ? "MinimumStockFirstScreen" : "MinimumStockList",
+           [primaSchermata](Dati& d) {
+               ordini::FiltroScorte f;
+               f.descrizione = QStringLiteral("numero 12");
+               if (primaSchermata)
+                   return static_cast<int>(
+                       ordini::primaPaginaScorte(*d.catalogo->conn, f, ordini::kPrimaSchermataScorte)
+                           .righe.size());
+               return static_cast<int>(ordini::leggiScorte(*d.catalogo->conn, f).size());
+           });
+}
+
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (Dati* d = prepara(state, engine)) bench::letturaNuda(state, *d->catalogo->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (Dati* d = prepara(state, engine)) bench::commitNudo(state, *d->catalogo->conn);
 }
 
 } // namespace
@@ -189,6 +214,14 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
+        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
+            ->UseManualTime()
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
+            ->UseManualTime()
+            ->Iterations(300)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ResaveOrder100" + n).c_str(), ResaveOrder100, e)
             ->UseManualTime()
             ->Iterations(30)
@@ -217,6 +250,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     dati().clear();
     return 0;
 }

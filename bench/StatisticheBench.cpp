@@ -144,26 +144,41 @@ void BM_ApriFinestra(benchmark::State& state) {
     gConnectionString = a->conn->connectionString();
     impostaCartellaProgramma(a->tdb.folder());
     Clock::setFixed(QDateTime(QDate(2025, 12, 31), QTime(18, 0)));
+    std::vector<double> us;
     for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
         auto finestra = std::make_unique<statistiche::frmStatistiche>();
         finestra->resize(800, 560);
         finestra->show();
         QApplication::processEvents();
-        state.PauseTiming();
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+        state.SetIterationTime(us.back() / 1e6);
         finestra.reset();
         QApplication::processEvents();
-        state.ResumeTiming();
     }
+    bench::annotaMediana(test::engineName(static_cast<test::Engine>(state.range(0))), "OpenWindow",
+                         bench::riportaPercentili(state, us));
     Clock::reset();
     impostaCartellaProgramma(QString());
     gConnectionString = connessione;
     state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
 }
 
+void BM_BareKeyedRead(benchmark::State& state) {
+    if (bench::Catalogo* a = anno(state)) bench::letturaNuda(state, *a->conn);
+}
+
+void BM_BareCommit(benchmark::State& state) {
+    if (bench::Catalogo* a = anno(state)) bench::commitNudo(state, *a->conn);
+}
+
+BENCHMARK(BM_BareKeyedRead)->ArgsProduct({{0, 1}})->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCommit)->ArgsProduct({{0, 1}})->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Incassi)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VenditeArticolo)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clienti)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApriFinestra)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ApriFinestra)->ArgsProduct({{0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -178,6 +193,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     // BN_BENCH_KEEP leaves the databases behind to read the plans afterwards.
     if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
         for (auto& [engine, a] : anni) {

@@ -6,10 +6,14 @@
 //   StockByDescription    the stock list narrowed by a description fragment;
 //   StockUnfiltered       the stock lines other than zero (100,000) to a
 //                         filled model;
-//   HistoryOfOneArticle   one article's movements over the year;
+//   HistoryOfOneArticle   one article's movements over the year (fifty
+//                         lines on the million articles);
+//   History2500Lines      the same for an article of 2,500 lines;
 //   StockByStore          frmGiacenze of a two-level article in ten stores.
 // Each reports the median and the 99th percentile of one call (p50_us,
-// p99_us). BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
+// p99_us), and at the end as ratios to a bare keyed read and a bare commit
+// of the same run. BN_BENCH_ARTICLES makes the catalogue smaller for quick
+// runs.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_warehouse
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_warehouse
@@ -90,6 +94,12 @@ void preparaMagazzino(db::Connection& conn, test::Engine engine) {
                                 "r, %1, '', '', 'Articolo', 1 + r, 2, 3 FROM MOVIMENTI_TESTATE CROSS JOIN (SELECT 1 AS r "
                                 "UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 UNION ALL SELECT 5) c")
                      .arg(codice));
+    // One article moved in every fortieth document: 2,500 lines in the year,
+    // beside the fifty of each article above.
+    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
+                                "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO) SELECT TV_CODPV, TV_ID, "
+                                "6, ?, '', '', 'Articolo', 1, 2, 3 FROM MOVIMENTI_TESTATE WHERE TV_ID % 40 = 0"),
+                 {bench::codiceArticolo(17)});
     // Ten stores holding a two-level article, five sizes by four colours.
     for (int n = 2; n <= kNegozi; ++n)
         conn.execute("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE) VALUES (?, ?)",
@@ -145,7 +155,7 @@ bench::Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
     return c.get();
 }
 
-template <typename F> void misura(benchmark::State& state, F passo) {
+template <typename F> void misura(benchmark::State& state, test::Engine engine, const char* nome, F passo) {
     std::vector<double> us;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -154,13 +164,13 @@ template <typename F> void misura(benchmark::State& state, F passo) {
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         state.SetIterationTime(us.back() / 1e6);
     }
-    bench::riportaPercentili(state, us);
+    bench::annotaMediana(test::engineName(engine), nome, bench::riportaPercentili(state, us));
     if (!messaggi().isEmpty()) state.SkipWithError(messaggi().join("; ").toUtf8().constData());
 }
 
 void OpenWindow(benchmark::State& state, test::Engine engine) {
     if (!catalogo(state, engine)) return;
-    misura(state, [] {
+    misura(state, engine, "OpenWindow", [] {
         frmMagazzino f;
         f.show();
         QApplication::processEvents();
@@ -173,7 +183,7 @@ void StockByDescription(benchmark::State& state, test::Engine engine) {
     FiltriGiacenze f;
     f.descrizione = QStringLiteral("numero 12345");
     size_t righe = 0;
-    misura(state, [&] { righe = leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).righe.size(); });
+    misura(state, engine, "StockByDescription", [&] { righe = leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).righe.size(); });
     state.counters["lines"] = static_cast<double>(righe);
 }
 
@@ -182,22 +192,22 @@ void StockUnfiltered(benchmark::State& state, test::Engine engine) {
     if (!c) return;
     ModelloGiacenze modello;
     FiltriGiacenze f;
-    misura(state, [&] {
+    misura(state, engine, "StockUnfiltered", [&] {
         modello.setRighe(leggiGiacenze(*c->conn, f, CostoValore::Medio, gCodPV, gFormatoValuta).righe);
     });
     state.counters["lines"] = modello.rowCount();
 }
 
-void HistoryOfOneArticle(benchmark::State& state, test::Engine engine) {
+void History(benchmark::State& state, test::Engine engine, int articolo, const char* nome) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
     FiltriMovimenti f;
     f.daData = QDate(2026, 1, 1);
     f.aData = QDate(2026, 12, 31);
     f.perArticolo = true;
-    f.articolo = bench::codiceArticolo(7);
+    f.articolo = bench::codiceArticolo(articolo);
     size_t righe = 0;
-    misura(state, [&] { righe = leggiMovimenti(*c->conn, f, gFormatoValuta).righe.size(); });
+    misura(state, engine, nome, [&] { righe = leggiMovimenti(*c->conn, f, gFormatoValuta).righe.size(); });
     state.counters["lines"] = static_cast<double>(righe);
 }
 
@@ -207,18 +217,29 @@ void StockByStore(benchmark::State& state, test::Engine engine) {
     gNomeSpec1 = QStringLiteral("taglia");
     gNomeSpec2 = QStringLiteral("colore");
     frmGiacenze w;
-    misura(state, [&] { w.carica(*c->conn, kTaglie, 0); });
+    misura(state, engine, "StockByStore", [&] { w.carica(*c->conn, kTaglie, 0); });
     gNomeSpec1.clear();
     gNomeSpec2.clear();
+}
+
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
 }
 
 void registra() {
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
+        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("OpenWindow" + n).c_str(), OpenWindow, e)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("StockByDescription" + n).c_str(), StockByDescription, e)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("StockUnfiltered" + n).c_str(), StockUnfiltered, e)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("HistoryOfOneArticle" + n).c_str(), HistoryOfOneArticle, e)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("HistoryOfOneArticle" + n).c_str(), History, e, 7, "HistoryOfOneArticle")->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("History2500Lines" + n).c_str(), History, e, 17, "History2500Lines")->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("StockByStore" + n).c_str(), StockByStore, e)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
     }
 }
@@ -240,6 +261,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     cataloghi().clear();
     return 0;
 }

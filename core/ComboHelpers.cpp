@@ -86,13 +86,15 @@ bool SelezionaCombo(QComboBox& combo, const QString& code) {
 void SalvaColonneListView(const QString& windowName, const QAbstractItemView& listView) {
     const QString app = db::NomeEseguibile();
     const QString key = windowName + QLatin1Char('_') + controlName(listView);
-    SaveSetting(app, kSection, key, CStr(static_cast<float>(listView.width() * kTwipsPerPixel)));
-    QHeaderView* header = headerOf(listView);
-    if (!header) return;
-    for (int n = 1; n <= header->count(); ++n) {
-        SaveSetting(app, kSection, key + QLatin1Char('_') + QString::number(n),
-                    CStr(static_cast<float>(header->sectionSize(n - 1) * kTwipsPerPixel)));
+    // The list's width and its columns in one write of the store: windows
+    // save their lists at every opening.
+    QList<QPair<QString, QString>> valori{{key, CStr(static_cast<float>(listView.width() * kTwipsPerPixel))}};
+    if (QHeaderView* header = headerOf(listView)) {
+        for (int n = 1; n <= header->count(); ++n)
+            valori.append({key + QLatin1Char('_') + QString::number(n),
+                           CStr(static_cast<float>(header->sectionSize(n - 1) * kTwipsPerPixel))});
     }
+    SaveSettings(app, kSection, valori);
 }
 
 void CaricaColonneListView(const QString& windowName, QAbstractItemView& listView) {

@@ -238,8 +238,13 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
 }
 
 bool SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value) {
+    if (isPasswordKey(section, key))
+        return creaCartellaPrivata(settingsFolder()) && writePassword(passwordFile(app), value);
+    return SaveSettings(app, section, {{key, value}});
+}
+
+bool SaveSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& valori) {
     if (!creaCartellaPrivata(settingsFolder())) return false;
-    if (isPasswordKey(section, key)) return writePassword(passwordFile(app), value);
 
     const QString path = settingsFile(app);
     QLockFile lock(path + QStringLiteral(".lock"));
@@ -252,8 +257,10 @@ bool SaveSetting(const QString& app, const QString& section, const QString& key,
     if (text.isEmpty()) text = QStringLiteral("; Banconova: per-user settings of \"%1\" (UTF-8).\n").arg(app);
     IniDocument doc(text, decodeName, true);
     const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
-    doc.setValue(sectionName, keyName, encodeName(sectionName), encodeName(keyName), encodeValue(value));
+    for (const auto& [key, value] : valori) {
+        const QString keyName = key.trimmed();
+        doc.setValue(sectionName, keyName, encodeName(sectionName), encodeName(keyName), encodeValue(value));
+    }
 
     const QByteArray data = doc.text(QStringLiteral("\n")).toUtf8();
     // A value written again unchanged leaves the file as it is: windows that

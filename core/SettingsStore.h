@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace bn {
@@ -39,6 +41,9 @@ QString GetSetting(const QString& app, const QString& section, const QString& ke
                    const QString& def = QString());
 // Stores the text; returns whether it was written.
 bool SaveSetting(const QString& app, const QString& section, const QString& key, const QString& value);
+// Several keys of one section written as SaveSetting writes them one by one,
+// with the file locked, read and written once. Not for the password key.
+bool SaveSettings(const QString& app, const QString& section, const QList<QPair<QString, QString>>& valori);
 
 // The folder of the stores, ending with "/".
 QString settingsFolder();

@@ -8,7 +8,7 @@
 
 namespace bn {
 
-QueryMovimenti queryMovimenti(const FiltriMovimenti& f) {
+QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
     QueryMovimenti q;
     QString w = QStringLiteral(" WHERE RV_CODART>'' AND CA_M_Q_ESI<>0 ");
     auto e = [&](const QString& condizione) { w += QStringLiteral(" AND ") + condizione; };
@@ -57,13 +57,36 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f) {
             q.params << QDateTime(f.dataDoc, QTime(0, 0));
         }
     }
-    q.sql = QStringLiteral(
-                "SELECT * FROM ((((MOVIMENTI_TESTATE LEFT JOIN CAUSALIMAGAZZINO ON "
-                "CAUSALIMAGAZZINO.CA_CODICE=MOVIMENTI_TESTATE.TV_CAUSALE) INNER JOIN MOVIMENTI_RIGHE ON "
-                "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND MOVIMENTI_TESTATE.TV_ID=MOVIMENTI_RIGHE.RV_ID) "
-                "LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART) LEFT JOIN SPEC1 ON "
-                "MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID) LEFT JOIN SPEC2 ON MOVIMENTI_RIGHE.RV_SPECIF2=SPEC2.SP2_ID  ") +
-            w + QStringLiteral(" ORDER BY TV_DATORA");
+    // Only what the lines and totals show. One article's history is read
+    // from its rows by the article index, each with its document by key, so
+    // that it costs its own lines; the period's documents in time order
+    // serve every other search. The file engine keeps the order of a CROSS
+    // JOIN; the server is held to it by a lateral read of the document.
+    const QString colonne = QStringLiteral(
+        "SELECT RV_CODART, RV_DESCRIZIONE, SP1_DESCRIZIONE, SP2_DESCRIZIONE, TV_DATORA, CA_DESCRIZIONE, TV_TIPODOC, "
+        "TV_NUMDOC, TV_DATDOC, TV_COGNOME, TV_NOME, CA_M_Q_ESI, CA_CLIFOR, RV_QUANTITA, AR_UDM_REL, RV_COSTO, "
+        "RV_PREZZO FROM ");
+    const QString resto = QStringLiteral(
+        " LEFT JOIN CAUSALIMAGAZZINO ON CAUSALIMAGAZZINO.CA_CODICE=MOVIMENTI_TESTATE.TV_CAUSALE LEFT JOIN ARTICOLI "
+        "ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART LEFT JOIN SPEC1 ON MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID "
+        "LEFT JOIN SPEC2 ON MOVIMENTI_RIGHE.RV_SPECIF2=SPEC2.SP2_ID ");
+    QString origine;
+    if (!f.perArticolo)
+        origine = QStringLiteral("MOVIMENTI_TESTATE INNER JOIN MOVIMENTI_RIGHE ON "
+                                 "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND "
+                                 "MOVIMENTI_TESTATE.TV_ID=MOVIMENTI_RIGHE.RV_ID");
+    else if (motore == db::Engine::PostgreSQL)
+        origine = QStringLiteral("MOVIMENTI_RIGHE CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_TESTATE T WHERE "
+                                 "T.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND T.TV_ID=MOVIMENTI_RIGHE.RV_ID OFFSET 0) "
+                                 "MOVIMENTI_TESTATE");
+    else
+        origine = QStringLiteral("MOVIMENTI_RIGHE CROSS JOIN MOVIMENTI_TESTATE ON "
+                                 "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND "
+                                 "MOVIMENTI_TESTATE.TV_ID=MOVIMENTI_RIGHE.RV_ID");
+    // Lines of the same moment come by document and row, whichever way
+    // they were read.
+    q.sql = colonne + origine + resto + w +
+            QStringLiteral(" ORDER BY TV_DATORA, TV_ID, TV_CODPV, RV_RIGA");
     return q;
 }
 
@@ -88,7 +111,7 @@ QString allineaDestra(const QString& testo, int larghezza) {
 }
 
 ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, const QString& formatoValuta) {
-    const QueryMovimenti q = queryMovimenti(f);
+    const QueryMovimenti q = queryMovimenti(f, conn.engine());
     db::Recordset rs;
     rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.params);
     ElencoMovimenti out;

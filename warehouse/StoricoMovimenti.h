@@ -11,6 +11,7 @@
 namespace bn {
 namespace db {
 class Connection;
+enum class Engine;
 }
 
 // What the movement history is narrowed by; an empty optional text or an
@@ -40,7 +41,7 @@ struct QueryMovimenti {
 
 // Rows that moved on-hand stock in every store, oldest first. Every value
 // is bound.
-QueryMovimenti queryMovimenti(const FiltriMovimenti& f);
+QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore);
 
 // The quantity shown and the row's cost and price values, by the reason's
 // counterpart kind ("C": written in sale units) and the unit chosen.

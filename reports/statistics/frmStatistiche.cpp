@@ -62,6 +62,8 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
+#include <QStringListModel>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -746,7 +748,16 @@ void frmStatistiche::Form_Load() {
         cbCliente->setEditText(QString());
         cbFornitore->setEditText(QString());
         RiempiCombo(*m_conn, *cbCat1, QStringLiteral("CATMER1"), QStringLiteral("CM1_"));
-        CercaAnagrafica(*m_conn, *cbCli, *cbCliCod, QStringLiteral("C"), QString());
+        // The customers' list of the sales tab serves that of the customer
+        // tab too: copied, not read again.
+        for (auto [da, a] : {std::pair{cbCliente, cbCli}, std::pair{cbCodCli, cbCliCod}}) {
+            QStringList voci;
+            voci.reserve(da->count());
+            for (int i = 0; i < da->count(); ++i) voci << da->itemText(i);
+            const QSignalBlocker blocco(a);
+            a->setModel(new QStringListModel(voci, a));
+            a->setCurrentIndex(-1);
+        }
         cbCli->insertItem(0, Traduci(QStringLiteral("- tutti i clienti -")));
         cbCliCod->insertItem(0, QString());
         cbCli->setCurrentIndex(-1);

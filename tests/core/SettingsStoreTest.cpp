@@ -133,6 +133,24 @@ TEST_F(SettingsStoreTest, AHandEditedStoreIsReadAndKeepsItsLayoutWhenWritten) {
     EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files), QStringList{"banconova.conf"});
 }
 
+// A list's layout goes in as one write: the file is what the same keys
+// written one by one make of it, changed, new and unchanged keys alike.
+TEST_F(SettingsStoreTest, KeysSavedTogetherGiveTheFileOfKeysSavedOneByOne) {
+    const QList<QPair<QString, QString>> valori{
+        {"frmX_LV", "9000"}, {" frmX_LV_1 ", "1500"}, {"FRMX_LV_2", ""}, {"nuova", "€ 5"}, {"frmX_LV_3", "700"}};
+    QDir().mkpath(settingsFolder());
+    const QByteArray prima("[ListViews]\nfrmX_LV=8000\nfrmX_LV_2=300\nfrmX_LV_3=700\n[Altro]\nA=1\n");
+    writeBytes(settingsFile("Banconova"), prima);
+    for (const auto& [chiave, valore] : valori) ASSERT_TRUE(SaveSetting("Banconova", "listviews", chiave, valore));
+    const QByteArray unoAUno = readBytes(settingsFile("Banconova"));
+    writeBytes(settingsFile("Banconova"), prima);
+    ASSERT_TRUE(SaveSettings("Banconova", " listviews", valori));
+    EXPECT_EQ(readBytes(settingsFile("Banconova")), unoAUno);
+    EXPECT_EQ(GetSetting("Banconova", "ListViews", "frmx_lv_1"), "1500");
+    EXPECT_EQ(GetSetting("Banconova", "ListViews", "nuova"), "€ 5");
+    EXPECT_EQ(QDir(settingsFolder()).entryList(QDir::Files), QStringList{"banconova.conf"});
+}
+
 // Stores saved by an 8-bit editor (or damaged) keep what they hold, when
 // read and when rewritten: no character becomes U+FFFD.
 TEST_F(SettingsStoreTest, LinesThatAreNotUtf8AreReadAsWindows1252AndKeptWhenWritten) {

@@ -132,6 +132,57 @@ TEST_P(StoricoMovimentiTest, PeriodBoundsAndFilters) {
     for (const Caso& c : casi) EXPECT_EQ(quantita(c.f), c.righe) << c.nome;
 }
 
+// One article's history is read from its own rows; the period's search
+// reads the documents in time order. Both must give the same lines in the
+// same order, ties of the same moment included.
+TEST_P(StoricoMovimentiTest, OneArticleGivesThePeriodSearchLinesOfThatArticle) {
+    spec1("R", "Rosso");
+    // Three documents of one moment in two stores, the last with two rows
+    // of the article, one of them red.
+    const QDateTime insieme(QDate(2026, 3, 9), QTime(12, 0));
+    doc(kNegozio, 20, "V1", "D", 20, insieme, "T1", 4, 6, 2);
+    doc("NEG2", 21, "A1", "F", 21, insieme, "K1", 7, 1, 1);
+    doc(kNegozio, 22, "V1", "D", 22, insieme, "T1", 5, 6, 2);
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, "
+         "RV_PREZZO, RV_SPECIF1, RV_SPECIF2) VALUES (?,22,2,'T1','T1 rosso',1,6,2,'R','')",
+         {kNegozio});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CF_CODPV=?, TV_CLIENTE='C1' WHERE TV_ID IN (20, 22)", {kNegozio});
+    auto con = [this](const QString& articolo, auto cambia) {
+        FiltriMovimenti f = periodo();
+        f.articolo = articolo;
+        cambia(f);
+        return f;
+    };
+    const std::vector<std::pair<const char*, FiltriMovimenti>> casi = {
+        {"article", con("T1", [](FiltriMovimenti&) {})},
+        {"sale unit", con("T1", [](FiltriMovimenti& f) { f.udmVendita = true; })},
+        {"variant", con("T1", [](FiltriMovimenti& f) { f.spec1 = "R"; })},
+        {"reason", con("T1", [](FiltriMovimenti& f) { f.perCausale = true, f.causale = "V1"; })},
+        {"customer", con("T1", [](FiltriMovimenti& f) { f.cliFor = kNegozio + "|C1"; })},
+        {"document", con("T1", [](FiltriMovimenti& f) { f.perDocumento = true, f.tipoDoc = "D", f.numDoc = "22"; })},
+        {"kit shown", con("K1", [](FiltriMovimenti& f) { f.nascondiComposti = false; })},
+        {"kit hidden", con("K1", [](FiltriMovimenti&) {})},
+        {"article with no rows", con("ZZ", [](FiltriMovimenti&) {})},
+    };
+    for (const auto& [nome, filtri] : casi) {
+        FiltriMovimenti f = filtri;
+        std::vector<QStringList> attese;
+        TotaliMovimenti t;
+        for (const LineaMovimento& l : leggiMovimenti(conn(), f, "#,##0.00").righe)
+            if (l.colonne[0] == f.articolo) attese.push_back(l.colonne);
+        f.perArticolo = true;
+        const ElencoMovimenti e = leggiMovimenti(conn(), f, "#,##0.00");
+        std::vector<QStringList> lette;
+        for (const LineaMovimento& l : e.righe) lette.push_back(l.colonne);
+        EXPECT_EQ(lette, attese) << nome;
+    }
+    // The ties come by document, then by row.
+    FiltriMovimenti f = con("T1", [](FiltriMovimenti& x) { x.perArticolo = true; });
+    QStringList ordine;
+    for (const LineaMovimento& l : leggiMovimenti(conn(), f, "#,##0.00").righe) ordine << l.colonne[7] + "/" + l.colonne[1];
+    EXPECT_EQ(ordine, (QStringList{"7/T1", "20/T1", "22/T1", "22/T1 rosso", "12/T1"}));
+}
+
 BN_ON_BOTH_ENGINES(StoricoMovimentiTest);
 
 } // namespace

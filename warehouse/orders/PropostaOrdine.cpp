@@ -58,32 +58,60 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         valori << gCodPV << valoriFiltro;
     } else {
         const QDate inizio = Clock::today().addDays(-giorniProposta(p.giorni));
-        // With an article filter the sales are reached from the articles it
-        // keeps, through the rows' article index (the file engine keeps the
-        // order of a CROSS JOIN); without one every sold row counts, also of
-        // articles no longer in the catalogue.
-        const QString origine =
-            filtro.isEmpty()
-                ? QStringLiteral(
-                      "MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON A.AR_CODICE=R.RV_CODART WHERE 1=1")
-                : QStringLiteral("ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE R.RV_CODART=A.AR_CODICE");
-        sql =
+        // The whole shop's rows are read in the table's order: through the
+        // article index the file engine would fetch each row apart ("+"
+        // keeps it off that index and keeps the column's comparison).
+        const QString codice = filtro.isEmpty() && conn.engine() == db::Engine::SQLite
+                                   ? QStringLiteral("+R.RV_CODART")
+                                   : QStringLiteral("R.RV_CODART");
+        const QString venduto =
             QStringLiteral(
-                "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) AS "
-                "QUA, "
-                "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                "FROM (SELECT R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, "
-                "A.AR_COSTO, "
-                "A.AR_UDM_ACQ, A.AR_UDM_REL FROM %1%2 AND R.RV_TIPO IN ('A','M') AND R.RV_CODART>'' AND "
-                "EXISTS "
-                "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND "
-                "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)) X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 "
-                "LEFT JOIN SPEC2 S2 ON S2.SP2_ID=X.RV_SPECIF2")
-                .arg(origine, filtro) +
-            QStringLiteral(" GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE, "
-                           "X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE "
-                           "ORDER BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
-        valori << valoriFiltro << QDateTime(inizio, QTime(0, 0));
+                " AND R.RV_TIPO IN ('A','M') AND %1>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
+                "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)")
+                .arg(codice);
+        if (filtro.isEmpty()) {
+            // The whole shop: the sold rows are summed by article, variants
+            // and description first, and each group then finds its article
+            // and variants once, instead of every sold row. The article's
+            // figures follow from its code, so the groups are the same.
+            sql = QStringLiteral(
+                      "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
+                      "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                      "R.RV_CODART, "
+                      "R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA FROM "
+                      "MOVIMENTI_RIGHE R "
+                      "WHERE 1=1") +
+                  venduto +
+                  QStringLiteral(" GROUP BY %1, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE HAVING "
+                                 "SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON A.AR_CODICE=G.RV_CODART "
+                                 "LEFT JOIN SPEC1 S1 ON "
+                                 "S1.SP1_ID=G.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=G.RV_SPECIF2 ORDER "
+                                 "BY G.RV_CODART, "
+                                 "G.RV_SPECIF1, G.RV_SPECIF2, A.AR_COSTO, G.RV_DESCRIZIONE")
+                      .arg(codice);
+        } else {
+            // With an article filter the sales are reached from the articles
+            // it keeps, through the rows' article index (the file engine
+            // keeps the order of a CROSS JOIN).
+            sql = QStringLiteral(
+                      "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) "
+                      "AS QUA, "
+                      "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM "
+                      "(SELECT "
+                      "R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, A.AR_COSTO, "
+                      "A.AR_UDM_ACQ, A.AR_UDM_REL FROM ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE "
+                      "R.RV_CODART=A.AR_CODICE") +
+                  filtro + venduto +
+                  QStringLiteral(") X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON "
+                                 "S2.SP2_ID=X.RV_SPECIF2 "
+                                 "GROUP BY X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.AR_COSTO, "
+                                 "X.RV_DESCRIZIONE, X.AR_UDM_ACQ, "
+                                 "X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE ORDER BY X.RV_CODART, "
+                                 "X.RV_SPECIF1, "
+                                 "X.RV_SPECIF2, X.AR_COSTO, X.RV_DESCRIZIONE");
+            valori << valoriFiltro;
+        }
+        valori << QDateTime(inizio, QTime(0, 0));
     }
     // The quantity format of each purchase unit, read once: the unit's
     // format of a thousand tells its grouping and decimals.
@@ -103,20 +131,35 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     std::vector<RigaOrdine> out;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    // The columns by position, found once; a cost's text once per cost.
+    const auto colonna = [&rs](const char* nome) { return rs.fieldIndex(QString::fromLatin1(nome)); };
+    const int cQua = colonna("QUA"), cRel = colonna("AR_UDM_REL"), cCodice = colonna("RV_CODART"),
+              cDescrizione = colonna("RV_DESCRIZIONE"), cDes1 = colonna("SP1_DESCRIZIONE"),
+              cDes2 = colonna("SP2_DESCRIZIONE"), cUdm = colonna("AR_UDM_ACQ"), cCosto = colonna("AR_COSTO"),
+              cSpec1 = colonna("RV_SPECIF1"), cSpec2 = colonna("RV_SPECIF2");
+    const auto numero = [&rs](int c) {
+        const QVariant v = rs.value(c);
+        return v.isNull() ? 0.0 : v.toDouble();
+    };
+    QHash<int64_t, QString> costi;
     for (; !rs.eof(); rs.moveNext()) {
-        const double qua = rs.number(QStringLiteral("QUA"));
+        const double qua = numero(cQua);
         if (!(qua > 0)) continue;
-        const float q = quantitaProposta(p.regola, qua, rs.number(QStringLiteral("AR_UDM_REL")), p.aumento);
+        const float q = quantitaProposta(p.regola, qua, numero(cRel), p.aumento);
         RigaOrdine r;
-        r.codice = rs.text(QStringLiteral("RV_CODART"));
-        r.descrizione = rs.text(QStringLiteral("RV_DESCRIZIONE"));
-        r.desSpec1 = rs.text(QStringLiteral("SP1_DESCRIZIONE"));
-        r.desSpec2 = rs.text(QStringLiteral("SP2_DESCRIZIONE"));
-        r.quantita = Format(static_cast<double>(q), formato(rs.text(QStringLiteral("AR_UDM_ACQ"))));
-        r.importo = Format(rs.currency(QStringLiteral("AR_COSTO")), gFormatoValuta);
-        r.spec1 = rs.text(QStringLiteral("RV_SPECIF1"));
-        r.spec2 = rs.text(QStringLiteral("RV_SPECIF2"));
-        out.push_back(r);
+        r.codice = db::Recordset::textOf(rs.value(cCodice));
+        r.descrizione = db::Recordset::textOf(rs.value(cDescrizione));
+        r.desSpec1 = db::Recordset::textOf(rs.value(cDes1));
+        r.desSpec2 = db::Recordset::textOf(rs.value(cDes2));
+        r.quantita = Format(static_cast<double>(q), formato(db::Recordset::textOf(rs.value(cUdm))));
+        const Currency costo = Currency::fromVariant(rs.value(cCosto));
+        auto testoCosto = costi.find(costo.ticks());
+        if (testoCosto == costi.end())
+            testoCosto = costi.insert(costo.ticks(), Format(costo, gFormatoValuta));
+        r.importo = *testoCosto;
+        r.spec1 = db::Recordset::textOf(rs.value(cSpec1));
+        r.spec2 = db::Recordset::textOf(rs.value(cSpec2));
+        out.push_back(std::move(r));
     }
     return out;
 }

@@ -228,6 +228,60 @@ TEST_P(PropostaOrdineTest, TheSalesRuleCountsEveryStoreOverTheDays) {
     EXPECT_EQ(ordini::giorniProposta(" 12 gg"), 12);
 }
 
+// The whole shop's sales, summed by article, variants and description: every
+// kind of row and document that counts or not, in the result's order.
+TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
+    udm("kg", 3);
+    art({.codice = "Y1", .descrizione = "Sfuso", .costo = 1234.5, .udmAcq = "kg"});
+    spec1("R", "rosso");
+    spec2("L", "large");
+    int id = 100;
+    auto riga = [&](const QString& codPV, const char* causale, int giorniFa, const QString& art,
+                    const QString& s1, const QString& s2, const QString& descrizione, double q,
+                    const char* tipo = "A") {
+        ++id;
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES "
+             "(?, ?, 'V', ?, ?)",
+             {codPV, id, causale, QDateTime(QDate(2024, 5, 10).addDays(-giorniFa), QTime())});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?,?,1,?,?,?,?,?,?)",
+             {codPV, id, art, s1, s2, descrizione, q, tipo});
+    };
+    riga(kNegozio, "VE", 1, "A1", "", "", "Maglia", 3);
+    riga("NEG2", "VE", 0, "A1", "", "", "Maglia", 2);
+    riga(kNegozio, "VE", 2, "A1", "", "", "Maglia blu", 1);  // another description: a row of its own
+    riga(kNegozio, "VE", 2, "A1", "R", "L", "Maglia", 4);    // a variant pair
+    riga(kNegozio, "XA", 1, "A1", "", "", "Maglia", 50);     // not a sale
+    riga(kNegozio, "VE", 8, "A1", "", "", "Maglia", 60);     // before the days
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 20, "M"); // monopoly rows count
+    riga("NEG2", "VE", 3, "B2", "", "", "Calze", 12);
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 70, "C"); // a comment row does not
+    riga(kNegozio, "VE", 1, "R1", "", "", "Reso", 2);
+    riga(kNegozio, "VE", 1, "R1", "", "", "Reso", -2); // returned: nothing left
+    riga(kNegozio, "VE", 1, "N1", "", "", "Solo reso", -1);
+    riga(kNegozio, "VE", 1, "Y1", "", "", "Sfuso", 1234.5);
+    riga(kNegozio, "VE", 1, "ZZ", "", "", "Sparito", 2); // no longer in the catalogue
+    riga(kNegozio, "VE", 1, "", "", "", "Senza codice", 5);
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    auto righe = [&] {
+        QStringList out;
+        for (const auto& r : ordini::proponiOrdine(conn(), p))
+            out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
+                               r.quantita, r.importo,     r.spec1,    r.spec2}
+                       .join('|');
+        return out;
+    };
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||5|2,00||", "A1|Maglia blu|||1|2,00||",
+                                    "A1|Maglia|rosso|large|4|2,00|R|L", "B2|Calze|||3|1,50||",
+                                    "Y1|Sfuso|||1.234,500|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
+    p.aumento = "20";
+    p.giorni = "2";
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "B2|Calze|||2|1,50||",
+                                    "Y1|Sfuso|||1.481,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+}
+
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
     struct Caso {
         RegolaProposta regola;
