@@ -170,6 +170,33 @@ protected:
         ServicesTest::TearDown();
     }
 
+    // A demo database made as its first start makes it: the schema, the
+    // data files, and the settings start-up reads for store 001 and the
+    // simulated register. Null, with the reason in `problemi`, on a failure.
+    std::unique_ptr<db::Connection> apriDemo(bn::test::TestDatabase& db, const QStringList& dati,
+                                             QStringList& problemi) {
+        std::unique_ptr<db::Connection> conn = db.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = QStringLiteral("001");
+        if (!db::schema::prepareDatabase(*conn, ctx).ok) {
+            problemi << QStringLiteral("schema");
+            return nullptr;
+        }
+        const QString caricato = CaricaDatiDemo(*conn, dati);
+        if (!caricato.isEmpty()) {
+            problemi << caricato;
+            return nullptr;
+        }
+        gConnectionString = db.connectionString();
+        gDataPath = db.folder();
+        gIniFile = gDataPath + QStringLiteral("banconova.ini");
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Config"), QStringLiteral("CodPV"),
+                    QStringLiteral("001"));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("1"));
+        return conn;
+    }
+
     // The day on the demo shop loaded from `datiDemo` into `db`: what went
     // otherwise than a day at the till should go, empty when all went well.
     QStringList giornata(bn::test::TestDatabase& db, const QString& datiDemo) {
@@ -178,21 +205,8 @@ protected:
             if (!vero) problemi << cosa;
             return vero;
         };
-        std::unique_ptr<db::Connection> conn = db.connect();
-        db::UpgradeContext ctx;
-        ctx.codPV = QStringLiteral("001");
-        if (!atteso(db::schema::prepareDatabase(*conn, ctx).ok, QStringLiteral("schema"))) return problemi;
-        const QString caricato = CaricaDatiDemo(*conn, datiDemo);
-        if (!atteso(caricato.isEmpty(), caricato)) return problemi;
-
-        // What start-up does on the demo installation's settings.
-        gConnectionString = db.connectionString();
-        gDataPath = db.folder();
-        gIniFile = gDataPath + QStringLiteral("banconova.ini");
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Config"), QStringLiteral("CodPV"),
-                    QStringLiteral("001"));
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
-                    QStringLiteral("1"));
+        std::unique_ptr<db::Connection> conn = apriDemo(db, {datiDemo}, problemi);
+        if (!conn) return problemi;
         ImpostaIniApp();
         InstallaTabelleFE(gDataPath);
         InstallaModelliStampa(gDataPath);
@@ -501,21 +515,9 @@ protected:
             if (!vero) problemi << cosa;
             return vero;
         };
-        std::unique_ptr<db::Connection> conn = db.connect();
-        db::UpgradeContext ctx;
-        ctx.codPV = QStringLiteral("001");
-        if (!atteso(db::schema::prepareDatabase(*conn, ctx).ok, QStringLiteral("schema"))) return problemi;
-        const QString caricato = CaricaDatiDemo(*conn, dati);
-        if (!atteso(caricato.isEmpty(), caricato)) return problemi;
-
-        // What start-up does on the demo restaurant's settings.
-        gConnectionString = db.connectionString();
-        gDataPath = db.folder();
-        gIniFile = gDataPath + QStringLiteral("banconova.ini");
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("Config"), QStringLiteral("CodPV"),
-                    QStringLiteral("001"));
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
-                    QStringLiteral("1"));
+        std::unique_ptr<db::Connection> conn = apriDemo(db, dati, problemi);
+        if (!conn) return problemi;
+        // The demo restaurant's own setting.
         writeProfileString(QStringLiteral("PARAMETRI"), QStringLiteral("ristorazione"), QStringLiteral("1"), gIniFile);
         ImpostaIniApp();
         CaricaParametri();

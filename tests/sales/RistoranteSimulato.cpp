@@ -28,6 +28,7 @@
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/MappaTavoli.h"
 #include "sales/salva/SalvaVendita.h"
+#include "tests/sales/restaurant/TavoloSimulato.h"
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/LogFile.h"
@@ -57,6 +58,9 @@ using namespace bn::ristorante;
 
 namespace {
 
+using test::leggiTavolo;
+using test::piattoSimulato;
+
 bool g_libero = true;
 
 bool blocchi(db::Connection& c) {
@@ -68,34 +72,6 @@ bool blocchi(db::Connection& c) {
         QThread::msleep(5);
     }
     return true;
-}
-
-RigaOrdine piatto(const QString& codice) {
-    RigaOrdine r;
-    r.col = {QStringLiteral("0"),
-             codice,
-             QStringLiteral("1"),
-             codice,
-             QStringLiteral("1,00"),
-             QStringLiteral("0"),
-             QStringLiteral("1,00"),
-             QStringLiteral("0"),
-             QStringLiteral("1,00"),
-             QString(),
-             QString()};
-    return r;
-}
-
-RichiestaSalvataggio leggi(db::Connection& conn, int32_t tavolo) {
-    const PaginaTavoli pagina = LeggiPagina(conn, (tavolo - 1) / kTavoliPerPagina);
-    RichiestaSalvataggio r;
-    r.tavolo = tavolo;
-    r.id = pagina[(tavolo - 1) % kTavoliPerPagina].tag.toInt();
-    if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(conn, r.id)) {
-        r.righe = d->righe;
-        r.letto = d->impronta;
-    }
-    return r;
 }
 
 std::string salva(db::Connection& conn, RichiestaSalvataggio r) {
@@ -171,18 +147,18 @@ int main(int argc, char** argv) {
         std::string esito;
         try {
             if (comando == QLatin1String("aggiungi")) {
-                RichiestaSalvataggio r = leggi(conn, tavolo);
-                r.righe.push_back(piatto(parole.value(2)));
+                RichiestaSalvataggio r = leggiTavolo(conn, tavolo);
+                r.righe.push_back(piattoSimulato(parole.value(2)));
                 esito = salva(conn, r);
             } else if (comando == QLatin1String("leggi")) {
-                letta = leggi(conn, tavolo);
+                letta = leggiTavolo(conn, tavolo);
                 esito = "letto " + std::to_string(letta.righe.size());
             } else if (comando == QLatin1String("salva")) {
                 RichiestaSalvataggio r = letta;
-                r.righe.push_back(piatto(parole.value(1)));
+                r.righe.push_back(piattoSimulato(parole.value(1)));
                 esito = salva(conn, r);
             } else if (comando == QLatin1String("libera")) {
-                RichiestaSalvataggio r = leggi(conn, tavolo);
+                RichiestaSalvataggio r = leggiTavolo(conn, tavolo);
                 r.righe.clear();
                 esito = salva(conn, r);
             } else if (comando == QLatin1String("sosta")) {
@@ -200,7 +176,7 @@ int main(int argc, char** argv) {
                 vendita = std::make_unique<Vendita>(conn);
                 vendita->caricaReparti();
                 frmKeys.CurTable = tavolo;
-                const int32_t id = leggi(conn, tavolo).id;
+                const int32_t id = leggiTavolo(conn, tavolo).id;
                 switch (caricaContoTavolo(conn, *vendita, id, blocchi)) {
                 case EsitoPresaConto::Preso: esito = "preso " + std::to_string(vendita->righe().size()); break;
                 case EsitoPresaConto::Occupato: esito = "occupato"; break;

@@ -9,6 +9,7 @@
 #include "db/TableLocks.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/MappaTavoli.h"
+#include "tests/sales/restaurant/TavoloSimulato.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,6 +22,9 @@ using namespace bn::ristorante;
 
 namespace {
 
+using test::leggiTavolo;
+using test::piattoSimulato;
+
 bool blocchi(db::Connection& c) {
     QElapsedTimer t;
     t.start();
@@ -31,37 +35,8 @@ bool blocchi(db::Connection& c) {
     return true;
 }
 
-RigaOrdine piatto(const QString& codice) {
-    RigaOrdine r;
-    r.col = {QStringLiteral("0"),
-             codice,
-             QStringLiteral("1"),
-             codice,
-             QStringLiteral("1,00"),
-             QStringLiteral("0"),
-             QStringLiteral("1,00"),
-             QStringLiteral("0"),
-             QStringLiteral("1,00"),
-             QString(),
-             QString()};
-    return r;
-}
-
-// The table as this terminal shows it.
-RichiestaSalvataggio leggi(db::Connection& conn, int32_t tavolo) {
-    const PaginaTavoli pagina = LeggiPagina(conn, (tavolo - 1) / kTavoliPerPagina);
-    RichiestaSalvataggio r;
-    r.tavolo = tavolo;
-    r.id = pagina[(tavolo - 1) % kTavoliPerPagina].tag.toInt();
-    if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(conn, r.id)) {
-        r.righe = d->righe;
-        r.letto = d->impronta;
-    }
-    return r;
-}
-
 Esito salva(db::Connection& conn, RichiestaSalvataggio r, const QString& codice) {
-    r.righe.push_back(piatto(codice));
+    r.righe.push_back(piattoSimulato(codice));
     Reparti reparti;
     const Conto conto = Totalizza(r.righe, QString(), false, reparti);
     r.totale = conto.totale;
@@ -82,7 +57,7 @@ int main(int argc, char** argv) {
     const QString modo = QString::fromLocal8Bit(argv[5]);
     const int piatti = QString::fromLocal8Bit(argv[6]).toInt();
     // Both terminals show the table before either saves.
-    const RichiestaSalvataggio letta = leggi(conn, tavolo);
+    const RichiestaSalvataggio letta = leggiTavolo(conn, tavolo);
     std::cout << "pronta" << std::endl;
     std::string riga;
     std::getline(std::cin, riga);
@@ -102,7 +77,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < piatti; ++i) {
         const QString codice = computer + QString::number(i);
         Esito e;
-        while ((e = salva(conn, leggi(conn, tavolo), codice)) == Esito::Cambiato || e == Esito::Occupato) {
+        while ((e = salva(conn, leggiTavolo(conn, tavolo), codice)) == Esito::Cambiato || e == Esito::Occupato) {
         }
         if (e != Esito::Salvato) return 3;
     }
