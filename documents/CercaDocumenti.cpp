@@ -7,6 +7,7 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/AggiornaMagazzino.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
@@ -230,6 +231,9 @@ RisultatoAnnulloDDT annullaDDT(db::Connection& conn, int32_t id,
     }
     try {
         db::AtomicTransaction tr(conn);
+        // The header first: a save adding rows to the note waits for the
+        // cancellation, or the cancellation waits for it and takes its rows.
+        services::prendiTestata(conn, id);
         bool numerato = false;
         QDateTime dataDoc;
         int64_t numero = 0;
@@ -282,9 +286,9 @@ RisultatoAnnulloDDT annullaDDT(db::Connection& conn, int32_t id,
                                  {static_cast<qlonglong>(numero), QDateTime(dataDoc.date(), QTime(0, 0))})
                          .toLongLong() == 0;
         }
-        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
-                     {gCodPV, id});
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
+                     {gCodPV, id});
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                      {gCodPV, id});
         if (numerato && ultimo)
             conn.execute(QStringLiteral("UPDATE NUMERATORI SET NUMDDT=?"),

@@ -9,6 +9,7 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/AggiornaMagazzino.h"
+#include "core/services/ServiceSupport.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/CostiGiacenze.h"
 #include "db/Connection.h"
@@ -126,10 +127,10 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
             conn.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? FOR UPDATE"),
                         {gCodPV, a.idOrdine});
         const int64_t idCercato = a.idModifica > 0 ? a.idModifica : 0;
-        const bool esiste = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                                                       "TV_ID=?"),
-                                        {gCodPV, static_cast<qlonglong>(idCercato)})
-                                .toInt() > 0;
+        // Taken, not just read: a removal under way ends first, and the
+        // change then finds the header gone and writes a new document
+        // instead of rows under a header that no longer is.
+        const bool esiste = services::prendiTestata(conn, idCercato);
         if (esiste && a.idModifica <= 0) {
             esito.messaggio = Traduci(QStringLiteral("Esiste un arrivo con ID 0. Impossibile proseguire."));
         } else if (idTrasf < 0 ||

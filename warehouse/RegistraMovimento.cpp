@@ -9,6 +9,7 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/AggiornaMagazzino.h"
+#include "core/services/ServiceSupport.h"
 #include "core/services/CostiGiacenze.h"
 #include "core/services/Numeratore.h"
 #include "db/Connection.h"
@@ -117,7 +118,10 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
                                        .toInt() > 0)) {
             esito.messaggio = Traduci(QStringLiteral("Il documento di trasferimento risulta già caricato"));
         } else {
-            if (m.idModifica > 0) {
+            // The old header first: a save adding rows to it waits for this
+            // one, or this one waits for it and takes its rows too. A header
+            // gone meanwhile leaves nothing to take back.
+            if (m.idModifica > 0 && services::prendiTestata(conn, m.idModifica)) {
                 // The old rows go back the way they came: their reason's
                 // warehouses and units, as the reason stands now.
                 const QString vecchia = conn.scalar(QStringLiteral("SELECT TV_CAUSALE FROM MOVIMENTI_TESTATE WHERE "
@@ -138,9 +142,9 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
                               udmVecchia);
                 }
                 rs.close();
-                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
-                             {gCodPV, static_cast<qlonglong>(m.idModifica)});
                 conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
+                             {gCodPV, static_cast<qlonglong>(m.idModifica)});
+                conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                              {gCodPV, static_cast<qlonglong>(m.idModifica)});
             }
             int64_t numDoc = static_cast<int64_t>(Val(m.numDoc));

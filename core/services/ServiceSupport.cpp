@@ -2,6 +2,7 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
@@ -16,6 +17,12 @@ QString trimBlanks(const QString& text) {
     while (end > start && text.at(end - 1) == QLatin1Char(' '))
         --end;
     return testo(text.mid(start, end - start));
+}
+
+bool prendiTestata(db::Connection& conn, int64_t id) {
+    return conn.execute(
+               QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_SC_ASS=TV_SC_ASS WHERE TV_CODPV=? AND TV_ID=?"),
+               {gCodPV, static_cast<qlonglong>(id)}) > 0;
 }
 
 QString testo(const QString& text) {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 namespace bn {
 
 class RuntimeError;
@@ -43,6 +45,13 @@ QString perOgniChiave(const QString& lettura, qsizetype n);
 // through the column's index, and a statement of many keys is planned as
 // one read rather than one for each key.
 QString chiaviServer(qsizetype n);
+
+// Takes this store's document header `id` for the transaction open now
+// (a write that changes nothing), before its rows are read or removed: a
+// save adding rows to the document then waits for the removal and finds no
+// header, or the removal waits for the save and takes its rows too. False
+// when the header is gone.
+bool prendiTestata(db::Connection& conn, int64_t id);
 
 // A message of the program through the message-box object, or through the
 // plain system box while that object does not exist yet.

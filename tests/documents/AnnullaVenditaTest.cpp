@@ -8,6 +8,7 @@
 #include "core/ProgramState.h"
 #include "db/TableLocks.h"
 #include "tests/documents/ArchivioFixture.h"
+#include "tests/support/ScritturaConcorrente.h"
 
 #include <QDir>
 #include <QFile>
@@ -311,6 +312,26 @@ TEST_P(AnnullaVenditaTest, TwoWorkstationsCancellingTheSameSale) {
     EXPECT_EQ(esistenza("X"), 2);
     EXPECT_EQ(esistenza("Y", "R", "L"), 3);
     EXPECT_EQ(restanti(kNegozio, 62), 0);
+}
+
+// Another workstation adds a row to the sale while it is cancelled: that row
+// goes with the sale, and no row is left without its header.
+TEST_P(AnnullaVenditaTest, ARowAddedMeanwhileGoesWithTheSale) {
+    vendita(63, "S", 5);
+    // SQLite's fixture keeps the other store's rows under this store's id.
+    const int64_t senzaTestata = righeSenzaTestata(conn());
+    RisultatoAnnullo r;
+    mentreUnAltraScrive(
+        tdb(), conn(),
+        [&](db::Connection& altra) { EXPECT_TRUE(aggiungeRigaSenzaConfermare(altra, kNegozio, 63, "X")); },
+        [&](db::Connection& c) {
+            ServiziAnnullo s;
+            s.blocca = [](db::Connection&, const QString&) { return true; };
+            r = annullaVendita(c, da(63, "S", 5), true, s);
+        });
+    EXPECT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(righeSenzaTestata(conn()), senzaTestata);
+    EXPECT_EQ(restanti(kNegozio, 63), 0);
 }
 
 TEST(AnnullaVenditaFile, OnlyPlainNamesInsideTheFolder) {

@@ -4,6 +4,7 @@
 
 #include "db/TableLocks.h"
 #include "tests/documents/ArchivioFixture.h"
+#include "tests/support/ScritturaConcorrente.h"
 
 namespace bn::test {
 namespace {
@@ -222,6 +223,26 @@ TEST_P(AnnullaDDTTest, CancellationsAsATable) {
     EXPECT_EQ(avvisoAnnulloDDT(EsitoAnnulloDDT::UltimoAnnullato),
               "E' stato eliminato l'ultimo DDT. Il numeratore è stato ripristinato.");
     EXPECT_EQ(avvisoAnnulloDDT(EsitoAnnulloDDT::Annullato), "");
+}
+
+// Another workstation adds a row to the note while it is cancelled: the
+// cancellation takes that row too, with its stock, and leaves no row
+// without its header.
+TEST_P(AnnullaDDTTest, ARowAddedMeanwhileGoesWithTheNote) {
+    nota(kNegozio, 1, 8, "VD");
+    RisultatoAnnulloDDT r;
+    mentreUnAltraScrive(
+        tdb(), conn(),
+        [&](db::Connection& altra) { EXPECT_TRUE(aggiungeRigaSenzaConfermare(altra, kNegozio, 1, "X")); },
+        [&](db::Connection& c) {
+            r = annullaDDT(c, 1, [](db::Connection& l, const QString& elenco) {
+                return db::BloccaTabelle(l, elenco.split(QLatin1Char('|')));
+            });
+        });
+    EXPECT_EQ(r.esito, EsitoAnnulloDDT::UltimoAnnullato) << r.messaggio;
+    EXPECT_EQ(righeSenzaTestata(conn()), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 0);
+    EXPECT_EQ(esistenza("X"), 3);
 }
 
 TEST_P(AnnullaDDTTest, UnreadableRowsOrARefusedLockLeaveTheNote) {

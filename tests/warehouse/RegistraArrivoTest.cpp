@@ -7,6 +7,7 @@
 #include "base/VbFormat.h"
 #include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
+#include "tests/support/ScritturaConcorrente.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
 #include <atomic>
@@ -227,6 +228,31 @@ TEST_P(RegistraArrivoTest, AChangedArrivalMovesStockByTheDifferenceAndKeepsItsId
     const RisultatoRegistrazione nuova = registra(a);
     ASSERT_EQ(nuova.esito, EsitoRegistrazione::Registrata);
     EXPECT_NE(nuova.id, prima.id);
+}
+
+// The same while the removal is still going on: the change waits for it,
+// writes a new document and leaves no row under the old id, and the stock of
+// the rows that went is not taken back a second time.
+TEST_P(RegistraArrivoTest, AChangeWaitingForTheRemovalOfItsArrivalWritesANewOne) {
+    const RisultatoRegistrazione prima = registra(arrivo({riga("A", "5", "2")}));
+    ASSERT_EQ(prima.esito, EsitoRegistrazione::Registrata);
+    Arrivo a = arrivo({riga("A", "7", "3")});
+    a.idModifica = prima.id;
+    RisultatoRegistrazione dopo;
+    mentreUnAltraScrive(
+        tdb(), conn(),
+        [&](db::Connection& altra) {
+            const QVariantList chiave{kNegozio, static_cast<qlonglong>(prima.id)};
+            EXPECT_EQ(altra.execute("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?", chiave), 1);
+            altra.execute("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", chiave);
+        },
+        [&](db::Connection& c) { dopo = registraArrivo(c, a, {}, blocca(), {}); });
+    ASSERT_EQ(dopo.esito, EsitoRegistrazione::Registrata) << dopo.messaggio;
+    EXPECT_NE(dopo.id, prima.id);
+    EXPECT_EQ(righeSenzaTestata(conn()), 0);
+    EXPECT_EQ(rows("SELECT RV_ID, RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio}),
+              QStringList{QString::number(dopo.id) + "|A|7"});
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 12);
 }
 
 TEST_P(RegistraArrivoTest, AHeaderWithIdZeroBlocksANewArrival) {

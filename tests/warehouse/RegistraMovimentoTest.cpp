@@ -6,6 +6,7 @@
 #include "warehouse/RegistraMovimento.h"
 
 #include "base/VbFormat.h"
+#include "tests/support/ScritturaConcorrente.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
 #include <atomic>
@@ -108,6 +109,24 @@ TEST_P(RegistraMovimentoTest, ACustomerDeliveryNoteTakesTheNextNumberAndReopened
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 8);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio}), 1);
     EXPECT_EQ(locks(), 0);
+}
+
+// Another workstation adds a row to the document while it is registered
+// again: the old document goes whole and no row stays without its header.
+TEST_P(RegistraMovimentoTest, ARowAddedMeanwhileGoesWithTheOldDocument) {
+    const RisultatoMovimento r = registra(caricoFornitore());
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    Movimento m = caricoFornitore();
+    m.idModifica = r.id;
+    RisultatoMovimento di;
+    mentreUnAltraScrive(
+        tdb(), conn(),
+        [&](db::Connection& altra) { EXPECT_TRUE(aggiungeRigaSenzaConfermare(altra, kNegozio, r.id, "A")); },
+        [&](db::Connection& c) { di = registraMovimento(c, m, blocca(), {}); });
+    ASSERT_EQ(di.esito, EsitoRegistrazione::Registrata) << di.messaggio;
+    EXPECT_EQ(righeSenzaTestata(conn()), 0);
+    EXPECT_EQ(rows("SELECT RV_ID, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio}),
+              QStringList{QString::number(di.id) + "|3"});
 }
 
 TEST_P(RegistraMovimentoTest, ASupplierReasonLoadsItsWarehouseAndAddsTheVat) {

@@ -366,16 +366,14 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
                 movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
         ArticoliMagazzino articoli;
         muovi(conn, tipo, movimenti, articoli, guasto);
-        guasta(guasto, "riga");
-        conn.execute(
-            QStringLiteral(
-                "DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND EXISTS (SELECT 1 FROM "
-                "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC=?)"),
-            {gCodPV, static_cast<qlonglong>(id), gCodPV, static_cast<qlonglong>(id), tipoDocumento(tipo)});
+        // The header before its rows, as every removal of a document.
         guasta(guasto, "testata");
         conn.execute(
             QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND TV_ID=?"),
             {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)});
+        guasta(guasto, "riga");
+        conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
+                     {gCodPV, static_cast<qlonglong>(id)});
         t.commit();
         esito.esito = EsitoOrdine::Fatto;
         esito.id = id;

@@ -2,6 +2,7 @@
 // saved in a loop, and a save meeting a goods arrival that fulfils the
 // order's rows. The quantity on order always equals the open rows once.
 #include "core/services/AttributiArticolo.h"
+#include "tests/support/ScritturaConcorrente.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
 #include "warehouse/RegistraArrivo.h"
 #include "warehouse/orders/DocumentoOrdine.h"
@@ -38,6 +39,21 @@ protected:
             .toDouble();
     }
 };
+
+// A row added to the order while it is deleted goes with it: no row is left
+// without its header.
+TEST_P(ConcorrenzaOrdiniTest, ARowAddedMeanwhileGoesWithTheDeletedOrder) {
+    const auto r = ordini::salvaOrdine(conn(), ordine(TipoOrdine::Fornitore, {riga("A1", "10", "2")}));
+    ASSERT_EQ(r.esito, EsitoOrdine::Fatto);
+    ordini::RisultatoOrdine d;
+    mentreUnAltraScrive(
+        tdb(), conn(),
+        [&](db::Connection& altra) { EXPECT_TRUE(aggiungeRigaSenzaConfermare(altra, kNegozio, r.id, "A1")); },
+        [&](db::Connection& c) { d = ordini::eliminaOrdine(c, TipoOrdine::Fornitore, r.id); });
+    EXPECT_EQ(d.esito, EsitoOrdine::Fatto) << d.messaggio;
+    EXPECT_EQ(righeSenzaTestata(conn()), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio}), 0);
+}
 
 TEST_P(ConcorrenzaOrdiniTest, TwoSavesOfOneOrderCountItsRowsOnce) {
     auto o = ordine(TipoOrdine::Fornitore, {riga("A1", "10", "2"), riga("B2", "5", "1")});
