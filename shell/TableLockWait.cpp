@@ -5,9 +5,14 @@
 #include "core/ProgramState.h"
 #include "db/TableLocks.h"
 
+#include <atomic>
 #include <exception>
 
 namespace bn {
+namespace {
+std::atomic<int64_t> g_righe{0};
+std::atomic<int64_t> g_sgombero{0};
+} // namespace
 
 TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_conn(conn) {
     for (const QString& nome : elenco.split(QLatin1Char('|'))) {
@@ -16,9 +21,20 @@ TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_co
     }
 }
 
+TableLockWait::~TableLockWait() {
+    if (m_attesa.isValid()) g_righe += m_attesa.nsecsElapsed();
+}
+
+TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load()}; }
+
 bool TableLockWait::tentativo() {
-    if (prova()) return true;
-    return liberaAbbandonati() && prova();
+    const bool preso = prova() || (liberaAbbandonati() && prova());
+    if (!preso && !m_attesa.isValid()) m_attesa.start();
+    if (preso && m_attesa.isValid()) {
+        g_righe += m_attesa.nsecsElapsed();
+        m_attesa.invalidate();
+    }
+    return preso;
 }
 
 QStringList TableLockWait::detentori() {
@@ -32,12 +48,16 @@ QStringList TableLockWait::detentori() {
 
 bool TableLockWait::liberaAbbandonati() {
     std::vector<db::BlocchiAbbandonati> rimossi;
+    QElapsedTimer tempo;
+    tempo.start();
     try {
         rimossi = db::RimuoviBlocchiAbbandonati(m_conn, m_tabelle);
     } catch (const std::exception&) {
         m_conn.clearErrors(); // the wait goes on as before
+        g_sgombero += tempo.nsecsElapsed();
         return false;
     }
+    g_sgombero += tempo.nsecsElapsed();
     if (rimossi.empty()) return false;
     clsLogFile log;
     log.setFileName(gDataPath + QStringLiteral("Blocchi.log"));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace bn {
 
@@ -19,6 +22,9 @@ public:
     // `elenco` holds the table names separated by "|"; empty names are
     // skipped, and a name repeated in the list is taken once.
     TableLockWait(db::Connection& conn, const QString& elenco);
+    ~TableLockWait();
+    TableLockWait(const TableLockWait&) = delete;
+    TableLockWait& operator=(const TableLockWait&) = delete;
 
     const QStringList& tabelle() const { return m_tabelle; }
 
@@ -40,6 +46,16 @@ public:
     // Releases the locks this wait holds. Failures are passed over.
     void rilascia();
 
+    // Where this process's waits for tables went, summed over every wait
+    // since it started (nanoseconds): from the first refused attempt to the
+    // one that took the tables, or to the end of a wait given up; and, of
+    // that, the removal of the rows of computers found gone.
+    struct Tempi {
+        int64_t righe = 0;
+        int64_t sgombero = 0;
+    };
+    static Tempi tempi();
+
 private:
     bool prova();
     bool liberaAbbandonati();
@@ -49,6 +65,7 @@ private:
     QStringList m_giaTenute; // held by this computer before the wait
     QStringList m_prese;
     bool m_letto = false; // the first attempt read what was held before
+    QElapsedTimer m_attesa; // running from the first refused attempt
 };
 
 } // namespace bn
