@@ -28,7 +28,15 @@ TableLockWait::~TableLockWait() {
 TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load()}; }
 
 bool TableLockWait::tentativo() {
-    const bool preso = prova() || (liberaAbbandonati() && prova());
+    bool preso = prova();
+    // Looking for computers gone costs more than an attempt, and a wait
+    // behind live ones would spend most of its time on it, attempting less
+    // often than the computers it waits for: it is done at the first refusal
+    // and then once a tenth of a second.
+    if (!preso && (!m_controllo.isValid() || m_controllo.hasExpired(100))) {
+        m_controllo.start();
+        preso = liberaAbbandonati() && prova();
+    }
     if (!preso && !m_attesa.isValid()) m_attesa.start();
     if (preso && m_attesa.isValid()) {
         g_righe += m_attesa.nsecsElapsed();

@@ -33,7 +33,9 @@ public:
     // order) and the answer is false. True when every table is held.
     // When a computer that is gone (no connection to the server left) holds
     // one of the tables, its rows are removed, written to `Blocchi.log` in
-    // the data folder with its name, and the attempt is made again.
+    // the data folder with its name, and the attempt is made again; that is
+    // looked for at the first refused attempt, then a tenth of a second
+    // apart at the least.
     bool tentativo();
 
     // The other computers holding one of the tables now (empty when LOCKS
@@ -65,7 +67,8 @@ private:
     QStringList m_giaTenute; // held by this computer before the wait
     QStringList m_prese;
     bool m_letto = false; // the first attempt read what was held before
-    QElapsedTimer m_attesa; // running from the first refused attempt
+    QElapsedTimer m_attesa;    // running from the first refused attempt
+    QElapsedTimer m_controllo; // since computers gone were last looked for
 };
 
 } // namespace bn

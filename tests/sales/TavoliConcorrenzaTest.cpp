@@ -485,7 +485,8 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         QString chi;
         qint64 tempo = -1, righe = 0, sgombero = 0, motore = 0, visto = 0;
     };
-    Tempi piuLunga, piuLungaDopo;
+    Tempi piuLunga, piuLungaDopo, tutte{{}, 0};
+    int risposte = 0;
     qint64 avvioPiuLungo = 0, vistoPiuLungo = 0;
     int scaduti = 0, avvisi = 0;
     int numero = 0;
@@ -530,6 +531,11 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                                    t.value(QStringLiteral("sgombero")),
                                    server ? motore(s) - s.motorePrima : t.value(QStringLiteral("motore")),
                                    s.da.elapsed()};
+                ++risposte;
+                tutte.tempo += questa.tempo;
+                tutte.righe += questa.righe;
+                tutte.sgombero += questa.sgombero;
+                tutte.motore += questa.motore;
                 if (questa.tempo > piuLunga.tempo) piuLunga = questa;
                 if (s.dopoUccisione && questa.tempo > piuLungaDopo.tempo) piuLungaDopo = questa;
                 avvioPiuLungo = std::max(avvioPiuLungo, t.value(QStringLiteral("avvio")));
@@ -603,12 +609,14 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                 "%d workstations killed; dishes lost %d, sold twice %d, refused but stored %d, rows without header "
                 "%d, wrong totals %d; engine lock waits run out %d, questions about a locked record %d\n"
                 "  longest answer %s\n  longest answer after a kill %s\n  longest start of a workstation %.1f ms; "
-                "longest wait of the test for an answer %.1f ms\n",
+                "longest wait of the test for an answer %.1f ms\n  %d answers in %.1f s: LOCKS rows %.1f s, of which finding "
+                "and clearing computers gone %.1f s; engine's lock wait %.1f s\n",
                 server ? "PostgreSQL" : "SQLite", secondi, uccisioni ? " with kills" : "", salvati,
                 occupati + cambiati, occupati, cambiati, prese, vendite, morti, persi, dueVolte, rifiutatiScritti,
                 orfane(), totaliSbagliati(), scaduti, avvisi, descrivi(piuLunga).c_str(),
                 piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(avvioPiuLungo),
-                static_cast<double>(vistoPiuLungo));
+                static_cast<double>(vistoPiuLungo), risposte, ms(tutte.tempo) / 1000, ms(tutte.righe) / 1000,
+                ms(tutte.sgombero) / 1000, ms(tutte.motore) / 1000);
     EXPECT_EQ(persi, 0);
     EXPECT_EQ(dueVolte, 0);
     EXPECT_EQ(rifiutatiScritti, 0);
