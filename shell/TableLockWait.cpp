@@ -12,6 +12,7 @@ namespace bn {
 namespace {
 std::atomic<int64_t> g_righe{0};
 std::atomic<int64_t> g_sgombero{0};
+std::atomic<int64_t> g_morti{0};
 } // namespace
 
 TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_conn(conn) {
@@ -25,19 +26,22 @@ TableLockWait::~TableLockWait() {
     if (m_attesa.isValid()) g_righe += m_attesa.nsecsElapsed();
 }
 
-TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load()}; }
+TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load(), g_morti.load()}; }
 
 bool TableLockWait::tentativo() {
     bool preso = prova();
+    if (!preso && !m_attesa.isValid()) m_attesa.start();
     // Looking for computers gone costs more than an attempt, and a wait
     // behind live ones would spend most of its time on it, attempting less
     // often than the computers it waits for: it is done at the first refusal
     // and then once a tenth of a second.
     if (!preso && (!m_controllo.isValid() || m_controllo.hasExpired(100))) {
         m_controllo.start();
-        preso = liberaAbbandonati() && prova();
+        if (liberaAbbandonati()) {
+            g_morti += m_attesa.nsecsElapsed();
+            preso = prova();
+        }
     }
-    if (!preso && !m_attesa.isValid()) m_attesa.start();
     if (preso && m_attesa.isValid()) {
         g_righe += m_attesa.nsecsElapsed();
         m_attesa.invalidate();

@@ -50,11 +50,14 @@ public:
 
     // Where this process's waits for tables went, summed over every wait
     // since it started (nanoseconds): from the first refused attempt to the
-    // one that took the tables, or to the end of a wait given up; and, of
-    // that, the removal of the rows of computers found gone.
+    // one that took the tables, or to the end of a wait given up; of that,
+    // looking for computers gone and removing their rows; and, in the waits
+    // that removed some, the time from the first refused attempt to the
+    // removal.
     struct Tempi {
         int64_t righe = 0;
         int64_t sgombero = 0;
+        int64_t morti = 0;
     };
     static Tempi tempi();
 

@@ -24,6 +24,7 @@
 // says where its time went, in microseconds: "tempo=" from reading the
 // command to the answer, "righe=" waiting for LOCKS rows of other computers,
 // "sgombero=" of that, looking for computers gone and removing their rows,
+// "morti=" waiting on rows of computers gone until they were removed,
 // "motore=" the embedded engine's own busy wait, "scaduti=" engine waits that
 // ran out, "avvisi=" questions about a locked record; the first answer also
 // "avvio=", from the start of the program to reading its first command.
@@ -277,7 +278,8 @@ int main(int argc, char** argv) {
         const TableLockWait::Tempi dopo = TableLockWait::tempi();
         std::cout << esito << "\ttempo=" << tempo.nsecsElapsed() / 1000
                   << " righe=" << (dopo.righe - prima.righe) / 1000
-                  << " sgombero=" << (dopo.sgombero - prima.sgombero) / 1000 << " motore=" << g_attese.motore
+                  << " sgombero=" << (dopo.sgombero - prima.sgombero) / 1000
+                  << " morti=" << (dopo.morti - prima.morti) / 1000 << " motore=" << g_attese.motore
                   << " scaduti=" << g_attese.scaduti << " avvisi=" << g_attese.avvisi;
         if (avviato > 0) std::cout << " avvio=" << avviato;
         avviato = 0;

@@ -487,7 +487,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     };
     Tempi piuLunga, piuLungaDopo, tutte{{}, 0};
     int risposte = 0;
-    qint64 avvioPiuLungo = 0, vistoPiuLungo = 0;
+    qint64 avvioPiuLungo = 0, vistoPiuLungo = 0, mortiPiuLungo = 0;
     int scaduti = 0, avvisi = 0;
     int numero = 0;
     QRandomGenerator caso(20251215);
@@ -539,6 +539,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                 if (questa.tempo > piuLunga.tempo) piuLunga = questa;
                 if (s.dopoUccisione && questa.tempo > piuLungaDopo.tempo) piuLungaDopo = questa;
                 avvioPiuLungo = std::max(avvioPiuLungo, t.value(QStringLiteral("avvio")));
+                mortiPiuLungo = std::max(mortiPiuLungo, t.value(QStringLiteral("morti")));
                 vistoPiuLungo = std::max(vistoPiuLungo, questa.visto);
                 scaduti += static_cast<int>(t.value(QStringLiteral("scaduti")));
                 avvisi += static_cast<int>(t.value(QStringLiteral("avvisi")));
@@ -608,13 +609,14 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     std::printf("%s, %d s%s: %d saves acknowledged, %d refused (%d busy, %d changed), %d bills taken, %d sales, "
                 "%d workstations killed; dishes lost %d, sold twice %d, refused but stored %d, rows without header "
                 "%d, wrong totals %d; engine lock waits run out %d, questions about a locked record %d\n"
-                "  longest answer %s\n  longest answer after a kill %s\n  longest start of a workstation %.1f ms; "
+                "  longest answer %s\n  longest answer after a kill %s\n  longest wait on the rows of a computer gone, "
+                "until they were removed, %.1f ms\n  longest start of a workstation %.1f ms; "
                 "longest wait of the test for an answer %.1f ms\n  %d answers in %.1f s: LOCKS rows %.1f s, of which finding "
                 "and clearing computers gone %.1f s; engine's lock wait %.1f s\n",
                 server ? "PostgreSQL" : "SQLite", secondi, uccisioni ? " with kills" : "", salvati,
                 occupati + cambiati, occupati, cambiati, prese, vendite, morti, persi, dueVolte, rifiutatiScritti,
                 orfane(), totaliSbagliati(), scaduti, avvisi, descrivi(piuLunga).c_str(),
-                piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(avvioPiuLungo),
+                piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(mortiPiuLungo), ms(avvioPiuLungo),
                 static_cast<double>(vistoPiuLungo), risposte, ms(tutte.tempo) / 1000, ms(tutte.righe) / 1000,
                 ms(tutte.sgombero) / 1000, ms(tutte.motore) / 1000);
     EXPECT_EQ(persi, 0);
