@@ -176,6 +176,31 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* te
         nuove << computer << gOperatore << t;
     }
     const QString elenco = marche.join(QLatin1Char(','));
+    // On the embedded engine a write waits for the one writer there is, up
+    // to the whole lock wait when that writer is a save holding its tables,
+    // while a read goes past it: tables another computer holds are seen
+    // without waiting for the write lock.
+    if (conn.engine() == Engine::SQLite) {
+        Recordset rs;
+        rs.open(QStringLiteral("SELECT COMPUTER, TABELLA FROM LOCKS WHERE TABELLA IN (%1)").arg(elenco), conn,
+                cursortype::ForwardOnly, locktype::ReadOnly, altri.mid(1));
+        QStringList proprie;
+        bool altrui = false;
+        for (; !rs.eof(); rs.moveNext()) {
+            if (rs.text(QStringLiteral("COMPUTER")).compare(computer, Qt::CaseInsensitive) != 0)
+                altrui = true;
+            else
+                proprie << rs.text(QStringLiteral("TABELLA"));
+        }
+        if (altrui) {
+            if (tenute) {
+                tenute->clear();
+                for (const QString& t : tabelle)
+                    if (proprie.contains(t, Qt::CaseInsensitive) && !tenute->contains(t)) *tenute << t;
+            }
+            return false;
+        }
+    }
     // The check and the insert are one statement: on the server each
     // statement is a round trip, on the embedded engine a durable commit.
     // No row is written while another computer holds one of the tables.

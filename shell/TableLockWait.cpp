@@ -5,9 +5,15 @@
 #include "core/ProgramState.h"
 #include "db/TableLocks.h"
 
+#include <atomic>
 #include <exception>
 
 namespace bn {
+namespace {
+std::atomic<int64_t> g_righe{0};
+std::atomic<int64_t> g_sgombero{0};
+std::atomic<int64_t> g_morti{0};
+} // namespace
 
 TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_conn(conn) {
     for (const QString& nome : elenco.split(QLatin1Char('|'))) {
@@ -16,9 +22,31 @@ TableLockWait::TableLockWait(db::Connection& conn, const QString& elenco) : m_co
     }
 }
 
+TableLockWait::~TableLockWait() {
+    if (m_attesa.isValid()) g_righe += m_attesa.nsecsElapsed();
+}
+
+TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero.load(), g_morti.load()}; }
+
 bool TableLockWait::tentativo() {
-    if (prova()) return true;
-    return liberaAbbandonati() && prova();
+    bool preso = prova();
+    if (!preso && !m_attesa.isValid()) m_attesa.start();
+    // Looking for computers gone costs more than an attempt, and a wait
+    // behind live ones would spend most of its time on it, attempting less
+    // often than the computers it waits for: it is done at the first refusal
+    // and then once a tenth of a second.
+    if (!preso && (!m_controllo.isValid() || m_controllo.hasExpired(100))) {
+        m_controllo.start();
+        if (liberaAbbandonati()) {
+            g_morti += m_attesa.nsecsElapsed();
+            preso = prova();
+        }
+    }
+    if (preso && m_attesa.isValid()) {
+        g_righe += m_attesa.nsecsElapsed();
+        m_attesa.invalidate();
+    }
+    return preso;
 }
 
 QStringList TableLockWait::detentori() {
@@ -32,12 +60,16 @@ QStringList TableLockWait::detentori() {
 
 bool TableLockWait::liberaAbbandonati() {
     std::vector<db::BlocchiAbbandonati> rimossi;
+    QElapsedTimer tempo;
+    tempo.start();
     try {
         rimossi = db::RimuoviBlocchiAbbandonati(m_conn, m_tabelle);
     } catch (const std::exception&) {
         m_conn.clearErrors(); // the wait goes on as before
+        g_sgombero += tempo.nsecsElapsed();
         return false;
     }
+    g_sgombero += tempo.nsecsElapsed();
     if (rimossi.empty()) return false;
     clsLogFile log;
     log.setFileName(gDataPath + QStringLiteral("Blocchi.log"));

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+
+#include <cstdint>
 
 namespace bn {
 
@@ -19,6 +22,9 @@ public:
     // `elenco` holds the table names separated by "|"; empty names are
     // skipped, and a name repeated in the list is taken once.
     TableLockWait(db::Connection& conn, const QString& elenco);
+    ~TableLockWait();
+    TableLockWait(const TableLockWait&) = delete;
+    TableLockWait& operator=(const TableLockWait&) = delete;
 
     const QStringList& tabelle() const { return m_tabelle; }
 
@@ -27,7 +33,9 @@ public:
     // order) and the answer is false. True when every table is held.
     // When a computer that is gone (no connection to the server left) holds
     // one of the tables, its rows are removed, written to `Blocchi.log` in
-    // the data folder with its name, and the attempt is made again.
+    // the data folder with its name, and the attempt is made again; that is
+    // looked for at the first refused attempt, then a tenth of a second
+    // apart at the least.
     bool tentativo();
 
     // The other computers holding one of the tables now (empty when LOCKS
@@ -40,6 +48,19 @@ public:
     // Releases the locks this wait holds. Failures are passed over.
     void rilascia();
 
+    // Where this process's waits for tables went, summed over every wait
+    // since it started (nanoseconds): from the first refused attempt to the
+    // one that took the tables, or to the end of a wait given up; of that,
+    // looking for computers gone and removing their rows; and, in the waits
+    // that removed some, the time from the first refused attempt to the
+    // removal.
+    struct Tempi {
+        int64_t righe = 0;
+        int64_t sgombero = 0;
+        int64_t morti = 0;
+    };
+    static Tempi tempi();
+
 private:
     bool prova();
     bool liberaAbbandonati();
@@ -49,6 +70,8 @@ private:
     QStringList m_giaTenute; // held by this computer before the wait
     QStringList m_prese;
     bool m_letto = false; // the first attempt read what was held before
+    QElapsedTimer m_attesa;    // running from the first refused attempt
+    QElapsedTimer m_controllo; // since computers gone were last looked for
 };
 
 } // namespace bn

@@ -20,7 +20,14 @@
 //   paga-muori libero         the same, and the process dies as soon as the
 //                             sale is stored
 //   lascia                    the till gives the bill back: "lasciato"
-// A wait for the table locks gives up after a minute.
+// A wait for the table locks gives up after a minute. After a tab, each answer
+// says where its time went, in microseconds: "tempo=" from reading the
+// command to the answer, "righe=" waiting for LOCKS rows of other computers,
+// "sgombero=" of that, looking for computers gone and removing their rows,
+// "morti=" waiting on rows of computers gone until they were removed,
+// "motore=" the embedded engine's own busy wait, "scaduti=" engine waits that
+// ran out, "avvisi=" questions about a locked record; the first answer also
+// "avvio=", from the start of the program to reading its first command.
 #include "sales/CaricaDocumenti.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/TavoloCorrente.h"
@@ -48,7 +55,12 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <sqlite3.h>
+
+#include <QSqlDriver>
+
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -62,6 +74,41 @@ using test::leggiTavolo;
 using test::piattoSimulato;
 
 bool g_libero = true;
+
+// This answer's waits, in microseconds.
+struct Attese {
+    int64_t motore = 0;
+    int scaduti = 0;
+    int avvisi = 0;
+};
+Attese g_attese;
+
+// The embedded engine's busy wait, with the engine's own steps and the
+// connection's lock wait, timed.
+int attesaMotore(void*, int volta) {
+    static const int passi[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    static const int fatti[] = {0, 1, 3, 8, 18, 33, 53, 78, 103, 128, 178, 228};
+    const int n = static_cast<int>(std::size(passi));
+    int passo = volta < n ? passi[volta] : passi[n - 1];
+    const int prima = volta < n ? fatti[volta] : fatti[n - 1] + passi[n - 1] * (volta - n + 1);
+    const int limite = db::Connection::lockWaitMs();
+    if (prima + passo > limite) passo = limite - prima;
+    if (passo <= 0) {
+        ++g_attese.scaduti;
+        return 0;
+    }
+    QElapsedTimer t;
+    t.start();
+    QThread::msleep(static_cast<unsigned long>(passo));
+    g_attese.motore += t.nsecsElapsed() / 1000;
+    return 1;
+}
+
+void misuraMotore(db::Connection& conn) {
+    const QVariant h = conn.database().driver()->handle();
+    if (conn.engine() == db::Engine::SQLite && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        sqlite3_busy_handler(*static_cast<sqlite3* const*>(h.constData()), attesaMotore, nullptr);
+}
 
 bool blocchi(db::Connection& c) {
     TableLockWait attesa(c, TabelleTavolo());
@@ -91,6 +138,8 @@ std::string salva(db::Connection& conn, RichiestaSalvataggio r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer avvio;
+    avvio.start();
     Clock::cacheLocalTimeZone();
     QApplication app(argc, argv);
     QCommandLineParser parser;
@@ -110,6 +159,10 @@ int main(int argc, char** argv) {
     const auto risposta = [](const SystemMessage& m) {
         if (qEnvironmentVariableIsSet("BN_RISTORANTE_MESSAGGI")) std::cerr << m.text.toStdString() << std::endl;
         if (m.text.contains(QStringLiteral("Il tavolo è libero?"))) return g_libero ? mb::Yes : mb::No;
+        if (m.text.contains(QStringLiteral("bloccato"), Qt::CaseInsensitive) ||
+            m.text.contains(QStringLiteral("in uso"), Qt::CaseInsensitive) ||
+            m.text.contains(QStringLiteral("impegnato"), Qt::CaseInsensitive))
+            ++g_attese.avvisi;
         return mb::OK;
     };
     setSystemMessageHandler(risposta);
@@ -134,12 +187,19 @@ int main(int argc, char** argv) {
         std::cout << "error " << e.what() << std::endl;
         return 1;
     }
+    misuraMotore(conn);
     // As the program's start: what a stopped copy of this computer held goes.
     db::SbloccaComputer(conn);
     RichiestaSalvataggio letta;
     std::unique_ptr<Vendita> vendita;
     std::string riga;
+    int64_t avviato = -1;
     while (std::getline(std::cin, riga)) {
+        QElapsedTimer tempo;
+        tempo.start();
+        if (avviato < 0) avviato = avvio.nsecsElapsed() / 1000;
+        g_attese = {};
+        const TableLockWait::Tempi prima = TableLockWait::tempi();
         const QStringList parole = QString::fromStdString(riga).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (parole.isEmpty()) continue;
         const QString& comando = parole[0];
@@ -215,7 +275,15 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             esito = std::string("errore ") + e.what();
         }
-        std::cout << esito << std::endl;
+        const TableLockWait::Tempi dopo = TableLockWait::tempi();
+        std::cout << esito << "\ttempo=" << tempo.nsecsElapsed() / 1000
+                  << " righe=" << (dopo.righe - prima.righe) / 1000
+                  << " sgombero=" << (dopo.sgombero - prima.sgombero) / 1000
+                  << " morti=" << (dopo.morti - prima.morti) / 1000 << " motore=" << g_attese.motore
+                  << " scaduti=" << g_attese.scaduti << " avvisi=" << g_attese.avvisi;
+        if (avviato > 0) std::cout << " avvio=" << avviato;
+        avviato = 0;
+        std::cout << std::endl;
     }
     impostaRegisterHost(nullptr);
     return 0;

@@ -7,6 +7,7 @@
 #include "tests/support/TestProcesses.h"
 
 #include "db/TableLocks.h"
+#include "db/schema/AggiornaDatabase.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <QSqlQuery>
+
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 namespace bn::test {
@@ -49,14 +54,17 @@ public:
     QString risposta() {
         const qsizetype prima = m_righe.seen.size();
         if (!m_righe.waitFor([](const QString&) { return true; }, 180000)) return QString();
-        return m_righe.seen.size() > prima ? m_righe.last() : QString();
+        return m_righe.seen.size() > prima ? separa(m_righe.last()) : QString();
     }
     // The next answer if one is there now; a null text otherwise.
     QString rispostaSePronta() {
         const qsizetype prima = m_righe.seen.size();
         m_righe.waitFor([](const QString&) { return true; }, 1);
-        return m_righe.seen.size() > prima ? m_righe.last() : QString();
+        return m_righe.seen.size() > prima ? separa(m_righe.last()) : QString();
     }
+    // Where the last answer's time went, as the workstation measured it
+    // (microseconds by name: "tempo", "righe", "sgombero", "motore", ...).
+    QHash<QString, qint64> tempi;
     QString comando(const QString& c) {
         invia(c);
         return risposta();
@@ -66,12 +74,65 @@ public:
         m_processo.kill();
         waitForEnd(m_processo, 10000);
     }
-    bool finito() { return waitForEnd(m_processo, 30000); }
+    bool finito(int ms = 30000) { return waitForEnd(m_processo, ms); }
 
 private:
+    QString separa(const QString& riga) {
+        tempi.clear();
+        const qsizetype tab = riga.indexOf(QLatin1Char('\t'));
+        if (tab < 0) return riga;
+        for (const QString& t : riga.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            tempi.insert(t.section(QLatin1Char('='), 0, 0), t.section(QLatin1Char('='), 1).toLongLong());
+        return riga.left(tab);
+    }
+
     QTemporaryDir m_cartella;
     QProcess m_processo;
     LineReader m_righe;
+};
+
+// On the server, the time each workstation's connection waits for a lock of
+// the engine's own, sampled every few milliseconds on a connection of its
+// own (microseconds by computer).
+class AtteseServer {
+public:
+    explicit AtteseServer(std::function<std::unique_ptr<db::Connection>()> connetti)
+        : m_filo([this, connetti] { giro(connetti); }) {}
+    ~AtteseServer() {
+        m_fine = true;
+        m_filo.join();
+    }
+    qint64 totale(const QString& computer) {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_us.value(db::NomeApplicazione(computer.toUpper()));
+    }
+
+private:
+    void giro(const std::function<std::unique_ptr<db::Connection>()>& connetti) {
+        std::unique_ptr<db::Connection> conn = connetti();
+        QElapsedTimer t;
+        t.start();
+        qint64 prima = 0;
+        while (!m_fine) {
+            QSqlQuery q(conn->database());
+            conn->run(q,
+                      QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE datname=current_database() "
+                                     "AND wait_event_type='Lock'"),
+                      {});
+            const qint64 ora = t.nsecsElapsed() / 1000;
+            {
+                std::lock_guard<std::mutex> l(m_mutex);
+                while (q.next()) m_us[q.value(0).toString()] += ora - prima;
+            }
+            prima = ora;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::mutex m_mutex;
+    QHash<QString, qint64> m_us;
+    std::atomic<bool> m_fine{false};
+    std::thread m_filo;
 };
 
 class TavoliConcorrenza : public SalvaVenditaTest {
@@ -320,6 +381,62 @@ TEST_P(TavoliConcorrenza, TillDyingAfterTheSaleLeavesTheTableSettled) {
     EXPECT_EQ(orfane(), 0);
 }
 
+// A database upgraded with open tables stored before tables were marked, one
+// of each kind, beside held sales: a till takes each table's bill and pays
+// it, the table is freed and no other till finds it to pay again; the held
+// sales stay held sales.
+TEST_P(TavoliConcorrenza, UpgradedOpenTablesArePaidOnce) {
+    auto terminale = postazione("T1");
+    const struct {
+        const char* nome;
+        int tavolo;
+        const char* cambio; // what makes it that kind of table
+    } casi[] = {
+        {"plain dishes, no state", 41, ""},
+        {"pre-bill printed", 42, "UPDATE MOVIMENTI_TESTATE SET TV_STATO='P' WHERE TV_ID=?"},
+        {"bill issued, table kept", 43, "UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_ID=?"},
+        {"with a course", 44, "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DESCBREVE) "
+                              "VALUES ('NEG1', ?, 99, 'P', 'Portata 1')"},
+    };
+    for (const auto& c : casi) {
+        const QString risposta = terminale->comando(QStringLiteral("aggiungi %1 U%1").arg(c.tavolo));
+        ASSERT_TRUE(salvato(risposta)) << c.nome;
+        if (*c.cambio) conn().execute(QString::fromLatin1(c.cambio), {risposta.section(QLatin1Char(' '), 1).toInt()});
+    }
+    terminale.reset();
+    // Held sales as the sale's save writes them, one numbered like a table.
+    QList<int32_t> tenute;
+    for (const char* numero : {"12", "045"}) {
+        tenute << static_cast<int32_t>(conn().insertReturningId(
+            QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_LETDOC, TV_NUMDOC, TV_SC_ASS, "
+                           "TV_TAVOLO, TV_ESIGIVA, TV_CAUSALE) VALUES ('NEG1', 'V', '', -1, -1, ?, 'I', 'VE')"),
+            QStringLiteral("TV_ID"), {QString::fromLatin1(numero)}));
+    }
+    // As the program before the marks stored them.
+    conn().execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_LETDOC='' WHERE TV_TIPODOC='V'"));
+    db::UpgradeContext ctx;
+    ctx.codPV = QStringLiteral("NEG1");
+    ++ctx.version.revision;
+    const db::UpgradeResult aggiornato = db::AggiornaDatabase(conn(), ctx);
+    ASSERT_TRUE(aggiornato.ok) << aggiornato.errorText.toStdString();
+    ASSERT_TRUE(aggiornato.ran);
+
+    auto cassa = postazione("CASSA1");
+    auto altra = postazione("CASSA2");
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        EXPECT_TRUE(cassa->comando(QStringLiteral("carica %1").arg(c.tavolo)).startsWith(QLatin1String("preso")));
+        EXPECT_EQ(cassa->comando("paga libero"), "pagato");
+        EXPECT_EQ(tavoliAperti(c.tavolo), 0);
+        EXPECT_EQ(altra->comando(QStringLiteral("carica %1").arg(c.tavolo)), "assente");
+        EXPECT_EQ(venduto(QStringLiteral("U%1").arg(c.tavolo)), 1);
+    }
+    for (const int32_t id : tenute)
+        EXPECT_EQ(testi(QStringLiteral("SELECT TV_LETDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=%1").arg(id)),
+                  QStringList{QString()});
+    EXPECT_EQ(orfane(), 0);
+}
+
 // A terminal killed while it holds the table locks stops nobody: the next
 // save takes the locks within its wait, on either engine.
 TEST_P(TavoliConcorrenza, TerminalKilledHoldingTheLocks) {
@@ -343,6 +460,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     const int secondi = qEnvironmentVariableIntValue("BN_TAVOLI_STRESS");
     if (secondi <= 0) GTEST_SKIP() << "BN_TAVOLI_STRESS not set";
     const bool uccisioni = qEnvironmentVariableIntValue("BN_TAVOLI_STRESS_KILL") != 0;
+    const bool server = conn().engine() == db::Engine::PostgreSQL;
     struct Stazione {
         QString nome;
         bool cassa = false;
@@ -350,14 +468,27 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         QString inCorso; // the command awaiting its answer
         QString piatto;  // the dish of a terminal's save in flight
         QElapsedTimer da;
+        bool dopoUccisione = false; // a workstation was killed since this command went
+        qint64 motorePrima = 0;     // the server's lock waits sampled before it
     };
     std::vector<Stazione> stazioni;
     for (const char* n : {"T1", "T2", "T3", "CASSA1", "CASSA2"})
         stazioni.push_back({QString::fromLatin1(n), QLatin1String(n).startsWith(QLatin1String("CASSA")), nullptr, {}, {}, {}});
+    std::unique_ptr<AtteseServer> atteseServer;
+    if (server) atteseServer = std::make_unique<AtteseServer>([this] { return tdb().connect(); });
+    const auto motore = [&](Stazione& s) { return atteseServer ? atteseServer->totale(s.nome) : 0; };
     for (Stazione& s : stazioni) s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
     QSet<QString> confermati, rifiutati;
     int salvati = 0, occupati = 0, cambiati = 0, vendite = 0, prese = 0, morti = 0, attese = 0;
-    qint64 rispostaPiuLunga = 0;
+    // An answer's time as its workstation measured it, and where it went.
+    struct Tempi {
+        QString chi;
+        qint64 tempo = -1, righe = 0, sgombero = 0, motore = 0, visto = 0;
+    };
+    Tempi piuLunga, piuLungaDopo, tutte{{}, 0};
+    int risposte = 0;
+    qint64 avvioPiuLungo = 0, vistoPiuLungo = 0, mortiPiuLungo = 0;
+    int scaduti = 0, avvisi = 0;
     int numero = 0;
     QRandomGenerator caso(20251215);
     QElapsedTimer tempo;
@@ -378,19 +509,42 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                 s.inCorso = QStringLiteral("aggiungi %1 %2").arg(tavolo).arg(s.piatto);
             }
             s.da.start();
+            s.motorePrima = motore(s);
             s.p->invia(s.inCorso);
         }
         for (Stazione& s : stazioni) {
             QString r;
             if (s.inCorso.startsWith(QLatin1String("paga-muori"))) {
-                if (!s.p->finito()) continue;
+                // Looked at again at the next round: the others' answers
+                // are read meanwhile.
+                if (!s.p->finito(1)) continue;
                 ++morti;
             } else {
                 r = s.p->rispostaSePronta();
                 if (r.isNull()) continue;
             }
-            if (!s.inCorso.startsWith(QLatin1String("paga-muori")))
-                rispostaPiuLunga = std::max(rispostaPiuLunga, s.da.elapsed());
+            if (!s.inCorso.startsWith(QLatin1String("paga-muori"))) {
+                const QHash<QString, qint64>& t = s.p->tempi;
+                const Tempi questa{s.nome + QLatin1Char(' ') + s.inCorso,
+                                   t.value(QStringLiteral("tempo")),
+                                   t.value(QStringLiteral("righe")),
+                                   t.value(QStringLiteral("sgombero")),
+                                   server ? motore(s) - s.motorePrima : t.value(QStringLiteral("motore")),
+                                   s.da.elapsed()};
+                ++risposte;
+                tutte.tempo += questa.tempo;
+                tutte.righe += questa.righe;
+                tutte.sgombero += questa.sgombero;
+                tutte.motore += questa.motore;
+                if (questa.tempo > piuLunga.tempo) piuLunga = questa;
+                if (s.dopoUccisione && questa.tempo > piuLungaDopo.tempo) piuLungaDopo = questa;
+                avvioPiuLungo = std::max(avvioPiuLungo, t.value(QStringLiteral("avvio")));
+                mortiPiuLungo = std::max(mortiPiuLungo, t.value(QStringLiteral("morti")));
+                vistoPiuLungo = std::max(vistoPiuLungo, questa.visto);
+                scaduti += static_cast<int>(t.value(QStringLiteral("scaduti")));
+                avvisi += static_cast<int>(t.value(QStringLiteral("avvisi")));
+            }
+            s.dopoUccisione = false;
             const QString comando = s.inCorso;
             s.inCorso.clear();
             if (comando.startsWith(QLatin1String("aggiungi"))) {
@@ -417,6 +571,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                     s.p->uccidi();
                     ++morti;
                 }
+                for (Stazione& altra : stazioni) altra.dopoUccisione = true;
                 s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
                 s.piatto.clear();
             }
@@ -430,6 +585,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         }
         s.p.reset();
     }
+    atteseServer.reset();
     int persi = 0, dueVolte = 0, rifiutatiScritti = 0;
     for (const QString& d : confermati) {
         const int n = sulTavolo(d) + venduto(d);
@@ -437,13 +593,32 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         dueVolte += n > 1;
     }
     for (const QString& d : rifiutati) rifiutatiScritti += sulTavolo(d) + venduto(d) > 0;
+    const auto ms = [](qint64 us) { return static_cast<double>(us) / 1000.0; };
+    const auto descrivi = [&](const Tempi& t) {
+        return QStringLiteral("%1 ms (%2: LOCKS rows %3 ms, of which finding and clearing computers gone %4 ms; "
+                              "engine's lock wait %5 ms; the rest %6 ms; seen by the test after %7 ms)")
+            .arg(ms(t.tempo), 0, 'f', 1)
+            .arg(t.chi)
+            .arg(ms(t.righe), 0, 'f', 1)
+            .arg(ms(t.sgombero), 0, 'f', 1)
+            .arg(ms(t.motore), 0, 'f', 1)
+            .arg(ms(std::max<qint64>(0, t.tempo - t.righe - t.motore)), 0, 'f', 1)
+            .arg(t.visto)
+            .toStdString();
+    };
     std::printf("%s, %d s%s: %d saves acknowledged, %d refused (%d busy, %d changed), %d bills taken, %d sales, "
-                "%d workstations killed; longest answer %lld ms; dishes lost %d, sold twice %d, refused but stored "
-                "%d, rows without header %d, wrong totals %d\n",
-                conn().engine() == db::Engine::PostgreSQL ? "PostgreSQL" : "SQLite", secondi,
-                uccisioni ? " with kills" : "", salvati, occupati + cambiati, occupati, cambiati, prese, vendite, morti,
-                static_cast<long long>(rispostaPiuLunga), persi, dueVolte, rifiutatiScritti, orfane(),
-                totaliSbagliati());
+                "%d workstations killed; dishes lost %d, sold twice %d, refused but stored %d, rows without header "
+                "%d, wrong totals %d; engine lock waits run out %d, questions about a locked record %d\n"
+                "  longest answer %s\n  longest answer after a kill %s\n  longest wait on the rows of a computer gone, "
+                "until they were removed, %.1f ms\n  longest start of a workstation %.1f ms; "
+                "longest wait of the test for an answer %.1f ms\n  %d answers in %.1f s: LOCKS rows %.1f s, of which finding "
+                "and clearing computers gone %.1f s; engine's lock wait %.1f s\n",
+                server ? "PostgreSQL" : "SQLite", secondi, uccisioni ? " with kills" : "", salvati,
+                occupati + cambiati, occupati, cambiati, prese, vendite, morti, persi, dueVolte, rifiutatiScritti,
+                orfane(), totaliSbagliati(), scaduti, avvisi, descrivi(piuLunga).c_str(),
+                piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(mortiPiuLungo), ms(avvioPiuLungo),
+                static_cast<double>(vistoPiuLungo), risposte, ms(tutte.tempo) / 1000, ms(tutte.righe) / 1000,
+                ms(tutte.sgombero) / 1000, ms(tutte.motore) / 1000);
     EXPECT_EQ(persi, 0);
     EXPECT_EQ(dueVolte, 0);
     EXPECT_EQ(rifiutatiScritti, 0);
@@ -455,6 +630,10 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S' GROUP BY "
                     "TV_NUMDOC HAVING COUNT(*) > 1) D"),
               0);
+    // No wait outlasts the lock wait, kills or not: no engine wait runs out
+    // and nobody is asked about a locked record.
+    EXPECT_EQ(scaduti, 0);
+    EXPECT_EQ(avvisi, 0);
 }
 
 } // namespace

@@ -199,13 +199,13 @@ private:
     QString m_risposta;
 };
 
-// On the server a till killed while it holds the save's tables stops no
-// other till: the one that waits removes the dead computer's rows, writes
-// its name to the log and goes on. A till still running keeps its tables,
-// and the wait window names it. The embedded engine's own lock dies with
-// the process.
+// A till killed while it holds the save's tables, its transaction open,
+// stops no other till: the one that waits removes the dead computer's rows,
+// writes its name to the log and goes on. A till still running keeps its
+// tables, and the wait window names it; on the embedded engine its open
+// transaction holds the engine's write lock, which the wait reads past
+// without asking about a locked record.
 TEST_P(LockTablesTest, ATillKilledHoldingTheTablesIsClearedAndALiveOneIsWaitedFor) {
-    if (isSqlite()) GTEST_SKIP() << "the engine's lock goes with the process";
     ScriptedMessages none;
     db::setRimozioneBlocchiAbbandonati(true);
     QTemporaryDir dati;
