@@ -119,10 +119,7 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
         return esito;
     }
     try {
-        // Without a savepoint a statement: on the server each costs two round
-        // trips more, and any failure undoes the whole arrival anyway. The
-        // stock moves keep their own savepoints for their retries.
-        db::AtomicTransaction t(conn);
+        db::Transaction t(conn);
         // The loaded order's header first, as the orders window's save takes
         // it: the two never interleave on its rows.
         if (chiudeOrdine && conn.engine() == db::Engine::PostgreSQL)
