@@ -106,8 +106,9 @@ template <typename F> void misura(benchmark::State& state, std::vector<double>& 
     state.SetIterationTime(us.back() / 1e6);
 }
 
-void riporta(benchmark::State& state, std::vector<double>& us, std::vector<double>& lock) {
-    bench::riportaPercentili(state, us);
+void riporta(benchmark::State& state, std::vector<double>& us, std::vector<double>& lock, test::Engine engine,
+             const char* nome) {
+    bench::annotaMediana(test::engineName(engine), nome, bench::riportaPercentili(state, us));
     std::sort(lock.begin(), lock.end());
     if (lock.empty()) return;
     state.counters["lock_p50_us"] = lock[lock.size() / 2];
@@ -148,7 +149,7 @@ void ArrivalClosingOrder(benchmark::State& state, test::Engine engine) {
             return registraArrivo(conn, a, {}, b).esito == EsitoRegistrazione::Registrata;
         });
     }
-    riporta(state, us, lock);
+    riporta(state, us, lock, engine, "ArrivalClosingOrder");
 }
 
 void DeliveryNote(benchmark::State& state, test::Engine engine) {
@@ -175,7 +176,15 @@ void DeliveryNote(benchmark::State& state, test::Engine engine) {
         misura(state, us, lock, [&](const BloccaTabelle& b) {
             return registraMovimento(conn, m, b).esito == EsitoRegistrazione::Registrata;
         });
-    riporta(state, us, lock);
+    riporta(state, us, lock, engine, "DeliveryNote");
+}
+
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
 }
 
 } // namespace
@@ -188,6 +197,10 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
+        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
+            ->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
+            ->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ArrivalClosingOrder" + n).c_str(), ArrivalClosingOrder, e)
             ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DeliveryNote" + n).c_str(), DeliveryNote, e)
@@ -196,6 +209,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     cataloghi().clear();
     return 0;
 }

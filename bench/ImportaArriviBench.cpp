@@ -111,6 +111,14 @@ bench::Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
     return c.get();
 }
 
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
+}
+
 void Grid(benchmark::State& state, test::Engine engine) {
     if (!catalogo(state, engine)) return;
     const QString percorso = scriviFile();
@@ -161,7 +169,7 @@ void Write(benchmark::State& state, test::Engine engine) {
         us.push_back(std::chrono::duration<double, std::micro>(Orologio::now() - t0).count());
         state.SetIterationTime(us.back() / 1e6);
     }
-    bench::riportaPercentili(state, us);
+    bench::annotaMediana(test::engineName(engine), "Write", bench::riportaPercentili(state, us));
     const QVariant nuovi = conn.scalar("SELECT COUNT(*) FROM ARTICOLI WHERE AR_CODICE LIKE 'N%'");
     if (nuovi.toInt() != kNuoviArticoli) state.SkipWithError("new articles missing");
 }
@@ -177,6 +185,14 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
+        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
+            ->UseManualTime()
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
+            ->UseManualTime()
+            ->Iterations(300)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("Grid" + n).c_str(), Grid, e)
             ->UseManualTime()
             ->Iterations(10)
@@ -189,6 +205,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     cataloghi().clear();
     return 0;
 }

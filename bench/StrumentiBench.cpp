@@ -156,6 +156,21 @@ void Salva10000(benchmark::State& state, test::Engine engine) {
     });
 }
 
+// The yardsticks beside the price save, on the same catalogue.
+void LetturaNuda(benchmark::State& state, test::Engine engine) {
+    if (Catalogo* c = catalogo(engine))
+        bench::letturaNuda(state, *c->conn);
+    else
+        state.SkipWithError("engine not available");
+}
+
+void CommitNudo(benchmark::State& state, test::Engine engine) {
+    if (Catalogo* c = catalogo(engine))
+        bench::commitNudo(state, *c->conn);
+    else
+        state.SkipWithError("engine not available");
+}
+
 void ControlloBuono(benchmark::State& state, test::Engine engine) {
     int n = 0;
     misura(state, engine, [&](db::Connection& conn) {
@@ -179,6 +194,8 @@ void registra() {
         uno("PriceListDepartment50000", ElencoReparto, e)->Iterations(10);
         uno("PriceListWholeCatalogue", ElencoCatalogo, e)->Iterations(3);
         uno("PriceSave10000Rows", Salva10000, e)->Iterations(5);
+        uno("BareKeyedRead", LetturaNuda, e)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+        uno("BareCommit", CommitNudo, e)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
         uno("VoucherCheck", ControlloBuono, e)->Iterations(500)->Unit(benchmark::kMicrosecond);
     }
 }

@@ -7,8 +7,11 @@
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 
+#include <QHash>
 #include <QSqlQuery>
+#include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace bn::articoli {
@@ -73,6 +76,51 @@ void applicaCalcolo(std::vector<RigaPrezzo>& righe, double percentuale, bool ric
     }
 }
 
+namespace {
+
+// Rows of one set-wise update: few enough bound values for the server's limit.
+constexpr size_t kRighePerAggiornamento = 500;
+
+// The marked rows on the server, a few statements for all instead of a round
+// trip and a statement each. A code listed twice keeps its last values, as
+// the row-by-row writes leave it.
+void salvaInsieme(db::Connection& conn, const std::vector<RigaPrezzo>& righe, const QDateTime& adesso) {
+    std::vector<const RigaPrezzo*> marcate;
+    QHash<QString, size_t> posto;
+    for (const RigaPrezzo& r : righe) {
+        if (!r.modificata) continue;
+        const QString chiave = r.codice.toCaseFolded();
+        const auto it = posto.constFind(chiave);
+        if (it != posto.constEnd()) {
+            marcate[*it] = &r;
+            continue;
+        }
+        posto.insert(chiave, marcate.size());
+        marcate.push_back(&r);
+    }
+    const QString riga = QStringLiteral(
+        "(CAST(? AS citext),CAST(? AS NUMERIC(19,4)),CAST(? AS NUMERIC(19,4)),CAST(? AS INTEGER))");
+    for (size_t da = 0; da < marcate.size(); da += kRighePerAggiornamento) {
+        const size_t a = std::min(marcate.size(), da + kRighePerAggiornamento);
+        QStringList elenco;
+        QVariantList valori{adesso};
+        for (size_t i = da; i < a; ++i) {
+            const RigaPrezzo& r = *marcate[i];
+            elenco << riga;
+            valori << r.codice << QVariant::fromValue(Currency::fromDouble(r.costo))
+                   << QVariant::fromValue(Currency::fromDouble(r.prezzo))
+                   << static_cast<qlonglong>(LeggiNumero(r.codPromo));
+        }
+        conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_COSTO=N.COSTO, AR_PREZZO=N.PREZZO, AR_CODPROMO=N.PROMO, "
+                                    "AR_UMOD=? FROM (VALUES %1) AS N(CODICE,COSTO,PREZZO,PROMO) "
+                                    "WHERE ARTICOLI.AR_CODICE=N.CODICE")
+                         .arg(elenco.join(QLatin1Char(','))),
+                     valori);
+    }
+}
+
+} // namespace
+
 int salvaPrezzi(db::Connection& conn, std::vector<RigaPrezzo>& righe) {
     const QDateTime adesso = Clock::now();
     const QString sql = QStringLiteral(
@@ -90,8 +138,11 @@ int salvaPrezzi(db::Connection& conn, std::vector<RigaPrezzo>& righe) {
     // Every row in one transaction without a savepoint each, the usual case.
     try {
         db::AtomicTransaction tx(conn);
-        for (const RigaPrezzo& r : righe)
-            if (r.modificata) conn.execute(sql, valori(r));
+        if (conn.engine() == db::Engine::PostgreSQL)
+            salvaInsieme(conn, righe, adesso);
+        else
+            for (const RigaPrezzo& r : righe)
+                if (r.modificata) conn.execute(sql, valori(r));
         tx.commit();
         for (RigaPrezzo& r : righe) r.modificata = false;
         return 0;

@@ -4,6 +4,7 @@
 // nothing, and two workstations registering the same transfer.
 #include "warehouse/RegistraArrivo.h"
 
+#include "base/Clock.h"
 #include "base/VbFormat.h"
 #include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
@@ -183,6 +184,71 @@ TEST_P(RegistraArrivoTest, AnArrivalClosesTheLoadedOrderWithTheQuestionBeforeThe
         EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 3);
         blocchi = 0;
     }
+}
+
+// What an arrival closing an order leaves, row by row: variants, one variant
+// twice (its average cost from both), a stock row still missing, an article
+// code with a quote, an accented description, decimals, an order row closed
+// before and one left open.
+TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
+    Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(10, 15)));
+    art({.codice = "D'1", .descrizione = "Caffè d'orzo", .rel = 2, .costo = 1.1, .codIva = 2});
+    exec("UPDATE ARTICOLI SET AR_PREZZO=3.3 WHERE AR_CODICE=?", {"D'1"});
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC) VALUES "
+         "(?, 'O', 'OR', 9, ?)",
+         {kNegozio, QDateTime(QDate(2024, 4, 1), QTime())});
+    const int32_t id = scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toInt();
+    struct RigaOrdine {
+        int riga;
+        const char *codice, *spec1;
+        double quantita;
+        const char* stato;
+    } ordinate[] = {{1, "A", "ROSSO", 4, nullptr},
+                    {2, "B", "", 5, nullptr},
+                    {3, "D'1", "", 1, "E"},
+                    {4, "A", "BLU", 2, nullptr},
+                    {5, "D'1", "", 0.5, nullptr}};
+    for (const RigaOrdine& o : ordinate)
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+             "RV_TIPO, RV_STATO) VALUES (?,?,?,?,?,'',?,'A',?)",
+             {kNegozio, id, o.riga, QString::fromUtf8(o.codice), QString::fromUtf8(o.spec1), o.quantita,
+              o.stato ? QVariant(QString::fromLatin1(o.stato)) : QVariant()});
+    stock(kNegozio, "A", "ROSSO", "", 1, 10, 2, 2);
+    stock(kNegozio, "B", "", "", 0, 5, 7.5, 7.5);
+    stock(kNegozio, "D'1", "", "", 3, 2, 1.2345, 1.2);
+
+    auto conVariante = [](RigaDocumento r, const char* spec1) {
+        r.spec1 = QString::fromUtf8(spec1);
+        return r;
+    };
+    Arrivo a = arrivo({conVariante(riga("A", "4", "2,50"), "ROSSO"), riga("B", "2,5", "10,00"),
+                       conVariante(riga("A", "1,5", "3,3333"), "ROSSO"), conVariante(riga("A", "2", "2,75"), "BLU"),
+                       riga("D'1", "0,5", "1,05"), riga("S", "1", "5,00")});
+    a.righe[4].descrizione = QString::fromUtf8("Caffè d'orzo in grani");
+    a.idOrdine = id;
+    a.dataOrdine = QDate(2024, 4, 1);
+    const RisultatoRegistrazione r = registra(a, [](const RigaDocumento&) { return false; });
+    Clock::reset();
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, "
+                   "RV_PREZZO, RV_TOTSCO, RV_TIPO, RV_CODIVA, RV_UDM, RV_STATO FROM MOVIMENTI_RIGHE "
+                   "WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA",
+                   {kNegozio, qlonglong(r.id)}),
+              (QStringList{"1|A|ROSSO||A desc|4|2.5|5|10|A|1|pz|<null>", "2|B|||B desc|2.5|10|0|25|A|2|kg|<null>",
+                           "3|A|ROSSO||A desc|1.5|3.3333|5|5|A|1|pz|<null>",
+                           "4|A|BLU||A desc|2|2.75|5|5.5|A|1|pz|<null>",
+                           QString::fromUtf8("5|D'1|||Caffè d'orzo in grani|0.5|1.05|3.3|0.525|A|2|pz|<null>"),
+                           "6|S|||S desc|1|5|0|5|A|1|pz|<null>"}));
+    EXPECT_EQ(statoOrdine(id), (QStringList{"P", "1|E", "2|<null>", "3|E", "4|E", "5|E"}));
+    EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_C_MED, "
+                   "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY MG_CODART, MG_SPECIF1",
+                   {kNegozio}),
+              (QStringList{"A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
+                           "B|||0|2.5|5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD=?",
+                    {kNegozio, QDateTime(QDate(2024, 5, 2), QTime(10, 15))}),
+              4);
+    EXPECT_EQ(locks(), 0);
 }
 
 TEST_P(RegistraArrivoTest, AnOrderWithNothingFulfilledStaysAsItWas) {

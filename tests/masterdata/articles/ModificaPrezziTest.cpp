@@ -3,6 +3,7 @@
 #include "masterdata/articles/ModificaPrezzi.h"
 #include "masterdata/articles/frmModificaPrezzi.h"
 
+#include "base/Clock.h"
 #include "tests/masterdata/articles/ArticoliFixture.h"
 #include "widgets/stMultiButton.h"
 
@@ -170,6 +171,86 @@ TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
     EXPECT_FALSE(v[2].modificata);
     EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODPROMO FROM ARTICOLI ORDER BY AR_CODICE")),
               (QStringList{QStringLiteral("A1|12.3457|4"), QStringLiteral("B2|20|4")}));
+}
+
+// The save writes what writing the marked rows one by one leaves, whatever
+// the engine: decimals rounded to four places, texts with quotes and accented
+// letters, a code listed twice (its last values), rows not marked left alone,
+// an article gone meanwhile, more rows than one statement takes.
+TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
+    const QDateTime adesso(QDate(2026, 3, 2), QTime(9, 30));
+    Clock::setFixed(adesso);
+    aggiungi(QStringLiteral("CÀ'5"), QStringLiteral("Caffè d'orzo"), 1, 1, QString(), QVariant());
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < 520; ++i)
+            aggiungi(QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("Gomma"), 2, 1, QString(),
+                     QVariant());
+        tx.commit();
+    }
+    std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), articoli::FiltroPrezzi::Tutti, {});
+    ASSERT_EQ(v.size(), 524u);
+    auto cerca = [&](const QString& codice) -> RigaPrezzo& {
+        for (RigaPrezzo& r : v)
+            if (r.codice == codice) return r;
+        throw std::runtime_error("missing");
+    };
+    struct Caso {
+        const char* codice;
+        double costo, prezzo;
+        const char* promo;
+    } casi[] = {
+        {"A1", 0.00005, 12.3456789, "4"}, {"B2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
+        {"C3", 1, 30, "4"},               {"C3", 2, 31, "0"},     {"G0007", 3.3333333, 4.44445, "4"},
+    };
+    for (const Caso& c : casi) {
+        RigaPrezzo r = cerca(QString::fromUtf8(c.codice));
+        r.costo = c.costo;
+        r.prezzo = c.prezzo;
+        r.codPromo = QString::fromLatin1(c.promo);
+        r.modificata = true;
+        v.push_back(r);
+    }
+    // Two generated rows in three marked, with a price of their own.
+    auto generata = [](const QString& codice) {
+        return codice.startsWith(QLatin1Char('G')) && codice != QLatin1String("G0007") ? codice.mid(1).toInt() : -1;
+    };
+    for (RigaPrezzo& r : v) {
+        const int n = generata(r.codice);
+        if (n < 0) continue;
+        r.prezzo = 1.01 + n / 100.0;
+        r.modificata = n % 3 != 0;
+    }
+    RigaPrezzo sparito;
+    sparito.codice = QStringLiteral("Z9");
+    sparito.modificata = true;
+    v.push_back(sparito);
+
+    EXPECT_EQ(articoli::salvaPrezzi(conn(), v), 0);
+    for (const RigaPrezzo& r : v) EXPECT_FALSE(r.modificata) << r.codice.toStdString();
+    Clock::reset();
+    const QStringList dopo = rows(QStringLiteral(
+        "SELECT AR_CODICE, AR_COSTO, AR_PREZZO, AR_CODPROMO FROM ARTICOLI WHERE AR_CODICE NOT LIKE 'G%' "
+        "ORDER BY AR_CODICE"));
+    EXPECT_EQ(dopo, (QStringList{QStringLiteral("A1|0|12.3457|4"), QStringLiteral("B2|1234.5|0.1|0"),
+                                 QStringLiteral("C3|2|31|0"), QString::fromUtf8("CÀ'5|7.25|9.99|0")}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE, AR_COSTO, AR_PREZZO FROM ARTICOLI WHERE AR_CODICE='G0007'")),
+              QStringList{QStringLiteral("G0007|3.3333|4.4444")});
+    // The generated rows: the marked ones with their new price and change
+    // time, the others as they were.
+    double somma = 0;
+    int marcate = 0;
+    for (int n = 0; n < 520; ++n) {
+        if (n == 7) continue;
+        somma += n % 3 != 0 ? std::round((1.01 + n / 100.0) * 10000) / 10000 : 20;
+        marcate += n % 3 != 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(scalar(QStringLiteral("SELECT SUM(AR_PREZZO) FROM ARTICOLI WHERE AR_CODICE LIKE 'G%' AND "
+                                      "AR_CODICE<>'G0007'"))
+                    .toDouble(),
+                somma, 1e-6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD=?"), {adesso}), marcate + 5);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 524);
 }
 
 TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {
