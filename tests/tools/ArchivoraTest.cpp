@@ -11,6 +11,7 @@
 #include "widgets/stMultiButton.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestClock.h"
 
 #include "db/ConnectionString.h"
 
@@ -114,6 +115,34 @@ protected:
         }
         return out.join("\n") + "\nrighe:" + c.scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE").toString();
     }
+    // Every document of a database with all its columns but the ids: the
+    // headers in order of store, time and reason, each followed by its rows.
+    static QStringList risultato(db::Connection& c) {
+        QStringList out;
+        db::Recordset t;
+        t.open("SELECT * FROM MOVIMENTI_TESTATE ORDER BY TV_CODPV, TV_DATORA, TV_CAUSALE", c,
+               db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+        const auto riga = [](const db::Recordset& rs, const QString& salta) {
+            QStringList f;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                if (rs.fieldName(i).compare(salta, Qt::CaseInsensitive) != 0)
+                    f << rs.fieldName(i) + "=" + rs.value(i).toString();
+            return f.join("|");
+        };
+        for (; !t.eof(); t.moveNext()) {
+            out << riga(t, "TV_ID");
+            db::Recordset r;
+            r.open("SELECT * FROM MOVIMENTI_RIGHE WHERE RV_CODPV = ? AND RV_ID = ? ORDER BY RV_RIGA", c,
+                   db::cursortype::ForwardOnly, db::locktype::ReadOnly, {t.value("TV_CODPV"), t.value("TV_ID")});
+            for (; !r.eof(); r.moveNext()) out << "  " + riga(r, "RV_ID");
+        }
+        return out;
+    }
+    static QStringList attesi(const QString& nome) {
+        QFile f(QStringLiteral(BN_ARCHIVORA_ATTESI) + "/" + nome);
+        if (!f.open(QIODevice::ReadOnly)) return {"manca " + nome};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
     Parametri parametri(const QString& nome = "STORICO_AL_2025_01_01", QDate giorno = QDate(2025, 1, 1)) {
         Parametri p;
         p.connectionString = tdb().connectionString();
@@ -197,6 +226,16 @@ TEST_P(ArchivoraTest, DocumentsMoveAroundTheDayAndTheStockStays) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID = 0").toInt(), 0);
     EXPECT_EQ(giacenze(conn()), prima);
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0); // given back
+}
+
+TEST_P(ArchivoraTest, TheResultIsTheRecordedOne) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    test::ClockGuard clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(parametri()), Esito::Fatto);
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    EXPECT_EQ(risultato(*storico), attesi("storico.txt"));
+    EXPECT_EQ(risultato(conn()), attesi("principale.txt"));
 }
 
 TEST_P(ArchivoraTest, ASecondRunStartsFromTheFirstRunsLoad) {
