@@ -432,6 +432,39 @@ TEST_P(ArchivoraTest, TheTillsSellWhileTheRunGoesOn) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0);
 }
 
+TEST_P(ArchivoraTest, ADocumentBeforeTheDayWrittenDuringTheRunMovesToo) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    Giacenze attese = giacenze(conn());
+    attese["A1//"] += 6;
+    auto cassa2 = tdb().connect();
+    Parametri p = parametri();
+    p.documentiPerFetta = 2;
+    int fette = 0;
+    // After the first slice has gone, a delivery of last year is recorded.
+    p.passo = [&](const QString& s) {
+        if (s != "fetta" || ++fette != 1) return;
+        db::setComputerNameOverride("CASSA2");
+        db::Transaction t(*cassa2);
+        const int64_t id = cassa2->insertReturningId(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA, TV_TIPODOC, TV_CAUSALE) "
+            "VALUES ('01', '2024-11-15 08:00:00', 'D', 'AQ')",
+            "TV_ID", {});
+        cassa2->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) "
+                        "VALUES ('01', ?, 100, 'A1', 6)",
+                        {QVariant::fromValue<qlonglong>(id)});
+        t.commit();
+        db::setComputerNameOverride("CASSA1");
+    };
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(p), Esito::Fatto);
+    ASSERT_EQ(fette, 3);
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    const QString q = "SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA = '2024-11-15 08:00:00'";
+    EXPECT_EQ(storico->scalar(q).toInt(), 1);
+    EXPECT_EQ(conn().scalar(q).toInt(), 0);
+    EXPECT_EQ(giacenze(conn()), attese);
+}
+
 TEST_P(ArchivoraTest, TablesAnotherWorkstationKeepsStopTheRun) {
     if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
     auto other = tdb().connect();
