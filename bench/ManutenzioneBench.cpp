@@ -10,7 +10,8 @@
 //   again every few milliseconds): till_wait_max_ms is the longest any of its
 //   sales waited, till_sales how many went through during the run;
 //   slice_hold_max_ms the longest the run held the document tables in one
-//   slice (from its "origine" step to the "fetta" after its commit).
+//   slice (from its "origine" step to the "fetta" after its commit), slices
+//   how many slices a run took.
 // - BareKeyedRead, BareCommit: the yardsticks on the same file, a bound read
 //   of one article by its key and a keyed update committed on its own.
 // BN_BENCH_SCALE (a divisor, default 1) makes the database smaller.
@@ -205,6 +206,7 @@ void ArchivoraOneYear(benchmark::State& state) {
     double attesa = 0;
     double tenuta = 0;
     int vendite = 0;
+    int fette = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = copiaDiLavoro("archivia.db");
@@ -226,7 +228,10 @@ void ArchivoraOneYear(benchmark::State& state) {
         QElapsedTimer presa;
         p.passo = [&](const QString& s) {
             if (s == "origine") presa.start();
-            if (s == "fetta" && presa.isValid()) tenuta = std::max(tenuta, presa.nsecsElapsed() / 1e6);
+            if (s == "fetta" && presa.isValid()) {
+                tenuta = std::max(tenuta, presa.nsecsElapsed() / 1e6);
+                ++fette;
+            }
         };
         Cassa cassa(file);
         state.ResumeTiming();
@@ -240,6 +245,7 @@ void ArchivoraOneYear(benchmark::State& state) {
     state.counters["till_wait_max_ms"] = attesa;
     state.counters["till_sales"] = vendite;
     state.counters["slice_hold_max_ms"] = tenuta;
+    state.counters["slices"] = fette / double(state.iterations());
 }
 
 // The yardsticks, on the document file itself.

@@ -389,19 +389,30 @@ Esito storicizza(const Parametri& p) {
             stato(dove);
             hist.open(db::sqliteConnectionString(incompleto));
             passo(QStringLiteral("storico"));
+            // Emptied without a journal: a copy that fails here has no note
+            // yet and is thrown away, and logging the freed pages of a
+            // year's tables would write the whole file once more.
+            hist.execute(QStringLiteral("PRAGMA journal_mode = OFF"));
+            {
+                db::Transaction t(hist);
+                hist.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
+                hist.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
+                t.commit();
+            }
+            hist.execute(QStringLiteral("PRAGMA journal_mode = WAL"));
             inizio = testoData(Clock::now());
             db::Transaction t(hist);
-            hist.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
-            hist.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
             hist.execute(QStringLiteral("CREATE TABLE STORICIZZAZIONE (GIORNO TEXT, INIZIO TEXT)"));
             hist.execute(QStringLiteral("INSERT INTO STORICIZZAZIONE (GIORNO, INIZIO) VALUES (?, ?)"),
                          {giorno, inizio});
             t.commit();
             hist.execute(QStringLiteral("ATTACH DATABASE ? AS vivo"), {principale});
         }
-        // A year of rows touches far more pages than the default cache holds.
+        // A year of rows touches far more pages than the default cache
+        // holds; the slices come back to the same index pages.
         for (const char* schema : {"main", "vivo"})
             hist.execute(QStringLiteral("PRAGMA %1.cache_size = -131072").arg(QLatin1String(schema)));
+        conn.execute(QStringLiteral("PRAGMA main.cache_size = -131072"));
         for (db::Connection* c : {&conn, &hist})
             c->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS fetta (pv TEXT, id INTEGER)"));
 
