@@ -31,11 +31,13 @@ const QString kInUso = QStringLiteral("Le tabelle dei documenti sono in uso su u
                                       "tutte le postazioni sono fuori dal programma.");
 
 // A slice holds the main database's write lock for about this long; a till
-// that wants to sell meanwhile waits that long at most.
-constexpr qint64 kDurataFettaMs = 250;
+// that wants to sell meanwhile waits that long at most. Much smaller slices
+// cost more in all: each one rewrites most leaf pages of the rows' article
+// index.
+constexpr qint64 kDurataFettaMs = 300;
 // The tables are left free at least this long after a slice: longer than
 // the engine's busy wait sleeps between two tries, so a waiting till gets in.
-constexpr float kPausaFettaS = 0.12f;
+constexpr qint64 kPausaFettaMs = 120;
 // Between two tries of tables another workstation holds.
 constexpr float kPausaTentativoS = 0.2f;
 
@@ -208,7 +210,7 @@ public:
         m_toccato = true;
         // The next slice sized to hold the tables about as long as meant.
         const qint64 ms = std::max<qint64>(durata.elapsed(), 1);
-        m_perFetta = static_cast<int>(std::clamp<qint64>(qint64(n) * kDurataFettaMs / ms, 50, 20000));
+        m_perFetta = static_cast<int>(std::clamp<qint64>(qint64(n) * kDurataFettaMs / ms, 200, 20000));
         return true;
     }
 
@@ -413,6 +415,7 @@ Esito storicizza(const Parametri& p) {
         for (const char* schema : {"main", "vivo"})
             hist.execute(QStringLiteral("PRAGMA %1.cache_size = -131072").arg(QLatin1String(schema)));
         conn.execute(QStringLiteral("PRAGMA main.cache_size = -131072"));
+        conn.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
         for (db::Connection* c : {&conn, &hist})
             c->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS fetta (pv TEXT, id INTEGER)"));
 
@@ -422,7 +425,12 @@ Esito storicizza(const Parametri& p) {
             stato(dove);
             while (lavoro->fetta()) {
                 passo(QStringLiteral("fetta"));
-                db::Attendi(kPausaFettaS);
+                // The slice's pages go to the file now, with the tables
+                // free, rather than inside the next slice's commit.
+                QElapsedTimer pausa;
+                pausa.start();
+                conn.scalar(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+                db::Attendi(float(std::max<qint64>(kPausaFettaMs - pausa.elapsed(), 20)) / 1000.0f);
             }
             // The stock is read from the history without holding anything;
             // documents before the day that came in meanwhile move first.
