@@ -11,6 +11,7 @@
 #include "widgets/stMultiButton.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/ScriptedMessages.h"
+#include "tests/support/TestClock.h"
 
 #include "db/ConnectionString.h"
 
@@ -52,12 +53,7 @@ protected:
             conn().execute("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
                            "AR_CODIVA, AR_UDM_VEN) VALUES (?, ?, ?, 2.5, 1, 22, 'PZ')",
                            {a, QString("Articolo ") + a, a});
-        doc("01", "2024-06-01 10:00:00", "VE", {{"A1", "", "", 2}, {"A2", "S", "R", 1}});
-        doc("01", "2024-12-31 23:59:59", "AQ", {{"A1", "", "", 10}, {"A2", "S", "R", 5}, {"A2", "M", "B", 3}});
-        doc("01", "2025-01-01 00:00:00", "VE", {{"A1", "", "", 1}});
-        doc("02", "2024-05-01 09:00:00", "AQ", {{"A1", "", "", 7}});   // another store
-        doc("01", "2024-07-01 09:00:00", "ZZ", {{"A1", "", "", 100}}); // a reason nobody knows
-        doc("01", "2024-08-01 09:00:00", "AQ", {{"A3", "", "", 4}});   // its article is deleted below
+        documentiDiPartenza();
         conn().execute("DELETE FROM ARTICOLI WHERE AR_CODICE = 'A3'");
         gOperatore = "MARIO";
         gCodPV = "01";
@@ -73,6 +69,64 @@ protected:
         QString art, s1, s2;
         int qta;
     };
+    void documentiDiPartenza() {
+        doc("01", "2024-06-01 10:00:00", "VE", {{"A1", "", "", 2}, {"A2", "S", "R", 1}});
+        doc("01", "2024-12-31 23:59:59", "AQ", {{"A1", "", "", 10}, {"A2", "S", "R", 5}, {"A2", "M", "B", 3}});
+        doc("01", "2025-01-01 00:00:00", "VE", {{"A1", "", "", 1}});
+        doc("02", "2024-05-01 09:00:00", "AQ", {{"A1", "", "", 7}});   // another store
+        doc("01", "2024-07-01 09:00:00", "ZZ", {{"A1", "", "", 100}}); // a reason nobody knows
+        doc("01", "2024-08-01 09:00:00", "AQ", {{"A3", "", "", 4}});   // its article is deleted
+    }
+    // What another till does to sell on the database file: its save's write
+    // transaction, given up for the lock window while another computer
+    // holds the document tables. True when the sale went through.
+    static bool vendeAltraCassa(db::Connection& c) {
+        db::setComputerNameOverride("CASSA2");
+        bool fatta = false;
+        try {
+            db::Transaction t(c);
+            if (!db::BloccataDaAltri(c, {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE"})) {
+                const int64_t id = c.insertReturningId(
+                    "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA, TV_TIPODOC, TV_CAUSALE, TV_OPERATORE) "
+                    "VALUES ('01', '2026-03-02 09:00:00', 'S', 'VE', 'CASSA2')",
+                    "TV_ID", {});
+                c.execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) "
+                          "VALUES ('01', ?, 100, 'A1', 1)",
+                          {QVariant::fromValue<qlonglong>(id)});
+                t.commit();
+                fatta = true;
+            }
+        } catch (const RuntimeError&) {
+            c.clearErrors();
+        }
+        db::setComputerNameOverride("CASSA1");
+        return fatta;
+    }
+    // A dump without the other till's sales, and how many there were.
+    static QStringList senzaVendite(const QStringList& righe, int* vendite) {
+        QStringList out;
+        bool salta = false;
+        for (const QString& r : righe) {
+            if (!r.startsWith("  ")) {
+                salta = r.contains("TV_OPERATORE=CASSA2|");
+                if (salta) ++*vendite;
+            }
+            if (!salta) out << r;
+        }
+        return out;
+    }
+    // Each document (its header and rows) as one text, sorted.
+    static QStringList perDocumento(const QStringList& righe) {
+        QStringList out;
+        for (const QString& r : righe) {
+            if (r.startsWith("  ") && !out.isEmpty())
+                out.last() += "\n" + r;
+            else
+                out << r;
+        }
+        out.sort();
+        return out;
+    }
     int64_t doc(const QString& pv, const QString& when, const QString& reason, const std::vector<Riga>& righe) {
         const int64_t id = conn().insertReturningId(
             "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA, TV_TIPODOC, TV_CAUSALE) VALUES (?, ?, 'D', ?)",
@@ -113,6 +167,34 @@ protected:
             out << f.join("|");
         }
         return out.join("\n") + "\nrighe:" + c.scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE").toString();
+    }
+    // Every document of a database with all its columns but the ids: the
+    // headers in order of store, time and reason, each followed by its rows.
+    static QStringList risultato(db::Connection& c) {
+        QStringList out;
+        db::Recordset t;
+        t.open("SELECT * FROM MOVIMENTI_TESTATE ORDER BY TV_CODPV, TV_DATORA, TV_CAUSALE", c,
+               db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+        const auto riga = [](const db::Recordset& rs, const QString& salta) {
+            QStringList f;
+            for (int i = 0; i < rs.fieldCount(); ++i)
+                if (rs.fieldName(i).compare(salta, Qt::CaseInsensitive) != 0)
+                    f << rs.fieldName(i) + "=" + rs.value(i).toString();
+            return f.join("|");
+        };
+        for (; !t.eof(); t.moveNext()) {
+            out << riga(t, "TV_ID");
+            db::Recordset r;
+            r.open("SELECT * FROM MOVIMENTI_RIGHE WHERE RV_CODPV = ? AND RV_ID = ? ORDER BY RV_RIGA", c,
+                   db::cursortype::ForwardOnly, db::locktype::ReadOnly, {t.value("TV_CODPV"), t.value("TV_ID")});
+            for (; !r.eof(); r.moveNext()) out << "  " + riga(r, "RV_ID");
+        }
+        return out;
+    }
+    static QStringList attesi(const QString& nome) {
+        QFile f(QStringLiteral(BN_ARCHIVORA_ATTESI) + "/" + nome);
+        if (!f.open(QIODevice::ReadOnly)) return {"manca " + nome};
+        return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
     Parametri parametri(const QString& nome = "STORICO_AL_2025_01_01", QDate giorno = QDate(2025, 1, 1)) {
         Parametri p;
@@ -199,6 +281,16 @@ TEST_P(ArchivoraTest, DocumentsMoveAroundTheDayAndTheStockStays) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0); // given back
 }
 
+TEST_P(ArchivoraTest, TheResultIsTheRecordedOne) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    test::ClockGuard clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(parametri()), Esito::Fatto);
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    EXPECT_EQ(risultato(*storico), attesi("storico.txt"));
+    EXPECT_EQ(risultato(conn()), attesi("principale.txt"));
+}
+
 TEST_P(ArchivoraTest, ASecondRunStartsFromTheFirstRunsLoad) {
     if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
     ScriptedMessages none;
@@ -244,52 +336,149 @@ TEST_P(ArchivoraTest, RefusedNamesAndAnswersChangeNothing) {
     EXPECT_EQ(fileStorici(), QStringList{"preso"});
 }
 
-TEST_P(ArchivoraTest, AFailureAtAnyStepLeavesTheMainDatabaseAndNoHistory) {
+TEST_P(ArchivoraTest, AnInterruptedRunLeavesEachDocumentOnceAndARunAgainFinishesIt) {
     if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
-    const QString prima = documenti(conn());
-    for (const char* dove : {"copia", "storico", "origine", "azzeramento", "carico", "trigger"}) {
-        SCOPED_TRACE(dove);
+    test::ClockGuard clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    const QStringList prima = risultato(conn());
+    const QString incompleto = "STORICO_AL_2025_01_01.incompleto";
+    struct Caso {
+        const char* dove;
+        int volta;          // the how-many-th time the step comes
+        bool documentiMossi; // documents had left the main database
+    };
+    for (const Caso& c : {Caso{"copia", 1, false}, Caso{"storico", 1, false}, Caso{"origine", 1, false},
+                          Caso{"origine", 2, true}, Caso{"azzeramento", 1, true},
+                          Caso{"carico", 1, true}, Caso{"trigger", 1, false}}) {
+        SCOPED_TRACE(std::string(c.dove) + " " + std::to_string(c.volta));
+        conn().execute("DELETE FROM MOVIMENTI_RIGHE");
+        conn().execute("DELETE FROM MOVIMENTI_TESTATE");
+        documentiDiPartenza();
+        QDir(storici()).removeRecursively();
         Parametri p = parametri();
-        if (QString(dove) == "trigger") {
+        p.documentiPerFetta = 2;
+        int volte = 0;
+        if (QString(c.dove) == "trigger") {
+            // The copy carries it: the history refuses the first rows.
             conn().execute("CREATE TRIGGER rifiuta BEFORE INSERT ON MOVIMENTI_RIGHE WHEN NEW.RV_QUANTITA > 0 "
                            "BEGIN SELECT RAISE(ABORT, 'riga rifiutata'); END");
         } else {
-            p.passo = [dove](const QString& s) {
-                if (s == dove) throw RuntimeError(61, "Disco pieno");
+            p.passo = [&](const QString& s) {
+                if (s == c.dove && ++volte == c.volta) throw RuntimeError(61, "Disco pieno");
             };
         }
-        ScriptedMessages msgs;
-        msgs.expect("Storicizza.frmStoricizza.cmdStoricizza_Click", 1);
-        EXPECT_EQ(storicizza(p), Esito::Fallito);
-        EXPECT_EQ(documenti(conn()), prima);
-        EXPECT_TRUE(fileStorici().isEmpty()) << fileStorici().join(",").toStdString();
+        {
+            ScriptedMessages msgs;
+            msgs.expect("Storicizza.frmStoricizza.cmdStoricizza_Click", 1);
+            EXPECT_EQ(storicizza(p), c.documentiMossi ? Esito::Incompleto : Esito::Fallito);
+        }
+        if (QString(c.dove) == "trigger") conn().execute("DROP TRIGGER rifiuta");
         EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0);
+        if (!c.documentiMossi) {
+            EXPECT_EQ(risultato(conn()), prima);
+            EXPECT_TRUE(fileStorici().isEmpty()) << fileStorici().join(",").toStdString();
+        } else {
+            // Every document is wholly in one of the two, none in both.
+            ASSERT_EQ(fileStorici(), QStringList{incompleto});
+            auto parziale = apri(storici() + "/" + incompleto);
+            EXPECT_EQ(perDocumento(risultato(conn()) + risultato(*parziale)), perDocumento(prima));
+            parziale.reset();
+            // Finishing asks for the day it began with.
+            ScriptedMessages msgs;
+            msgs.expect("La storicizzazione interrotta con questo nome era fino al 01/01/2025", 1);
+            EXPECT_EQ(storicizza(parametri("STORICO_AL_2025_01_01", QDate(2025, 2, 1))), Esito::Rifiutato);
+        }
+        // Run again, it ends as an uninterrupted run does.
+        ScriptedMessages none;
+        p.passo = nullptr;
+        ASSERT_EQ(storicizza(p), Esito::Fatto);
+        EXPECT_EQ(fileStorici(), QStringList{"STORICO_AL_2025_01_01"});
+        auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+        EXPECT_EQ(risultato(*storico), attesi("storico.txt"));
+        EXPECT_EQ(risultato(conn()), attesi("principale.txt"));
+        EXPECT_EQ(storico->scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'STORICIZZAZIONE'").toInt(), 0);
     }
-    conn().execute("DROP TRIGGER rifiuta");
 }
 
-TEST_P(ArchivoraTest, AnotherWorkstationWaitsForTheDocumentLocks) {
+TEST_P(ArchivoraTest, TheTillsSellWhileTheRunGoesOn) {
     if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
-    auto other = tdb().connect();
+    test::ClockGuard clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    auto cassa2 = tdb().connect();
     Parametri p = parametri();
-    std::vector<bool> presi;
-    p.passo = [&](const QString&) {
+    p.documentiPerFetta = 2;
+    std::map<QString, int> vendute;
+    QStringList rifiutate;
+    // Before the copy, before the history is filled, and between slices.
+    p.passo = [&](const QString& s) {
+        if (s != "copia" && s != "storico" && s != "fetta") return;
+        if (vendeAltraCassa(*cassa2))
+            ++vendute[s];
+        else
+            rifiutate << s;
+    };
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(p), Esito::Fatto);
+    EXPECT_TRUE(rifiutate.isEmpty()) << rifiutate.join(",").toStdString();
+    EXPECT_EQ(vendute["copia"], 1);
+    EXPECT_EQ(vendute["storico"], 1);
+    EXPECT_GE(vendute["fetta"], 2);
+
+    // The same history and main database as without them, and the sales
+    // stay in the main database.
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    EXPECT_EQ(risultato(*storico), attesi("storico.txt"));
+    int vendite = 0;
+    EXPECT_EQ(senzaVendite(risultato(conn()), &vendite), attesi("principale.txt"));
+    EXPECT_EQ(vendite, vendute["copia"] + vendute["storico"] + vendute["fetta"]);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LOCKS").toInt(), 0);
+}
+
+TEST_P(ArchivoraTest, ADocumentBeforeTheDayWrittenDuringTheRunMovesToo) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    Giacenze attese = giacenze(conn());
+    attese["A1//"] += 6;
+    auto cassa2 = tdb().connect();
+    Parametri p = parametri();
+    p.documentiPerFetta = 2;
+    int fette = 0;
+    // After the first slice has gone, a delivery of last year is recorded.
+    p.passo = [&](const QString& s) {
+        if (s != "fetta" || ++fette != 1) return;
         db::setComputerNameOverride("CASSA2");
-        presi.push_back(db::BloccaTabella(*other, "MOVIMENTI_RIGHE"));
+        db::Transaction t(*cassa2);
+        const int64_t id = cassa2->insertReturningId(
+            "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_DATORA, TV_TIPODOC, TV_CAUSALE) "
+            "VALUES ('01', '2024-11-15 08:00:00', 'D', 'AQ')",
+            "TV_ID", {});
+        cassa2->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) "
+                        "VALUES ('01', ?, 100, 'A1', 6)",
+                        {QVariant::fromValue<qlonglong>(id)});
+        t.commit();
         db::setComputerNameOverride("CASSA1");
     };
     ScriptedMessages none;
     ASSERT_EQ(storicizza(p), Esito::Fatto);
-    EXPECT_EQ(presi, std::vector<bool>(5, false));
+    ASSERT_EQ(fette, 3);
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    const QString q = "SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA = '2024-11-15 08:00:00'";
+    EXPECT_EQ(storico->scalar(q).toInt(), 1);
+    EXPECT_EQ(conn().scalar(q).toInt(), 0);
+    EXPECT_EQ(giacenze(conn()), attese);
+}
 
-    // And a run does not start while another workstation holds them.
+TEST_P(ArchivoraTest, TablesAnotherWorkstationKeepsStopTheRun) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    auto other = tdb().connect();
     db::setComputerNameOverride("CASSA2");
     ASSERT_TRUE(db::BloccaTabella(*other, "MOVIMENTI_TESTATE"));
     db::setComputerNameOverride("CASSA1");
+    const QString prima = documenti(conn());
+    Parametri p = parametri("altro");
+    p.attesaBlocchiMs = 0;
     ScriptedMessages msgs;
     msgs.expect("Le tabelle dei documenti sono in uso", 1);
-    EXPECT_EQ(storicizza(parametri("altro")), Esito::Rifiutato);
-    EXPECT_FALSE(QFile::exists(storici() + "/altro"));
+    EXPECT_EQ(storicizza(p), Esito::Rifiutato);
+    EXPECT_EQ(documenti(conn()), prima);
+    EXPECT_TRUE(fileStorici().isEmpty()) << fileStorici().join(",").toStdString();
 }
 
 TEST_P(ArchivoraTest, OnTheServerItSaysSoAndChangesNothing) {
