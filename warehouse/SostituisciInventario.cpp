@@ -13,6 +13,7 @@
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 
 #include <algorithm>
@@ -98,6 +99,11 @@ int64_t scriviTestata(db::Connection& conn, const QDateTime& inizio, const QStri
 // Rows of the documents a statement writes; their binds stay well within
 // either engine's limit.
 constexpr size_t kRighePerIstruzione = 200;
+
+// How long a slice may go on adding groups of rows before it gives the
+// tables back. A slice shorter than a waiting till's pause between two tries,
+// with a pause as long after it, lets the till in at its next try.
+constexpr qint64 kTempoPerPassoMs = 400;
 
 // Writes the rows of one document, many to a statement.
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<const RigaInventario*>& righe,
@@ -233,8 +239,8 @@ RisultatoSostituzione sostituisciInventario(db::Connection& conn, const BloccaTa
             if (!primo) r.esito = EsitoSostituzione::Interrotta;
             break;
         }
-        const size_t fine = finePasso(righe, fatte, massimo);
         RisultatoSostituzione passo = r;
+        size_t fine = fatte;
         try {
             db::Transaction t(conn);
             if (primo && !ripresa) {
@@ -245,7 +251,16 @@ RisultatoSostituzione sostituisciInventario(db::Connection& conn, const BloccaTa
                 passo.idCarico =
                     scriviTestata(conn, inizio, QStringLiteral("CI"), QStringLiteral("Carico da inventario"));
             }
-            scriviPasso(conn, passo, righe, fatte, fine, quando, avanzamento, guasto);
+            // Groups of rows until the slice is full or has taken its time,
+            // whichever comes first: a loaded server makes slices shorter,
+            // not the tills' wait longer.
+            QElapsedTimer tempo;
+            tempo.start();
+            do {
+                const size_t a = finePasso(righe, fine, std::min(massimo - (fine - fatte), kRighePerIstruzione));
+                scriviPasso(conn, passo, righe, fine, a, quando, avanzamento, guasto);
+                fine = a;
+            } while (fine < righe.size() && fine - fatte < massimo && tempo.elapsed() < kTempoPerPassoMs);
             if (guasto) guasto("commit");
             t.commit();
         } catch (const RuntimeError& e) {

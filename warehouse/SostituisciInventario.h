@@ -58,8 +58,10 @@ struct RipresaSostituzione {
 };
 
 // Stock and counted rows a slice holds the tables for, at most (an
-// article's rows are never split, so one with more variants goes whole).
-constexpr int kRighePerPasso = 2000;
+// article's rows are never split, so one with more variants goes whole);
+// a slice also ends, between groups of rows, once it has held the tables
+// for some 0.4 seconds.
+constexpr int kRighePerPasso = 5000;
 
 // Replaces the stock on hand of this store's (gCodPV) warehouse 0 by the
 // count: a zeroing document (AI) with one row per stock row taking away the
