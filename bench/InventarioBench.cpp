@@ -6,8 +6,9 @@
 //   Confirm         one row confirmed by adding to its count;
 //   Replacement     100,000 stock rows replaced by 100,000 counted rows,
 //                   in slices: lock_ms, the longest a slice held the
-//                   tables, and slices (the time is without the window's
-//                   pause between slices, for a waiting till);
+//                   tables, lock_p50_ms the median, and slices (the time is
+//                   without the window's pause between slices, for a
+//                   waiting till);
 //   ArticleListToTerminal  100,000 articles of the catalogue sent to the
 //                   simulated handheld over loopback as the bridge sends them
 //                   (statements of 50, a progress command every ten);
@@ -36,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -137,30 +139,33 @@ void Confirm(benchmark::State& state, test::Engine engine) {
 void Replacement(benchmark::State& state, test::Engine engine) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
-    double righe = 0, lock = 0, passi = 0;
+    double righe = 0;
+    std::vector<double> prese;
     cronometra(state, [&] {
         // Each slice's hold: from its locks taken to the boundary (or the end).
         Orologio::time_point preso;
-        lock = 0;
-        passi = 0;
-        const auto chiudi = [&] {
-            lock = std::max(lock, std::chrono::duration<double, std::milli>(Orologio::now() - preso).count());
-        };
+        prese.clear();
         const RisultatoSostituzione r = sostituisciInventario(
             *c->conn,
             [&](db::Connection& conn, const QString& t) {
                 const bool ok = db::BloccaTabelle(conn, t.split(QLatin1Char('|')));
                 preso = Orologio::now();
-                ++passi;
                 return ok;
             },
-            {}, {}, [&](const RisultatoSostituzione&, bool) { chiudi(); });
+            {}, {},
+            [&](const RisultatoSostituzione&, bool) {
+                prese.push_back(std::chrono::duration<double, std::milli>(Orologio::now() - preso).count());
+            });
         if (r.esito != EsitoSostituzione::Sostituita) state.SkipWithError(r.errore.toUtf8().constData());
         righe = static_cast<double>(r.righeAzzerate + r.righeCaricate);
     });
+    std::sort(prese.begin(), prese.end());
     state.counters["rows"] = righe;
-    state.counters["lock_ms"] = lock;
-    state.counters["slices"] = passi;
+    state.counters["slices"] = static_cast<double>(prese.size());
+    if (!prese.empty()) {
+        state.counters["lock_ms"] = prese.back();
+        state.counters["lock_p50_ms"] = prese[prese.size() / 2];
+    }
 }
 
 void BareKeyedRead(benchmark::State& state, test::Engine engine) {
