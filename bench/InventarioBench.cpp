@@ -4,8 +4,11 @@
 //   ListRebuild     the inventory list read whole;
 //   FilterKeystroke the list under a description filter, as one keystroke;
 //   Confirm         one row confirmed by adding to its count;
-//   Replacement     100,000 stock rows replaced by 100,000 counted rows:
-//                   us_per_row (per document row written) and lock_ms;
+//   Replacement     100,000 stock rows replaced by 100,000 counted rows,
+//                   in slices: lock_ms, the longest a slice held the
+//                   tables, lock_p50_ms the median, and slices (the time is
+//                   without the window's pause between slices, for a
+//                   waiting till);
 //   ArticleListToTerminal  100,000 articles of the catalogue sent to the
 //                   simulated handheld over loopback as the bridge sends them
 //                   (statements of 50, a progress command every ten);
@@ -34,6 +37,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -135,22 +139,41 @@ void Confirm(benchmark::State& state, test::Engine engine) {
 void Replacement(benchmark::State& state, test::Engine engine) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
-    double righe = 0, lock = 0;
+    double righe = 0;
+    std::vector<double> prese;
     cronometra(state, [&] {
+        // Each slice's hold: from its locks taken to the boundary (or the end).
         Orologio::time_point preso;
-        const RisultatoSostituzione r =
-            sostituisciInventario(*c->conn, [&](db::Connection& conn, const QString& t) {
+        prese.clear();
+        const RisultatoSostituzione r = sostituisciInventario(
+            *c->conn,
+            [&](db::Connection& conn, const QString& t) {
                 const bool ok = db::BloccaTabelle(conn, t.split(QLatin1Char('|')));
                 preso = Orologio::now();
                 return ok;
+            },
+            {}, {},
+            [&](const RisultatoSostituzione&, bool) {
+                prese.push_back(std::chrono::duration<double, std::milli>(Orologio::now() - preso).count());
             });
         if (r.esito != EsitoSostituzione::Sostituita) state.SkipWithError(r.errore.toUtf8().constData());
-        lock = std::chrono::duration<double, std::milli>(Orologio::now() - preso).count();
         righe = static_cast<double>(r.righeAzzerate + r.righeCaricate);
     });
+    std::sort(prese.begin(), prese.end());
     state.counters["rows"] = righe;
-    state.counters["lock_ms"] = lock;
-    if (righe > 0) state.counters["us_per_row"] = lock * 1000 / righe;
+    state.counters["slices"] = static_cast<double>(prese.size());
+    if (!prese.empty()) {
+        state.counters["lock_ms"] = prese.back();
+        state.counters["lock_p50_ms"] = prese[prese.size() / 2];
+    }
+}
+
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
 }
 
 void ArticleListToTerminal(benchmark::State& state, test::Engine engine) {
@@ -222,6 +245,14 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
+        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
+            ->UseManualTime()
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
+            ->UseManualTime()
+            ->Iterations(300)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("ListRebuild" + n).c_str(), ListRebuild, e)
             ->UseManualTime()
             ->Iterations(5)
@@ -250,6 +281,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
     // BN_BENCH_KEEP leaves the databases behind to read the plans afterwards.
     if (qEnvironmentVariableIsSet("BN_BENCH_KEEP"))
         for (auto& [engine, c] : cataloghi()) {

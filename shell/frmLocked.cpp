@@ -82,6 +82,7 @@ float g_pausaTentativi = 0.8f;
 }
 
 void frmLocked::setPausaTentativi(float secondi) { g_pausaTentativi = secondi; }
+float frmLocked::pausaTentativi() { return g_pausaTentativi; }
 
 bool frmLocked::LockTables(db::Connection& conn, const QString& ElencoTabelle) {
     QString modulo;

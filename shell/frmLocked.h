@@ -34,6 +34,7 @@ public:
     // The pause between two tries, in seconds (0.8); tests that play busy
     // tills shorten it.
     static void setPausaTentativi(float secondi);
+    static float pausaTentativi();
 
     // The window of the wait under way, or nullptr.
     static frmLocked* attivo();

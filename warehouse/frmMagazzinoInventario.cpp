@@ -9,6 +9,7 @@
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/services/ServiziFinestre.h"
+#include "db/DbAccess.h"
 #include "shell/frmLocked.h"
 #include "shell/frmOccupato.h"
 #include "warehouse/SostituisciInventario.h"
@@ -190,6 +191,8 @@ void frmMagazzino::cmdNuovoInventario_Click() {
     if (esistenze) MostraOccupato();
     try {
         nuovoInventario(m_stato.mConn, esistenze);
+        // The count an interrupted replacement was loading is gone.
+        cancellaRipresa(m_stato.mConn);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura cmdNuovoInventario_Click di Form frmMagazzino"));
     }
@@ -206,6 +209,8 @@ void frmMagazzino::cmdSostituisciInventario_Click() {
     // Nothing else of the window may run in the middle of the replacement.
     setEnabled(false);
     MostraOccupato();
+    // A replacement interrupted before goes on where it stopped.
+    const std::optional<RipresaSostituzione> ripresa = ripresaAnnotata(m_stato.mConn);
     const RisultatoSostituzione r = sostituisciInventario(
         m_stato.mConn, [](db::Connection& c, const QString& t) { return frmLocked::LockTables(c, t); },
         [](const QString& codice) {
@@ -216,13 +221,30 @@ void frmMagazzino::cmdSostituisciInventario_Click() {
                 o->Label1->setText(QStringLiteral("aggiornamento ") + codice);
             }
             QApplication::processEvents();
-        });
-    if (r.esito == EsitoSostituzione::Errore)
+        },
+        {},
+        [this](const RisultatoSostituzione& finora, bool altri) {
+            annotaRipresa(m_stato.mConn, finora);
+            // A till waiting for the tables tries again after this pause:
+            // one try falls within it.
+            if (altri) db::Attendi(frmLocked::pausaTentativi() + 0.2f);
+        },
+        kRighePerPasso, ripresa ? &*ripresa : nullptr);
+    // Done, or its documents are gone: nothing to go on with.
+    if (r.esito == EsitoSostituzione::Sostituita || (ripresa && r.numeroErrore == kDocumentiRipresaMancanti))
+        cancellaRipresa(m_stato.mConn);
+    if (r.esito == EsitoSostituzione::Errore || (r.esito == EsitoSostituzione::Interrotta && !r.errore.isEmpty()))
         MostraErrore(r.numeroErrore, r.errore,
                      QStringLiteral("Procedura cmdSostituisciInventario_Click di Form frmMagazzino"));
+    if (r.esito == EsitoSostituzione::Interrotta)
+        gMsg->MsgBox(Traduci(QStringLiteral("Sostituzione interrotta: gli articoli fino a %1 hanno le quantità "
+                                            "contate, gli altri la giacenza di prima. Premere di nuovo il tasto "
+                                            "per completarla."))
+                         .arg(r.ultimoCodice),
+                     48, QStringLiteral("Sostituzione giacenze"));
     NascondiOccupato();
     setEnabled(true);
-    if (r.esito == EsitoSostituzione::Sostituita) AggiornaInventario();
+    if (r.esito == EsitoSostituzione::Sostituita || r.esito == EsitoSostituzione::Interrotta) AggiornaInventario();
 }
 
 void frmMagazzino::cmdPalmoScan_Click() {

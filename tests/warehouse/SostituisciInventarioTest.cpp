@@ -1,18 +1,39 @@
 // Replacing the stock by the count on both engines: the documents and the
-// stock of the worked example, what stays untouched, a second run, a fault
-// at every step that leaves everything as it was, and a till moving stock
-// while the replacement runs.
+// stock of the worked example, in one slice and in one slice per article,
+// what stays untouched, a second run, a fault at every step that leaves
+// everything as it was, a failure in a later slice that keeps the slices
+// done, and tills moving stock while the replacement runs.
 #include "warehouse/SostituisciInventario.h"
 
 #include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
+#include "tests/support/TestProcesses.h"
 #include "tests/warehouse/InventarioFixture.h"
+
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <thread>
 
 namespace bn::test {
 namespace {
+
+QString numero(const QString& s) {
+    bool ok = false;
+    const double d = s.toDouble(&ok);
+    return ok ? QString::number(d) : s;
+}
+QStringList numeri(const QStringList& in) {
+    QStringList out;
+    for (const QString& r : in) {
+        QStringList campi = r.split('|');
+        for (QString& c : campi)
+            c = numero(c);
+        out << campi.join('|');
+    }
+    return out;
+}
 
 class SostituisciInventarioTest : public InventarioBaseTest {
 protected:
@@ -24,29 +45,43 @@ protected:
         art({.codice = "A3", .descrizione = "Terzo"});
         art({.codice = "A4", .descrizione = "Quarto", .costo = 6});
         exec("UPDATE ARTICOLI SET AR_PREZZO=9.5, AR_REPARTO=2, AR_UDM_VEN='kg' WHERE AR_CODICE='A1'");
+        giacenzeIniziali();
+        conta("A1", "", "", 7);
+        conta("A4", QVariant(), QVariant(), 5); // stored without variants, as the serial terminal does
+    }
+
+    // The stock before the replacement, and no documents.
+    void giacenzeIniziali() {
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MAGAZZINO");
         stock(kNegozio, "A1", "", "", 10, 0, 2.5, 2.75);
         stock(kNegozio, "A2", "", "", 0);
         stock(kNegozio, "A3", "", "", -2);
         // Another warehouse and another store keep theirs.
         stock(kNegozio, "A1", "", "", 4, 0, 0, 0, 1);
         stock("NEG2", "A1", "", "", 8);
-        conta("A1", "", "", 7);
-        conta("A4", QVariant(), QVariant(), 5); // stored without variants, as the serial terminal does
     }
 
     void conta(const QString& codice, const QVariant& s1, const QVariant& s2, double q) {
         exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES (?,?,?,?)",
              {codice, s1, s2, q});
     }
-    RisultatoSostituzione sostituisci(const GuastoSostituzione& guasto = {}) {
+    RisultatoSostituzione sostituisci(const GuastoSostituzione& guasto = {},
+                                      const RipresaSostituzione* ripresa = nullptr) {
         return sostituisciInventario(
             conn(),
             [this](db::Connection&, const QString& elenco) {
                 EXPECT_EQ(elenco, kTabelleInventario);
+                if (blocchiConcessi-- <= 0) return false;
                 exec("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES (?, 'MAGAZZINO')", {db::NomeComputer()});
-                return concediBlocco;
+                return true;
             },
-            [this](const QString& codice) { caricati << codice; }, guasto);
+            [this](const QString& codice) { caricati << codice; }, guasto,
+            [this](const RisultatoSostituzione&, bool altri) {
+                if (altri) ++confini;
+            },
+            righePerPasso, ripresa);
     }
     QStringList giacenze() {
         return rows(
@@ -65,27 +100,34 @@ protected:
             .toDouble();
     }
 
-    bool concediBlocco = true;
+    // The documents' rows as "reason|row|code|quantity".
+    QStringList righeDocumenti() {
+        return numeri(rows("SELECT T.TV_CAUSALE, R.RV_RIGA, R.RV_CODART, R.RV_QUANTITA FROM MOVIMENTI_RIGHE R "
+                           "JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
+                           "WHERE T.TV_CAUSALE IN ('AI','CI') ORDER BY R.RV_ID, R.RV_RIGA"));
+    }
+
+    // Warehouse 0 of the store as "code|quantity".
+    QStringList giacenzeNegozio() {
+        return numeri(rows("SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV=? AND MG_NUMMAG=0 "
+                           "ORDER BY MG_CODART",
+                           {kNegozio}));
+    }
+
+    int blocchiConcessi = 1000; // lock waits that end with the tables, then they are given up
+    int righePerPasso = kRighePerPasso;
+    int confini = 0; // slice boundaries passed
     QStringList caricati;
 };
 
-QString numero(const QString& s) {
-    bool ok = false;
-    const double d = s.toDouble(&ok);
-    return ok ? QString::number(d) : s;
-}
-QStringList numeri(const QStringList& in) {
-    QStringList out;
-    for (const QString& r : in) {
-        QStringList campi = r.split('|');
-        for (QString& c : campi)
-            c = numero(c);
-        out << campi.join('|');
-    }
-    return out;
-}
-
+// In one slice, or in one slice for each article: the same documents and stock.
 TEST_P(SostituisciInventarioTest, TheStockBecomesTheCountAndTwoDocumentsRecordIt) {
+  for (const int passo : {kRighePerPasso, 1}) {
+    SCOPED_TRACE(passo);
+    giacenzeIniziali();
+    caricati.clear();
+    confini = 0;
+    righePerPasso = passo;
     const RisultatoSostituzione r = sostituisci();
     ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
     EXPECT_EQ(r.righeAzzerate, 3);
@@ -111,6 +153,9 @@ TEST_P(SostituisciInventarioTest, TheStockBecomesTheCountAndTwoDocumentsRecordIt
     // The count stays; the locks are gone.
     EXPECT_EQ(count("SELECT COUNT(*) FROM INVENTARIO"), 2);
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    // A1, A2, A3, A4: an article's rows are never split.
+    EXPECT_EQ(confini, passo == 1 ? 3 : 0);
+  }
 
     const RisultatoSostituzione secondo = sostituisci();
     ASSERT_EQ(secondo.esito, EsitoSostituzione::Sostituita) << secondo.errore;
@@ -121,6 +166,8 @@ TEST_P(SostituisciInventarioTest, TheStockBecomesTheCountAndTwoDocumentsRecordIt
 }
 
 TEST_P(SostituisciInventarioTest, VariantsServicesAndUnknownCodes) {
+    // Slices of two rows at most: the four rows of V go together all the same.
+    righePerPasso = 2;
     exec("DELETE FROM INVENTARIO");
     art({.codice = "V", .descrizione = "Maglia", .rel = 2, .costo = 1});
     art({.codice = "S", .descrizione = "Servizio", .servizio = 1});
@@ -170,10 +217,83 @@ TEST_P(SostituisciInventarioTest, AFaultAtAnyStepLeavesEverythingAsItWas) {
 
 TEST_P(SostituisciInventarioTest, AGivenUpLockWaitWritesNothing) {
     const QStringList prima = stato();
-    concediBlocco = false;
+    blocchiConcessi = 0;
     EXPECT_EQ(sostituisci().esito, EsitoSostituzione::Rinunciata);
     exec("DELETE FROM LOCKS");
     EXPECT_EQ(stato(), prima);
+}
+
+// One slice for each article (A1 with its count, A2, A3, A4): a failure or a
+// given-up wait in a later slice undoes that slice only; the slices done are
+// whole, in both documents and in the stock, and the result says where it
+// stopped. Going on from there (as noted on the computer) ends with the
+// documents and stock of one whole run.
+TEST_P(SostituisciInventarioTest, AStopInALaterSliceKeepsTheSlicesDoneWholeAndTheJobGoesOnFromThere) {
+    struct Caso {
+        const char* passo; // the failing step, at its n-th call; none: the lock wait of slice n is given up
+        int volta;
+        const char* ultimo;
+        QStringList righe;
+        QStringList giacenze; // warehouse 0 of the store
+    };
+    const std::vector<Caso> casi = {
+        {"commit", 2, "A1", {"AI|100|A1|-10", "CI|100|A1|7"}, {"A1|7", "A2|0", "A3|-2"}},
+        {"riga AI", 3, "A2", {"AI|100|A1|-10", "AI|200|A2|0", "CI|100|A1|7"}, {"A1|7", "A2|0", "A3|-2"}},
+        {"riga CI", 2, "A3",
+         {"AI|100|A1|-10", "AI|200|A2|0", "AI|300|A3|2", "CI|100|A1|7"}, {"A1|7", "A2|0", "A3|0"}},
+        {nullptr, 3, "A2", {"AI|100|A1|-10", "AI|200|A2|0", "CI|100|A1|7"}, {"A1|7", "A2|0", "A3|-2"}},
+    };
+    righePerPasso = 1;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.passo ? c.passo : "lock");
+        giacenzeIniziali();
+        blocchiConcessi = c.passo ? 1000 : c.volta - 1;
+        int volte = 0;
+        const RisultatoSostituzione r = sostituisci([&](const char* p) {
+            if (c.passo && QString::fromLatin1(p) == QString::fromLatin1(c.passo) && ++volte == c.volta)
+                throw RuntimeError(5, QStringLiteral("guasto"));
+        });
+        exec("DELETE FROM LOCKS");
+        EXPECT_EQ(r.esito, EsitoSostituzione::Interrotta);
+        EXPECT_EQ(r.errore, c.passo ? "guasto" : "");
+        EXPECT_EQ(r.ultimoCodice, c.ultimo);
+        EXPECT_EQ(righeDocumenti(), c.righe);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 2);
+        EXPECT_EQ(giacenzeNegozio(), c.giacenze);
+
+        annotaRipresa(conn(), r);
+        const std::optional<RipresaSostituzione> ripresa = ripresaAnnotata(conn());
+        ASSERT_TRUE(ripresa);
+        EXPECT_EQ(ripresa->ultimoCodice, c.ultimo);
+        blocchiConcessi = 1000;
+        const RisultatoSostituzione resto = sostituisci({}, &*ripresa);
+        ASSERT_EQ(resto.esito, EsitoSostituzione::Sostituita) << resto.errore;
+        cancellaRipresa(conn());
+        EXPECT_FALSE(ripresaAnnotata(conn()));
+        EXPECT_EQ(righeDocumenti(),
+                  (QStringList{"AI|100|A1|-10", "AI|200|A2|0", "AI|300|A3|2", "CI|100|A1|7", "CI|200|A4|5"}));
+        EXPECT_EQ(count("SELECT COUNT(DISTINCT TV_DATORA) FROM MOVIMENTI_TESTATE"), 1);
+        EXPECT_EQ(count("SELECT COUNT(DISTINCT RV_UMOD) FROM MOVIMENTI_RIGHE"), 1);
+        EXPECT_EQ(giacenzeNegozio(), (QStringList{"A1|7", "A2|0", "A3|0", "A4|5"}));
+    }
+    // A note of another store or database is not this one's; a code may hold the separator.
+    RisultatoSostituzione altra;
+    altra.idAzzeramento = 4;
+    altra.idCarico = 5;
+    altra.ultimoCodice = "X|Y";
+    annotaRipresa(conn(), altra);
+    EXPECT_EQ(ripresaAnnotata(conn())->ultimoCodice, "X|Y");
+    gCodPV = "NEG2";
+    EXPECT_FALSE(ripresaAnnotata(conn()));
+    gCodPV = kNegozio;
+    // Documents gone: the resumption says so and writes nothing.
+    exec("DELETE FROM MOVIMENTI_RIGHE");
+    exec("DELETE FROM MOVIMENTI_TESTATE");
+    const RipresaSostituzione persa{.idAzzeramento = 4, .idCarico = 5, .ultimoCodice = "A1"};
+    const RisultatoSostituzione r = sostituisci({}, &persa);
+    EXPECT_EQ(r.esito, EsitoSostituzione::Errore);
+    EXPECT_EQ(r.numeroErrore, kDocumentiRipresaMancanti);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
 }
 
 TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept) {
@@ -206,6 +326,63 @@ TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept
     EXPECT_FALSE(errore);
     EXPECT_FALSE(finitaPrima);
     EXPECT_EQ(esistenza("A1"), 6);
+}
+
+// Another workstation (a process with its own computer name) sells A1 while
+// the replacement runs, one slice for each article: the till, started while
+// the first slice holds the tables, ends its sale at the first boundary,
+// before the job goes on. The documents are those of the job alone; A1 is
+// sold before its slice and the sale stays on top of the count, as when the
+// till waited for the whole job.
+TEST_P(SostituisciInventarioTest, ATillSellingMeanwhileGetsInAtASliceBoundary) {
+    exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22)");
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+         "(0, 'ALIMENTARI', 1, 22, 1), (2, 'VARIE', 1, 22, 3)");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_GIORNI, TOT_PAGATO) VALUES "
+         "(0, 'CONTANTI', 'CONTANTE', 0, 1)");
+    art({.codice = "A0", .descrizione = "Zero"});
+    stock(kNegozio, "A0", "", "", 3);
+
+    QTemporaryDir cartella;
+    std::unique_ptr<QProcess> cassa;
+    bool vendutaAlConfine = false;
+    int passi = 0;
+    const RisultatoSostituzione r = sostituisciInventario(
+        conn(),
+        [&](db::Connection& c, const QString& elenco) {
+            const bool preso = db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+            if (preso && ++passi == 1) {
+                cassa = std::make_unique<QProcess>();
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("XDG_CONFIG_HOME"), cartella.path() + QStringLiteral("/config"));
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+                cassa->setProcessEnvironment(env);
+                cassa->start(QStringLiteral(BN_TILL_SIM),
+                             {"--conn", tdb().connectionString(), "--computer", "CASSA1", "--data", cartella.path(),
+                              "--sales", "1", "--rows", "1"});
+            }
+            return preso;
+        },
+        {}, {},
+        [&](const RisultatoSostituzione&, bool) {
+            if (passi == 1) vendutaAlConfine = waitForEnd(*cassa, 120000);
+        },
+        1);
+    ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
+    ASSERT_TRUE(cassa);
+    EXPECT_TRUE(vendutaAlConfine);
+    if (!vendutaAlConfine) waitForEnd(*cassa, 120000);
+    EXPECT_EQ(QString::fromUtf8(cassa->readAllStandardOutput()).trimmed().section('\n', -1),
+              "saved 1 refused 0 cancelled 0");
+    EXPECT_EQ(righeDocumenti(), (QStringList{"AI|100|A0|-3", "AI|200|A1|-10", "AI|300|A2|0", "AI|400|A3|2",
+                                             "CI|100|A1|7", "CI|200|A4|5"}));
+    EXPECT_EQ(giacenzeNegozio(), (QStringList{"A0|0", "A1|6", "A2|0", "A3|0", "A4|5"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE R JOIN MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV "
+                    "AND T.TV_ID=R.RV_ID WHERE T.TV_TIPODOC='S' AND R.RV_CODART='A1'"),
+              1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA IN ('MAGAZZINO', 'MOVIMENTI_TESTATE', "
+                    "'MOVIMENTI_RIGHE', 'INVENTARIO', 'NUMERATORI')"),
+              0);
 }
 
 } // namespace
