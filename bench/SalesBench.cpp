@@ -41,7 +41,9 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -145,6 +147,21 @@ double microsecondi(std::chrono::steady_clock::time_point t0, std::chrono::stead
     return std::chrono::duration<double, std::micro>(t1 - t0).count();
 }
 
+// The processor time of this thread: a tail the clock shows and this does
+// not is the machine's (another process ran), not the scan's.
+double cpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+void riportaCpu(benchmark::State& state, std::vector<double>& cpu) {
+    if (cpu.empty()) return;
+    std::sort(cpu.begin(), cpu.end());
+    state.counters["cpu_p50_us"] = cpu[cpu.size() / 2];
+    state.counters["cpu_p99_us"] = cpu[std::min(cpu.size() - 1, cpu.size() * 99 / 100)];
+}
+
 std::unique_ptr<frmVendita> apriFinestra() {
     auto w = std::make_unique<frmVendita>();
     w->resize(800, 544);
@@ -176,7 +193,7 @@ void ScanInto50RowSale(benchmark::State& state, test::Engine engine) {
     Vendita& v = w->vendita();
     std::mt19937 rng(24680);
     std::uniform_int_distribution<int> art(primoFuoriOfferta(), bench::articoliCatalogo() - 1);
-    std::vector<double> us;
+    std::vector<double> us, cpu;
     for (auto _ : state) {
         v.azzera();
         if (!riempi(v, kRigheScansione, rng)) {
@@ -188,11 +205,13 @@ void ScanInto50RowSale(benchmark::State& state, test::Engine engine) {
         const QString totalePrima = w->lbTotale->text();
         const QString barcode = bench::barcodePrincipale(art(rng));
 
+        const double c0 = cpuUs();
         const auto t0 = std::chrono::steady_clock::now();
         QTest::keyClicks(w->txInput, barcode);
         QTest::keyClick(w->txInput, Qt::Key_Return);
         QApplication::processEvents();
         const auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(cpuUs() - c0);
 
         if (w->LV->topLevelItemCount() != kRigheScansione + 1 ||
             w->lvSco->topLevelItemCount() != kRigheScansione + 1 || w->lbTotale->text() == totalePrima) {
@@ -204,6 +223,7 @@ void ScanInto50RowSale(benchmark::State& state, test::Engine engine) {
         us.push_back(microsecondi(t0, t1));
     }
     v.azzera();
+    riportaCpu(state, cpu);
     bench::riportaPercentili(state, us);
 }
 
@@ -217,7 +237,7 @@ void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
     v.caricaOfferte();
     std::mt19937 rng(24680);
     std::uniform_int_distribution<int> art(primoFuoriOfferta(), bench::articoliCatalogo() - 1);
-    std::vector<double> us;
+    std::vector<double> us, cpu;
     for (auto _ : state) {
         v.azzera();
         if (!riempi(v, kRigheScansione, rng)) {
@@ -225,9 +245,11 @@ void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
             break;
         }
         v.input = bench::barcodePrincipale(art(rng));
+        const double c0 = cpuUs();
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok = v.cmdEnter_Click();
         const auto t1 = std::chrono::steady_clock::now();
+        cpu.push_back(cpuUs() - c0);
         if (!ok || v.numeroRighe() != kRigheScansione + 1) {
             state.SkipWithError("the scanned row is missing");
             break;
@@ -236,6 +258,7 @@ void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
         state.SetIterationTime(microsecondi(t0, t1) / 1e6);
         us.push_back(microsecondi(t0, t1));
     }
+    riportaCpu(state, cpu);
     bench::riportaPercentili(state, us);
 }
 

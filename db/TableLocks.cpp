@@ -49,6 +49,14 @@ Outcome onLockError(const RuntimeError& e) {
     return GestisciErroreBlocco(e) == 4 ? Outcome::Retry : Outcome::GiveUp;
 }
 
+// The rows taken with the opening of a transaction guard that transaction
+// only, and a server that stops loses the transaction with them: their
+// commit need not wait for the disk (the other connections see it at once
+// all the same). Releases stay durable: a lost one would leave a row behind.
+ServerStatement senzaAttesaDelDisco() {
+    return {QStringLiteral("SELECT set_config('synchronous_commit', 'off', true)"), {}, false, true};
+}
+
 QString lockInsert(Connection& conn) {
     return QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) VALUES (?,?,?)").arg(conn.quoteName("USER"));
 }
@@ -285,7 +293,8 @@ bool BloccaTabelleInApertura(Connection& conn, const QStringList& elencoTabelle)
             .arg(marche);
     QVariantList valori{computer};
     valori << elenco << computer << elenco << static_cast<qlonglong>(tabelle.size());
-    return conn.queueAtOpening({{inserisci, nuove + QVariantList{computer} + elenco}}, {verifica, valori});
+    return conn.queueAtOpening({senzaAttesaDelDisco(), {inserisci, nuove + QVariantList{computer} + elenco}},
+                               {verifica, valori});
 }
 
 void RitiraBlocchi(Connection& conn, const QStringList& tabelle) {
@@ -315,8 +324,8 @@ void SbloccaTabelle(Connection& conn) {
     conn.execute(kSbloccaTabelle, valoriSblocco());
 }
 
-bool SbloccaTabelleAlCommit(Connection& conn) {
-    return conn.queueAfterCommit(kSbloccaTabelle, valoriSblocco());
+void SbloccaTabelleConLaTransazione(Connection& conn, const std::function<void()>& nonRiuscito) {
+    conn.executeLaterOptional(kSbloccaTabelle, valoriSblocco(), [nonRiuscito](const DbError&) { nonRiuscito(); });
 }
 
 void SbloccaComputer(Connection& conn) {

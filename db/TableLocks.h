@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace bn::db {
@@ -67,11 +68,11 @@ void SbloccaTabelle(Connection& conn);
 // the computer's closing, or when the computer is found gone (see
 // RimuoviBlocchiAbbandonati).
 inline const QString kPrefissoRiserva = QStringLiteral("RISERVA ");
-// SbloccaTabelle, run as soon as the atomic transaction open now commits (on
-// the server in the commit's own round trip). False when it cannot be
-// arranged so, or (see Connection::afterCommitDone) when it did not run:
-// then call SbloccaTabelle.
-bool SbloccaTabelleAlCommit(Connection& conn);
+// SbloccaTabelle inside the atomic transaction open now: the rows go with its
+// commit, in the same durable write (on the server in the commit's own round
+// trip), and stay while it is undone. A refused release does not fail the
+// transaction: `nonRiuscito` is told, and the caller releases after it.
+void SbloccaTabelleConLaTransazione(Connection& conn, const std::function<void()>& nonRiuscito);
 void SbloccaComputer(Connection& conn);
 
 // The name each connection gives itself on the server (its

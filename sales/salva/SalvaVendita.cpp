@@ -169,7 +169,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     std::optional<db::AtomicTransaction> tx;
     transazioneComeBlocco(conn, stato, tx);
     // Otherwise the locks are rows of LOCKS that other workstations must
-    // see: they are taken before the transaction and released after it.
+    // see: they are taken before the transaction and go with its commit.
     const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
     const bool righeBlocco = !tx;
     const bool letture = righeBlocco && bloccoInApertura(vendita, stato, tx);
@@ -188,6 +188,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     stato.adesso = Clock::now();
     bool daRegistrare = false; // the note of the receipt being closed is on the disk
     bool chiuso = false;       // the register confirmed the close
+    bool daSbloccare = false;  // the release with the commit was refused
     QString problema;
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
@@ -221,10 +222,8 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
         // Whatever else this workstation held goes with the save, as the
-        // release after it does.
-        if (!righeBlocco) db::SbloccaTabelle(conn);
-        // On the server the rows go in the commit's own round trip.
-        else db::SbloccaTabelleAlCommit(conn);
+        // release after it does: the rows go with the sale's own commit.
+        db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });
         tx->commit();
     } catch (const ErroreAvviso& e) {
         esito = EsitoSalvataggio::NonSalvata;
@@ -257,7 +256,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         }
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
     }
-    if ((righeBlocco && !conn.afterCommitDone()) || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
+    if (daSbloccare || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
 
     if (esito == EsitoSalvataggio::NonRegistrata) {
         avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 namespace bn::test {
 
 // A port control that records every property set and every open and close,
@@ -93,6 +95,8 @@ struct FakeDriverConfig {
     QSet<QString> guasti;     // operation names
     QMap<QString, int32_t> risposte;
     bool conPorta = true; // offers CommObj
+    // Told of each operation as it arrives, before it is answered.
+    std::function<void(const QString&)> allaChiamata;
 };
 
 class FakeDriver : public Base {
@@ -199,6 +203,7 @@ private:
         const QString name = QString::fromLatin1(op);
         if (m_config.nonOfferte.contains(name)) nonOfferta(op);
         chiamate << name + u'(' + args.join(QStringLiteral(", ")) + u')';
+        if (m_config.allaChiamata) m_config.allaChiamata(name);
         if (m_config.guasti.contains(name)) throw RuntimeError(1234, QStringLiteral("guasto nel driver"));
         return m_config.risposte.value(name, rdc::Fatto);
     }

@@ -105,6 +105,66 @@ TEST_P(SalvaVendita_, AnotherWorkstationsLockHoldsTheSaveAndOwnLocksGoWithIt) {
     }
 }
 
+// While a till's register prints a sale, another workstation sees the
+// sale's tables held by that till, named in its wait, and none of the sale
+// yet. On the server the lock rows are taken in a commit of their own that
+// does not wait for the disk (they guard one transaction, which a stopped
+// server loses with them), and they go in the sale's own commit.
+TEST_P(SalvaVendita_, TheLocksAreSeenWhileTheRegisterPrintsAndGoWithTheSalesCommit) {
+    if (!isSqlite()) {
+        // As a shop's server runs (the tests' server does not wait for the disk).
+        exec("SET synchronous_commit TO on");
+        exec("CREATE TABLE LOG_BLOCCHI (EVENTO TEXT, XID TEXT, SINCRONO TEXT)");
+        exec("CREATE FUNCTION log_blocchi() RETURNS trigger AS $$ BEGIN INSERT INTO LOG_BLOCCHI VALUES "
+             "(TG_ARGV[0], pg_current_xact_id()::text, current_setting('synchronous_commit')); RETURN NULL; END $$ "
+             "LANGUAGE plpgsql");
+        exec("CREATE TRIGGER LOG_PRESO AFTER INSERT ON LOCKS FOR EACH ROW EXECUTE FUNCTION log_blocchi('preso')");
+        exec("CREATE TRIGGER LOG_RILASCIATO AFTER DELETE ON LOCKS FOR EACH ROW EXECUTE FUNCTION "
+             "log_blocchi('rilasciato')");
+        exec("CREATE TRIGGER LOG_VENDITA AFTER INSERT ON MOVIMENTI_TESTATE FOR EACH ROW EXECUTE FUNCTION "
+             "log_blocchi('vendita')");
+    }
+    auto altro = tdb().connect();
+    const QString questo = db::NomeComputer();
+    for (const bool registratore : {false, true}) {
+        SCOPED_TRACE(registratore ? "register printing" : "no register");
+        if (!isSqlite()) exec("DELETE FROM LOG_BLOCCHI");
+        QStringList detentori;
+        bool bloccate = false;
+        int intanto = -1;
+        FakeDriver::Config config;
+        config.allaChiamata = [&](const QString& operazione) {
+            if (operazione != QLatin1String("InviaRiga") || intanto >= 0) return;
+            intanto = altro->scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")).toInt();
+            db::setComputerNameOverride(QStringLiteral("PC2"));
+            detentori = db::DetentoriTabelle(*altro, {"CASSA", "MAGAZZINO"});
+            bloccate = db::BloccataDaAltri(*altro, {"MAGAZZINO"});
+            db::setComputerNameOverride(questo);
+        };
+        if (registratore)
+            finto(config);
+        else
+            modo(0);
+        const int prima = count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"));
+        vendiDueArticoli();
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        if (registratore) {
+            EXPECT_EQ(intanto, prima);
+            EXPECT_EQ(detentori, QStringList{questo});
+            EXPECT_TRUE(bloccate);
+        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE")), prima + 1);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LOCKS")), 0);
+        if (isSqlite()) continue;
+        const QString xidVendita = testi("SELECT XID FROM LOG_BLOCCHI WHERE EVENTO='vendita'").value(0);
+        EXPECT_EQ(testi("SELECT DISTINCT SINCRONO, XID<>'" + xidVendita + "' FROM LOG_BLOCCHI WHERE EVENTO='preso'"),
+                  QStringList{"off|true"});
+        EXPECT_EQ(testi("SELECT DISTINCT XID, SINCRONO FROM LOG_BLOCCHI WHERE EVENTO IN ('vendita', 'rilasciato')"),
+                  QStringList{xidVendita + "|on"});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOG_BLOCCHI WHERE EVENTO='rilasciato'"), 5);
+    }
+}
+
 TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
     DEMO& d = demo();
     vendiDueArticoli();
