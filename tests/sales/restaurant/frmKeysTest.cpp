@@ -463,6 +463,9 @@ TEST_P(frmKeysTest, CardCustomerAndDiscount) {
         const char* punti;
         const char* pasto;
     } casi[] = {{"Rossi Anna", "30", "6"}, {"Bianchi Nicola", "0", "0"}};
+    // The waiter opens the customer list and picks from it.
+    QTest::mouseClick(f.cbClienti, Qt::LeftButton);
+    f.cbClienti->hidePopup();
     for (const auto& c : casi) {
         f.cbClienti->setCurrentIndex(f.cbClienti->findText(c.cliente));
         f.cbClienti_Click();
