@@ -10,8 +10,10 @@
 //   Totalizza200Rows      the totalling of 200 article rows, a fifth of them
 //                         in two special offers, with a discounted subtotal
 //                         and a card-holding customer's points;
-//   OpenWith20000Customers the window built, loaded (20,000 customers in
-//                         its customer lists) and shown;
+//   OpenWith20000Customers the window built, loaded and shown, on a shop of
+//                         20,000 customers (their list is read when first
+//                         opened, outside the figure);
+//   BareKeyedRead, BareCommit the yardsticks of the same run;
 //   ResetAfterSaveWith20000Customers what follows a stored receipt of five
 //                         rows: the sale cleared, the customer lists filled
 //                         again with the 20,000 customers, the next numbers
@@ -29,6 +31,7 @@
 #include "bench/Catalogo.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "core/services/RicercaAnagrafiche.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "sales/Vendita.h"
@@ -322,6 +325,9 @@ void OpenWith20000Customers(benchmark::State& state, test::Engine engine) {
         const auto t0 = std::chrono::steady_clock::now();
         auto w = apriFinestra();
         const auto t1 = std::chrono::steady_clock::now();
+        // The list is read when the cashier first opens it, outside the
+        // opening.
+        completaAnagrafiche(*w->cbCliente);
         if (w->cbCliente->count() != kClienti) {
             state.SkipWithError("the customer list is not full");
             break;
@@ -415,6 +421,14 @@ void CardOnto20RowSale(benchmark::State& state, test::Engine engine) {
     bench::riportaPercentili(state, us);
 }
 
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
+}
+
+void BareCommit(benchmark::State& state, test::Engine engine) {
+    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
+}
+
 void registra() {
     for (test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string motore = test::engineName(e);
@@ -434,6 +448,14 @@ void registra() {
             ->Iterations(40)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((motore + "/BareKeyedRead").c_str(), BareKeyedRead, e)
+            ->Iterations(2000)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
+            ->Iterations(300)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/ResetAfterSaveWith20000Customers").c_str(),
                                      ResetAfterSaveWith20000Customers, e)
             ->Iterations(40)

@@ -5,12 +5,14 @@
 // PostgreSQL runs when BN_TEST_PG names a server. Offscreen. The second
 // argument is the cost the administrator's password was stored with: 17 as
 // shipped, 10 the least, which shows the start-up without the slow hash.
+// Yardstick gives the bare keyed read and bare commit of the same run.
 #include "app/Main.h"
 #include "app/StartupSteps.h"
 #include "core/FileLookup.h"
 #include "core/SettingsStore.h"
 #include "base/Clock.h"
 #include "db/ConnectionString.h"
+#include "db/DbAccess.h"
 #include "db/schema/NewDatabase.h"
 #include "shell/OperatorLogin.h"
 #include "shell/PasswordHash.h"
@@ -115,6 +117,45 @@ BENCHMARK(StartupToMainWindow)
     ->Args({int(test::Engine::PostgreSQL), 10})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The yardsticks of the same run on the same kind of database: the
+// operator's row read by its key, and one keyed update committed on its own.
+void Yardstick(benchmark::State& state) {
+    const auto engine = static_cast<test::Engine>(state.range(0));
+    Installation inst(engine, 10);
+    if (!inst.ready) {
+        state.SkipWithError("database not prepared");
+        return;
+    }
+    auto conn = inst.tdb->connect();
+    const bool commit = state.range(1) != 0;
+    if (commit) {
+        conn->execute(QStringLiteral("CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)"));
+        conn->execute(QStringLiteral("INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)"));
+    }
+    db::Recordset rs;
+    for (auto _ : state) {
+        if (commit) {
+            db::Transaction t(*conn);
+            conn->execute(QStringLiteral("UPDATE BENCH_COMMIT SET N = N + 1 WHERE ID = ?"), {1});
+            t.commit();
+        } else if (!db::ApriRecordset(rs, QStringLiteral("SELECT OP_USERNAME, OP_DESCRIZIONE FROM OPERATORI WHERE "
+                                                         "OP_USERNAME = ?"),
+                                      *conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true,
+                                      {QStringLiteral("ADMIN")}) ||
+                   rs.eof()) {
+            state.SkipWithError("keyed read failed");
+            break;
+        } else {
+            rs.close();
+        }
+    }
+    state.SetLabel(test::engineName(engine) + (commit ? " BareCommit" : " BareKeyedRead"));
+}
+BENCHMARK(Yardstick)
+    ->ArgsProduct({{int(test::Engine::SQLite), int(test::Engine::PostgreSQL)}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300);
 
 } // namespace
 

@@ -8,7 +8,8 @@
 //   OpenTable      the 40-row table opened from its key;
 //   SaveTable      that table saved, database part (locks, the header, the
 //                  VAT slots, 40 rows, one commit);
-//   BareCommit     the yardstick: one keyed update in its own transaction.
+//   BareKeyedRead  a yardstick: one dish read by its key;
+//   BareCommit     the other: one keyed update in its own transaction.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_tavoli
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_tavoli
@@ -20,6 +21,7 @@
 #include "bench/Catalogo.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "db/DbAccess.h"
 #include "db/TableLocks.h"
 #include "db/schema/NewDatabase.h"
 #include "sales/restaurant/DocumentoTavolo.h"
@@ -219,6 +221,29 @@ void BM_SaveTable(benchmark::State& state) {
     state.SetLabel(test::engineName(engine));
 }
 
+// The other yardstick: one dish's row read by its key.
+void BM_BareKeyedRead(benchmark::State& state) {
+    const auto engine = static_cast<test::Engine>(state.range(0));
+    Anno* a = anno(state, engine);
+    if (!a) return;
+    int i = 0;
+    db::Recordset rs;
+    for (auto _ : state) {
+        i = (i + 7919) % kPiatti;
+        if (!db::ApriRecordset(rs, QStringLiteral("SELECT AR_CODICE, AR_DESCRIZIONE, AR_PREZZO FROM ARTICOLI WHERE "
+                                                  "AR_CODICE = ?"),
+                               *a->conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true,
+                               {QStringLiteral("P%1").arg(i)}) ||
+            rs.eof()) {
+            state.SkipWithError("keyed read failed");
+            break;
+        }
+        benchmark::DoNotOptimize(rs.text(QStringLiteral("AR_DESCRIZIONE")));
+        rs.close();
+    }
+    state.SetLabel(test::engineName(engine));
+}
+
 void BM_BareCommit(benchmark::State& state) {
     const auto engine = static_cast<test::Engine>(state.range(0));
     Anno* a = anno(state, engine);
@@ -235,6 +260,7 @@ BENCHMARK(BM_LoadTables)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveTable)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareKeyedRead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

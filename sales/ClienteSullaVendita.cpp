@@ -134,6 +134,7 @@ void frmVendita::cbCliente_Change() {
 }
 
 void frmVendita::scegliChiaveCliente(const QString& chiave, Qt::CaseSensitivity maiuscole) {
+    completaAnagrafiche(*cbCliente);
     for (int i = 0; i < cbCodCli->count(); ++i)
         if (QString::compare(cbCodCli->itemText(i), chiave, maiuscole) == 0) {
             if (cbCliente->currentIndex() == i)

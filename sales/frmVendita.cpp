@@ -382,8 +382,8 @@ void frmVendita::Form_Load() {
     impostaDidascalie();
     const bool aperta = db::ApriConnessione(m_conn, gConnectionString);
     if (aperta) {
-        CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
-        cbCliente->setCurrentIndex(-1);
+        // The customers are read when the cashier first opens their list.
+        AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
         AvvisaScontrinoDaRegistrare();
         caricaBuoniPasto();
         caricaTotali();

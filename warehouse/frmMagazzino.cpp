@@ -934,20 +934,10 @@ void frmMagazzino::impostaDidascalie() {
 
 void frmMagazzino::impostaCombo() {
     db::Connection& c = m_stato.mConn;
-    CercaAnagrafica(c, *cbLCliFor, *cbLCodCliFor, QStringLiteral("A"), QString());
-    CercaAnagrafica(c, *cbFornitore[0], *cbCodFor[0], QStringLiteral("F"), QString());
-    // The filter's supplier lists hold the same entries: copied, not read again.
-    auto copia = [](const QComboBox& da, QComboBox& a) {
-        QStringList voci;
-        voci.reserve(da.count());
-        for (int i = 0; i < da.count(); ++i) voci << da.itemText(i);
-        a.clear();
-        a.addItems(voci);
-    };
-    copia(*cbFornitore[0], *cbFornitore[1]);
-    copia(*cbCodFor[0], *cbCodFor[1]);
-    for (QComboBox* cb : {cbLCliFor, cbFornitore[0], cbFornitore[1]}) cb->setCurrentIndex(-1);
-    for (QComboBox* cb : {cbLCodCliFor, cbCodFor[0], cbCodFor[1]}) cb->setCurrentIndex(-1);
+    // A shop's tens of thousands of customers and suppliers are on no page
+    // as it opens: each list reads them when the operator first opens it.
+    AnagraficheAlBisogno(c, *cbLCliFor, *cbLCodCliFor, QStringLiteral("A"));
+    for (size_t i = 0; i < 2; ++i) AnagraficheAlBisogno(c, *cbFornitore[i], *cbCodFor[i], QStringLiteral("F"));
     CompilaComboTipiMov();
     RiempiCombo(c, *cbCategoria[0], QStringLiteral("CATMER1"), QStringLiteral("CM1_"));
     RiempiCombo(c, *cbCategoria[1], QStringLiteral("CATMER2"), QStringLiteral("CM2_"));

@@ -7,11 +7,13 @@
 #include "db/StatementCache.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringListModel>
+#include <optional>
 #include <utility>
 
 namespace bn {
@@ -160,6 +162,113 @@ bool leggiAnagrafiche(db::Connection& conn, const QString& tipo, const QString& 
     return true;
 }
 
+// Puts the texts in a list as one model: an item object apiece, made here
+// and freed at the next search, costs more than reading the rows. A list
+// that holds these very texts already (the till refills its lists after
+// every sale) is left as it is.
+void mettiTesti(QComboBox& lista, const QStringList& testi) {
+    if (auto* m = qobject_cast<QStringListModel*>(lista.model())) {
+        if (m->stringList() != testi) m->setStringList(testi);
+    } else {
+        lista.setModel(new QStringListModel(testi, &lista));
+    }
+}
+
+// The wait of a name list for its entries: it watches the list for the
+// operator's first look through it.
+class ListaAlBisogno : public QObject {
+public:
+    static const QString& nome() {
+        static const QString n = QStringLiteral("bnAnagraficheAlBisogno");
+        return n;
+    }
+    static ListaAlBisogno* di(QComboBox& nomi) {
+        return static_cast<ListaAlBisogno*>(nomi.findChild<QObject*>(nome(), Qt::FindDirectChildrenOnly));
+    }
+
+    explicit ListaAlBisogno(QComboBox& nomi) : QObject(&nomi), m_nomi(nomi) { setObjectName(nome()); }
+
+    void aspetta(db::Connection& conn, QComboBox& chiavi, const QString& tipo, std::optional<VoceAnagrafica> prima) {
+        m_conn = &conn;
+        m_chiavi = &chiavi;
+        m_tipo = tipo;
+        m_prima = std::move(prima);
+        m_modelli = {m_nomi.model(), chiavi.model()};
+        if (!m_attesa) m_nomi.installEventFilter(this);
+        m_attesa = true;
+    }
+
+    void finisci() {
+        if (m_attesa) m_nomi.removeEventFilter(this);
+        m_attesa = false;
+    }
+
+    void completa() {
+        if (!m_attesa) return;
+        // Something else filled the lists meanwhile: they are kept.
+        const int attese = m_prima ? 1 : 0;
+        const bool intatte = m_nomi.model() == m_modelli.first && m_chiavi->model() == m_modelli.second &&
+                             m_nomi.count() == attese && m_chiavi->count() == attese;
+        finisci();
+        if (!intatte) return;
+        // What the box shows and has chosen stays as it is: only the list
+        // behind it grows.
+        const int scelta = m_nomi.currentIndex();
+        const QString testo = m_nomi.currentText();
+        CercaAnagrafica(*m_conn, m_nomi, *m_chiavi, m_tipo, QString());
+        const QSignalBlocker bloccoNomi(m_nomi);
+        const QSignalBlocker bloccoChiavi(m_chiavi);
+        if (m_prima) {
+            m_nomi.insertItem(0, m_prima->nome);
+            m_chiavi->insertItem(0, m_prima->chiave);
+        }
+        m_nomi.setCurrentIndex(scelta);
+        m_chiavi->setCurrentIndex(scelta);
+        if (m_nomi.isEditable()) m_nomi.setEditText(testo);
+    }
+
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override {
+        if (oggetto == &m_nomi && chiedeLaLista(*evento)) completa();
+        return false;
+    }
+
+private:
+    bool chiedeLaLista(const QEvent& evento) const {
+        switch (evento.type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress:
+            // A list that searches its own entries by the keys typed needs
+            // them for every key; one searched by the database only for the
+            // keys that move through it.
+            if (!m_nomi.isEditable() || m_nomi.completer()) return true;
+            switch (static_cast<const QKeyEvent&>(evento).key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_F4:
+                return true;
+            default:
+                return false;
+            }
+        default:
+            return false;
+        }
+    }
+
+    QComboBox& m_nomi;
+    db::Connection* m_conn = nullptr;
+    QComboBox* m_chiavi = nullptr;
+    QString m_tipo;
+    std::optional<VoceAnagrafica> m_prima;
+    std::pair<const QAbstractItemModel*, const QAbstractItemModel*> m_modelli{};
+    bool m_attesa = false;
+};
+
 } // namespace
 
 QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo, const QString& filtro,
@@ -176,25 +285,37 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
 
 void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
                      const QString& filtro) {
+    if (ListaAlBisogno* attesa = ListaAlBisogno::di(nomi)) attesa->finisci();
     QStringList testiNomi, testiChiavi;
     leggiAnagrafiche(conn, tipo, filtro, testiNomi, testiChiavi);
     // Filling a list chooses nothing and raises no choice event.
     const QSignalBlocker bloccoNomi(nomi);
     const QSignalBlocker bloccoChiavi(chiavi);
-    // A shop's thousands of customers go in as one list of texts: an item
-    // object apiece, made here and freed at the next search, cost more
-    // than reading them. A list that holds these very texts already (the
-    // till refills its lists after every sale) is left as it is.
-    for (auto [lista, testi] : {std::pair{&nomi, &testiNomi}, std::pair{&chiavi, &testiChiavi}}) {
-        if (auto* m = qobject_cast<QStringListModel*>(lista->model())) {
-            if (m->stringList() != *testi) m->setStringList(*testi);
-        } else {
-            lista->setModel(new QStringListModel(*testi, lista));
-        }
-    }
+    mettiTesti(nomi, testiNomi);
+    mettiTesti(chiavi, testiChiavi);
     nomi.setCurrentIndex(-1);
     chiavi.setCurrentIndex(-1);
     nomi.setEditText(QString());
+}
+
+void AnagraficheAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                          const VoceAnagrafica* primaVoce) {
+    {
+        const QSignalBlocker bloccoNomi(nomi);
+        const QSignalBlocker bloccoChiavi(chiavi);
+        mettiTesti(nomi, primaVoce ? QStringList{primaVoce->nome} : QStringList());
+        mettiTesti(chiavi, primaVoce ? QStringList{primaVoce->chiave} : QStringList());
+        nomi.setCurrentIndex(-1);
+        chiavi.setCurrentIndex(-1);
+        nomi.setEditText(QString());
+    }
+    ListaAlBisogno* attesa = ListaAlBisogno::di(nomi);
+    if (!attesa) attesa = new ListaAlBisogno(nomi);
+    attesa->aspetta(conn, chiavi, tipo, primaVoce ? std::optional<VoceAnagrafica>(*primaVoce) : std::nullopt);
+}
+
+void completaAnagrafiche(QComboBox& nomi) {
+    if (ListaAlBisogno* attesa = ListaAlBisogno::di(nomi)) attesa->completa();
 }
 
 void CercaClienteCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {

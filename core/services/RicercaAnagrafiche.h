@@ -43,6 +43,21 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
 void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
                      const QString& filtro);
 
+// The full list of a kind, read when it is first needed rather than when the
+// window opens: both lists are emptied now (holding primaVoce ahead, when
+// given) and the entries, as CercaAnagrafica reads them with no filter, come
+// in the first time the operator opens or browses the name list (a click, the
+// wheel, the arrow and page keys, F4; any key where the list completes or
+// searches by itself), or when completaAnagrafiche asks for them. A search
+// meanwhile (CercaAnagrafica) or another model put in the lists ends the wait
+// without a read. conn must outlive the lists.
+void AnagraficheAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                          const VoceAnagrafica* primaVoce = nullptr);
+
+// Reads now the entries AnagraficheAlBisogno left waiting, for code that
+// looks through the lists; nothing when none wait.
+void completaAnagrafiche(QComboBox& nomi);
+
 // Search as you type, for the text-change event of an editable name list:
 // refills both lists from the text typed so far and, when something
 // matches, chooses the first match and selects the part of its name after

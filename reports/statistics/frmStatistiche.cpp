@@ -63,7 +63,6 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
-#include <QStringListModel>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QValueAxis>
@@ -742,27 +741,14 @@ void frmStatistiche::Form_Load() {
     lbCat2->setText(Traduci(gNomeCatMer2));
 
     if (aperta) {
-        CercaAnagrafica(*m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
-        CercaAnagrafica(*m_conn, *cbCliCC, *cbCliCodCC, QStringLiteral("S"), QString());
-        CercaAnagrafica(*m_conn, *cbFornitore, *cbCodFor, QStringLiteral("F"), QString());
-        cbCliente->setEditText(QString());
-        cbFornitore->setEditText(QString());
+        // The customers and suppliers are on no tab as the window opens:
+        // each list reads them when the operator first opens it.
+        AnagraficheAlBisogno(*m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
+        AnagraficheAlBisogno(*m_conn, *cbCliCC, *cbCliCodCC, QStringLiteral("S"));
+        AnagraficheAlBisogno(*m_conn, *cbFornitore, *cbCodFor, QStringLiteral("F"));
+        const VoceAnagrafica tutti{Traduci(QStringLiteral("- tutti i clienti -")), QString()};
+        AnagraficheAlBisogno(*m_conn, *cbCli, *cbCliCod, QStringLiteral("C"), &tutti);
         RiempiCombo(*m_conn, *cbCat1, QStringLiteral("CATMER1"), QStringLiteral("CM1_"));
-        // The customers' list of the sales tab serves that of the customer
-        // tab too: copied, not read again.
-        for (auto [da, a] : {std::pair{cbCliente, cbCli}, std::pair{cbCodCli, cbCliCod}}) {
-            QStringList voci;
-            voci.reserve(da->count());
-            for (int i = 0; i < da->count(); ++i) voci << da->itemText(i);
-            const QSignalBlocker blocco(a);
-            a->setModel(new QStringListModel(voci, a));
-            a->setCurrentIndex(-1);
-        }
-        cbCli->insertItem(0, Traduci(QStringLiteral("- tutti i clienti -")));
-        cbCliCod->insertItem(0, QString());
-        cbCli->setCurrentIndex(-1);
-        cbCli->setEditText(QString());
-        cbCliCod->setCurrentIndex(-1);
         cbCat1->insertItem(0, QString(6, QLatin1Char(' ')));
         cbCat1->setCurrentIndex(0);
         RiempiCombo(*m_conn, *cbCat2, QStringLiteral("CATMER2"), QStringLiteral("CM2_"));

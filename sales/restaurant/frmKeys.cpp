@@ -140,7 +140,7 @@ frmKeys& frmKeys::mostra(frmVendita& vendita) {
         if (w->m_connessa) {
             w->setEnabled(true);
             w->costruisciMenu();
-            CercaAnagrafica(w->mConn, *w->cbClienti, *w->cbCodCli, QStringLiteral("C"), QString());
+            AnagraficheAlBisogno(w->mConn, *w->cbClienti, *w->cbCodCli, QStringLiteral("C"));
             w->segnaPagine();
         }
     }
@@ -386,9 +386,8 @@ void frmKeys::Form_Load() {
     if (!m_connessa) disabilitaTutto();
     if (m_connessa) {
         costruisciMenu();
-        CercaAnagrafica(mConn, *cbClienti, *cbCodCli, QStringLiteral("C"), QString());
-        cbClienti->setCurrentIndex(-1);
-        cbClienti->setEditText(QString());
+        // The customers are read when the waiter first opens their list.
+        AnagraficheAlBisogno(mConn, *cbClienti, *cbCodCli, QStringLiteral("C"));
     }
     ImpostaStileForm(*this);
     for (int i = 0; i <= 11; ++i) {

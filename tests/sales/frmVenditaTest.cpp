@@ -423,6 +423,9 @@ TEST_P(frmVenditaTest, LoadingSetsTheKeysFromTheDatabaseAndTheSettings) {
         EXPECT_TRUE(w.cmdNotaCred->isHidden());
         EXPECT_TRUE(w.frPacchetti->isHidden());
         EXPECT_TRUE(w.frTipoBuono->isHidden());
+        // The cashier opens the customer list.
+        QTest::mouseClick(w.cbCliente, Qt::LeftButton);
+        w.cbCliente->hidePopup();
         ASSERT_EQ(w.cbCliente->count(), 1);
         EXPECT_EQ(w.cbCliente->itemText(0), "Rossi Anna");
         EXPECT_EQ(w.cbCodCli->itemText(0), kNegozio + "|C1");

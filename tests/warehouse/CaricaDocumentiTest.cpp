@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -133,6 +134,9 @@ TEST_P(CaricaDocumentiTest, ATransferLoadsIntoTheArrivalBySenderNameAndIsClosedB
     // A sender whose name no supplier has is refused, and no header field
     // changes.
     s.nome = "VERDI";
+    // The operator opens the supplier list and picks the first.
+    QTest::mouseClick(w.cbFornitore[0], Qt::LeftButton);
+    w.cbFornitore[0]->hidePopup();
     scegliAnagrafica(*w.cbFornitore[0], *w.cbCodFor[0], 0);
     w.txNumDoc->setText("5");
     msgs.expect("Il fornitore del trasferimento selezionato (F1) non esiste in anagrafica. Impossibile caricare.", 0);

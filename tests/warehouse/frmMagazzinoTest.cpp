@@ -310,6 +310,59 @@ TEST_P(frmMagazzinoTest, RefreshFillsTheStockListFromTheFilters) {
     EXPECT_EQ(f.modelloGiacenze().testo(1, 4), "12");
 }
 
+// The stock list's supplier filter: the list is read when the operator
+// opens it, so a supplier added while the window is open is in it; the
+// supplier picked there, or found by typing part of the name, narrows the
+// stock list to its articles.
+TEST_P(frmMagazzinoTest, TheSupplierFilterIsPickedFromTheOpenedListOrByTyping) {
+    udm(QStringLiteral("pz"), 0);
+    art({.codice = "A1", .descrizione = "Pasta", .fornitore = "F1"});
+    art({.codice = "A2", .descrizione = "Olio", .fornitore = "F2"});
+    stock(kNegozio, "A1", "", "", 2);
+    stock(kNegozio, "A2", "", "", 3);
+    const auto fornitore = [&](const char* codice, const char* nome) {
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISCLI, CF_ISFOR) VALUES (?, ?, ?, 0, 1)",
+             {kNegozio, codice, nome});
+    };
+    fornitore("F1", "Molino Rossi");
+    frmMagazzino& f = apri();
+    fornitore("F2", "Oleificio Verdi");
+    const auto articoli = [&] {
+        QTest::mouseClick(f.cmdAggiornaListaGiacenze, Qt::LeftButton);
+        QStringList out;
+        for (int r = 0; r < f.modelloGiacenze().rowCount(); ++r) out << f.modelloGiacenze().testo(r, 0);
+        return out;
+    };
+    QComboBox& lista = *f.cbFornitore[1];
+    EXPECT_EQ(articoli(), (QStringList{"A2", "A1"})); // by description
+    QTest::mouseClick(&lista, Qt::LeftButton);
+    lista.hidePopup();
+    ASSERT_EQ(lista.count(), 2);
+    EXPECT_EQ(lista.itemText(1), "Oleificio Verdi");
+    lista.setCurrentIndex(1);
+    EXPECT_EQ(articoli(), QStringList{"A2"});
+
+    lista.setEditText(QString());
+    lista.setFocus();
+    QTest::keyClicks(&lista, "mol");
+    EXPECT_EQ(lista.currentText(), "Molino Rossi");
+    EXPECT_EQ(articoli(), QStringList{"A1"});
+}
+
+// A shop with no customers or suppliers yet: every list opens empty and
+// nothing is reported.
+TEST_P(frmMagazzinoTest, AShopWithNoCustomersOpensItsListsEmpty) {
+    frmMagazzino& f = apri();
+    for (QComboBox* lista : {f.cbFornitore[0], f.cbFornitore[1], f.cbLCliFor}) {
+        lista->setEnabled(true);
+        QTest::mouseClick(lista, Qt::LeftButton);
+        lista->hidePopup();
+        EXPECT_EQ(lista->count(), 0) << lista->objectName().toStdString();
+        EXPECT_EQ(lista->currentIndex(), -1);
+    }
+    EXPECT_TRUE(msgs.shown().isEmpty());
+}
+
 TEST_P(frmMagazzinoTest, ExportWritesTheShownColumnsByteForByte) {
     udm(QStringLiteral("pz"), 0);
     art({.codice = "C1", .descrizione = "Caffè", .costo = 2});

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 namespace bn::test {
 namespace {
 
@@ -278,6 +280,99 @@ TEST_P(RicercaAnagraficheTest, TheGeneralListCountsTypedCharactersTrimmed) {
     c.nomi->setEditText("Verdi ");
     EXPECT_EQ(c.nomi->currentText(), "Verdi Forniture");
     EXPECT_EQ(c.selezione(), " Forniture");
+}
+
+// A list readied at a window's opening reads its entries at the
+// operator's first look through it: a customer added after the opening is
+// in them, what the box shows stays, and a leading entry stays first.
+TEST_P(RicercaAnagraficheTest, AListReadiedAtOpeningIsReadWhenTheOperatorFirstBrowsesIt) {
+    const VoceAnagrafica tutti{"- tutti -", ""};
+    const struct {
+        const char* come;
+        bool modificabile;
+        const VoceAnagrafica* prima;
+        std::function<void(QComboBox&)> guarda;
+    } casi[] = {
+        {"a click on the box", true, nullptr, [](QComboBox& n) { QTest::mouseClick(&n, Qt::LeftButton); }},
+        {"the down arrow", true, nullptr, [](QComboBox& n) { QTest::keyClick(&n, Qt::Key_Down); }},
+        {"F4", true, &tutti, [](QComboBox& n) { QTest::keyClick(&n, Qt::Key_F4); }},
+        {"page down", false, &tutti, [](QComboBox& n) { QTest::keyClick(&n, Qt::Key_PageDown); }},
+        {"a letter on a list that searches itself", false, nullptr,
+         [](QComboBox& n) { QTest::keyClick(&n, Qt::Key_R); }},
+        {"the code that looks through it", true, nullptr, [](QComboBox& n) { completaAnagrafiche(n); }},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.come);
+        exec("DELETE FROM CLIFOR WHERE CF_CODICE='F9'");
+        Coppia c;
+        c.nomi->setEditable(caso.modificabile);
+        collegaAnagrafiche(*c.nomi, *c.chiavi, [] {});
+        AnagraficheAlBisogno(conn(), *c.nomi, *c.chiavi, "F", caso.prima);
+        EXPECT_EQ(c.nomi->count(), caso.prima ? 1 : 0);
+        EXPECT_EQ(c.nomi->currentIndex(), -1);
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISCLI, CF_ISFOR) VALUES "
+             "('NEG1', 'F9', 'Aaron Legnami', 0, 1)");
+        if (caso.modificabile) c.nomi->setEditText("scrivere qui");
+        c.nomi->setFocus();
+        caso.guarda(*c.nomi);
+        c.nomi->hidePopup();
+        QStringList voci;
+        for (int i = 0; i < c.nomi->count(); ++i)
+            voci << c.nomi->itemText(i) + " = " + c.chiavi->itemText(i);
+        QStringList attese = {"Aaron Legnami = NEG1|F9", "Bianchi = NEG2|C3", "Verdi Forniture = NEG1|F1",
+                              "Verdura Srl = NEG1|F2"};
+        if (caso.prima) attese.prepend("- tutti - = ");
+        EXPECT_EQ(voci, attese);
+        // The keys that move through the list choose as they always did;
+        // the key list follows.
+        const int scelta = c.nomi->currentIndex();
+        EXPECT_EQ(c.chiavi->currentIndex(), scelta);
+        if (caso.modificabile && scelta < 0) {
+            EXPECT_EQ(c.nomi->currentText(), "scrivere qui");
+        }
+    }
+}
+
+// Typing searches the database as before; a search, or a list the window
+// fills itself, ends the wait and stays as it is when the operator browses.
+TEST_P(RicercaAnagraficheTest, ASearchOrAFillBeforeTheFirstLookEndsTheWait) {
+    Coppia c;
+    collegaAnagrafiche(*c.nomi, *c.chiavi, [&] { CercaFornitoreCombo(conn(), *c.nomi, *c.chiavi); });
+    AnagraficheAlBisogno(conn(), *c.nomi, *c.chiavi, "F");
+    c.nomi->setFocus();
+    QTest::keyClicks(c.nomi, "Verdu");
+    EXPECT_EQ(c.nomi->count(), 1);
+    EXPECT_EQ(c.nomi->currentText(), "Verdura Srl");
+    EXPECT_EQ(chiaveScelta(*c.chiavi), "NEG1|F2") << "the supplier typed lands in the field with its key";
+    QTest::keyClick(c.nomi, Qt::Key_Down);
+    c.nomi->hidePopup();
+    EXPECT_EQ(c.nomi->count(), 1) << "the search's matches are not replaced by the whole list";
+
+    Coppia d;
+    AnagraficheAlBisogno(conn(), *d.nomi, *d.chiavi, "F");
+    d.nomi->addItem("Scelto dalla finestra");
+    d.chiavi->addItem("NEG1|X");
+    completaAnagrafiche(*d.nomi);
+    EXPECT_EQ(d.nomi->count(), 1);
+    EXPECT_EQ(d.chiavi->itemText(0), "NEG1|X");
+}
+
+// A shop with no customers yet: the list opens empty, or with its leading
+// entry alone, and nothing fails.
+TEST_P(RicercaAnagraficheTest, AListReadiedOnAShopWithNoCustomersOpensEmpty) {
+    exec("DELETE FROM CARDASSOC");
+    exec("DELETE FROM CLIFOR");
+    const VoceAnagrafica tutti{"- tutti -", ""};
+    for (const VoceAnagrafica* prima : {static_cast<const VoceAnagrafica*>(nullptr), &tutti}) {
+        Coppia c;
+        AnagraficheAlBisogno(conn(), *c.nomi, *c.chiavi, "C", prima);
+        QTest::mouseClick(c.nomi, Qt::LeftButton);
+        c.nomi->hidePopup();
+        EXPECT_EQ(c.nomi->count(), prima ? 1 : 0);
+        EXPECT_EQ(c.chiavi->count(), prima ? 1 : 0);
+        EXPECT_EQ(c.nomi->currentIndex(), -1);
+    }
+    EXPECT_TRUE(msgs.shown().isEmpty());
 }
 
 } // namespace

@@ -41,6 +41,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -177,8 +178,14 @@ TEST_P(frmStatisticheTest, OpensOnTheTakingsOfTheYearWithItsListsFilled) {
     EXPECT_EQ(w.cbOperatore->currentIndex(), -1);
     EXPECT_EQ(w.cbReparto->count(), 3);
     EXPECT_EQ(w.cbCat1->currentText(), QString(6, ' '));
+    // The customer lists hold their names once the operator opens them.
+    for (QComboBox* lista : {w.cbCli, w.cbCliCC}) {
+        QTest::mouseClick(lista, Qt::LeftButton);
+        lista->hidePopup();
+    }
     EXPECT_EQ(w.cbCli->itemText(0), "- tutti i clienti -");
     EXPECT_EQ(w.cbCliCod->itemText(0), QString());
+    EXPECT_GT(w.cbCli->count(), 1);
     EXPECT_EQ(w.cbCliCC->count(), 1); // only the customer with a connected card
     EXPECT_EQ(w.cbCliCodCC->itemText(0), "NEG1|C1");
 
@@ -427,6 +434,8 @@ TEST_P(frmStatisticheTest, ConnectedCardsNeedACustomerAndSumTheAmountsRead) {
     }
     EXPECT_EQ(w.iGridCardConn->rowCount(), 0);
     EXPECT_EQ(w.lbTot->text(), QString());
+    QTest::mouseClick(w.cbCliCC, Qt::LeftButton);
+    w.cbCliCC->hidePopup();
     w.cbCliCC->setCurrentIndex(0);
     emit w.cbCliCC->activated(0);
     const QStringList chiavi{"TV_RAGSOC", "TV_DATDOC", "RV_CODART", "RV_TOTSCO"};

@@ -447,6 +447,23 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
     }
 }
 
+// The customer list is read when the waiter first uses it: a customer added
+// while the window is open is found by the start of the name, and lands on
+// the bill with the card's points.
+TEST_P(frmKeysTest, ACustomerSearchedByNameIsFoundAfterTheWindowOpened) {
+    Finestra& f = apri();
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CARD) VALUES "
+         "('NEG1','C1','Rossi','Anna',1,'040000000001'), ('NEG1','C2','Bianchi','Nicola',1,'')");
+    exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CF_CODPV, FP_CLIENTE, FP_DOC_ID, FP_DATA, FP_PUNTI, FP_USED) "
+         "VALUES ('NEG1','NEG1','C1',1,?,30,0)",
+         {QDateTime(QDate(2024, 5, 1), QTime())});
+    f.cbClienti->setFocus();
+    f.cbClienti->setEditText("ross");
+    EXPECT_EQ(f.cbClienti->currentText(), "Rossi Anna");
+    EXPECT_EQ(f.cbCodCli->currentText(), "NEG1|C1");
+    EXPECT_EQ(f.lbPuntiCli->text(), "30");
+}
+
 // The customer of the bill: a card holder's points are shown and the meal
 // earns points; the discount box takes typing over its decimals.
 TEST_P(frmKeysTest, CardCustomerAndDiscount) {
@@ -463,6 +480,9 @@ TEST_P(frmKeysTest, CardCustomerAndDiscount) {
         const char* punti;
         const char* pasto;
     } casi[] = {{"Rossi Anna", "30", "6"}, {"Bianchi Nicola", "0", "0"}};
+    // The waiter opens the customer list and picks from it.
+    QTest::mouseClick(f.cbClienti, Qt::LeftButton);
+    f.cbClienti->hidePopup();
     for (const auto& c : casi) {
         f.cbClienti->setCurrentIndex(f.cbClienti->findText(c.cliente));
         f.cbClienti_Click();
