@@ -122,24 +122,6 @@ bench::Catalogo* negozio(benchmark::State& state) {
     return n.get();
 }
 
-// The peak resident memory (kB) since the last reset, and the reset: the
-// read's own peak counts, not what the process held before it.
-long piccoMemoria() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-void azzeraPicco() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
 // The big category's (range 1 = 0) or the whole catalogue's price list; the
 // rows' digest goes to stderr, to compare the list of two builds.
 void BM_PriceList(benchmark::State& state) {
@@ -147,7 +129,7 @@ void BM_PriceList(benchmark::State& state) {
     if (!n)
         return;
     const QString categoria = state.range(1) == 0 ? QStringLiteral("GRAN") : QString();
-    azzeraPicco();
+    bench::azzeraPiccoMemoria();
     const long prima = bench::memoriaResidente();
     QByteArray impronta;
     int64_t righe = 0;
@@ -165,7 +147,7 @@ void BM_PriceList(benchmark::State& state) {
         impronta = h.result().toHex();
     }
     state.counters["rows"] = static_cast<double>(righe);
-    state.counters["rss_mb"] = static_cast<double>(piccoMemoria() - prima) / 1024.0;
+    state.counters["rss_mb"] = static_cast<double>(bench::piccoMemoria() - prima) / 1024.0;
     std::fprintf(stderr, "PriceList/%s/%d rows digest %s\n", test::engineName(n->tdb.engine()).c_str(),
                  static_cast<int>(state.range(1)), impronta.constData());
 }
