@@ -247,14 +247,28 @@ QString secondiDal2025(test::Engine engine, const QString& secondi) {
                : QStringLiteral("datetime('2025-01-01 00:00:00', '+' || (%1) || ' seconds')").arg(secondi);
 }
 
-long memoriaResidente() {
+namespace {
+// A memory line of the process's status ("VmRSS:", "VmHWM:") in KiB.
+long voceStato(const char* voce) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray chiave(voce);
     for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmRSS:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLong();
+        if (riga.startsWith(chiave))
+            return riga.mid(chiave.size()).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+} // namespace
+
+long memoriaResidente() { return voceStato("VmRSS:"); }
+
+long piccoMemoria() { return voceStato("VmHWM:"); }
+
+void azzeraPiccoMemoria() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
 }
 
 } // namespace bn::bench

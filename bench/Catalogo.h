@@ -59,6 +59,10 @@ template <typename Fill> void inserisci(db::Connection& conn, const QString& sql
 
 // The process's resident memory in KiB (VmRSS), 0 when it cannot be read.
 long memoriaResidente();
+// Its peak since the start or the last azzeraPiccoMemoria (VmHWM), in KiB:
+// a read's own peak, not only what is left when it ends.
+long piccoMemoria();
+void azzeraPiccoMemoria();
 
 // Sets the median and the 99th percentile of one call in microseconds
 // (counters p50_us and p99_us) and returns the median; 0 without samples.

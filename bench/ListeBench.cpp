@@ -2,8 +2,10 @@
 // articles, here in 1,000 categories with one of 20,000 articles), a year of
 // purchases and sales and an inventory of every article, both engines
 // (PostgreSQL when BN_TEST_PG names a server):
+//   BareKeyedRead, BareCommit  the yardsticks of the same run;
 //   PriceList          the 20,000-article category's price list (/0) and the
-//                      whole catalogue's (/1), with the memory each takes;
+//                      whole catalogue's (/1), with the peak memory each read
+//                      takes and a digest of its rows;
 //   StockAtDate        the stock at a date after the inventory;
 //   InventoryDiffs     the inventory's differences;
 //   LabelsEscPos       1,000 label printer labels built (module filled, bytes);
@@ -27,6 +29,7 @@
 #include "reports/lists/ReportListe.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
@@ -119,19 +122,34 @@ bench::Catalogo* negozio(benchmark::State& state) {
     return n.get();
 }
 
-// The big category's (range 1 = 0) or the whole catalogue's price list.
+// The big category's (range 1 = 0) or the whole catalogue's price list; the
+// rows' digest goes to stderr, to compare the list of two builds.
 void BM_PriceList(benchmark::State& state) {
     bench::Catalogo* n = negozio(state);
     if (!n)
         return;
     const QString categoria = state.range(1) == 0 ? QStringLiteral("GRAN") : QString();
+    bench::azzeraPiccoMemoria();
     const long prima = bench::memoriaResidente();
-    std::vector<liste::RigaListino> righe;
-    for (auto _ : state)
-        if (!liste::CaricaListino(*n->conn, categoria, QString(), righe))
+    QByteArray impronta;
+    int64_t righe = 0;
+    for (auto _ : state) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
+        righe = 0;
+        const bool letto = liste::CaricaListino(*n->conn, categoria, QString(), [&](liste::RigaListino&& r) {
+            h.addData(QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo, QString()}
+                          .join(QLatin1Char('|'))
+                          .toUtf8());
+            ++righe;
+        });
+        if (!letto)
             state.SkipWithError("price list failed");
-    state.counters["rows"] = static_cast<double>(righe.size());
-    state.counters["rss_mb"] = static_cast<double>(bench::memoriaResidente() - prima) / 1024.0;
+        impronta = h.result().toHex();
+    }
+    state.counters["rows"] = static_cast<double>(righe);
+    state.counters["rss_mb"] = static_cast<double>(bench::piccoMemoria() - prima) / 1024.0;
+    std::fprintf(stderr, "PriceList/%s/%d rows digest %s\n", test::engineName(n->tdb.engine()).c_str(),
+                 static_cast<int>(state.range(1)), impronta.constData());
 }
 
 void BM_StockAtDate(benchmark::State& state) {
@@ -235,11 +253,23 @@ void BM_GridXlsx(benchmark::State& state) {
     state.counters["xlsx_kb"] = static_cast<double>(QFile(p).size()) / 1024.0;
 }
 
+void BM_BareKeyedRead(benchmark::State& state) {
+    if (bench::Catalogo* n = negozio(state))
+        bench::letturaNuda(state, *n->conn);
+}
+
+void BM_BareCommit(benchmark::State& state) {
+    if (bench::Catalogo* n = negozio(state))
+        bench::commitNudo(state, *n->conn);
+}
+
 void motori(benchmark::internal::Benchmark* b) {
     b->Arg(static_cast<int>(test::Engine::SQLite))->Arg(static_cast<int>(test::Engine::PostgreSQL));
     b->Unit(benchmark::kMillisecond);
 }
 
+BENCHMARK(BM_BareKeyedRead)->Apply(motori)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCommit)->Apply(motori)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PriceList)
     ->ArgsProduct({{static_cast<int>(test::Engine::SQLite), static_cast<int>(test::Engine::PostgreSQL)}, {0, 1}})
     ->Unit(benchmark::kMillisecond)

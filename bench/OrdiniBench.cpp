@@ -10,7 +10,8 @@
 //   MinimumStockList     the minimum-stock list by a description fragment.
 // Each reports the median and 99th percentile (p50_us, p99_us), and at the
 // end as ratios to a bare keyed read and a bare commit of the same run.
-// BN_BENCH_ARTICLES and BN_BENCH_SALES make the data smaller for quick runs.
+// BN_BENCH_ARTICLES and BN_BENCH_SALES make the data smaller for quick runs;
+// with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_ordini
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_ordini
@@ -251,6 +252,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench::stampaRapporti();
+    // BN_BENCH_KEEP leaves the server database behind, to read the plans.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, d] : dati()) {
+            if (d.catalogo && d.catalogo->conn)
+                std::fprintf(stderr, "kept: %s\n", qPrintable(d.catalogo->conn->connectionString()));
+            (void)d.catalogo.release();
+        }
+    }
     dati().clear();
     return 0;
 }

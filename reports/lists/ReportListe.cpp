@@ -296,7 +296,8 @@ QString TestoQuantita(double q) { return testoMilionesimi(milionesimi(q)); }
 
 // --- Price list ---------------------------------------------------------------
 
-bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2, std::vector<RigaListino>& righe) {
+bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
+                   const std::function<void(RigaListino&&)>& riga) {
     QString filtro;
     QVariantList valori;
     if (!cat1.isEmpty()) {
@@ -334,7 +335,6 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
                              "M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0 GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
                              "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     }
-    std::vector<RigaListino> nuove;
     const auto leggi = [&] {
         db::Recordset rs;
         if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
@@ -347,15 +347,12 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
             const double q = numero(rs, "Q_ESI");
             r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
             r.prezzo = valuta(numero(rs, "AR_PREZZO"));
-            nuove.push_back(std::move(r));
+            riga(std::move(r));
         }
         return true;
     };
     // A category's lookups article by article gain nothing from compiling.
-    if (!(filtro.isEmpty() ? leggi() : senzaCompilare(conn, leggi)))
-        return false;
-    righe = std::move(nuove);
-    return true;
+    return filtro.isEmpty() ? leggi() : senzaCompilare(conn, leggi);
 }
 
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,

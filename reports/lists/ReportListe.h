@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,11 +33,14 @@ struct RigaListino {
     QString prezzo;     // AR_PREZZO in gFormatoValuta (Null as 0)
 };
 // Every article, or those of a first- and/or second-level category (an empty
-// code is no filter), by description. The average cost is the sum of
-// quantity times average cost over the article's stock rows of every store
-// and variant, divided by the sum of the quantities. False when the statement
-// failed (reported); `righe` is then unchanged.
-bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2, std::vector<RigaListino>& righe);
+// code is no filter), by description, handed to `riga` one at a time as it is
+// read: a catalogue of a million articles is never held twice. The average
+// cost is the sum of quantity times average cost over the article's stock
+// rows of every store and variant, divided by the sum of the quantities.
+// False when the statement failed (reported): the rows handed before the
+// failure are then to be dropped.
+bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,
+                   const std::function<void(RigaListino&&)>& riga);
 // "Stampa Listino ", then "(" caption ": " entry ") " for each chosen category
 // (the entry as the list shows it; the second without the final blank).
 QString TitoloListino(const QString& caption1, const std::optional<QString>& voce1, const QString& caption2,

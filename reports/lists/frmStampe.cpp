@@ -544,17 +544,20 @@ void frmStampe::ListaArticoli() {
     const QString cat1 = cbCat1->currentIndex() > 0 ? CodiceCombo(*cbCat1, false).toString() : QString();
     const QString cat2 = cbCat2->currentIndex() > 0 ? CodiceCombo(*cbCat2, false).toString() : QString();
     MostraOccupato();
-    std::vector<liste::RigaListino> righe;
-    if (liste::CaricaListino(m_conn, cat1, cat2, righe)) {
+    // The items are made as the rows arrive; a failed read leaves the list
+    // as it was.
+    QList<QTreeWidgetItem*> voci;
+    const bool letto = liste::CaricaListino(m_conn, cat1, cat2, [&voci](liste::RigaListino&& r) {
+        auto* it = new QTreeWidgetItem({r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo});
+        for (int c = 2; c < 5; ++c)
+            it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+        voci << it;
+    });
+    if (letto) {
         LVLis->clear();
-        QList<QTreeWidgetItem*> voci;
-        for (const auto& r : righe) {
-            auto* it = new QTreeWidgetItem({r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo});
-            for (int c = 2; c < 5; ++c)
-                it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
-            voci << it;
-        }
         LVLis->addTopLevelItems(voci);
+    } else {
+        qDeleteAll(voci);
     }
     NascondiOccupato();
 }

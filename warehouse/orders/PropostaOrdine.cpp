@@ -1,6 +1,7 @@
 #include "warehouse/orders/PropostaOrdine.h"
 
 #include "base/Clock.h"
+#include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
@@ -10,6 +11,8 @@
 #include "db/Recordset.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace bn::ordini {
 
@@ -69,7 +72,31 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 " AND R.RV_TIPO IN ('A','M') AND %1>'' AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE "
                 "T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)")
                 .arg(codice);
-        if (filtro.isEmpty()) {
+        if (filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL) {
+            // The whole shop on the server: its case-blind type folds both
+            // texts at every comparison, and a year of rows filtered, joined,
+            // grouped and sorted on it spends most of the time folding. Here
+            // each text is folded once and compared plainly: the kinds in
+            // both cases, the store and code folded, the groups on folded
+            // texts, which also give the order (the article's cost follows
+            // from its code, so it never decides). A group spelled in more
+            // than one way shows the spelling that comes first byte by byte.
+            sql = QStringLiteral(
+                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
+                "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                "lower(R.RV_CODART::text) AS K1, lower(R.RV_SPECIF1::text) AS K2, "
+                "lower(R.RV_SPECIF2::text) AS K3, lower(R.RV_DESCRIZIONE::text) AS K4, "
+                "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
+                "MIN(R.RV_SPECIF1::text COLLATE \"C\") AS RV_SPECIF1, "
+                "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
+                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA "
+                "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
+                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE lower(T.TV_CODPV::text)="
+                "lower(R.RV_CODPV::text) AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) "
+                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
+                "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
+                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1, G.K2, G.K3, G.K4");
+        } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
             // and variants once, instead of every sold row. The article's
@@ -128,6 +155,19 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         }
         return *it;
     };
+    // The server hashes and sorts the whole shop's groups in memory rather
+    // than in files: the setting lasts for a transaction of its own.
+    std::optional<db::Transaction> memoria;
+    if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL &&
+        conn.transactionDepth() == 0) {
+        memoria.emplace(conn);
+        try {
+            conn.execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
+        } catch (const RuntimeError&) {
+            // A server that refuses the setting runs the read as it is.
+            conn.clearErrors();
+        }
+    }
     std::vector<RigaOrdine> out;
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
@@ -161,6 +201,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         r.spec2 = db::Recordset::textOf(rs.value(cSpec2));
         out.push_back(std::move(r));
     }
+    rs.close();
+    if (memoria) memoria->commit();
     return out;
 }
 

@@ -94,11 +94,10 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
         {"A'%", "", {}},
     };
     for (const auto& c : casi) {
-        std::vector<liste::RigaListino> righe;
-        ASSERT_TRUE(liste::CaricaListino(conn(), c.cat1, c.cat2, righe));
         QStringList viste;
-        for (const auto& r : righe)
+        ASSERT_TRUE(liste::CaricaListino(conn(), c.cat1, c.cat2, [&viste](liste::RigaListino&& r) {
             viste << QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo}.join('|');
+        }));
         EXPECT_EQ(viste, c.righe) << c.cat1 << "/" << c.cat2;
     }
     EXPECT_EQ(liste::TitoloListino("Reparto", QString("ALI"), "Gruppo", std::nullopt), "Stampa Listino (Reparto: ALI) ");

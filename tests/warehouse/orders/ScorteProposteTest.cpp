@@ -262,6 +262,11 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "Y1", "", "", "Sfuso", 1234.5);
     riga(kNegozio, "VE", 1, "ZZ", "", "", "Sparito", 2); // no longer in the catalogue
     riga(kNegozio, "VE", 1, "", "", "", "Senza codice", 5);
+    // The same article, variants, description and kind of row in other
+    // letter case join their groups, shown as first spelled.
+    riga(kNegozio, "VE", 1, "a1", "", "", "maglia", 1);
+    riga(kNegozio, "VE", 2, "a1", "r", "l", "maglia", 1);
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 16, "m");
     altriPrima = altri();
     ordini::ParametriProposta p;
     p.regola = RegolaProposta::Venduto;
@@ -273,12 +278,12 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
                        .join('|');
         return out;
     };
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||5|2,00||", "A1|Maglia blu|||1|2,00||",
-                                    "A1|Maglia|rosso|large|4|2,00|R|L", "B2|Calze|||3|1,50||",
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "A1|Maglia blu|||1|2,00||",
+                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||4|1,50||",
                                     "Y1|Sfuso|||1.234,500|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
     p.aumento = "20";
     p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "B2|Calze|||2|1,50||",
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||4|1,50||",
                                     "Y1|Sfuso|||1.481,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
