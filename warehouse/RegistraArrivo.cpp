@@ -175,15 +175,18 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
             td.totali = a.totali;
             const int64_t id = scriviTestata(conn, td, idModifica);
 
+            QStringList codici;
+            for (const RigaDocumento& r : a.righe) codici << r.codice;
+            const ArticoliRighe articoli(conn, codici);
             int n = 0;
             for (const RigaDocumento& r : a.righe) {
                 guasta(guasto, "riga");
                 RigaScritta s{r.codice, r.spec1, r.spec2, r.descrizione, LeggiNumero(r.quantita),
                               Currency::fromDouble(LeggiNumero(r.importo)), {}, {}};
-                QString codice = r.codice;
-                s.prezzo = PrezzoArticolo(conn, codice);
+                const ArticoloRiga articolo = articoli[r.codice];
+                s.prezzo = articolo.prezzo;
                 s.totale = s.costo * s.quantita;
-                scriviRiga(conn, id, ++n, s, td.adesso);
+                scriviRiga(conn, id, ++n, s, td.adesso, articolo);
                 guasta(guasto, "magazzino");
                 AggiornaMagazzino(conn, tipomagazzino::Esistenza, s.codice, s.spec1, s.spec2, s.quantita, s.costo,
                                   dataOrdine(a.dataOrdine), true, 0);

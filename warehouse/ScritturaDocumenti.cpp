@@ -5,11 +5,14 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/AttributiArticolo.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/ServiceSupport.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace bn {
 
@@ -90,10 +93,15 @@ int64_t scriviTestata(db::Connection& conn, const TestataDocumento& t, int64_t i
 
 void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso) {
     QString codice = r.codice;
-    const Currency prezzo = r.prezzo;
-    const int codIva = IvaArticolo(conn, codice);
+    ArticoloRiga a;
+    a.codIva = IvaArticolo(conn, codice);
     codice = r.codice;
-    const QString udm = UnitaVendita(conn, codice);
+    a.udm = UnitaVendita(conn, codice);
+    scriviRiga(conn, id, riga, r, adesso, a);
+}
+
+void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
+                const ArticoloRiga& articolo) {
     const QString vuoto = QStringLiteral("");
     conn.execute(
         QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
@@ -102,8 +110,54 @@ void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r
                        "VALUES (?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)"),
         {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
          r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
-         QVariant::fromValue(r.costo), QVariant::fromValue(prezzo), QVariant::fromValue(r.totale), codIva, udm,
-         adesso});
+         QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo), QVariant::fromValue(r.totale),
+         articolo.codIva, articolo.udm, adesso});
+}
+
+ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
+    // An article code found as it stands is what the lookup finds first.
+    QHash<QString, ArticoloRiga> perChiave;
+    QStringList chiesti;
+    QSet<QString> visti;
+    for (const QString& c : codici) {
+        const QString codice = services::trimBlanks(c);
+        if (codice.isEmpty() || visti.contains(services::chiaveConfronto(conn, codice))) continue;
+        visti.insert(services::chiaveConfronto(conn, codice));
+        chiesti << codice;
+    }
+    constexpr qsizetype kParte = 200;
+    const QString lettura =
+        QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE");
+    for (qsizetype da = 0; da < chiesti.size(); da += kParte) {
+        const QStringList parte = chiesti.mid(da, kParte);
+        db::Recordset rs;
+        rs.open(conn.engine() == db::Engine::PostgreSQL
+                    ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
+                    : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext())
+            perChiave.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                             {rs.currency(QStringLiteral("AR_PREZZO")),
+                              static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA"))),
+                              rs.text(QStringLiteral("AR_UDM_VEN"))});
+    }
+    for (const QString& c : codici) {
+        if (m_perCodice.contains(c)) continue;
+        const auto letto = perChiave.constFind(services::chiaveConfronto(conn, services::trimBlanks(c)));
+        if (letto != perChiave.cend()) {
+            m_perCodice.insert(c, *letto);
+            continue;
+        }
+        ArticoloRiga a;
+        db::Recordset rs;
+        QString codice = c;
+        if (services::cercaArticoloSilenzioso(conn, rs, codice)) {
+            a.prezzo = rs.currency(QStringLiteral("AR_PREZZO"));
+            a.codIva = static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA")));
+            a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
+        }
+        m_perCodice.insert(c, a);
+    }
 }
 
 int64_t idIntero(const QString& testo) {
