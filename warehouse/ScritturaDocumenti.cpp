@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace bn {
 
 AnagraficaDocumento leggiAnagrafica(db::Connection& conn, const QString& chiave) {
@@ -100,18 +102,42 @@ void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r
     scriviRiga(conn, id, riga, r, adesso, a);
 }
 
+namespace {
+
+const QString kInserisciRighe =
+    QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                   "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+                   "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD) VALUES ");
+const QString kSegniRiga = QStringLiteral("(?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)");
+
+QVariantList valoriRiga(int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
+                        const ArticoloRiga& articolo) {
+    const QString vuoto = QStringLiteral("");
+    return {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
+            r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
+            QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo), QVariant::fromValue(r.totale),
+            articolo.codIva, articolo.udm, adesso};
+}
+
+} // namespace
+
 void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
                 const ArticoloRiga& articolo) {
-    const QString vuoto = QStringLiteral("");
-    conn.execute(
-        QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                       "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
-                       "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD) "
-                       "VALUES (?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)"),
-        {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
-         r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
-         QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo), QVariant::fromValue(r.totale),
-         articolo.codIva, articolo.udm, adesso});
+    conn.execute(kInserisciRighe + kSegniRiga, valoriRiga(id, riga, r, adesso, articolo));
+}
+
+void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,
+                 const QDateTime& adesso) {
+    constexpr size_t kParte = 50;
+    for (size_t da = 0; da < righe.size(); da += kParte) {
+        QStringList segni;
+        QVariantList valori;
+        for (size_t i = da; i < std::min(righe.size(), da + kParte); ++i) {
+            segni << kSegniRiga;
+            valori << valoriRiga(id, static_cast<int>(i) + 1, righe[i].first, adesso, righe[i].second);
+        }
+        conn.execute(kInserisciRighe + segni.join(QLatin1Char(',')), valori);
+    }
 }
 
 ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {

@@ -9,6 +9,8 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bn {
 
@@ -79,6 +81,10 @@ private:
 // The row written with its article read beforehand.
 void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
                 const ArticoloRiga& articolo);
+// The rows numbered from 1, with their articles read beforehand, a few
+// dozen a statement.
+void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,
+                 const QDateTime& adesso);
 
 // A transfer or order id as the list carries it: an integer, or -1.
 int64_t idIntero(const QString& testo);
