@@ -142,6 +142,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
             esito.messaggio = Traduci(QStringLiteral("Il documento di trasferimento risulta già caricato"));
         } else {
             const int64_t idModifica = esiste ? a.idModifica : 0;
+            // The stock moves of the quantity on hand and of the order's
+            // closing, made together before the commit.
+            std::vector<MossaMagazzino> mosse;
             if (idModifica > 0) {
                 // The change: the old rows' stock undone, the rows deleted.
                 db::Recordset rs;
@@ -152,10 +155,10 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
                 for (; !rs.eof(); rs.moveNext()) {
                     if (rs.text(QStringLiteral("RV_TIPO")) != QLatin1String("A")) continue;
                     guasta(guasto, "magazzino");
-                    AggiornaMagazzino(conn, tipomagazzino::Esistenza, rs.text(QStringLiteral("RV_CODART")),
-                                      rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
-                                      -rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO")),
-                                      nessunaData(), true, 0);
+                    mosse.push_back({tipomagazzino::Esistenza, rs.text(QStringLiteral("RV_CODART")),
+                                     rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
+                                     -rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO")),
+                                     nessunaData()});
                 }
                 rs.close();
                 conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
@@ -175,18 +178,26 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
             td.totali = a.totali;
             const int64_t id = scriviTestata(conn, td, idModifica);
 
-            int n = 0;
+            QStringList codici;
+            for (const RigaDocumento& r : a.righe) codici << r.codice;
+            const ArticoliRighe articoli(conn, codici);
+            std::vector<std::pair<RigaScritta, ArticoloRiga>> scritte;
             for (const RigaDocumento& r : a.righe) {
                 guasta(guasto, "riga");
                 RigaScritta s{r.codice, r.spec1, r.spec2, r.descrizione, LeggiNumero(r.quantita),
                               Currency::fromDouble(LeggiNumero(r.importo)), {}, {}};
-                QString codice = r.codice;
-                s.prezzo = PrezzoArticolo(conn, codice);
+                const ArticoloRiga articolo = articoli[r.codice];
+                s.prezzo = articolo.prezzo;
                 s.totale = s.costo * s.quantita;
-                scriviRiga(conn, id, ++n, s, td.adesso);
+                scritte.emplace_back(s, articolo);
+            }
+            scriviRighe(conn, id, scritte, td.adesso);
+            for (const auto& [s, articolo] : scritte) {
                 guasta(guasto, "magazzino");
-                AggiornaMagazzino(conn, tipomagazzino::Esistenza, s.codice, s.spec1, s.spec2, s.quantita, s.costo,
-                                  dataOrdine(a.dataOrdine), true, 0);
+                mosse.push_back({tipomagazzino::Esistenza, s.codice, s.spec1, s.spec2, s.quantita, s.costo,
+                                 dataOrdine(a.dataOrdine)});
+                // The quantity on order read as each row leaves it: these
+                // moves go one by one.
                 if (!chiudeOrdine) {
                     const double q = OrdinatoArticolo(conn, s.codice, s.spec1, s.spec2, 0);
                     AggiornaMagazzino(conn, tipomagazzino::Ordinato, s.codice, s.spec1, s.spec2,
@@ -203,21 +214,27 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
                     return it != risposte.end() && it->second;
                 });
                 QString stato;
+                QVariantList chiuse;
                 for (size_t i = 0; i < ordine.size(); ++i) {
                     const RigaOrdine& o = ordine[i];
                     if (evase[i]) {
                         guasta(guasto, "ordine");
-                        AggiornaMagazzino(conn, tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -o.quantita,
-                                          kNessunCosto, nessunaData(), true, 0);
-                        conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_STATO='E' WHERE RV_CODPV=? AND "
-                                                    "RV_ID=? AND RV_RIGA=?"),
-                                     {gCodPV, a.idOrdine, o.riga});
+                        mosse.push_back({tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -o.quantita});
+                        chiuse << o.riga;
                         stato = stato.isEmpty() ? QStringLiteral("E") : stato == QLatin1String("N") ? QStringLiteral("P")
                                                                                                      : stato;
                     } else {
                         stato = stato.isEmpty() ? QStringLiteral("N") : stato == QLatin1String("E") ? QStringLiteral("P")
                                                                                                      : stato;
                     }
+                }
+                constexpr qsizetype kParte = 200;
+                for (qsizetype da = 0; da < chiuse.size(); da += kParte) {
+                    const QVariantList parte = chiuse.mid(da, kParte);
+                    conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_STATO='E' WHERE RV_CODPV=? AND "
+                                                "RV_ID=? AND RV_RIGA IN (") +
+                                     services::segnaposti(parte.size()) + QLatin1Char(')'),
+                                 QVariantList{gCodPV, a.idOrdine} + parte);
                 }
                 if (stato == QLatin1String("N")) stato.clear();
                 if (!stato.isEmpty()) {
@@ -226,6 +243,7 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
                                  {stato, gCodPV, a.idOrdine});
                 }
             }
+            AggiornaMagazzinoInSequenza(conn, mosse, 0);
             if (idTrasf > 0) {
                 guasta(guasto, "trasferimento");
                 conn.execute(QStringLiteral("UPDATE TRANSFER_TESTATE SET TT_STATO='C' WHERE TT_CODFOR=? AND TT_ID=?"),

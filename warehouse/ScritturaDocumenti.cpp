@@ -5,11 +5,16 @@
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/AttributiArticolo.h"
+#include "core/services/CercaArticolo.h"
+#include "core/services/ServiceSupport.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace bn {
 
@@ -90,20 +95,95 @@ int64_t scriviTestata(db::Connection& conn, const TestataDocumento& t, int64_t i
 
 void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso) {
     QString codice = r.codice;
-    const Currency prezzo = r.prezzo;
-    const int codIva = IvaArticolo(conn, codice);
+    ArticoloRiga a;
+    a.codIva = IvaArticolo(conn, codice);
     codice = r.codice;
-    const QString udm = UnitaVendita(conn, codice);
+    a.udm = UnitaVendita(conn, codice);
+    scriviRiga(conn, id, riga, r, adesso, a);
+}
+
+namespace {
+
+const QString kInserisciRighe =
+    QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                   "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+                   "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD) VALUES ");
+const QString kSegniRiga = QStringLiteral("(?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)");
+
+QVariantList valoriRiga(int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
+                        const ArticoloRiga& articolo) {
     const QString vuoto = QStringLiteral("");
-    conn.execute(
-        QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                       "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
-                       "RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UDM, RV_UMOD) "
-                       "VALUES (?,?,?,?,?,?,'',?,?,?,?,0,0,?,'A',NULL,?,NULL,NULL,?,?)"),
-        {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
-         r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
-         QVariant::fromValue(r.costo), QVariant::fromValue(prezzo), QVariant::fromValue(r.totale), codIva, udm,
-         adesso});
+    return {gCodPV, static_cast<qlonglong>(id), riga, r.codice, r.spec1.isNull() ? vuoto : r.spec1,
+            r.spec2.isNull() ? vuoto : r.spec2, r.descrizione.isNull() ? vuoto : r.descrizione, r.quantita,
+            QVariant::fromValue(r.costo), QVariant::fromValue(r.prezzo), QVariant::fromValue(r.totale),
+            articolo.codIva, articolo.udm, adesso};
+}
+
+} // namespace
+
+void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
+                const ArticoloRiga& articolo) {
+    conn.execute(kInserisciRighe + kSegniRiga, valoriRiga(id, riga, r, adesso, articolo));
+}
+
+void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,
+                 const QDateTime& adesso) {
+    constexpr size_t kParte = 50;
+    for (size_t da = 0; da < righe.size(); da += kParte) {
+        QStringList segni;
+        QVariantList valori;
+        for (size_t i = da; i < std::min(righe.size(), da + kParte); ++i) {
+            segni << kSegniRiga;
+            valori << valoriRiga(id, static_cast<int>(i) + 1, righe[i].first, adesso, righe[i].second);
+        }
+        conn.execute(kInserisciRighe + segni.join(QLatin1Char(',')), valori);
+    }
+}
+
+ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
+    // An article code found as it stands is what the lookup finds first.
+    QHash<QString, ArticoloRiga> perChiave;
+    QStringList chiesti;
+    QSet<QString> visti;
+    for (const QString& c : codici) {
+        const QString codice = services::trimBlanks(c);
+        if (codice.isEmpty() || visti.contains(services::chiaveConfronto(conn, codice))) continue;
+        visti.insert(services::chiaveConfronto(conn, codice));
+        chiesti << codice;
+    }
+    constexpr qsizetype kParte = 200;
+    const QString lettura =
+        QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE");
+    for (qsizetype da = 0; da < chiesti.size(); da += kParte) {
+        const QStringList parte = chiesti.mid(da, kParte);
+        db::Recordset rs;
+        rs.open(conn.engine() == db::Engine::PostgreSQL
+                    ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
+                    : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        for (; !rs.eof(); rs.moveNext())
+            perChiave.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                             {rs.currency(QStringLiteral("AR_PREZZO")),
+                              static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA"))),
+                              rs.text(QStringLiteral("AR_UDM_VEN"))});
+    }
+    for (const QString& c : codici) {
+        if (m_perCodice.contains(c)) continue;
+        const auto letto = perChiave.constFind(services::chiaveConfronto(conn, services::trimBlanks(c)));
+        if (letto != perChiave.cend()) {
+            m_perCodice.insert(c, *letto);
+            continue;
+        }
+        ArticoloRiga a;
+        db::Recordset rs;
+        QString codice = c;
+        if (services::cercaArticoloSilenzioso(conn, rs, codice)) {
+            a.prezzo = rs.currency(QStringLiteral("AR_PREZZO"));
+            a.codIva = static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA")));
+            a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
+        }
+        m_perCodice.insert(c, a);
+    }
 }
 
 int64_t idIntero(const QString& testo) {

@@ -4,10 +4,13 @@
 #include "warehouse/TotaliDocumento.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringList>
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace bn {
 
@@ -56,6 +59,32 @@ struct RigaScritta {
     Currency totale;
 };
 void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso);
+
+// What a row takes of its article as the article lookup finds it: the list
+// price, the VAT code and the sale unit (0, 0 and "pz" when nothing is found).
+struct ArticoloRiga {
+    Currency prezzo;
+    int codIva = 0;
+    QString udm = QStringLiteral("pz");
+};
+// The articles of a document's rows read once: the codes that are article
+// codes as they stand in one statement (a part of them each), the others
+// (barcodes, codes with variants) through the lookup, once a code.
+class ArticoliRighe {
+public:
+    ArticoliRighe(db::Connection& conn, const QStringList& codici);
+    ArticoloRiga operator[](const QString& codice) const { return m_perCodice.value(codice); }
+
+private:
+    QHash<QString, ArticoloRiga> m_perCodice; // by the code as the row holds it
+};
+// The row written with its article read beforehand.
+void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
+                const ArticoloRiga& articolo);
+// The rows numbered from 1, with their articles read beforehand, a few
+// dozen a statement.
+void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,
+                 const QDateTime& adesso);
 
 // A transfer or order id as the list carries it: an integer, or -1.
 int64_t idIntero(const QString& testo);

@@ -95,4 +95,28 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
                             int32_t magazzino = 0, const ArticoliMagazzino& letti = {},
                             bool inUnitaMagazzino = false);
 
+// One move of AggiornaMagazzinoInSequenza: the arguments of one
+// AggiornaMagazzino call, the quantity in stock units.
+struct MossaMagazzino {
+    int32_t tipo = tipomagazzino::Esistenza;
+    QString codice;
+    QString spec1;
+    QString spec2;
+    double quantita = 0;
+    Currency costo = kNessunCosto;
+    QDateTime data = nessunaData();
+};
+
+// AggiornaMagazzinoInSequenza: what the moves would store made one after
+// another by AggiornaMagazzino (costs, lead times and all) in one warehouse,
+// with a few statements: the articles read together, the stock rows read
+// (and locked, on the server) together in the order of their keys, the moves
+// made in memory in their order, and the rows written by multi-row
+// statements. A row another workstation creates meanwhile makes it start
+// again from a fresh read, up to kTentativiMagazzino times; what fails
+// stores nothing of the call. Kinds outside 0 to 5 go to AggiornaMagazzino.
+void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMagazzino>& mosse,
+                                 int32_t magazzino = 0);
+
 } // namespace bn
+

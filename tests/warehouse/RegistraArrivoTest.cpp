@@ -194,6 +194,8 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
     Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(10, 15)));
     art({.codice = "D'1", .descrizione = "Caffè d'orzo", .rel = 2, .costo = 1.1, .codIva = 2});
     exec("UPDATE ARTICOLI SET AR_PREZZO=3.3 WHERE AR_CODICE=?", {"D'1"});
+    // A row typed by barcode: found through the lookup, not as a code.
+    exec("UPDATE ARTICOLI SET AR_BARCODE='8001234' WHERE AR_CODICE='B'");
     exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC) VALUES "
          "(?, 'O', 'OR', 9, ?)",
          {kNegozio, QDateTime(QDate(2024, 4, 1), QTime())});
@@ -223,7 +225,7 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
     };
     Arrivo a = arrivo({conVariante(riga("A", "4", "2,50"), "ROSSO"), riga("B", "2,5", "10,00"),
                        conVariante(riga("A", "1,5", "3,3333"), "ROSSO"), conVariante(riga("A", "2", "2,75"), "BLU"),
-                       riga("D'1", "0,5", "1,05"), riga("S", "1", "5,00")});
+                       riga("D'1", "0,5", "1,05"), riga("S", "1", "5,00"), riga("8001234", "1", "10,00")});
     a.righe[4].descrizione = QString::fromUtf8("Caffè d'orzo in grani");
     a.idOrdine = id;
     a.dataOrdine = QDate(2024, 4, 1);
@@ -238,16 +240,16 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
                            "3|A|ROSSO||A desc|1.5|3.3333|5|5|A|1|pz|<null>",
                            "4|A|BLU||A desc|2|2.75|5|5.5|A|1|pz|<null>",
                            QString::fromUtf8("5|D'1|||Caffè d'orzo in grani|0.5|1.05|3.3|0.525|A|2|pz|<null>"),
-                           "6|S|||S desc|1|5|0|5|A|1|pz|<null>"}));
+                           "6|S|||S desc|1|5|0|5|A|1|pz|<null>", "7|8001234|||8001234 desc|1|10|0|10|A|2|kg|<null>"}));
     EXPECT_EQ(statoOrdine(id), (QStringList{"P", "1|E", "2|<null>", "3|E", "4|E", "5|E"}));
     EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_C_MED, "
                    "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY MG_CODART, MG_SPECIF1",
                    {kNegozio}),
-              (QStringList{"A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
+              (QStringList{"8001234|||0|1|0|0|10|10|0", "A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
                            "B|||0|2.5|5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD=?",
                     {kNegozio, QDateTime(QDate(2024, 5, 2), QTime(10, 15))}),
-              4);
+              5);
     EXPECT_EQ(locks(), 0);
 }
 

@@ -310,6 +310,75 @@ TEST_P(MagazzinoTest, ManyMovesRefusedEndInAClearErrorAndStoreNothing) {
     EXPECT_EQ(riga("CONF").esi, -1);
 }
 
+TEST_P(MagazzinoTest, MovesInSequenceStoreWhatOneByOneStore) {
+    ClockGuard clock(QDateTime(QDate(2024, 5, 20), QTime(18, 0)));
+    const QDateTime ordine(QDate(2024, 5, 10), QTime(9, 0));
+    using namespace tipomagazzino;
+    // Costs averaged over loads and unloads of one variant, a quantity that
+    // ends at zero, a list cost to start from, an unload without cost,
+    // orders arriving with and without a date, variants and codes in
+    // another case, a barcode, a service, unknown and blank codes, rows
+    // with empty columns, a row in another warehouse.
+    const std::vector<MossaMagazzino> mosse = {
+        {Esistenza, "ART", "", "", 4, eur("2.5")},     {Esistenza, "ART", "", "", 1.5, eur("3.3333")},
+        {Esistenza, "art", "", "", -5.5, eur("1")},    {Esistenza, "ART", "", "", 2, eur("2.75")},
+        {Esistenza, "LIST", "", "", 3, eur("4")},      {Esistenza, " LIST ", "", "", -1},
+        {Ordinato, "ART", "M", "BL", 6},               {Ordinato, "art", "m", "bl", -4, kNessunCosto, ordine},
+        {Ordinato, "ART", "M", "BL", -1},              {Esistenza, "ART", "m", "BL", 1, eur("1.2")},
+        {Esistenza, "8000000000001", "", "", 2, eur("5")}, {Esistenza, "SERV", "", "", 1, eur("1")},
+        {Esistenza, "NESSUNO", "", "", 1, eur("1")},   {Esistenza, "   ", "", "", 1, eur("1")},
+        {Esistenza, "PIENO", "", "", 0.5, eur("1.05")}, {Ordinato, "PIENO", "", "", -2, kNessunCosto, ordine},
+        {Ordinato, "VUOTO", "", "", -1},               {Esistenza, "L'OLIO", "", "", 3, eur("0")},
+        {Impegnato, "CONF", "", "", 2},                {Esistenza, "CONF", "", "", 0, eur("9")},
+    };
+    articolo({.codice = "PIENO"});
+    articolo({.codice = "VUOTO"});
+    const auto prepara = [&] {
+        exec("DELETE FROM MAGAZZINO");
+        exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP, "
+             "MG_Q_ORD, MG_C_MED, MG_C_ULTIMO, MG_T_APP) VALUES ('NEG1', 0, 'PIENO', '', '', 3, 1, 2, 1.2345, 1.2, 4), "
+             "('NEG1', 0, 'VUOTO', '', '', NULL, NULL, NULL, NULL, NULL, NULL), "
+             "('NEG1', 1, 'ART', '', '', 4, 0, 0, 0, 0, 0), ('NEG2', 0, 'ART', '', '', 4, 0, 0, 0, 0, 0)");
+    };
+    const QString stato = "SELECT MG_CODPV, MG_NUMMAG, UPPER(MG_CODART), UPPER(MG_SPECIF1), UPPER(MG_SPECIF2), "
+                          "MG_Q_ESI, MG_Q_IMP, MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, MG_C_ULTIMO, "
+                          "MG_SC_MIN, MG_T_APP, MG_UMOD FROM MAGAZZINO ORDER BY 1, 2, 3, 4, 5";
+    prepara();
+    for (const MossaMagazzino& m : mosse)
+        AggiornaMagazzino(conn(), m.tipo, m.codice, m.spec1, m.spec2, m.quantita, m.costo, m.data, true);
+    const QStringList attesi = rows(stato);
+    prepara();
+    AggiornaMagazzinoInSequenza(conn(), mosse);
+    EXPECT_EQ(rows(stato), attesi);
+    EXPECT_EQ(riga("PIENO").tapp, 14);
+}
+
+TEST_P(MagazzinoTest, MovesInSequenceRefusedEndInAClearErrorAndStoreNothing) {
+    AggiornaMagazzino(conn(), 0, "ART", "", "", 1);
+    auto altra = tdb().connect();
+    altra->begin();
+    altra->execute("UPDATE MAGAZZINO SET MG_Q_ESI = 100 WHERE MG_CODART = 'ART'");
+    const std::vector<MossaMagazzino> mosse = {{0, "CONF", "", "", -6, eur("1")}, {0, "ART", "", "", 5, eur("2")}};
+    try {
+        AggiornaMagazzinoInSequenza(conn(), mosse);
+        ADD_FAILURE() << "a store that stays refused must not pass for done";
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.description().contains("dopo 10 tentativi")) << e.description();
+    }
+    altra->rollback();
+    EXPECT_EQ(rows("SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO"), QStringList{"ART|1"});
+
+    // A row the other workstation creates meanwhile is added to, not lost.
+    altra->begin();
+    altra->execute("UPDATE MAGAZZINO SET MG_Q_ESI = 100 WHERE MG_CODART = 'ART'");
+    altra->execute("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, "
+                   "MG_C_MED, MG_C_ULTIMO) VALUES ('NEG1', 0, 'CONF', '', '', 10, 0, 0)");
+    QTimer::singleShot(300, [&] { altra->commit(); });
+    AggiornaMagazzinoInSequenza(conn(), mosse);
+    EXPECT_EQ(riga("ART").esi, 105);
+    EXPECT_EQ(riga("CONF").esi, 4);
+}
+
 // --- cost and stock queries ---
 
 TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
