@@ -301,8 +301,10 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
     const QString p = QStringLiteral("AS%1_").arg(livello);
     // The first level's link keeps its id without blanks, the second as read.
     const QString legato = livello == 1 ? id.trimmed() : id;
-    // Linked once: one statement finds and adds.
-    m_conn.execute(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
+    // Linked once: one statement finds and adds. On the server it goes with
+    // the record's next statement; the record waits for its answer before it
+    // counts as stored.
+    m_conn.executeLater(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
                                   "(SELECT 1 FROM %1 WHERE %2CODART=? AND %2SPEC%3=?)")
                        .arg(tabella, p)
                        .arg(livello),
@@ -381,6 +383,7 @@ bool Esecuzione::record(const QVariantList& r) {
                 barcode(codice, bc, s, righe);
                 s.ultimoBarcode = bc;
             }
+            m_conn.flush();
             tx.commit();
             m_varianti.merge(m_variantiRecord);
         }

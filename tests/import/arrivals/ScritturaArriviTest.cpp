@@ -203,6 +203,26 @@ TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
     }
 }
 
+// A size link the database refuses ends the run with the record it belongs
+// to: the records stored before it in the same commit stay.
+TEST_P(ScritturaArriviTest, ARefusedLinkTakesOnlyItsRecord) {
+    if (isSqlite()) {
+        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON ARTSPEC1 WHEN NEW.AS1_CODART='BAD' "
+             "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
+    } else {
+        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ "
+             "LANGUAGE plpgsql");
+        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON ARTSPEC1 FOR EACH ROW WHEN (NEW.AS1_CODART='BAD') "
+             "EXECUTE FUNCTION GUASTO()");
+    }
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"A1", "Maglia", "S"}, {"A2", "Maglia", "S"}, {"BAD", "Maglia", "S"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI ORDER BY AR_CODICE"), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(rows("SELECT AS1_CODART FROM ARTSPEC1 ORDER BY AS1_CODART"), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S",
+                                  "Inserimento articolo: A2"}));
+}
+
 BN_ON_BOTH_ENGINES(ScritturaArriviTest);
 
 } // namespace
