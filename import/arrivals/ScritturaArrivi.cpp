@@ -30,6 +30,8 @@ constexpr int kCampiArticolo = 22;
 // savepoint: a commit for every record made a delivery wait on the disk.
 constexpr int kRecordLotto = 50;
 const QStringList kTabelleVarianti{QStringLiteral("SPEC1"), QStringLiteral("SPEC2")};
+const QString kEsisteBarcode = QStringLiteral("SELECT COUNT(*) FROM BARCODE WHERE BC_BARCODE=?");
+constexpr qsizetype kLarghezzaBarcode = 20;
 
 using db::schema::ColumnDef;
 using db::schema::Kind;
@@ -313,6 +315,17 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
 }
 
 void Esecuzione::barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe) {
+    // A new barcode is added without a read of its own: the question whether
+    // it exists went with the article's read, and the insert goes with the
+    // record's next statement. One already there is moved as it was read.
+    if (bc.size() <= kLarghezzaBarcode && m_conn.scalar(kEsisteBarcode, {bc}).toInt() == 0) {
+        righe << QStringLiteral("---> Inserimento barcode: ") + bc;
+        m_conn.executeLater(QStringLiteral("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_SPEC1,BC_SPEC2,"
+                                           "BC_QUANTITA,BC_UMOD) VALUES (?,?,?,?,?,?)"),
+                            {bc, codice, s.idSp1.isNull() ? QStringLiteral("") : s.idSp1,
+                             s.idSp2.isNull() ? QStringLiteral("") : s.idSp2, 1, Clock::now()});
+        return;
+    }
     db::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE=?"), m_conn, db::cursortype::Keyset,
             db::locktype::Optimistic, {bc});
@@ -371,6 +384,8 @@ bool Esecuzione::record(const QVariantList& r) {
     m_variantiRecord.clear();
     {
         db::Transaction tx(m_conn);
+        const bool scriveBarcode = !bc.isEmpty() && bc != s.ultimoBarcode;
+        if (scriveBarcode) m_conn.prefetch(kEsisteBarcode, {bc});
         if (scriveArticolo) {
             s.ultimoCodice = codice;
             scritto = articolo(r, codice, righe);
@@ -379,7 +394,7 @@ bool Esecuzione::record(const QVariantList& r) {
         if (scritto) {
             if (fa1) s.idSp1 = variante(1, sp1, codice, righe), s.ultimaSp1 = sp1;
             if (fa2) s.idSp2 = variante(2, sp2, codice, righe), s.ultimaSp2 = sp2;
-            if (!bc.isEmpty() && bc != s.ultimoBarcode) {
+            if (scriveBarcode) {
                 barcode(codice, bc, s, righe);
                 s.ultimoBarcode = bc;
             }
