@@ -15,6 +15,7 @@
 
 #include <QStringList>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,8 @@ constexpr int kCampiArticolo = 22;
 // savepoint: a commit for every record made a delivery wait on the disk.
 constexpr int kRecordLotto = 50;
 const QStringList kTabelleVarianti{QStringLiteral("SPEC1"), QStringLiteral("SPEC2")};
+const QString kEsisteBarcode = QStringLiteral("SELECT COUNT(*) FROM BARCODE WHERE BC_BARCODE=?");
+constexpr qsizetype kLarghezzaBarcode = 20;
 
 using db::schema::ColumnDef;
 using db::schema::Kind;
@@ -108,6 +111,10 @@ private:
     QString variante(int livello, const QString& descrizione, const QString& codice, QStringList& righe);
     void barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe);
     QString descrizioneVariante(const QVariantList& r, const char* nome) const;
+    double aliquota(int32_t codice);
+    // The id of a variant value already found or added by this run; empty
+    // when it must be looked up.
+    QString varianteNota(int livello, const QString& descrizione) const;
 
     db::Connection& m_conn;
     const PresetArrivi& m_preset;
@@ -121,7 +128,25 @@ private:
     int m_nelLotto = 0;
     bool m_bloccate = false;
     QStringList m_righeLotto;
+    // Read once a run: a delivery names the same few VAT codes and variant
+    // values over and over.
+    std::map<int32_t, double> m_aliquote;
+    std::map<std::pair<int, QString>, QString> m_varianti;
+    // The values the record being written found or added, kept once it is
+    // stored (a record given up takes the values it added with it).
+    std::map<std::pair<int, QString>, QString> m_variantiRecord;
 };
+
+double Esecuzione::aliquota(int32_t codice) {
+    const auto it = m_aliquote.find(codice);
+    if (it != m_aliquote.end()) return it->second;
+    return m_aliquote[codice] = AliquotaIva(m_conn, codice);
+}
+
+QString Esecuzione::varianteNota(int livello, const QString& descrizione) const {
+    const auto it = m_varianti.find({livello, descrizione});
+    return it == m_varianti.end() ? QString() : it->second;
+}
 
 void Esecuzione::rilasciaBlocchi() {
     if (!m_bloccate) return;
@@ -226,13 +251,13 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
             if (nome.startsWith(QLatin1String("AR_CATMER")) && v.toString().isEmpty()) v = QVariant();
             rs.setValue(nome, v);
             if (nome == QLatin1String("AR_CODIVA"))
-                aliquota = AliquotaIva(m_conn, static_cast<int32_t>(rs.integer(nome)));
+                aliquota = this->aliquota(static_cast<int32_t>(rs.integer(nome)));
             continue;
         }
         if (nome == QLatin1String("AR_CODICE")) continue;
         if (const auto it = m_risposte.find(nome); it != m_risposte.end()) {
             rs.setValue(nome, it->second);
-            if (nome == QLatin1String("AR_CODIVA")) aliquota = AliquotaIva(m_conn, it->second.toInt());
+            if (nome == QLatin1String("AR_CODIVA")) aliquota = this->aliquota(it->second.toInt());
         } else if (nome == QLatin1String("AR_COSTO")) {
             std::optional<double> a = numeroCella(cellaMappatura(r, f));
             if (a && f.FieldValue2) {
@@ -268,14 +293,20 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
 QString Esecuzione::variante(int livello, const QString& descrizione, const QString& codice,
                              QStringList& righe) {
     bool creato = false;
-    const QString id = trovaOCreaVariante(m_conn, livello, descrizione, creato);
+    QString id = varianteNota(livello, descrizione);
+    if (id.isEmpty()) {
+        id = trovaOCreaVariante(m_conn, livello, descrizione, creato);
+        m_variantiRecord[{livello, descrizione}] = id;
+    }
     if (creato) righe << QStringLiteral("---> Inserimento spec%1: ").arg(livello) + descrizione;
     const QString tabella = QStringLiteral("ARTSPEC%1").arg(livello);
     const QString p = QStringLiteral("AS%1_").arg(livello);
     // The first level's link keeps its id without blanks, the second as read.
     const QString legato = livello == 1 ? id.trimmed() : id;
-    // Linked once: one statement finds and adds.
-    m_conn.execute(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
+    // Linked once: one statement finds and adds. On the server it goes with
+    // the record's next statement; the record waits for its answer before it
+    // counts as stored.
+    m_conn.executeLater(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
                                   "(SELECT 1 FROM %1 WHERE %2CODART=? AND %2SPEC%3=?)")
                        .arg(tabella, p)
                        .arg(livello),
@@ -284,6 +315,17 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
 }
 
 void Esecuzione::barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe) {
+    // A new barcode is added without a read of its own: the question whether
+    // it exists went with the article's read, and the insert goes with the
+    // record's next statement. One already there is moved as it was read.
+    if (bc.size() <= kLarghezzaBarcode && m_conn.scalar(kEsisteBarcode, {bc}).toInt() == 0) {
+        righe << QStringLiteral("---> Inserimento barcode: ") + bc;
+        m_conn.executeLater(QStringLiteral("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_SPEC1,BC_SPEC2,"
+                                           "BC_QUANTITA,BC_UMOD) VALUES (?,?,?,?,?,?)"),
+                            {bc, codice, s.idSp1.isNull() ? QStringLiteral("") : s.idSp1,
+                             s.idSp2.isNull() ? QStringLiteral("") : s.idSp2, 1, Clock::now()});
+        return;
+    }
     db::Recordset rs;
     rs.open(QStringLiteral("SELECT * FROM BARCODE WHERE BC_BARCODE=?"), m_conn, db::cursortype::Keyset,
             db::locktype::Optimistic, {bc});
@@ -323,8 +365,14 @@ bool Esecuzione::record(const QVariantList& r) {
     const bool fa2 = sp2 != s.ultimaSp2;
     // A new variant value is added under both tables' locks, taken before
     // the batch's transaction so that other workstations see them.
-    if (!m_bloccate && ((fa1 && cercaVariante(m_conn, 1, sp1).isEmpty()) ||
-                        (fa2 && cercaVariante(m_conn, 2, sp2).isEmpty()))) {
+    const auto manca = [this](int livello, const QString& descrizione) {
+        if (!varianteNota(livello, descrizione).isEmpty()) return false;
+        const QString id = cercaVariante(m_conn, livello, descrizione);
+        if (id.isEmpty()) return true;
+        m_varianti[{livello, descrizione}] = id;
+        return false;
+    };
+    if (!m_bloccate && ((fa1 && manca(1, sp1)) || (fa2 && manca(2, sp2)))) {
         chiudiLotto();
         if (!frmLocked::LockTables(m_conn, kTabelleVarianti.join(QLatin1Char('|')))) return false;
         m_bloccate = true;
@@ -333,8 +381,11 @@ bool Esecuzione::record(const QVariantList& r) {
 
     QStringList righe;
     bool scritto = true;
+    m_variantiRecord.clear();
     {
         db::Transaction tx(m_conn);
+        const bool scriveBarcode = !bc.isEmpty() && bc != s.ultimoBarcode;
+        if (scriveBarcode) m_conn.prefetch(kEsisteBarcode, {bc});
         if (scriveArticolo) {
             s.ultimoCodice = codice;
             scritto = articolo(r, codice, righe);
@@ -343,11 +394,13 @@ bool Esecuzione::record(const QVariantList& r) {
         if (scritto) {
             if (fa1) s.idSp1 = variante(1, sp1, codice, righe), s.ultimaSp1 = sp1;
             if (fa2) s.idSp2 = variante(2, sp2, codice, righe), s.ultimaSp2 = sp2;
-            if (!bc.isEmpty() && bc != s.ultimoBarcode) {
+            if (scriveBarcode) {
                 barcode(codice, bc, s, righe);
                 s.ultimoBarcode = bc;
             }
+            m_conn.flush();
             tx.commit();
+            m_varianti.merge(m_variantiRecord);
         }
     }
     m_s = s;

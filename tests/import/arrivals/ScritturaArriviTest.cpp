@@ -145,6 +145,84 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
     EXPECT_EQ(lista, (QStringList{"Inserimento articolo: C3", "---> Inserimento barcode: 900"}));
 }
 
+// A small delivery against a shop that already has some of its articles,
+// sizes and barcodes: the database afterwards, row by row, the same whether
+// the VAT code is answered by the association or fixed in the preset.
+TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
+    const std::vector<Riga> file = {
+        {"OLD", "Vecchio", "M", "", "800", "3,5", "", "7,25"},
+        {"N'È1", "L'Ò maglia", "S", "Blu", "801", "12,345", "10", "10,5"},
+        {"N'È1", "L'Ò maglia", "XL", "Blu", "802"},
+        {"   ", "Nessun codice", "S", "", "899"}, // refused: no code
+        {"C3", "", "XXL", "", "898"},            // refused: no description
+        {"N2", "Gonna", "M", "", "805", "", "", "1,1"},
+        {"N2", "Gonna", "M", "", "806"},
+        {"OLD", "Vecchio", "S", "", ""},
+    };
+    struct Atteso {
+        const char* sql;
+        QStringList righe;
+    };
+    const Atteso attesi[] = {
+        {"SELECT AR_CODICE, AR_DESCRIZIONE, CAST(ROUND(AR_COSTO*10000) AS INTEGER), "
+         "CAST(ROUND(AR_PREZZO*10000) AS INTEGER), AR_CODIVA, AR_CATMER1, AR_UDM_VEN FROM ARTICOLI "
+         "ORDER BY AR_CODICE",
+         {"ALTRO|Articolo|<null>|<null>|<null>|<null>|pz", "N2|Gonna|<null>|13400|77|FR|pz",
+          "NÈ1|L'Ò maglia|111105|128100|77|FR|pz", "OLD|Vecchio|600000|122000|77|FR|pz"}},
+        {"SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD IS NULL AND AR_CODICE<>'ALTRO'", {"0"}},
+        {"SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_ID", {"01|M", "02|S", "03|XL"}},
+        {"SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2 ORDER BY SP2_ID", {"01|Blu"}},
+        {"SELECT AS1_CODART, AS1_SPEC1 FROM ARTSPEC1 ORDER BY AS1_CODART, AS1_SPEC1",
+         {"N2|01", "NÈ1|02", "NÈ1|03", "OLD|01", "OLD|02"}},
+        {"SELECT AS2_CODART, AS2_SPEC2 FROM ARTSPEC2 ORDER BY AS2_CODART, AS2_SPEC2", {"NÈ1|01"}},
+        {"SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY BC_BARCODE",
+         {"800|OLD|01||1", "801|NÈ1|02|01|1", "802|NÈ1|03|01|1", "805|N2|01||1", "806|N2|01||1"}},
+    };
+    const QStringList righe = {"Aggiornamento articolo: OLD",   "Inserimento articolo: NÈ1",
+                               "---> Inserimento spec1: S",     "---> Inserimento spec2: Blu",
+                               "---> Inserimento barcode: 801", "---> Inserimento spec1: XL",
+                               "---> Inserimento barcode: 802", "Inserimento articolo: N2",
+                               "---> Inserimento barcode: 806", "Aggiornamento articolo: OLD"};
+    for (const bool ivaFissa : {false, true}) {
+        for (const char* t : {"ARTSPEC1", "ARTSPEC2", "SPEC1", "SPEC2", "BARCODE", "ARTICOLI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        articolo({.codice = "OLD", .costo = 3.0, .prezzo = 5.0, .codIva = 77});
+        articolo({.codice = "ALTRO"});
+        exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('01','M')");
+        exec("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('OLD','01')");
+        barcode("800", "ALTRO", "", "", 6);
+        barcode("805", "OLD", "01", "", 1);
+        // The fixed code takes the place of the answered one among the first 22.
+        preset.fields = campiArrivo(!ivaFissa, true, ivaFissa ? 21 : 22);
+        if (ivaFissa) preset.fields.Add("AR_CODIVA", "F", "77", {}, {});
+        lista.clear();
+        EXPECT_TRUE(esegui(file)) << ivaFissa;
+        for (const Atteso& a : attesi)
+            EXPECT_EQ(rows(QString::fromUtf8(a.sql)), a.righe) << a.sql << " fixed VAT " << ivaFissa;
+        EXPECT_EQ(lista, righe) << ivaFissa;
+    }
+}
+
+// A size link the database refuses ends the run with the record it belongs
+// to: the records stored before it in the same commit stay.
+TEST_P(ScritturaArriviTest, ARefusedLinkTakesOnlyItsRecord) {
+    if (isSqlite()) {
+        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON ARTSPEC1 WHEN NEW.AS1_CODART='BAD' "
+             "BEGIN SELECT RAISE(ABORT, 'guasto'); END");
+    } else {
+        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ "
+             "LANGUAGE plpgsql");
+        exec("CREATE TRIGGER GUASTO BEFORE INSERT ON ARTSPEC1 FOR EACH ROW WHEN (NEW.AS1_CODART='BAD') "
+             "EXECUTE FUNCTION GUASTO()");
+    }
+    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+    EXPECT_FALSE(esegui({{"A1", "Maglia", "S"}, {"A2", "Maglia", "S"}, {"BAD", "Maglia", "S"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI ORDER BY AR_CODICE"), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(rows("SELECT AS1_CODART FROM ARTSPEC1 ORDER BY AS1_CODART"), (QStringList{"A1", "A2"}));
+    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S",
+                                  "Inserimento articolo: A2"}));
+}
+
 BN_ON_BOTH_ENGINES(ScritturaArriviTest);
 
 } // namespace
