@@ -71,8 +71,8 @@ void ensureCodeTrigrams(Connection& conn) {
 // left on its own page touches no index (a "HOT" update) and is several
 // times cheaper. Every points row is rewritten once in its life, when its
 // points are used: half of each page is left for it. The articles' prices
-// are saved thousands at a time and touch none of their six indexes: a
-// sixth of each page is left for them. Only pages written from then on
+// are saved thousands at a time and touch none of their six indexes: 15%
+// of each page is left for them. Only pages written from then on
 // keep the room; those written before stay as they are.
 void ensureRoomForRewrites(Connection& conn, const QString& table, int fillfactor) {
     if (conn.engine() != Engine::PostgreSQL) return;
