@@ -67,17 +67,21 @@ void ensureCodeTrigrams(Connection& conn) {
     tx.commit();
 }
 
-// Every points row is rewritten once in its life, when its points are used.
-// On the server a rewrite that finds room on its own page touches no index
-// (a "HOT" update) and is several times cheaper; half of each new page is
-// left for it. Pages written before stay as they are.
-void ensurePointsRoom(Connection& conn) {
+// On the server a row rewritten with no indexed column changed and room
+// left on its own page touches no index (a "HOT" update) and is several
+// times cheaper. Every points row is rewritten once in its life, when its
+// points are used: half of each page is left for it. The articles' prices
+// are saved thousands at a time and touch none of their six indexes: 15%
+// of each page is left for them. Only pages written from then on
+// keep the room; those written before stay as they are.
+void ensureRoomForRewrites(Connection& conn, const QString& table, int fillfactor) {
     if (conn.engine() != Engine::PostgreSQL) return;
-    if (conn.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = to_regclass('fidpunticli') AND "
-                                   "'fillfactor=50' = ANY (reloptions)"))
+    const QString setting = QStringLiteral("fillfactor=%1").arg(fillfactor);
+    if (conn.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = to_regclass(?) AND ? = ANY (reloptions)"),
+                    {table.toLower(), setting})
             .isValid())
         return;
-    conn.execute(QStringLiteral("ALTER TABLE FIDPUNTICLI SET (fillfactor = 50)"));
+    conn.execute(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(table).arg(fillfactor));
 }
 
 } // namespace
@@ -188,7 +192,11 @@ void ensureLookupIndexes(Connection& conn) {
     } catch (const RuntimeError&) {
     }
     try {
-        ensurePointsRoom(conn);
+        ensureRoomForRewrites(conn, QStringLiteral("FIDPUNTICLI"), 50);
+    } catch (const RuntimeError&) {
+    }
+    try {
+        ensureRoomForRewrites(conn, QStringLiteral("ARTICOLI"), 85);
     } catch (const RuntimeError&) {
     }
 }

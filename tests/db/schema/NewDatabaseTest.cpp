@@ -212,6 +212,10 @@ protected:
     db::UpgradeResult makeNew(const QString& codPV = QStringLiteral("NEG01")) {
         return db::schema::prepareDatabase(conn(), upgradeContext(codPV, &notices));
     }
+    QStringList roomLeft() {
+        return queryRows(conn(), "SELECT relname || '|' || array_to_string(reloptions, ',') FROM pg_class "
+                                 "WHERE oid IN (to_regclass('articoli'), to_regclass('fidpunticli')) ORDER BY relname");
+    }
     NoticeLog notices;
 };
 
@@ -294,6 +298,9 @@ TEST_P(NewDatabase, TextComparesWithoutRegardToCaseAndKeepsItsWidth) {
     EXPECT_EQ(queryRows(conn(), "SELECT LENGTH(CF_NOTE) FROM CLIFOR"), QStringList{"5000"});
 }
 
+// The fill factor of the server's tables whose rows are rewritten in place.
+const QStringList kRoomLeft{"articoli|fillfactor=85", "fidpunticli|fillfactor=50"};
+
 // Search and storage aids whose statements may fail without stopping the
 // start: made on a new database of either engine.
 TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
@@ -308,10 +315,20 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
                                     "'movimenti_righe_documento_lower') ORDER BY indexname"),
                   (QStringList{"articoli_ar_codice_trgm", "cassa_saldo", "clifor_elenco",
                                "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
-        EXPECT_EQ(queryRows(conn(), "SELECT array_to_string(reloptions, ',') FROM pg_class WHERE oid = "
-                                    "to_regclass('fidpunticli')"),
-                  QStringList{"fillfactor=50"});
+        EXPECT_EQ(roomLeft(), kRoomLeft);
     }
+}
+
+// A database made before the room for in-place rewrites was left gets it
+// at the next start; pages already written keep theirs.
+TEST_P(NewDatabase, LeavesRoomForRewritesInADatabaseMadeBefore) {
+    if (isSqlite()) GTEST_SKIP() << "server storage setting";
+    ASSERT_TRUE(makeNew().ok);
+    conn().execute("ALTER TABLE FIDPUNTICLI RESET (fillfactor)");
+    conn().execute("ALTER TABLE ARTICOLI SET (fillfactor = 100)");
+    ASSERT_NE(roomLeft(), kRoomLeft);
+    ASSERT_TRUE(makeNew().ok);
+    EXPECT_EQ(roomLeft(), kRoomLeft);
 }
 
 TEST_P(NewDatabase, StoresTrueAsEachEngineDoesAndAmountsToFourDecimals) {
