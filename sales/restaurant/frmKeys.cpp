@@ -297,6 +297,9 @@ void frmKeys::creaControlli() {
     conto->addWidget(etichetta(destra, QStringLiteral("Label3"), QStringLiteral("cliente")), 0, 0);
     cbClienti = crea<QComboBox>(destra, QStringLiteral("cbClienti"));
     cbClienti->setEditable(true);
+    // The customer search completes the name itself; the combo's own
+    // completer would complete over it and the next key lands after the name.
+    cbClienti->setCompleter(nullptr);
     cbClienti->setInsertPolicy(QComboBox::NoInsert);
     cbClienti->setMinimumContentsLength(8);
     cbClienti->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

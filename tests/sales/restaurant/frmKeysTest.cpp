@@ -464,6 +464,18 @@ TEST_P(frmKeysTest, ACustomerSearchedByNameIsFoundAfterTheWindowOpened) {
     EXPECT_EQ(f.lbPuntiCli->text(), "30");
 }
 
+// Typed key by key, each letter goes after what was typed, not after the
+// completed name.
+TEST_P(frmKeysTest, ACustomerTypedKeyByKeyIsFound) {
+    Finestra& f = apri();
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CARD) VALUES "
+         "('NEG1','C1','Rossi','Anna',1,''), ('NEG1','C2','Rossetti','Bruno',1,'')");
+    f.cbClienti->setFocus();
+    QTest::keyClicks(f.cbClienti, "rosse");
+    EXPECT_EQ(f.cbClienti->currentText(), "Rossetti Bruno");
+    EXPECT_EQ(f.cbCodCli->currentText(), "NEG1|C2");
+}
+
 // The customer of the bill: a card holder's points are shown and the meal
 // earns points; the discount box takes typing over its decimals.
 TEST_P(frmKeysTest, CardCustomerAndDiscount) {
