@@ -143,14 +143,7 @@ void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<R
 ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
     // An article code found as it stands is what the lookup finds first.
     QHash<QString, ArticoloRiga> perChiave;
-    QStringList chiesti;
-    QSet<QString> visti;
-    for (const QString& c : codici) {
-        const QString codice = services::trimBlanks(c);
-        if (codice.isEmpty() || visti.contains(services::chiaveConfronto(conn, codice))) continue;
-        visti.insert(services::chiaveConfronto(conn, codice));
-        chiesti << codice;
-    }
+    const QStringList chiesti = services::codiciDistinti(conn, codici);
     constexpr qsizetype kParte = 200;
     const QString lettura =
         QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE");

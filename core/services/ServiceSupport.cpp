@@ -7,6 +7,8 @@
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
 
+#include <QSet>
+
 namespace bn::services {
 
 QString trimBlanks(const QString& text) {
@@ -44,6 +46,20 @@ QString chiaveConfronto(const db::Connection& conn, const QString& text) {
         const char16_t u = c.unicode();
         if (u >= 0x80 && server) return text.toLower();
         if (u >= 'A' && u <= 'Z') c = QChar(u + ('a' - 'A'));
+    }
+    return out;
+}
+
+QStringList codiciDistinti(const db::Connection& conn, const QStringList& codici) {
+    QStringList out;
+    QSet<QString> visti;
+    for (const QString& c : codici) {
+        const QString codice = trimBlanks(c);
+        if (codice.isEmpty()) continue;
+        const QString chiave = chiaveConfronto(conn, codice);
+        if (visti.contains(chiave)) continue;
+        visti.insert(chiave);
+        out << codice;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
@@ -30,6 +31,10 @@ QVariantList valori(QVariantList params);
 // engine folds ASCII letters only, the server every letter), so rows read
 // back for many keys at once can be matched to the keys asked for.
 QString chiaveConfronto(const db::Connection& conn, const QString& text);
+
+// The codes trimmed, each key once (as chiaveConfronto folds it), blanks left
+// out, in their first order: what a read of many articles at once asks for.
+QStringList codiciDistinti(const db::Connection& conn, const QStringList& codici);
 
 // "?,?,...,?": the marks of n values.
 QString segnaposti(qsizetype n);

@@ -103,14 +103,7 @@ struct AttributiRiga {
 
 QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QStringList& codici) {
     QHash<QString, AttributiRiga> out;
-    QStringList chiesti;
-    QSet<QString> visti;
-    for (const QString& c : codici) {
-        const QString codice = services::trimBlanks(c);
-        if (codice.isEmpty() || visti.contains(services::chiaveConfronto(conn, codice))) continue;
-        visti.insert(services::chiaveConfronto(conn, codice));
-        chiesti << codice;
-    }
+    const QStringList chiesti = services::codiciDistinti(conn, codici);
     for (qsizetype da = 0; da < chiesti.size(); da += 100) {
         const QStringList parte = chiesti.mid(da, 100);
         db::Recordset rs;
