@@ -179,14 +179,6 @@ void DeliveryNote(benchmark::State& state, test::Engine engine) {
     riporta(state, us, lock, engine, "DeliveryNote");
 }
 
-void BareKeyedRead(benchmark::State& state, test::Engine engine) {
-    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
-}
-
-void BareCommit(benchmark::State& state, test::Engine engine) {
-    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -197,10 +189,10 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
-        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
-            ->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
-            ->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+        bench::registraMetri(e, [](benchmark::State& s, test::Engine m) -> db::Connection* {
+            bench::Catalogo* c = catalogo(s, m);
+            return c ? c->conn.get() : nullptr;
+        });
         benchmark::RegisterBenchmark(("ArrivalClosingOrder" + n).c_str(), ArrivalClosingOrder, e)
             ->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("DeliveryNote" + n).c_str(), DeliveryNote, e)

@@ -216,6 +216,28 @@ void commitNudo(benchmark::State& state, db::Connection& conn) {
     annotaMediana(motoreDi(conn), "BareCommit", riportaPercentili(state, us));
 }
 
+void registraMetri(test::Engine engine, const ConnessioneBench& connessione) {
+    const std::string n = "/" + test::engineName(engine);
+    benchmark::RegisterBenchmark(
+        ("BareKeyedRead" + n).c_str(),
+        [connessione](benchmark::State& state, test::Engine e) {
+            if (db::Connection* conn = connessione(state, e)) letturaNuda(state, *conn);
+        },
+        engine)
+        ->UseManualTime()
+        ->Iterations(2000)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(
+        ("BareCommit" + n).c_str(),
+        [connessione](benchmark::State& state, test::Engine e) {
+            if (db::Connection* conn = connessione(state, e)) commitNudo(state, *conn);
+        },
+        engine)
+        ->UseManualTime()
+        ->Iterations(300)
+        ->Unit(benchmark::kMicrosecond);
+}
+
 void stampaRapporti() {
     for (const auto& [motore, m] : mediane()) {
         const auto lettura = m.find("BareKeyedRead");

@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -74,6 +75,12 @@ double riportaPercentili(benchmark::State& state, std::vector<double>& us);
 // (BareCommit, durable on a durable server). Each notes its median.
 void letturaNuda(benchmark::State& state, db::Connection& conn);
 void commitNudo(benchmark::State& state, db::Connection& conn);
+
+// Registers both yardsticks of one engine ("BareKeyedRead/<engine>",
+// "BareCommit/<engine>") on the connection the bench's own data gives, or
+// skips them when it gives none.
+using ConnessioneBench = std::function<db::Connection*(benchmark::State&, test::Engine)>;
+void registraMetri(test::Engine engine, const ConnessioneBench& connessione);
 
 // Notes the median of a figure (microseconds) under its engine's name, for
 // the summary; the yardsticks note theirs as "BareKeyedRead" and

@@ -111,14 +111,6 @@ bench::Catalogo* catalogo(benchmark::State& state, test::Engine engine) {
     return c.get();
 }
 
-void BareKeyedRead(benchmark::State& state, test::Engine engine) {
-    if (bench::Catalogo* c = catalogo(state, engine)) bench::letturaNuda(state, *c->conn);
-}
-
-void BareCommit(benchmark::State& state, test::Engine engine) {
-    if (bench::Catalogo* c = catalogo(state, engine)) bench::commitNudo(state, *c->conn);
-}
-
 void Grid(benchmark::State& state, test::Engine engine) {
     if (!catalogo(state, engine)) return;
     const QString percorso = scriviFile();
@@ -185,14 +177,10 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
-        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
-            ->UseManualTime()
-            ->Iterations(2000)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
-            ->UseManualTime()
-            ->Iterations(300)
-            ->Unit(benchmark::kMicrosecond);
+        bench::registraMetri(e, [](benchmark::State& s, test::Engine m) -> db::Connection* {
+            bench::Catalogo* c = catalogo(s, m);
+            return c ? c->conn.get() : nullptr;
+        });
         benchmark::RegisterBenchmark(("Grid" + n).c_str(), Grid, e)
             ->UseManualTime()
             ->Iterations(10)

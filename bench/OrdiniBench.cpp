@@ -196,14 +196,6 @@ void MinimumStockList(benchmark::State& state, test::Engine engine, bool primaSc
            });
 }
 
-void BareKeyedRead(benchmark::State& state, test::Engine engine) {
-    if (Dati* d = prepara(state, engine)) bench::letturaNuda(state, *d->catalogo->conn);
-}
-
-void BareCommit(benchmark::State& state, test::Engine engine) {
-    if (Dati* d = prepara(state, engine)) bench::commitNudo(state, *d->catalogo->conn);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -215,14 +207,10 @@ int main(int argc, char** argv) {
     setSystemMessageHandler([](const SystemMessage& m) { return giveUpAnswer(m.buttons); });
     for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL}) {
         const std::string n = "/" + test::engineName(e);
-        benchmark::RegisterBenchmark(("BareKeyedRead" + n).c_str(), BareKeyedRead, e)
-            ->UseManualTime()
-            ->Iterations(2000)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BareCommit" + n).c_str(), BareCommit, e)
-            ->UseManualTime()
-            ->Iterations(300)
-            ->Unit(benchmark::kMicrosecond);
+        bench::registraMetri(e, [](benchmark::State& s, test::Engine m) -> db::Connection* {
+            Dati* d = prepara(s, m);
+            return d ? d->catalogo->conn.get() : nullptr;
+        });
         benchmark::RegisterBenchmark(("ResaveOrder100" + n).c_str(), ResaveOrder100, e)
             ->UseManualTime()
             ->Iterations(30)
