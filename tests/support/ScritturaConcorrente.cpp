@@ -3,6 +3,11 @@
 #include "base/RuntimeError.h"
 #include "db/Connection.h"
 
+#include <QSqlDriver>
+#include <QThread>
+
+#include <sqlite3.h>
+
 #include <atomic>
 #include <thread>
 
@@ -68,6 +73,45 @@ void mentreUnAltraScrive(const TestDatabase& db, db::Connection& osservatore,
         th.join();
     }
     db::Connection::setLockWaitMs(attesa);
+}
+
+namespace {
+
+std::atomic<int> g_attese{0};
+
+// The engine's own busy wait in steps of 1 to 100 ms, up to the
+// connection's lock wait, counted at its first step.
+int attesaSegnalata(void*, int volta) {
+    if (volta == 0) ++g_attese;
+    const int passo = volta < 3 ? 1 << volta : volta < 10 ? 10 : 100;
+    const int fatto = volta < 3 ? (1 << volta) - 1 : volta < 10 ? 7 + 10 * (volta - 3) : 77 + 100 * (volta - 10);
+    if (fatto >= db::Connection::lockWaitMs()) return 0;
+    QThread::msleep(static_cast<unsigned long>(passo));
+    return 1;
+}
+
+} // namespace
+
+void segnalaAttesa(db::Connection& conn) {
+    const QVariant h = conn.database().driver()->handle();
+    if (conn.engine() == db::Engine::SQLite && h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        sqlite3_busy_handler(*static_cast<sqlite3* const*>(h.constData()), attesaSegnalata, nullptr);
+}
+
+int attesaSegnalate() { return g_attese; }
+
+void attendeUnAltro(db::Connection& osservatore, const std::atomic<bool>& finito, int prima) {
+    while (!finito) {
+        if (osservatore.engine() == db::Engine::SQLite) {
+            if (g_attese != prima) return;
+        } else if (osservatore
+                       .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() "
+                                              "AND wait_event_type='Lock'"))
+                       .toLongLong() > 0) {
+            return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 } // namespace bn::test

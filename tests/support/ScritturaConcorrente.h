@@ -2,6 +2,7 @@
 
 #include "tests/support/TestDatabase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -25,5 +26,19 @@ bool aggiungeRigaSenzaConfermare(db::Connection& altra, const QString& codPV, in
 void mentreUnAltraScrive(const TestDatabase& db, db::Connection& osservatore,
                          const std::function<void(db::Connection&)>& scrittura,
                          const std::function<void(db::Connection&)>& passo);
+
+// Lets `attendeUnAltro` see `conn` waiting on the embedded engine's lock:
+// the connection's busy wait is replaced by one of the same length that
+// says when it starts. Nothing on the server, where the engine shows it.
+void segnalaAttesa(db::Connection& conn);
+
+// How many waits connections given to `segnalaAttesa` have begun.
+int attesaSegnalate();
+
+// Returns when another connection of the database waits on a lock (on the
+// embedded engine, one given to `segnalaAttesa` has begun a wait since
+// `attesaSegnalate` gave `prima`), or `finito` holds: the event a test waits
+// for instead of a pause. `osservatore` reads the server's activity.
+void attendeUnAltro(db::Connection& osservatore, const std::atomic<bool>& finito, int prima);
 
 } // namespace bn::test

@@ -7,6 +7,7 @@
 
 #include "core/services/AggiornaMagazzino.h"
 #include "db/TableLocks.h"
+#include "tests/support/ScritturaConcorrente.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/warehouse/InventarioFixture.h"
 
@@ -298,10 +299,15 @@ TEST_P(SostituisciInventarioTest, AStopInALaterSliceKeepsTheSlicesDoneWholeAndTh
 
 TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept) {
     db::Connection::setLockWaitMs(10000);
-    std::atomic<bool> via{false}, fatto{false}, errore{false};
+    std::atomic<bool> via{false}, fatto{false}, errore{false}, finito{false};
+    const int attesePrima = test::attesaSegnalate();
+    // Its own connection: the job's transaction would see the server's
+    // activity as it was at its first look.
+    const auto osservatore = tdb().connect();
     std::thread cassa([&] {
         try {
             auto c = tdb().connect();
+            test::segnalaAttesa(*c);
             while (!via)
                 std::this_thread::yield();
             AggiornaMagazzino(*c, tipomagazzino::Esistenza, "A1", "", "", -1);
@@ -309,6 +315,7 @@ TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept
         } catch (...) {
             errore = true;
         }
+        finito = true;
     });
     bool finitaPrima = false;
     const RisultatoSostituzione r = sostituisciInventario(
@@ -316,9 +323,10 @@ TEST_P(SostituisciInventarioTest, ATillMovingStockMeanwhileWaitsAndItsSaleIsKept
         [&](const QString& codice) {
             if (codice != "A1") return;
             via = true;
-            // Give the till time to reach the store while A1 is already loaded.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            finitaPrima = fatto;
+            // The till reaches the store while A1 is already loaded: it
+            // waits on the job's transaction (or, wrongly, ends first).
+            test::attendeUnAltro(*osservatore, finito, attesePrima);
+            finitaPrima = finito;
         });
     cassa.join();
     db::Connection::setLockWaitMs(200);
