@@ -422,11 +422,14 @@ TEST_P(RegistraArrivoTest, ATillSellingMeanwhileWaitsForTheRegistrationAndBothLa
     stock(kNegozio, "A", "", "", 10);
     stock(kNegozio, "B", "", "", 10);
     db::Connection::setLockWaitMs(10000);
-    std::atomic<bool> dentro{false}, venduto{false};
+    std::atomic<bool> dentro{false}, venduto{false}, finito{false};
     std::atomic<int> errori{0};
+    const int attesePrima = attesaSegnalate();
+    const auto osservatore = tdb().connect();
     std::thread cassa([&] {
         try {
             auto c = tdb().connect();
+            segnalaAttesa(*c);
             while (!dentro) std::this_thread::yield();
             // The sale of B while the arrival's transaction is open.
             AggiornaMagazzino(*c, tipomagazzino::Esistenza, "B", "", "", -1);
@@ -434,11 +437,13 @@ TEST_P(RegistraArrivoTest, ATillSellingMeanwhileWaitsForTheRegistrationAndBothLa
         } catch (...) {
             ++errori;
         }
+        finito = true;
     });
     const RisultatoRegistrazione r = registra(arrivo({riga("A", "4", "2"), riga("A", "1", "2")}), {}, [&](const char* p) {
         if (QByteArray(p) != "magazzino" || dentro) return;
         dentro = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // On with the arrival once the till waits on it (or is through).
+        attendeUnAltro(*osservatore, finito, attesePrima);
     });
     cassa.join();
     db::Connection::setLockWaitMs(200);

@@ -137,15 +137,20 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
         a.righe = {RigaDocumento{"A1", "Maglia", {}, {}, "10", "2", {}, {}}};
         a.totaleMostrato = "20,00";
         a.idOrdine = static_cast<int32_t>(r.id);
-        std::atomic<bool> dentro{false};
+        std::atomic<bool> dentro{false}, secondoFinito{false};
         std::atomic<int> errori{0};
+        const int attesePrima = attesaSegnalate();
+        // The first, inside its transaction, goes on once the second waits
+        // on it (or, wrongly, has ended).
         auto attesa = [&](const char*) {
             if (dentro.exchange(true)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            const auto osservatore = tdb().connect(); // of the first's thread
+            attendeUnAltro(*osservatore, secondoFinito, attesePrima);
         };
         auto registra = [&](bool primo) {
             try {
                 auto c = tdb().connect();
+                segnalaAttesa(*c);
                 if (!primo)
                     while (!dentro)
                         std::this_thread::yield();
@@ -156,10 +161,12 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
             } catch (...) {
                 ++errori;
             }
+            if (!primo) secondoFinito = true;
         };
         auto salva = [&](bool primo) {
             try {
                 auto c = tdb().connect();
+                segnalaAttesa(*c);
                 if (!primo)
                     while (!dentro)
                         std::this_thread::yield();
@@ -169,6 +176,7 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
             } catch (...) {
                 ++errori;
             }
+            if (!primo) secondoFinito = true;
         };
         std::thread uno(registra, arrivoPrima), due(salva, !arrivoPrima);
         uno.join();
