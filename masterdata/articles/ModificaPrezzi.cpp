@@ -7,7 +7,6 @@
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 
