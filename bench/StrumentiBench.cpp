@@ -3,7 +3,8 @@
 // one department of 50,000 articles and of the whole catalogue (its memory
 // printed), the save of 10,000 changed rows, and the return-voucher check
 // among a million documents. Medians and 99th percentiles per call.
-// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs.
+// BN_BENCH_ARTICLES makes the catalogue smaller for quick runs; with
+// BN_BENCH_KEEP=1 the PostgreSQL database stays on the server.
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_strumenti
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_strumenti
@@ -210,6 +211,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // BN_BENCH_KEEP leaves the server database behind, to read the plans.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        if (auto& c = cataloghi()[static_cast<int>(test::Engine::PostgreSQL)]; c && c->conn) {
+            std::fprintf(stderr, "kept: %s\n", qPrintable(c->conn->connectionString()));
+            (void)c.release();
+        }
+    }
     cataloghi().clear();
     return 0;
 }

@@ -60,26 +60,22 @@ Causale leggiCausale(db::Connection& conn, const QString& codice) {
     return c;
 }
 
-void muoviRiga(db::Connection& conn, const Causale& c, const QString& codice, const QString& spec1,
+void mosseRiga(MossePerMagazzino& mosse, const Causale& c, const QString& codice, const QString& spec1,
                const QString& spec2, double quantita, bool udmAcquisto) {
+    const auto muovi = [&](int32_t magazzino, int32_t tipo, double q) {
+        mosse[magazzino < 1 ? 0 : magazzino].push_back(
+            {tipo, codice, spec1, spec2, singolo(q), kNessunCosto, nessunaData(), udmAcquisto});
+    };
     if (c.esi != 0) {
-        AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, spec1, spec2, singolo(quantita * c.esi), kNessunCosto,
-                          nessunaData(), udmAcquisto, c.esi > 0 ? c.magCarico : c.magScarico);
+        const int32_t proprio = c.esi > 0 ? c.magCarico : c.magScarico;
+        muovi(proprio, tipomagazzino::Esistenza, quantita * c.esi);
         // A reason with both warehouses moves the goods between them.
         const int32_t altro = c.esi > 0 ? c.magScarico : c.magCarico;
-        if (altro > 0 && altro != (c.esi > 0 ? c.magCarico : c.magScarico))
-            AggiornaMagazzino(conn, tipomagazzino::Esistenza, codice, spec1, spec2, singolo(-quantita * c.esi),
-                              kNessunCosto, nessunaData(), udmAcquisto, altro);
+        if (altro > 0 && altro != proprio) muovi(altro, tipomagazzino::Esistenza, -quantita * c.esi);
     }
-    if (c.est != 0)
-        AggiornaMagazzino(conn, tipomagazzino::Est, codice, spec1, spec2, singolo(quantita * c.est), kNessunCosto,
-                          nessunaData(), udmAcquisto, 0);
-    if (c.vis != 0)
-        AggiornaMagazzino(conn, tipomagazzino::Vis, codice, spec1, spec2, singolo(quantita * c.vis), kNessunCosto,
-                          nessunaData(), udmAcquisto, 0);
-    if (c.sca != 0)
-        AggiornaMagazzino(conn, tipomagazzino::Sca, codice, spec1, spec2, singolo(quantita * c.sca), kNessunCosto,
-                          nessunaData(), udmAcquisto, 0);
+    if (c.est != 0) muovi(0, tipomagazzino::Est, quantita * c.est);
+    if (c.vis != 0) muovi(0, tipomagazzino::Vis, quantita * c.vis);
+    if (c.sca != 0) muovi(0, tipomagazzino::Sca, quantita * c.sca);
 }
 
 RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, const BloccaTabelle& blocca,
@@ -118,6 +114,9 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
                                        .toInt() > 0)) {
             esito.messaggio = Traduci(QStringLiteral("Il documento di trasferimento risulta già caricato"));
         } else {
+            // The stock moves of the old rows taken back and of the new ones,
+            // by warehouse, made together before the commit.
+            MossePerMagazzino mosse;
             // The old header first: a save adding rows to it waits for this
             // one, or this one waits for it and takes its rows too. A header
             // gone meanwhile leaves nothing to take back.
@@ -137,7 +136,7 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
                         {gCodPV, static_cast<qlonglong>(m.idModifica)});
                 for (; !rs.eof(); rs.moveNext()) {
                     guasta(guasto, "magazzino");
-                    muoviRiga(conn, cv, rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
+                    mosseRiga(mosse, cv, rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
                               rs.text(QStringLiteral("RV_SPECIF2")), -rs.number(QStringLiteral("RV_QUANTITA")),
                               udmVecchia);
                 }
@@ -171,17 +170,35 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
             td.totali = m.totali;
             const int64_t id = scriviTestata(conn, td, 0);
             const bool perCliente = c.cliFor == QLatin1String("C");
-            int n = 0;
+            // The articles and, for a customer, the average costs read
+            // together: the moves below change no average cost, so each row
+            // reads what it read before them.
+            QStringList codici;
+            std::vector<VarianteArticolo> varianti;
             for (const RigaDocumento& r : m.righe) {
+                codici << r.codice;
+                varianti.push_back({r.codice, r.spec1, r.spec2});
+            }
+            const ArticoliRighe articoli(conn, codici);
+            const std::vector<Currency> costi =
+                perCliente ? CostiMedi(conn, varianti, false, 0) : std::vector<Currency>();
+            std::vector<std::pair<RigaScritta, ArticoloRiga>> scritte;
+            for (size_t i = 0; i < m.righe.size(); ++i) {
+                const RigaDocumento& r = m.righe[i];
                 guasta(guasto, "riga");
                 RigaScritta s{r.codice, r.spec1, r.spec2, r.descrizione, LeggiNumero(r.quantita), {}, {}, {}};
                 s.prezzo = Currency::fromDouble(LeggiNumero(r.importo));
-                s.costo = perCliente ? CostoMedio(conn, s.codice, s.spec1, s.spec2, false, 0) : s.prezzo;
+                s.costo = perCliente ? costi[i] : s.prezzo;
                 s.totale = s.prezzo * s.quantita;
-                scriviRiga(conn, id, ++n, s, td.adesso);
-                guasta(guasto, "magazzino");
-                muoviRiga(conn, c, s.codice, s.spec1, s.spec2, s.quantita, m.udmAcquisto);
+                scritte.emplace_back(s, articoli[r.codice]);
             }
+            scriviRighe(conn, id, scritte, td.adesso);
+            for (const auto& [s, articolo] : scritte) {
+                guasta(guasto, "magazzino");
+                mosseRiga(mosse, c, s.codice, s.spec1, s.spec2, s.quantita, m.udmAcquisto);
+            }
+            for (const auto& [magazzino, perMagazzino] : mosse)
+                AggiornaMagazzinoInSequenza(conn, perMagazzino, magazzino);
             if (idTrasf > 0) {
                 guasta(guasto, "trasferimento");
                 conn.execute(QStringLiteral("UPDATE TRANSFER_TESTATE SET TT_STATO='C' WHERE TT_CODFOR=? AND TT_ID=?"),

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/services/AggiornaMagazzino.h"
 #include "warehouse/RegistraArrivo.h"
+
+#include <map>
+#include <vector>
 
 namespace bn {
 
@@ -55,8 +59,10 @@ struct Causale {
 };
 Causale leggiCausale(db::Connection& conn, const QString& codice);
 
-// Moves the stock of one row by a reason (negative quantities move it back).
-void muoviRiga(db::Connection& conn, const Causale& c, const QString& codice, const QString& spec1,
+// The stock moves of one row by a reason (negative quantities move it back),
+// added to those of its warehouse (0 for none).
+using MossePerMagazzino = std::map<int32_t, std::vector<MossaMagazzino>>;
+void mosseRiga(MossePerMagazzino& mosse, const Causale& c, const QString& codice, const QString& spec1,
                const QString& spec2, double quantita, bool udmAcquisto);
 
 } // namespace bn

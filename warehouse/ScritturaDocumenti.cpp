@@ -4,7 +4,6 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
-#include "core/services/AttributiArticolo.h"
 #include "core/services/CercaArticolo.h"
 #include "core/services/ServiceSupport.h"
 #include "core/services/RicercaAnagrafiche.h"
@@ -93,15 +92,6 @@ int64_t scriviTestata(db::Connection& conn, const TestataDocumento& t, int64_t i
                                   QStringLiteral("TV_ID"), valori);
 }
 
-void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso) {
-    QString codice = r.codice;
-    ArticoloRiga a;
-    a.codIva = IvaArticolo(conn, codice);
-    codice = r.codice;
-    a.udm = UnitaVendita(conn, codice);
-    scriviRiga(conn, id, riga, r, adesso, a);
-}
-
 namespace {
 
 const QString kInserisciRighe =
@@ -120,11 +110,6 @@ QVariantList valoriRiga(int64_t id, int riga, const RigaScritta& r, const QDateT
 }
 
 } // namespace
-
-void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
-                const ArticoloRiga& articolo) {
-    conn.execute(kInserisciRighe + kSegniRiga, valoriRiga(id, riga, r, adesso, articolo));
-}
 
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,
                  const QDateTime& adesso) {

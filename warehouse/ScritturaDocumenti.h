@@ -58,7 +58,6 @@ struct RigaScritta {
     Currency prezzo;
     Currency totale;
 };
-void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso);
 
 // What a row takes of its article as the article lookup finds it: the list
 // price, the VAT code and the sale unit (0, 0 and "pz" when nothing is found).
@@ -78,9 +77,6 @@ public:
 private:
     QHash<QString, ArticoloRiga> m_perCodice; // by the code as the row holds it
 };
-// The row written with its article read beforehand.
-void scriviRiga(db::Connection& conn, int64_t id, int riga, const RigaScritta& r, const QDateTime& adesso,
-                const ArticoloRiga& articolo);
 // The rows numbered from 1, with their articles read beforehand, a few
 // dozen a statement.
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,

@@ -359,7 +359,8 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
     std::vector<const MossaMagazzino*> valide;
     for (const MossaMagazzino& m : mosse) {
         if (m.tipo < tipomagazzino::Esistenza || m.tipo > tipomagazzino::Sca) {
-            AggiornaMagazzino(conn, m.tipo, m.codice, m.spec1, m.spec2, m.quantita, m.costo, m.data, true, numMag);
+            AggiornaMagazzino(conn, m.tipo, m.codice, m.spec1, m.spec2, m.quantita, m.costo, m.data,
+                              m.inUnitaMagazzino, numMag);
             continue;
         }
         if (m.quantita != 0 && !services::trimBlanks(m.codice).isEmpty()) valide.push_back(&m);
@@ -394,7 +395,7 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
     };
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
         const auto [sql, valori] =
-            perChiavi(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_COSTO FROM ARTICOLI WHERE AR_CODICE"), {},
+            perChiavi(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE"), {},
                       chiesti.mid(da, kRighePerIstruzione), QString());
         db::Recordset rs;
         rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
@@ -402,7 +403,8 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
             const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
             trovati.insert(chiave);
             if (!rs.flag(QStringLiteral("AR_ISSERVICE")))
-                articoli[chiave] = {true, {rs.currency(QStringLiteral("AR_COSTO")), 0}};
+                articoli[chiave] = {true,
+                                    {rs.currency(QStringLiteral("AR_COSTO")), rs.number(QStringLiteral("AR_UDM_REL"))}};
         }
     }
     for (const QString& codice : chiesti) {
@@ -466,7 +468,9 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
             Riga& r = it->second;
             if (r.cambiate == 0) toccate.push_back(&r);
             // MG_UMOD is written even by a move that changes nothing else.
-            r.cambiate |= muovi(r.g, m->tipo, m->quantita, m->costo, m->data, l.art) | (1u << 31);
+            const double q = m->inUnitaMagazzino ? m->quantita
+                                                 : m->quantita / (l.art.rapporto == 0 ? 1.0 : l.art.rapporto);
+            r.cambiate |= muovi(r.g, m->tipo, q, m->costo, m->data, l.art) | (1u << 31);
         }
         std::sort(toccate.begin(), toccate.end(), [&](const Riga* a, const Riga* b) {
             return chiaveDi(a->codice, a->spec1, a->spec2) < chiaveDi(b->codice, b->spec1, b->spec2);

@@ -96,7 +96,8 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
                             bool inUnitaMagazzino = false);
 
 // One move of AggiornaMagazzinoInSequenza: the arguments of one
-// AggiornaMagazzino call, the quantity in stock units.
+// AggiornaMagazzino call, the quantity in stock units unless
+// inUnitaMagazzino is false (then in sale units, divided as there).
 struct MossaMagazzino {
     int32_t tipo = tipomagazzino::Esistenza;
     QString codice;
@@ -105,6 +106,7 @@ struct MossaMagazzino {
     double quantita = 0;
     Currency costo = kNessunCosto;
     QDateTime data = nessunaData();
+    bool inUnitaMagazzino = true;
 };
 
 // AggiornaMagazzinoInSequenza: what the moves would store made one after

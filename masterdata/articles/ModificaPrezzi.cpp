@@ -7,12 +7,12 @@
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace bn::articoli {
 
@@ -78,45 +78,47 @@ void applicaCalcolo(std::vector<RigaPrezzo>& righe, double percentuale, bool ric
 
 namespace {
 
-// Rows of one set-wise update: few enough bound values for the server's limit.
-constexpr size_t kRighePerAggiornamento = 500;
+// A text array as the server reads it from one bound value: each element
+// quoted, its quotes and backslashes escaped.
+QString elencoTesti(const QStringList& testi) {
+    QString out = QStringLiteral("{");
+    for (const QString& t : testi) {
+        if (out.size() > 1) out += QLatin1Char(',');
+        out += QLatin1Char('"');
+        for (const QChar c : t) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\')) out += QLatin1Char('\\');
+            out += c;
+        }
+        out += QLatin1Char('"');
+    }
+    return out + QLatin1Char('}');
+}
 
-// The marked rows on the server, a few statements for all instead of a round
-// trip and a statement each. A code listed twice keeps its last values, as
-// the row-by-row writes leave it.
+QString elencoNumeri(const QStringList& numeri) {
+    return QLatin1Char('{') + numeri.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The marked rows on the server in one statement: their values go as four
+// arrays, so the text and its plan stay the same whatever the number of
+// rows, and the rows are met in the order of their codes. A code listed
+// twice keeps its last values, as the row-by-row writes leave it.
 void salvaInsieme(db::Connection& conn, const std::vector<RigaPrezzo>& righe, const QDateTime& adesso) {
-    std::vector<const RigaPrezzo*> marcate;
-    QHash<QString, size_t> posto;
-    for (const RigaPrezzo& r : righe) {
-        if (!r.modificata) continue;
-        const QString chiave = r.codice.toCaseFolded();
-        const auto it = posto.constFind(chiave);
-        if (it != posto.constEnd()) {
-            marcate[*it] = &r;
-            continue;
-        }
-        posto.insert(chiave, marcate.size());
-        marcate.push_back(&r);
+    std::map<QString, const RigaPrezzo*> marcate;
+    for (const RigaPrezzo& r : righe)
+        if (r.modificata) marcate[r.codice.toCaseFolded()] = &r;
+    if (marcate.empty()) return;
+    QStringList codici, costi, prezzi, offerte;
+    for (const auto& [chiave, r] : marcate) {
+        codici << r->codice;
+        costi << Currency::fromDouble(r->costo).toDecimalText();
+        prezzi << Currency::fromDouble(r->prezzo).toDecimalText();
+        offerte << QString::number(static_cast<qlonglong>(LeggiNumero(r->codPromo)));
     }
-    const QString riga = QStringLiteral(
-        "(CAST(? AS citext),CAST(? AS NUMERIC(19,4)),CAST(? AS NUMERIC(19,4)),CAST(? AS INTEGER))");
-    for (size_t da = 0; da < marcate.size(); da += kRighePerAggiornamento) {
-        const size_t a = std::min(marcate.size(), da + kRighePerAggiornamento);
-        QStringList elenco;
-        QVariantList valori{adesso};
-        for (size_t i = da; i < a; ++i) {
-            const RigaPrezzo& r = *marcate[i];
-            elenco << riga;
-            valori << r.codice << QVariant::fromValue(Currency::fromDouble(r.costo))
-                   << QVariant::fromValue(Currency::fromDouble(r.prezzo))
-                   << static_cast<qlonglong>(LeggiNumero(r.codPromo));
-        }
-        conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_COSTO=N.COSTO, AR_PREZZO=N.PREZZO, AR_CODPROMO=N.PROMO, "
-                                    "AR_UMOD=? FROM (VALUES %1) AS N(CODICE,COSTO,PREZZO,PROMO) "
-                                    "WHERE ARTICOLI.AR_CODICE=N.CODICE")
-                         .arg(elenco.join(QLatin1Char(','))),
-                     valori);
-    }
+    conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_COSTO=N.COSTO, AR_PREZZO=N.PREZZO, AR_CODPROMO=N.PROMO, "
+                                "AR_UMOD=? FROM unnest(CAST(? AS citext[]), CAST(? AS NUMERIC(19,4)[]), "
+                                "CAST(? AS NUMERIC(19,4)[]), CAST(? AS INTEGER[])) AS N(CODICE,COSTO,PREZZO,PROMO) "
+                                "WHERE ARTICOLI.AR_CODICE=N.CODICE"),
+                 {adesso, elencoTesti(codici), elencoNumeri(costi), elencoNumeri(prezzi), elencoNumeri(offerte)});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "base/VbFormat.h"
 #include "tests/support/ScritturaConcorrente.h"
+#include "tests/support/TestClock.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
 #include <atomic>
@@ -278,6 +279,125 @@ TEST_P(RegistraMovimentoTest, TwoWorkstationsNumberDeliveryNotesOneAfterTheOther
     EXPECT_EQ(numeri, (std::vector<int>{42, 43}));
     EXPECT_EQ(numDDT(), 43);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 6);
+}
+
+// Every row and stock row a document writes, as the registration wrote them
+// one statement a row: both units, a reason moving all four quantities
+// between two warehouses, a customer's average costs, variants, an article
+// met twice, a barcode, a service, an unknown code, and the change of the
+// document, which moves the old rows back.
+TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
+    ClockGuard orologio(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    art({.codice = "B", .descrizione = "Farina", .rel = 1, .costo = 5, .udmVen = "kg", .codIva = 2});
+    art({.codice = "K", .descrizione = "Sacco", .rel = 0, .costo = 1.5});
+    art({.codice = "S", .descrizione = "Consegna", .servizio = 1});
+    exec("UPDATE ARTICOLI SET AR_BARCODE='8001' WHERE AR_CODICE='B'");
+    stock(kNegozio, "B", "", "", 4, 0, 0, 0);
+    stock(kNegozio, "A", "ROSSO", "", 1, 0, 7, 7, 2);
+    exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_M_Q_EST, CA_M_Q_SCA, CA_M_Q_VIS, "
+         "CA_SISTEMA, CA_CLIFOR, CA_DOCUMENTO, CA_TIPODOC, CA_MAGCARICO, CA_MAGSCARICO) "
+         "VALUES ('TC', 'Trasferimento a cliente', -1, 1, -2, 0.5, 0, 'C', 0, '', 2, 1)");
+    const std::vector<RigaDocumento> prime = {
+        {"A", "Maglia", {}, {}, "4", "12,20", {}, {}},      {"A", "Maglia", {}, {}, "1,5", "13", "ROSSO", {}},
+        {"B", "Farina", {}, {}, "2,25", "1,10", {}, {}},    {"8001", "Farina", {}, {}, "1", "1,10", {}, {}},
+        {"S", "Consegna", {}, {}, "3", "5", {}, {}},         {"ZZ", "Sconosciuto", {}, {}, "1", "2", {}, {}},
+        {"A", "Maglia", {}, {}, "0,5", "12,20", {}, {}},    {"K", "Sacco", {}, {}, "7", "0,75", {}, {}},
+        {" B ", "Farina", {}, {}, "1", "1,10", {}, {}},
+    };
+    const std::vector<RigaDocumento> seconde = {
+        {"B", "Farina", {}, {}, "3", "1,20", {}, {}},
+        {"A", "Maglia", {}, {}, "2", "13", "ROSSO", {}},
+        {"K", "Sacco", {}, {}, "1", "0,75", {}, {}},
+    };
+    const auto stato = [&] {
+        return rows("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, "
+                    "RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_TIPO, RV_REPARTO, RV_CODIVA, "
+                    "RV_CODPROMO, RV_PUNTIRIGA, RV_UDM FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? ORDER BY RV_ID, RV_RIGA",
+                    {kNegozio}) +
+               rows("SELECT MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP, MG_Q_ORD, MG_Q_EST, "
+                    "MG_Q_VIS, MG_Q_SCA, MG_C_MED, MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? "
+                    "ORDER BY MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2",
+                    {kNegozio});
+    };
+    // In sale units to the customer, then changed into a supplier's load in
+    // stock units, and once more to the customer in stock units.
+    Movimento m = caricoFornitore();
+    m.causale = "TC";
+    m.chiaveCliFor = kNegozio + "|C1";
+    m.cliente = true;
+    m.udmAcquisto = false;
+    righe(m, prime);
+    const RisultatoMovimento r = registra(m);
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    QStringList scritto = stato();
+    Movimento cambiato = caricoFornitore();
+    cambiato.idModifica = r.id;
+    righe(cambiato, seconde);
+    ASSERT_EQ(registra(cambiato).esito, EsitoRegistrazione::Registrata);
+    m.udmAcquisto = true;
+    ASSERT_EQ(registra(m).esito, EsitoRegistrazione::Registrata);
+    scritto += stato();
+    // As the row-by-row registration wrote them: the first document's rows
+    // and stock, then the rows and stock at the end.
+    const QStringList atteso = {
+        "1|A||||Maglia|4|3|12.2|0|0|48.8|A|<null>|1|<null>|<null>|pz",
+        "2|A|ROSSO|||Maglia|1.5|2|13|0|0|19.5|A|<null>|1|<null>|<null>|pz",
+        "3|B||||Farina|2.25|5|1.1|0|0|2.475|A|<null>|2|<null>|<null>|kg",
+        "4|8001||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "5|S||||Consegna|3|0|5|0|0|15|A|<null>|1|<null>|<null>|pz",
+        "6|ZZ||||Sconosciuto|1|0|2|0|0|2|A|<null>|0|<null>|<null>|pz",
+        "7|A||||Maglia|0.5|3|12.2|0|0|6.1|A|<null>|1|<null>|<null>|pz",
+        "8|K||||Sacco|7|1.5|0.75|0|0|5.25|A|<null>|1|<null>|<null>|pz",
+        "9| B ||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "0|8001|||0|0|0|1|0.5|-2|0|0|0",
+        "0|A|||10|<null>|0|2.25|1.125|-4.5|3|3|<null>",
+        "0|A|ROSSO||0|0|0|0.75|0.375|-1.5|0|0|0",
+        "0|B|||4|<null>|0|3.25|1.625|-6.5|0|0|<null>",
+        "0|K|||0|0|0|7|3.5|-14|0|0|0",
+        "1|8001|||-1|0|0|0|0|0|0|0|0",
+        "1|A|||-2.25|0|0|0|0|0|0|0|0",
+        "1|A|ROSSO||-0.75|0|0|0|0|0|0|0|0",
+        "1|B|||-3.25|0|0|0|0|0|0|0|0",
+        "1|K|||-7|0|0|0|0|0|0|0|0",
+        "2|8001|||1|0|0|0|0|0|0|0|0",
+        "2|A|||2.25|0|0|0|0|0|0|0|0",
+        "2|A|ROSSO||1.75|<null>|0|<null>|<null>|<null>|7|7|<null>",
+        "2|B|||3.25|0|0|0|0|0|0|0|0",
+        "2|K|||7|0|0|0|0|0|0|0|0",
+        "1|B||||Farina|3|1.2|1.2|0|0|3.6|A|<null>|2|<null>|<null>|kg",
+        "2|A|ROSSO|||Maglia|2|13|13|0|0|26|A|<null>|1|<null>|<null>|pz",
+        "3|K||||Sacco|1|0.75|0.75|0|0|0.75|A|<null>|1|<null>|<null>|pz",
+        "1|A||||Maglia|4|3|12.2|0|0|48.8|A|<null>|1|<null>|<null>|pz",
+        "2|A|ROSSO|||Maglia|1.5|2|13|0|0|19.5|A|<null>|1|<null>|<null>|pz",
+        "3|B||||Farina|2.25|5|1.1|0|0|2.475|A|<null>|2|<null>|<null>|kg",
+        "4|8001||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "5|S||||Consegna|3|0|5|0|0|15|A|<null>|1|<null>|<null>|pz",
+        "6|ZZ||||Sconosciuto|1|0|2|0|0|2|A|<null>|0|<null>|<null>|pz",
+        "7|A||||Maglia|0.5|3|12.2|0|0|6.1|A|<null>|1|<null>|<null>|pz",
+        "8|K||||Sacco|7|1.5|0.75|0|0|5.25|A|<null>|1|<null>|<null>|pz",
+        "9| B ||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "0|8001|||0|0|0|1|0.5|-2|0|0|0",
+        "0|A|||10|<null>|0|4.5|2.25|-9|3|3|<null>",
+        "0|A|ROSSO||0|0|0|1.5|0.75|-3|0|0|0",
+        "0|B|||4|<null>|0|3.25|1.625|-6.5|0|0|<null>",
+        "0|K|||0|0|0|7|3.5|-14|0|0|0",
+        "1|8001|||-1|0|0|0|0|0|0|0|0",
+        "1|A|||-4.5|0|0|0|0|0|0|0|0",
+        "1|A|ROSSO||-1.5|0|0|0|0|0|0|0|0",
+        "1|B|||-3.25|0|0|0|0|0|0|0|0",
+        "1|K|||-7|0|0|0|0|0|0|0|0",
+        "2|8001|||1|0|0|0|0|0|0|0|0",
+        "2|A|||4.5|0|0|0|0|0|0|0|0",
+        "2|A|ROSSO||4.5|<null>|0|<null>|<null>|<null>|7|7|<null>",
+        "2|B|||6.25|0|0|0|0|0|0|0|0",
+        "2|K|||8|0|0|0|0|0|0|0|0",
+    };
+    EXPECT_EQ(scritto, atteso);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_UMOD<>?", {kNegozio, Clock::now()}),
+              0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD IS NOT NULL AND MG_UMOD<>?",
+                    {kNegozio, Clock::now()}),
+              0);
 }
 
 BN_ON_BOTH_ENGINES(RegistraMovimentoTest);

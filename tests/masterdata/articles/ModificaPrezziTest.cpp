@@ -175,12 +175,14 @@ TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
 
 // The save writes what writing the marked rows one by one leaves, whatever
 // the engine: decimals rounded to four places, texts with quotes and accented
-// letters, a code listed twice (its last values), rows not marked left alone,
+// letters, a code with the characters that delimit a list of texts, a code
+// listed twice (its last values), rows not marked left alone,
 // an article gone meanwhile, more rows than one statement takes.
 TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     const QDateTime adesso(QDate(2026, 3, 2), QTime(9, 30));
     Clock::setFixed(adesso);
     aggiungi(QStringLiteral("CÀ'5"), QStringLiteral("Caffè d'orzo"), 1, 1, QString(), QVariant());
+    aggiungi(QStringLiteral("Q\",\"A\\{}"), QStringLiteral("Segni"), 1, 1, QString(), QVariant());
     {
         db::Transaction tx(conn());
         for (int i = 0; i < 520; ++i)
@@ -189,7 +191,7 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
         tx.commit();
     }
     std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), articoli::FiltroPrezzi::Tutti, {});
-    ASSERT_EQ(v.size(), 524u);
+    ASSERT_EQ(v.size(), 525u);
     auto cerca = [&](const QString& codice) -> RigaPrezzo& {
         for (RigaPrezzo& r : v)
             if (r.codice == codice) return r;
@@ -202,6 +204,7 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     } casi[] = {
         {"A1", 0.00005, 12.3456789, "4"}, {"B2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
         {"C3", 1, 30, "4"},               {"C3", 2, 31, "0"},     {"G0007", 3.3333333, 4.44445, "4"},
+        {"Q\",\"A\\{}", 1.5, 2.5, "4"},
     };
     for (const Caso& c : casi) {
         RigaPrezzo r = cerca(QString::fromUtf8(c.codice));
@@ -233,7 +236,8 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
         "SELECT AR_CODICE, AR_COSTO, AR_PREZZO, AR_CODPROMO FROM ARTICOLI WHERE AR_CODICE NOT LIKE 'G%' "
         "ORDER BY AR_CODICE"));
     EXPECT_EQ(dopo, (QStringList{QStringLiteral("A1|0|12.3457|4"), QStringLiteral("B2|1234.5|0.1|0"),
-                                 QStringLiteral("C3|2|31|0"), QString::fromUtf8("CÀ'5|7.25|9.99|0")}));
+                                 QStringLiteral("C3|2|31|0"), QString::fromUtf8("CÀ'5|7.25|9.99|0"),
+                                 QStringLiteral("Q\",\"A\\{}|1.5|2.5|4")}));
     EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE, AR_COSTO, AR_PREZZO FROM ARTICOLI WHERE AR_CODICE='G0007'")),
               QStringList{QStringLiteral("G0007|3.3333|4.4444")});
     // The generated rows: the marked ones with their new price and change
@@ -249,8 +253,8 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
                                       "AR_CODICE<>'G0007'"))
                     .toDouble(),
                 somma, 1e-6);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD=?"), {adesso}), marcate + 5);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 524);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD=?"), {adesso}), marcate + 6);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 525);
 }
 
 TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {
