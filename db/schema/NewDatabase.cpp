@@ -90,7 +90,8 @@ bool ensureRoomForRewrites(Connection& conn, const QSet<QString>& presenti, cons
 // The names of the indexes and tables already in the database, folded to
 // lower case, and on the server the storage settings of the tables whose
 // room is set above ("table:setting"): one read of the catalogue, so that a
-// start on a database that has them all sends nothing else.
+// start on a database that has them all sends nothing else. Read quietly:
+// without it every statement is sent, as before.
 QSet<QString> presentObjects(Connection& conn) {
     const QString sql =
         conn.engine() == Engine::PostgreSQL
@@ -101,7 +102,7 @@ QSet<QString> presentObjects(Connection& conn) {
             : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type IN ('index', 'table')");
     QSet<QString> presenti;
     Recordset rs;
-    if (!ApriRecordset(rs, sql, conn, cursortype::ForwardOnly, locktype::ReadOnly, false)) return presenti;
+    if (!ApriRecordset(rs, sql, conn, cursortype::ForwardOnly, locktype::ReadOnly, true)) return presenti;
     for (; !rs.eof(); rs.moveNext())
         presenti.insert(rs.value(0).toString());
     return presenti;
