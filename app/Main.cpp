@@ -302,7 +302,9 @@ EsitoAvvio Main(const OpzioniAvvio& opzioni) {
         passo = QStringLiteral("login");
         QElapsedTimer dalLogin;
         {
-            frmLogin login;
+            // The login reads the operators through the start's own
+            // connection: another one is one more opening on the server.
+            frmLogin login(conn);
             if (!login.connessioneAperta()) return termina(esito, 1);
             if (!login.PrimoAvvio()) return termina(esito, 0);
             login.exec();

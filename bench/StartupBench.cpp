@@ -1,12 +1,15 @@
-// Start-up to the main window on an existing database: settings, splash,
-// main window, connection, the schema check, the login (its password hash
-// at the shipped cost), the store record and the first area. The splash
-// minimum of 5 seconds is left out: it is a wait, not work. Both engines;
-// PostgreSQL runs when BN_TEST_PG names a server. Offscreen. The second
-// argument is the cost the administrator's password was stored with: 17 as
-// shipped, 10 the least, which shows the start-up without the slow hash.
-// Yardstick gives the bare keyed read and bare commit of the same run.
+// Start-up to the main window on an existing database of a shop's size (the
+// benches' catalogue of a million articles, BN_BENCH_ARTICLES for fewer, with
+// 20,000 customers): settings, splash, main window, connection, the schema
+// check, the login (its password hash at the shipped cost), the store record
+// and the first area. The splash minimum of 5 seconds is left out: it is a
+// wait, not work. Both engines; PostgreSQL runs when BN_TEST_PG names a
+// server. Offscreen. The second argument is the cost the administrator's
+// password was stored with: 17 as shipped, 10 the least, which shows the
+// start-up without the slow hash. Yardstick gives the bare keyed read and
+// bare commit of the same run on the same database.
 #include "app/Main.h"
+#include "bench/Catalogo.h"
 #include "app/StartupSteps.h"
 #include "core/FileLookup.h"
 #include "core/SettingsStore.h"
@@ -21,11 +24,15 @@
 #include "tests/support/TestDatabase.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace bn;
 
@@ -53,23 +60,33 @@ private:
     QTimer m_timer;
 };
 
-// An existing database of one engine, with its administrator and its store,
-// and the settings that point the program at it.
+// An existing database of one engine: the catalogue, its customers, the
+// administrator at each password cost asked for and the store, and the
+// settings that point the program at it. Built once an engine.
 struct Installation {
-    Installation(test::Engine engine, int cost) : tdb(std::make_unique<test::TestDatabase>(engine)) {
-        if (!tdb->problem().isEmpty()) return;
-        auto conn = tdb->connect();
-        db::UpgradeContext ctx;
-        ctx.codPV = QStringLiteral("001");
-        if (!db::schema::prepareDatabase(*conn, ctx).ok) return;
-        const int shipped = passwordhash::defaultCost();
-        passwordhash::setDefaultCost(cost);
-        creaPrimoAmministratore(*conn, QStringLiteral("ADMIN"), QStringLiteral("cassa-2024"));
-        passwordhash::setDefaultCost(shipped);
-        assicuraNegozio(*conn, QStringLiteral("001"));
+    explicit Installation(test::Engine engine) : catalogo(bench::costruisciCatalogo(engine)) {
+        if (!catalogo->conn) return;
+        db::Connection& conn = *catalogo->conn;
+        conn.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) "
+                                    "SELECT '001', 'C' || i, 'Cliente' || (i % 5000), 'N' || i, 1 FROM %1")
+                         .arg(bench::serieNumeri(engine, 19999)));
+        assicuraNegozio(conn, QStringLiteral("001"));
+        conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                        : QStringLiteral("ANALYZE"));
         ready = true;
     }
+    // The administrator's password stored at this cost.
+    void amministratore(int cost) const {
+        db::Connection& conn = *catalogo->conn;
+        conn.execute(QStringLiteral("DELETE FROM OPERATORI"));
+        const int shipped = passwordhash::defaultCost();
+        passwordhash::setDefaultCost(cost);
+        creaPrimoAmministratore(conn, QStringLiteral("ADMIN"), QStringLiteral("cassa-2024"));
+        passwordhash::setDefaultCost(shipped);
+    }
+    const test::TestDatabase& db() const { return catalogo->tdb; }
     void applySettings() const {
+        const test::TestDatabase* tdb = &db();
         const db::ConnectionString cs(tdb->connectionString());
         SaveSetting(kApp, "DBConfig", "DataPath", tdb->folder());
         SaveSetting(kApp, "Config", "CodPV", "001");
@@ -83,31 +100,48 @@ struct Installation {
             SaveSetting(kApp, "DBConfig", "DBUser", cs.value("User ID"));
         }
     }
-    std::unique_ptr<test::TestDatabase> tdb;
+    std::unique_ptr<bench::Catalogo> catalogo;
     bool ready = false;
 };
 
-void StartupToMainWindow(benchmark::State& state) {
-    Installation inst(static_cast<test::Engine>(state.range(0)), static_cast<int>(state.range(1)));
-    if (!inst.ready) {
-        state.SkipWithError(inst.tdb->problem().isEmpty() ? "database not prepared"
-                                                          : inst.tdb->problem().toUtf8().constData());
-        return;
+std::map<int, std::unique_ptr<Installation>> installazioni;
+
+Installation* installazione(benchmark::State& state, test::Engine engine) {
+    auto& inst = installazioni[static_cast<int>(engine)];
+    if (!inst) inst = std::make_unique<Installation>(engine);
+    if (!inst->ready) {
+        state.SkipWithError(inst->db().problem().isEmpty() ? "database not prepared"
+                                                           : inst->db().problem().toUtf8().constData());
+        return nullptr;
     }
-    inst.applySettings();
+    return inst.get();
+}
+
+void StartupToMainWindow(benchmark::State& state) {
+    const auto engine = static_cast<test::Engine>(state.range(0));
+    Installation* inst = installazione(state, engine);
+    if (!inst) return;
+    inst->amministratore(static_cast<int>(state.range(1)));
+    inst->applySettings();
     QTemporaryDir program;
     impostaCartellaProgramma(program.path());
     OpzioniAvvio opzioni;
     opzioni.argomenti = QStringList{QStringLiteral("banconova")};
     opzioni.attesaSplashSecondi = 0;
+    std::vector<double> us;
     for (auto _ : state) {
         LoginAnswer answer;
+        QElapsedTimer t;
+        t.start();
         EsitoAvvio esito = Main(opzioni);
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
         state.PauseTiming();
         if (!esito.avviato()) state.SkipWithError("start-up ended before the main window");
         esito.finestra.reset();
         state.ResumeTiming();
     }
+    bench::annotaMediana(test::engineName(engine), "StartToMainWindow/cost" + std::to_string(state.range(1)),
+                         bench::riportaPercentili(state, us));
     impostaCartellaProgramma(QString());
 }
 BENCHMARK(StartupToMainWindow)
@@ -117,45 +151,6 @@ BENCHMARK(StartupToMainWindow)
     ->Args({int(test::Engine::PostgreSQL), 10})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
-
-// The yardsticks of the same run on the same kind of database: the
-// operator's row read by its key, and one keyed update committed on its own.
-void Yardstick(benchmark::State& state) {
-    const auto engine = static_cast<test::Engine>(state.range(0));
-    Installation inst(engine, 10);
-    if (!inst.ready) {
-        state.SkipWithError("database not prepared");
-        return;
-    }
-    auto conn = inst.tdb->connect();
-    const bool commit = state.range(1) != 0;
-    if (commit) {
-        conn->execute(QStringLiteral("CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)"));
-        conn->execute(QStringLiteral("INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)"));
-    }
-    db::Recordset rs;
-    for (auto _ : state) {
-        if (commit) {
-            db::Transaction t(*conn);
-            conn->execute(QStringLiteral("UPDATE BENCH_COMMIT SET N = N + 1 WHERE ID = ?"), {1});
-            t.commit();
-        } else if (!db::ApriRecordset(rs, QStringLiteral("SELECT OP_USERNAME, OP_DESCRIZIONE FROM OPERATORI WHERE "
-                                                         "OP_USERNAME = ?"),
-                                      *conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true,
-                                      {QStringLiteral("ADMIN")}) ||
-                   rs.eof()) {
-            state.SkipWithError("keyed read failed");
-            break;
-        } else {
-            rs.close();
-        }
-    }
-    state.SetLabel(test::engineName(engine) + (commit ? " BareCommit" : " BareKeyedRead"));
-}
-BENCHMARK(Yardstick)
-    ->ArgsProduct({{int(test::Engine::SQLite), int(test::Engine::PostgreSQL)}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300);
 
 } // namespace
 
@@ -168,7 +163,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
     benchmark::Initialize(&argc, argv);
+    bench::preparaNegozio();
+    for (const test::Engine e : {test::Engine::SQLite, test::Engine::PostgreSQL})
+        bench::registraMetri(e, [](benchmark::State& s, test::Engine m) -> db::Connection* {
+            Installation* inst = installazione(s, m);
+            return inst ? inst->catalogo->conn.get() : nullptr;
+        });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::stampaRapporti();
+    installazioni.clear();
     return 0;
 }

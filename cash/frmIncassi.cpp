@@ -677,7 +677,8 @@ void frmIncassi::Form_Load() {
     const int sesta = TabStrip->addTab(Traduci(QStringLiteral("fatt.buoni pasto")));
     TabStrip->setTabData(sesta, QStringLiteral("fattbuoni"));
     ImpostaStileForm(*this);
-    CercaAnagrafica(*m_conn, *cbClienti2, *cbCodCli2, QStringLiteral("F"), QString());
+    // The suppliers are read when the operator first opens their list.
+    AnagraficheAlBisogno(*m_conn, *cbClienti2, *cbCodCli2, QStringLiteral("F"));
 
     TabStrip->setCurrentIndex(0);
     TabStrip_Click();

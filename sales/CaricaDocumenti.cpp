@@ -231,7 +231,7 @@ void frmVendita::CaricaTavolo(int32_t idTavolo) {
     v.azzeraPerTavolo();
     {
         const QSignalBlocker blocco(cbCliente);
-        CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
+        AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
         cbCliente->setEditText(promptCliente());
     }
     cbCliente_Click();

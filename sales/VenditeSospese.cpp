@@ -112,15 +112,14 @@ void frmVendita::cmdSospendi_Click() {
     salvaVendita(QStringLiteral("V"));
 }
 
-// The customer of a loaded document: chosen by store and code among all
-// customers, or none.
+// The customer of a loaded document: read and chosen by store and code, or
+// none; the rest of the customers come when the cashier opens the list.
 void frmVendita::clienteDaDocumento(const QString& chiave) {
     if (chiave.isEmpty()) {
         cbCliente->setEditText(QString());
         return;
     }
-    CercaAnagrafica(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
-    scegliChiaveCliente(chiave, Qt::CaseInsensitive);
+    AnagraficaSceltaAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"), chiave);
 }
 
 void frmVendita::cmdCaricaSospese_Click() {

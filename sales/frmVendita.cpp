@@ -988,12 +988,12 @@ public:
         }
         f.lbTotRiga->clear();
         f.txInput->clear();
-        f.cbCliente->setCurrentIndex(-1);
-        CercaAnagrafica(f.connessione(), *f.cbCliente, *f.cbCodCli, QStringLiteral("C"), QString());
-        f.cbCliente->setCurrentIndex(-1);
+        // The customers are read again when the cashier next opens their
+        // list, not after every sale.
+        AnagraficheAlBisogno(f.connessione(), *f.cbCliente, *f.cbCodCli, QStringLiteral("C"));
         {
-            // The prompt is no typing: searched for, it would empty the
-            // customer lists just filled.
+            // The prompt is no typing: searched for, it would fill the
+            // customer lists with the prompt's matches.
             const QSignalBlocker blocco(f.cbCliente);
             f.cbCliente->setEditText(promptCliente());
         }

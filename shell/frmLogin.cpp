@@ -50,7 +50,12 @@ stMultiButton* bottone(QWidget* parent, const char* name, QRect geometry) {
 
 } // namespace
 
-frmLogin::frmLogin(QWidget* parent) : QDialog(parent) {
+frmLogin::frmLogin(db::Connection& connessione, QWidget* parent) : frmLogin(parent, &connessione) {}
+
+frmLogin::frmLogin(QWidget* parent) : frmLogin(parent, nullptr) {}
+
+frmLogin::frmLogin(QWidget* parent, db::Connection* altra) : QDialog(parent) {
+    if (altra) m_db = altra;
     setObjectName(QStringLiteral("frmLogin"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
@@ -91,7 +96,8 @@ frmLogin::~frmLogin() {
 }
 
 void frmLogin::Form_Load() {
-    if (!db::ApriConnessione(m_conn, gConnectionString)) return;
+    if (m_db == &m_conn && !db::ApriConnessione(m_conn, gConnectionString)) return;
+    if (!m_db->isOpen()) return;
     setWindowTitle(Traduci(QStringLiteral("Verifica operatore")));
     lblLabels[0]->setText(Traduci(QStringLiteral("nome utente")));
     lblLabels[1]->setText(Traduci(QStringLiteral("password")));
@@ -109,7 +115,7 @@ void frmLogin::Form_Load() {
 
 bool frmLogin::PrimoAvvio() {
     QString nome;
-    if (!AssicuraPrimoAmministratore(m_conn, this, &nome)) return false;
+    if (!AssicuraPrimoAmministratore(*m_db, this, &nome)) return false;
     if (!nome.isEmpty()) txtUserName->setText(nome);
     return true;
 }
@@ -169,7 +175,7 @@ void frmLogin::cmdOK_Click() {
 void frmLogin::Login() {
     if (!tentativoConsentito()) return;
     try {
-        const OperatoreVerificato op = verificaOperatore(m_conn, txtUserName->text(), txtPassword->text());
+        const OperatoreVerificato op = verificaOperatore(*m_db, txtUserName->text(), txtPassword->text());
         if (!op.trovato) {
             loginThrottle().registraErrore(txtUserName->text());
             avviso(Traduci(QStringLiteral("Password non valida, riprovare")), QStringLiteral("Login"));
@@ -189,7 +195,7 @@ void frmLogin::Login() {
 void frmLogin::cmdCambiaPassword_Click() {
     if (!tentativoConsentito()) return;
     try {
-        const OperatoreVerificato op = verificaOperatore(m_conn, txtUserName->text(), txtPassword->text());
+        const OperatoreVerificato op = verificaOperatore(*m_db, txtUserName->text(), txtPassword->text());
         if (!op.trovato) {
             loginThrottle().registraErrore(txtUserName->text());
             avviso(QStringLiteral("Nome utente o password errati"));
@@ -218,7 +224,7 @@ void frmLogin::SalvaNuovaPassword() {
     try {
         // The user name and the old password are those in the boxes now,
         // checked again as the new password is written.
-        if (cambiaPassword(m_conn, txtUserName->text(), txtPassword->text(), nuova) !=
+        if (cambiaPassword(*m_db, txtUserName->text(), txtPassword->text(), nuova) !=
             EsitoCambioPassword::Cambiata) {
             loginThrottle().registraErrore(txtUserName->text());
             avviso(QStringLiteral("Nome utente o password errati"));

@@ -16,11 +16,13 @@ class stMultiButton;
 // "Verifica operatore": the operator login. Shown modally; a non-empty Tag
 // afterwards means that an operator logged in (gOperatore and the rights are
 // then set). It opens its own connection when it is created and closes it
-// when it is destroyed. The checks are in OperatorLogin.h.
+// when it is destroyed; given one already open (the start-up's), it works on
+// that one and leaves it open. The checks are in OperatorLogin.h.
 class frmLogin : public QDialog {
     Q_OBJECT
 public:
     explicit frmLogin(QWidget* parent = nullptr);
+    explicit frmLogin(db::Connection& connessione, QWidget* parent = nullptr);
     ~frmLogin() override;
 
     const QString& Tag() const { return m_tag; }
@@ -28,8 +30,8 @@ public:
 
     // Whether the window's own connection opened (ApriConnessione has told
     // the user when it did not).
-    bool connessioneAperta() const { return m_conn.isOpen(); }
-    db::Connection& connessione() { return m_conn; }
+    bool connessioneAperta() const { return m_db->isOpen(); }
+    db::Connection& connessione() { return *m_db; }
 
     // On a database without operators, asks for the first administrator
     // (see frmPrimoAmministratore.h) and puts the new user name into
@@ -56,6 +58,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    frmLogin(QWidget* parent, db::Connection* connessione);
     void Form_Load();
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -68,6 +71,8 @@ private:
     bool tentativoConsentito();
 
     db::Connection m_conn;
+    // m_conn, or the connection the window was given.
+    db::Connection* m_db = &m_conn;
     QString m_tag;
     bool m_cambio = false;
 };

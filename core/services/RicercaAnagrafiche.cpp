@@ -188,11 +188,13 @@ public:
 
     explicit ListaAlBisogno(QComboBox& nomi) : QObject(&nomi), m_nomi(nomi) { setObjectName(nome()); }
 
-    void aspetta(db::Connection& conn, QComboBox& chiavi, const QString& tipo, std::optional<VoceAnagrafica> prima) {
+    void aspetta(db::Connection& conn, QComboBox& chiavi, const QString& tipo,
+                 std::optional<VoceAnagrafica> prima, std::optional<QString> scelta = std::nullopt) {
         m_conn = &conn;
         m_chiavi = &chiavi;
         m_tipo = tipo;
         m_prima = std::move(prima);
+        m_scelta = std::move(scelta);
         m_modelli = {m_nomi.model(), chiavi.model()};
         if (!m_attesa) m_nomi.installEventFilter(this);
         m_attesa = true;
@@ -206,7 +208,7 @@ public:
     void completa() {
         if (!m_attesa) return;
         // Something else filled the lists meanwhile: they are kept.
-        const int attese = m_prima ? 1 : 0;
+        const int attese = (m_prima ? 1 : 0) + (m_scelta ? 1 : 0);
         const bool intatte = m_nomi.model() == m_modelli.first && m_chiavi->model() == m_modelli.second &&
                              m_nomi.count() == attese && m_chiavi->count() == attese;
         finisci();
@@ -222,8 +224,12 @@ public:
             m_nomi.insertItem(0, m_prima->nome);
             m_chiavi->insertItem(0, m_prima->chiave);
         }
-        m_nomi.setCurrentIndex(scelta);
-        m_chiavi->setCurrentIndex(scelta);
+        // The entry chosen while the list waited is chosen again where it
+        // now stands, without a second choice event.
+        int dove = scelta;
+        if (m_scelta && scelta == attese - 1) dove = m_chiavi->findText(*m_scelta, Qt::MatchFixedString);
+        m_nomi.setCurrentIndex(dove);
+        m_chiavi->setCurrentIndex(dove);
         if (m_nomi.isEditable()) m_nomi.setEditText(testo);
     }
 
@@ -265,6 +271,7 @@ private:
     QComboBox* m_chiavi = nullptr;
     QString m_tipo;
     std::optional<VoceAnagrafica> m_prima;
+    std::optional<QString> m_scelta;
     std::pair<const QAbstractItemModel*, const QAbstractItemModel*> m_modelli{};
     bool m_attesa = false;
 };
@@ -312,6 +319,34 @@ void AnagraficheAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chia
     ListaAlBisogno* attesa = ListaAlBisogno::di(nomi);
     if (!attesa) attesa = new ListaAlBisogno(nomi);
     attesa->aspetta(conn, chiavi, tipo, primaVoce ? std::optional<VoceAnagrafica>(*primaVoce) : std::nullopt);
+}
+
+bool AnagraficaSceltaAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                               const QString& chiave) {
+    const qsizetype barra = chiave.indexOf(QLatin1Char('|'));
+    db::Recordset rs;
+    if (barra < 0 || !LeggiCliente(conn, rs, chiave.mid(barra + 1), chiave.left(barra), true)) {
+        AnagraficheAlBisogno(conn, nomi, chiavi, tipo);
+        return false;
+    }
+    const VoceAnagrafica voce{
+        (rs.text(QStringLiteral("CF_COGNOME")) + QLatin1Char(' ') + rs.text(QStringLiteral("CF_NOME")))
+            .trimmed(),
+        rs.text(QStringLiteral("CF_CODPV")) + QLatin1Char('|') + rs.text(QStringLiteral("CF_CODICE"))};
+    rs.close();
+    {
+        const QSignalBlocker bloccoNomi(nomi);
+        const QSignalBlocker bloccoChiavi(chiavi);
+        mettiTesti(nomi, {voce.nome});
+        mettiTesti(chiavi, {voce.chiave});
+        nomi.setCurrentIndex(-1);
+        chiavi.setCurrentIndex(-1);
+    }
+    ListaAlBisogno* attesa = ListaAlBisogno::di(nomi);
+    if (!attesa) attesa = new ListaAlBisogno(nomi);
+    attesa->aspetta(conn, chiavi, tipo, std::nullopt, voce.chiave);
+    scegliAnagrafica(nomi, chiavi, 0);
+    return true;
 }
 
 void completaAnagrafiche(QComboBox& nomi) {

@@ -54,6 +54,14 @@ void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, c
 void AnagraficheAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
                           const VoceAnagrafica* primaVoce = nullptr);
 
+// The same wait with one entry chosen: the lists hold just the party of
+// chiave ("store|code"), read by its key, and it is chosen with the name
+// list's choice event, as an operator's click would. The whole list comes
+// in as above, the party still chosen. A key of no party leaves the lists
+// waiting empty, nothing chosen, and gives false.
+bool AnagraficaSceltaAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                               const QString& chiave);
+
 // Reads now the entries AnagraficheAlBisogno left waiting, for code that
 // looks through the lists; nothing when none wait.
 void completaAnagrafiche(QComboBox& nomi);

@@ -1,10 +1,14 @@
 #include "db/schema/NewDatabase.h"
 
 #include "db/ConnectionString.h"
+#include "db/DbAccess.h"
 #include "db/SqlDialect.h"
 #include "db/schema/BaseSchema.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <utility>
 
 namespace bn::db::schema {
 
@@ -41,14 +45,15 @@ namespace {
 // when it is made. A code is taken out of it through the index of its own
 // pieces; one of fewer than three characters has none and is looked for
 // row by row.
-void ensureCodeTrigrams(Connection& conn) {
+bool ensureCodeTrigrams(Connection& conn, const QSet<QString>& presenti) {
     if (conn.engine() == Engine::PostgreSQL) {
+        if (presenti.contains(QStringLiteral("articoli_ar_codice_trgm"))) return false;
         conn.execute(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
         conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_TRGM ON ARTICOLI USING gin "
                                     "(lower(AR_CODICE::text) gin_trgm_ops)"));
-        return;
+        return true;
     }
-    if (conn.engine() != Engine::SQLite || conn.tableExists(QStringLiteral("ARTICOLI_TRGM"))) return;
+    if (conn.engine() != Engine::SQLite || presenti.contains(QStringLiteral("articoli_trgm"))) return false;
     const QString togli = QStringLiteral(
         "DELETE FROM ARTICOLI_TRGM WHERE ARTICOLI_TRGM MATCH '\"' || replace(OLD.AR_CODICE, '\"', '\"\"') || "
         "'\"' AND CODICE = OLD.AR_CODICE; "
@@ -65,6 +70,7 @@ void ensureCodeTrigrams(Connection& conn) {
                      .arg(togli));
     conn.execute(QStringLiteral("INSERT INTO ARTICOLI_TRGM (CODICE) SELECT AR_CODICE FROM ARTICOLI"));
     tx.commit();
+    return true;
 }
 
 // On the server a row rewritten with no indexed column changed and room
@@ -74,19 +80,44 @@ void ensureCodeTrigrams(Connection& conn) {
 // are saved thousands at a time and touch none of their six indexes: 15%
 // of each page is left for them. Only pages written from then on
 // keep the room; those written before stay as they are.
-void ensureRoomForRewrites(Connection& conn, const QString& table, int fillfactor) {
-    if (conn.engine() != Engine::PostgreSQL) return;
-    const QString setting = QStringLiteral("fillfactor=%1").arg(fillfactor);
-    if (conn.scalar(QStringLiteral("SELECT 1 FROM pg_class WHERE oid = to_regclass(?) AND ? = ANY (reloptions)"),
-                    {table.toLower(), setting})
-            .isValid())
-        return;
+bool ensureRoomForRewrites(Connection& conn, const QSet<QString>& presenti, const QString& table, int fillfactor) {
+    if (conn.engine() != Engine::PostgreSQL) return false;
+    if (presenti.contains(QStringLiteral("%1:fillfactor=%2").arg(table.toLower()).arg(fillfactor))) return false;
     conn.execute(QStringLiteral("ALTER TABLE %1 SET (fillfactor = %2)").arg(table).arg(fillfactor));
+    return true;
+}
+
+// The names of the indexes and tables already in the database, folded to
+// lower case, and on the server the storage settings of the tables whose
+// room is set above ("table:setting"): one read of the catalogue, so that a
+// start on a database that has them all sends nothing else. Read quietly:
+// without it every statement is sent, as before.
+QSet<QString> presentObjects(Connection& conn) {
+    const QString sql =
+        conn.engine() == Engine::PostgreSQL
+            ? QStringLiteral("SELECT lower(c.relname) FROM pg_class c WHERE c.relkind IN ('i', 'I', 'r', 'p') AND "
+                             "pg_table_is_visible(c.oid) UNION ALL SELECT lower(c.relname) || ':' || o FROM pg_class c "
+                             "CROSS JOIN LATERAL unnest(c.reloptions) AS o WHERE c.oid IN (to_regclass('fidpunticli'), "
+                             "to_regclass('articoli'))")
+            : QStringLiteral("SELECT lower(name) FROM sqlite_master WHERE type IN ('index', 'table')");
+    QSet<QString> presenti;
+    Recordset rs;
+    if (!ApriRecordset(rs, sql, conn, cursortype::ForwardOnly, locktype::ReadOnly, true)) return presenti;
+    for (; !rs.eof(); rs.moveNext())
+        presenti.insert(rs.value(0).toString());
+    return presenti;
+}
+
+// The index a "CREATE INDEX IF NOT EXISTS name ON ..." or "DROP INDEX IF
+// EXISTS name" names, folded to lower case.
+QString indexNamed(const QString& sql) {
+    static const QRegularExpression nome(QStringLiteral("EXISTS\\s+(\\S+)"));
+    return nome.match(sql).captured(1).toLower();
 }
 
 } // namespace
 
-void ensureLookupIndexes(Connection& conn) {
+QStringList ensureLookupIndexes(Connection& conn) {
     // A scan that is not an article code is looked up by AR_BARCODE, the
     // stock queries join on MG_CODART and an article's movement history
     // reads its document rows by RV_CODART: without these every such read
@@ -141,12 +172,26 @@ void ensureLookupIndexes(Connection& conn) {
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_TAVOLO ON MOVIMENTI_TESTATE (TV_CODPV, "
         "TV_TIPODOC, TV_TAVOLO)",
     };
-    for (const char* sql : statements) {
+    QSet<QString> presenti;
+    try {
+        presenti = presentObjects(conn);
+    } catch (const RuntimeError&) {
+    }
+    // Only what is missing is sent: every statement is a round trip at every
+    // start, and nearly always there is nothing to do.
+    QStringList fatti;
+    const auto esegui = [&](const QString& sql) {
+        const QString indice = indexNamed(sql);
+        const bool presente = presenti.contains(indice);
+        if (sql.startsWith(QLatin1String("DROP")) ? !presente : presente) return;
+        fatti << indice;
         try {
-            conn.execute(QString::fromLatin1(sql));
+            conn.execute(sql);
         } catch (const RuntimeError&) {
         }
-    }
+    };
+    for (const char* sql : statements)
+        esegui(QString::fromLatin1(sql));
     // The takings' opening balance sums a store's cash rows of some kinds
     // since its latest balance row, possibly a year of them: on the server
     // it compares the store and kind folded to lower case, so that the
@@ -154,51 +199,41 @@ void ensureLookupIndexes(Connection& conn) {
     // row it reads; by payment type, so only the types in the drawer are
     // read.
     if (conn.engine() == Engine::PostgreSQL) {
-        try {
-            conn.execute(QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS CASSA_SALDO ON CASSA (lower(CA_CODPV::text), lower(CA_TIPO::text), "
-                "CA_TOTALE, CA_DATA) INCLUDE (CA_CODPV, CA_TIPO, CA_PAGATO, CA_IMPORTO)"));
-        } catch (const RuntimeError&) {
-        }
+        esegui(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS CASSA_SALDO ON CASSA (lower(CA_CODPV::text), lower(CA_TIPO::text), "
+            "CA_TOTALE, CA_DATA) INCLUDE (CA_CODPV, CA_TIPO, CA_PAGATO, CA_IMPORTO)"));
         // A category's price list looks up each article's stock rows: by the
         // folded code, each lookup compares plain texts instead of folding
         // both sides at every step of the case-blind index.
-        try {
-            conn.execute(QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART_LOWER ON MAGAZZINO (lower(MG_CODART::text))"));
-        } catch (const RuntimeError&) {
-        }
+        esegui(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS MAGAZZINO_MG_CODART_LOWER ON MAGAZZINO (lower(MG_CODART::text))"));
         // The customer and supplier lists come in the search's own order,
         // surname and first name folded to lower case, then store and code:
         // read from this index alone, in its order, instead of folding and
         // sorting every row at each refill.
-        try {
-            conn.execute(QStringLiteral(
-                "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
-                "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
-                "CF_ISFOR)"));
-        } catch (const RuntimeError&) {
-        }
+        esegui(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
+            "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
+            "CF_ISFOR)"));
         // The inventory differences read the rows of a store's document: by
         // the folded store they need not fold the store of every row.
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
+                              "(lower(RV_CODPV::text), RV_ID)"));
+    }
+    try {
+        if (ensureCodeTrigrams(conn, presenti)) fatti << QStringLiteral("trigrams");
+    } catch (const RuntimeError&) {
+        fatti << QStringLiteral("trigrams");
+    }
+    for (const auto& [tabella, riempimento] : {std::pair{"FIDPUNTICLI", 50}, std::pair{"ARTICOLI", 85}}) {
+        const QString nome = QString::fromLatin1(tabella);
         try {
-            conn.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
-                                        "(lower(RV_CODPV::text), RV_ID)"));
+            if (ensureRoomForRewrites(conn, presenti, nome, riempimento)) fatti << nome.toLower() + ":fillfactor";
         } catch (const RuntimeError&) {
+            fatti << nome.toLower() + ":fillfactor";
         }
     }
-    try {
-        ensureCodeTrigrams(conn);
-    } catch (const RuntimeError&) {
-    }
-    try {
-        ensureRoomForRewrites(conn, QStringLiteral("FIDPUNTICLI"), 50);
-    } catch (const RuntimeError&) {
-    }
-    try {
-        ensureRoomForRewrites(conn, QStringLiteral("ARTICOLI"), 85);
-    } catch (const RuntimeError&) {
-    }
+    return fatti;
 }
 
 } // namespace bn::db::schema

@@ -4,6 +4,7 @@
 #include "db/schema/AggiornaDatabase.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace bn::db::schema {
 
@@ -23,7 +24,10 @@ QString connectionStringCreatingDatabase(const QString& connectionString);
 UpgradeResult prepareDatabase(Connection& conn, const UpgradeContext& ctx);
 
 // The indexes the till's lookups need beyond the delivered keys, created when
-// missing (also in databases made before they were added).
-void ensureLookupIndexes(Connection& conn);
+// missing (also in databases made before they were added). One read of the
+// catalogue tells what is there; only what is missing is sent. Gives what it
+// set about: the indexes made or dropped (lower case), "trigrams" and
+// "table:fillfactor" (lower case); none on a database that has them all.
+QStringList ensureLookupIndexes(Connection& conn);
 
 } // namespace bn::db::schema

@@ -14,21 +14,22 @@ namespace {
 // The period's key on each engine. Weeks count Monday boundaries crossed
 // since 1 January, so the week holding New Year's Day is week 1 whatever
 // weekday it falls on; weekdays are 1 for Monday to 7 for Sunday.
+// GIORNO is the day (on the server, for the hours, the hour) of the totals
+// these periods are made of (see CaricaIncassiPeriodo).
 QString chiavePeriodo(Periodo p, bool postgres) {
     if (postgres) {
         switch (p) {
-        case Periodo::Mese: return QStringLiteral("TO_CHAR(CA_DATA, 'YYYY/MM')");
+        case Periodo::Mese: return QStringLiteral("TO_CHAR(GIORNO, 'YYYY/MM')");
         case Periodo::Settimana:
             return QStringLiteral(
-                "TO_CHAR(CA_DATA, 'YYYY') || '/' || LPAD(CAST((CAST(EXTRACT(DOY FROM CA_DATA) AS INTEGER) + "
-                "CAST(EXTRACT(ISODOW FROM DATE_TRUNC('year', CA_DATA)) AS INTEGER) - 2) / 7 + 1 AS TEXT), 2, '0')");
-        case Periodo::Giorno: return QStringLiteral("TO_CHAR(CA_DATA, 'YYYY/MM/DD')");
-        case Periodo::GiornoSettimana: return QStringLiteral("CAST(EXTRACT(ISODOW FROM CA_DATA) AS INTEGER)");
-        case Periodo::FasciaOraria: return QStringLiteral("TO_CHAR(CA_DATA, 'HH24')");
+                "TO_CHAR(GIORNO, 'YYYY') || '/' || LPAD(CAST((CAST(EXTRACT(DOY FROM GIORNO) AS INTEGER) + "
+                "CAST(EXTRACT(ISODOW FROM DATE_TRUNC('year', GIORNO)) AS INTEGER) - 2) / 7 + 1 AS TEXT), 2, '0')");
+        case Periodo::Giorno: return QStringLiteral("TO_CHAR(GIORNO, 'YYYY/MM/DD')");
+        case Periodo::GiornoSettimana: return QStringLiteral("CAST(EXTRACT(ISODOW FROM GIORNO) AS INTEGER)");
+        case Periodo::FasciaOraria: return QStringLiteral("TO_CHAR(GIORNO, 'HH24')");
         }
     }
-    // GIORNO is the day of the totals these periods are made of (see
-    // CaricaIncassiPeriodo); the hour is read from the cash row itself.
+    // On the embedded engine the hour is read from the cash row itself.
     switch (p) {
     case Periodo::Mese: return QStringLiteral("STRFTIME('%Y/%m', GIORNO)");
     case Periodo::Settimana:
@@ -56,7 +57,17 @@ bool CaricaIncassiPeriodo(db::Connection& conn, const QDate& da, const QDate& a,
     const QString chiave = chiavePeriodo(periodo, postgres);
     const QString filtro = QStringLiteral("FROM CASSA WHERE CA_TIPO='V' AND CA_DATA>=? AND CA_DATA<?");
     QString sql;
-    if (postgres || periodo == Periodo::FasciaOraria)
+    if (postgres)
+        // The server sums a year's cash rows by day (by hour for the hours)
+        // in a hash table and formats the key of the few totals only: keyed
+        // and ordered by the formatted text of every row, it sorted them all
+        // on disk. The kind is compared as plain text, both cases: the
+        // case-blind comparison folds every row's.
+        sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(IMPORTO) AS INCASSO FROM (SELECT DATE_TRUNC('%2', CA_DATA) "
+                             "AS GIORNO, SUM(CA_IMPORTO) AS IMPORTO FROM CASSA WHERE CA_TIPO::text IN ('V', 'v') AND "
+                             "CA_DATA>=? AND CA_DATA<? GROUP BY 1) AS TOTALI GROUP BY 1 ORDER BY 1")
+                  .arg(chiave, periodo == Periodo::FasciaOraria ? QStringLiteral("hour") : QStringLiteral("day"));
+    else if (periodo == Periodo::FasciaOraria)
         sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(CA_IMPORTO) AS INCASSO %2 GROUP BY %1 ORDER BY %1")
                   .arg(chiave, filtro);
     else

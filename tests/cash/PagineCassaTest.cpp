@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -369,7 +370,15 @@ TEST_P(PagineCassaTest, MealVoucherInvoiceFromTheTickedTypes) {
         exec("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO) VALUES ('NEG1', ?, 'V', ?, ?)",
              {dt("2026-03-04 12:00:00"), totale, importo});
     frmIncassi w;
+    // The suppliers are read when the operator first opens their list, not
+    // when the window opens.
+    EXPECT_EQ(w.cbCodCli2->count(), 0);
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR) VALUES ('NEG1', 'F2', 'Zeta Srl', 1)");
     w.selezionaScheda(QStringLiteral("fattbuoni"));
+    QTest::mouseClick(w.cbClienti2, Qt::LeftButton);
+    w.cbClienti2->hidePopup();
+    EXPECT_EQ(w.cbCodCli2->count(), scalar("SELECT COUNT(*) FROM CLIFOR WHERE CF_ISFOR<>0").toInt());
+    EXPECT_GE(w.cbCodCli2->findText(QStringLiteral("NEG1|F2")), 0);
     ASSERT_EQ(colonna(w.LVFattBuo, 3), (QStringList{"14,00", "5,00"}));
     w.LVFattBuo->topLevelItem(0)->setCheckState(0, Qt::Checked);
     w.LVFattBuo->topLevelItem(1)->setCheckState(0, Qt::Checked);

@@ -240,6 +240,16 @@ TEST_P(ClienteSospeseTest, TakingBackRestoresRowsCustomerAndListPrices) {
     EXPECT_EQ(w.vendita().mIDSospesa, id);
     // Still stored, claimed: a crash now loses nothing.
     EXPECT_EQ(scalar("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {id}).toString(), "R");
+    // The customer was read alone; the others come when the cashier opens
+    // the list, the sale's customer still chosen by its key among namesakes.
+    EXPECT_EQ(w.cbCliente->count(), 1);
+    QTest::mouseClick(w.cbCliente, Qt::LeftButton);
+    w.cbCliente->hidePopup();
+    EXPECT_EQ(w.cbCodCli->count(), 3);
+    EXPECT_EQ(w.cbCliente->currentText(), "Bianchi Nicolò");
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C2");
+    EXPECT_EQ(w.cbCodCli->currentIndex(), w.cbCliente->currentIndex());
+    EXPECT_EQ(w.lbPuntiCli->text(), "42");
 
     // Without the customer, the list price comes back, not 0.
     w.cbCliente->setEditText(QString());

@@ -558,10 +558,19 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     EXPECT_EQ(w.lbPagato->text(), "20,00");
     EXPECT_EQ(w.lbResto->text(), "7,50");
     EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
-    // The prompt is not searched for: the lists hold every customer again.
-    EXPECT_EQ(w.cbCliente->count(), 2);
-    EXPECT_EQ(w.cbCodCli->count(), 2);
+    // The prompt is not searched for, and the customers are not read again
+    // after the sale: the lists wait for the cashier to open them, and then
+    // hold every customer as they are now.
+    EXPECT_EQ(w.cbCliente->count(), 0);
     EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?, 'C3', 'Bruni', 'Ada', 1)",
+         {gCodPV});
+    QTest::mouseClick(w.cbCliente, Qt::LeftButton);
+    w.cbCliente->hidePopup();
+    EXPECT_EQ(w.cbCliente->count(), 3);
+    EXPECT_EQ(w.cbCodCli->count(), 3);
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
     EXPECT_TRUE(w.txInput->text().isEmpty());
     EXPECT_TRUE(w.txInput->isEnabled());
     EXPECT_TRUE(w.stTot[0]->isEnabled());

@@ -180,17 +180,19 @@ QString descrizioneVariante(const QComboBox& c) {
     return c.currentIndex() < 0 ? QString() : c.currentText().left(50).trimmed();
 }
 
-// Selects the party of a stored key in the two lists, reading every party of
-// the kind again when the lists do not hold it.
+// Selects the party of a stored key in the two lists; when they do not hold
+// it, it is read alone by its key and the rest of the kind when the operator
+// opens the list. A party no longer there leaves its stored name showing.
 void scegliParte(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
                  const QString& chiave, const QString& nome) {
-    int i = chiavi.findText(chiave);
-    if (i < 0) {
-        CercaAnagrafica(conn, nomi, chiavi, tipo, QString());
-        i = chiavi.findText(chiave);
+    const int i = chiavi.findText(chiave);
+    if (i >= 0) {
+        scegliAnagrafica(nomi, chiavi, i);
+        return;
     }
-    scegliAnagrafica(nomi, chiavi, i);
-    if (i < 0) nomi.setEditText(nome);
+    if (AnagraficaSceltaAlBisogno(conn, nomi, chiavi, tipo, chiave)) return;
+    scegliAnagrafica(nomi, chiavi, -1);
+    nomi.setEditText(nome);
 }
 
 // The list of ordered articles as the grid print reads it: 1-based
@@ -620,10 +622,10 @@ void frmOrdini::Form_Load() {
     cmdListaImpegni->setEnabled(m_aperta);
     if (m_aperta) {
         try {
-            CercaAnagrafica(ConnOrdini, *cbFornitore, *cbCodFor, QStringLiteral("F"), QString());
-            scegliAnagrafica(*cbFornitore, *cbCodFor, -1);
-            CercaAnagrafica(ConnOrdini, *cbCliente, *cbCodCli, QStringLiteral("C"), QString());
-            scegliAnagrafica(*cbCliente, *cbCodCli, -1);
+            // The suppliers and customers are read when the operator first
+            // opens their list.
+            AnagraficheAlBisogno(ConnOrdini, *cbFornitore, *cbCodFor, QStringLiteral("F"));
+            AnagraficheAlBisogno(ConnOrdini, *cbCliente, *cbCodCli, QStringLiteral("C"));
             for (auto [c, t, pr] :
                  {std::tuple{cbCat1, "CATMER1", "CM1_"}, std::tuple{cbCat2, "CATMER2", "CM2_"}}) {
                 RiempiCombo(ConnOrdini, *c, QString::fromLatin1(t), QString::fromLatin1(pr));

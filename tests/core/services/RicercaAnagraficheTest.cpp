@@ -357,6 +357,44 @@ TEST_P(RicercaAnagraficheTest, ASearchOrAFillBeforeTheFirstLookEndsTheWait) {
     EXPECT_EQ(d.chiavi->itemText(0), "NEG1|X");
 }
 
+// A document's party is read alone by its key and chosen, with one choice
+// event; the whole list comes at the first look, the same party still
+// chosen among its namesakes and no second choice raised. A key of no party
+// leaves the lists waiting empty.
+TEST_P(RicercaAnagraficheTest, APartyChosenByItsKeyIsReadAloneAndStaysChosenInTheWholeList) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+         "('NEG2', 'C1', 'Rossi', 'Mario', 1)");
+    const struct {
+        const char* chiave;
+        bool trovata;
+        const char* nome;
+        int dopo; // its place once the whole list is read
+    } casi[] = {
+        {"NEG2|C1", true, "Rossi Mario", 5},
+        {"NEG1|C1", true, "Rossi Mario", 4},
+        {"neg1|c2", true, "Rossini Anna", 6}, // the key as the document wrote it, any case
+        {"NEG1|ZZ", false, "", -1},
+        {"C1", false, "", -1},
+    };
+    for (const auto& caso : casi) {
+        SCOPED_TRACE(caso.chiave);
+        Coppia c;
+        collegaAnagrafiche(*c.nomi, *c.chiavi, [] {});
+        EXPECT_EQ(AnagraficaSceltaAlBisogno(conn(), *c.nomi, *c.chiavi, "C", caso.chiave), caso.trovata);
+        EXPECT_EQ(c.nomi->count(), caso.trovata ? 1 : 0);
+        EXPECT_EQ(c.nomi->currentText(), caso.nome);
+        const QStringList scelti = c.scelti;
+        EXPECT_EQ(scelti.size(), caso.trovata ? 1 : 0);
+        QTest::mouseClick(c.nomi, Qt::LeftButton);
+        c.nomi->hidePopup();
+        EXPECT_EQ(c.nomi->count(), 7);
+        EXPECT_EQ(c.nomi->currentIndex(), caso.dopo);
+        EXPECT_EQ(c.chiavi->currentIndex(), caso.dopo);
+        EXPECT_EQ(c.nomi->currentText(), caso.nome);
+        EXPECT_EQ(c.scelti, scelti) << "reading the list chooses nothing again";
+    }
+}
+
 // A shop with no customers yet: the list opens empty, or with its leading
 // entry alone, and nothing fails.
 TEST_P(RicercaAnagraficheTest, AListReadiedOnAShopWithNoCustomersOpensEmpty) {

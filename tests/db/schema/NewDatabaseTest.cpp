@@ -331,6 +331,45 @@ TEST_P(NewDatabase, LeavesRoomForRewritesInADatabaseMadeBefore) {
     EXPECT_EQ(roomLeft(), kRoomLeft);
 }
 
+// A start reads which aids are there and sends only what is missing: on a
+// database that has them all nothing; one that lost some gets those back,
+// and an index given up is dropped wherever it is still found.
+TEST_P(NewDatabase, MakesOnlyTheLookupAidsThatAreMissing) {
+    ASSERT_TRUE(makeNew().ok);
+    const QString indici = isSqlite() ? "SELECT lower(name) FROM sqlite_master WHERE type = 'index' ORDER BY 1"
+                                      : "SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                        "ORDER BY 1";
+    const QStringList tutti = queryRows(conn(), indici);
+    EXPECT_EQ(db::schema::ensureLookupIndexes(conn()), QStringList());
+
+    conn().execute("DROP INDEX CLIFOR_CF_CARD");
+    conn().execute("DROP INDEX MOVIMENTI_TESTATE_TV_CODPV_TV_TIPODOC_TV_TAVOLO");
+    conn().execute("CREATE INDEX FIDPUNTICLI_CLIENTE ON FIDPUNTICLI (FP_CF_CODPV, FP_CLIENTE)");
+    QStringList attesi{"clifor_cf_card", "fidpunticli_cliente", "movimenti_testate_tv_codpv_tv_tipodoc_tv_tavolo"};
+    if (isSqlite()) {
+        for (const char* t : {"ARTICOLI_TRGM_INSERT", "ARTICOLI_TRGM_DELETE", "ARTICOLI_TRGM_UPDATE"})
+            conn().execute(QString("DROP TRIGGER %1").arg(t));
+        conn().execute("DROP TABLE ARTICOLI_TRGM");
+        attesi << "trigrams";
+    } else {
+        conn().execute("DROP INDEX CASSA_SALDO");
+        conn().execute("ALTER TABLE ARTICOLI RESET (fillfactor)");
+        attesi << "cassa_saldo"
+               << "articoli:fillfactor";
+    }
+    QStringList fatti = db::schema::ensureLookupIndexes(conn());
+    fatti.sort();
+    attesi.sort();
+    EXPECT_EQ(fatti, attesi);
+    EXPECT_EQ(queryRows(conn(), indici), tutti);
+    if (isSqlite()) {
+        EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
+    } else {
+        EXPECT_EQ(roomLeft(), kRoomLeft);
+    }
+    EXPECT_EQ(db::schema::ensureLookupIndexes(conn()), QStringList());
+}
+
 TEST_P(NewDatabase, StoresTrueAsEachEngineDoesAndAmountsToFourDecimals) {
     ASSERT_TRUE(makeNew().ok);
     conn().execute("INSERT INTO ARTICOLI (AR_CODICE, AR_ISSERVICE, AR_PREZZO) VALUES ('A', ?, ?)",

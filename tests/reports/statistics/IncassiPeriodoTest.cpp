@@ -24,6 +24,8 @@ protected:
         cassa("NEG1", "V", {2026, 1, 1}, {9, 0}, 2);
         cassa("NEG1", "V", {2026, 1, 4}, {9, 0}, 4); // a Sunday
         cassa("NEG1", "V", {2026, 1, 5}, {9, 0}, 8); // the Monday after
+        cassa("NEG1", "v", {2026, 4, 7}, {11, 0}, 3); // the kind in lower case is a sale as well
+        cassa("NEG1", "a", {2026, 4, 7}, {12, 0}, 50);
     }
 
     void cassa(const char* negozio, const char* tipo, QDate giorno, QTime ora, double importo) {
@@ -59,6 +61,7 @@ TEST_P(IncassiPeriodoTest, SumsTheSalesOfEachPeriod) {
          {"lunedì|5,50", "giovedì|2,00", "domenica|4,00"}},
         {"weeks across New Year, Sunday closing the first", Periodo::Settimana, {2025, 12, 31}, {2026, 1, 5},
          {"2025/53|1,00", "2026/01|6,00", "2026/02|8,00"}},
+        {"the kind in either case", Periodo::Mese, {2026, 4, 1}, {2026, 4, 30}, {"2026/04|3,00"}},
         {"a range without sales", Periodo::Mese, {2026, 2, 1}, {2026, 2, 28}, {}},
         {"from after to", Periodo::Giorno, {2026, 3, 6}, {2026, 3, 5}, {}},
     };

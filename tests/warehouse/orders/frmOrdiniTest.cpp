@@ -69,7 +69,10 @@ protected:
         finestra->show();
         return *finestra;
     }
+    // The operator opens the name list and picks the party of the key.
     void scegli(QComboBox& nomi, QComboBox& chiavi, const QString& chiave) {
+        QTest::mouseClick(&nomi, Qt::LeftButton);
+        nomi.hidePopup();
         const int i = chiavi.findText(chiave);
         ASSERT_GE(i, 0) << chiave;
         nomi.setCurrentIndex(i);
@@ -238,6 +241,40 @@ TEST_P(frmOrdiniTest, ASupplierOrderIsEnteredSavedReloadedAndDeleted) {
     msgs.expect("L'ordine è stato eliminato da un'altra postazione", 1);
     f.LoadOrdine(id.toLongLong());
     EXPECT_EQ(f.righeLV.rowCount(), 2);
+}
+
+// The supplier and customer lists are read when the operator opens them,
+// not at the window's opening; a stored order reads its own supplier alone,
+// chosen by its key, which stays chosen among namesakes once the list is
+// opened.
+TEST_P(frmOrdiniTest, PartiesAreReadWhenTheirListIsOpenedAndAStoredOrderReadsItsOwn) {
+    frmOrdini& f = apri();
+    EXPECT_EQ(f.cbFornitore->count(), 0);
+    EXPECT_EQ(f.cbCliente->count(), 0);
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR, CF_ISCLI) VALUES (?, 'F3', 'VERDI', 1, 1)",
+         {kNegozio});
+    scegli(*f.cbFornitore, *f.cbCodFor, kNegozio + "|F2");
+    EXPECT_EQ(f.cbCodFor->count(), 3) << "the supplier added after the opening is there";
+    rigaFornitore(f, "A1", "10");
+    f.cmdSalva->click();
+    const QString id = f.lbID->text();
+    ASSERT_FALSE(id.isEmpty());
+    QTest::mouseClick(f.cbCliente, Qt::LeftButton);
+    f.cbCliente->hidePopup();
+    EXPECT_EQ(f.cbCodCli->count(), 2);
+
+    frmOrdini& g = apri();
+    g.TabStrip->setCurrentIndex(0);
+    g.LoadOrdine(id.toLongLong());
+    EXPECT_EQ(g.cbCodFor->count(), 1);
+    EXPECT_EQ(g.cbCodFor->currentText(), kNegozio + "|F2");
+    EXPECT_EQ(g.cbFornitore->currentText(), "ROSSI SPA");
+    QTest::mouseClick(g.cbFornitore, Qt::LeftButton);
+    g.cbFornitore->hidePopup();
+    EXPECT_EQ(g.cbCodFor->count(), 3);
+    EXPECT_EQ(g.cbCodFor->currentText(), kNegozio + "|F2");
+    EXPECT_EQ(g.cbFornitore->currentIndex(), g.cbCodFor->currentIndex());
+    EXPECT_FALSE(g.cmdSalva->isEnabled()) << "reading the list is no change to the order";
 }
 
 TEST_P(frmOrdiniTest, AFailedSaveKeepsTheOrderOnScreenAndWritesNothing) {
