@@ -542,8 +542,11 @@ void Recordset::update() {
 
 void Recordset::updateWithWaiting() {
     Connection& conn = *m_conn;
-    if (m_edit == Edit::None) {
+    // Where nothing waits (the embedded engine, or no atomic transaction),
+    // the write runs as update() runs it.
+    if (m_edit == Edit::None || !conn.readsAhead()) {
         conn.flush();
+        update();
         return;
     }
     requireUpdatable();
