@@ -95,8 +95,8 @@ public:
     // what follows; the answers are read, and failures raised, with the next
     // statement as with flush(). Elsewhere nothing happens.
     void sendAhead();
-    // A read that a read-only recordset (or scalar()) will soon make with
-    // the same text and values. On the server, inside an atomic
+    // A read that a recordset (or scalar()) will soon make with the same
+    // text and values. On the server, inside an atomic
     // transaction, it goes with the next statement (one round trip for all)
     // and the recordset then takes the rows read; elsewhere nothing happens.
     // Rows not taken are forgotten when the transaction ends.

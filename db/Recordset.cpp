@@ -50,15 +50,19 @@ QVariant normalized(const QVariant& v) {
 }
 
 // The provider reports a refused row write as a multiple-step failure.
+DbError refusedRowWrite(Connection& conn, const DbError& e) {
+    if (e.number() != adoerr::ProviderFailure)
+        return e;
+    if (!conn.errors().isEmpty())
+        conn.errors().last().number = adoerr::MultipleStep;
+    return DbError(adoerr::MultipleStep, e.description(), e.sqlState());
+}
+
 CachedStatement runUpdate(Connection& conn, const QString& sql, const QVariantList& params) {
     try {
         return conn.runCached(sql, params);
     } catch (const DbError& e) {
-        if (e.number() != adoerr::ProviderFailure)
-            throw;
-        if (!conn.errors().isEmpty())
-            conn.errors().last().number = adoerr::MultipleStep;
-        throw DbError(adoerr::MultipleStep, e.description(), e.sqlState());
+        throw refusedRowWrite(conn, e);
     }
 }
 
@@ -99,8 +103,7 @@ void Recordset::open(const QString& sql, Connection& conn, int cursorType, int l
     // statement run now.
     QStringList columns;
     std::vector<QVariantList> rows;
-    const bool readAhead = readOnly &&
-                           (!conn.m_prefetched.empty() || !conn.m_pending.empty() || !conn.m_inFlight.empty()) &&
+    const bool readAhead = (!conn.m_prefetched.empty() || !conn.m_pending.empty() || !conn.m_inFlight.empty()) &&
                            conn.takePrefetched(sql, params, columns, rows);
     CachedStatement query = readAhead ? CachedStatement() : conn.runRead(sql, params);
 
@@ -420,61 +423,32 @@ QString Recordset::whereKey(QVariantList& params, const QVariantList& row) const
     return parts.join(QStringLiteral(" AND "));
 }
 
-void Recordset::update() {
-    if (m_edit == Edit::None)
-        return;
-    requireUpdatable();
+QString Recordset::pendingWrite(QVariantList& params, bool returning) {
     Connection& conn = *m_conn;
     const QString table = conn.quoteName(m_table);
-
     if (m_edit == Edit::Added) {
         QStringList cols, marks;
-        QVariantList params;
         for (int i = 0; i < m_columns.size(); ++i)
             if (m_changed[i]) {
                 cols << conn.quoteName(m_columns.at(i));
                 marks << QStringLiteral("?");
                 params << m_pending.at(i);
             }
-        const QString sql = cols.isEmpty()
-                                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(table)
-                                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
-                                      .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        CachedStatement q = runUpdate(conn, sql, params);
-        QVariantList row = m_pending;
-        if (q->next()) {
-            const QSqlRecord rec = q->record();
-            for (int i = 0; i < m_columns.size(); ++i) {
-                const int j = rec.indexOf(m_columns.at(i));
-                if (j >= 0)
-                    row[i] = fromEngine(i, q->value(j));
-            }
-        }
-        q.reset();
-        m_edit = Edit::None;
-        // The new row becomes the current one.
-        if (m_pos < m_base)
-            m_pos = m_base;
-        fetchTo(m_pos);
-        const int64_t at = std::min<int64_t>(m_pos - m_base, static_cast<int64_t>(m_rows.size()));
-        m_rows.insert(m_rows.begin() + at, row);
-        m_deleted.insert(m_deleted.begin() + at, false);
-        m_pos = m_base + at;
-        return;
+        const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table)
+                                           : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        return returning ? sql + QStringLiteral(" RETURNING *") : sql;
     }
 
     const QVariantList& original = currentRow();
     QStringList sets, checks;
-    QVariantList params;
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_changed[i]) {
             sets << conn.quoteName(m_columns.at(i)) + QStringLiteral(" = ?");
             params << m_pending.at(i);
         }
-    if (sets.isEmpty()) {
-        m_edit = Edit::None;
-        return;
-    }
+    if (sets.isEmpty())
+        return {};
     QVariantList whereParams;
     QString where = whereKey(whereParams, original);
     // Optimistic check: the changed columns still hold what was read.
@@ -494,17 +468,40 @@ void Recordset::update() {
             whereParams << was;
         }
     }
-    if (!checks.isEmpty())
-        where += QStringLiteral(" AND ") + checks.join(QStringLiteral(" AND "));
-    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
-    CachedStatement q = runUpdate(conn, sql, params + whereParams);
-    const int affected = q->numRowsAffected();
-    q.reset();
+    if (!checks.isEmpty()) {
+        const QString all = checks.join(QStringLiteral(" AND "));
+        // On the server the key alone leads to the row: a check the planner
+        // may take as its way in (a column IS NULL, its index's statistics
+        // older than the rows an import just wrote) walked every row that
+        // matched it.
+        where += conn.engine() == Engine::PostgreSQL ? QStringLiteral(" AND (%1) IS TRUE").arg(all)
+                                                     : QStringLiteral(" AND ") + all;
+    }
+    params += whereParams;
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(QLatin1Char(',')), where);
+}
+
+void Recordset::stored(int64_t affected, QVariantList row) {
+    if (m_edit == Edit::Added) {
+        m_edit = Edit::None;
+        // The new row becomes the current one.
+        if (m_pos < m_base)
+            m_pos = m_base;
+        fetchTo(m_pos);
+        const int64_t at = std::min<int64_t>(m_pos - m_base, static_cast<int64_t>(m_rows.size()));
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        m_deleted.insert(m_deleted.begin() + at, false);
+        m_pos = m_base + at;
+        return;
+    }
     if (affected == 0) {
+        Connection& conn = *m_conn;
         QVariantList keyParams;
-        const QString keyWhere = whereKey(keyParams, original);
-        const bool exists =
-            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(table, keyWhere), keyParams).toInt() > 0;
+        const QString keyWhere = whereKey(keyParams, currentRow());
+        const bool exists = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                            .arg(conn.quoteName(m_table), keyWhere),
+                                        keyParams)
+                                .toInt() > 0;
         if (exists)
             throw DbError(adoerr::RecordChanged,
                           QStringLiteral("Un altro utente ha modificato i dati del record."), sqlstate::ChangedByOther);
@@ -512,6 +509,64 @@ void Recordset::update() {
     }
     m_rows[m_pos - m_base] = m_pending;
     m_edit = Edit::None;
+}
+
+void Recordset::update() {
+    if (m_edit == Edit::None)
+        return;
+    requireUpdatable();
+    QVariantList params;
+    const QString sql = pendingWrite(params, true);
+    if (sql.isEmpty()) {
+        m_edit = Edit::None;
+        return;
+    }
+    CachedStatement q = runUpdate(*m_conn, sql, params);
+    int64_t affected = 0;
+    QVariantList row = m_pending;
+    if (m_edit == Edit::Added) {
+        if (q->next()) {
+            const QSqlRecord rec = q->record();
+            for (int i = 0; i < m_columns.size(); ++i) {
+                const int j = rec.indexOf(m_columns.at(i));
+                if (j >= 0)
+                    row[i] = fromEngine(i, q->value(j));
+            }
+        }
+    } else {
+        affected = q->numRowsAffected();
+    }
+    q.reset();
+    stored(affected, std::move(row));
+}
+
+void Recordset::updateWithWaiting() {
+    Connection& conn = *m_conn;
+    // Where nothing waits (the embedded engine, or no atomic transaction),
+    // the write runs as update() runs it.
+    if (m_edit == Edit::None || !conn.readsAhead()) {
+        conn.flush();
+        update();
+        return;
+    }
+    requireUpdatable();
+    QVariantList params;
+    const QString sql = pendingWrite(params, false);
+    if (sql.isEmpty()) {
+        m_edit = Edit::None;
+        conn.flush();
+        return;
+    }
+    int64_t affected = 0;
+    try {
+        affected = conn.runTogether({ServerStatement(sql, params)}).back().rows;
+    } catch (const DbError& e) {
+        // A refusal of the writes that went ahead is theirs, not the row's.
+        if (e.ofEarlierWrite())
+            throw;
+        throw refusedRowWrite(conn, e);
+    }
+    stored(affected, m_pending);
 }
 
 void Recordset::deleteCurrent() {

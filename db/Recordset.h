@@ -89,6 +89,12 @@ public:
     // Writes the pending change; the new row (with the values the database
     // gave it, such as its identity) becomes the current row. Throws DbError.
     void update();
+    // update() for a caller whose writes wait to go together (see
+    // Connection::executeLater): the row's write goes after them, on the
+    // server in the same round trip, and is checked as update() checks it;
+    // a refusal of one of theirs is raised as theirs. With no change pending
+    // the waiting writes go alone.
+    void updateWithWaiting();
     void cancelUpdate();
     // Deletes the current row from the table. Throws DbError.
     void deleteCurrent();
@@ -104,6 +110,13 @@ private:
     void implicitUpdate();
     QVariant fromEngine(int column, const QVariant& v) const;
     QString whereKey(QVariantList& params, const QVariantList& row) const;
+    // The statement that writes the pending change, its values added to
+    // `params`; empty when nothing changed.
+    QString pendingWrite(QVariantList& params, bool returning);
+    // The pending change written (`affected` rows of a changed row; `row`
+    // as a new row was stored); a changed row no longer found raises 3197
+    // or 3021.
+    void stored(int64_t affected, QVariantList row);
 
     Connection* m_conn = nullptr;
     QString m_sql;

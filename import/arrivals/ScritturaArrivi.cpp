@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "db/SqlDialect.h"
 #include "db/TableLocks.h"
 #include "db/schema/SchemaCatalog.h"
 #include "import/arrivals/VariantiArrivi.h"
@@ -31,6 +32,7 @@ constexpr int kCampiArticolo = 22;
 constexpr int kRecordLotto = 50;
 const QStringList kTabelleVarianti{QStringLiteral("SPEC1"), QStringLiteral("SPEC2")};
 const QString kEsisteBarcode = QStringLiteral("SELECT COUNT(*) FROM BARCODE WHERE BC_BARCODE=?");
+const QString kLeggiArticolo = QStringLiteral("SELECT * FROM ARTICOLI WHERE AR_CODICE=?");
 constexpr qsizetype kLarghezzaBarcode = 20;
 
 using db::schema::ColumnDef;
@@ -107,7 +109,9 @@ private:
     bool record(const QVariantList& r);
     bool associazioni(const QVariantList& r, const QString& descrizione);
     // False when the article could not be read (reported).
-    bool articolo(const QVariantList& r, const QString& codice, QStringList& righe);
+    // The row is left in `rs` with its change pending: it is written with
+    // the record's other writes (see record()).
+    bool articolo(const QVariantList& r, const QString& codice, QStringList& righe, db::Recordset& rs);
     QString variante(int livello, const QString& descrizione, const QString& codice, QStringList& righe);
     void barcode(const QString& codice, const QString& bc, const Stato& s, QStringList& righe);
     QString descrizioneVariante(const QVariantList& r, const char* nome) const;
@@ -121,6 +125,8 @@ private:
     Abbinatore& m_abbina;
     const std::function<void(const QString&)>& m_riga;
     db::schema::TableShape m_articoli;
+    // The article's read as the recordset runs it, asked for ahead.
+    QString m_leggiArticolo;
     Stato m_s;
     // The answers for the article being written, by mapping name.
     std::map<QString, QVariant> m_risposte;
@@ -183,6 +189,7 @@ bool Esecuzione::esegui(const LeggiRecord& leggi) {
              {"AR_CODICE", "AR_DESCRIZIONE", "SP1_DESCRIZIONE", "SP2_DESCRIZIONE", "BC_BARCODE"})
             mappatura(m_preset.fields, QString::fromLatin1(nome));
         m_articoli = db::schema::describeTable(m_conn, QStringLiteral("ARTICOLI"));
+        m_leggiArticolo = db::ParseSQL(kLeggiArticolo, m_conn.tipoSql());
         QVariantList r;
         for (int i = 1; leggi(r); ++i) {
             if (i < m_preset.fileHasHeading) continue;
@@ -227,10 +234,9 @@ bool Esecuzione::associazioni(const QVariantList& r, const QString& descrizione)
     return true;
 }
 
-bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringList& righe) {
-    db::Recordset rs;
-    if (!db::ApriRecordset(rs, QStringLiteral("SELECT * FROM ARTICOLI WHERE AR_CODICE=?"), m_conn,
-                           db::cursortype::Keyset, db::locktype::Optimistic, false, {codice}))
+bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringList& righe, db::Recordset& rs) {
+    if (!db::ApriRecordset(rs, kLeggiArticolo, m_conn, db::cursortype::Keyset, db::locktype::Optimistic, false,
+                           {codice}))
         return false;
     if (rs.eof()) {
         rs.addNew();
@@ -285,8 +291,6 @@ bool Esecuzione::articolo(const QVariantList& r, const QString& codice, QStringL
     }
     if (netto) rs.setValue(QStringLiteral("AR_PREZZO"), arrotonda2(*netto * (aliquota / 100 + 1)));
     rs.setValue(QStringLiteral("AR_UMOD"), Clock::now());
-    rs.update();
-    rs.close();
     return true;
 }
 
@@ -303,14 +307,15 @@ QString Esecuzione::variante(int livello, const QString& descrizione, const QStr
     const QString p = QStringLiteral("AS%1_").arg(livello);
     // The first level's link keeps its id without blanks, the second as read.
     const QString legato = livello == 1 ? id.trimmed() : id;
-    // Linked once: one statement finds and adds. On the server it goes with
-    // the record's next statement; the record waits for its answer before it
-    // counts as stored.
-    m_conn.executeLater(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) SELECT ?,?,? WHERE NOT EXISTS "
-                                  "(SELECT 1 FROM %1 WHERE %2CODART=? AND %2SPEC%3=?)")
-                       .arg(tabella, p)
-                       .arg(livello),
-                   {codice, legato, Clock::now(), codice, legato});
+    // Linked once: a link already there is left as it is, found through the
+    // table's key (a plan kept from when the table was small walked all of
+    // it for every link). On the server it goes with the record's next
+    // statement; the record waits for its answer before it counts as stored.
+    m_conn.executeLater(QStringLiteral("INSERT INTO %1 (%2CODART,%2SPEC%3,%2UMOD) VALUES (?,?,?) "
+                                       "ON CONFLICT (%2CODART,%2SPEC%3) DO NOTHING")
+                            .arg(tabella, p)
+                            .arg(livello),
+                        {codice, legato, Clock::now()});
     return id;
 }
 
@@ -386,9 +391,12 @@ bool Esecuzione::record(const QVariantList& r) {
         db::Transaction tx(m_conn);
         const bool scriveBarcode = !bc.isEmpty() && bc != s.ultimoBarcode;
         if (scriveBarcode) m_conn.prefetch(kEsisteBarcode, {bc});
+        // The article's row is read in the same round trip.
+        if (scriveArticolo) m_conn.prefetch(m_leggiArticolo, {codice});
+        db::Recordset rs;
         if (scriveArticolo) {
             s.ultimoCodice = codice;
-            scritto = articolo(r, codice, righe);
+            scritto = articolo(r, codice, righe, rs);
             s.articoloFallito = !scritto;
         }
         if (scritto) {
@@ -398,7 +406,12 @@ bool Esecuzione::record(const QVariantList& r) {
                 barcode(codice, bc, s, righe);
                 s.ultimoBarcode = bc;
             }
-            m_conn.flush();
+            // The article's write goes with the links and the barcode, and
+            // the record counts as stored once all of them are answered.
+            if (rs.isOpen())
+                rs.updateWithWaiting();
+            else
+                m_conn.flush();
             tx.commit();
             m_varianti.merge(m_variantiRecord);
         }

@@ -148,6 +148,30 @@ TEST_P(RecordsetOnEngine, ClosingTheConnectionClosesItsRecordsets) {
     }
 }
 
+// A changed row is found by its key, whatever the server's statistics say of
+// the columns it checks: after a bulk write they may still count no row
+// where one column is null, and that column's index then looked cheaper
+// than the key while it held thousands of rows.
+TEST_P(RecordsetOnEngine, AChangedRowIsFoundByItsKey) {
+    if (isSqlite())
+        GTEST_SKIP() << "the embedded engine takes the key";
+    conn().execute("CREATE TABLE P (ID INTEGER PRIMARY KEY, C VARCHAR(5), T VARCHAR(20))");
+    conn().execute("CREATE INDEX P_C ON P (C)");
+    conn().execute("INSERT INTO P SELECT i, 'x', 'riga' FROM generate_series(1, 5000) i");
+    conn().execute("ANALYZE P");
+    conn().execute("UPDATE P SET C = NULL WHERE ID <= 2000");
+    Transaction tx(conn());
+    Recordset rs;
+    rs.open("SELECT * FROM P WHERE ID = ?", conn(), cursortype::Keyset, locktype::Optimistic, {1500});
+    rs.setValue("C", "y");
+    rs.setValue("T", "cambiata");
+    rs.update();
+    EXPECT_EQ(conn().scalar("SELECT pg_stat_get_xact_numscans('p_c'::regclass)").toInt(), 0);
+    EXPECT_GT(conn().scalar("SELECT pg_stat_get_xact_numscans('p_pkey'::regclass)").toInt(), 0);
+    tx.commit();
+    EXPECT_EQ(conn().scalar("SELECT C || T FROM P WHERE ID = 1500").toString(), "ycambiata");
+}
+
 BN_ON_BOTH_ENGINES(RecordsetOnEngine);
 
 } // namespace

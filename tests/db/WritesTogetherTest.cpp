@@ -224,6 +224,56 @@ TEST_P(WritesTogether, ReadsAskedAheadAreTakenByTheirRecordset) {
     EXPECT_EQ(count(), 3);
 }
 
+// A row changed through its recordset is written after the writes that
+// wait, with them: stored together, or the refusal raised as the row's or
+// as theirs, and the row found changed by another connection reported.
+TEST_P(WritesTogether, ARowWrittenWithTheWaitingWrites) {
+    struct Caso {
+        const char* nome;
+        int q;               // the row's new quantity
+        int attesa;          // the waiting row's quantity
+        bool cambiataDaAltri;
+        int32_t errore;      // 0: stored
+        bool diQuelleInAttesa;
+    };
+    const Caso casi[] = {
+        {"stored", 9, 1, false, 0, false},
+        {"the row refused", -1, 1, false, adoerr::MultipleStep, false},
+        {"a waiting write refused", 9, -1, false, adoerr::ProviderFailure, true},
+        {"changed meanwhile", 9, 1, true, adoerr::RecordChanged, false},
+    };
+    auto altra = tdb().connect();
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        conn().execute("DELETE FROM W");
+        conn().execute("INSERT INTO W VALUES (1, 3, 'tre')");
+        Recordset rs;
+        rs.open("SELECT * FROM W WHERE ID = ?", conn(), cursortype::Keyset, locktype::Optimistic, {1});
+        if (c.cambiataDaAltri) altra->execute("UPDATE W SET Q = 4 WHERE ID = 1");
+        int32_t errore = 0;
+        bool diQuelleInAttesa = false;
+        try {
+            AtomicTransaction tx(conn());
+            conn().executeLater("INSERT INTO W VALUES (2, ?, 'attesa')", {c.attesa});
+            rs.setValue("Q", c.q);
+            rs.updateWithWaiting();
+            EXPECT_EQ(rs.integer("Q"), c.q);
+            tx.commit();
+        } catch (const DbError& e) {
+            errore = e.number();
+            diQuelleInAttesa = e.ofEarlierWrite();
+        }
+        // The embedded engine refuses a waiting write at once.
+        if (!(isSqlite() && c.diQuelleInAttesa)) {
+            EXPECT_EQ(errore, c.errore);
+            EXPECT_EQ(diQuelleInAttesa, c.diQuelleInAttesa);
+        }
+        EXPECT_EQ(count(), c.errore ? 1 : 2);
+        EXPECT_EQ(conn().scalar("SELECT Q FROM W WHERE ID = 1").toInt(),
+                  c.errore ? (c.cambiataDaAltri ? 4 : 3) : c.q);
+    }
+}
+
 // Several statements together, the last after the others have committed.
 TEST_P(WritesTogether, StatementsRunTogetherGiveTheirOutcomes) {
     const std::vector<ServerOutcome> esiti = conn().runTogether({

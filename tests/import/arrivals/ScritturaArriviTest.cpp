@@ -223,6 +223,40 @@ TEST_P(ScritturaArriviTest, ARefusedLinkTakesOnlyItsRecord) {
                                   "Inserimento articolo: A2"}));
 }
 
+// The article's own write goes with its record's links and barcode: refused,
+// it takes them and the size the record added with it, and nothing else.
+TEST_P(ScritturaArriviTest, ARefusedArticleTakesOnlyItsRecord) {
+    if (!isSqlite())
+        exec("CREATE FUNCTION GUASTO() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'guasto'; END $$ "
+             "LANGUAGE plpgsql");
+    for (const char* evento : {"UPDATE", "INSERT"}) {
+        SCOPED_TRACE(evento);
+        for (const char* t : {"ARTSPEC1", "SPEC1", "BARCODE", "ARTICOLI"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        const bool esiste = QLatin1String(evento) == QLatin1String("UPDATE");
+        if (esiste) articolo({.codice = "BAD"});
+        if (isSqlite())
+            exec(QStringLiteral("CREATE TRIGGER GUASTO BEFORE %1 ON ARTICOLI WHEN NEW.AR_CODICE='BAD' "
+                                "BEGIN SELECT RAISE(ABORT, 'guasto'); END")
+                     .arg(QLatin1String(evento)));
+        else
+            exec(QStringLiteral("CREATE TRIGGER GUASTO BEFORE %1 ON ARTICOLI FOR EACH ROW WHEN "
+                                "(NEW.AR_CODICE='BAD') EXECUTE FUNCTION GUASTO()")
+                     .arg(QLatin1String(evento)));
+        lista.clear();
+        msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
+        EXPECT_FALSE(esegui({{"A1", "Maglia", "S", "", "801"}, {"BAD", "Gonna", "M", "", "802"}}));
+        EXPECT_EQ(rows("SELECT AR_CODICE, AR_DESCRIZIONE FROM ARTICOLI ORDER BY AR_CODICE"),
+                  esiste ? QStringList({"A1|Maglia", "BAD|Articolo"}) : QStringList({"A1|Maglia"}));
+        EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
+        EXPECT_EQ(rows("SELECT AS1_CODART FROM ARTSPEC1"), QStringList{"A1"});
+        EXPECT_EQ(rows("SELECT BC_BARCODE FROM BARCODE"), QStringList{"801"});
+        EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S",
+                                      "---> Inserimento barcode: 801"}));
+        exec(isSqlite() ? "DROP TRIGGER GUASTO" : "DROP TRIGGER GUASTO ON ARTICOLI");
+    }
+}
+
 BN_ON_BOTH_ENGINES(ScritturaArriviTest);
 
 } // namespace
