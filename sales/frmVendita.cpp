@@ -792,8 +792,15 @@ void frmVendita::controlliDaEditor() {
     txSconto->setText(e.sconto);
     for (int i = 0; i < 2; ++i) {
         const QString& voce = i == 0 ? e.voceSpec1 : e.voceSpec2;
-        cbSpec[i]->clear();
-        if (!voce.isEmpty()) cbSpec[i]->addItem(voce);
+        // Every key shows the editor again: a box already holding just its
+        // entry, chosen, is left alone rather than emptied and refilled.
+        QComboBox* cb = cbSpec[i];
+        const bool uguale = voce.isEmpty() ? cb->count() == 0 && cb->currentText().isEmpty()
+                                           : cb->count() == 1 && cb->itemText(0) == voce &&
+                                                 cb->currentIndex() == 0 && cb->currentText() == voce;
+        if (uguale) continue;
+        cb->clear();
+        if (!voce.isEmpty()) cb->addItem(voce);
     }
     cbIVA->setCurrentIndex(std::max(0, cbIVA->findData(e.codIva)));
     if (e.reparto >= 0 && e.reparto < 8) opRep[e.reparto]->setChecked(true);
