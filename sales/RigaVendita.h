@@ -53,6 +53,9 @@ struct RigaVendita {
     bool tipoSubtotale() const {
         return tipo == TipoRiga::Subtotale || tipo == TipoRiga::Offerta || tipo == TipoRiga::PagamentoCarta;
     }
+
+    // Field by field: the screen formats again only the rows that differ.
+    bool operator==(const RigaVendita&) const = default;
 };
 
 // Rounds an amount to the cent, halves away from zero: every row total and

@@ -80,20 +80,29 @@ QTreeWidget* lista(QWidget* genitore, const QString& nome, int colonne) {
     return l;
 }
 
-// Fills a list with the rows' cells; items keep their place so the
-// scroll position and a selection survive a new row.
-void riempi(QTreeWidget* l, const std::vector<RigaVendita>& righe, QStringList (*celle)(const RigaVendita&)) {
+// Brings a list's rows in line with the sale's. Only the rows that differ
+// from `mostrate` (what the list shows) are formatted; a new row goes in
+// with its texts, so the view sees one insertion and no per-cell change.
+// Items keep their place so the scroll position and a selection survive a
+// new row.
+void riempi(QTreeWidget* l, const std::vector<RigaVendita>& righe, const std::vector<RigaVendita>& mostrate,
+            QStringList (*celle)(const RigaVendita&)) {
     const int n = static_cast<int>(righe.size());
     while (l->topLevelItemCount() > n) delete l->takeTopLevelItem(l->topLevelItemCount() - 1);
+    QList<QTreeWidgetItem*> nuove;
     for (int i = 0; i < n; ++i) {
-        const QStringList testi = celle(righe[static_cast<size_t>(i)]);
+        const auto k = static_cast<size_t>(i);
         QTreeWidgetItem* it = l->topLevelItem(i);
         if (!it) {
-            it = new QTreeWidgetItem(l);
+            nuove.append(new QTreeWidgetItem(celle(righe[k])));
+            continue;
         }
+        if (k < mostrate.size() && mostrate[k] == righe[k]) continue;
+        const QStringList testi = celle(righe[k]);
         for (int c = 0; c < testi.size(); ++c)
             if (it->text(c) != testi[c]) it->setText(c, testi[c]);
     }
+    if (!nuove.isEmpty()) l->addTopLevelItems(nuove);
     if (n > 0) l->scrollToItem(l->topLevelItem(n - 1));
 }
 
@@ -736,8 +745,15 @@ void frmVendita::resizeEvent(QResizeEvent* event) {
 
 void frmVendita::aggiorna() {
     Vendita& v = *m_vendita;
-    riempi(LV, v.righe(), &celleLV);
-    riempi(lvSco, v.righe(), &celleSco);
+    // Both lists show the same rows: if either lost step (a count that
+    // differs), every row is checked again.
+    const size_t mostrate = m_righeMostrate.size();
+    if (static_cast<size_t>(LV->topLevelItemCount()) != mostrate ||
+        static_cast<size_t>(lvSco->topLevelItemCount()) != mostrate)
+        m_righeMostrate.clear();
+    riempi(LV, v.righe(), m_righeMostrate, &celleLV);
+    riempi(lvSco, v.righe(), m_righeMostrate, &celleSco);
+    m_righeMostrate = v.righe();
     lbTotale->setText(v.testoTotale());
     lbDaPagare->setText(v.testoDaPagare());
     lbPagato->setText(importo(v.pagato()));
@@ -776,8 +792,15 @@ void frmVendita::controlliDaEditor() {
     txSconto->setText(e.sconto);
     for (int i = 0; i < 2; ++i) {
         const QString& voce = i == 0 ? e.voceSpec1 : e.voceSpec2;
-        cbSpec[i]->clear();
-        if (!voce.isEmpty()) cbSpec[i]->addItem(voce);
+        // Every key shows the editor again: a box already holding just its
+        // entry, chosen, is left alone rather than emptied and refilled.
+        QComboBox* cb = cbSpec[i];
+        const bool uguale = voce.isEmpty() ? cb->count() == 0 && cb->currentText().isEmpty()
+                                           : cb->count() == 1 && cb->itemText(0) == voce &&
+                                                 cb->currentIndex() == 0 && cb->currentText() == voce;
+        if (uguale) continue;
+        cb->clear();
+        if (!voce.isEmpty()) cb->addItem(voce);
     }
     cbIVA->setCurrentIndex(std::max(0, cbIVA->findData(e.codIva)));
     if (e.reparto >= 0 && e.reparto < 8) opRep[e.reparto]->setChecked(true);

@@ -264,6 +264,7 @@ private:
     int m_pxTotali = 26; // the font of the total and due boxes at this size
     QHash<QWidget*, QRect> m_posizioni;
     std::vector<QLabel*> m_didascalieTotali;
+    std::vector<RigaVendita> m_righeMostrate; // the sale's rows as both lists show them
 };
 
 } // namespace bn

@@ -175,6 +175,75 @@ TEST_P(frmVenditaTest, ACodeTypedKeyedOrScannedAddsItsRowToBothLists) {
     EXPECT_EQ(w.txInput->text(), "");
 }
 
+// The lists are brought in line row by row: whatever moves the sale's rows
+// (a new row, an offer row moving down past a new piece, a row changed in
+// place, a gift, the sale replaced behind the screen's back by as many other
+// rows), both lists show every row as the model holds it and end on its
+// last row.
+TEST_P(frmVenditaTest, BothListsFollowEveryChangeOfTheRowsAndShowTheLastOne) {
+    exec("INSERT INTO OFFERTESPECIALI (OS_CODICE, OS_DESCRIZIONE, OS_TIPO, OS_QUANTITA, OS_QUANTITA_PAGATA, "
+         "OS_SCONTO) VALUES (2, '3x2', 'Q', 3, 2, 0)");
+    exec("UPDATE ARTICOLI SET AR_CODPROMO=2 WHERE AR_CODICE='A1'");
+    frmVendita& w = apri();
+    Vendita& v = w.vendita();
+    const auto scansione = [&w](const char* codice) {
+        QTest::keyClicks(w.txInput, codice);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const std::pair<const char*, std::function<void()>> passi[] = {
+        {"25 rows",
+         [&] {
+             for (int i = 0; i < 25; ++i) scansione("A2");
+         }},
+        {"three in the offer, then another article",
+         [&] {
+             for (int i = 0; i < 3; ++i) scansione("A1");
+             scansione("A2");
+         }},
+        {"a fourth piece moves the offer row down",
+         [&] {
+             scansione("A1");
+             ASSERT_EQ(v.righe().back().tipo, TipoRiga::Offerta);
+             ASSERT_EQ(v.righe()[v.righe().size() - 3].codice, "A2");
+         }},
+        {"another article", [&] { scansione("A2"); }},
+        {"the amount key changes the last row",
+         [&] {
+             QTest::keyClicks(w.txInput, "10,5");
+             w.cmdKeyNum[14]->click();
+         }},
+        {"a gift", [&] { w.cmdOmaggio->click(); }},
+        {"as many other rows put in behind the screen",
+         [&] {
+             const int n = v.numeroRighe();
+             v.azzera();
+             for (int i = 0; i < n; ++i) {
+                 v.input = QStringLiteral("PESO");
+                 v.cmdEnter_Click();
+             }
+             ASSERT_EQ(v.numeroRighe(), n);
+             w.aggiorna();
+         }},
+    };
+    for (const auto& [nome, passo] : passi) {
+        passo();
+        QApplication::processEvents();
+        ASSERT_GT(v.numeroRighe(), 0) << nome << ": " << msgs.texts().join("; ");
+        ASSERT_EQ(w.LV->topLevelItemCount(), v.numeroRighe()) << nome;
+        ASSERT_EQ(w.lvSco->topLevelItemCount(), v.numeroRighe()) << nome;
+        for (int i = 0; i < v.numeroRighe(); ++i) {
+            EXPECT_EQ(celle(w.LV, i), celleLV(v.righe()[static_cast<size_t>(i)])) << nome << ", row " << i;
+            EXPECT_EQ(celle(w.lvSco, i), celleSco(v.righe()[static_cast<size_t>(i)])) << nome << ", row " << i;
+        }
+        for (const QTreeWidget* l : {w.LV, w.lvSco}) {
+            const QRect ultima = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
+            EXPECT_TRUE(l->viewport()->rect().contains(ultima.topLeft()) &&
+                        ultima.bottom() <= l->viewport()->rect().bottom())
+                << nome << ": " << l->objectName().toStdString() << " does not show its last row";
+        }
+    }
+}
+
 // From the main window's key, through the area registry; while the sale has
 // rows the main window keeps the sales area, and clearing the sale lets it go.
 TEST_P(frmVenditaTest, OpensFromTheMainWindowWhichKeepsItWhileASaleIsInProgress) {
