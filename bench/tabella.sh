@@ -61,7 +61,7 @@ RIGHE='1|warehouse window opened|warehouse|OpenWindow/{E}|p50|under 200 ms on bo
 2|statistics window opened, full scale|statistiche|BM_ApriFinestra/{N}|p50|under 200 ms
 3|tables window made (menu, 20,000 customers)|tavoli|BM_LoadTables/{N}|p50|under 200 ms
 4|sales screen opened with 20,000 customers|sales|{E}/OpenWith20000Customers|p50|under 200 ms
-5|start to the main window (password at the shipped cost)|startup|StartupToMainWindow/{N}/17|p50|under 500 ms
+5|start to the main window, password hash at the shipped cost [at the least]|startup|StartupToMainWindow/{N}/17;StartupToMainWindow/{N}/10|p50|under 500 ms
 6|one article'"'"'s movement history, 2,500 lines [50 lines]|warehouse|History2500Lines/{E};HistoryOfOneArticle/{E}|p50|under 100 ms, linear
 7|whole-shop order proposal, 1M articles|ordini|SalesProposalShop/{E}|p50|under 5 s
 8|stock replaced by a count of 200,000 rows (longest slice holding the tables)|inventario|Replacement/{E}|p50+lock_ms|the tills never wait more than a second
@@ -113,7 +113,9 @@ while IFS='|' read -r bench binario lettura commit; do
     casi=$( (
         nomi "$lettura"
         nomi "$commit"
-        while IFS='|' read -r _ _ b c _ _; do [ "$b" = "$bench" ] && nomi "$c"; done <<<"$RIGHE"
+        while IFS='|' read -r _ _ b c _ _; do
+            if [ "$b" = "$bench" ]; then nomi "$c"; fi
+        done <<<"$RIGHE"
     ) | paste -sd'|')
     BENCHES+=("$bench")
     BINARIO[$bench]=$binario
