@@ -4,6 +4,7 @@
 // stock moved for every row.
 //   BareCommit            one bound keyed UPDATE committed on its own: the
 //                         yardstick of a durable commit;
+//   BareKeyedRead         one article read by its key: the other yardstick;
 //   Locks                 the five table locks taken and released, as the
 //                         save takes them (their share of SaveDatabase);
 //   SaveDatabase          SalvaVendita without a register: the checks, the
@@ -79,6 +80,11 @@ std::map<std::string, std::map<std::string, double>>& mediane() {
     return m;
 }
 
+// The code of the shop's i-th article of 2,000: A1 and A2, then B00002 on.
+QString codiceArticolo(int i) {
+    return i < 2 ? QStringLiteral("A%1").arg(i + 1) : QStringLiteral("B%1").arg(i, 5, 10, QChar('0'));
+}
+
 void prepara(db::Connection& conn) {
     db::UpgradeContext ctx;
     ctx.codPV = QStringLiteral("NEG1");
@@ -100,7 +106,7 @@ void prepara(db::Connection& conn) {
     conn.execute("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
                  "('NEG1', 'C0001', 'Rossi', 'Maria', 1)");
     for (int i = 0; i < 2000; ++i) {
-        const QString codice = i < 2 ? QStringLiteral("A%1").arg(i + 1) : QStringLiteral("B%1").arg(i, 5, 10, QChar('0'));
+        const QString codice = codiceArticolo(i);
         conn.execute("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
                      "AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,'pz')",
                      {codice, QStringLiteral("Articolo ") + codice, codice, QVariant::fromValue(Currency::fromInt(2)),
@@ -179,6 +185,31 @@ void BareCommit(benchmark::State& state, test::Engine engine) {
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
     }
     percentili(state, engine, "BareCommit", us);
+}
+
+// The other yardstick: one article's row read by its key, bound.
+void BareKeyedRead(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    std::vector<double> us;
+    db::Recordset rs;
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 7919) % 2000;
+        const QString codice = codiceArticolo(i);
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = db::ApriRecordset(rs, "SELECT AR_CODICE, AR_DESCRIZIONE, AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = ?",
+                                          *n->conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, true, {codice}) &&
+                        !rs.eof();
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            state.SkipWithError("keyed read failed");
+            break;
+        }
+        rs.close();
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    percentili(state, engine, "BareKeyedRead", us);
 }
 
 void Locks(benchmark::State& state, test::Engine engine) {
@@ -379,6 +410,9 @@ int main(int argc, char** argv) {
         const std::string motore = test::engineName(e);
         benchmark::RegisterBenchmark((motore + "/BareCommit").c_str(), BareCommit, e)
             ->Iterations(1000)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/BareKeyedRead").c_str(), BareKeyedRead, e)
+            ->Iterations(2000)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/Locks").c_str(), Locks, e)
             ->Iterations(500)
