@@ -234,6 +234,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // texts, which also give the order (the article's cost follows
             // from its code, so it never decides). A group spelled in more
             // than one way shows the spelling that comes first byte by byte.
+            // A row finds its document by number, and folds the two stores
+            // only when they are not spelled alike.
             sql = QStringLiteral(
                 "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
                 "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
@@ -244,8 +246,9 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
                 "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA "
                 "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
-                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE lower(T.TV_CODPV::text)="
-                "lower(R.RV_CODPV::text) AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) "
+                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
+                "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
+                "AND T.TV_DATDOC>?) "
                 "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
                 "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
                 "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1, G.K2, G.K3, G.K4");

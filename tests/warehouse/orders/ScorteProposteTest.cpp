@@ -270,6 +270,9 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "a1", "", "", "maglia", 1);
     riga(kNegozio, "VE", 2, "a1", "r", "l", "maglia", 1);
     riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 16, "m");
+    // A row whose store is spelled in another case belongs to its document.
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 12);
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_CODPV=? WHERE RV_ID=?", {kNegozio.toLower(), id});
     altriPrima = altri();
     ordini::ParametriProposta p;
     p.regola = RegolaProposta::Venduto;
@@ -282,12 +285,12 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
         return out;
     };
     EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "A1|Maglia blu|||1|2,00||",
-                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||4|1,50||",
+                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||5|1,50||",
                                     "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
                                     "ZZ|Sparito|||2,00|0,00||"}));
     p.aumento = "20";
     p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||4|1,50||", "K1|Farina|||7,200|2,00||",
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||5|1,50||", "K1|Farina|||7,200|2,00||",
                                     "Y1|Sfuso|||1.481,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
