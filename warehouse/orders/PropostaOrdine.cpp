@@ -180,6 +180,26 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
     rs.close();
 }
 
+// Whether the server's database orders texts by their bytes, as its "C"
+// collation does: the C and POSIX orders, and the code-point order of the
+// system's C.UTF-8. A database of another order, or of another provider,
+// keeps its own.
+bool ordinePerByte(db::Connection& conn) {
+    try {
+        const QString ordine =
+            conn.scalar(QStringLiteral(
+                            "SELECT datcollate::text FROM pg_database D WHERE datname=current_database() AND "
+                            "COALESCE(to_jsonb(D)->>'datlocprovider', 'c')='c'"))
+                .toString();
+        return ordine == QLatin1String("C") || ordine == QLatin1String("POSIX") ||
+               ordine.compare(QLatin1String("C.UTF-8"), Qt::CaseInsensitive) == 0 ||
+               ordine.compare(QLatin1String("C.utf8"), Qt::CaseInsensitive) == 0;
+    } catch (const RuntimeError&) {
+        conn.clearErrors();
+        return false;
+    }
+}
+
 } // namespace
 
 std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriProposta& p) {
@@ -235,7 +255,9 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // from its code, so it never decides). A group spelled in more
             // than one way shows the spelling that comes first byte by byte.
             // A row finds its document by number, and folds the two stores
-            // only when they are not spelled alike.
+            // only when they are not spelled alike. A database whose texts
+            // sort by their bytes has the groups sorted so, which is the same
+            // order without the cost of its comparison.
             sql = QStringLiteral(
                 "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
                 "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
@@ -251,7 +273,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "AND T.TV_DATDOC>?) "
                 "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
                 "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
-                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1, G.K2, G.K3, G.K4");
+                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1%1, G.K2%1, G.K3%1, G.K4%1")
+                      .arg(ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString());
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
