@@ -13,6 +13,8 @@
 #include "db/StatementCache.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <sqlite3.h>
 
@@ -86,19 +88,20 @@ private:
     mutable Currency m_costo;
 };
 
-// The same through a recordset, where the engine's rows cannot be reached.
-class RigaDelRecordset {
+// The same through the driver's values, where the engine's rows cannot be
+// reached.
+class RigaDiValori {
 public:
-    explicit RigaDelRecordset(const db::Recordset& rs) : m_rs(rs) {}
-    QString testo(int c) const { return db::Recordset::textOf(m_rs.value(c)); }
+    explicit RigaDiValori(std::function<QVariant(int)> valore) : m_valore(std::move(valore)) {}
+    QString testo(int c) const { return db::Recordset::textOf(m_valore(c)); }
     double numero(int c) const {
-        const QVariant v = m_rs.value(c);
+        const QVariant v = m_valore(c);
         return v.isNull() ? 0.0 : v.toDouble();
     }
-    Currency costo(int c) const { return Currency::fromVariant(m_rs.value(c)); }
+    Currency costo(int c) const { return Currency::fromVariant(m_valore(c)); }
 
 private:
-    const db::Recordset& m_rs;
+    std::function<QVariant(int)> m_valore;
 };
 
 // Makes the proposal's rows. A proposed quantity's text is made once for
@@ -153,8 +156,8 @@ private:
 };
 
 // Reads the statement's rows into `out`, from the engine's own rows where it
-// can; a read that cannot go so, or fails on the way, runs again through a
-// recordset, which raises the failure.
+// can, else from the driver's values; a read that fails on the way runs again
+// through a recordset, which raises the failure.
 void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList& valori,
                    const ParametriProposta& p, std::function<QString(const QString&)> formato,
                    std::vector<RigaOrdine>& out) {
@@ -168,13 +171,19 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
             while (grezze.next())
                 righe.aggiungi(r, out);
             if (!grezze.failed()) return;
-            out.clear();
-            conn.clearErrors();
+        } else if (st->isSelect()) {
+            QSqlQuery& q = st.query();
+            const RigaDiValori r([&q](int c) { return q.value(c); });
+            while (q.next())
+                righe.aggiungi(r, out);
+            if (!q.lastError().isValid()) return;
         }
+        out.clear();
+        conn.clearErrors();
     }
     db::Recordset rs;
     rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
-    const RigaDelRecordset r(rs);
+    const RigaDiValori r([&rs](int c) { return rs.value(c); });
     for (; !rs.eof(); rs.moveNext())
         righe.aggiungi(r, out);
     rs.close();
