@@ -8,11 +8,21 @@
 #include "core/StoreRecord.h"
 #include "core/services/AttributiArticolo.h"
 #include "db/Connection.h"
+#include "db/RawRows.h"
 #include "db/Recordset.h"
+#include "db/StatementCache.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <array>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace bn::ordini {
 
@@ -28,6 +38,178 @@ float quantitaProposta(RegolaProposta regola, double qua, double rapporto, const
     const float p = static_cast<float>(LeggiNumero(aumento));
     return q + q * p / 100.0f;
 }
+
+namespace {
+
+// The proposal's columns by position, as every statement above names them.
+enum Colonna { cCodice, cSpec1, cSpec2, cDescrizione, cQua, cCosto, cUdm, cRel, cDes1, cDes2 };
+
+// The values of the current row straight from the engine's rows, without a
+// QVariant for each: a whole shop's proposal is a million rows. A text that
+// repeats the one of the row before shares its string.
+class RigaGrezza {
+public:
+    RigaGrezza(const db::RawRows& righe, const db::CachedStatement& st) : m_righe(righe), m_st(st) {}
+    QString testo(int c) const {
+        if (m_righe.isNull(c)) return QStringLiteral("");
+        // The embedded engine's value of another kind reads as the driver's would.
+        if (m_st.direct() && m_st.columnKind(c) != SQLITE_TEXT)
+            return db::Recordset::textOf(m_st.column(c));
+        const std::string_view t = m_righe.text(c);
+        Ultimo& u = m_ultimi[static_cast<size_t>(c)];
+        if (u.byte != t) {
+            u.byte.assign(t);
+            u.testo = t.empty() ? QStringLiteral("")
+                                : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+        }
+        return u.testo;
+    }
+    double numero(int c) const { return m_righe.number(c); }
+    Currency costo(int c) const {
+        if (m_st.direct()) return Currency::fromVariant(m_st.column(c));
+        if (m_righe.isNull(c)) return {};
+        const std::string_view t = m_righe.text(c);
+        if (t != m_testoCosto) {
+            m_testoCosto.assign(t);
+            m_costo = Currency::fromDecimalText(QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
+        }
+        return m_costo;
+    }
+
+private:
+    struct Ultimo {
+        std::string byte;
+        QString testo;
+    };
+    const db::RawRows& m_righe;
+    const db::CachedStatement& m_st;
+    mutable std::array<Ultimo, 10> m_ultimi;
+    mutable std::string m_testoCosto;
+    mutable Currency m_costo;
+};
+
+// The same through the driver's values, where the engine's rows cannot be
+// reached.
+class RigaDiValori {
+public:
+    explicit RigaDiValori(std::function<QVariant(int)> valore) : m_valore(std::move(valore)) {}
+    QString testo(int c) const { return db::Recordset::textOf(m_valore(c)); }
+    double numero(int c) const {
+        const QVariant v = m_valore(c);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    Currency costo(int c) const { return Currency::fromVariant(m_valore(c)); }
+
+private:
+    std::function<QVariant(int)> m_valore;
+};
+
+// Makes the proposal's rows. A proposed quantity's text is made once for
+// each quantity and unit format, a cost's once for each cost: most groups
+// share a few of them.
+class Righe {
+public:
+    Righe(const ParametriProposta& p, std::function<QString(const QString&)> formato)
+        : m_p(p), m_formato(std::move(formato)) {}
+
+    template <typename Riga> void aggiungi(const Riga& r, std::vector<RigaOrdine>& out) {
+        const double qua = r.numero(cQua);
+        if (!(qua > 0)) return;
+        const float q = quantitaProposta(m_p.regola, qua, r.numero(cRel), m_p.aumento);
+        RigaOrdine riga;
+        riga.codice = r.testo(cCodice);
+        riga.descrizione = r.testo(cDescrizione);
+        riga.desSpec1 = r.testo(cDes1);
+        riga.desSpec2 = r.testo(cDes2);
+        riga.quantita = quantita(q, r.testo(cUdm));
+        const Currency costo = r.costo(cCosto);
+        auto testoCosto = m_costi.find(costo.ticks());
+        if (testoCosto == m_costi.end())
+            testoCosto = m_costi.emplace(costo.ticks(), Format(costo, gFormatoValuta)).first;
+        riga.importo = testoCosto->second;
+        riga.spec1 = r.testo(cSpec1);
+        riga.spec2 = r.testo(cSpec2);
+        out.push_back(std::move(riga));
+    }
+
+private:
+    // The texts of one unit's format by the quantity's bits.
+    struct Formato {
+        QString schema;
+        std::unordered_map<uint32_t, QString> testi;
+    };
+
+    QString quantita(float q, const QString& unita) {
+        auto f = m_perUnita.find(unita);
+        if (f == m_perUnita.end()) f = m_perUnita.insert(unita, Formato{m_formato(unita), {}});
+        uint32_t bit = 0;
+        std::memcpy(&bit, &q, sizeof bit);
+        auto t = f->testi.find(bit);
+        if (t == f->testi.end()) t = f->testi.emplace(bit, Format(static_cast<double>(q), f->schema)).first;
+        return t->second;
+    }
+
+    const ParametriProposta& m_p;
+    std::function<QString(const QString&)> m_formato;
+    QHash<QString, Formato> m_perUnita;
+    std::unordered_map<int64_t, QString> m_costi;
+};
+
+// Reads the statement's rows into `out`, from the engine's own rows where it
+// can, else from the driver's values; a read that fails on the way runs again
+// through a recordset, which raises the failure.
+void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                   const ParametriProposta& p, std::function<QString(const QString&)> formato,
+                   std::vector<RigaOrdine>& out) {
+    Righe righe(p, std::move(formato));
+    {
+        db::CachedStatement st = conn.runRead(sql, valori);
+        db::RawRows grezze(st);
+        if (grezze.valid()) {
+            if (grezze.count() > 0) out.reserve(static_cast<size_t>(grezze.count()));
+            const RigaGrezza r(grezze, st);
+            while (grezze.next())
+                righe.aggiungi(r, out);
+            if (!grezze.failed()) return;
+        } else if (st->isSelect()) {
+            QSqlQuery& q = st.query();
+            const RigaDiValori r([&q](int c) { return q.value(c); });
+            while (q.next())
+                righe.aggiungi(r, out);
+            if (!q.lastError().isValid()) return;
+        }
+        out.clear();
+        conn.clearErrors();
+    }
+    db::Recordset rs;
+    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    const RigaDiValori r([&rs](int c) { return rs.value(c); });
+    for (; !rs.eof(); rs.moveNext())
+        righe.aggiungi(r, out);
+    rs.close();
+}
+
+// Whether the server's database orders texts by their bytes, as its "C"
+// collation does: the C and POSIX orders, and the code-point order of the
+// system's C.UTF-8. A database of another order, or of another provider,
+// keeps its own.
+bool ordinePerByte(db::Connection& conn) {
+    try {
+        const QString ordine =
+            conn.scalar(QStringLiteral(
+                            "SELECT datcollate::text FROM pg_database D WHERE datname=current_database() AND "
+                            "COALESCE(to_jsonb(D)->>'datlocprovider', 'c')='c'"))
+                .toString();
+        return ordine == QLatin1String("C") || ordine == QLatin1String("POSIX") ||
+               ordine.compare(QLatin1String("C.UTF-8"), Qt::CaseInsensitive) == 0 ||
+               ordine.compare(QLatin1String("C.utf8"), Qt::CaseInsensitive) == 0;
+    } catch (const RuntimeError&) {
+        conn.clearErrors();
+        return false;
+    }
+}
+
+} // namespace
 
 std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriProposta& p) {
     QString filtro;
@@ -81,6 +263,10 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // texts, which also give the order (the article's cost follows
             // from its code, so it never decides). A group spelled in more
             // than one way shows the spelling that comes first byte by byte.
+            // A row finds its document by number, and folds the two stores
+            // only when they are not spelled alike. A database whose texts
+            // sort by their bytes has the groups sorted so, which is the same
+            // order without the cost of its comparison.
             sql = QStringLiteral(
                 "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
                 "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
@@ -91,11 +277,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
                 "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA "
                 "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
-                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE lower(T.TV_CODPV::text)="
-                "lower(R.RV_CODPV::text) AND T.TV_ID=R.RV_ID AND T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) "
+                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
+                "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
+                "AND T.TV_DATDOC>?) "
                 "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
                 "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
-                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1, G.K2, G.K3, G.K4");
+                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1%1, G.K2%1, G.K3%1, G.K4%1")
+                      .arg(ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString());
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
@@ -169,39 +357,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         }
     }
     std::vector<RigaOrdine> out;
-    db::Recordset rs;
-    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
-    // The columns by position, found once; a cost's text once per cost.
-    const auto colonna = [&rs](const char* nome) { return rs.fieldIndex(QString::fromLatin1(nome)); };
-    const int cQua = colonna("QUA"), cRel = colonna("AR_UDM_REL"), cCodice = colonna("RV_CODART"),
-              cDescrizione = colonna("RV_DESCRIZIONE"), cDes1 = colonna("SP1_DESCRIZIONE"),
-              cDes2 = colonna("SP2_DESCRIZIONE"), cUdm = colonna("AR_UDM_ACQ"), cCosto = colonna("AR_COSTO"),
-              cSpec1 = colonna("RV_SPECIF1"), cSpec2 = colonna("RV_SPECIF2");
-    const auto numero = [&rs](int c) {
-        const QVariant v = rs.value(c);
-        return v.isNull() ? 0.0 : v.toDouble();
-    };
-    QHash<int64_t, QString> costi;
-    for (; !rs.eof(); rs.moveNext()) {
-        const double qua = numero(cQua);
-        if (!(qua > 0)) continue;
-        const float q = quantitaProposta(p.regola, qua, numero(cRel), p.aumento);
-        RigaOrdine r;
-        r.codice = db::Recordset::textOf(rs.value(cCodice));
-        r.descrizione = db::Recordset::textOf(rs.value(cDescrizione));
-        r.desSpec1 = db::Recordset::textOf(rs.value(cDes1));
-        r.desSpec2 = db::Recordset::textOf(rs.value(cDes2));
-        r.quantita = Format(static_cast<double>(q), formato(db::Recordset::textOf(rs.value(cUdm))));
-        const Currency costo = Currency::fromVariant(rs.value(cCosto));
-        auto testoCosto = costi.find(costo.ticks());
-        if (testoCosto == costi.end())
-            testoCosto = costi.insert(costo.ticks(), Format(costo, gFormatoValuta));
-        r.importo = *testoCosto;
-        r.spec1 = db::Recordset::textOf(rs.value(cSpec1));
-        r.spec2 = db::Recordset::textOf(rs.value(cSpec2));
-        out.push_back(std::move(r));
-    }
-    rs.close();
+    leggiProposta(conn, sql, valori, p, formato, out);
     if (memoria) memoria->commit();
     return out;
 }

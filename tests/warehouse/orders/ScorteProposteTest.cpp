@@ -233,6 +233,8 @@ TEST_P(PropostaOrdineTest, TheSalesRuleCountsEveryStoreOverTheDays) {
 TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     udm("kg", 3);
     art({.codice = "Y1", .descrizione = "Sfuso", .costo = 1234.5, .udmAcq = "kg"});
+    // A1's quantity and cost in another unit: each unit keeps its own format.
+    art({.codice = "K1", .descrizione = "Farina", .costo = 2, .udmAcq = "kg"});
     spec1("R", "rosso");
     spec2("L", "large");
     int id = 100;
@@ -260,6 +262,7 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "R1", "", "", "Reso", -2); // returned: nothing left
     riga(kNegozio, "VE", 1, "N1", "", "", "Solo reso", -1);
     riga(kNegozio, "VE", 1, "Y1", "", "", "Sfuso", 1234.5);
+    riga(kNegozio, "VE", 1, "K1", "", "", "Farina", 6);
     riga(kNegozio, "VE", 1, "ZZ", "", "", "Sparito", 2); // no longer in the catalogue
     riga(kNegozio, "VE", 1, "", "", "", "Senza codice", 5);
     // The same article, variants, description and kind of row in other
@@ -267,6 +270,9 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "a1", "", "", "maglia", 1);
     riga(kNegozio, "VE", 2, "a1", "r", "l", "maglia", 1);
     riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 16, "m");
+    // A row whose store is spelled in another case belongs to its document.
+    riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 12);
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_CODPV=? WHERE RV_ID=?", {kNegozio.toLower(), id});
     altriPrima = altri();
     ordini::ParametriProposta p;
     p.regola = RegolaProposta::Venduto;
@@ -279,11 +285,12 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
         return out;
     };
     EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "A1|Maglia blu|||1|2,00||",
-                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||4|1,50||",
-                                    "Y1|Sfuso|||1.234,500|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
+                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||5|1,50||",
+                                    "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
+                                    "ZZ|Sparito|||2,00|0,00||"}));
     p.aumento = "20";
     p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||4|1,50||",
+    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||5|1,50||", "K1|Farina|||7,200|2,00||",
                                     "Y1|Sfuso|||1.481,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
