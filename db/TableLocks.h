@@ -128,7 +128,6 @@ public:
     // Gives the place up; failures are passed over.
     void lascia();
     bool preso() const { return m_turno > 0; }
-    int64_t turno() const { return m_turno; }
 
 private:
     Connection* m_conn = nullptr;

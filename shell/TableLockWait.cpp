@@ -125,6 +125,9 @@ bool TableLockWait::prova() {
         return true;
     } catch (const std::exception&) {
     }
+    // The way table by table may ask the user and wait for an answer: the
+    // others are not kept waiting behind this computer's place meanwhile.
+    m_posto.lascia();
     for (const QString& nome : m_tabelle) {
         if (m_giaTenute.contains(nome) || m_prese.contains(nome)) continue;
         bool preso = false;

@@ -38,7 +38,6 @@ public:
     // tables; the place goes when the tables are taken or the wait ends.
     bool tentativo();
 
-
     // The other computers holding one of the tables now (empty when LOCKS
     // cannot be read).
     QStringList detentori();
