@@ -13,9 +13,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSysInfo>
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -120,6 +122,277 @@ bool TabellaBloccata(Connection& conn, const QString& tabella, bool contaPropri)
     }
 }
 
+namespace {
+
+// The turns of this process's places in the queue, by connection.
+QMutex g_codaMutex;
+QHash<const Connection*, int64_t>& turni() {
+    static QHash<const Connection*, int64_t> t;
+    return t;
+}
+// Connections whose place the server may still keep: a give-up it refused.
+QSet<const Connection*>& postiRimasti() {
+    static QSet<const Connection*> p;
+    return p;
+}
+// Behind everybody: the turn of a connection with no place.
+constexpr int64_t kSenzaPosto = int64_t(1) << 62;
+
+int64_t turnoDi(const Connection& conn) {
+    QMutexLocker l(&g_codaMutex);
+    return turni().value(&conn, kSenzaPosto);
+}
+
+// A table's key in the queue on the server, the same in every process.
+int chiaveCoda(const QString& tabella) {
+    const QByteArray h = QCryptographicHash::hash(tabella.toUpper().toUtf8(), QCryptographicHash::Sha1);
+    const uint32_t v = (uint32_t(uchar(h[0])) << 24) | (uint32_t(uchar(h[1])) << 16) | (uint32_t(uchar(h[2])) << 8) |
+                       uint32_t(uchar(h[3]));
+    return static_cast<int>(v & 0x7fffffffu);
+}
+
+// The queue's places on the server: the session-level shared advisory locks
+// of two keys, a table's and the turn.
+const QString kPostiServer =
+    QStringLiteral("locktype='advisory' AND objsubid=2 AND database=(SELECT oid FROM pg_database WHERE "
+                   "datname=current_database())");
+
+// On the server, the condition under which a statement taking the tables
+// goes ahead: no other session queued for one of them ahead of this
+// connection, or this computer holding table locks already. Read in the
+// statement that takes the tables, so nothing is added to the way there.
+QString inTurno(qsizetype n) {
+    return QStringLiteral(" AND (NOT EXISTS (SELECT 1 FROM pg_locks WHERE %1 AND granted AND pid<>pg_backend_pid() "
+                          "AND classid IN (%2) AND (objid::bigint, pid) < (CAST(? AS bigint), pg_backend_pid())) "
+                          "OR EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER=? AND TABELLA<>? AND TABELLA NOT LIKE ?))")
+        .arg(kPostiServer, QStringLiteral("?,").repeated(n).chopped(1));
+}
+QVariantList valoriTurno(const Connection& conn, const QStringList& tabelle) {
+    QVariantList v;
+    for (const QString& t : tabelle)
+        v << chiaveCoda(t);
+    v << static_cast<qlonglong>(turnoDi(conn)) << NomeComputer() << NomeEseguibile()
+      << kPrefissoRiserva + QLatin1Char('%');
+    return v;
+}
+
+// The embedded database's file; empty on the server or without a file name.
+QString fileDatabase(Connection& conn) {
+    if (conn.engine() != Engine::SQLite)
+        return {};
+    const QString dati = DatiDellaConnessione(conn.connectionString());
+    if (!dati.startsWith(QLatin1String("file ")) || dati.endsWith(QLatin1Char('/')))
+        return {};
+    return dati.mid(5);
+}
+
+QString cartellaCoda(Connection& conn) {
+    const QString f = fileDatabase(conn);
+    return f.isEmpty() ? f : f + QStringLiteral("-attese");
+}
+
+QString nomePosto(const QString& computer) {
+    return QString::fromLatin1(
+               QCryptographicHash::hash(computer.toUpper().toUtf8(), QCryptographicHash::Sha1).toHex().left(16)) +
+           QStringLiteral(".attesa");
+}
+
+// A lock on the file taken within a fifth of a second, or none: another
+// process holds it for a moment only, and the wait must not hang on it.
+bool bloccaFile(int fd, int modo) {
+    for (int i = 0; i < 200; ++i) {
+        if (::flock(fd, modo | LOCK_NB) == 0)
+            return true;
+        ::usleep(1000);
+    }
+    return false;
+}
+
+// On the embedded engine, whether this computer holds table locks already.
+bool tieneTabelle(Connection& conn) {
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER=? AND TABELLA<>? AND TABELLA NOT "
+                                      "LIKE ?"),
+                       {NomeComputer(), NomeEseguibile(), kPrefissoRiserva + QLatin1Char('%')})
+               .toLongLong() > 0;
+}
+
+} // namespace
+
+PostoInCoda::~PostoInCoda() {
+    lascia();
+}
+
+bool PostoInCoda::prendi(Connection& conn, const QStringList& tabelle) {
+    lascia();
+    if (tabelle.isEmpty())
+        return false;
+    m_conn = &conn;
+    if (conn.engine() == Engine::PostgreSQL) {
+        bool rimasto;
+        {
+            QMutexLocker l(&g_codaMutex);
+            rimasto = postiRimasti().remove(&conn);
+        }
+        // A place an earlier give-up could not return holds nobody back
+        // any longer: this connection has no other session locks.
+        if (rimasto)
+            conn.execute(QStringLiteral("SELECT pg_advisory_unlock_all()"));
+        QList<int> chiavi;
+        QStringList righe;
+        QVariantList valori;
+        for (const QString& t : tabelle) {
+            const int k = chiaveCoda(t);
+            if (chiavi.contains(k))
+                continue;
+            chiavi << k;
+            righe << QStringLiteral("(?)");
+            valori << k;
+        }
+        // Behind every place there is now; two taken at the same moment
+        // share a number and go in the order of their sessions.
+        Recordset rs;
+        rs.open(QStringLiteral("SELECT T.N, bool_and(pg_try_advisory_lock_shared(CAST(H.K AS integer), CAST(T.N AS "
+                               "integer))) FROM (VALUES %1) AS H(K) CROSS JOIN (SELECT COALESCE(MAX(objid::bigint), 0) "
+                               "+ 1 AS N FROM pg_locks WHERE %2) AS T GROUP BY T.N")
+                    .arg(righe.join(QLatin1Char(',')), kPostiServer),
+                conn, cursortype::ForwardOnly, locktype::ReadOnly, valori);
+        if (rs.eof())
+            return false;
+        m_turno = rs.value(0).toLongLong();
+        m_chiavi = chiavi;
+    } else {
+        const QString cartella = cartellaCoda(conn);
+        if (cartella.isEmpty())
+            return false;
+        const QByteArray dir = QFile::encodeName(cartella);
+        if (::mkdir(dir.constData(), 0777) != 0 && errno != EEXIST)
+            return false;
+        // The turns are numbered in one file, under its lock.
+        const int numeri = ::open((dir + "/turni").constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (numeri < 0)
+            return false;
+        int64_t n = 0;
+        if (!bloccaFile(numeri, LOCK_EX)) {
+            ::close(numeri);
+            return false;
+        }
+        if (::pread(numeri, &n, sizeof n, 0) != static_cast<ssize_t>(sizeof n))
+            n = 0;
+        ++n;
+        const bool scritto = ::pwrite(numeri, &n, sizeof n, 0) == static_cast<ssize_t>(sizeof n);
+        ::close(numeri);
+        if (!scritto)
+            return false;
+        // Written aside and put in place locked: nobody sees it unlocked
+        // while its process lives.
+        const QString file = cartella + QLatin1Char('/') + nomePosto(NomeComputer());
+        const QByteArray provvisorio = QFile::encodeName(file + QLatin1Char('.') + QString::number(::getpid()));
+        const int fd = ::open(provvisorio.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return false;
+        QByteArray testo = QByteArray::number(static_cast<qlonglong>(n)) + '\n' + NomeComputer().toUtf8() + '\n';
+        for (const QString& t : tabelle)
+            testo += t.toUpper().toUtf8() + '\n';
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+            ::write(fd, testo.constData(), static_cast<size_t>(testo.size())) != testo.size() ||
+            ::rename(provvisorio.constData(), QFile::encodeName(file).constData()) != 0) {
+            ::unlink(provvisorio.constData());
+            ::close(fd);
+            return false;
+        }
+        m_fd = fd;
+        m_file = file;
+        m_turno = n;
+    }
+    QMutexLocker l(&g_codaMutex);
+    turni().insert(&conn, m_turno);
+    return true;
+}
+
+void PostoInCoda::lascia() {
+    if (m_turno <= 0)
+        return;
+    {
+        QMutexLocker l(&g_codaMutex);
+        turni().remove(m_conn);
+    }
+    if (m_fd >= 0) {
+        // Only the file this place put there: a later copy of this computer
+        // may have put its own in its stead.
+        struct stat mio {}, ora {};
+        const QByteArray nome = QFile::encodeName(m_file);
+        if (::fstat(m_fd, &mio) == 0 && ::stat(nome.constData(), &ora) == 0 && mio.st_ino == ora.st_ino &&
+            mio.st_dev == ora.st_dev)
+            ::unlink(nome.constData());
+        ::close(m_fd);
+        m_fd = -1;
+    } else if (m_conn) {
+        QVariantList valori{static_cast<qlonglong>(m_turno)};
+        QStringList righe;
+        for (const int k : m_chiavi) {
+            righe << QStringLiteral("(?)");
+            valori << k;
+        }
+        try {
+            m_conn->execute(QStringLiteral("SELECT pg_advisory_unlock_shared(CAST(H.K AS integer), CAST(? AS integer)) "
+                                           "FROM (VALUES %1) AS H(K)")
+                                .arg(righe.join(QLatin1Char(','))),
+                            valori);
+        } catch (const std::exception&) {
+            m_conn->clearErrors();
+            QMutexLocker l(&g_codaMutex);
+            postiRimasti().insert(m_conn);
+        }
+    }
+    m_turno = 0;
+    m_chiavi.clear();
+    m_file.clear();
+    m_conn = nullptr;
+}
+
+bool PrecedutoInCoda(Connection& conn, const QStringList& tabelle) {
+    const QString cartella = cartellaCoda(conn);
+    if (cartella.isEmpty() || tabelle.isEmpty())
+        return false;
+    const QByteArray dir = QFile::encodeName(cartella);
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return false;
+    const QString computer = NomeComputer();
+    const QByteArray mio = QFile::encodeName(nomePosto(computer));
+    const int64_t turno = turnoDi(conn);
+    bool avanti = false;
+    while (!avanti) {
+        const dirent* e = ::readdir(d);
+        if (!e)
+            break;
+        const QByteArray nome(e->d_name);
+        if (!nome.endsWith(".attesa") || nome == mio)
+            continue;
+        const int fd = ::open((dir + '/' + nome).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A place whose process is gone is nobody's.
+        if (::flock(fd, LOCK_SH | LOCK_NB) == 0) {
+            ::close(fd);
+            continue;
+        }
+        char buf[4096];
+        const ssize_t letti = ::pread(fd, buf, sizeof buf, 0);
+        ::close(fd);
+        if (letti <= 0)
+            continue;
+        const QList<QByteArray> righe = QByteArray(buf, letti).split('\n');
+        if (righe.size() < 3 || righe[0].toLongLong() >= turno ||
+            QString::fromUtf8(righe[1]).compare(computer, Qt::CaseInsensitive) == 0)
+            continue;
+        for (qsizetype i = 2; i < righe.size() && !avanti; ++i)
+            avanti = !righe[i].isEmpty() && tabelle.contains(QString::fromUtf8(righe[i]), Qt::CaseInsensitive);
+    }
+    ::closedir(d);
+    return avanti;
+}
+
 bool BloccaTabella(Connection& conn, const QString& tabella) {
     SegnaPresenza(conn);
     const bool marker = tabella == NomeEseguibile();
@@ -161,6 +434,10 @@ bool BloccaTabella(Connection& conn, const QString& tabella) {
 bool BloccataDaAltri(Connection& conn, const QStringList& tabelle) {
     if (tabelle.isEmpty())
         return false;
+    // A computer queued for them comes first: the tables are taken the
+    // usual way, in turn.
+    if (PrecedutoInCoda(conn, tabelle))
+        return true;
     QVariantList valori{NomeComputer()};
     for (const QString& t : tabelle)
         valori << t;
@@ -200,7 +477,9 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* te
             else
                 proprie << rs.text(QStringLiteral("TABELLA"));
         }
-        if (altrui) {
+        // Another computer queued ahead of this one comes first, unless this
+        // one holds table locks it may be waiting for.
+        if (altrui || (proprie.isEmpty() && PrecedutoInCoda(conn, tabelle) && !tieneTabelle(conn))) {
             if (tenute) {
                 tenute->clear();
                 for (const QString& t : tabelle)
@@ -223,7 +502,12 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* te
         inserisci += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER=N.column1 AND "
                                     "TABELLA=N.column3)");
     }
-    passi.push_back({inserisci, nuove + altri});
+    QVariantList valoriInserisci = nuove + altri;
+    if (conn.engine() == Engine::PostgreSQL) {
+        inserisci += inTurno(tabelle.size());
+        valoriInserisci << valoriTurno(conn, tabelle);
+    }
+    passi.push_back({inserisci, valoriInserisci});
     // Read once the insert is committed: another computer inserting at the
     // same moment is seen by one of the two checks at least.
     passi.push_back({QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)").arg(elenco),
@@ -276,11 +560,13 @@ bool BloccaTabelleInApertura(Connection& conn, const QStringList& elencoTabelle)
     const QString marche = QStringLiteral("?,").repeated(tabelle.size()).chopped(1);
     // Nothing is written while another computer holds one of the tables; a
     // table this computer holds already stays as it is.
+    // Nor while another computer is queued for one of them ahead of this one.
     const QString inserisci =
         QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) SELECT column1, column2, column3 FROM (VALUES %2) AS N "
                        "WHERE NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%3)) "
                        "AND NOT EXISTS (SELECT 1 FROM LOCKS WHERE COMPUTER=N.column1 AND TABELLA=N.column3)")
-            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), marche);
+            .arg(conn.quoteName(QStringLiteral("USER")), righe.join(QLatin1Char(',')), marche) +
+        inTurno(tabelle.size());
     // Read once the insert is committed: of two computers inserting at the
     // same moment one sees the other at least. A division by zero is the
     // plainest failure a statement can give without a function of its own:
@@ -293,7 +579,8 @@ bool BloccaTabelleInApertura(Connection& conn, const QStringList& elencoTabelle)
             .arg(marche);
     QVariantList valori{computer};
     valori << elenco << computer << elenco << static_cast<qlonglong>(tabelle.size());
-    return conn.queueAtOpening({senzaAttesaDelDisco(), {inserisci, nuove + QVariantList{computer} + elenco}},
+    return conn.queueAtOpening({senzaAttesaDelDisco(),
+                                {inserisci, nuove + QVariantList{computer} + elenco + valoriTurno(conn, tabelle)}},
                                {verifica, valori});
 }
 
@@ -379,14 +666,12 @@ namespace {
 // The presence file of a computer on the embedded database the connection
 // reaches; empty on the server or without a file name.
 QString filePresenza(Connection& conn, const QString& computer) {
-    if (conn.engine() != Engine::SQLite)
-        return {};
-    const QString dati = DatiDellaConnessione(conn.connectionString());
-    if (!dati.startsWith(QLatin1String("file ")) || dati.endsWith(QLatin1Char('/')))
+    const QString dati = fileDatabase(conn);
+    if (dati.isEmpty())
         return {};
     const QByteArray nome =
         QCryptographicHash::hash(computer.toUpper().toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-    return dati.mid(5) + QStringLiteral("-postazione-") + QString::fromLatin1(nome) + QStringLiteral(".lock");
+    return dati + QStringLiteral("-postazione-") + QString::fromLatin1(nome) + QStringLiteral(".lock");
 }
 
 // The presence files this process holds, by path: held to its end.
@@ -450,10 +735,8 @@ std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, cons
         return rimossi;
     if (conn.engine() != Engine::PostgreSQL && conn.engine() != Engine::SQLite)
         return rimossi;
-    const QStringList detentori = DetentoriTabelle(conn, tabelle);
-    if (detentori.isEmpty())
-        return rimossi;
     if (conn.engine() == Engine::SQLite) {
+        const QStringList detentori = DetentoriTabelle(conn, tabelle);
         for (const QString& computer : detentori) {
             const QStringList righe =
                 primaColonna(conn, QStringLiteral("SELECT TABELLA FROM LOCKS WHERE COMPUTER=? ORDER BY TABELLA"),
@@ -463,8 +746,19 @@ std::vector<BlocchiAbbandonati> RimuoviBlocchiAbbandonati(Connection& conn, cons
         }
         return rimossi;
     }
-    const QStringList vivi = primaColonna(
-        conn, QStringLiteral("SELECT application_name FROM pg_stat_activity WHERE datname=current_database()"), {});
+    // The holders and the connections there are, read in one round trip.
+    QVariantList valori{NomeComputer()};
+    for (const QString& t : tabelle)
+        valori << t;
+    Recordset rs;
+    rs.open(QStringLiteral("SELECT DISTINCT 1 AS K, CAST(COMPUTER AS text) AS V FROM LOCKS WHERE COMPUTER<>? AND "
+                           "TABELLA IN (%1) UNION ALL SELECT 2, CAST(application_name AS text) FROM pg_stat_activity "
+                           "WHERE datname=current_database() ORDER BY 1, 2")
+                .arg(marche(tabelle.size())),
+            conn, cursortype::ForwardOnly, locktype::ReadOnly, valori);
+    QStringList detentori, vivi;
+    for (; !rs.eof(); rs.moveNext())
+        (rs.value(0).toInt() == 1 ? detentori : vivi) << rs.text(QStringLiteral("V"));
     for (const QString& computer : detentori) {
         const QString nome = NomeApplicazione(computer.toUpper());
         if (vivi.contains(nome))

@@ -105,6 +105,42 @@ void SegnaPresenza(Connection& conn);
 // connection of its own, switch the removal off.
 void setRimozioneBlocchiAbbandonati(bool attiva);
 
+// Waiting in turn. A computer refused a table takes a place in the queue of
+// the computers waiting for tables and keeps it while it waits; a computer
+// that takes tables gives way to every other computer queued for one of
+// them ahead of it (all of them, when it is not queued itself), unless it
+// holds table locks already, which those waiters may be waiting for. The
+// place lives as long as the waiter: on the server a shared advisory lock of
+// its session, whose number is its turn; on the embedded engine a file in a
+// folder beside the database, locked by the live process. A waiter that dies
+// leaves no place behind that anybody waits for. LOCKS is not touched.
+class PostoInCoda {
+public:
+    PostoInCoda() = default;
+    ~PostoInCoda();
+    PostoInCoda(const PostoInCoda&) = delete;
+    PostoInCoda& operator=(const PostoInCoda&) = delete;
+
+    // Takes this computer's place for the tables, behind every computer
+    // queued now. Raises DbError when the server refuses; on the embedded
+    // engine a place that cannot be made is no place (false).
+    bool prendi(Connection& conn, const QStringList& tabelle);
+    // Gives the place up; failures are passed over.
+    void lascia();
+    bool preso() const { return m_turno > 0; }
+
+private:
+    Connection* m_conn = nullptr;
+    QList<int> m_chiavi;
+    int64_t m_turno = 0;
+    int m_fd = -1;
+    QString m_file;
+};
+// On the embedded engine, true when another live computer is queued for one
+// of the tables ahead of this connection's place (or at all, without one).
+// Files only, no statement.
+bool PrecedutoInCoda(Connection& conn, const QStringList& tabelle);
+
 // Asks the user what to do about an unexpected error: 4 try again, 2 give up.
 int GestisciErroreBlocco(const RuntimeError& error);
 

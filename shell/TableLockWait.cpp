@@ -31,6 +31,17 @@ TableLockWait::Tempi TableLockWait::tempi() { return {g_righe.load(), g_sgombero
 bool TableLockWait::tentativo() {
     bool preso = prova();
     if (!preso && !m_attesa.isValid()) m_attesa.start();
+    // Waiting in turn: whoever takes the tables next gives way to this
+    // computer, unless queued ahead of it. Asked once; without a place the
+    // wait goes on as before.
+    if (!preso && !m_accodato) {
+        m_accodato = true;
+        try {
+            m_posto.prendi(m_conn, m_tabelle);
+        } catch (const std::exception&) {
+            m_conn.clearErrors();
+        }
+    }
     // Looking for computers gone costs more than an attempt, and a wait
     // behind live ones would spend most of its time on it, attempting less
     // often than the computers it waits for: it is done at the first refusal
@@ -45,6 +56,10 @@ bool TableLockWait::tentativo() {
     if (preso && m_attesa.isValid()) {
         g_righe += m_attesa.nsecsElapsed();
         m_attesa.invalidate();
+    }
+    if (preso) {
+        m_posto.lascia();
+        m_accodato = false;
     }
     return preso;
 }
@@ -110,6 +125,9 @@ bool TableLockWait::prova() {
         return true;
     } catch (const std::exception&) {
     }
+    // The way table by table may ask the user and wait for an answer: the
+    // others are not kept waiting behind this computer's place meanwhile.
+    m_posto.lascia();
     for (const QString& nome : m_tabelle) {
         if (m_giaTenute.contains(nome) || m_prese.contains(nome)) continue;
         bool preso = false;

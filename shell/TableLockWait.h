@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/TableLocks.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -7,10 +9,6 @@
 #include <cstdint>
 
 namespace bn {
-
-namespace db {
-class Connection;
-}
 
 // The attempts of a table-lock wait: the tables of one list are taken all or
 // none, in the order given. The wait keeps track of the locks it took, so
@@ -35,7 +33,9 @@ public:
     // one of the tables, its rows are removed, written to `Blocchi.log` in
     // the data folder with its name, and the attempt is made again; that is
     // looked for at the first refused attempt, then a tenth of a second
-    // apart at the least.
+    // apart at the least. The first refused attempt also takes this
+    // computer's place in the queue of the computers waiting for one of the
+    // tables; the place goes when the tables are taken or the wait ends.
     bool tentativo();
 
     // The other computers holding one of the tables now (empty when LOCKS
@@ -72,6 +72,8 @@ private:
     bool m_letto = false; // the first attempt read what was held before
     QElapsedTimer m_attesa;    // running from the first refused attempt
     QElapsedTimer m_controllo; // since computers gone were last looked for
+    db::PostoInCoda m_posto;
+    bool m_accodato = false; // a place was asked for, taken or not
 };
 
 } // namespace bn

@@ -12,6 +12,11 @@
 //   sosta                     the next save stops before its commit, says
 //                             "sosta" and goes on at the next input line
 //   blocca                    takes the table locks and keeps them: "bloccato"
+//   avvisa [ms]               from now on a wait for the table locks says
+//                             "attende" after its first refused attempt (an
+//                             extra line before the answer), and pauses so
+//                             long between attempts (5 ms unless given):
+//                             "pronta"
 //   carica <table>            a till takes the table's bill: "preso <rows>",
 //                             "occupato", "assente" or "annullato"
 //   paga libero|tenuto        the till pays the bill it holds, the table freed
@@ -74,6 +79,8 @@ using test::leggiTavolo;
 using test::piattoSimulato;
 
 bool g_libero = true;
+bool g_avvisa = false;
+unsigned long g_pausa = 5; // between two attempts at the table locks, ms
 
 // This answer's waits, in microseconds.
 struct Attese {
@@ -114,9 +121,14 @@ bool blocchi(db::Connection& c) {
     TableLockWait attesa(c, TabelleTavolo());
     QElapsedTimer t;
     t.start();
+    bool avvisato = false;
     while (!attesa.tentativo()) {
+        if (g_avvisa && !avvisato) {
+            avvisato = true;
+            std::cout << "attende" << std::endl;
+        }
         if (t.elapsed() > 60000) return false;
-        QThread::msleep(5);
+        QThread::msleep(g_pausa);
     }
     return true;
 }
@@ -229,6 +241,10 @@ int main(int argc, char** argv) {
                     std::string via;
                     std::getline(std::cin, via);
                 });
+                esito = "pronta";
+            } else if (comando == QLatin1String("avvisa")) {
+                g_avvisa = true;
+                if (parole.size() > 1) g_pausa = parole.value(1).toULong();
                 esito = "pronta";
             } else if (comando == QLatin1String("blocca")) {
                 esito = blocchi(conn) ? "bloccato" : "annullato";

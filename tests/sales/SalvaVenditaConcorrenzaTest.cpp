@@ -21,6 +21,9 @@ protected:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), cartella.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p->setProcessEnvironment(env);
+        // Nobody reads its warnings: a full pipe would stop the till inside
+        // a long wait for the tables, and the other till waiting behind it.
+        p->setStandardErrorFile(QProcess::nullDevice());
         p->start(QStringLiteral(BN_TILL_SIM),
                  QStringList{"--conn", tdb().connectionString(), "--computer", nome, "--data", cartella.path(),
                              "--sales", QString::number(kVendite)} +

@@ -449,6 +449,77 @@ TEST_P(TavoliConcorrenza, TerminalKilledHoldingTheLocks) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER='T1'"), 0);
 }
 
+// Of two workstations, the one that waits for the tables gets them when
+// their holder next gives them back, however quickly the holder saves
+// again: the holder's next save waits for it. Each round the waiter comes
+// while the holder sits inside a save; the holder then ends it and starts
+// the next at once, stopping inside it again if it gets the tables. The
+// waiter tries as often as the lock window does; with each attempt on its
+// own, the holder's next save went first.
+TEST_P(TavoliConcorrenza, AWaiterGetsTheTablesAtTheHoldersNextRelease) {
+    auto svelto = postazione("T1");
+    auto paziente = postazione("T2");
+    ASSERT_EQ(paziente->comando("avvisa 800"), "pronta");
+    ASSERT_EQ(svelto->comando("sosta"), "pronta");
+    svelto->invia("aggiungi 51 A0");
+    ASSERT_EQ(svelto->risposta(), "sosta");
+    for (int giro = 1; giro <= 3; ++giro) {
+        SCOPED_TRACE(giro);
+        paziente->invia(QStringLiteral("aggiungi 52 B%1").arg(giro));
+        ASSERT_EQ(paziente->risposta(), "attende");
+        svelto->invia("via");
+        svelto->invia("sosta");
+        svelto->invia(QStringLiteral("aggiungi 51 A%1").arg(giro));
+        ASSERT_TRUE(salvato(svelto->risposta()));
+        ASSERT_EQ(svelto->risposta(), "pronta");
+        // Whichever comes first: the waiter's save, or the holder inside
+        // its next one (then the waiter stays stuck behind it).
+        QString primo, secondo;
+        QElapsedTimer limite;
+        limite.start();
+        while (primo.isNull() && secondo.isNull() && limite.elapsed() < 120000) {
+            primo = paziente->rispostaSePronta();
+            if (primo.isNull()) secondo = svelto->rispostaSePronta();
+        }
+        if (!secondo.isNull()) {
+            ADD_FAILURE() << "the holder took the tables again before the waiting workstation";
+            svelto->invia("via");
+            EXPECT_TRUE(salvato(paziente->risposta()));
+            return;
+        }
+        ASSERT_TRUE(salvato(primo)) << primo.toStdString();
+        ASSERT_EQ(svelto->risposta(), "sosta");
+    }
+    svelto->invia("via");
+    EXPECT_TRUE(salvato(svelto->risposta()));
+    EXPECT_EQ(sulTavolo("A3") + sulTavolo("B3"), 2);
+}
+
+// A workstation killed while it waits in the queue holds nobody up: the
+// one queued behind it gets the tables at their release, and the holder's
+// next save goes through.
+TEST_P(TavoliConcorrenza, AKilledWaiterHoldsNobodyUp) {
+    auto detentore = postazione("T1");
+    auto morto = postazione("T2");
+    auto terzo = postazione("T3");
+    ASSERT_EQ(morto->comando("avvisa"), "pronta");
+    ASSERT_EQ(terzo->comando("avvisa"), "pronta");
+    ASSERT_EQ(detentore->comando("sosta"), "pronta");
+    detentore->invia("aggiungi 61 A1");
+    ASSERT_EQ(detentore->risposta(), "sosta");
+    morto->invia("aggiungi 62 B1");
+    ASSERT_EQ(morto->risposta(), "attende");
+    terzo->invia("aggiungi 63 C1");
+    ASSERT_EQ(terzo->risposta(), "attende");
+    uccidi(*morto, "T2");
+    detentore->invia("via");
+    EXPECT_TRUE(salvato(detentore->risposta()));
+    EXPECT_TRUE(salvato(terzo->risposta()));
+    EXPECT_TRUE(salvato(detentore->comando("aggiungi 61 A2")));
+    EXPECT_EQ(sulTavolo("B1"), 0);
+    EXPECT_EQ(sulTavolo("C1"), 1);
+}
+
 // A busy evening, only denser: three order terminals and two tills on six
 // tables, each workstation a process; at random one is killed (anywhere, or
 // a till as soon as its sale is stored, or a terminal holding the locks) and

@@ -252,6 +252,27 @@ TEST_P(LockTablesTest, ATillKilledHoldingTheTablesIsClearedAndALiveOneIsWaitedFo
     gDataPath = datiPrima;
 }
 
+// A computer queued for a table comes first: nobody else takes that table
+// while the place is there, other tables go as before, and a computer that
+// holds table locks already is not held back (the waiter may be waiting for
+// those, and both would wait for ever).
+TEST_P(LockTablesTest, AQueuedComputerComesFirstUnlessTheTakerHoldsLocksAlready) {
+    db::PostoInCoda posto;
+    db::setComputerNameOverride("PC2");
+    const bool preso = posto.prendi(*other, {"MAGAZZINO", "FIDPUNTICLI"});
+    db::setComputerNameOverride("PC1");
+    ASSERT_TRUE(preso);
+    EXPECT_FALSE(db::BloccaTabelle(conn(), {"MAGAZZINO"}));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(db::BloccaTabelle(conn(), {"CASSA"}));
+    EXPECT_TRUE(db::BloccaTabelle(conn(), {"MAGAZZINO"}));
+    db::SbloccaTabelle(conn());
+    EXPECT_FALSE(db::BloccaTabelle(conn(), {"FIDPUNTICLI", "NUMERATORI"}));
+    posto.lascia();
+    EXPECT_TRUE(db::BloccaTabelle(conn(), {"FIDPUNTICLI", "NUMERATORI"}));
+    EXPECT_EQ(rows(), (QStringList{"PC1:FIDPUNTICLI", "PC1:NUMERATORI"}));
+}
+
 BN_ON_BOTH_ENGINES(LockTablesTest);
 
 } // namespace
