@@ -79,8 +79,9 @@ RisultatoRegistrazione controllo(const char* messaggio, const char* campo, bool 
 
 } // namespace
 
-RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, const DomandaEvasione& domanda,
+RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo, const DomandaEvasione& domanda,
                                       const BloccaTabelle& blocca, const GuastoRegistrazione& guasto) {
+    Arrivo a = arrivo;
     if (a.chiaveFornitore.isEmpty()) return controllo("Indicare il fornitore", "cbFornitore_0");
     if (a.tipoDoc.isEmpty()) return controllo("Indicare il tipo di documento di arrivo", "cbTipoDoc");
     const int64_t numDoc = static_cast<int64_t>(Val(a.numDoc));
@@ -99,6 +100,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& a, con
     const bool chiudeOrdine = a.idOrdine > 0 && !a.ordineEsterno;
     Risposte risposte;
     try {
+        // Rows brought as barcodes are written, moved and matched with the
+        // order under their article.
+        codiciArticolo(conn, a.righe);
         if (chiudeOrdine)
             evasione(righeOrdineAperte(conn, a.idOrdine), a.righe, [&](int riga, size_t i) {
                 const bool si = domanda && domanda(a.righe[i]);

@@ -92,6 +92,14 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
 
     RisultatoMovimento esito;
     esito.esito = EsitoRegistrazione::Errore;
+    // Rows brought as barcodes are written and moved under their article.
+    std::vector<RigaDocumento> righe = m.righe;
+    try {
+        codiciArticolo(conn, righe);
+    } catch (const RuntimeError& e) {
+        impostaErrore(esito, e.number(), e.description(), "saving");
+        return esito;
+    }
     const AnagraficaDocumento controparte =
         m.chiaveCliFor.isEmpty() ? AnagraficaDocumento{} : leggiAnagrafica(conn, m.chiaveCliFor);
     const int64_t idTrasf = m.idTrasf.isEmpty() ? 0 : idIntero(m.idTrasf);
@@ -175,7 +183,7 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
             // reads what it read before them.
             QStringList codici;
             std::vector<VarianteArticolo> varianti;
-            for (const RigaDocumento& r : m.righe) {
+            for (const RigaDocumento& r : righe) {
                 codici << r.codice;
                 varianti.push_back({r.codice, r.spec1, r.spec2});
             }
@@ -183,8 +191,8 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
             const std::vector<Currency> costi =
                 perCliente ? CostiMedi(conn, varianti, false, 0) : std::vector<Currency>();
             std::vector<std::pair<RigaScritta, ArticoloRiga>> scritte;
-            for (size_t i = 0; i < m.righe.size(); ++i) {
-                const RigaDocumento& r = m.righe[i];
+            for (size_t i = 0; i < righe.size(); ++i) {
+                const RigaDocumento& r = righe[i];
                 guasta(guasto, "riga");
                 RigaScritta s{r.codice, r.spec1, r.spec2, r.descrizione, LeggiNumero(r.quantita), {}, {}, {}};
                 s.prezzo = Currency::fromDouble(LeggiNumero(r.importo));

@@ -125,13 +125,16 @@ void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<R
     }
 }
 
-ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
-    // An article code found as it stands is what the lookup finds first.
-    QHash<QString, ArticoloRiga> perChiave;
+namespace {
+
+// The articles of these codes that are article codes as they stand (blanks
+// trimmed), a part of them a statement, each row read handed on.
+template <typename PerRiga>
+void leggiArticoliPerCodice(db::Connection& conn, const QString& colonne, const QStringList& codici,
+                            PerRiga perRiga) {
     const QStringList chiesti = services::codiciDistinti(conn, codici);
     constexpr qsizetype kParte = 200;
-    const QString lettura =
-        QStringLiteral("SELECT AR_CODICE, AR_PREZZO, AR_CODIVA, AR_UDM_VEN FROM ARTICOLI WHERE AR_CODICE");
+    const QString lettura = QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE");
     for (qsizetype da = 0; da < chiesti.size(); da += kParte) {
         const QStringList parte = chiesti.mid(da, kParte);
         db::Recordset rs;
@@ -139,12 +142,22 @@ ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
                     ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
                     : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
                 conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
-        for (; !rs.eof(); rs.moveNext())
-            perChiave.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
-                             {rs.currency(QStringLiteral("AR_PREZZO")),
-                              static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA"))),
-                              rs.text(QStringLiteral("AR_UDM_VEN"))});
+        for (; !rs.eof(); rs.moveNext()) perRiga(rs);
     }
+}
+
+} // namespace
+
+ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
+    // An article code found as it stands is what the lookup finds first.
+    QHash<QString, ArticoloRiga> perChiave;
+    leggiArticoliPerCodice(conn, QStringLiteral("AR_CODICE, AR_PREZZO, AR_CODIVA, AR_UDM_VEN"), codici,
+                           [&](const db::Recordset& rs) {
+                               perChiave.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
+                                                {rs.currency(QStringLiteral("AR_PREZZO")),
+                                                 static_cast<int16_t>(rs.integer(QStringLiteral("AR_CODIVA"))),
+                                                 rs.text(QStringLiteral("AR_UDM_VEN"))});
+                           });
     for (const QString& c : codici) {
         if (m_perCodice.contains(c)) continue;
         const auto letto = perChiave.constFind(services::chiaveConfronto(conn, services::trimBlanks(c)));
@@ -161,6 +174,44 @@ ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
             a.udm = rs.text(QStringLiteral("AR_UDM_VEN"));
         }
         m_perCodice.insert(c, a);
+    }
+}
+
+void codiciArticolo(db::Connection& conn, std::vector<RigaDocumento>& righe) {
+    QStringList codici;
+    for (const RigaDocumento& r : righe) codici << r.codice;
+    QSet<QString> articoli;
+    leggiArticoliPerCodice(conn, QStringLiteral("AR_CODICE"), codici, [&](const db::Recordset& rs) {
+        articoli.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))));
+    });
+    // What the lookup makes of each other code, once a code.
+    struct Trovato {
+        bool trovato = false;
+        QString codice, spec1, spec2;
+    };
+    QHash<QString, Trovato> altri;
+    for (RigaDocumento& r : righe) {
+        const QString codice = services::trimBlanks(r.codice);
+        if (codice.isEmpty() || articoli.contains(services::chiaveConfronto(conn, codice))) continue;
+        auto it = altri.find(codice);
+        if (it == altri.end()) {
+            Trovato t;
+            db::Recordset rs;
+            QString cercato = codice;
+            double quantita = 1;
+            bool silenzioso = true;
+            t.trovato = CercaArticolo(conn, rs, cercato, t.spec1, t.spec2, quantita, false, silenzioso);
+            if (t.trovato) t.codice = rs.text(QStringLiteral("AR_CODICE"));
+            it = altri.insert(codice, t);
+        }
+        if (!it->trovato) continue;
+        r.codice = it->codice;
+        // Variants chosen on the row stay; a row without any takes the ones
+        // its barcode names.
+        if (r.spec1.isEmpty() && r.spec2.isEmpty()) {
+            r.spec1 = it->spec1;
+            r.spec2 = it->spec2;
+        }
     }
 }
 

@@ -77,6 +77,13 @@ public:
 private:
     QHash<QString, ArticoloRiga> m_perCodice; // by the code as the row holds it
 };
+// Rows that name their article otherwise than by its code (a barcode, a
+// variant's barcode, a code carrying its variants), as files, terminals and
+// the grid bring them, take the article's code and, when they name no
+// variant, the variants the barcode names: the row, its stock and the order
+// it closes then read as a typed row. Article codes as they stand and codes
+// of no article stay as they are.
+void codiciArticolo(db::Connection& conn, std::vector<RigaDocumento>& righe);
 // The rows numbered from 1, with their articles read beforehand, a few
 // dozen a statement.
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,

@@ -4,6 +4,8 @@
 #include "tests/warehouse/MagazzinoFixture.h"
 #include "warehouse/RegistraArrivo.h"
 
+#include <functional>
+
 namespace bn::test {
 
 // The arrivals' and load/unload documents' fixture: VAT 22 and 10, a
@@ -88,6 +90,68 @@ protected:
             EXPECT_EQ(elenco, kTabelleRegistrazione);
             return concediBlocco;
         };
+    }
+
+    // Rows naming article V in every way a file, a terminal or the grid may
+    // bring it, and a code of no article: the code and variants each row is
+    // written with, and the stock they move (distinct quantities, so each
+    // row's share shows in the sums).
+    struct CodiceRiga {
+        const char* caso;
+        const char* codice;
+        const char* spec1;
+        const char* quantita;
+        const char* scritta; // RV_CODART|RV_SPECIF1|RV_SPECIF2|RV_QUANTITA
+    };
+    static inline const std::vector<CodiceRiga> kCodiciRiga = {
+        {"own code", "V", "", "1", "V|||1"},
+        {"barcode of the article", "800100", "", "2", "V|||2"},
+        {"barcode of a variant", "800200", "", "4", "V|ROSSO||4"},
+        {"barcode of a variant on a row with its own", "800200", "BLU", "8", "V|BLU||8"},
+        {"code of no article", "ZZ", "", "16", "ZZ|||16"},
+    };
+    // MG_NUMMAG|MG_CODART|MG_SPECIF1|MG_SPECIF2|MG_Q_ESI of this store.
+    QStringList giacenzeCodiciRiga(int numMag) {
+        return {QString::number(numMag) + "|V|||3", QString::number(numMag) + "|V|BLU||8",
+                QString::number(numMag) + "|V|ROSSO||4"};
+    }
+    std::vector<RigaDocumento> righeCodiciRiga() {
+        art({.codice = "V", .descrizione = "Giacca", .costo = 1, .codIva = 1});
+        exec("UPDATE ARTICOLI SET AR_BARCODE='800100' WHERE AR_CODICE='V'");
+        exec("INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) "
+             "VALUES ('800200', 'V', 'ROSSO', '', 1)");
+        std::vector<RigaDocumento> righe;
+        for (const CodiceRiga& c : kCodiciRiga)
+            righe.push_back({c.codice, c.caso, {}, {}, c.quantita, "1,00", c.spec1, {}});
+        return righe;
+    }
+    // Registers the rows of kCodiciRiga as a new document and then as the
+    // change of it (registra takes the rows and the id changed, 0 for none,
+    // and gives the id written): each time the rows are written and the stock
+    // of warehouse numMag moved under article V.
+    void registraCodiciRiga(int numMag, const std::function<int64_t(std::vector<RigaDocumento>, int64_t)>& registra) {
+        QStringList scritte;
+        for (const CodiceRiga& c : kCodiciRiga) scritte << c.scritta;
+        const std::vector<RigaDocumento> righe = righeCodiciRiga();
+        int64_t id = 0;
+        for (const char* volta : {"new", "changed"}) {
+            id = registra(righe, id);
+            ASSERT_GT(id, 0) << volta;
+            EXPECT_EQ(scritteCodiciRiga(id), scritte) << volta;
+            EXPECT_EQ(giacenzeV(), giacenzeCodiciRiga(numMag)) << volta;
+        }
+    }
+    QStringList scritteCodiciRiga(int64_t id) {
+        return rows("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
+                    "RV_ID=? ORDER BY RV_RIGA",
+                    {kNegozio, qlonglong(id)});
+    }
+    // The stock rows of V and of the other codes of its rows.
+    QStringList giacenzeV() {
+        return rows("SELECT MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODPV=? "
+                    "AND MG_CODART IN ('V', '800100', '800200', 'ZZ') ORDER BY MG_NUMMAG, MG_CODART, MG_SPECIF1, "
+                    "MG_SPECIF2",
+                    {kNegozio});
     }
 
     QStringList altriPrima;

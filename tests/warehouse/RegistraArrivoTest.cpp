@@ -194,7 +194,7 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
     Clock::setFixed(QDateTime(QDate(2024, 5, 2), QTime(10, 15)));
     art({.codice = "D'1", .descrizione = "Caffè d'orzo", .rel = 2, .costo = 1.1, .codIva = 2});
     exec("UPDATE ARTICOLI SET AR_PREZZO=3.3 WHERE AR_CODICE=?", {"D'1"});
-    // A row typed by barcode: found through the lookup, not as a code.
+    // A row brought by barcode: written and moved under its article B.
     exec("UPDATE ARTICOLI SET AR_BARCODE='8001234' WHERE AR_CODICE='B'");
     exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC) VALUES "
          "(?, 'O', 'OR', 9, ?)",
@@ -240,16 +240,16 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
                            "3|A|ROSSO||A desc|1.5|3.3333|5|5|A|1|pz|<null>",
                            "4|A|BLU||A desc|2|2.75|5|5.5|A|1|pz|<null>",
                            QString::fromUtf8("5|D'1|||Caffè d'orzo in grani|0.5|1.05|3.3|0.525|A|2|pz|<null>"),
-                           "6|S|||S desc|1|5|0|5|A|1|pz|<null>", "7|8001234|||8001234 desc|1|10|0|10|A|2|kg|<null>"}));
+                           "6|S|||S desc|1|5|0|5|A|1|pz|<null>", "7|B|||8001234 desc|1|10|0|10|A|2|kg|<null>"}));
     EXPECT_EQ(statoOrdine(id), (QStringList{"P", "1|E", "2|<null>", "3|E", "4|E", "5|E"}));
     EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_C_MED, "
                    "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY MG_CODART, MG_SPECIF1",
                    {kNegozio}),
-              (QStringList{"8001234|||0|1|0|0|10|10|0", "A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
-                           "B|||0|2.5|5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
+              (QStringList{"A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
+                           "B|||0|3.5|5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD=?",
                     {kNegozio, QDateTime(QDate(2024, 5, 2), QTime(10, 15))}),
-              5);
+              4);
     EXPECT_EQ(locks(), 0);
 }
 
@@ -467,6 +467,34 @@ TEST_P(RegistraArrivoTest, ASupplierWithoutAddressGivesEmptyTextsNotNull) {
                    "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
                    {kNegozio, qlonglong(r.id)}),
               QStringList{"VERDI SRL|||||||"});
+}
+
+// Rows brought as barcodes (a terminal's list, a file) are written and
+// moved under their article, with the variants the barcode names; the
+// change of the arrival moves back what they moved.
+TEST_P(RegistraArrivoTest, RowsNamedByABarcodeGoUnderTheirArticle) {
+    registraCodiciRiga(0, [this](std::vector<RigaDocumento> righe, int64_t idModifica) {
+        Arrivo a = arrivo(std::move(righe));
+        a.idModifica = idModifica;
+        const RisultatoRegistrazione esito = registra(a);
+        EXPECT_EQ(esito.esito, EsitoRegistrazione::Registrata) << esito.messaggio;
+        return esito.id;
+    });
+}
+
+// An order row is fulfilled by the arrival of its article scanned by its
+// barcode.
+TEST_P(RegistraArrivoTest, AnOrderRowIsFulfilledByItsArticleArrivingAsABarcode) {
+    exec("UPDATE ARTICOLI SET AR_BARCODE='800900' WHERE AR_CODICE='A'");
+    const int32_t id = ordine();
+    Arrivo a = arrivo({riga("800900", "10", "2"), riga("B", "5", "8")});
+    a.idOrdine = id;
+    a.dataOrdine = QDate(2024, 4, 1);
+    const RisultatoRegistrazione r = registra(a, [](const RigaDocumento&) { return false; });
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(statoOrdine(id), (QStringList{"E", "1|E", "2|E"}));
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 10);
 }
 
 BN_ON_BOTH_ENGINES(RegistraArrivoTest);

@@ -284,8 +284,9 @@ TEST_P(RegistraMovimentoTest, TwoWorkstationsNumberDeliveryNotesOneAfterTheOther
 // Every row and stock row a document writes, as the registration wrote them
 // one statement a row: both units, a reason moving all four quantities
 // between two warehouses, a customer's average costs, variants, an article
-// met twice, a barcode, a service, an unknown code, and the change of the
-// document, which moves the old rows back.
+// met twice, a barcode (written and moved under its article), a service, an
+// unknown code, and the change of the document, which moves the old rows
+// back.
 TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
     ClockGuard orologio(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
     art({.codice = "B", .descrizione = "Farina", .rel = 1, .costo = 5, .udmVen = "kg", .codIva = 2});
@@ -337,32 +338,30 @@ TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
     m.udmAcquisto = true;
     ASSERT_EQ(registra(m).esito, EsitoRegistrazione::Registrata);
     scritto += stato();
-    // As the row-by-row registration wrote them: the first document's rows
-    // and stock, then the rows and stock at the end.
+    // As the row-by-row registration wrote them, but for the barcode's row,
+    // which now goes to its article B: the first document's rows and stock,
+    // then the rows and stock at the end.
     const QStringList atteso = {
         "1|A||||Maglia|4|3|12.2|0|0|48.8|A|<null>|1|<null>|<null>|pz",
         "2|A|ROSSO|||Maglia|1.5|2|13|0|0|19.5|A|<null>|1|<null>|<null>|pz",
         "3|B||||Farina|2.25|5|1.1|0|0|2.475|A|<null>|2|<null>|<null>|kg",
-        "4|8001||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "4|B||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
         "5|S||||Consegna|3|0|5|0|0|15|A|<null>|1|<null>|<null>|pz",
         "6|ZZ||||Sconosciuto|1|0|2|0|0|2|A|<null>|0|<null>|<null>|pz",
         "7|A||||Maglia|0.5|3|12.2|0|0|6.1|A|<null>|1|<null>|<null>|pz",
         "8|K||||Sacco|7|1.5|0.75|0|0|5.25|A|<null>|1|<null>|<null>|pz",
         "9| B ||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
-        "0|8001|||0|0|0|1|0.5|-2|0|0|0",
         "0|A|||10|<null>|0|2.25|1.125|-4.5|3|3|<null>",
         "0|A|ROSSO||0|0|0|0.75|0.375|-1.5|0|0|0",
-        "0|B|||4|<null>|0|3.25|1.625|-6.5|0|0|<null>",
+        "0|B|||4|<null>|0|4.25|2.125|-8.5|0|0|<null>",
         "0|K|||0|0|0|7|3.5|-14|0|0|0",
-        "1|8001|||-1|0|0|0|0|0|0|0|0",
         "1|A|||-2.25|0|0|0|0|0|0|0|0",
         "1|A|ROSSO||-0.75|0|0|0|0|0|0|0|0",
-        "1|B|||-3.25|0|0|0|0|0|0|0|0",
+        "1|B|||-4.25|0|0|0|0|0|0|0|0",
         "1|K|||-7|0|0|0|0|0|0|0|0",
-        "2|8001|||1|0|0|0|0|0|0|0|0",
         "2|A|||2.25|0|0|0|0|0|0|0|0",
         "2|A|ROSSO||1.75|<null>|0|<null>|<null>|<null>|7|7|<null>",
-        "2|B|||3.25|0|0|0|0|0|0|0|0",
+        "2|B|||4.25|0|0|0|0|0|0|0|0",
         "2|K|||7|0|0|0|0|0|0|0|0",
         "1|B||||Farina|3|1.2|1.2|0|0|3.6|A|<null>|2|<null>|<null>|kg",
         "2|A|ROSSO|||Maglia|2|13|13|0|0|26|A|<null>|1|<null>|<null>|pz",
@@ -370,26 +369,23 @@ TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
         "1|A||||Maglia|4|3|12.2|0|0|48.8|A|<null>|1|<null>|<null>|pz",
         "2|A|ROSSO|||Maglia|1.5|2|13|0|0|19.5|A|<null>|1|<null>|<null>|pz",
         "3|B||||Farina|2.25|5|1.1|0|0|2.475|A|<null>|2|<null>|<null>|kg",
-        "4|8001||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
+        "4|B||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
         "5|S||||Consegna|3|0|5|0|0|15|A|<null>|1|<null>|<null>|pz",
         "6|ZZ||||Sconosciuto|1|0|2|0|0|2|A|<null>|0|<null>|<null>|pz",
         "7|A||||Maglia|0.5|3|12.2|0|0|6.1|A|<null>|1|<null>|<null>|pz",
         "8|K||||Sacco|7|1.5|0.75|0|0|5.25|A|<null>|1|<null>|<null>|pz",
         "9| B ||||Farina|1|5|1.1|0|0|1.1|A|<null>|2|<null>|<null>|kg",
-        "0|8001|||0|0|0|1|0.5|-2|0|0|0",
         "0|A|||10|<null>|0|4.5|2.25|-9|3|3|<null>",
         "0|A|ROSSO||0|0|0|1.5|0.75|-3|0|0|0",
-        "0|B|||4|<null>|0|3.25|1.625|-6.5|0|0|<null>",
+        "0|B|||4|<null>|0|4.25|2.125|-8.5|0|0|<null>",
         "0|K|||0|0|0|7|3.5|-14|0|0|0",
-        "1|8001|||-1|0|0|0|0|0|0|0|0",
         "1|A|||-4.5|0|0|0|0|0|0|0|0",
         "1|A|ROSSO||-1.5|0|0|0|0|0|0|0|0",
-        "1|B|||-3.25|0|0|0|0|0|0|0|0",
+        "1|B|||-4.25|0|0|0|0|0|0|0|0",
         "1|K|||-7|0|0|0|0|0|0|0|0",
-        "2|8001|||1|0|0|0|0|0|0|0|0",
         "2|A|||4.5|0|0|0|0|0|0|0|0",
         "2|A|ROSSO||4.5|<null>|0|<null>|<null>|<null>|7|7|<null>",
-        "2|B|||6.25|0|0|0|0|0|0|0|0",
+        "2|B|||7.25|0|0|0|0|0|0|0|0",
         "2|K|||8|0|0|0|0|0|0|0|0",
     };
     EXPECT_EQ(scritto, atteso);
@@ -398,6 +394,20 @@ TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD IS NOT NULL AND MG_UMOD<>?",
                     {kNegozio, Clock::now()}),
               0);
+}
+
+// Rows brought as barcodes are written and moved under their article, with
+// the variants the barcode names; the change of the document moves back
+// what they moved.
+TEST_P(RegistraMovimentoTest, RowsNamedByABarcodeGoUnderTheirArticle) {
+    registraCodiciRiga(2, [this](std::vector<RigaDocumento> r, int64_t idModifica) {
+        Movimento m = caricoFornitore();
+        righe(m, std::move(r));
+        m.idModifica = idModifica;
+        const RisultatoMovimento esito = registra(m);
+        EXPECT_EQ(esito.esito, EsitoRegistrazione::Registrata) << esito.messaggio;
+        return esito.id;
+    });
 }
 
 BN_ON_BOTH_ENGINES(RegistraMovimentoTest);
