@@ -178,12 +178,20 @@ namespace {
 // afterwards). Every page cache the engine makes starts empty: by default
 // each one, down to the temporary table a statement's IN list or RETURNING
 // needs, began with an allocation of twenty pages, about 90 KB a statement.
-// The statement journal keeps the engine's own spill size: with a larger one
-// a big write inside a savepoint (a bulk stock update, an import batch)
-// failed with "disk full" on a disk with room to spare.
+// A statement inside a longer transaction keeps what it would undo in a
+// journal of its own, in memory up to the spill size and in a temporary file
+// past it: at the engine's 64 KiB a sale's 20 rows passed it (a page of each
+// index they reach) and every save created, wrote and removed a file. The
+// journal is held in memory in pieces of the spill size, and passing it
+// writes each piece to the file in one write, which the engine's file layer
+// cuts at 128 KiB: a larger spill size made every big write inside a
+// savepoint fail as "disk full". So the size stays just under that.
+constexpr int kSpillGiornaleIstruzione = 31 * 4096;
+
 void impostaMotoreIncorporato() {
     static const bool fatto = [] {
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+        sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSpillGiornaleIstruzione);
         return true;
     }();
     (void)fatto;

@@ -117,8 +117,11 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
 QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t magazzino, bool conArticoli,
                      QVariantList& valori) {
     valori.clear();
-    valori << gCodPV << magazzino;
+    // The server's text names the codes first, the stock's store after them.
+    const bool server = conn.engine() != db::Engine::SQLite;
+    if (!server) valori << gCodPV << magazzino;
     for (const QString& c : parte) valori << c;
+    if (server) valori << gCodPV << magazzino;
     valori = services::valori(valori);
     // The text depends only on how many codes: made once for each count.
     struct Chiave {
@@ -128,7 +131,7 @@ QString letturaCosti(db::Connection& conn, const QStringList& parte, int32_t mag
         bool operator==(const Chiave&) const = default;
     };
     thread_local std::vector<std::pair<Chiave, QString>> fatti;
-    const Chiave chiave{conn.engine() != db::Engine::SQLite, conArticoli, parte.size()};
+    const Chiave chiave{server, conArticoli, parte.size()};
     for (const auto& f : fatti)
         if (f.first == chiave) return f.second;
     if (fatti.size() >= 16) fatti.erase(fatti.begin());
@@ -150,16 +153,20 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
                               "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
                services::segnaposti(codici) + QLatin1Char(')');
     }
-    // On the server the codes are a table of the case-blind type, each found
-    // through the index, and each article's stock rows are read through
-    // theirs: a join the planner might turn into a scan of the store's
-    // every stock row, and a part a code costs a plan each (the reads of a
-    // whole store's count took most of its replacement).
-    return colonne +
-           QStringLiteral("ARTICOLI LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO "
-                          "WHERE MG_CODPV=? AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE) MAGAZZINO ON TRUE "
-                          "WHERE ARTICOLI.AR_CODICE IN ") +
-           services::chiaviServer(codici);
+    // On the server the codes are a table of the case-blind type, and each
+    // article's stock rows are read through their index: a join the planner
+    // might turn into a scan of the store's every stock row, and a part a
+    // code costs a plan each (the reads of a whole store's count took most of
+    // its replacement). Each code finds its article through the key as well:
+    // the limit keeps the planner from hashing the whole catalogue instead,
+    // which it prefers on a few thousand articles (each code folded to lower
+    // case on the way, most of the read's time). The key is unique, so the
+    // limit drops nothing.
+    return colonne + services::chiaviServer(codici) + QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") +
+           QString(altreColonne).remove(QStringLiteral("ARTICOLI.")) +
+           QStringLiteral("AR_CODICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=CHIESTI.CODICE LIMIT 1) "
+                          "ARTICOLI ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO "
+                          "WHERE MG_CODPV=? AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE) MAGAZZINO ON TRUE");
 }
 
 } // namespace

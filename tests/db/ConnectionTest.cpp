@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QTemporaryFile>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <unistd.h>
 
@@ -295,6 +297,58 @@ TEST_P(ConnectionOnEngine, ABigWriteInsideASavepointLands) {
     }
     tx.commit();
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM U WHERE V > 1").toInt(), 200000);
+}
+
+// The embedded engine's files opened for a statement's undo journal: the
+// default file layer, counting them, stands in while a connection opens.
+struct GiornaliIstruzione {
+    GiornaliIstruzione() {
+        base = sqlite3_vfs_find(nullptr);
+        conta = *base;
+        conta.zName = "bn_conta_giornali";
+        conta.xOpen = [](sqlite3_vfs*, const char* nome, sqlite3_file* f, int flags, int* out) {
+            if (flags & SQLITE_OPEN_SUBJOURNAL) ++aperti;
+            return base->xOpen(base, nome, f, flags, out);
+        };
+        sqlite3_vfs_register(&conta, 1);
+        aperti = 0;
+    }
+    ~GiornaliIstruzione() {
+        sqlite3_vfs_unregister(&conta);
+        sqlite3_vfs_register(base, 1);
+    }
+    static inline sqlite3_vfs* base = nullptr;
+    static inline int aperti = 0;
+    sqlite3_vfs conta{};
+};
+
+// A statement that writes many rows inside a transaction (a sale's rows, its
+// stock moves) keeps what it would undo in memory: a page of each index it
+// reaches once spilled to a temporary file created and removed at every sale.
+TEST_P(ConnectionOnEngine, ASaleSizedWriteInsideATransactionOpensNoFile) {
+    if (!isSqlite()) GTEST_SKIP() << "the server keeps its own undo";
+    conn().execute("CREATE TABLE R (ID INTEGER PRIMARY KEY, A VARCHAR(20))");
+    conn().execute("CREATE UNIQUE INDEX R_A ON R (A)");
+    conn().execute("INSERT INTO R (A) SELECT printf('%05d', x) FROM (WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL "
+                   "SELECT x + 1 FROM r WHERE x < 20000) SELECT x FROM r) AS n");
+    for (const int righe : {20, 25}) {
+        SCOPED_TRACE(righe);
+        GiornaliIstruzione giornali;
+        const auto altra = tdb().connect();
+        // New keys spread over the index: each row reaches a leaf of its own.
+        QString sql = QStringLiteral("INSERT INTO R (A) VALUES ");
+        QVariantList valori;
+        for (int i = 0; i < righe; ++i) {
+            sql += i ? QStringLiteral(",(?)") : QStringLiteral("(?)");
+            valori << QStringLiteral("%1-%2").arg(i * 20000 / righe + 1, 5, 10, QChar('0')).arg(righe);
+        }
+        Transaction tx(*altra);
+        altra->execute(sql, valori);
+        tx.commit();
+        EXPECT_EQ(GiornaliIstruzione::aperti, 0);
+        EXPECT_EQ(altra->scalar("SELECT COUNT(*) FROM R WHERE A LIKE ?", {QStringLiteral("%-%1").arg(righe)}).toInt(),
+                  righe);
+    }
 }
 
 TEST_P(ConnectionOnEngine, AFailedStatementInsideATransactionLeavesTheRestUsable) {
