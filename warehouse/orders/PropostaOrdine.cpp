@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -189,6 +190,246 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
     rs.close();
 }
 
+// The file engine's case-blind texts fold the ASCII letters only.
+void piegaAscii(std::string_view t, std::string& out) {
+    out.assign(t);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// A sold group of the whole shop on the file engine: its spelling is the one
+// of its first row in the table's order, as the engine's own grouping shows.
+struct GruppoVenduto {
+    std::array<std::string, 4> chiave; // code, variants and description folded
+    std::array<bool, 4> nullo{};
+    std::array<QString, 4> testo;
+    double somma = 0;
+    bool sommato = false;
+    int articolo = -1;
+};
+
+// The figures of an article the groups name.
+struct ArticoloGruppo {
+    Currency costo;
+    QString udm;
+    double rapporto = 0;
+};
+
+// A group's row as Righe reads it, by the proposal's columns.
+class RigaGruppo {
+public:
+    RigaGruppo(const GruppoVenduto& g, const ArticoloGruppo* a, const QString& des1, const QString& des2)
+        : m_g(g), m_a(a), m_des1(des1), m_des2(des2) {}
+    QString testo(int c) const {
+        switch (c) {
+        case cCodice: return m_g.testo[0];
+        case cSpec1: return m_g.testo[1];
+        case cSpec2: return m_g.testo[2];
+        case cDescrizione: return m_g.testo[3];
+        case cUdm: return m_a ? m_a->udm : QStringLiteral("");
+        case cDes1: return m_des1;
+        case cDes2: return m_des2;
+        default: return QStringLiteral("");
+        }
+    }
+    double numero(int c) const {
+        if (c == cQua) return m_g.somma;
+        return c == cRel && m_a ? m_a->rapporto : 0.0;
+    }
+    Currency costo(int) const { return m_a ? m_a->costo : Currency(); }
+
+private:
+    const GruppoVenduto& m_g;
+    const ArticoloGruppo* m_a;
+    const QString& m_des1;
+    const QString& m_des2;
+};
+
+// A text column of the file engine's current row as the driver would give
+// it; a value that repeats the one before shares its string.
+class TestoColonna {
+public:
+    QString operator()(const db::CachedStatement& st, int c) {
+        if (st.columnKind(c) == SQLITE_NULL) return QStringLiteral("");
+        if (st.columnKind(c) != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
+        const std::string_view t = st.columnText(c);
+        if (!m_valido || m_byte != t) {
+            m_byte.assign(t);
+            m_testo = t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+            m_valido = true;
+        }
+        return m_testo;
+    }
+
+private:
+    std::string m_byte;
+    QString m_testo;
+    bool m_valido = false;
+};
+
+struct HashTesto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The whole shop's sales on the file engine. Its grouping sorts every sold
+// row on four case-blind texts and looks up each row's document apart; here
+// the qualifying documents are read once into a hash, the rows once in the
+// table's order and summed in a hash by their folded texts, and each group's
+// article found from one read of the catalogue. The groups, their spelling,
+// sums and order are those of the statement it replaces: the order by code,
+// variants, cost and description is the one by the four texts, as the cost
+// follows from the code. False when a read cannot run on the engine's own
+// statements or fails: the statement then runs instead.
+bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const ParametriProposta& p,
+                         std::function<QString(const QString&)> formato, std::vector<RigaOrdine>& out) {
+    // The catalogue's read begins first and stays open to the end, so that
+    // every read here sees the same state of the database.
+    db::CachedStatement articoli =
+        conn.runRead(QStringLiteral("SELECT AR_CODICE, AR_COSTO, AR_UDM_ACQ, AR_UDM_REL FROM ARTICOLI"), {});
+    if (!articoli.direct()) return false;
+    db::CachedStatement righe = conn.runRead(
+        QStringLiteral("SELECT R.RV_CODPV, R.RV_ID, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, "
+                       "R.RV_QUANTITA FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO IN ('A','M') AND +R.RV_CODART>''"),
+        {});
+    if (!righe.direct()) return false;
+    // The sales documents of the days, by number and folded store.
+    std::unordered_multimap<int64_t, std::string> documenti;
+    {
+        db::CachedStatement t = conn.runRead(
+            QStringLiteral("SELECT T.TV_CODPV, T.TV_ID FROM MOVIMENTI_TESTATE T WHERE T.TV_CAUSALE='VE' AND "
+                           "T.TV_DATDOC>?"),
+            {inizio});
+        if (!t.direct()) return false;
+        std::string negozio;
+        while (t.nextRow()) {
+            if (t.columnKind(0) == SQLITE_NULL || t.columnKind(1) == SQLITE_NULL) continue;
+            piegaAscii(t.columnText(0), negozio);
+            documenti.emplace(t.columnInteger(1), negozio);
+        }
+        if (t.failed()) return false;
+    }
+    std::vector<GruppoVenduto> gruppi;
+    std::unordered_map<std::string, size_t, HashTesto, std::equal_to<>> indice;
+    std::array<TestoColonna, 4> testi;
+    std::string negozio, chiave, parte;
+    while (righe.nextRow()) {
+        if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
+        const auto [da, a] = documenti.equal_range(righe.columnInteger(1));
+        if (da == a) continue;
+        piegaAscii(righe.columnText(0), negozio);
+        bool trovato = false;
+        for (auto d = da; d != a && !trovato; ++d)
+            trovato = d->second == negozio;
+        if (!trovato) continue;
+        // The key: each text folded, marked and preceded by its length; a
+        // null, which groups apart from every text, by a mark of its own.
+        chiave.clear();
+        for (int c = 0; c < 4; ++c) {
+            if (righe.columnKind(2 + c) == SQLITE_NULL) {
+                chiave += '\0';
+                continue;
+            }
+            piegaAscii(righe.columnText(2 + c), parte);
+            const auto n = static_cast<uint32_t>(parte.size());
+            chiave += '\1';
+            chiave.append(reinterpret_cast<const char*>(&n), sizeof n);
+            chiave += parte;
+        }
+        auto it = indice.find(std::string_view(chiave));
+        if (it == indice.end()) {
+            GruppoVenduto g;
+            for (int c = 0; c < 4; ++c) {
+                g.nullo[c] = righe.columnKind(2 + c) == SQLITE_NULL;
+                if (!g.nullo[c]) piegaAscii(righe.columnText(2 + c), g.chiave[c]);
+                g.testo[c] = testi[c](righe, 2 + c);
+            }
+            gruppi.push_back(std::move(g));
+            it = indice.emplace(chiave, gruppi.size() - 1).first;
+        }
+        if (righe.columnKind(6) != SQLITE_NULL) {
+            GruppoVenduto& g = gruppi[it->second];
+            g.somma += righe.columnDouble(6);
+            g.sommato = true;
+        }
+    }
+    if (righe.failed()) return false;
+    righe.reset();
+    indice.clear();
+    documenti.clear();
+
+    std::vector<size_t> ordine;
+    ordine.reserve(gruppi.size());
+    for (size_t i = 0; i < gruppi.size(); ++i)
+        if (gruppi[i].sommato && gruppi[i].somma > 0) ordine.push_back(i);
+    std::sort(ordine.begin(), ordine.end(), [&gruppi](size_t x, size_t y) {
+        const GruppoVenduto& a = gruppi[x];
+        const GruppoVenduto& b = gruppi[y];
+        for (int c = 0; c < 4; ++c) {
+            if (a.nullo[c] != b.nullo[c]) return a.nullo[c];
+            if (a.nullo[c]) continue;
+            const int r = std::string_view(a.chiave[c]).compare(b.chiave[c]);
+            if (r != 0) return r < 0;
+        }
+        return false;
+    });
+
+    // Each code's first group in the order; the groups of a code follow it.
+    std::unordered_map<std::string_view, size_t> perCodice;
+    for (size_t k = 0; k < ordine.size(); ++k)
+        perCodice.emplace(gruppi[ordine[k]].chiave[0], k);
+    std::vector<ArticoloGruppo> trovati;
+    {
+        std::string codice;
+        TestoColonna udm;
+        while (articoli.nextRow()) {
+            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
+            piegaAscii(articoli.columnText(0), codice);
+            const auto it = perCodice.find(codice);
+            if (it == perCodice.end()) continue;
+            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
+                                             articoli.columnDouble(3)});
+            for (size_t k = it->second; k < ordine.size() && gruppi[ordine[k]].chiave[0] == codice; ++k)
+                gruppi[ordine[k]].articolo = static_cast<int>(trovati.size() - 1);
+        }
+        if (articoli.failed()) return false;
+        articoli.reset();
+    }
+    // The variants' captions by their folded code.
+    auto didascalie = [&](const QString& sql, std::unordered_map<std::string, QString>& mappa) {
+        db::CachedStatement st = conn.runRead(sql, {});
+        if (!st.direct()) return false;
+        std::string codice;
+        TestoColonna testo;
+        while (st.nextRow())
+            if (st.columnKind(0) == SQLITE_TEXT) {
+                piegaAscii(st.columnText(0), codice);
+                mappa.emplace(codice, testo(st, 1));
+            }
+        return !st.failed();
+    };
+    std::unordered_map<std::string, QString> spec1, spec2;
+    if (!didascalie(QStringLiteral("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1"), spec1) ||
+        !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
+        return false;
+    const QString vuoto = QStringLiteral("");
+    auto didascalia = [&vuoto](const std::unordered_map<std::string, QString>& mappa, const GruppoVenduto& g,
+                               int c) -> const QString& {
+        if (g.nullo[c]) return vuoto;
+        const auto it = mappa.find(g.chiave[c]);
+        return it == mappa.end() ? vuoto : it->second;
+    };
+    Righe fatte(p, std::move(formato));
+    out.reserve(ordine.size());
+    for (const size_t i : ordine) {
+        const GruppoVenduto& g = gruppi[i];
+        const RigaGruppo r(g, g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
+                           didascalia(spec1, g, 1), didascalia(spec2, g, 2));
+        fatte.aggiungi(r, out);
+    }
+    return true;
+}
+
 // Whether the server's database orders texts by their bytes, as its "C"
 // collation does: the C and POSIX orders, and the code-point order of the
 // system's C.UTF-8. A database of another order, or of another provider,
@@ -266,10 +507,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // A row finds its document by number, and folds the two stores
             // only when they are not spelled alike. A database whose texts
             // sort by their bytes has the groups sorted so, which is the same
-            // order without the cost of its comparison.
+            // order without the cost of its comparison. A group finds its
+            // article by the plain text of its code; only a code spelled
+            // otherwise than its article looks it up folded, by the key.
             sql = QStringLiteral(
-                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
-                "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, "
+                "COALESCE(A.AR_COSTO, F.AR_COSTO), COALESCE(A.AR_UDM_ACQ, F.AR_UDM_ACQ), "
+                "COALESCE(A.AR_UDM_REL, F.AR_UDM_REL), S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
                 "lower(R.RV_CODART::text) AS K1, lower(R.RV_SPECIF1::text) AS K2, "
                 "lower(R.RV_SPECIF2::text) AS K3, lower(R.RV_DESCRIZIONE::text) AS K4, "
                 "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
@@ -281,7 +525,10 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
                 "AND T.TV_DATDOC>?) "
                 "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
-                "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
+                "A.AR_CODICE::text=G.RV_CODART LEFT JOIN LATERAL (SELECT F.AR_COSTO, F.AR_UDM_ACQ, "
+                "F.AR_UDM_REL FROM ARTICOLI F WHERE A.AR_CODICE IS NULL AND "
+                "F.AR_CODICE=G.RV_CODART::citext COLLATE \"default\" OFFSET 0) F ON TRUE "
+                "LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
                 "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1%1, G.K2%1, G.K3%1, G.K4%1")
                       .arg(ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString());
         } else if (filtro.isEmpty()) {
@@ -349,14 +596,24 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL &&
         conn.transactionDepth() == 0) {
         memoria.emplace(conn);
-        try {
-            conn.execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
-        } catch (const RuntimeError&) {
-            // A server that refuses the setting runs the read as it is.
-            conn.clearErrors();
+        // Compiling the statement to machine code costs more than it saves
+        // on a read that runs once.
+        for (const char* impostazione : {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off"}) {
+            try {
+                conn.execute(QString::fromLatin1(impostazione));
+            } catch (const RuntimeError&) {
+                // A server that refuses the setting runs the read as it is.
+                conn.clearErrors();
+            }
         }
     }
     std::vector<RigaOrdine> out;
+    if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::SQLite) {
+        const QDateTime inizio(Clock::today().addDays(-giorniProposta(p.giorni)), QTime(0, 0));
+        if (propostaNegozioFile(conn, inizio, p, formato, out)) return out;
+        out.clear();
+        conn.clearErrors();
+    }
     leggiProposta(conn, sql, valori, p, formato, out);
     if (memoria) memoria->commit();
     return out;
