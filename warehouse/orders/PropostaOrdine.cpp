@@ -197,11 +197,102 @@ void piegaAscii(std::string_view t, std::string& out) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
+// Appends a text of the file engine to a key in a form whose bytes compare as
+// the engine orders its case-blind texts: a null before every text, a text
+// folded, a shorter one before those it begins.
+void aggiungiChiave(std::string& chiave, bool nullo, std::string_view t) {
+    if (nullo) {
+        chiave += '\0';
+        return;
+    }
+    chiave += '\1';
+    for (const char c : t) {
+        if (c >= 'A' && c <= 'Z')
+            chiave += static_cast<char>(c - 'A' + 'a');
+        else if (c == '\0')
+            chiave.append("\0\xff", 2);
+        else
+            chiave += c;
+    }
+    chiave.append("\0\0", 2);
+}
+
+// The part of a key that aggiungiChiave added for the column.
+std::string_view parteChiave(std::string_view chiave, int colonna) {
+    size_t da = 0;
+    for (int c = 0;; ++c) {
+        size_t a = da + 1;
+        if (chiave[da] != '\0')
+            for (;; a += 2) {
+                a = chiave.find('\0', a);
+                if (chiave[a + 1] == '\0') break;
+            }
+        if (c == colonna) return chiave.substr(da, chiave[da] == '\0' ? 1 : a + 2 - da);
+        da = chiave[da] == '\0' ? da + 1 : a + 2;
+    }
+}
+
+struct HashTesto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// An index of entries by keys kept elsewhere, in one flat table: a million
+// entries of nodes of their own would cost more in memory than the work.
+class IndiceChiavi {
+public:
+    // The entry with the key (`uguale` tells whether an entry has it), or
+    // -1; `nuova` gives the entry to add when none has it.
+    template <typename Uguale> int64_t trova(size_t hash, Uguale uguale) const {
+        if (m_slot.empty()) return -1;
+        for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera) {
+            const Slot& s = m_slot[i];
+            if (s.voce == 0) return -1;
+            if (s.hash == static_cast<uint32_t>(hash) && uguale(s.voce - 1)) return s.voce - 1;
+        }
+    }
+    void aggiungi(size_t hash, uint32_t voce) {
+        if ((m_voci + 1) * 2 > m_slot.size()) cresci();
+        for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera)
+            if (m_slot[i].voce == 0) {
+                m_slot[i] = Slot{static_cast<uint32_t>(hash), voce + 1};
+                ++m_voci;
+                return;
+            }
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t voce = 0; // the entry + 1; 0: free
+    };
+    void cresci() {
+        std::vector<Slot> vecchi(std::max<size_t>(m_slot.size() * 2, 1024));
+        vecchi.swap(m_slot);
+        m_maschera = m_slot.size() - 1;
+        for (const Slot& s : vecchi)
+            if (s.voce != 0)
+                for (size_t i = s.hash & m_maschera;; i = (i + 1) & m_maschera)
+                    if (m_slot[i].voce == 0) {
+                        m_slot[i] = s;
+                        break;
+                    }
+    }
+    std::vector<Slot> m_slot;
+    size_t m_maschera = 0;
+    size_t m_voci = 0;
+};
+
+size_t hashTesto(std::string_view t) {
+    return std::hash<std::string_view>{}(t);
+}
+
 // A sold group of the whole shop on the file engine: its spelling is the one
 // of its first row in the table's order, as the engine's own grouping shows.
 struct GruppoVenduto {
-    std::array<std::string, 4> chiave; // code, variants and description folded
-    std::array<bool, 4> nullo{};
+    size_t inizio = 0;      // its key in the keys' text
+    uint32_t lunghezza = 0; //
+    uint32_t codice = 0;    // the length of the key's part of the code
     std::array<QString, 4> testo;
     double somma = 0;
     bool sommato = false;
@@ -267,11 +358,6 @@ private:
     bool m_valido = false;
 };
 
-struct HashTesto {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // The whole shop's sales on the file engine. Its grouping sorts every sold
 // row on four case-blind texts and looks up each row's document apart; here
 // the qualifying documents are read once into a hash, the rows once in the
@@ -310,9 +396,13 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         if (t.failed()) return false;
     }
     std::vector<GruppoVenduto> gruppi;
-    std::unordered_map<std::string, size_t, HashTesto, std::equal_to<>> indice;
+    std::string chiavi; // every group's key, one after the other
+    IndiceChiavi indice;
+    auto chiaveDi = [&chiavi, &gruppi](size_t g) {
+        return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
+    };
     std::array<TestoColonna, 4> testi;
-    std::string negozio, chiave, parte;
+    std::string negozio, chiave;
     while (righe.nextRow()) {
         if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
         const auto [da, a] = documenti.equal_range(righe.columnInteger(1));
@@ -322,109 +412,97 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         for (auto d = da; d != a && !trovato; ++d)
             trovato = d->second == negozio;
         if (!trovato) continue;
-        // The key: each text folded, marked and preceded by its length; a
-        // null, which groups apart from every text, by a mark of its own.
         chiave.clear();
+        size_t codice = 0;
         for (int c = 0; c < 4; ++c) {
-            if (righe.columnKind(2 + c) == SQLITE_NULL) {
-                chiave += '\0';
-                continue;
-            }
-            piegaAscii(righe.columnText(2 + c), parte);
-            const auto n = static_cast<uint32_t>(parte.size());
-            chiave += '\1';
-            chiave.append(reinterpret_cast<const char*>(&n), sizeof n);
-            chiave += parte;
+            const bool nullo = righe.columnKind(2 + c) == SQLITE_NULL;
+            aggiungiChiave(chiave, nullo, nullo ? std::string_view() : righe.columnText(2 + c));
+            if (c == 0) codice = chiave.size();
         }
-        auto it = indice.find(std::string_view(chiave));
-        if (it == indice.end()) {
-            GruppoVenduto g;
-            for (int c = 0; c < 4; ++c) {
-                g.nullo[c] = righe.columnKind(2 + c) == SQLITE_NULL;
-                if (!g.nullo[c]) piegaAscii(righe.columnText(2 + c), g.chiave[c]);
-                g.testo[c] = testi[c](righe, 2 + c);
-            }
-            gruppi.push_back(std::move(g));
-            it = indice.emplace(chiave, gruppi.size() - 1).first;
+        const size_t hash = hashTesto(chiave);
+        int64_t g = indice.trova(hash, [&](size_t i) { return chiaveDi(i) == chiave; });
+        if (g < 0) {
+            GruppoVenduto nuovo;
+            nuovo.inizio = chiavi.size();
+            nuovo.lunghezza = static_cast<uint32_t>(chiave.size());
+            nuovo.codice = static_cast<uint32_t>(codice);
+            chiavi += chiave;
+            for (int c = 0; c < 4; ++c)
+                nuovo.testo[c] = testi[c](righe, 2 + c);
+            g = static_cast<int64_t>(gruppi.size());
+            gruppi.push_back(std::move(nuovo));
+            indice.aggiungi(hash, static_cast<uint32_t>(g));
         }
         if (righe.columnKind(6) != SQLITE_NULL) {
-            GruppoVenduto& g = gruppi[it->second];
-            g.somma += righe.columnDouble(6);
-            g.sommato = true;
+            GruppoVenduto& gruppo = gruppi[static_cast<size_t>(g)];
+            gruppo.somma += righe.columnDouble(6);
+            gruppo.sommato = true;
         }
     }
     if (righe.failed()) return false;
     righe.reset();
-    indice.clear();
+    indice = IndiceChiavi();
     documenti.clear();
 
-    std::vector<size_t> ordine;
+    std::vector<uint32_t> ordine;
     ordine.reserve(gruppi.size());
     for (size_t i = 0; i < gruppi.size(); ++i)
-        if (gruppi[i].sommato && gruppi[i].somma > 0) ordine.push_back(i);
-    std::sort(ordine.begin(), ordine.end(), [&gruppi](size_t x, size_t y) {
-        const GruppoVenduto& a = gruppi[x];
-        const GruppoVenduto& b = gruppi[y];
-        for (int c = 0; c < 4; ++c) {
-            if (a.nullo[c] != b.nullo[c]) return a.nullo[c];
-            if (a.nullo[c]) continue;
-            const int r = std::string_view(a.chiave[c]).compare(b.chiave[c]);
-            if (r != 0) return r < 0;
-        }
-        return false;
-    });
+        if (gruppi[i].sommato && gruppi[i].somma > 0) ordine.push_back(static_cast<uint32_t>(i));
+    std::sort(ordine.begin(), ordine.end(), [&](uint32_t x, uint32_t y) { return chiaveDi(x) < chiaveDi(y); });
 
     // Each code's first group in the order; the groups of a code follow it.
-    std::unordered_map<std::string_view, size_t> perCodice;
+    auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
+    IndiceChiavi perCodice;
     for (size_t k = 0; k < ordine.size(); ++k)
-        perCodice.emplace(gruppi[ordine[k]].chiave[0], k);
+        if (k == 0 || codiceDi(k) != codiceDi(k - 1)) perCodice.aggiungi(hashTesto(codiceDi(k)), static_cast<uint32_t>(k));
     std::vector<ArticoloGruppo> trovati;
     {
-        std::string codice;
         TestoColonna udm;
         while (articoli.nextRow()) {
             if (articoli.columnKind(0) != SQLITE_TEXT) continue;
-            piegaAscii(articoli.columnText(0), codice);
-            const auto it = perCodice.find(codice);
-            if (it == perCodice.end()) continue;
+            chiave.clear();
+            aggiungiChiave(chiave, false, articoli.columnText(0));
+            const int64_t k = perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
+            if (k < 0) continue;
             trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
                                              articoli.columnDouble(3)});
-            for (size_t k = it->second; k < ordine.size() && gruppi[ordine[k]].chiave[0] == codice; ++k)
-                gruppi[ordine[k]].articolo = static_cast<int>(trovati.size() - 1);
+            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
+                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
         }
         if (articoli.failed()) return false;
         articoli.reset();
     }
-    // The variants' captions by their folded code.
-    auto didascalie = [&](const QString& sql, std::unordered_map<std::string, QString>& mappa) {
+    // The variants' captions by their code, in the keys' form.
+    using Didascalie = std::unordered_map<std::string, QString, HashTesto, std::equal_to<>>;
+    auto didascalie = [&](const QString& sql, Didascalie& mappa) {
         db::CachedStatement st = conn.runRead(sql, {});
         if (!st.direct()) return false;
         std::string codice;
         TestoColonna testo;
         while (st.nextRow())
             if (st.columnKind(0) == SQLITE_TEXT) {
-                piegaAscii(st.columnText(0), codice);
+                codice.clear();
+                aggiungiChiave(codice, false, st.columnText(0));
                 mappa.emplace(codice, testo(st, 1));
             }
         return !st.failed();
     };
-    std::unordered_map<std::string, QString> spec1, spec2;
+    Didascalie spec1, spec2;
     if (!didascalie(QStringLiteral("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1"), spec1) ||
         !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
         return false;
     const QString vuoto = QStringLiteral("");
-    auto didascalia = [&vuoto](const std::unordered_map<std::string, QString>& mappa, const GruppoVenduto& g,
-                               int c) -> const QString& {
-        if (g.nullo[c]) return vuoto;
-        const auto it = mappa.find(g.chiave[c]);
+    auto didascalia = [&](const Didascalie& mappa, uint32_t g, int c) -> const QString& {
+        if (mappa.empty()) return vuoto;
+        const auto it = mappa.find(parteChiave(chiaveDi(g), c));
         return it == mappa.end() ? vuoto : it->second;
     };
     Righe fatte(p, std::move(formato));
     out.reserve(ordine.size());
-    for (const size_t i : ordine) {
+    for (const uint32_t i : ordine) {
         const GruppoVenduto& g = gruppi[i];
         const RigaGruppo r(g, g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
-                           didascalia(spec1, g, 1), didascalia(spec2, g, 2));
+                           didascalia(spec1, i, 1), didascalia(spec2, i, 2));
         fatte.aggiungi(r, out);
     }
     return true;
