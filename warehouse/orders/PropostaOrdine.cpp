@@ -588,6 +588,10 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // order without the cost of its comparison. A group finds its
             // article by the plain text of its code; only a code spelled
             // otherwise than its article looks it up folded, by the key.
+            // The quantities are summed in double precision, as the file
+            // engine sums them: the order the rows come in, which the
+            // server's parallel workers change, then stays far below the
+            // single-precision quantity shown.
             sql = QStringLiteral(
                 "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, "
                 "COALESCE(A.AR_COSTO, F.AR_COSTO), COALESCE(A.AR_UDM_ACQ, F.AR_UDM_ACQ), "
@@ -597,12 +601,12 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
                 "MIN(R.RV_SPECIF1::text COLLATE \"C\") AS RV_SPECIF1, "
                 "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
-                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA "
+                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA::float8) AS QUA "
                 "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
                 "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
                 "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
                 "AND T.TV_DATDOC>?) "
-                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
+                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA::float8)>0) G LEFT JOIN ARTICOLI A ON "
                 "A.AR_CODICE::text=G.RV_CODART LEFT JOIN LATERAL (SELECT F.AR_COSTO, F.AR_UDM_ACQ, "
                 "F.AR_UDM_REL FROM ARTICOLI F WHERE A.AR_CODICE IS NULL AND "
                 "F.AR_CODICE=G.RV_CODART::citext COLLATE \"default\" OFFSET 0) F ON TRUE "
@@ -675,8 +679,10 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         conn.transactionDepth() == 0) {
         memoria.emplace(conn);
         // Compiling the statement to machine code costs more than it saves
-        // on a read that runs once.
-        for (const char* impostazione : {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off"}) {
+        // on a read that runs once; a year of rows is worth the server's
+        // parallel workers, as many as it allows, whatever they cost to start.
+        for (const char* impostazione : {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off",
+                                         "SET LOCAL parallel_setup_cost = 0", "SET LOCAL parallel_tuple_cost = 0"}) {
             try {
                 conn.execute(QString::fromLatin1(impostazione));
             } catch (const RuntimeError&) {
