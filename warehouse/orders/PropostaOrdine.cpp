@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -242,7 +243,7 @@ struct HashTesto {
 class IndiceChiavi {
 public:
     // The entry with the key (`uguale` tells whether an entry has it), or
-    // -1; `nuova` gives the entry to add when none has it.
+    // -1.
     template <typename Uguale> int64_t trova(size_t hash, Uguale uguale) const {
         if (m_slot.empty()) return -1;
         for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera) {
@@ -290,8 +291,8 @@ size_t hashTesto(std::string_view t) {
 // A sold group of the whole shop on the file engine: its spelling is the one
 // of its first row in the table's order, as the engine's own grouping shows.
 struct GruppoVenduto {
-    size_t inizio = 0;      // its key in the keys' text
-    uint32_t lunghezza = 0; //
+    size_t inizio = 0;      // where its key begins in the keys' text
+    uint32_t lunghezza = 0; // the key's length
     uint32_t codice = 0;    // the length of the key's part of the code
     std::array<QString, 4> testo;
     double somma = 0;
@@ -379,39 +380,67 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                        "R.RV_QUANTITA FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO IN ('A','M') AND +R.RV_CODART>''"),
         {});
     if (!righe.direct()) return false;
-    // The sales documents of the days, by number and folded store.
-    std::unordered_multimap<int64_t, std::string> documenti;
+    // The sales documents of the days, by number and store. The stores are
+    // few: each is folded once and named by its place in the list. The
+    // documents are read in the table's order ("+" keeps the read off the
+    // index of store and date, which would fetch each document apart).
+    std::vector<std::string> negozi;
+    std::string piegato, ultimo;
+    int64_t negozioUltimo = -1;
+    auto negozioDi = [&](const db::CachedStatement& st, int c, bool aggiungi) -> int64_t {
+        const std::string_view t = st.columnText(c);
+        if (negozioUltimo >= 0 && t == ultimo) return negozioUltimo;
+        piegaAscii(t, piegato);
+        auto it = std::find(negozi.begin(), negozi.end(), piegato);
+        if (it == negozi.end()) {
+            if (!aggiungi) return -1;
+            it = negozi.insert(negozi.end(), piegato);
+        }
+        ultimo.assign(t);
+        negozioUltimo = it - negozi.begin();
+        return negozioUltimo;
+    };
+    struct Documento {
+        int64_t id;
+        int64_t negozio;
+    };
+    std::vector<Documento> documenti;
+    IndiceChiavi perDocumento;
+    auto hashDocumento = [](int64_t id) {
+        uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    };
     {
         db::CachedStatement t = conn.runRead(
             QStringLiteral("SELECT T.TV_CODPV, T.TV_ID FROM MOVIMENTI_TESTATE T WHERE T.TV_CAUSALE='VE' AND "
-                           "T.TV_DATDOC>?"),
+                           "+T.TV_DATDOC>?"),
             {inizio});
         if (!t.direct()) return false;
-        std::string negozio;
         while (t.nextRow()) {
             if (t.columnKind(0) == SQLITE_NULL || t.columnKind(1) == SQLITE_NULL) continue;
-            piegaAscii(t.columnText(0), negozio);
-            documenti.emplace(t.columnInteger(1), negozio);
+            documenti.push_back(Documento{t.columnInteger(1), negozioDi(t, 0, true)});
+            perDocumento.aggiungi(hashDocumento(documenti.back().id), static_cast<uint32_t>(documenti.size() - 1));
         }
         if (t.failed()) return false;
     }
-    std::vector<GruppoVenduto> gruppi;
+    // In blocks: a million groups are not copied as the list grows.
+    std::deque<GruppoVenduto> gruppi;
     std::string chiavi; // every group's key, one after the other
     IndiceChiavi indice;
     auto chiaveDi = [&chiavi, &gruppi](size_t g) {
         return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
     };
     std::array<TestoColonna, 4> testi;
-    std::string negozio, chiave;
+    std::string chiave;
     while (righe.nextRow()) {
         if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
-        const auto [da, a] = documenti.equal_range(righe.columnInteger(1));
-        if (da == a) continue;
-        piegaAscii(righe.columnText(0), negozio);
-        bool trovato = false;
-        for (auto d = da; d != a && !trovato; ++d)
-            trovato = d->second == negozio;
-        if (!trovato) continue;
+        const int64_t negozio = negozioDi(righe, 0, false);
+        if (negozio < 0) continue;
+        const int64_t id = righe.columnInteger(1);
+        if (perDocumento.trova(hashDocumento(id), [&](size_t d) {
+                return documenti[d].id == id && documenti[d].negozio == negozio;
+            }) < 0)
+            continue;
         chiave.clear();
         size_t codice = 0;
         for (int c = 0; c < 4; ++c) {
@@ -442,13 +471,34 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     if (righe.failed()) return false;
     righe.reset();
     indice = IndiceChiavi();
-    documenti.clear();
+    perDocumento = IndiceChiavi();
+    documenti = {};
 
+    // Sorted by the keys' first bytes, kept beside each group as numbers
+    // that compare as the bytes do; the whole keys only where those tie.
+    struct Posto {
+        uint64_t testa[2];
+        uint32_t gruppo;
+    };
+    std::vector<Posto> posti;
+    for (size_t i = 0; i < gruppi.size(); ++i) {
+        if (!gruppi[i].sommato || !(gruppi[i].somma > 0)) continue;
+        Posto posto{{0, 0}, static_cast<uint32_t>(i)};
+        const std::string_view k = chiaveDi(i);
+        for (size_t b = 0; b < 16 && b < k.size(); ++b)
+            posto.testa[b / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(k[b])) << (56 - 8 * (b % 8));
+        posti.push_back(posto);
+    }
+    std::sort(posti.begin(), posti.end(), [&](const Posto& x, const Posto& y) {
+        if (x.testa[0] != y.testa[0]) return x.testa[0] < y.testa[0];
+        if (x.testa[1] != y.testa[1]) return x.testa[1] < y.testa[1];
+        return chiaveDi(x.gruppo) < chiaveDi(y.gruppo);
+    });
     std::vector<uint32_t> ordine;
-    ordine.reserve(gruppi.size());
-    for (size_t i = 0; i < gruppi.size(); ++i)
-        if (gruppi[i].sommato && gruppi[i].somma > 0) ordine.push_back(static_cast<uint32_t>(i));
-    std::sort(ordine.begin(), ordine.end(), [&](uint32_t x, uint32_t y) { return chiaveDi(x) < chiaveDi(y); });
+    ordine.reserve(posti.size());
+    for (const Posto& posto : posti)
+        ordine.push_back(posto.gruppo);
+    posti = {};
 
     // Each code's first group in the order; the groups of a code follow it.
     auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
