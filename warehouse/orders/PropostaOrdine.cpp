@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -288,16 +287,18 @@ size_t hashTesto(std::string_view t) {
     return std::hash<std::string_view>{}(t);
 }
 
-// A sold group of the whole shop on the file engine: its spelling is the one
-// of its first row in the table's order, as the engine's own grouping shows.
+// A sold group of the whole shop on the file engine. Its texts are kept
+// apart (GruppoVenduto::testi): the grouping touches only these figures.
 struct GruppoVenduto {
     size_t inizio = 0;      // where its key begins in the keys' text
     uint32_t lunghezza = 0; // the key's length
     uint32_t codice = 0;    // the length of the key's part of the code
-    std::array<QString, 4> testo;
     double somma = 0;
-    bool sommato = false;
     int articolo = -1;
+    bool sommato = false;
+    // Code, variants and description as the group's first row in the
+    // table's order spells them, as the engine's own grouping shows them.
+    using Testi = std::array<QString, 4>;
 };
 
 // The figures of an article the groups name.
@@ -310,14 +311,15 @@ struct ArticoloGruppo {
 // A group's row as Righe reads it, by the proposal's columns.
 class RigaGruppo {
 public:
-    RigaGruppo(const GruppoVenduto& g, const ArticoloGruppo* a, const QString& des1, const QString& des2)
-        : m_g(g), m_a(a), m_des1(des1), m_des2(des2) {}
+    RigaGruppo(const GruppoVenduto& g, const GruppoVenduto::Testi& t, const ArticoloGruppo* a,
+               const QString& des1, const QString& des2)
+        : m_g(g), m_t(t), m_a(a), m_des1(des1), m_des2(des2) {}
     QString testo(int c) const {
         switch (c) {
-        case cCodice: return m_g.testo[0];
-        case cSpec1: return m_g.testo[1];
-        case cSpec2: return m_g.testo[2];
-        case cDescrizione: return m_g.testo[3];
+        case cCodice: return m_t[0];
+        case cSpec1: return m_t[1];
+        case cSpec2: return m_t[2];
+        case cDescrizione: return m_t[3];
         case cUdm: return m_a ? m_a->udm : QStringLiteral("");
         case cDes1: return m_des1;
         case cDes2: return m_des2;
@@ -332,6 +334,7 @@ public:
 
 private:
     const GruppoVenduto& m_g;
+    const GruppoVenduto::Testi& m_t;
     const ArticoloGruppo* m_a;
     const QString& m_des1;
     const QString& m_des2;
@@ -423,8 +426,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         }
         if (t.failed()) return false;
     }
-    // In blocks: a million groups are not copied as the list grows.
-    std::deque<GruppoVenduto> gruppi;
+    std::vector<GruppoVenduto> gruppi;
+    std::vector<GruppoVenduto::Testi> testiGruppi;
     std::string chiavi; // every group's key, one after the other
     IndiceChiavi indice;
     auto chiaveDi = [&chiavi, &gruppi](size_t g) {
@@ -456,10 +459,11 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
             nuovo.lunghezza = static_cast<uint32_t>(chiave.size());
             nuovo.codice = static_cast<uint32_t>(codice);
             chiavi += chiave;
+            GruppoVenduto::Testi& t = testiGruppi.emplace_back();
             for (int c = 0; c < 4; ++c)
-                nuovo.testo[c] = testi[c](righe, 2 + c);
+                t[c] = testi[c](righe, 2 + c);
             g = static_cast<int64_t>(gruppi.size());
-            gruppi.push_back(std::move(nuovo));
+            gruppi.push_back(nuovo);
             indice.aggiungi(hash, static_cast<uint32_t>(g));
         }
         if (righe.columnKind(6) != SQLITE_NULL) {
@@ -551,7 +555,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     out.reserve(ordine.size());
     for (const uint32_t i : ordine) {
         const GruppoVenduto& g = gruppi[i];
-        const RigaGruppo r(g, g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
+        const RigaGruppo r(g, testiGruppi[i], g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
                            didascalia(spec1, i, 1), didascalia(spec2, i, 2));
         fatte.aggiungi(r, out);
     }
