@@ -206,14 +206,18 @@ void aggiungiChiave(std::string& chiave, bool nullo, std::string_view t) {
         return;
     }
     chiave += '\1';
-    for (const char c : t) {
-        if (c >= 'A' && c <= 'Z')
-            chiave += static_cast<char>(c - 'A' + 'a');
-        else if (c == '\0')
-            chiave.append("\0\xff", 2);
-        else
-            chiave += c;
+    const size_t da = chiave.size();
+    if (std::memchr(t.data(), '\0', t.size()) == nullptr) {
+        chiave.append(t);
+    } else {
+        for (const char c : t)
+            if (c == '\0')
+                chiave.append("\0\xff", 2);
+            else
+                chiave += c;
     }
+    for (size_t i = da; i < chiave.size(); ++i)
+        if (chiave[i] >= 'A' && chiave[i] <= 'Z') chiave[i] = static_cast<char>(chiave[i] - 'A' + 'a');
     chiave.append("\0\0", 2);
 }
 
@@ -345,9 +349,13 @@ private:
 class TestoColonna {
 public:
     QString operator()(const db::CachedStatement& st, int c) {
-        if (st.columnKind(c) == SQLITE_NULL) return QStringLiteral("");
-        if (st.columnKind(c) != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
-        const std::string_view t = st.columnText(c);
+        const int tipo = st.columnKind(c);
+        return (*this)(st, c, tipo, tipo == SQLITE_TEXT ? st.columnText(c) : std::string_view());
+    }
+    // The same for a column whose kind and text were read already.
+    QString operator()(const db::CachedStatement& st, int c, int tipo, std::string_view t) {
+        if (tipo == SQLITE_NULL) return QStringLiteral("");
+        if (tipo != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
         if (!m_valido || m_byte != t) {
             m_byte.assign(t);
             m_testo = t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -444,11 +452,15 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                 return documenti[d].id == id && documenti[d].negozio == negozio;
             }) < 0)
             continue;
+        // Each value is asked of the engine once: a million rows ask often.
+        std::array<int, 4> tipo;
+        std::array<std::string_view, 4> testo;
         chiave.clear();
         size_t codice = 0;
         for (int c = 0; c < 4; ++c) {
-            const bool nullo = righe.columnKind(2 + c) == SQLITE_NULL;
-            aggiungiChiave(chiave, nullo, nullo ? std::string_view() : righe.columnText(2 + c));
+            tipo[c] = righe.columnKind(2 + c);
+            if (tipo[c] != SQLITE_NULL) testo[c] = righe.columnText(2 + c);
+            aggiungiChiave(chiave, tipo[c] == SQLITE_NULL, testo[c]);
             if (c == 0) codice = chiave.size();
         }
         const size_t hash = hashTesto(chiave);
@@ -461,7 +473,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
             chiavi += chiave;
             GruppoVenduto::Testi& t = testiGruppi.emplace_back();
             for (int c = 0; c < 4; ++c)
-                t[c] = testi[c](righe, 2 + c);
+                t[c] = testi[c](righe, 2 + c, tipo[c], testo[c]);
             g = static_cast<int64_t>(gruppi.size());
             gruppi.push_back(nuovo);
             indice.aggiungi(hash, static_cast<uint32_t>(g));
