@@ -358,7 +358,8 @@ public:
         if (tipo != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
         if (!m_valido || m_byte != t) {
             m_byte.assign(t);
-            m_testo = t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+            m_testo = t.empty() ? QStringLiteral("")
+                                : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
             m_valido = true;
         }
         return m_testo;
@@ -387,8 +388,9 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         conn.runRead(QStringLiteral("SELECT AR_CODICE, AR_COSTO, AR_UDM_ACQ, AR_UDM_REL FROM ARTICOLI"), {});
     if (!articoli.direct()) return false;
     db::CachedStatement righe = conn.runRead(
-        QStringLiteral("SELECT R.RV_CODPV, R.RV_ID, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, "
-                       "R.RV_QUANTITA FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO IN ('A','M') AND +R.RV_CODART>''"),
+        QStringLiteral(
+            "SELECT R.RV_CODPV, R.RV_ID, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, "
+            "R.RV_QUANTITA FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO IN ('A','M') AND +R.RV_CODART>''"),
         {});
     if (!righe.direct()) return false;
     // The sales documents of the days, by number and store. The stores are
@@ -430,7 +432,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         while (t.nextRow()) {
             if (t.columnKind(0) == SQLITE_NULL || t.columnKind(1) == SQLITE_NULL) continue;
             documenti.push_back(Documento{t.columnInteger(1), negozioDi(t, 0, true)});
-            perDocumento.aggiungi(hashDocumento(documenti.back().id), static_cast<uint32_t>(documenti.size() - 1));
+            perDocumento.aggiungi(hashDocumento(documenti.back().id),
+                                  static_cast<uint32_t>(documenti.size() - 1));
         }
         if (t.failed()) return false;
     }
@@ -502,7 +505,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         Posto posto{{0, 0}, static_cast<uint32_t>(i)};
         const std::string_view k = chiaveDi(i);
         for (size_t b = 0; b < 16 && b < k.size(); ++b)
-            posto.testa[b / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(k[b])) << (56 - 8 * (b % 8));
+            posto.testa[b / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(k[b]))
+                                  << (56 - 8 * (b % 8));
         posti.push_back(posto);
     }
     std::sort(posti.begin(), posti.end(), [&](const Posto& x, const Posto& y) {
@@ -520,25 +524,10 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
     IndiceChiavi perCodice;
     for (size_t k = 0; k < ordine.size(); ++k)
-        if (k == 0 || codiceDi(k) != codiceDi(k - 1)) perCodice.aggiungi(hashTesto(codiceDi(k)), static_cast<uint32_t>(k));
-    std::vector<ArticoloGruppo> trovati;
-    {
-        TestoColonna udm;
-        while (articoli.nextRow()) {
-            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
-            chiave.clear();
-            aggiungiChiave(chiave, false, articoli.columnText(0));
-            const int64_t k = perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
-            if (k < 0) continue;
-            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
-                                             articoli.columnDouble(3)});
-            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
-                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
-        }
-        if (articoli.failed()) return false;
-        articoli.reset();
-    }
-    // The variants' captions by their code, in the keys' form.
+        if (k == 0 || codiceDi(k) != codiceDi(k - 1))
+            perCodice.aggiungi(hashTesto(codiceDi(k)), static_cast<uint32_t>(k));
+    // The variants' captions by their code, in the keys' form, read while
+    // the catalogue's read is still open.
     using Didascalie = std::unordered_map<std::string, QString, HashTesto, std::equal_to<>>;
     auto didascalie = [&](const QString& sql, Didascalie& mappa) {
         db::CachedStatement st = conn.runRead(sql, {});
@@ -557,6 +546,24 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     if (!didascalie(QStringLiteral("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1"), spec1) ||
         !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
         return false;
+    std::vector<ArticoloGruppo> trovati;
+    {
+        TestoColonna udm;
+        while (articoli.nextRow()) {
+            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
+            chiave.clear();
+            aggiungiChiave(chiave, false, articoli.columnText(0));
+            const int64_t k =
+                perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
+            if (k < 0) continue;
+            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
+                                             articoli.columnDouble(3)});
+            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
+                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
+        }
+        if (articoli.failed()) return false;
+        articoli.reset();
+    }
     const QString vuoto = QStringLiteral("");
     auto didascalia = [&](const Didascalie& mappa, uint32_t g, int c) -> const QString& {
         if (mappa.empty()) return vuoto;
@@ -567,7 +574,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     out.reserve(ordine.size());
     for (const uint32_t i : ordine) {
         const GruppoVenduto& g = gruppi[i];
-        const RigaGruppo r(g, testiGruppi[i], g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
+        const RigaGruppo r(g, testiGruppi[i],
+                           g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
                            didascalia(spec1, i, 1), didascalia(spec2, i, 2));
         fatte.aggiungi(r, out);
     }
@@ -667,7 +675,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                 "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
                 "MIN(R.RV_SPECIF1::text COLLATE \"C\") AS RV_SPECIF1, "
                 "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
-                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA::float8) AS QUA "
+                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, "
+                "SUM(R.RV_QUANTITA::float8) AS QUA "
                 "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
                 "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
                 "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
@@ -747,8 +756,9 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         // Compiling the statement to machine code costs more than it saves
         // on a read that runs once; a year of rows is worth the server's
         // parallel workers, as many as it allows, whatever they cost to start.
-        for (const char* impostazione : {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off",
-                                         "SET LOCAL parallel_setup_cost = 0", "SET LOCAL parallel_tuple_cost = 0"}) {
+        for (const char* impostazione :
+             {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
+              "SET LOCAL parallel_tuple_cost = 0"}) {
             try {
                 conn.execute(QString::fromLatin1(impostazione));
             } catch (const RuntimeError&) {

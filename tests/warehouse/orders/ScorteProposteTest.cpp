@@ -291,15 +291,15 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     };
     EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
                                     "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
-                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|", "K1|Farina|||6,000|2,00||",
-                                    "Y1|Sfuso|||1.234,500|1.234,50||", "y1|sfuso sacco|||2,000|1.234,50||",
-                                    "ZZ|Sparito|||2,00|0,00||"}));
+                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                    "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
+                                    "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
     p.aumento = "20";
     p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||", "B2|Calze|||5|1,50||",
-                                    "b2|calze|rosso||2|1,50|r|", "K1|Farina|||7,200|2,00||",
-                                    "Y1|Sfuso|||1.481,400|1.234,50||", "y1|sfuso sacco|||2,400|1.234,50||",
-                                    "ZZ|Sparito|||2,40|0,00||"}));
+    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
+                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                    "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
+                                    "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
