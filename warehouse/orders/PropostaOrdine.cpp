@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -189,6 +190,398 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
     rs.close();
 }
 
+// The file engine's case-blind texts fold the ASCII letters only.
+void piegaAscii(std::string_view t, std::string& out) {
+    out.assign(t);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+}
+
+// Appends a text of the file engine to a key in a form whose bytes compare as
+// the engine orders its case-blind texts: a null before every text, a text
+// folded, a shorter one before those it begins.
+void aggiungiChiave(std::string& chiave, bool nullo, std::string_view t) {
+    if (nullo) {
+        chiave += '\0';
+        return;
+    }
+    chiave += '\1';
+    const size_t da = chiave.size();
+    if (std::memchr(t.data(), '\0', t.size()) == nullptr) {
+        chiave.append(t);
+    } else {
+        for (const char c : t)
+            if (c == '\0')
+                chiave.append("\0\xff", 2);
+            else
+                chiave += c;
+    }
+    for (size_t i = da; i < chiave.size(); ++i)
+        if (chiave[i] >= 'A' && chiave[i] <= 'Z') chiave[i] = static_cast<char>(chiave[i] - 'A' + 'a');
+    chiave.append("\0\0", 2);
+}
+
+// The part of a key that aggiungiChiave added for the column.
+std::string_view parteChiave(std::string_view chiave, int colonna) {
+    size_t da = 0;
+    for (int c = 0;; ++c) {
+        size_t a = da + 1;
+        if (chiave[da] != '\0')
+            for (;; a += 2) {
+                a = chiave.find('\0', a);
+                if (chiave[a + 1] == '\0') break;
+            }
+        if (c == colonna) return chiave.substr(da, chiave[da] == '\0' ? 1 : a + 2 - da);
+        da = chiave[da] == '\0' ? da + 1 : a + 2;
+    }
+}
+
+struct HashTesto {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// An index of entries by keys kept elsewhere, in one flat table: a million
+// entries of nodes of their own would cost more in memory than the work.
+class IndiceChiavi {
+public:
+    // The entry with the key (`uguale` tells whether an entry has it), or
+    // -1.
+    template <typename Uguale> int64_t trova(size_t hash, Uguale uguale) const {
+        if (m_slot.empty()) return -1;
+        for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera) {
+            const Slot& s = m_slot[i];
+            if (s.voce == 0) return -1;
+            if (s.hash == static_cast<uint32_t>(hash) && uguale(s.voce - 1)) return s.voce - 1;
+        }
+    }
+    void aggiungi(size_t hash, uint32_t voce) {
+        if ((m_voci + 1) * 2 > m_slot.size()) cresci();
+        for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera)
+            if (m_slot[i].voce == 0) {
+                m_slot[i] = Slot{static_cast<uint32_t>(hash), voce + 1};
+                ++m_voci;
+                return;
+            }
+    }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t voce = 0; // the entry + 1; 0: free
+    };
+    void cresci() {
+        std::vector<Slot> vecchi(std::max<size_t>(m_slot.size() * 2, 1024));
+        vecchi.swap(m_slot);
+        m_maschera = m_slot.size() - 1;
+        for (const Slot& s : vecchi)
+            if (s.voce != 0)
+                for (size_t i = s.hash & m_maschera;; i = (i + 1) & m_maschera)
+                    if (m_slot[i].voce == 0) {
+                        m_slot[i] = s;
+                        break;
+                    }
+    }
+    std::vector<Slot> m_slot;
+    size_t m_maschera = 0;
+    size_t m_voci = 0;
+};
+
+size_t hashTesto(std::string_view t) {
+    return std::hash<std::string_view>{}(t);
+}
+
+// A sold group of the whole shop on the file engine. Its texts are kept
+// apart (GruppoVenduto::testi): the grouping touches only these figures.
+struct GruppoVenduto {
+    size_t inizio = 0;      // where its key begins in the keys' text
+    uint32_t lunghezza = 0; // the key's length
+    uint32_t codice = 0;    // the length of the key's part of the code
+    double somma = 0;
+    int articolo = -1;
+    bool sommato = false;
+    // Code, variants and description as the group's first row in the
+    // table's order spells them, as the engine's own grouping shows them.
+    using Testi = std::array<QString, 4>;
+};
+
+// The figures of an article the groups name.
+struct ArticoloGruppo {
+    Currency costo;
+    QString udm;
+    double rapporto = 0;
+};
+
+// A group's row as Righe reads it, by the proposal's columns.
+class RigaGruppo {
+public:
+    RigaGruppo(const GruppoVenduto& g, const GruppoVenduto::Testi& t, const ArticoloGruppo* a,
+               const QString& des1, const QString& des2)
+        : m_g(g), m_t(t), m_a(a), m_des1(des1), m_des2(des2) {}
+    QString testo(int c) const {
+        switch (c) {
+        case cCodice: return m_t[0];
+        case cSpec1: return m_t[1];
+        case cSpec2: return m_t[2];
+        case cDescrizione: return m_t[3];
+        case cUdm: return m_a ? m_a->udm : QStringLiteral("");
+        case cDes1: return m_des1;
+        case cDes2: return m_des2;
+        default: return QStringLiteral("");
+        }
+    }
+    double numero(int c) const {
+        if (c == cQua) return m_g.somma;
+        return c == cRel && m_a ? m_a->rapporto : 0.0;
+    }
+    Currency costo(int) const { return m_a ? m_a->costo : Currency(); }
+
+private:
+    const GruppoVenduto& m_g;
+    const GruppoVenduto::Testi& m_t;
+    const ArticoloGruppo* m_a;
+    const QString& m_des1;
+    const QString& m_des2;
+};
+
+// A text column of the file engine's current row as the driver would give
+// it; a value that repeats the one before shares its string.
+class TestoColonna {
+public:
+    QString operator()(const db::CachedStatement& st, int c) {
+        const int tipo = st.columnKind(c);
+        return (*this)(st, c, tipo, tipo == SQLITE_TEXT ? st.columnText(c) : std::string_view());
+    }
+    // The same for a column whose kind and text were read already.
+    QString operator()(const db::CachedStatement& st, int c, int tipo, std::string_view t) {
+        if (tipo == SQLITE_NULL) return QStringLiteral("");
+        if (tipo != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
+        if (!m_valido || m_byte != t) {
+            m_byte.assign(t);
+            m_testo = t.empty() ? QStringLiteral("")
+                                : QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+            m_valido = true;
+        }
+        return m_testo;
+    }
+
+private:
+    std::string m_byte;
+    QString m_testo;
+    bool m_valido = false;
+};
+
+// The whole shop's sales on the file engine. Its grouping sorts every sold
+// row on four case-blind texts and looks up each row's document apart; here
+// the qualifying documents are read once into a hash, the rows once in the
+// table's order and summed in a hash by their folded texts, and each group's
+// article found from one read of the catalogue. The groups, their spelling,
+// sums and order are those of the statement it replaces: the order by code,
+// variants, cost and description is the one by the four texts, as the cost
+// follows from the code. False when a read cannot run on the engine's own
+// statements or fails: the statement then runs instead.
+bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const ParametriProposta& p,
+                         std::function<QString(const QString&)> formato, std::vector<RigaOrdine>& out) {
+    // The catalogue's read begins first and stays open to the end, so that
+    // every read here sees the same state of the database.
+    db::CachedStatement articoli =
+        conn.runRead(QStringLiteral("SELECT AR_CODICE, AR_COSTO, AR_UDM_ACQ, AR_UDM_REL FROM ARTICOLI"), {});
+    if (!articoli.direct()) return false;
+    db::CachedStatement righe = conn.runRead(
+        QStringLiteral(
+            "SELECT R.RV_CODPV, R.RV_ID, R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, "
+            "R.RV_QUANTITA FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO IN ('A','M') AND +R.RV_CODART>''"),
+        {});
+    if (!righe.direct()) return false;
+    // The sales documents of the days, by number and store. The stores are
+    // few: each is folded once and named by its place in the list. The
+    // documents are read in the table's order ("+" keeps the read off the
+    // index of store and date, which would fetch each document apart).
+    std::vector<std::string> negozi;
+    std::string piegato, ultimo;
+    int64_t negozioUltimo = -1;
+    auto negozioDi = [&](const db::CachedStatement& st, int c, bool aggiungi) -> int64_t {
+        const std::string_view t = st.columnText(c);
+        if (negozioUltimo >= 0 && t == ultimo) return negozioUltimo;
+        piegaAscii(t, piegato);
+        auto it = std::find(negozi.begin(), negozi.end(), piegato);
+        if (it == negozi.end()) {
+            if (!aggiungi) return -1;
+            it = negozi.insert(negozi.end(), piegato);
+        }
+        ultimo.assign(t);
+        negozioUltimo = it - negozi.begin();
+        return negozioUltimo;
+    };
+    struct Documento {
+        int64_t id;
+        int64_t negozio;
+    };
+    std::vector<Documento> documenti;
+    IndiceChiavi perDocumento;
+    auto hashDocumento = [](int64_t id) {
+        uint64_t h = static_cast<uint64_t>(id) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h ^ (h >> 29));
+    };
+    {
+        db::CachedStatement t = conn.runRead(
+            QStringLiteral("SELECT T.TV_CODPV, T.TV_ID FROM MOVIMENTI_TESTATE T WHERE T.TV_CAUSALE='VE' AND "
+                           "+T.TV_DATDOC>?"),
+            {inizio});
+        if (!t.direct()) return false;
+        while (t.nextRow()) {
+            if (t.columnKind(0) == SQLITE_NULL || t.columnKind(1) == SQLITE_NULL) continue;
+            documenti.push_back(Documento{t.columnInteger(1), negozioDi(t, 0, true)});
+            perDocumento.aggiungi(hashDocumento(documenti.back().id),
+                                  static_cast<uint32_t>(documenti.size() - 1));
+        }
+        if (t.failed()) return false;
+    }
+    std::vector<GruppoVenduto> gruppi;
+    std::vector<GruppoVenduto::Testi> testiGruppi;
+    std::string chiavi; // every group's key, one after the other
+    IndiceChiavi indice;
+    auto chiaveDi = [&chiavi, &gruppi](size_t g) {
+        return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
+    };
+    std::array<TestoColonna, 4> testi;
+    std::string chiave;
+    while (righe.nextRow()) {
+        if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
+        const int64_t negozio = negozioDi(righe, 0, false);
+        if (negozio < 0) continue;
+        const int64_t id = righe.columnInteger(1);
+        if (perDocumento.trova(hashDocumento(id), [&](size_t d) {
+                return documenti[d].id == id && documenti[d].negozio == negozio;
+            }) < 0)
+            continue;
+        // Each value is asked of the engine once: a million rows ask often.
+        std::array<int, 4> tipo;
+        std::array<std::string_view, 4> testo;
+        chiave.clear();
+        size_t codice = 0;
+        for (int c = 0; c < 4; ++c) {
+            tipo[c] = righe.columnKind(2 + c);
+            if (tipo[c] != SQLITE_NULL) testo[c] = righe.columnText(2 + c);
+            aggiungiChiave(chiave, tipo[c] == SQLITE_NULL, testo[c]);
+            if (c == 0) codice = chiave.size();
+        }
+        const size_t hash = hashTesto(chiave);
+        int64_t g = indice.trova(hash, [&](size_t i) { return chiaveDi(i) == chiave; });
+        if (g < 0) {
+            GruppoVenduto nuovo;
+            nuovo.inizio = chiavi.size();
+            nuovo.lunghezza = static_cast<uint32_t>(chiave.size());
+            nuovo.codice = static_cast<uint32_t>(codice);
+            chiavi += chiave;
+            GruppoVenduto::Testi& t = testiGruppi.emplace_back();
+            for (int c = 0; c < 4; ++c)
+                t[c] = testi[c](righe, 2 + c, tipo[c], testo[c]);
+            g = static_cast<int64_t>(gruppi.size());
+            gruppi.push_back(nuovo);
+            indice.aggiungi(hash, static_cast<uint32_t>(g));
+        }
+        if (righe.columnKind(6) != SQLITE_NULL) {
+            GruppoVenduto& gruppo = gruppi[static_cast<size_t>(g)];
+            gruppo.somma += righe.columnDouble(6);
+            gruppo.sommato = true;
+        }
+    }
+    if (righe.failed()) return false;
+    righe.reset();
+    indice = IndiceChiavi();
+    perDocumento = IndiceChiavi();
+    documenti = {};
+
+    // Sorted by the keys' first bytes, kept beside each group as numbers
+    // that compare as the bytes do; the whole keys only where those tie.
+    struct Posto {
+        uint64_t testa[2];
+        uint32_t gruppo;
+    };
+    std::vector<Posto> posti;
+    for (size_t i = 0; i < gruppi.size(); ++i) {
+        if (!gruppi[i].sommato || !(gruppi[i].somma > 0)) continue;
+        Posto posto{{0, 0}, static_cast<uint32_t>(i)};
+        const std::string_view k = chiaveDi(i);
+        for (size_t b = 0; b < 16 && b < k.size(); ++b)
+            posto.testa[b / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(k[b]))
+                                  << (56 - 8 * (b % 8));
+        posti.push_back(posto);
+    }
+    std::sort(posti.begin(), posti.end(), [&](const Posto& x, const Posto& y) {
+        if (x.testa[0] != y.testa[0]) return x.testa[0] < y.testa[0];
+        if (x.testa[1] != y.testa[1]) return x.testa[1] < y.testa[1];
+        return chiaveDi(x.gruppo) < chiaveDi(y.gruppo);
+    });
+    std::vector<uint32_t> ordine;
+    ordine.reserve(posti.size());
+    for (const Posto& posto : posti)
+        ordine.push_back(posto.gruppo);
+    posti = {};
+
+    // Each code's first group in the order; the groups of a code follow it.
+    auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
+    IndiceChiavi perCodice;
+    for (size_t k = 0; k < ordine.size(); ++k)
+        if (k == 0 || codiceDi(k) != codiceDi(k - 1))
+            perCodice.aggiungi(hashTesto(codiceDi(k)), static_cast<uint32_t>(k));
+    // The variants' captions by their code, in the keys' form, read while
+    // the catalogue's read is still open.
+    using Didascalie = std::unordered_map<std::string, QString, HashTesto, std::equal_to<>>;
+    auto didascalie = [&](const QString& sql, Didascalie& mappa) {
+        db::CachedStatement st = conn.runRead(sql, {});
+        if (!st.direct()) return false;
+        std::string codice;
+        TestoColonna testo;
+        while (st.nextRow())
+            if (st.columnKind(0) == SQLITE_TEXT) {
+                codice.clear();
+                aggiungiChiave(codice, false, st.columnText(0));
+                mappa.emplace(codice, testo(st, 1));
+            }
+        return !st.failed();
+    };
+    Didascalie spec1, spec2;
+    if (!didascalie(QStringLiteral("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1"), spec1) ||
+        !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
+        return false;
+    std::vector<ArticoloGruppo> trovati;
+    {
+        TestoColonna udm;
+        while (articoli.nextRow()) {
+            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
+            chiave.clear();
+            aggiungiChiave(chiave, false, articoli.columnText(0));
+            const int64_t k =
+                perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
+            if (k < 0) continue;
+            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
+                                             articoli.columnDouble(3)});
+            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
+                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
+        }
+        if (articoli.failed()) return false;
+        articoli.reset();
+    }
+    const QString vuoto = QStringLiteral("");
+    auto didascalia = [&](const Didascalie& mappa, uint32_t g, int c) -> const QString& {
+        if (mappa.empty()) return vuoto;
+        const auto it = mappa.find(parteChiave(chiaveDi(g), c));
+        return it == mappa.end() ? vuoto : it->second;
+    };
+    Righe fatte(p, std::move(formato));
+    out.reserve(ordine.size());
+    for (const uint32_t i : ordine) {
+        const GruppoVenduto& g = gruppi[i];
+        const RigaGruppo r(g, testiGruppi[i],
+                           g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
+                           didascalia(spec1, i, 1), didascalia(spec2, i, 2));
+        fatte.aggiungi(r, out);
+    }
+    return true;
+}
+
 // Whether the server's database orders texts by their bytes, as its "C"
 // collation does: the C and POSIX orders, and the code-point order of the
 // system's C.UTF-8. A database of another order, or of another provider,
@@ -266,22 +659,33 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // A row finds its document by number, and folds the two stores
             // only when they are not spelled alike. A database whose texts
             // sort by their bytes has the groups sorted so, which is the same
-            // order without the cost of its comparison.
+            // order without the cost of its comparison. A group finds its
+            // article by the plain text of its code; only a code spelled
+            // otherwise than its article looks it up folded, by the key.
+            // The quantities are summed in double precision, as the file
+            // engine sums them: the order the rows come in, which the
+            // server's parallel workers change, then stays far below the
+            // single-precision quantity shown.
             sql = QStringLiteral(
-                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, A.AR_COSTO, "
-                "A.AR_UDM_ACQ, A.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
+                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, "
+                "COALESCE(A.AR_COSTO, F.AR_COSTO), COALESCE(A.AR_UDM_ACQ, F.AR_UDM_ACQ), "
+                "COALESCE(A.AR_UDM_REL, F.AR_UDM_REL), S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
                 "lower(R.RV_CODART::text) AS K1, lower(R.RV_SPECIF1::text) AS K2, "
                 "lower(R.RV_SPECIF2::text) AS K3, lower(R.RV_DESCRIZIONE::text) AS K4, "
                 "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
                 "MIN(R.RV_SPECIF1::text COLLATE \"C\") AS RV_SPECIF1, "
                 "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
-                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, SUM(R.RV_QUANTITA) AS QUA "
+                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, "
+                "SUM(R.RV_QUANTITA::float8) AS QUA "
                 "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
                 "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
                 "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
                 "AND T.TV_DATDOC>?) "
-                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA)>0) G LEFT JOIN ARTICOLI A ON "
-                "lower(A.AR_CODICE::text)=G.K1 LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
+                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA::float8)>0) G LEFT JOIN ARTICOLI A ON "
+                "A.AR_CODICE::text=G.RV_CODART LEFT JOIN LATERAL (SELECT F.AR_COSTO, F.AR_UDM_ACQ, "
+                "F.AR_UDM_REL FROM ARTICOLI F WHERE A.AR_CODICE IS NULL AND "
+                "F.AR_CODICE=G.RV_CODART::citext COLLATE \"default\" OFFSET 0) F ON TRUE "
+                "LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
                 "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1%1, G.K2%1, G.K3%1, G.K4%1")
                       .arg(ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString());
         } else if (filtro.isEmpty()) {
@@ -349,14 +753,27 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL &&
         conn.transactionDepth() == 0) {
         memoria.emplace(conn);
-        try {
-            conn.execute(QStringLiteral("SET LOCAL work_mem = '256MB'"));
-        } catch (const RuntimeError&) {
-            // A server that refuses the setting runs the read as it is.
-            conn.clearErrors();
+        // Compiling the statement to machine code costs more than it saves
+        // on a read that runs once; a year of rows is worth the server's
+        // parallel workers, as many as it allows, whatever they cost to start.
+        for (const char* impostazione :
+             {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
+              "SET LOCAL parallel_tuple_cost = 0"}) {
+            try {
+                conn.execute(QString::fromLatin1(impostazione));
+            } catch (const RuntimeError&) {
+                // A server that refuses the setting runs the read as it is.
+                conn.clearErrors();
+            }
         }
     }
     std::vector<RigaOrdine> out;
+    if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::SQLite) {
+        const QDateTime inizio(Clock::today().addDays(-giorniProposta(p.giorni)), QTime(0, 0));
+        if (propostaNegozioFile(conn, inizio, p, formato, out)) return out;
+        out.clear();
+        conn.clearErrors();
+    }
     leggiProposta(conn, sql, valori, p, formato, out);
     if (memoria) memoria->commit();
     return out;

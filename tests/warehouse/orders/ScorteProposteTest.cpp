@@ -273,6 +273,11 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     // A row whose store is spelled in another case belongs to its document.
     riga(kNegozio, "VE", 1, "B2", "", "", "Calze", 12);
     exec("UPDATE MOVIMENTI_RIGHE SET RV_CODPV=? WHERE RV_ID=?", {kNegozio.toLower(), id});
+    // Groups spelled only in another case than their article and variant
+    // find them; the order folds to lower case, so "_" comes before letters.
+    riga(kNegozio, "VE", 1, "y1", "", "", "sfuso sacco", 2);
+    riga(kNegozio, "VE", 1, "b2", "r", "", "calze", 24);
+    riga(kNegozio, "VE", 1, "_Q", "", "", "Trattino", 1);
     altriPrima = altri();
     ordini::ParametriProposta p;
     p.regola = RegolaProposta::Venduto;
@@ -284,14 +289,17 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
                        .join('|');
         return out;
     };
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||6|2,00||", "A1|Maglia blu|||1|2,00||",
-                                    "A1|Maglia|rosso|large|5|2,00|R|L", "B2|Calze|||5|1,50||",
+    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
+                                    "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
+                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
                                     "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
-                                    "ZZ|Sparito|||2,00|0,00||"}));
+                                    "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
     p.aumento = "20";
     p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"A1|Maglia|||7|2,00||", "B2|Calze|||5|1,50||", "K1|Farina|||7,200|2,00||",
-                                    "Y1|Sfuso|||1.481,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
+                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                    "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
+                                    "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
