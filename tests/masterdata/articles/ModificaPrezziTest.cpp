@@ -257,6 +257,37 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 525);
 }
 
+// On the server each saved row's new version stays on the row's own page,
+// so the save writes no index entry: a department whose rows fill their
+// pages, as the card and the import write them, saved for the first time.
+TEST_P(ModificaPrezziTest, OgniRigaRestaNellaSuaPagina) {
+    if (isSqlite()) GTEST_SKIP() << "server storage";
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < 300; ++i)
+            exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE,AR_REPARTO,AR_CODIVA,AR_COSTO,"
+                                "AR_PREZZO,AR_UDM_ACQ,AR_UDM_VEN,AR_CODPROMO,AR_UMOD) VALUES (?,?,2,2,10,20,'pz',"
+                                "'pz',0,?)"),
+                 {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                  QStringLiteral("Articolo di prova numero %1").arg(i), QDateTime(QDate(2026, 1, 5), QTime(8, 0))});
+        tx.commit();
+    }
+    const QString pagine = QStringLiteral("SELECT AR_CODICE, (ctid::text::point)[0] FROM ARTICOLI ORDER BY AR_CODICE");
+    const QStringList prima = rows(pagine);
+    std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), articoli::FiltroPrezzi::Reparto, 2);
+    for (RigaPrezzo& r : v) {
+        r.prezzo += 0.01;
+        r.modificata = true;
+    }
+    ASSERT_EQ(articoli::salvaPrezzi(conn(), v), 0);
+    const QStringList dopo = rows(pagine);
+    ASSERT_EQ(dopo.size(), prima.size());
+    QStringList spostate;
+    for (qsizetype i = 0; i < prima.size(); ++i)
+        if (dopo[i] != prima[i]) spostate << prima[i] + QStringLiteral(" -> ") + dopo[i];
+    EXPECT_EQ(spostate, QStringList());
+}
+
 TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {
     frmModificaPrezzi f;
     EXPECT_FALSE(f.cmdSalva->isEnabled());
