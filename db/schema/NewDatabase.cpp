@@ -217,6 +217,11 @@ QStringList ensureLookupIndexes(Connection& conn) {
             "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
             "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
             "CF_ISFOR)"));
+        // The bulk price save finds its rows by the folded code compared
+        // byte by byte: the case-blind key folds both sides at every step of
+        // its descent, and on thousands of rows that is most of the save.
+        esegui(QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_LOWER ON ARTICOLI ((lower(AR_CODICE::text) COLLATE \"C\"))"));
         // The inventory differences read the rows of a store's document: by
         // the folded store they need not fold the store of every row.
         esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "

@@ -311,10 +311,11 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
-                                    "('articoli_ar_codice_trgm', 'cassa_saldo', 'clifor_elenco', 'magazzino_mg_codart_lower', "
+                                    "('articoli_ar_codice_lower', 'articoli_ar_codice_trgm', 'cassa_saldo', "
+                                    "'clifor_elenco', 'magazzino_mg_codart_lower', "
                                     "'movimenti_righe_documento_lower') ORDER BY indexname"),
-                  (QStringList{"articoli_ar_codice_trgm", "cassa_saldo", "clifor_elenco",
-                               "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
+                  (QStringList{"articoli_ar_codice_lower", "articoli_ar_codice_trgm", "cassa_saldo",
+                               "clifor_elenco", "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
         EXPECT_EQ(roomLeft(), kRoomLeft);
     }
 }

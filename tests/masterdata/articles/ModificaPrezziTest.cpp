@@ -175,8 +175,9 @@ TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
 
 // The save writes what writing the marked rows one by one leaves, whatever
 // the engine: decimals rounded to four places, texts with quotes and accented
-// letters, a code with the characters that delimit a list of texts, a code
-// listed twice (its last values), rows not marked left alone,
+// letters, a code in another case than the stored one, a code with the
+// characters that delimit a list of texts, a code listed twice (its last
+// values), rows not marked left alone,
 // an article gone meanwhile, more rows than one statement takes.
 TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     const QDateTime adesso(QDate(2026, 3, 2), QTime(9, 30));
@@ -194,7 +195,7 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     ASSERT_EQ(v.size(), 525u);
     auto cerca = [&](const QString& codice) -> RigaPrezzo& {
         for (RigaPrezzo& r : v)
-            if (r.codice == codice) return r;
+            if (r.codice.compare(codice, Qt::CaseInsensitive) == 0) return r;
         throw std::runtime_error("missing");
     };
     struct Caso {
@@ -202,12 +203,13 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
         double costo, prezzo;
         const char* promo;
     } casi[] = {
-        {"A1", 0.00005, 12.3456789, "4"}, {"B2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
+        {"A1", 0.00005, 12.3456789, "4"}, {"b2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
         {"C3", 1, 30, "4"},               {"C3", 2, 31, "0"},     {"G0007", 3.3333333, 4.44445, "4"},
         {"Q\",\"A\\{}", 1.5, 2.5, "4"},
     };
     for (const Caso& c : casi) {
         RigaPrezzo r = cerca(QString::fromUtf8(c.codice));
+        r.codice = QString::fromUtf8(c.codice);
         r.costo = c.costo;
         r.prezzo = c.prezzo;
         r.codPromo = QString::fromLatin1(c.promo);
