@@ -220,8 +220,8 @@ QStringList ensureLookupIndexes(Connection& conn) {
         // The bulk price save finds its rows by the folded code compared
         // byte by byte: the case-blind key folds both sides at every step of
         // its descent, and on thousands of rows that is most of the save.
-        esegui(QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_LOWER ON ARTICOLI ((lower(AR_CODICE::text) COLLATE \"C\"))"));
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_LOWER ON ARTICOLI "
+                              "((lower(AR_CODICE::text) COLLATE \"C\"))"));
         // The inventory differences read the rows of a store's document: by
         // the folded store they need not fold the store of every row.
         esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
