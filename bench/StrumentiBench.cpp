@@ -72,7 +72,9 @@ Catalogo* catalogo(test::Engine engine) {
                          .arg(documenti() - 1));
     }
     tx.commit();
-    if (engine == test::Engine::PostgreSQL) conn.execute(QStringLiteral("ANALYZE"));
+    // The vacuum the server runs on its own after such loads, done here so
+    // that it does not fall in the middle of the figures and change them.
+    if (engine == test::Engine::PostgreSQL) conn.execute(QStringLiteral("VACUUM ANALYZE"));
     return c.get();
 }
 

@@ -77,9 +77,11 @@ bool ensureCodeTrigrams(Connection& conn, const QSet<QString>& presenti) {
 // left on its own page touches no index (a "HOT" update) and is several
 // times cheaper. Every points row is rewritten once in its life, when its
 // points are used: half of each page is left for it. The articles' prices
-// are saved thousands at a time and touch none of their six indexes: 15%
-// of each page is left for them. Only pages written from then on
-// keep the room; those written before stay as they are.
+// are saved a department at a time in one transaction, often every row of
+// a page, and the old versions keep their room until it ends: half of each
+// page is left, so that every new version fits beside its old one. Only
+// pages written from then on keep the room; a row that finds none on an
+// older page moves to a new one and has it at its next save.
 bool ensureRoomForRewrites(Connection& conn, const QSet<QString>& presenti, const QString& table, int fillfactor) {
     if (conn.engine() != Engine::PostgreSQL) return false;
     if (presenti.contains(QStringLiteral("%1:fillfactor=%2").arg(table.toLower()).arg(fillfactor))) return false;
@@ -215,6 +217,11 @@ QStringList ensureLookupIndexes(Connection& conn) {
             "CREATE INDEX IF NOT EXISTS CLIFOR_ELENCO ON CLIFOR (lower(CF_COGNOME::text) NULLS FIRST, "
             "lower(CF_NOME::text) NULLS FIRST, CF_CODPV, CF_CODICE) INCLUDE (CF_COGNOME, CF_NOME, CF_ISCLI, "
             "CF_ISFOR)"));
+        // The bulk price save finds its rows by the folded code compared
+        // byte by byte: the case-blind key folds both sides at every step of
+        // its descent, and on thousands of rows that is most of the save.
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS ARTICOLI_AR_CODICE_LOWER ON ARTICOLI "
+                              "((lower(AR_CODICE::text) COLLATE \"C\"))"));
         // The inventory differences read the rows of a store's document: by
         // the folded store they need not fold the store of every row.
         esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
@@ -225,7 +232,7 @@ QStringList ensureLookupIndexes(Connection& conn) {
     } catch (const RuntimeError&) {
         fatti << QStringLiteral("trigrams");
     }
-    for (const auto& [tabella, riempimento] : {std::pair{"FIDPUNTICLI", 50}, std::pair{"ARTICOLI", 85}}) {
+    for (const auto& [tabella, riempimento] : {std::pair{"FIDPUNTICLI", 50}, std::pair{"ARTICOLI", 50}}) {
         const QString nome = QString::fromLatin1(tabella);
         try {
             if (ensureRoomForRewrites(conn, presenti, nome, riempimento)) fatti << nome.toLower() + ":fillfactor";

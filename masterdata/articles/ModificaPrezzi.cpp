@@ -101,7 +101,9 @@ QString elencoNumeri(const QStringList& numeri) {
 // The marked rows on the server in one statement: their values go as four
 // arrays, so the text and its plan stay the same whatever the number of
 // rows, and the rows are met in the order of their codes. A code listed
-// twice keeps its last values, as the row-by-row writes leave it.
+// twice keeps its last values, as the row-by-row writes leave it. Codes
+// match as the case-blind key does (both folded to lower case), through
+// the index of the folded codes.
 void salvaInsieme(db::Connection& conn, const std::vector<RigaPrezzo>& righe, const QDateTime& adesso) {
     std::map<QString, const RigaPrezzo*> marcate;
     for (const RigaPrezzo& r : righe)
@@ -115,9 +117,9 @@ void salvaInsieme(db::Connection& conn, const std::vector<RigaPrezzo>& righe, co
         offerte << QString::number(static_cast<qlonglong>(LeggiNumero(r->codPromo)));
     }
     conn.execute(QStringLiteral("UPDATE ARTICOLI SET AR_COSTO=N.COSTO, AR_PREZZO=N.PREZZO, AR_CODPROMO=N.PROMO, "
-                                "AR_UMOD=? FROM unnest(CAST(? AS citext[]), CAST(? AS NUMERIC(19,4)[]), "
+                                "AR_UMOD=? FROM unnest(CAST(? AS text[]), CAST(? AS NUMERIC(19,4)[]), "
                                 "CAST(? AS NUMERIC(19,4)[]), CAST(? AS INTEGER[])) AS N(CODICE,COSTO,PREZZO,PROMO) "
-                                "WHERE ARTICOLI.AR_CODICE=N.CODICE"),
+                                "WHERE lower(ARTICOLI.AR_CODICE::text) COLLATE \"C\" = lower(N.CODICE) COLLATE \"C\""),
                  {adesso, elencoTesti(codici), elencoNumeri(costi), elencoNumeri(prezzi), elencoNumeri(offerte)});
 }
 

@@ -299,7 +299,7 @@ TEST_P(NewDatabase, TextComparesWithoutRegardToCaseAndKeepsItsWidth) {
 }
 
 // The fill factor of the server's tables whose rows are rewritten in place.
-const QStringList kRoomLeft{"articoli|fillfactor=85", "fidpunticli|fillfactor=50"};
+const QStringList kRoomLeft{"articoli|fillfactor=50", "fidpunticli|fillfactor=50"};
 
 // Search and storage aids whose statements may fail without stopping the
 // start: made on a new database of either engine.
@@ -311,10 +311,11 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_TRUE(conn().tableExists("ARTICOLI_TRGM"));
     } else {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
-                                    "('articoli_ar_codice_trgm', 'cassa_saldo', 'clifor_elenco', 'magazzino_mg_codart_lower', "
+                                    "('articoli_ar_codice_lower', 'articoli_ar_codice_trgm', 'cassa_saldo', "
+                                    "'clifor_elenco', 'magazzino_mg_codart_lower', "
                                     "'movimenti_righe_documento_lower') ORDER BY indexname"),
-                  (QStringList{"articoli_ar_codice_trgm", "cassa_saldo", "clifor_elenco",
-                               "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
+                  (QStringList{"articoli_ar_codice_lower", "articoli_ar_codice_trgm", "cassa_saldo",
+                               "clifor_elenco", "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
         EXPECT_EQ(roomLeft(), kRoomLeft);
     }
 }
@@ -323,12 +324,15 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
 // at the next start; pages already written keep theirs.
 TEST_P(NewDatabase, LeavesRoomForRewritesInADatabaseMadeBefore) {
     if (isSqlite()) GTEST_SKIP() << "server storage setting";
-    ASSERT_TRUE(makeNew().ok);
-    conn().execute("ALTER TABLE FIDPUNTICLI RESET (fillfactor)");
-    conn().execute("ALTER TABLE ARTICOLI SET (fillfactor = 100)");
-    ASSERT_NE(roomLeft(), kRoomLeft);
-    ASSERT_TRUE(makeNew().ok);
-    EXPECT_EQ(roomLeft(), kRoomLeft);
+    // No room at all, and the sixth of a page the articles had before.
+    for (const char* prima : {"100", "85"}) {
+        ASSERT_TRUE(makeNew().ok);
+        conn().execute("ALTER TABLE FIDPUNTICLI RESET (fillfactor)");
+        conn().execute(QString("ALTER TABLE ARTICOLI SET (fillfactor = %1)").arg(prima));
+        ASSERT_NE(roomLeft(), kRoomLeft) << prima;
+        ASSERT_TRUE(makeNew().ok);
+        EXPECT_EQ(roomLeft(), kRoomLeft) << prima;
+    }
 }
 
 // A start reads which aids are there and sends only what is missing: on a

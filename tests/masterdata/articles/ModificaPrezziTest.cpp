@@ -175,8 +175,9 @@ TEST_P(ModificaPrezziTest, ElencoESalvataggio) {
 
 // The save writes what writing the marked rows one by one leaves, whatever
 // the engine: decimals rounded to four places, texts with quotes and accented
-// letters, a code with the characters that delimit a list of texts, a code
-// listed twice (its last values), rows not marked left alone,
+// letters, a code in another case than the stored one, a code with the
+// characters that delimit a list of texts, a code listed twice (its last
+// values), rows not marked left alone,
 // an article gone meanwhile, more rows than one statement takes.
 TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     const QDateTime adesso(QDate(2026, 3, 2), QTime(9, 30));
@@ -194,7 +195,7 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
     ASSERT_EQ(v.size(), 525u);
     auto cerca = [&](const QString& codice) -> RigaPrezzo& {
         for (RigaPrezzo& r : v)
-            if (r.codice == codice) return r;
+            if (r.codice.compare(codice, Qt::CaseInsensitive) == 0) return r;
         throw std::runtime_error("missing");
     };
     struct Caso {
@@ -202,12 +203,13 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
         double costo, prezzo;
         const char* promo;
     } casi[] = {
-        {"A1", 0.00005, 12.3456789, "4"}, {"B2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
+        {"A1", 0.00005, 12.3456789, "4"}, {"b2", 1234.5, 0.1, "0"}, {"CÀ'5", 7.25, 9.99, ""},
         {"C3", 1, 30, "4"},               {"C3", 2, 31, "0"},     {"G0007", 3.3333333, 4.44445, "4"},
         {"Q\",\"A\\{}", 1.5, 2.5, "4"},
     };
     for (const Caso& c : casi) {
         RigaPrezzo r = cerca(QString::fromUtf8(c.codice));
+        r.codice = QString::fromUtf8(c.codice);
         r.costo = c.costo;
         r.prezzo = c.prezzo;
         r.codPromo = QString::fromLatin1(c.promo);
@@ -255,6 +257,37 @@ TEST_P(ModificaPrezziTest, SalvataggioComeRigaPerRiga) {
                 somma, 1e-6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD=?"), {adesso}), marcate + 6);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM ARTICOLI")), 525);
+}
+
+// On the server each saved row's new version stays on the row's own page,
+// so the save writes no index entry: a department whose rows fill their
+// pages, as the card and the import write them, saved for the first time.
+TEST_P(ModificaPrezziTest, OgniRigaRestaNellaSuaPagina) {
+    if (isSqlite()) GTEST_SKIP() << "server storage";
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < 300; ++i)
+            exec(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE,AR_DESCRIZIONE,AR_REPARTO,AR_CODIVA,AR_COSTO,"
+                                "AR_PREZZO,AR_UDM_ACQ,AR_UDM_VEN,AR_CODPROMO,AR_UMOD) VALUES (?,?,2,2,10,20,'pz',"
+                                "'pz',0,?)"),
+                 {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')),
+                  QStringLiteral("Articolo di prova numero %1").arg(i), QDateTime(QDate(2026, 1, 5), QTime(8, 0))});
+        tx.commit();
+    }
+    const QString pagine = QStringLiteral("SELECT AR_CODICE, (ctid::text::point)[0] FROM ARTICOLI ORDER BY AR_CODICE");
+    const QStringList prima = rows(pagine);
+    std::vector<RigaPrezzo> v = articoli::elencoPrezzi(conn(), articoli::FiltroPrezzi::Reparto, 2);
+    for (RigaPrezzo& r : v) {
+        r.prezzo += 0.01;
+        r.modificata = true;
+    }
+    ASSERT_EQ(articoli::salvaPrezzi(conn(), v), 0);
+    const QStringList dopo = rows(pagine);
+    ASSERT_EQ(dopo.size(), prima.size());
+    QStringList spostate;
+    for (qsizetype i = 0; i < prima.size(); ++i)
+        if (dopo[i] != prima[i]) spostate << prima[i] + QStringLiteral(" -> ") + dopo[i];
+    EXPECT_EQ(spostate, QStringList());
 }
 
 TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {
