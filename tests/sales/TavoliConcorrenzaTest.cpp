@@ -178,7 +178,10 @@ protected:
     void uccidi(Postazione& p, const char* computer) {
         p.uccidi();
         if (conn().engine() != db::Engine::PostgreSQL) return;
-        while (count("SELECT COUNT(*) FROM pg_stat_activity WHERE application_name=?",
+        // Only this database's: another test's workstation of the same name
+        // may be connected to its own.
+        while (count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND "
+                     "application_name=?",
                      {db::NomeApplicazione(QString::fromLatin1(computer))}) > 0)
             std::this_thread::yield();
     }
