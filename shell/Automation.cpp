@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
@@ -321,6 +322,21 @@ bool Automazione::esegui(const QStringList& parole) {
             return false;
         }
         scrivi(box, parole.mid(2).join(QLatin1Char(' ')));
+        return true;
+    }
+    if (comando == u"scheda") {
+        // "scheda TabStrip 1": the tab of that place on a tab strip on show,
+        // as a click on it gives it.
+        auto* barra = controlloVisibile<QTabBar>(modale, parole.value(1));
+        bool ok = false;
+        const int indice = parole.value(2).toInt(&ok);
+        if (!barra || !barra->isEnabled() || !ok || indice < 0 || indice >= barra->count()) {
+            segnalaAttesa(parole.value(1));
+            return false;
+        }
+        premi([b = QPointer<QTabBar>(barra), indice] {
+            if (b) b->setCurrentIndex(indice);
+        });
         return true;
     }
     if (comando == u"principale") {

@@ -48,6 +48,8 @@ namespace bn {
 //                                     tree on show (the restaurant's menu)
 //   scrivi <name> <text>              types the text into the box of that
 //                                     name (over what it holds)
+//   scheda <name> <n>                 chooses the tab of place n (from 0) on
+//                                     the tab strip of that name
 //   principale                        waits until the main window is up
 //   attendi <ms>                      waits that many milliseconds
 //   attendi-file <path>               waits until that file exists
