@@ -177,21 +177,24 @@ ArticoliRighe::ArticoliRighe(db::Connection& conn, const QStringList& codici) {
     }
 }
 
-void codiciArticolo(db::Connection& conn, std::vector<RigaDocumento>& righe) {
+void codiciArticolo(db::Connection& conn, const std::vector<RigaDocumento*>& righe) {
     QStringList codici;
-    for (const RigaDocumento& r : righe) codici << r.codice;
+    for (const RigaDocumento* r : righe) codici << r->codice;
     QSet<QString> articoli;
     leggiArticoliPerCodice(conn, QStringLiteral("AR_CODICE"), codici, [&](const db::Recordset& rs) {
         articoli.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))));
     });
+    auto descrizione = [&](const char* sql, const QString& id) {
+        return id.isEmpty() ? QString() : conn.scalar(QString::fromLatin1(sql), {id}).toString();
+    };
     // What the lookup makes of each other code, once a code.
     struct Trovato {
         bool trovato = false;
-        QString codice, spec1, spec2;
+        QString codice, spec1, spec2, desSpec1, desSpec2;
     };
     QHash<QString, Trovato> altri;
-    for (RigaDocumento& r : righe) {
-        const QString codice = services::trimBlanks(r.codice);
+    for (RigaDocumento* r : righe) {
+        const QString codice = services::trimBlanks(r->codice);
         if (codice.isEmpty() || articoli.contains(services::chiaveConfronto(conn, codice))) continue;
         auto it = altri.find(codice);
         if (it == altri.end()) {
@@ -201,16 +204,23 @@ void codiciArticolo(db::Connection& conn, std::vector<RigaDocumento>& righe) {
             double quantita = 1;
             bool silenzioso = true;
             t.trovato = CercaArticolo(conn, rs, cercato, t.spec1, t.spec2, quantita, false, silenzioso);
-            if (t.trovato) t.codice = rs.text(QStringLiteral("AR_CODICE"));
+            if (t.trovato) {
+                t.codice = rs.text(QStringLiteral("AR_CODICE"));
+                rs.close();
+                t.desSpec1 = descrizione("SELECT SP1_DESCRIZIONE FROM SPEC1 WHERE SP1_ID=?", t.spec1);
+                t.desSpec2 = descrizione("SELECT SP2_DESCRIZIONE FROM SPEC2 WHERE SP2_ID=?", t.spec2);
+            }
             it = altri.insert(codice, t);
         }
         if (!it->trovato) continue;
-        r.codice = it->codice;
+        r->codice = it->codice;
         // Variants chosen on the row stay; a row without any takes the ones
         // its barcode names.
-        if (r.spec1.isEmpty() && r.spec2.isEmpty()) {
-            r.spec1 = it->spec1;
-            r.spec2 = it->spec2;
+        if (r->spec1.isEmpty() && r->spec2.isEmpty() && !(it->spec1.isEmpty() && it->spec2.isEmpty())) {
+            r->spec1 = it->spec1;
+            r->spec2 = it->spec2;
+            r->desSpec1 = it->desSpec1;
+            r->desSpec2 = it->desSpec2;
         }
     }
 }

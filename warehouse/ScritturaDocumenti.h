@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <concepts>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -78,12 +79,20 @@ private:
     QHash<QString, ArticoloRiga> m_perCodice; // by the code as the row holds it
 };
 // Rows that name their article otherwise than by its code (a barcode, a
-// variant's barcode, a code carrying its variants), as files, terminals and
-// the grid bring them, take the article's code and, when they name no
-// variant, the variants the barcode names: the row, its stock and the order
-// it closes then read as a typed row. Article codes as they stand and codes
-// of no article stay as they are.
-void codiciArticolo(db::Connection& conn, std::vector<RigaDocumento>& righe);
+// variant's barcode, a code carrying its variants), as files, terminals, the
+// grid and other archives bring them, take the article's code and, when they
+// name no variant, the variants the barcode names with their descriptions:
+// the row, its stock and the order it closes then read as a typed row.
+// Article codes as they stand and codes of no article stay as they are.
+void codiciArticolo(db::Connection& conn, const std::vector<RigaDocumento*>& righe);
+template <typename Riga>
+    requires std::derived_from<Riga, RigaDocumento>
+void codiciArticolo(db::Connection& conn, std::vector<Riga>& righe) {
+    std::vector<RigaDocumento*> p;
+    p.reserve(righe.size());
+    for (Riga& r : righe) p.push_back(&r);
+    codiciArticolo(conn, p);
+}
 // The rows numbered from 1, with their articles read beforehand, a few
 // dozen a statement.
 void scriviRighe(db::Connection& conn, int64_t id, const std::vector<std::pair<RigaScritta, ArticoloRiga>>& righe,

@@ -160,8 +160,73 @@ TEST_P(CaricaListaTest, AFailureLeavesTheCountAsItWas) {
     }
 }
 
+// A list read on a terminal names articles by code, by their barcode or by
+// a variant's barcode, or holds codes of no article.
+class CodiciListaTest : public InventarioBaseTest {
+protected:
+    void SetUp() override {
+        InventarioBaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gFormatoValuta = "#,##0.00";
+        art({.codice = "V", .descrizione = "Giacca", .costo = 2.5});
+        barcodeProva("V");
+    }
+    struct Caso {
+        const char* caso;
+        const char* letto;
+        const char* quantita;
+        // The arrival's row: code|description|variant descriptions|quantity|
+        // cost|variant ids; none when the line is skipped.
+        const char* riga;
+    };
+    static inline const std::vector<Caso> kCasi = {
+        {"own code", "V", "1", "V|Giacca|||1|2,50||"},
+        {"own code in another case", "v", "1", "V|Giacca|||1|2,50||"},
+        {"barcode of the article", "800100", "2", "V|Giacca|||2|2,50||"},
+        {"barcode of a variant", "800200", "4", "V|Giacca|rosso||4|2,50|ROSSO|"},
+        {"code of no article", "ZZ", "16", nullptr},
+    };
+    static std::vector<RigaContata> lista() {
+        std::vector<RigaContata> l;
+        for (const Caso& c : kCasi) l.push_back({c.letto, c.quantita});
+        return l;
+    }
+};
+
+TEST_P(CodiciListaTest, ArrivalRowsNameTheArticleWithTheVariantsOfItsBarcode) {
+    const std::vector<RigaDocumento> righe = righeArrivoDaLista(conn(), lista(), 0);
+    size_t n = 0;
+    for (const Caso& c : kCasi) {
+        if (!c.riga) continue;
+        ASSERT_LT(n, righe.size()) << c.caso;
+        const RigaDocumento& r = righe[n++];
+        EXPECT_EQ(QStringList({r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo,
+                               r.spec1, r.spec2})
+                      .join('|'),
+                  QString(c.riga))
+            << c.caso;
+    }
+    EXPECT_EQ(righe.size(), n);
+}
+
+TEST_P(CodiciListaTest, TheCountOfABarcodeGoesUnderItsArticle) {
+    // By code and by the article's barcode on one row; a variant's barcode
+    // on its variant's row; a code of no article as read.
+    caricaListaInInventario(conn(), lista(), false);
+    EXPECT_EQ(contati(), (QStringList{"V|||4", "V|ROSSO||4", "ZZ|||16"}));
+    caricaListaInInventario(conn(), lista(), false);
+    EXPECT_EQ(contati(), (QStringList{"V|||8", "V|ROSSO||8", "ZZ|||32"}));
+    // Replacing: a code read twice (V and v are one code) keeps the quantity
+    // of its last line, and the codes that reach one row add up: 1 + 3.
+    std::vector<RigaContata> l = lista();
+    l.push_back({"800100", "3"});
+    caricaListaInInventario(conn(), l, true);
+    EXPECT_EQ(contati(), (QStringList{"V|||4", "V|ROSSO||4", "ZZ|||16"}));
+}
+
 } // namespace
 
 BN_ON_BOTH_ENGINES(CaricaListaTest);
+BN_ON_BOTH_ENGINES(CodiciListaTest);
 
 } // namespace bn::test

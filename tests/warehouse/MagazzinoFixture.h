@@ -54,6 +54,15 @@ protected:
     void artSpec2(const QString& art, const QString& id) {
         exec(QStringLiteral("INSERT INTO ARTSPEC2 (AS2_CODART, AS2_SPEC2) VALUES (?,?)"), {art, id});
     }
+    // The article's own barcode 800100, and 800200 of its variant ROSSO ("rosso").
+    void barcodeProva(const QString& art) {
+        exec(QStringLiteral("UPDATE ARTICOLI SET AR_BARCODE='800100' WHERE AR_CODICE=?"), {art});
+        spec1(QStringLiteral("ROSSO"), QStringLiteral("rosso"));
+        artSpec1(art, QStringLiteral("ROSSO"));
+        exec(QStringLiteral("INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) "
+                            "VALUES ('800200', ?, 'ROSSO', '', 1)"),
+             {art});
+    }
 };
 
 } // namespace bn::test

@@ -7,6 +7,7 @@
 #include "core/services/CercaArticolo.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "warehouse/ScritturaDocumenti.h"
 
 namespace bn::ordini {
 
@@ -73,6 +74,9 @@ std::optional<OrdineEsterno> leggiOrdineEsterno(db::Connection& archivio, db::Co
                    QStringLiteral("' non esiste localmente, la riga non verrà caricata"));
         }
     }
+    // A code that is a barcode here is ordered under its article, so the
+    // quantity on order reaches the article's stock row.
+    codiciArticolo(locale, o.righe);
     return o;
 }
 

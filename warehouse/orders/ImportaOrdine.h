@@ -27,8 +27,10 @@ QString stringaArchivio(const QString& file);
 
 // Reads the archive's order of this store (the archive is only read) and
 // keeps the rows whose code the local article lookup finds (a local barcode
-// counts), silently; for each other row avvisa gets its notice. nullopt
-// when the archive has no such order or its header cannot be read.
+// counts), silently; for each other row avvisa gets its notice. A row named
+// by a local barcode takes its article's code (and, having no variants of
+// its own, the barcode's). nullopt when the archive has no such order or its
+// header cannot be read; an error of the local database is raised.
 std::optional<OrdineEsterno> leggiOrdineEsterno(db::Connection& archivio, db::Connection& locale, int64_t id,
                                                 const std::function<void(const QString&)>& avvisa);
 

@@ -1043,7 +1043,12 @@ void frmOrdini::cmdCercaOrdineEsterno_Click() {
 }
 
 void frmOrdini::LoadOrdineEsterno(db::Connection& conn, int64_t id) {
-    const auto o = ordini::leggiOrdineEsterno(conn, ConnOrdini, id, [](const QString& a) { avviso(a); });
+    std::optional<ordini::OrdineEsterno> o;
+    try {
+        o = ordini::leggiOrdineEsterno(conn, ConnOrdini, id, [](const QString& a) { avviso(a); });
+    } catch (const RuntimeError& e) {
+        MostraErrore(e, QStringLiteral("frmOrdini.LoadOrdineEsterno"));
+    }
     if (!o) return;
     m_caricando = true;
     dpDatOrd->setDate(o->data);

@@ -5,10 +5,14 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/services/CercaArticolo.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "warehouse/ScritturaDocumenti.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMap>
 
 namespace bn {
 
@@ -182,29 +186,56 @@ void RicezioneLista::annulla() {
 }
 
 void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci) {
+    // A code read as a barcode is counted under its article, and on the row
+    // of the variants it names, as the typed entry counts it; article codes
+    // and codes of no article are counted as read.
+    std::vector<RigaDocumento> articoli(righe.size());
+    for (size_t i = 0; i < righe.size(); ++i) articoli[i].codice = righe[i].codice;
+    codiciArticolo(conn, articoli);
+    // Replacing: a code read on several lines keeps the quantity of its last
+    // one, while different codes that reach one row (an article read by
+    // code and by barcode) add up there.
+    QHash<QString, QMap<QString, double>> lettiPerRiga;
     db::Transaction t(conn);
     if (sostituisci) conn.execute(QStringLiteral("DELETE FROM INVENTARIO"));
-    for (const RigaContata& r : righe) {
-        const double quantita = LeggiNumero(r.quantita);
-        // The first stored row of the code, whatever its variants.
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const RigaDocumento& a = articoli[i];
+        double quantita = LeggiNumero(righe[i].quantita);
+        // Without variants: the first stored row of the code, whatever its
+        // variants; with them: the row of those variants.
+        const bool varianti = !a.spec1.isEmpty() || !a.spec2.isEmpty();
         db::Recordset rs;
-        rs.open(QStringLiteral("SELECT IN_SPEC1, IN_SPEC2 FROM INVENTARIO WHERE IN_CODICE=? "
-                               "ORDER BY COALESCE(IN_SPEC1,''), COALESCE(IN_SPEC2,'')"),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {r.codice});
-        if (rs.eof()) {
+        if (varianti)
+            rs.open(QStringLiteral("SELECT IN_SPEC1, IN_SPEC2 FROM INVENTARIO WHERE IN_CODICE=? AND "
+                                   "COALESCE(IN_SPEC1,'')=? AND COALESCE(IN_SPEC2,'')=?"),
+                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {a.codice, a.spec1, a.spec2});
+        else
+            rs.open(QStringLiteral("SELECT IN_SPEC1, IN_SPEC2 FROM INVENTARIO WHERE IN_CODICE=? "
+                                   "ORDER BY COALESCE(IN_SPEC1,''), COALESCE(IN_SPEC2,'')"),
+                    conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {a.codice});
+        const bool nuova = rs.eof();
+        const QString s1 = nuova ? a.spec1 : rs.text(QStringLiteral("IN_SPEC1"));
+        const QString s2 = nuova ? a.spec2 : rs.text(QStringLiteral("IN_SPEC2"));
+        rs.close();
+        if (sostituisci) {
+            const QString riga = a.codice + QLatin1Char('\n') + s1 + QLatin1Char('\n') + s2;
+            QMap<QString, double>& letti = lettiPerRiga[services::chiaveConfronto(conn, riga)];
+            letti.insert(services::chiaveConfronto(conn, righe[i].codice), quantita);
+            quantita = 0;
+            for (const double q : letti) quantita += q;
+        }
+        if (nuova) {
             conn.execute(
                 QStringLiteral("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
-                               "VALUES (?,'','',?,?)"),
-                {r.codice, quantita, Clock::now()});
+                               "VALUES (?,?,?,?,?)"),
+                {a.codice, s1, s2, quantita, Clock::now()});
             continue;
         }
-        const QVariant s1 = rs.value(QStringLiteral("IN_SPEC1")), s2 = rs.value(QStringLiteral("IN_SPEC2"));
-        rs.close();
         conn.execute(QStringLiteral("UPDATE INVENTARIO SET IN_Q_CONT=") +
                          (sostituisci ? QStringLiteral("?") : QStringLiteral("COALESCE(IN_Q_CONT,0)+?")) +
                          QStringLiteral(", IN_U_MOD=? WHERE IN_CODICE=? AND COALESCE(IN_SPEC1,'')=? AND "
                                         "COALESCE(IN_SPEC2,'')=?"),
-                     {quantita, Clock::now(), r.codice, s1.toString(), s2.toString()});
+                     {quantita, Clock::now(), a.codice, s1, s2});
     }
     t.commit();
 }
@@ -212,12 +243,14 @@ void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata
 std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
                                               int sceltaPrezzo) {
     std::vector<RigaDocumento> out;
+    QStringList articoli;
     for (const RigaContata& r : righe) {
         QString codice = r.codice;
         db::Recordset rs;
         if (!services::cercaArticoloSilenzioso(conn, rs, codice)) continue;
         RigaDocumento d;
-        d.codice = rs.value(QStringLiteral("AR_CODICE")).toString();
+        d.codice = r.codice;
+        articoli << rs.value(QStringLiteral("AR_CODICE")).toString();
         d.descrizione = rs.value(QStringLiteral("AR_DESCRIZIONE")).toString();
         d.quantita = CStr(LeggiNumero(r.quantita));
         const QVariant importo =
@@ -225,6 +258,10 @@ std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::v
         d.importo = Format(importo.isNull() ? 0.0 : importo.toDouble(), gFormatoValuta);
         out.push_back(std::move(d));
     }
+    // A variant's barcode brings its variants, as it does on a registered
+    // row; every row shows its article's code.
+    codiciArticolo(conn, out);
+    for (size_t i = 0; i < out.size(); ++i) out[i].codice = articoli[static_cast<qsizetype>(i)];
     return out;
 }
 

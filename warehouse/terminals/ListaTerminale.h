@@ -82,19 +82,23 @@ private:
     File* m_file = nullptr;
 };
 
-// The received list into the count, in one transaction. Adding puts each
-// quantity onto the first stored row of its code, whatever its variants,
-// as it stands at that moment (a new row without variants when none);
-// replacing first deletes the whole count. Quantities are read with either
-// decimal separator. A failure leaves the count as it was; the error is
-// raised to the caller.
+// The received list into the count, in one transaction. A code that is a
+// barcode counts under its article (codes of no article as read). Adding
+// puts each quantity onto the first stored row of its code, whatever its
+// variants, as it stands at that moment (a new row without variants when
+// none), or onto the row of the variants a barcode names; replacing first
+// deletes the whole count, a code read twice keeps its last quantity and
+// different codes that reach one row (by code and by barcode) add up.
+// Quantities are read with either decimal separator. A failure leaves the
+// count as it was; the error is raised to the caller.
 void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci);
 
 // The received list as rows of a goods arrival: each code looked up as a
 // typed one (by code, then barcode), unknown codes skipped; the quantity read
 // with either separator, the amount the list cost (sceltaPrezzo 0) or the
-// sale price, formatted as the arrival list shows them. Rows name articles
-// without variant.
+// sale price, formatted as the arrival list shows them. Rows name the
+// article by its code, with the variants (and their descriptions) that a
+// variant's barcode names.
 std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,
                                               int sceltaPrezzo);
 

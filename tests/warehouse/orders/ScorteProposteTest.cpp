@@ -374,6 +374,59 @@ TEST_P(ImportaOrdineTest, KnownRowsComeOpenWithTheArchiveTextsAndUnknownOnesAreR
     EXPECT_THROW(lettura.execute("DELETE FROM MOVIMENTI_RIGHE"), RuntimeError);
 }
 
+// An archive row named by a code that is a barcode here is ordered under its
+// article: saving the imported order puts the quantity on order on the
+// article's stock row.
+TEST_P(ImportaOrdineTest, RowsNamedByALocalBarcodeComeUnderTheirArticle) {
+    barcodeProva("A1");
+    struct Caso {
+        const char* caso;
+        const char* codice;
+        const char* spec1;
+        double quantita;
+        const char* riga; // code|variant ids|variant descriptions|quantity, none when left out
+    };
+    const std::vector<Caso> casi = {
+        {"own code", "A1", "", 1, "A1|||||1"},
+        {"barcode of the article", "800100", "", 2, "A1|||||2"},
+        {"barcode of a variant", "800200", "", 4, "A1|ROSSO||rosso||4"},
+        {"barcode of a variant on a row with its own", "800200", "R", 8, "A1|R||||8"},
+        {"code of no article", "ZZ", "", 16, nullptr},
+    };
+    {
+        auto c = archivio.connect();
+        c->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) "
+                   "VALUES (?, 7, 'O', 'OR', ?)",
+                   {kNegozio, QDateTime(QDate(2024, 3, 1), QTime())});
+        int n = 0;
+        for (const Caso& x : casi)
+            c->execute(
+                "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+                "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_TIPO) VALUES (?,7,?,?,?,'','riga',?,1,'A')",
+                {kNegozio, ++n, x.codice, x.spec1, x.quantita});
+        c->close();
+    }
+    const auto o = ordini::leggiOrdineEsterno(lettura, conn(), 7, {});
+    ASSERT_TRUE(o.has_value());
+    size_t n = 0;
+    for (const Caso& x : casi) {
+        if (!x.riga) continue;
+        ASSERT_LT(n, o->righe.size()) << x.caso;
+        const ordini::RigaOrdine& r = o->righe[n++];
+        EXPECT_EQ(QStringList({r.codice, r.spec1, r.spec2, r.desSpec1, r.desSpec2, r.quantita}).join('|'),
+                  QString(x.riga))
+            << x.caso;
+    }
+    EXPECT_EQ(o->righe.size(), n);
+
+    ASSERT_EQ(ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Fornitore, o->righe)).esito,
+              ordini::EsitoOrdine::Fatto);
+    EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_Q_ORD FROM MAGAZZINO WHERE MG_CODPV=? "
+                   "ORDER BY MG_CODART, MG_SPECIF1",
+                   {kNegozio}),
+              (QStringList{"A1||3", "A1|R|8", "A1|ROSSO|4"}));
+}
+
 class ListaImpegniTest : public OrdiniTest {};
 
 TEST_P(ListaImpegniTest, OpenCustomerOrdersOfEveryStoreWithAndWithoutVariantCaptions) {
