@@ -235,15 +235,10 @@ ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
         const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        const QString colonne = QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_UDM_REL");
-        // On the server the codes go as one table, planned once rather than
-        // a part a code.
-        rs.open(conn.engine() == db::Engine::PostgreSQL
-                    ? services::articoliServer(colonne, parte.size())
-                    : services::perOgniChiave(QStringLiteral("SELECT ") + colonne +
-                                                  QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE=?"),
-                                              parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        rs.open(services::letturaArticoli(conn, QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_UDM_REL"),
+                                          parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
                          {true, rs.flag(QStringLiteral("AR_ISSERVICE")), rs.number(QStringLiteral("AR_UDM_REL"))});
@@ -395,16 +390,13 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
         for (const QString& c : parte) valori << prima << c;
         return std::pair{services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()), valori};
     };
-    const QString colonneArticolo = QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_COSTO, AR_UDM_REL");
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
         const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        rs.open(conn.engine() == db::Engine::PostgreSQL
-                    ? services::articoliServer(colonneArticolo, parte.size())
-                    : services::perOgniChiave(QStringLiteral("SELECT ") + colonneArticolo +
-                                                  QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE=?"),
-                                              parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        rs.open(services::letturaArticoli(
+                    conn, QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_COSTO, AR_UDM_REL"), parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext()) {
             const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
             trovati.insert(chiave);

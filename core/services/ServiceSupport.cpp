@@ -91,7 +91,10 @@ QString chiaviServer(qsizetype n) {
     return out;
 }
 
-QString articoliServer(const QString& colonne, qsizetype n) {
+QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsizetype n) {
+    if (conn.engine() != db::Engine::PostgreSQL)
+        return perOgniChiave(
+            QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE=?"), n);
     QString codici = QStringLiteral("(VALUES ");
     codici.reserve(codici.size() + n * 20 + 1);
     for (qsizetype i = 0; i < n; ++i)
@@ -101,9 +104,10 @@ QString articoliServer(const QString& colonne, qsizetype n) {
     // joining the codes with the whole catalogue at once.
     return QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + codici +
            QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") + colonne +
-           QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE=CAST(CHIESTI.CODICE AS citext) AND "
-                          "lower(AR_CODICE::text) COLLATE \"C\" = lower(CHIESTI.CODICE) COLLATE \"C\" LIMIT 1) "
-                          "ARTICOLI ON TRUE");
+           QStringLiteral(
+               " FROM ARTICOLI WHERE AR_CODICE=CAST(CHIESTI.CODICE AS citext) AND "
+               "lower(AR_CODICE::text) COLLATE \"C\" = lower(CHIESTI.CODICE) COLLATE \"C\" LIMIT 1) "
+               "ARTICOLI ON TRUE");
 }
 
 int messaggio(const QString& text, int style) {

@@ -51,13 +51,14 @@ QString perOgniChiave(const QString& lettura, qsizetype n);
 // one read rather than one for each key.
 QString chiaviServer(qsizetype n);
 
-// "SELECT colonne FROM ... ARTICOLI ...": the articles of n codes on the
-// server, each code finding its article through the index of the folded
-// codes, compared byte by byte; the case-blind key folds both sides at every
-// step of its descent, most of such a read's time. The key still decides
-// which article matches, and finds it alone where that index is missing.
-// Columns are named without their table.
-QString articoliServer(const QString& colonne, qsizetype n);
+// The read of the articles of n codes (columns named without their table),
+// the codes bound in order. The embedded engine reads each through the key
+// (perOgniChiave). On the server each code finds its article through the
+// index of the folded codes, compared byte by byte: the case-blind key folds
+// both sides at every step of its descent, most of such a read's time. The
+// key still decides which article matches, and finds it alone where that
+// index is missing.
+QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsizetype n);
 
 // Takes this store's document header `id` for the transaction open now
 // (a write that changes nothing), before its rows are read or removed: a

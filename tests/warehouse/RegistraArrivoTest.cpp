@@ -122,14 +122,16 @@ TEST_P(RegistraArrivoTest, RowsNamingAnArticleInAnotherCaseTakeItsColumnsAndStoc
     if (server) {
         righe.push_back(riga("Caffè", "1", "4"));
         righe.push_back(riga("caffè", "3", "6"));
-        scritte << "3|Caffè|0|2|kg" << "4|caffè|0|2|kg";
+        scritte << "3|Caffè|0|2|kg"
+                << "4|caffè|0|2|kg";
     }
     const RisultatoRegistrazione r = registra(arrivo(righe));
     ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
-    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_PREZZO, RV_CODIVA, RV_UDM FROM MOVIMENTI_RIGHE WHERE RV_ID=? "
-                   "ORDER BY RV_RIGA",
-                   {qlonglong(r.id)}),
-              scritte);
+    EXPECT_EQ(
+        rows("SELECT RV_RIGA, RV_CODART, RV_PREZZO, RV_CODIVA, RV_UDM FROM MOVIMENTI_RIGHE WHERE RV_ID=? "
+             "ORDER BY RV_RIGA",
+             {qlonglong(r.id)}),
+        scritte);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 4);
     EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 2.5);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 2);
