@@ -134,14 +134,11 @@ void leggiArticoliPerCodice(db::Connection& conn, const QString& colonne, const 
                             PerRiga perRiga) {
     const QStringList chiesti = services::codiciDistinti(conn, codici);
     constexpr qsizetype kParte = 200;
-    const QString lettura = QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE");
     for (qsizetype da = 0; da < chiesti.size(); da += kParte) {
         const QStringList parte = chiesti.mid(da, kParte);
         db::Recordset rs;
-        rs.open(conn.engine() == db::Engine::PostgreSQL
-                    ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
-                    : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        rs.open(services::letturaArticoli(conn, colonne, parte.size()), conn, db::cursortype::ForwardOnly,
+                db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext()) perRiga(rs);
     }
 }

@@ -235,13 +235,10 @@ ArticoliMagazzino LeggiArticoliMagazzino(db::Connection& conn, const QStringList
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
         const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        const QString lettura = QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE");
-        // On the server the codes go as one table of the case-blind type,
-        // planned once rather than a part a code.
-        rs.open(conn.engine() == db::Engine::PostgreSQL
-                    ? lettura + QStringLiteral(" IN ") + services::chiaviServer(parte.size())
-                    : services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, QVariantList(parte.begin(), parte.end()));
+        rs.open(services::letturaArticoli(conn, QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_UDM_REL"),
+                                          parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext())
             letti.insert(services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE"))),
                          {true, rs.flag(QStringLiteral("AR_ISSERVICE")), rs.number(QStringLiteral("AR_UDM_REL"))});
@@ -394,11 +391,12 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
         return std::pair{services::perOgniChiave(lettura + QStringLiteral("=?"), parte.size()), valori};
     };
     for (qsizetype da = 0; da < chiesti.size(); da += kRighePerIstruzione) {
-        const auto [sql, valori] =
-            perChiavi(QStringLiteral("SELECT AR_CODICE, AR_ISSERVICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE"), {},
-                      chiesti.mid(da, kRighePerIstruzione), QString());
+        const QStringList parte = chiesti.mid(da, kRighePerIstruzione);
         db::Recordset rs;
-        rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+        rs.open(services::letturaArticoli(
+                    conn, QStringLiteral("AR_CODICE, AR_ISSERVICE, AR_COSTO, AR_UDM_REL"), parte.size()),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                QVariantList(parte.begin(), parte.end()));
         for (; !rs.eof(); rs.moveNext()) {
             const QString chiave = services::chiaveConfronto(conn, rs.text(QStringLiteral("AR_CODICE")));
             trovati.insert(chiave);

@@ -91,6 +91,25 @@ QString chiaviServer(qsizetype n) {
     return out;
 }
 
+QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsizetype n) {
+    if (conn.engine() != db::Engine::PostgreSQL)
+        return perOgniChiave(
+            QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ARTICOLI WHERE AR_CODICE=?"), n);
+    QString codici = QStringLiteral("(VALUES ");
+    codici.reserve(codici.size() + n * 20 + 1);
+    for (qsizetype i = 0; i < n; ++i)
+        codici += i ? QStringLiteral(",(CAST(? AS text))") : QStringLiteral("(CAST(? AS text))");
+    codici += QLatin1Char(')');
+    // The key is unique: the limit drops nothing, and keeps the planner from
+    // joining the codes with the whole catalogue at once.
+    return QStringLiteral("SELECT ") + colonne + QStringLiteral(" FROM ") + codici +
+           QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") + colonne +
+           QStringLiteral(
+               " FROM ARTICOLI WHERE AR_CODICE=CAST(CHIESTI.CODICE AS citext) AND "
+               "lower(AR_CODICE::text) COLLATE \"C\" = lower(CHIESTI.CODICE) COLLATE \"C\" LIMIT 1) "
+               "ARTICOLI ON TRUE");
+}
+
 int messaggio(const QString& text, int style) {
     if (gMsg) return gMsg->MsgBox(text, style);
     return MsgBoxSistema(text, style);

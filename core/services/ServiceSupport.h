@@ -51,6 +51,15 @@ QString perOgniChiave(const QString& lettura, qsizetype n);
 // one read rather than one for each key.
 QString chiaviServer(qsizetype n);
 
+// The read of the articles of n codes (columns named without their table),
+// the codes bound in order. The embedded engine reads each through the key
+// (perOgniChiave). On the server each code finds its article through the
+// index of the folded codes, compared byte by byte: the case-blind key folds
+// both sides at every step of its descent, most of such a read's time. The
+// key still decides which article matches, and finds it alone where that
+// index is missing.
+QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsizetype n);
+
 // Takes this store's document header `id` for the transaction open now
 // (a write that changes nothing), before its rows are read or removed: a
 // save adding rows to the document then waits for the removal and finds no

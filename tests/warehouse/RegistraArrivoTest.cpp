@@ -111,6 +111,36 @@ TEST_P(RegistraArrivoTest, ARowCostThatIsNoNumberIsRegisteredAsZero) {
     EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 0);
 }
 
+// Rows naming an article by its code in another case take its price, VAT
+// code and unit and move its stock and costs, as its own code does (the
+// server folds every letter, the embedded engine the ASCII ones).
+TEST_P(RegistraArrivoTest, RowsNamingAnArticleInAnotherCaseTakeItsColumnsAndStock) {
+    const bool server = conn().engine() == db::Engine::PostgreSQL;
+    art({.codice = "CAFFÈ", .descrizione = "Caffè", .costo = 3, .udmVen = "kg", .codIva = 2});
+    std::vector<RigaDocumento> righe = {riga("a", "4", "2,50"), riga("b", "2", "10,00")};
+    QStringList scritte = {"1|a|5|1|pz", "2|b|0|2|kg"};
+    if (server) {
+        righe.push_back(riga("Caffè", "1", "4"));
+        righe.push_back(riga("caffè", "3", "6"));
+        scritte << "3|Caffè|0|2|kg"
+                << "4|caffè|0|2|kg";
+    }
+    const RisultatoRegistrazione r = registra(arrivo(righe));
+    ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+    EXPECT_EQ(
+        rows("SELECT RV_RIGA, RV_CODART, RV_PREZZO, RV_CODIVA, RV_UDM FROM MOVIMENTI_RIGHE WHERE RV_ID=? "
+             "ORDER BY RV_RIGA",
+             {qlonglong(r.id)}),
+        scritte);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 4);
+    EXPECT_DOUBLE_EQ(mg("MG_C_ULTIMO", "A"), 2.5);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 2);
+    if (server) {
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "CAFFÈ"), 4);
+        EXPECT_DOUBLE_EQ(mg("MG_C_MED", "CAFFÈ"), 5.5); // (1 x 4 + 3 x 6) / 4
+    }
+}
+
 TEST_P(RegistraArrivoTest, TheQuantityOnOrderFallsByTheArrivalButNotBelowZero) {
     struct Caso {
         double ordinato, atteso;
