@@ -20,7 +20,9 @@ Fermi& fermi() {
 
 } // namespace
 
-FileFermi::FileFermi() { ++fermi().aperti; }
+FileFermi::FileFermi() {
+    ++fermi().aperti;
+}
 
 FileFermi::~FileFermi() {
     if (--fermi().aperti == 0) fermi().presi.clear();
@@ -37,7 +39,9 @@ void FileFermi::prendi(const void* cache, const QString& path, std::shared_ptr<c
     if (f.aperti > 0 && doc) f.presi.insert({cache, path}, std::move(doc));
 }
 
-void FileFermi::dimentica() { fermi().presi.clear(); }
+void FileFermi::dimentica() {
+    fermi().presi.clear();
+}
 
 bool FileStamp::operator==(const FileStamp& o) const {
     return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&

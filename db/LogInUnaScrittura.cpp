@@ -1,10 +1,9 @@
 #include "db/LogInUnaScrittura.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sqlite3.h>
 #include <vector>
 
 namespace bn::db {
@@ -36,14 +35,19 @@ struct FileLog {
 // The system layer's file lives in the room after ours.
 constexpr int kSpazio = static_cast<int>((sizeof(FileLog) + 15) / 16 * 16);
 
-FileLog* log(sqlite3_file* f) { return reinterpret_cast<FileLog*>(f); }
+FileLog* log(sqlite3_file* f) {
+    return reinterpret_cast<FileLog*>(f);
+}
 
-const sqlite3_io_methods& di(const FileLog* f) { return *f->vero->pMethods; }
+const sqlite3_io_methods& di(const FileLog* f) {
+    return *f->vero->pMethods;
+}
 
 int aPezzi(FileLog* f, const char* dati, size_t n, sqlite3_int64 da) {
     for (size_t fatti = 0; fatti < n; fatti += kPezzo) {
         const size_t pezzo = std::min(kPezzo, n - fatti);
-        const int rc = di(f).xWrite(f->vero, dati + fatti, static_cast<int>(pezzo), da + static_cast<sqlite3_int64>(fatti));
+        const int rc = di(f).xWrite(f->vero, dati + fatti, static_cast<int>(pezzo),
+                                    da + static_cast<sqlite3_int64>(fatti));
         if (rc != SQLITE_OK) return rc;
     }
     return SQLITE_OK;
@@ -78,7 +82,8 @@ int scrivi(sqlite3_file* pf, const void* dati, int n, sqlite3_int64 da) {
     FileLog* f = log(pf);
     std::vector<char>& r = *f->raccolti;
     const auto quanti = static_cast<size_t>(n);
-    if (!r.empty() && (da != f->inizio + static_cast<sqlite3_int64>(r.size()) || r.size() + quanti > kMassimoRaccolto)) {
+    if (!r.empty() &&
+        (da != f->inizio + static_cast<sqlite3_int64>(r.size()) || r.size() + quanti > kMassimoRaccolto)) {
         f->ultimaDelCommit = false;
         const int rc = svuota(f);
         if (rc != SQLITE_OK) return rc;
@@ -119,9 +124,15 @@ int misura(sqlite3_file* pf, sqlite3_int64* m) {
     return rc != SQLITE_OK ? rc : di(f).xFileSize(f->vero, m);
 }
 
-int blocca(sqlite3_file* pf, int l) { return di(log(pf)).xLock(log(pf)->vero, l); }
-int sblocca(sqlite3_file* pf, int l) { return di(log(pf)).xUnlock(log(pf)->vero, l); }
-int riservato(sqlite3_file* pf, int* r) { return di(log(pf)).xCheckReservedLock(log(pf)->vero, r); }
+int blocca(sqlite3_file* pf, int l) {
+    return di(log(pf)).xLock(log(pf)->vero, l);
+}
+int sblocca(sqlite3_file* pf, int l) {
+    return di(log(pf)).xUnlock(log(pf)->vero, l);
+}
+int riservato(sqlite3_file* pf, int* r) {
+    return di(log(pf)).xCheckReservedLock(log(pf)->vero, r);
+}
 
 int controllo(sqlite3_file* pf, int op, void* arg) {
     FileLog* f = log(pf);
@@ -129,8 +140,12 @@ int controllo(sqlite3_file* pf, int op, void* arg) {
     return rc != SQLITE_OK ? rc : di(f).xFileControl(f->vero, op, arg);
 }
 
-int settore(sqlite3_file* pf) { return di(log(pf)).xSectorSize(log(pf)->vero); }
-int caratteristiche(sqlite3_file* pf) { return di(log(pf)).xDeviceCharacteristics(log(pf)->vero); }
+int settore(sqlite3_file* pf) {
+    return di(log(pf)).xSectorSize(log(pf)->vero);
+}
+int caratteristiche(sqlite3_file* pf) {
+    return di(log(pf)).xDeviceCharacteristics(log(pf)->vero);
+}
 
 int mappaShm(sqlite3_file* pf, int i, int n, int estendi, void volatile** p) {
     const FileLog* f = log(pf);
@@ -165,9 +180,9 @@ int lasciaMappa(sqlite3_file* pf, sqlite3_int64 da, void* p) {
 }
 
 const sqlite3_io_methods kMetodi = {
-    3,          chiudi,   leggi,     scrivi,     tronca,     sincronizza, misura,      blocca,      sblocca,
-    riservato,  controllo, settore,  caratteristiche, mappaShm, bloccaShm, barrieraShm, lasciaShm, prendiMappa,
-    lasciaMappa,
+    3,         chiudi,      leggi,     scrivi,      tronca,      sincronizza,     misura,
+    blocca,    sblocca,     riservato, controllo,   settore,     caratteristiche, mappaShm,
+    bloccaShm, barrieraShm, lasciaShm, prendiMappa, lasciaMappa,
 };
 
 int apri(sqlite3_vfs*, const char* nome, sqlite3_file* pf, int flags, int* uscita) {
@@ -204,7 +219,9 @@ void componi() {
     g_vfs.pAppData = nullptr;
     g_vfs.xOpen = apri;
     g_vfs.xDelete = [](sqlite3_vfs*, const char* n, int s) { return g_sistema->xDelete(g_sistema, n, s); };
-    g_vfs.xAccess = [](sqlite3_vfs*, const char* n, int f, int* r) { return g_sistema->xAccess(g_sistema, n, f, r); };
+    g_vfs.xAccess = [](sqlite3_vfs*, const char* n, int f, int* r) {
+        return g_sistema->xAccess(g_sistema, n, f, r);
+    };
     g_vfs.xFullPathname = [](sqlite3_vfs*, const char* n, int m, char* o) {
         return g_sistema->xFullPathname(g_sistema, n, m, o);
     };
@@ -215,7 +232,9 @@ void componi() {
     g_vfs.xRandomness = [](sqlite3_vfs*, int n, char* o) { return g_sistema->xRandomness(g_sistema, n, o); };
     g_vfs.xSleep = [](sqlite3_vfs*, int us) { return g_sistema->xSleep(g_sistema, us); };
     g_vfs.xCurrentTime = [](sqlite3_vfs*, double* t) { return g_sistema->xCurrentTime(g_sistema, t); };
-    g_vfs.xGetLastError = [](sqlite3_vfs*, int n, char* m) { return g_sistema->xGetLastError(g_sistema, n, m); };
+    g_vfs.xGetLastError = [](sqlite3_vfs*, int n, char* m) {
+        return g_sistema->xGetLastError(g_sistema, n, m);
+    };
     if (g_sistema->iVersion >= 2 && g_sistema->xCurrentTimeInt64)
         g_vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* t) {
             return g_sistema->xCurrentTimeInt64(g_sistema, t);
@@ -224,7 +243,9 @@ void componi() {
         g_vfs.xSetSystemCall = [](sqlite3_vfs*, const char* n, sqlite3_syscall_ptr p) {
             return g_sistema->xSetSystemCall(g_sistema, n, p);
         };
-        g_vfs.xGetSystemCall = [](sqlite3_vfs*, const char* n) { return g_sistema->xGetSystemCall(g_sistema, n); };
+        g_vfs.xGetSystemCall = [](sqlite3_vfs*, const char* n) {
+            return g_sistema->xGetSystemCall(g_sistema, n);
+        };
         g_vfs.xNextSystemCall = [](sqlite3_vfs*, const char* n) {
             return g_sistema->xNextSystemCall(g_sistema, n);
         };

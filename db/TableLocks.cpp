@@ -186,7 +186,8 @@ QString fileDatabase(Connection& conn) {
     thread_local QString file;
     if (stringa.isNull() || conn.connectionString() != stringa) {
         const QString dati = DatiDellaConnessione(conn.connectionString());
-        file = !dati.startsWith(QLatin1String("file ")) || dati.endsWith(QLatin1Char('/')) ? QString() : dati.mid(5);
+        const bool nome = dati.startsWith(QLatin1String("file ")) && !dati.endsWith(QLatin1Char('/'));
+        file = nome ? dati.mid(5) : QString();
         stringa = conn.connectionString();
     }
     return file;

@@ -526,8 +526,9 @@ TEST(ConnectionSqlite, ACommitOfManyPagesGoesToTheLogInAFewWrites) {
     conn->execute("CREATE TABLE R (ID INTEGER PRIMARY KEY, A VARCHAR(20), B VARCHAR(20))");
     conn->execute("CREATE INDEX R_A ON R (A)");
     conn->execute("CREATE INDEX R_B ON R (B)");
-    conn->execute("INSERT INTO R (A, B) SELECT printf('%05d', x), printf('%05d', 20000 - x) FROM (WITH RECURSIVE "
-                  "r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) SELECT x FROM r) AS n");
+    conn->execute("INSERT INTO R (A, B) SELECT printf('%05d', x), printf('%05d', 20000 - x) FROM "
+                  "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) "
+                  "SELECT x FROM r) AS n");
     sqlite3* h = handle(*conn);
     ASSERT_NE(h, nullptr);
     sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
@@ -582,8 +583,9 @@ TEST(ConnectionSqlite, ACommitIsInTheLogFileWhenItReturns) {
         {
             Transaction tx(*conn);
             conn->execute(QStringLiteral("INSERT INTO R (A) SELECT printf('%08d', (x * 7919) % %1) || "
-                                         "'abcdefghijklmnopqrstuvwxy' FROM (WITH RECURSIVE r(x) AS (SELECT 1 UNION "
-                                         "ALL SELECT x + 1 FROM r WHERE x < %1) SELECT x FROM r) AS n")
+                                         "'abcdefghijklmnopqrstuvwxy' FROM (WITH RECURSIVE r(x) AS "
+                                         "(SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < %1) "
+                                         "SELECT x FROM r) AS n")
                               .arg(c.righe));
             conn->execute("UPDATE R SET A = A || 'z' WHERE ID % 3 = 0");
             EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM R WHERE A LIKE '%z'").toInt(), c.righe / 3);
