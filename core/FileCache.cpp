@@ -6,6 +6,43 @@
 
 namespace bn {
 
+namespace {
+
+struct Fermi {
+    int aperti = 0;
+    QHash<QPair<const void*, QString>, std::shared_ptr<const void>> presi;
+};
+
+Fermi& fermi() {
+    thread_local Fermi f;
+    return f;
+}
+
+} // namespace
+
+FileFermi::FileFermi() {
+    ++fermi().aperti;
+}
+
+FileFermi::~FileFermi() {
+    if (--fermi().aperti == 0) fermi().presi.clear();
+}
+
+std::shared_ptr<const void> FileFermi::preso(const void* cache, const QString& path) {
+    const Fermi& f = fermi();
+    if (f.aperti == 0) return nullptr;
+    return f.presi.value({cache, path});
+}
+
+void FileFermi::prendi(const void* cache, const QString& path, std::shared_ptr<const void> doc) {
+    Fermi& f = fermi();
+    if (f.aperti > 0 && doc) f.presi.insert({cache, path}, std::move(doc));
+}
+
+void FileFermi::dimentica() {
+    fermi().presi.clear();
+}
+
 bool FileStamp::operator==(const FileStamp& o) const {
     return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
            modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&

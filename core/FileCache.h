@@ -30,6 +30,25 @@ bool stampOf(const QString& path, FileStamp& stamp);
 // again under the same stamp, so only an older stamp is trusted.
 bool stampSettled(const FileStamp& stamp);
 
+// While one lives on a thread, a file a cache has read once is taken as it
+// was for the rest of its life, without asking the file system again: one
+// piece of work (a sale's save) reads its settings as they stood when it
+// began. A file this program writes meanwhile is read again.
+class FileFermi {
+public:
+    FileFermi();
+    ~FileFermi();
+    FileFermi(const FileFermi&) = delete;
+    FileFermi& operator=(const FileFermi&) = delete;
+
+    // What the cache took from the file in this thread's open span; null
+    // outside one or before the first read.
+    static std::shared_ptr<const void> preso(const void* cache, const QString& path);
+    static void prendi(const void* cache, const QString& path, std::shared_ptr<const void> doc);
+    // Everything taken is read again (a file was written).
+    static void dimentica();
+};
+
 // Small text files read at every key press (settings, INI files), parsed
 // again only when they changed, so a change made meanwhile by another window
 // or program is still seen at once. While a file's stamp is not settled its
@@ -60,28 +79,35 @@ bool readSmallFile(const QString& path, qint64 maxBytes, QByteArray& bytes);
 
 template <class Doc>
 std::shared_ptr<const Doc> FileCache<Doc>::load(const QString& path) {
+    if (auto preso = FileFermi::preso(this, path)) return std::static_pointer_cast<const Doc>(preso);
     FileStamp stamp;
     if (!stampOf(path, stamp)) return nullptr;
     const bool trusted = stampSettled(stamp);
+    std::shared_ptr<const Doc> doc;
     if (trusted) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         const auto found = m_entries.constFind(path);
-        if (found != m_entries.constEnd() && found->stamp == stamp) return found->doc;
+        if (found != m_entries.constEnd() && found->stamp == stamp) doc = found->doc;
     }
-    QByteArray bytes;
-    if (!readSmallFile(path, m_maxBytes, bytes)) return nullptr;
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    auto found = m_entries.find(path);
-    if (found != m_entries.end() && found->bytes == bytes) {
-        if (trusted) found->stamp = stamp;
-        return found->doc;
+    if (!doc) {
+        QByteArray bytes;
+        if (!readSmallFile(path, m_maxBytes, bytes)) return nullptr;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        auto found = m_entries.find(path);
+        if (found != m_entries.end() && found->bytes == bytes) {
+            if (trusted) found->stamp = stamp;
+            doc = found->doc;
+        } else {
+            Entry entry{trusted ? stamp : FileStamp(), bytes, std::make_shared<const Doc>(m_parse(bytes))};
+            // A handful of files at most; the table is emptied rather than
+            // grown without end.
+            if (m_entries.size() >= 32) m_entries.clear();
+            m_entries.insert(path, entry);
+            doc = entry.doc;
+        }
     }
-    Entry entry{trusted ? stamp : FileStamp(), bytes, std::make_shared<const Doc>(m_parse(bytes))};
-    // A handful of files at most; the table is emptied rather than grown
-    // without end.
-    if (m_entries.size() >= 32) m_entries.clear();
-    m_entries.insert(path, entry);
-    return entry.doc;
+    FileFermi::prendi(this, path, doc);
+    return doc;
 }
 
 } // namespace bn

@@ -85,6 +85,8 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
                         const QString& file) {
     const QString path = trovaPercorso(file);
     IniDocument doc;
+    // What is written goes onto the file as it is now, not as a hold took it.
+    FileFermi::dimentica();
     if (QFile::exists(path)) {
         const Document existing = load(path);
         if (!existing) return false;
@@ -109,7 +111,9 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    const bool scritto = out.commit();
+    FileFermi::dimentica();
+    return scritto;
 }
 
 QList<QPair<QString, QString>> profileSection(const QString& section, const QString& file) {

@@ -272,7 +272,9 @@ bool SaveSettings(const QString& app, const QString& section, const QList<QPair<
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    const bool scritto = out.commit();
+    FileFermi::dimentica();
+    return scritto;
 }
 
 } // namespace bn

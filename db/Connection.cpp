@@ -9,6 +9,7 @@
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
 #include "db/TableLocks.h"
+#include "db/LogInUnaScrittura.h"
 #include "db/MaiuscoleSqlite.h"
 #include "db/Recordset.h"
 #include "db/SqlDialect.h"
@@ -192,6 +193,7 @@ void impostaMotoreIncorporato() {
     static const bool fatto = [] {
         sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
         sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, kSpillGiornaleIstruzione);
+        installaLogInUnaScrittura();
         return true;
     }();
     (void)fatto;

@@ -177,13 +177,20 @@ QVariantList valoriTurno(const Connection& conn, const QStringList& tabelle) {
 }
 
 // The embedded database's file; empty on the server or without a file name.
+// Its folder is resolved through the file system: once for a connection
+// string, not at every save that looks at the queue.
 QString fileDatabase(Connection& conn) {
     if (conn.engine() != Engine::SQLite)
         return {};
-    const QString dati = DatiDellaConnessione(conn.connectionString());
-    if (!dati.startsWith(QLatin1String("file ")) || dati.endsWith(QLatin1Char('/')))
-        return {};
-    return dati.mid(5);
+    thread_local QString stringa;
+    thread_local QString file;
+    if (stringa.isNull() || conn.connectionString() != stringa) {
+        const QString dati = DatiDellaConnessione(conn.connectionString());
+        const bool nome = dati.startsWith(QLatin1String("file ")) && !dati.endsWith(QLatin1Char('/'));
+        file = nome ? dati.mid(5) : QString();
+        stringa = conn.connectionString();
+    }
+    return file;
 }
 
 QString cartellaCoda(Connection& conn) {

@@ -58,7 +58,8 @@ void RaggiungiRegistratore(StatoSalvataggio& stato) {
 }
 
 void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
-    if (!stato.registratore) return;
+    // Without a register no record goes out: nothing to read or make for it.
+    if (!stato.registratore || stato.modoRegistratore == 0) return;
     const QString& tipo = stato.tipoDoc;
     const bool S = tipo == QLatin1String("S");
     const bool F = tipo == QLatin1String("F");

@@ -23,7 +23,7 @@
 namespace bn {
 
 void ChiudiScontrinoVendita(StatoSalvataggio& stato) {
-    if (!stato.invioRecord()) return;
+    if (!stato.invioRecord() || stato.modoRegistratore == 0) return;
     inviaRecord(stato, 0);
     int16_t n = gNumeroRDC;
     ChiudiScontrino(n);

@@ -9,6 +9,7 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
+#include "core/FileCache.h"
 #include "core/LcdDisplay.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -137,6 +138,10 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     stato.tipoDoc = tipoDoc;
     stato.riferimentoNotaCredito = riferimento;
     stato.modoRegistratore = ModoRegistratore();
+    // Without a register (no other program taking part) the save reads the
+    // settings files as they are now, once each, not at every look-up.
+    std::optional<FileFermi> fermi;
+    if (stato.modoRegistratore == 0) fermi.emplace();
     stato.tipoBuonoReso = tipoPagamentoBuonoReso();
     for (size_t i = 0; i < vendita.mPagImporti.size(); ++i)
         stato.pagamenti.push_back({vendita.mPagImporti[i], i < vendita.mPagTipi.size() ? vendita.mPagTipi[i] : 0,

@@ -1,5 +1,8 @@
 #include "core/SettingsStore.h"
 
+#include "core/FileCache.h"
+#include "core/IniFile.h"
+
 #include "core/StartupSettings.h"
 #include "tests/support/SettingsFixture.h"
 
@@ -71,6 +74,46 @@ TEST_F(SettingsStoreTest, AChangeMadeByAnotherProgramShowsOnTheNextRead) {
     EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "2");
     QFile::remove(file);
     EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "0");
+}
+
+// While files are held (a save without a register), the settings and INI
+// files are read as they were at their first read, without looking at the
+// file again; what this program writes meanwhile is read again at once, and
+// once the hold ends another program's change shows.
+TEST_F(SettingsStoreTest, HeldFilesReadAsFirstReadUntilThisProgramWritesOrTheHoldEnds) {
+    ASSERT_TRUE(SaveSetting("Banconova", "RDC", "Stato", "1"));
+    const QString ini = QDir(settingsFolder()).filePath("prova.ini");
+    ASSERT_TRUE(writeProfileString("CONFIG", "DISPLAY", "1", ini));
+    const auto altroProgramma = [](const QString& file, const QByteArray& testo) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo);
+    };
+    {
+        FileFermi fermi;
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "1");
+        EXPECT_EQ(profileString("CONFIG", "DISPLAY", "0", ini), "1");
+        altroProgramma(settingsFile("Banconova"), "[RDC]\nStato=2\n");
+        altroProgramma(ini, "[CONFIG]\r\nDISPLAY=2\r\n");
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "1");
+        EXPECT_EQ(profileString("CONFIG", "DISPLAY", "0", ini), "1");
+        {
+            FileFermi dentro; // a hold inside another ends with it, not before
+        }
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "1");
+        ASSERT_TRUE(SaveSetting("Banconova", "RDC", "Altro", "3"));
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Altro", "0"), "3");
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "2");
+        EXPECT_EQ(profileString("CONFIG", "DISPLAY", "0", ini), "2");
+        altroProgramma(ini, "[CONFIG]\r\nDISPLAY=4\r\n");
+        ASSERT_TRUE(writeProfileString("CONFIG", "ALTRO", "5", ini));
+        EXPECT_EQ(profileString("CONFIG", "ALTRO", "0", ini), "5");
+        EXPECT_EQ(profileString("CONFIG", "DISPLAY", "0", ini), "4");
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "2");
+        altroProgramma(settingsFile("Banconova"), "[RDC]\nStato=6\n");
+        EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "2");
+    }
+    EXPECT_EQ(GetSetting("Banconova", "RDC", "Stato", "0"), "6");
 }
 
 TEST_F(SettingsStoreTest, EveryTextComesBackExactly) {

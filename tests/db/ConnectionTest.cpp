@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlDriver>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -493,6 +494,114 @@ TEST(ConnectionSqlite, OpensADatabaseInAFolderNamedWithQuotesAndSemicolons) {
     conn.open(cs.toString());
     conn.execute("CREATE TABLE T (N INTEGER)");
     EXPECT_TRUE(QFile::exists(folder + "/Banconova.db"));
+}
+
+// The embedded engine's handle of a connection.
+sqlite3* handle(Connection& conn) {
+    const QVariant h = conn.database().driver()->handle();
+    return qstrcmp(h.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
+}
+
+// The write system calls this process made so far; -1 where the system
+// does not tell.
+long long scrittureProcesso() {
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& riga : io.readAll().split('\n'))
+        if (riga.startsWith("syscw:")) return riga.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+int pagineNelLog(void* p, sqlite3*, const char*, int pagine) {
+    *static_cast<int*>(p) = pagine;
+    return SQLITE_OK;
+}
+
+// A commit of many pages (a sale's rows reach a leaf of each index apiece)
+// goes to the write-ahead log in a few writes, not two a page.
+TEST(ConnectionSqlite, ACommitOfManyPagesGoesToTheLogInAFewWrites) {
+    if (scrittureProcesso() < 0) GTEST_SKIP() << "no count of the process's writes here";
+    test::TestDatabase tdb(test::Engine::SQLite);
+    const auto conn = tdb.connect();
+    conn->execute("CREATE TABLE R (ID INTEGER PRIMARY KEY, A VARCHAR(20), B VARCHAR(20))");
+    conn->execute("CREATE INDEX R_A ON R (A)");
+    conn->execute("CREATE INDEX R_B ON R (B)");
+    conn->execute("INSERT INTO R (A, B) SELECT printf('%05d', x), printf('%05d', 20000 - x) FROM "
+                  "(WITH RECURSIVE r(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < 20000) "
+                  "SELECT x FROM r) AS n");
+    sqlite3* h = handle(*conn);
+    ASSERT_NE(h, nullptr);
+    sqlite3_wal_checkpoint_v2(h, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    int pagine = 0;
+    sqlite3_wal_hook(h, pagineNelLog, &pagine);
+    QString sql = QStringLiteral("INSERT INTO R (A, B) VALUES ");
+    QVariantList valori;
+    for (int i = 0; i < 30; ++i) {
+        sql += i ? QStringLiteral(",(?,?)") : QStringLiteral("(?,?)");
+        valori << QStringLiteral("%1x").arg(i * 650 + 1, 5, 10, QChar('0'))
+               << QStringLiteral("%1x").arg(19990 - i * 650, 5, 10, QChar('0'));
+    }
+    const long long prima = scrittureProcesso();
+    {
+        Transaction tx(*conn);
+        conn->execute(sql, valori);
+        tx.commit();
+    }
+    const long long scritture = scrittureProcesso() - prima;
+    sqlite3_wal_autocheckpoint(h, 1000);
+    EXPECT_GE(pagine, 50); // the fixture reaches a leaf of both indexes a row
+    EXPECT_LE(scritture, 8);
+    EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM R WHERE A LIKE '%x'").toInt(), 30);
+}
+
+// What a commit wrote is in the log file when the commit returns, whatever
+// the connection's flushing: another connection reads it, and a copy of the
+// files taken at that moment opens with it (the log read from the file).
+// A transaction bigger than the engine's cache writes pages before its
+// commit and reads them back; one bigger than what is gathered at once
+// goes down in parts.
+TEST(ConnectionSqlite, ACommitIsInTheLogFileWhenItReturns) {
+    struct Caso {
+        const char* flush;
+        int righe;
+        int cache;
+    };
+    for (const Caso& c : {Caso{"FULL", 40, 2000}, Caso{"OFF", 40, 2000}, Caso{"NORMAL", 20000, 10},
+                          Caso{"OFF", 60000, 2000}}) {
+        SCOPED_TRACE(std::string(c.flush) + " " + std::to_string(c.righe));
+        test::TestDatabase tdb(test::Engine::SQLite);
+        const auto conn = tdb.connect();
+        const auto altra = tdb.connect();
+        conn->execute("CREATE TABLE R (ID INTEGER PRIMARY KEY, A VARCHAR(40))");
+        conn->execute("CREATE INDEX R_A ON R (A)");
+        conn->execute(QStringLiteral("PRAGMA synchronous=%1").arg(QString::fromLatin1(c.flush)));
+        conn->execute(QStringLiteral("PRAGMA cache_size=%1").arg(c.cache));
+        sqlite3* h = handle(*conn);
+        ASSERT_NE(h, nullptr);
+        sqlite3_wal_autocheckpoint(h, 0); // the rows stay in the log
+        EXPECT_EQ(altra->scalar("SELECT COUNT(*) FROM R").toInt(), 0);
+        {
+            Transaction tx(*conn);
+            conn->execute(QStringLiteral("INSERT INTO R (A) SELECT printf('%08d', (x * 7919) % %1) || "
+                                         "'abcdefghijklmnopqrstuvwxy' FROM (WITH RECURSIVE r(x) AS "
+                                         "(SELECT 1 UNION ALL SELECT x + 1 FROM r WHERE x < %1) "
+                                         "SELECT x FROM r) AS n")
+                              .arg(c.righe));
+            conn->execute("UPDATE R SET A = A || 'z' WHERE ID % 3 = 0");
+            EXPECT_EQ(conn->scalar("SELECT COUNT(*) FROM R WHERE A LIKE '%z'").toInt(), c.righe / 3);
+            tx.commit();
+        }
+        EXPECT_EQ(altra->scalar("SELECT COUNT(*) FROM R WHERE A LIKE '%z'").toInt(), c.righe / 3);
+        const QString file = QString::fromUtf8(sqlite3_db_filename(h, "main"));
+        const QString copia = tdb.folder() + "copia.db";
+        ASSERT_TRUE(QFile::copy(file, copia));
+        ASSERT_TRUE(QFile::copy(file + "-wal", copia + "-wal"));
+        Connection letta;
+        letta.open(sqliteConnectionString(copia));
+        EXPECT_EQ(letta.scalar("PRAGMA integrity_check").toString(), "ok");
+        EXPECT_EQ(letta.scalar("SELECT COUNT(*) FROM R WHERE A LIKE '%z'").toInt(), c.righe / 3);
+        EXPECT_EQ(letta.scalar("SELECT COUNT(*) FROM R").toInt(), c.righe);
+    }
 }
 
 } // namespace
