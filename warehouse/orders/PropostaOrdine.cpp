@@ -679,11 +679,16 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // engine sums them: the order the rows come in, which the
             // server's parallel workers change, then stays far below the
             // single-precision quantity shown.
+            // The server's folding costs as much on an empty text (most
+            // variants) as on a code: an empty one is taken as it is.
+            auto piegato = [](const char* colonna) {
+                return QStringLiteral("CASE WHEN R.%1::text='' THEN '' ELSE lower(R.%1::text) END")
+                    .arg(QLatin1String(colonna));
+            };
             const QString ordine = ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString();
             const QString chiavi =
-                QStringLiteral("lower(R.RV_CODART::text)%1, lower(R.RV_SPECIF1::text)%1, "
-                               "lower(R.RV_SPECIF2::text)%1, lower(R.RV_DESCRIZIONE::text)%1")
-                    .arg(ordine);
+                QStringLiteral("lower(R.RV_CODART::text)%1, %2%1, %3%1, %4%1")
+                    .arg(ordine, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), piegato("RV_DESCRIZIONE"));
             sql =
                 QStringLiteral(
                     "SELECT MIN(R.RV_CODART::text COLLATE \"C\"), MIN(R.RV_SPECIF1::text COLLATE \"C\"), "
@@ -692,14 +697,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                     "S1.SP1_DESCRIZIONE::text COLLATE \"C\", S2.SP2_DESCRIZIONE::text COLLATE \"C\" FROM "
                     "MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON "
                     "lower(A.AR_CODICE::text)=lower(R.RV_CODART::text) LEFT JOIN SPEC1 S1 ON "
-                    "lower(S1.SP1_ID::text)=lower(R.RV_SPECIF1::text) LEFT JOIN SPEC2 S2 ON "
-                    "lower(S2.SP2_ID::text)=lower(R.RV_SPECIF2::text) "
+                    "lower(S1.SP1_ID::text)=%2 LEFT JOIN SPEC2 S2 ON lower(S2.SP2_ID::text)=%3 "
                     "WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' AND EXISTS "
                     "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
                     "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND "
                     "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) GROUP BY %1, 6, 7, 8, 9, 10 HAVING "
                     "SUM(R.RV_QUANTITA::float8)>0 ORDER BY %1")
-                    .arg(chiavi);
+                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"));
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
