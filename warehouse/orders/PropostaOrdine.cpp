@@ -70,11 +70,15 @@ public:
         if (m_st.direct()) return Currency::fromVariant(m_st.column(c));
         if (m_righe.isNull(c)) return {};
         const std::string_view t = m_righe.text(c);
-        if (t != m_testoCosto) {
-            m_testoCosto.assign(t);
-            m_costo = Currency::fromDecimalText(QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
-        }
-        return m_costo;
+        // Rows in the order of their texts seldom repeat the cost of the row
+        // before, but a shop has few costs: each text is read once, up to a
+        // bound on what is kept.
+        const auto noto = m_costi.find(t);
+        if (noto != m_costi.end()) return noto->second;
+        const Currency costo =
+            Currency::fromDecimalText(QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size())));
+        if (m_costi.size() < kCostiTenuti) m_costi.emplace(std::string(t), costo);
+        return costo;
     }
 
 private:
@@ -84,9 +88,13 @@ private:
     };
     const db::RawRows& m_righe;
     const db::CachedStatement& m_st;
+    struct HashCosto {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    static constexpr size_t kCostiTenuti = 65536;
     mutable std::array<Ultimo, 10> m_ultimi;
-    mutable std::string m_testoCosto;
-    mutable Currency m_costo;
+    mutable std::unordered_map<std::string, Currency, HashCosto, std::equal_to<>> m_costi;
 };
 
 // The same through the driver's values, where the engine's rows cannot be
@@ -653,41 +661,49 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // grouped and sorted on it spends most of the time folding. Here
             // each text is folded once and compared plainly: the kinds in
             // both cases, the store and code folded, the groups on folded
-            // texts, which also give the order (the article's cost follows
-            // from its code, so it never decides). A group spelled in more
-            // than one way shows the spelling that comes first byte by byte.
-            // A row finds its document by number, and folds the two stores
-            // only when they are not spelled alike. A database whose texts
-            // sort by their bytes has the groups sorted so, which is the same
-            // order without the cost of its comparison. A group finds its
-            // article by the plain text of its code; only a code spelled
-            // otherwise than its article looks it up folded, by the key.
+            // texts, which also give the order. A group spelled in more than
+            // one way shows, text by text, the spelling that comes first byte
+            // by byte. A row finds its document by number, and folds the two
+            // stores only when they are not spelled alike.
+            // The server's parallel workers do all that can be done row by
+            // row: each row finds its article by the folded code (the
+            // catalogue's key is case-blind, so a group's rows all find the
+            // same one) and its variants, and the workers sort their rows on
+            // the folded texts. One process then only merges them and sums
+            // each group, in the order of the result: nothing is sorted
+            // after the groups, and the rows reach the program as they are
+            // summed. A database whose texts sort by their bytes has them
+            // sorted so, which is the same order without the cost of its
+            // comparison.
             // The quantities are summed in double precision, as the file
             // engine sums them: the order the rows come in, which the
             // server's parallel workers change, then stays far below the
             // single-precision quantity shown.
-            sql = QStringLiteral(
-                "SELECT G.RV_CODART, G.RV_SPECIF1, G.RV_SPECIF2, G.RV_DESCRIZIONE, G.QUA, "
-                "COALESCE(A.AR_COSTO, F.AR_COSTO), COALESCE(A.AR_UDM_ACQ, F.AR_UDM_ACQ), "
-                "COALESCE(A.AR_UDM_REL, F.AR_UDM_REL), S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM (SELECT "
-                "lower(R.RV_CODART::text) AS K1, lower(R.RV_SPECIF1::text) AS K2, "
-                "lower(R.RV_SPECIF2::text) AS K3, lower(R.RV_DESCRIZIONE::text) AS K4, "
-                "MIN(R.RV_CODART::text COLLATE \"C\") AS RV_CODART, "
-                "MIN(R.RV_SPECIF1::text COLLATE \"C\") AS RV_SPECIF1, "
-                "MIN(R.RV_SPECIF2::text COLLATE \"C\") AS RV_SPECIF2, "
-                "MIN(R.RV_DESCRIZIONE::text COLLATE \"C\") AS RV_DESCRIZIONE, "
-                "SUM(R.RV_QUANTITA::float8) AS QUA "
-                "FROM MOVIMENTI_RIGHE R WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' "
-                "AND EXISTS (SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
-                "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND T.TV_CAUSALE='VE' "
-                "AND T.TV_DATDOC>?) "
-                "GROUP BY 1, 2, 3, 4 HAVING SUM(R.RV_QUANTITA::float8)>0) G LEFT JOIN ARTICOLI A ON "
-                "A.AR_CODICE::text=G.RV_CODART LEFT JOIN LATERAL (SELECT F.AR_COSTO, F.AR_UDM_ACQ, "
-                "F.AR_UDM_REL FROM ARTICOLI F WHERE A.AR_CODICE IS NULL AND "
-                "F.AR_CODICE=G.RV_CODART::citext COLLATE \"default\" OFFSET 0) F ON TRUE "
-                "LEFT JOIN SPEC1 S1 ON lower(S1.SP1_ID::text)=G.K2 LEFT JOIN "
-                "SPEC2 S2 ON lower(S2.SP2_ID::text)=G.K3 ORDER BY G.K1%1, G.K2%1, G.K3%1, G.K4%1")
-                      .arg(ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString());
+            // The server's folding costs as much on an empty text (most
+            // variants) as on a code: an empty one is taken as it is.
+            auto piegato = [](const char* colonna) {
+                return QStringLiteral("CASE WHEN R.%1::text='' THEN '' ELSE lower(R.%1::text) END")
+                    .arg(QLatin1String(colonna));
+            };
+            const QString ordine = ordinePerByte(conn) ? QStringLiteral(" COLLATE \"C\"") : QString();
+            const QString chiavi =
+                QStringLiteral("lower(R.RV_CODART::text)%1, %2%1, %3%1, %4%1")
+                    .arg(ordine, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), piegato("RV_DESCRIZIONE"));
+            sql =
+                QStringLiteral(
+                    "SELECT MIN(R.RV_CODART::text COLLATE \"C\"), MIN(R.RV_SPECIF1::text COLLATE \"C\"), "
+                    "MIN(R.RV_SPECIF2::text COLLATE \"C\"), MIN(R.RV_DESCRIZIONE::text COLLATE \"C\"), "
+                    "SUM(R.RV_QUANTITA::float8), A.AR_COSTO, A.AR_UDM_ACQ::text COLLATE \"C\", A.AR_UDM_REL, "
+                    "S1.SP1_DESCRIZIONE::text COLLATE \"C\", S2.SP2_DESCRIZIONE::text COLLATE \"C\" FROM "
+                    "MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON "
+                    "lower(A.AR_CODICE::text)=lower(R.RV_CODART::text) LEFT JOIN SPEC1 S1 ON "
+                    "lower(S1.SP1_ID::text)=%2 LEFT JOIN SPEC2 S2 ON lower(S2.SP2_ID::text)=%3 "
+                    "WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' AND EXISTS "
+                    "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
+                    "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND "
+                    "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) GROUP BY %1, 6, 7, 8, 9, 10 HAVING "
+                    "SUM(R.RV_QUANTITA::float8)>0 ORDER BY %1")
+                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"));
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
@@ -747,8 +763,10 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         }
         return *it;
     };
-    // The server hashes and sorts the whole shop's groups in memory rather
-    // than in files: the setting lasts for a transaction of its own.
+    // The server sorts the whole shop's rows in memory rather than in files,
+    // and groups them by that sort, which gives the result's order, not in
+    // a hash that would have to be sorted again: the settings last for a
+    // transaction of their own.
     std::optional<db::Transaction> memoria;
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL &&
         conn.transactionDepth() == 0) {
@@ -758,7 +776,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         // parallel workers, as many as it allows, whatever they cost to start.
         for (const char* impostazione :
              {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
-              "SET LOCAL parallel_tuple_cost = 0"}) {
+              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off"}) {
             try {
                 conn.execute(QString::fromLatin1(impostazione));
             } catch (const RuntimeError&) {
