@@ -964,9 +964,11 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
     for (const QString& c : columns) {
         const QString type = types->value(c.toLower().remove(QLatin1Char('"')));
         if (type.isEmpty()) return asValues(); // the server names what is wrong
-        arrays << QStringLiteral("?::") + type + QStringLiteral("[]");
+        arrays << QStringLiteral("unnest(?::") + type + QStringLiteral("[])");
     }
-    Statement s{head + QStringLiteral(" SELECT * FROM unnest(") + arrays.join(QLatin1Char(',')) +
+    // One function a column: a function takes at most 100 arguments, and
+    // the server makes the same of unnest(a, b, ...) anyway.
+    Statement s{head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
                     QLatin1Char(')') + tail,
                 {}};
     QVariantList column;

@@ -543,6 +543,21 @@ TEST_P(WritesTogether, RowsInsertedTogetherStoreWhatAValuesRowPerRowStores) {
     EXPECT_EQ(righeDi("R_INSIEME"), righeDi("R_VALUES"));
     EXPECT_EQ(conn().scalar("SELECT N FROM R_INSIEME WHERE K = 1").toInt(), 12);
 
+    // A document header has more columns than a server function takes
+    // arguments.
+    QStringList larghe;
+    QVariantList riga1, riga2;
+    for (int c = 0; c < 110; ++c) {
+        larghe << QStringLiteral("L%1").arg(c);
+        riga1 << c;
+        riga2 << -c;
+    }
+    conn().execute(
+        QStringLiteral("CREATE TABLE LARGA (%1 INTEGER)").arg(larghe.join(QStringLiteral(" INTEGER,"))));
+    const Connection::Statement larga = conn().insertRows(QStringLiteral("LARGA"), larghe, {riga1, riga2});
+    conn().execute(larga.sql, larga.values);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LARGA WHERE L109 = 109 OR L109 = -109").toInt(), 2);
+
     // A text no engine takes is refused before it leaves, naming its column.
     try {
         conn().insertRows(
