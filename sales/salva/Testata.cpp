@@ -324,11 +324,9 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     for (qsizetype i = 0; i < c.nomi.size(); ++i) marche << QStringLiteral("?");
     const QString inserisci = QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (%1) VALUES (%2)")
                                   .arg(c.nomi.join(QLatin1Char(',')), marche.join(QLatin1Char(',')));
-    if (id > 0) {
-        const db::Connection::Statement st =
-            conn.insertRows(QStringLiteral("MOVIMENTI_TESTATE"), c.nomi, {c.valori});
-        conn.executeLater(st.sql, st.values);
-    } else
+    if (id > 0)
+        conn.executeLater(inserisci, c.valori);
+    else
         id = conn.insertReturningId(inserisci, QStringLiteral("TV_ID"), c.valori);
     stato.idVendita = static_cast<int32_t>(id);
     stato.numeroDoc = numero;
