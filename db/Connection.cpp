@@ -159,6 +159,7 @@ void Connection::close() {
     m_pending.clear();
     m_afterCommit.clear();
     m_prefetched.clear();
+    m_arrayTypes.clear();
     m_spoiled = false;
     if (m_engine == Engine::None)
         return;
@@ -917,6 +918,72 @@ void Connection::executeLater(const QString& sql, const QVariantList& params) {
     }
     // Checked now, so that a value no engine could take is reported here.
     m_pending.push_back(serverStatement(sql, params));
+}
+
+Connection::Statement Connection::insertRows(const QString& table, const QStringList& columns,
+                                             const std::vector<QVariantList>& rows, const QString& tail) {
+    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                         columns.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString row =
+        QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(columns.size() - 1) + QStringLiteral("?)");
+    const auto asValues = [&] {
+        Statement s{head + QStringLiteral(" VALUES "), {}};
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (r > 0) s.sql += QLatin1Char(',');
+            s.sql += row;
+            s.values << rows[r];
+        }
+        s.sql += tail;
+        return s;
+    };
+    if (m_engine != Engine::PostgreSQL || !isOpen() || rows.empty() || columns.isEmpty()) return asValues();
+    // Refused as the row-by-row statement would refuse them, naming the column.
+    for (const QVariantList& r : rows) {
+        for (const QVariant& v : r)
+            if (v.metaType().id() == QMetaType::QByteArray) return asValues();
+        checkBoundValues(*this, head + QStringLiteral(" VALUES ") + row, r);
+    }
+    const QString key = table.toLower();
+    auto types = m_arrayTypes.constFind(key);
+    if (types == m_arrayTypes.constEnd()) {
+        // A case-blind text (a domain over it too) is sent as plain text and
+        // takes the column's checks as it is assigned.
+        const QString list =
+            scalar(
+                QStringLiteral(
+                    "SELECT string_agg(a.attname || ' ' || CASE WHEN t.typtype = 'd' OR t.typname = 'citext' "
+                    "THEN 'text' ELSE format_type(a.atttypid, a.atttypmod) END, '|') FROM pg_attribute a "
+                    "JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
+                    "AND NOT a.attisdropped"),
+                {key})
+                .toString();
+        QHash<QString, QString> found;
+        for (const QString& c : list.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+            found.insert(c.section(QLatin1Char(' '), 0, 0), c.section(QLatin1Char(' '), 1));
+        types = m_arrayTypes.insert(key, found);
+    }
+    QStringList arrays;
+    for (const QString& c : columns) {
+        const QString type = types->value(c.toLower().remove(QLatin1Char('"')));
+        if (type.isEmpty()) return asValues(); // the server names what is wrong
+        arrays << QStringLiteral("unnest(?::") + type + QStringLiteral("[])");
+    }
+    // One function a column: a function takes at most 100 arguments, and
+    // the server makes the same of unnest(a, b, ...) anyway.
+    Statement s{head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
+                    QLatin1Char(')') + tail,
+                {}};
+    QVariantList column;
+    column.reserve(static_cast<qsizetype>(rows.size()));
+    for (qsizetype k = 0; k < columns.size(); ++k) {
+        column.clear();
+        for (const QVariantList& r : rows)
+            column << toEngineValue(r.value(k));
+        QByteArray text;
+        appendServerArray(text, column);
+        s.values << QString::fromUtf8(text);
+    }
+    return s;
 }
 
 bool Connection::onlyReleases() const {

@@ -4,12 +4,12 @@
 #include "db/ServerPipeline.h"
 #include "db/StatementCache.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -88,6 +88,21 @@ public:
     // (see readsAhead); elsewhere it runs at once, once.
     void executeLaterRetried(const QString& sql, const QVariantList& params,
                              const std::function<bool(const DbError&, int)>& retry);
+    // One INSERT of many rows into `table` (with `tail` after them, such as
+    // an ON CONFLICT clause that names excluded.X), as the text and values
+    // to run. On the server each column's values travel as one array of the
+    // column's type, unnested: the server reads the values of a column once
+    // for the statement, instead of taking every value on its own (a
+    // case-blind text bound alone sets up its type's checks each time), and
+    // the text, so its plan, is the same whatever the number of rows.
+    // Elsewhere, or with a value an array cannot carry (bytes), a VALUES row
+    // for each row. Each row holds one value for each column, in order.
+    struct Statement {
+        QString sql;
+        QVariantList values;
+    };
+    Statement insertRows(const QString& table, const QStringList& columns,
+                         const std::vector<QVariantList>& rows, const QString& tail = QString());
     // Sends the writes that wait (see executeLater) and raises their failure.
     void flush();
     // On the server, starts sending what waits without waiting for the
@@ -257,6 +272,9 @@ private:
     // Sent ahead (see sendAhead), their answers still due.
     std::vector<ServerStatement> m_inFlight;
     std::vector<ServerStatement> m_afterCommit;
+    // By table, in lower case: the array type of each column (see
+    // insertRows), read from the server's catalogue once.
+    QHash<QString, QHash<QString, QString>> m_arrayTypes;
     struct Prefetched {
         QString sql;
         QVariantList values;

@@ -34,6 +34,57 @@ QByteArray numbered(const QString& sql, int& count) {
     return numberedMarks(sql, &count).toUtf8();
 }
 
+template <typename T> void appendNumber(QByteArray& out, T x) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    out.append(buf, r.ptr - buf);
+}
+
+// The text of a value (not bytes) appended to `out`.
+void appendServerText(QByteArray& out, const QVariant& v, int type) {
+    switch (type) {
+    case QMetaType::QString: {
+        // Plain ASCII is copied as it is; anything else is encoded.
+        const QString& s = *static_cast<const QString*>(v.constData());
+        const qsizetype from = out.size();
+        for (const QChar c : s) {
+            if (c.unicode() >= 0x80) {
+                out.truncate(from);
+                out.append(s.toUtf8());
+                return;
+            }
+            out.append(static_cast<char>(c.unicode()));
+        }
+        return;
+    }
+    case QMetaType::Bool:
+        out.append(v.toBool() ? '1' : '0');
+        return;
+    case QMetaType::Int:
+        appendNumber(out, v.toInt());
+        return;
+    case QMetaType::LongLong:
+        appendNumber(out, v.toLongLong());
+        return;
+    case QMetaType::Short:
+        appendNumber(out, static_cast<int>(v.value<short>()));
+        return;
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        // The shortest text that reads back as the same number; the
+        // server spells the values that are not numbers its own way.
+        if (std::isfinite(d)) {
+            appendNumber(out, d);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    out.append(v.toString().toUtf8());
+}
+
 // A value as the server reads it: text, or raw bytes for binary data. The
 // texts share one buffer: a save binds hundreds of values.
 struct Bound {
@@ -78,45 +129,7 @@ struct Bound {
     bool binary() const { return !raw.empty(); }
 
 private:
-    template <typename T> void number(T x) {
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, x);
-        arena.append(buf, r.ptr - buf);
-    }
-    void append(const QVariant& v, int type) {
-        switch (type) {
-        case QMetaType::QString: {
-            // Plain ASCII is copied as it is; anything else is encoded.
-            const QString& s = *static_cast<const QString*>(v.constData());
-            const qsizetype from = arena.size();
-            for (const QChar c : s) {
-                if (c.unicode() >= 0x80) {
-                    arena.truncate(from);
-                    arena.append(s.toUtf8());
-                    return;
-                }
-                arena.append(static_cast<char>(c.unicode()));
-            }
-            return;
-        }
-        case QMetaType::Bool: arena.append(v.toBool() ? '1' : '0'); return;
-        case QMetaType::Int: number(v.toInt()); return;
-        case QMetaType::LongLong: number(v.toLongLong()); return;
-        case QMetaType::Short: number(static_cast<int>(v.value<short>())); return;
-        case QMetaType::Double: {
-            const double d = v.toDouble();
-            // The shortest text that reads back as the same number; the
-            // server spells the values that are not numbers its own way.
-            if (std::isfinite(d)) {
-                number(d);
-                return;
-            }
-            break;
-        }
-        default: break;
-        }
-        arena.append(v.toString().toUtf8());
-    }
+    void append(const QVariant& v, int type) { appendServerText(arena, v, type); }
 };
 
 // A number as the server writes it; what the plain reading does not take
@@ -161,6 +174,27 @@ QVariant typed(const PGresult* res, int row, int col) {
 }
 
 } // namespace
+
+void appendServerArray(QByteArray& out, const QVariantList& values) {
+    out.append('{');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i > 0) out.append(',');
+        const QVariant& v = values.at(i);
+        if (v.isNull()) {
+            out.append("NULL");
+            continue;
+        }
+        QByteArray text;
+        appendServerText(text, v, v.metaType().id());
+        out.append('"');
+        for (const char c : std::as_const(text)) {
+            if (c == '"' || c == '\\') out.append('\\');
+            out.append(c);
+        }
+        out.append('"');
+    }
+    out.append('}');
+}
 
 ServerPipeline::ServerPipeline(int capacity) : m_capacity(capacity) {}
 

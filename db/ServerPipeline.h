@@ -55,6 +55,11 @@ struct ServerOutcome {
     QString message;
 };
 
+// Values in the engine's form (see Connection::toEngineValue), not bytes,
+// appended to `out` as the text of one array ("{...}"): each element is the
+// text a batch binds for the value alone, so the server reads the same.
+void appendServerArray(QByteArray& out, const QVariantList& values);
+
 // Several statements sent to the server in one round trip (libpq's pipeline
 // mode), each with its values bound and, when asked, on a plan kept for its
 // text. A failure stops the statements after it up to the next sync; they

@@ -296,14 +296,16 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
     if (somme.empty() && altri.empty()) return;
 
     const QString colonna = QString::fromLatin1(kColonneQuantita[tipo]);
-    const QString testa = QStringLiteral(
-        "INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP, "
-        "MG_Q_ORD, MG_Q_EST, MG_Q_VIS, MG_Q_SCA, MG_C_MED, MG_C_ULTIMO, MG_SC_MIN, MG_T_APP, MG_UMOD) VALUES ");
+    static const QStringList colonne =
+        QStringLiteral("MG_CODPV,MG_NUMMAG,MG_CODART,MG_SPECIF1,MG_SPECIF2,MG_Q_ESI,"
+                       "MG_Q_IMP,MG_Q_ORD,MG_Q_EST,MG_Q_VIS,MG_Q_SCA,MG_C_MED,"
+                       "MG_C_ULTIMO,MG_SC_MIN,MG_T_APP,MG_UMOD")
+            .split(QLatin1Char(','));
     // A quantity read as empty counts as 0, as the row-by-row update reads it.
-    const QString coda = QStringLiteral(" ON CONFLICT (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2) DO "
-                                        "UPDATE SET %1=COALESCE(MAGAZZINO.%1,0)+excluded.%1, MG_UMOD=excluded.MG_UMOD")
-                             .arg(colonna);
-    const QString riga = QLatin1Char('(') + services::segnaposti(16) + QLatin1Char(')');
+    const QString coda =
+        QStringLiteral(" ON CONFLICT (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2) DO "
+                       "UPDATE SET %1=COALESCE(MAGAZZINO.%1,0)+excluded.%1, MG_UMOD=excluded.MG_UMOD")
+            .arg(colonna);
     std::vector<const Somma*> ordinate;
     for (const auto& [chiave, s] : somme) ordinate.push_back(&s);
 
@@ -313,19 +315,20 @@ void AggiornaMagazzinoMolti(db::Connection& conn, int32_t tipo, const std::vecto
         const QVariant adesso = conn.toEngineValue(Clock::now());
         for (size_t da = 0; da < ordinate.size(); da += kRighePerIstruzione) {
             const size_t a = std::min(ordinate.size(), da + static_cast<size_t>(kRighePerIstruzione));
-            QStringList righe;
-            QVariantList valori;
+            std::vector<QVariantList> righe;
+            righe.reserve(a - da);
             for (size_t i = da; i < a; ++i) {
                 const Somma& s = *ordinate[i];
                 double quantita[6] = {0, 0, 0, 0, 0, 0};
                 quantita[tipo] = s.quantita;
-                righe << riga;
-                valori << gCodPV << numMag << s.codice << s.spec1 << s.spec2 << quantita[0] << quantita[1]
-                       << quantita[2] << quantita[3] << quantita[4] << quantita[5]
-                       << QVariant::fromValue(Currency()) << QVariant::fromValue(Currency()) << 0.0 << 0.0
-                       << adesso;
+                righe.push_back(services::valori({gCodPV, numMag, s.codice, s.spec1, s.spec2, quantita[0],
+                                                  quantita[1], quantita[2], quantita[3], quantita[4],
+                                                  quantita[5], QVariant::fromValue(Currency()),
+                                                  QVariant::fromValue(Currency()), 0.0, 0.0, adesso}));
             }
-            esegui(testa + righe.join(QLatin1Char(',')) + coda, services::valori(valori));
+            const db::Connection::Statement st =
+                conn.insertRows(QStringLiteral("MAGAZZINO"), colonne, righe, coda);
+            esegui(st.sql, st.values);
         }
     };
     const QString elenco = codici.join(QLatin1Char(','));

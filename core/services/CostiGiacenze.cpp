@@ -153,20 +153,29 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
                               "MAGAZZINO.MG_CODART=ARTICOLI.AR_CODICE WHERE ARTICOLI.AR_CODICE IN (") +
                services::segnaposti(codici) + QLatin1Char(')');
     }
-    // On the server the codes are a table of the case-blind type, and each
-    // article's stock rows are read through their index: a join the planner
-    // might turn into a scan of the store's every stock row, and a part a
-    // code costs a plan each (the reads of a whole store's count took most of
-    // its replacement). Each code finds its article through the key as well:
-    // the limit keeps the planner from hashing the whole catalogue instead,
-    // which it prefers on a few thousand articles (each code folded to lower
-    // case on the way, most of the read's time). The key is unique, so the
-    // limit drops nothing.
-    return colonne + services::chiaviServer(codici) + QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") +
+    // On the server each article's stock rows are read through their index:
+    // a join the planner might turn into a scan of the store's every stock
+    // row, and a part a code costs a plan each (the reads of a whole store's
+    // count took most of its replacement). Each code finds its article
+    // through the key as well: the limit keeps the planner from hashing the
+    // whole catalogue instead, which it prefers on a few thousand articles.
+    // The key is unique, so the limit drops nothing. The codes are folded to
+    // lower case once and looked up in the indexes of the folded codes, as
+    // the case-blind type compares them (equal when folded alike): the
+    // case-blind keys fold both sides at every step of their descent, most
+    // of the read's time.
+    QString chiesti = QStringLiteral("(VALUES ");
+    for (qsizetype i = 0; i < codici; ++i)
+        chiesti += i ? QStringLiteral(",((lower(CAST(? AS text)) COLLATE \"C\"))")
+                     : QStringLiteral("((lower(CAST(? AS text)) COLLATE \"C\"))");
+    chiesti += QLatin1Char(')');
+    return colonne + chiesti + QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") +
            QString(altreColonne).remove(QStringLiteral("ARTICOLI.")) +
-           QStringLiteral("AR_CODICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=CHIESTI.CODICE LIMIT 1) "
-                          "ARTICOLI ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO "
-                          "WHERE MG_CODPV=? AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE) MAGAZZINO ON TRUE");
+           QStringLiteral(
+               "AR_CODICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE (lower(AR_CODICE::text) COLLATE \"C\")="
+               "CHIESTI.CODICE LIMIT 1) ARTICOLI ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, "
+               "MG_C_MED FROM MAGAZZINO WHERE MG_CODPV=? AND MG_NUMMAG=? AND "
+               "lower(MG_CODART::text)=lower(ARTICOLI.AR_CODICE::text)) MAGAZZINO ON TRUE");
 }
 
 } // namespace

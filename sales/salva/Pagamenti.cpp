@@ -124,15 +124,13 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const QVariant cliente = stato.clienteScelto ? QVariant(stato.codCliente.left(8)) : QVariant();
 
     // The cash rows are stored together, by one statement.
-    QString inserisci = QStringLiteral(
-        "INSERT INTO CASSA (CA_CODPV, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_TIPO, CA_DOCUM, CA_DATA, CA_IMPORTO, "
-        "CA_ID_VEN, CA_SCADENZA, CA_PAGATO, CA_CODBUONOPASTO, CA_U_MOD) VALUES ");
-    QVariantList valori;
-    const auto riga = [&inserisci, &valori](const QVariantList& v) {
-        if (!valori.isEmpty()) inserisci += QLatin1Char(',');
-        inserisci += QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        valori << v;
-    };
+    static const QStringList colonne =
+        QStringLiteral(
+            "CA_CODPV,CA_TOTALE,CA_CF_CODPV,CA_CLIENTE,CA_TIPO,CA_DOCUM,CA_DATA,CA_IMPORTO,CA_ID_VEN,"
+            "CA_SCADENZA,CA_PAGATO,CA_CODBUONOPASTO,CA_U_MOD")
+            .split(QLatin1Char(','));
+    std::vector<QVariantList> righe;
+    const auto riga = [&righe](const QVariantList& v) { righe.push_back(v); };
     const Currency restoVendita = vendita.resto();
     const bool resto = conResto(vendita, stato);
     const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
@@ -205,7 +203,10 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
               stato.idVendita, scadenza, pagato, QVariant(), stato.adesso});
     }
     // Nothing is read back: on the server it goes with the next statement.
-    if (!valori.isEmpty()) conn.executeLater(inserisci, valori);
+    if (!righe.empty()) {
+        const db::Connection::Statement st = conn.insertRows(QStringLiteral("CASSA"), colonne, righe);
+        conn.executeLater(st.sql, st.values);
+    }
 }
 
 } // namespace bn

@@ -30,11 +30,15 @@ namespace {
 // The width of RV_DESCBREVE.
 constexpr int kLarghezzaDescBreve = 255;
 
-const QString kInserisciRiga = QStringLiteral(
-    "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-    "RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, "
-    "RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_PREZZOLIS, RV_UMOD) "
-    "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+const QStringList kColonneRiga{
+    QStringLiteral("RV_CODPV"),       QStringLiteral("RV_ID"),       QStringLiteral("RV_RIGA"),
+    QStringLiteral("RV_TIPO"),        QStringLiteral("RV_DB"),       QStringLiteral("RV_CODART"),
+    QStringLiteral("RV_SPECIF1"),     QStringLiteral("RV_SPECIF2"),  QStringLiteral("RV_DESCBREVE"),
+    QStringLiteral("RV_DESCRIZIONE"), QStringLiteral("RV_QUANTITA"), QStringLiteral("RV_UDM"),
+    QStringLiteral("RV_COSTO"),       QStringLiteral("RV_PREZZO"),   QStringLiteral("RV_SCONTO"),
+    QStringLiteral("RV_SCPERC"),      QStringLiteral("RV_TOTSCO"),   QStringLiteral("RV_REPARTO"),
+    QStringLiteral("RV_CODIVA"),      QStringLiteral("RV_CODPROMO"), QStringLiteral("RV_PUNTIRIGA"),
+    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD")};
 
 // Texts start empty, not Null: a column a row leaves empty holds "".
 struct Riga {
@@ -62,24 +66,42 @@ struct Riga {
 // The rows of the sale, stored together: one statement for many rows.
 void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vector<Riga>& righe) {
     constexpr size_t kRighePerIstruzione = 100;
-    const QString segni = QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(22) + QStringLiteral("?)");
     // The same moment on every row: put in the engine's form once.
     const QVariant adesso = conn.toEngineValue(stato.adesso);
     for (size_t da = 0; da < righe.size(); da += kRighePerIstruzione) {
         const size_t a = std::min(righe.size(), da + kRighePerIstruzione);
-        QString sql = kInserisciRiga;
-        QVariantList valori;
+        std::vector<QVariantList> valori;
+        valori.reserve(a - da);
         for (size_t i = da; i < a; ++i) {
             const Riga& r = righe[i];
-            if (i > da) sql += QLatin1Char(',') + segni;
-            valori << gCodPV << stato.idVendita << r.numero << r.tipo << r.db << r.codArt << r.spec1 << r.spec2
-                   << r.descBreve << r.descrizione << r.quantita << r.udm << QVariant::fromValue(r.costo)
-                   << QVariant::fromValue(r.prezzo) << r.sconto << true << QVariant::fromValue(r.totale)
-                   << r.reparto << r.codIva << r.codPromo << r.punti << QVariant::fromValue(r.prezzoListino)
-                   << adesso;
+            valori.push_back({gCodPV,
+                              stato.idVendita,
+                              r.numero,
+                              r.tipo,
+                              r.db,
+                              r.codArt,
+                              r.spec1,
+                              r.spec2,
+                              r.descBreve,
+                              r.descrizione,
+                              r.quantita,
+                              r.udm,
+                              QVariant::fromValue(r.costo),
+                              QVariant::fromValue(r.prezzo),
+                              r.sconto,
+                              true,
+                              QVariant::fromValue(r.totale),
+                              r.reparto,
+                              r.codIva,
+                              r.codPromo,
+                              r.punti,
+                              QVariant::fromValue(r.prezzoListino),
+                              adesso});
         }
+        const db::Connection::Statement s =
+            conn.insertRows(QStringLiteral("MOVIMENTI_RIGHE"), kColonneRiga, valori);
         // Nothing is read back: on the server it goes with the next statement.
-        conn.executeLater(sql, valori);
+        conn.executeLater(s.sql, s.values);
     }
 }
 

@@ -1,12 +1,13 @@
 // Statements that wait and go together with the next one (on the server, one
 // round trip): order, failures, savepoints, reads taken ahead, the write run
 // with the commit.
+#include "base/Currency.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "tests/support/TestDatabase.h"
 
+#include <QDateTime>
 #include <QSqlQuery>
-
 #include <gtest/gtest.h>
 
 namespace bn::db {
@@ -460,6 +461,113 @@ TEST_P(WritesTogether, WritesSentAheadAreAnsweredWithTheNextStatement) {
         tx.commit();
     }
     EXPECT_EQ(count("ID = 9"), 1);
+}
+
+// Many rows written by one statement store what a VALUES row for each row
+// stores, value for value, whatever the texts hold (quotes, backslashes,
+// braces, commas, the word NULL, blanks around, letters beyond ASCII); so
+// does an upsert's tail that adds to the rows already there.
+TEST_P(WritesTogether, RowsInsertedTogetherStoreWhatAValuesRowPerRowStores) {
+    const bool server = !isSqlite();
+    if (server) {
+        conn().execute("CREATE EXTENSION IF NOT EXISTS citext");
+        conn().execute("CREATE DOMAIN bn_varchar_12 AS citext CHECK (length(VALUE::text) <= 12)");
+    }
+    const QString tipi =
+        server ? QStringLiteral("C bn_varchar_12, M citext, Q REAL, P numeric(19,4), F smallint, "
+                                "D timestamp(0), N INTEGER")
+               : QStringLiteral("C VARCHAR(12) COLLATE NOCASE, M TEXT COLLATE NOCASE, Q REAL, "
+                                "P DECIMAL(19,4), F SMALLINT, D DATETIME, N INTEGER");
+    for (const char* t : {"R_VALUES", "R_INSIEME"})
+        conn().execute(
+            QStringLiteral("CREATE TABLE %1 (K INTEGER PRIMARY KEY, %2)").arg(QLatin1String(t), tipi));
+    const QStringList colonne{"K", "C", "M", "Q", "P", "F", "D", "N"};
+    const QDateTime ora(QDate(2026, 12, 15), QTime(10, 0, 30));
+    const auto soldi = [](const char* t) {
+        return QVariant::fromValue(Currency::fromDecimalText(QLatin1String(t)));
+    };
+    const std::vector<QVariantList> righe = {
+        {1, QStringLiteral("A"), QStringLiteral("plain"), 1.5, soldi("12.3456"), true, ora, 7},
+        {2, QStringLiteral(""), QString(), 0.1, soldi("0"), false, ora.addMSecs(600), QVariant()},
+        {3, QStringLiteral("è\"{x}"), QStringLiteral("back\\slash, \"quoted\" {braces}"), -2.5e-7,
+         soldi("-1.05"), QVariant(), QVariant(), -3},
+        {4, QVariant(), QStringLiteral("NULL"), 1e30, QVariant(), true, ora.addDays(-400), 0},
+        {5, QStringLiteral(" sp "), QStringLiteral("  Ünïcödé € ,  "), 3.0, soldi("99999.9999"), false, ora,
+         1},
+    };
+    const auto scriviValues = [&](const std::vector<QVariantList>& rr, const QString& coda) {
+        QString sql = QStringLiteral("INSERT INTO R_VALUES (K,C,M,Q,P,F,D,N) VALUES ");
+        QVariantList valori;
+        for (size_t i = 0; i < rr.size(); ++i) {
+            sql += (i ? QStringLiteral(",") : QString()) + QStringLiteral("(?,?,?,?,?,?,?,?)");
+            valori << rr[i];
+        }
+        conn().execute(sql + coda, valori);
+    };
+    const auto righeDi = [&](const char* tabella) {
+        std::vector<QVariantList> out;
+        Recordset rs;
+        rs.open(
+            QStringLiteral("SELECT K, C, M, Q, P, F, D, N FROM %1 ORDER BY K").arg(QLatin1String(tabella)),
+            conn(), cursortype::ForwardOnly, locktype::ReadOnly);
+        for (; !rs.eof(); rs.moveNext()) {
+            QVariantList r;
+            for (int c = 0; c < 8; ++c)
+                r << rs.value(c);
+            out.push_back(r);
+        }
+        return out;
+    };
+
+    scriviValues(righe, QString());
+    const Connection::Statement insieme = conn().insertRows(QStringLiteral("R_INSIEME"), colonne, righe);
+    EXPECT_EQ(insieme.sql.contains(QLatin1String("unnest(")), server) << insieme.sql.toStdString();
+    {
+        // On the server it waits and goes with the commit.
+        AtomicTransaction tx(conn());
+        conn().executeLater(insieme.sql, insieme.values);
+        tx.commit();
+    }
+    EXPECT_EQ(righeDi("R_INSIEME"), righeDi("R_VALUES"));
+    ASSERT_EQ(righeDi("R_INSIEME").size(), righe.size());
+
+    // An upsert: the rows there get the new quantity added, the new one comes.
+    const std::vector<QVariantList> ancora = {
+        {1, QStringLiteral("a"), QStringLiteral("x"), 0.0, soldi("1"), true, ora, 5},
+        {6, QStringLiteral("nuovo"), QStringLiteral(""), 2.0, soldi("2"), false, ora, 2}};
+    const QString coda = QStringLiteral(" ON CONFLICT (K) DO UPDATE SET N=COALESCE(%1.N,0)+excluded.N");
+    scriviValues(ancora, coda.arg(QLatin1String("R_VALUES")));
+    const Connection::Statement upsert =
+        conn().insertRows(QStringLiteral("R_INSIEME"), colonne, ancora, coda.arg(QLatin1String("R_INSIEME")));
+    conn().execute(upsert.sql, upsert.values);
+    EXPECT_EQ(righeDi("R_INSIEME"), righeDi("R_VALUES"));
+    EXPECT_EQ(conn().scalar("SELECT N FROM R_INSIEME WHERE K = 1").toInt(), 12);
+
+    // A document header has more columns than a server function takes
+    // arguments.
+    QStringList larghe;
+    QVariantList riga1, riga2;
+    for (int c = 0; c < 110; ++c) {
+        larghe << QStringLiteral("L%1").arg(c);
+        riga1 << c;
+        riga2 << -c;
+    }
+    conn().execute(
+        QStringLiteral("CREATE TABLE LARGA (%1 INTEGER)").arg(larghe.join(QStringLiteral(" INTEGER,"))));
+    const Connection::Statement larga = conn().insertRows(QStringLiteral("LARGA"), larghe, {riga1, riga2});
+    conn().execute(larga.sql, larga.values);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM LARGA WHERE L109 = 109 OR L109 = -109").toInt(), 2);
+
+    // A text no engine takes is refused before it leaves, naming its column.
+    try {
+        conn().insertRows(
+            QStringLiteral("R_INSIEME"), colonne,
+            {{7, QStringLiteral("a"), QStringLiteral("x") + QChar(0), 0.0, QVariant(), 0, ora, 0}});
+        if (server) ADD_FAILURE() << "a text holding U+0000 was let through";
+    } catch (const DbError&) {
+        EXPECT_TRUE(conn().errors().value(0).description.contains(QLatin1String("colonna M")))
+            << conn().errors().value(0).description.toStdString();
+    }
 }
 
 BN_ON_BOTH_ENGINES(WritesTogether);

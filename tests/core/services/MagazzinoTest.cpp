@@ -405,6 +405,21 @@ TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
         EXPECT_EQ(CostiMedi(conn(), {{c.codice, c.spec1, ""}}, c.perVendita, c.mag), std::vector{eur(c.atteso)});
     }
 
+    // Codes beyond ASCII are found as the engine's own comparison finds them
+    // (the server folds every letter), read together or one by one.
+    articolo({.codice = "CAFFÈ", .costo = QVariant::fromValue(eur("4"))});
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
+         "('NEG1', 0, 'Caffè', '', '', 9)");
+    for (const char* codice : {"CAFFÈ", "caffè", "Caffè"}) {
+        SCOPED_TRACE(codice);
+        const Currency uno = CostoMedio(conn(), codice, "", "", false, 0);
+        EXPECT_EQ(CostiMedi(conn(), {{codice, "", ""}, {"DOZ", "A", ""}}, false, 0),
+                  (std::vector{uno, eur("6")}));
+        if (!isSqlite()) {
+            EXPECT_EQ(uno, eur("9"));
+        }
+    }
+
     // Read together, each variant keeps its own cost, whatever else is asked.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
          "('NEG1', 0, 'DOZ', 'B', 'X', 18), ('NEG1', 0, 'ART', '', '', 5), ('NEG1', 1, 'ART', '', '', 7), "
