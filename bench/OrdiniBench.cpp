@@ -127,21 +127,29 @@ Dati* prepara(benchmark::State& state, test::Engine engine) {
     return &d;
 }
 
-// Times each call; passo gives the rows it produced, or -1 when refused.
-template <typename F> void misura(benchmark::State& state, test::Engine engine, const char* nome, F passo) {
+// Times each call of passo; dopo then looks at what it returned, outside the
+// time, and gives the rows it produced, or -1 when refused.
+template <typename F, typename G>
+void misura(benchmark::State& state, test::Engine engine, const char* nome, F passo, G dopo) {
     Dati* d = prepara(state, engine);
     if (!d) return;
     std::vector<double> us;
     int righe = 0;
     for (auto _ : state) {
         const auto t0 = Orologio::now();
-        righe = passo(*d);
-        if (righe < 0) state.SkipWithError("refused");
+        auto risultato = passo(*d);
         us.push_back(std::chrono::duration<double, std::micro>(Orologio::now() - t0).count());
         state.SetIterationTime(us.back() / 1e6);
+        righe = dopo(std::move(risultato));
+        if (righe < 0) state.SkipWithError("refused");
     }
     state.counters["rows"] = righe;
     bench::annotaMediana(test::engineName(engine), nome, bench::riportaPercentili(state, us));
+}
+
+// The same for a passo that gives the rows itself.
+template <typename F> void misura(benchmark::State& state, test::Engine engine, const char* nome, F passo) {
+    misura(state, engine, nome, passo, [](int righe) { return righe; });
 }
 
 void ResaveOrder100(benchmark::State& state, test::Engine engine) {
@@ -159,16 +167,19 @@ void LoadOrder100(benchmark::State& state, test::Engine engine) {
     });
 }
 
-// The rows' digest goes to stderr, to compare the proposal of two builds.
+// The rows' digest goes to stderr, to compare the proposal of two builds. The
+// time is the proposal's: the digest and the rows' release are outside it.
 void Proposta(benchmark::State& state, test::Engine engine, bool fornitore) {
     const char* nome = fornitore ? "SalesProposalSupplier" : "SalesProposalShop";
     QByteArray impronta;
-    misura(state, engine, nome, [fornitore, &impronta](Dati& d) {
+    auto proponi = [fornitore](Dati& d) {
         ordini::ParametriProposta p;
         p.regola = ordini::RegolaProposta::Venduto;
         p.giorni = QStringLiteral("365");
         if (fornitore) p.chiaveFornitore = gCodPV + QStringLiteral("|F1");
-        const auto righe = ordini::proponiOrdine(*d.catalogo->conn, p);
+        return ordini::proponiOrdine(*d.catalogo->conn, p);
+    };
+    misura(state, engine, nome, proponi, [&impronta](std::vector<ordini::RigaOrdine> righe) {
         QCryptographicHash h(QCryptographicHash::Sha1);
         for (const auto& r : righe)
             h.addData(QStringList{r.codice, r.descrizione, r.desSpec1, r.desSpec2, r.quantita, r.importo,
@@ -223,9 +234,10 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
+        // Three, so that the median is one of them rather than the slower of two.
         benchmark::RegisterBenchmark(("SalesProposalShop" + n).c_str(), Proposta, e, false)
             ->UseManualTime()
-            ->Iterations(2)
+            ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("MinimumStockFirstScreen" + n).c_str(), MinimumStockList, e, true)
             ->UseManualTime()

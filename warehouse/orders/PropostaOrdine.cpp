@@ -18,11 +18,16 @@
 
 #include <sqlite3.h>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 
 namespace bn::ordini {
@@ -244,6 +249,43 @@ std::string_view parteChiave(std::string_view chiave, int colonna) {
     }
 }
 
+// The whole shop's buffers are each a great many pages written once, and a
+// page the process touches for the first time costs the kernel a fault:
+// where the system allows, a large buffer takes pages of 2 MB, a fault for
+// 512 of the ordinary ones.
+void pagineGrandi(const void* inizio, size_t byte) {
+#ifdef __linux__
+    constexpr uintptr_t kPagina = uintptr_t(2) << 20;
+    const auto da = (reinterpret_cast<uintptr_t>(inizio) + kPagina - 1) & ~(kPagina - 1);
+    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~(kPagina - 1);
+    // Only advice: without it the pages are the ordinary ones.
+    if (a > da) madvise(reinterpret_cast<void*>(da), a - da, MADV_HUGEPAGE);
+#else
+    (void)inizio;
+    (void)byte;
+#endif
+}
+
+// Room for n elements, in pages as above: the new room is advised before
+// the elements move in.
+template <typename V> void riserva(V& v, size_t n) {
+    if (n <= v.capacity()) return;
+    V nuovo;
+    nuovo.reserve(n);
+    pagineGrandi(nuovo.data(), nuovo.capacity() * sizeof(*nuovo.data()));
+    if constexpr (std::is_same_v<V, std::string>)
+        nuovo.append(v);
+    else
+        nuovo.insert(nuovo.end(), std::make_move_iterator(v.begin()), std::make_move_iterator(v.end()));
+    v.swap(nuovo);
+}
+
+// Room for `altri` more, doubling as the container would.
+template <typename V> void cresci(V& v, size_t altri) {
+    if (v.size() + altri > v.capacity())
+        riserva(v, std::max({v.capacity() * 2, v.size() + altri, size_t(1024)}));
+}
+
 struct HashTesto {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -279,7 +321,10 @@ private:
         uint32_t voce = 0; // the entry + 1; 0: free
     };
     void cresci() {
-        std::vector<Slot> vecchi(std::max<size_t>(m_slot.size() * 2, 1024));
+        const size_t posti = std::max<size_t>(m_slot.size() * 2, 1024);
+        std::vector<Slot> vecchi;
+        riserva(vecchi, posti);
+        vecchi.resize(posti);
         vecchi.swap(m_slot);
         m_maschera = m_slot.size() - 1;
         for (const Slot& s : vecchi)
@@ -299,18 +344,19 @@ size_t hashTesto(std::string_view t) {
     return std::hash<std::string_view>{}(t);
 }
 
-// A sold group of the whole shop on the file engine. Its texts are kept
-// apart (GruppoVenduto::testi): the grouping touches only these figures.
+// A sold group of the whole shop on the file engine.
 struct GruppoVenduto {
     size_t inizio = 0;      // where its key begins in the keys' text
     uint32_t lunghezza = 0; // the key's length
     uint32_t codice = 0;    // the length of the key's part of the code
+    // The lengths of its code, variants and description, kept as UTF-8
+    // after the key: as the group's first row in the table's order spells
+    // them, as the engine's own grouping shows them. They become strings
+    // only for the groups shown.
+    std::array<uint32_t, 4> testi{};
     double somma = 0;
     int articolo = -1;
     bool sommato = false;
-    // Code, variants and description as the group's first row in the
-    // table's order spells them, as the engine's own grouping shows them.
-    using Testi = std::array<QString, 4>;
 };
 
 // The figures of an article the groups name.
@@ -323,7 +369,7 @@ struct ArticoloGruppo {
 // A group's row as Righe reads it, by the proposal's columns.
 class RigaGruppo {
 public:
-    RigaGruppo(const GruppoVenduto& g, const GruppoVenduto::Testi& t, const ArticoloGruppo* a,
+    RigaGruppo(const GruppoVenduto& g, const std::array<QString, 4>& t, const ArticoloGruppo* a,
                const QString& des1, const QString& des2)
         : m_g(g), m_t(t), m_a(a), m_des1(des1), m_des2(des2) {}
     QString testo(int c) const {
@@ -346,7 +392,7 @@ public:
 
 private:
     const GruppoVenduto& m_g;
-    const GruppoVenduto::Testi& m_t;
+    const std::array<QString, 4>& m_t;
     const ArticoloGruppo* m_a;
     const QString& m_des1;
     const QString& m_des2;
@@ -364,6 +410,10 @@ public:
     QString operator()(const db::CachedStatement& st, int c, int tipo, std::string_view t) {
         if (tipo == SQLITE_NULL) return QStringLiteral("");
         if (tipo != SQLITE_TEXT) return db::Recordset::textOf(st.column(c));
+        return (*this)(t);
+    }
+    // The same for a text's UTF-8 bytes.
+    QString operator()(std::string_view t) {
         if (!m_valido || m_byte != t) {
             m_byte.assign(t);
             m_testo = t.empty() ? QStringLiteral("")
@@ -377,6 +427,40 @@ private:
     std::string m_byte;
     QString m_testo;
     bool m_valido = false;
+};
+
+// The whole shop's read on the file engine goes through every page of the
+// sales and of the catalogue: with the file mapped the engine reads the pages
+// in place instead of copying each one through a call of its own. The
+// setting is the connection's, so it goes back once the reads have ended.
+class FileMappato {
+public:
+    explicit FileMappato(db::Connection& conn) : m_conn(conn) {
+        try {
+            m_prima = conn.scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong();
+            // The engine keeps the mapping within its own ceiling.
+            conn.execute(QStringLiteral("PRAGMA mmap_size=2147418112"));
+            m_impostato = true;
+        } catch (const RuntimeError&) {
+            // Without it the pages are read as usual.
+            conn.clearErrors();
+        }
+    }
+    ~FileMappato() {
+        if (!m_impostato) return;
+        try {
+            m_conn.execute(QStringLiteral("PRAGMA mmap_size=%1").arg(m_prima));
+        } catch (const RuntimeError&) {
+            m_conn.clearErrors();
+        }
+    }
+    FileMappato(const FileMappato&) = delete;
+    FileMappato& operator=(const FileMappato&) = delete;
+
+private:
+    db::Connection& m_conn;
+    qlonglong m_prima = 0;
+    bool m_impostato = false;
 };
 
 // The whole shop's sales on the file engine. Its grouping sorts every sold
@@ -439,6 +523,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         if (!t.direct()) return false;
         while (t.nextRow()) {
             if (t.columnKind(0) == SQLITE_NULL || t.columnKind(1) == SQLITE_NULL) continue;
+            cresci(documenti, 1);
             documenti.push_back(Documento{t.columnInteger(1), negozioDi(t, 0, true)});
             perDocumento.aggiungi(hashDocumento(documenti.back().id),
                                   static_cast<uint32_t>(documenti.size() - 1));
@@ -446,23 +531,28 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         if (t.failed()) return false;
     }
     std::vector<GruppoVenduto> gruppi;
-    std::vector<GruppoVenduto::Testi> testiGruppi;
-    std::string chiavi; // every group's key, one after the other
+    std::string chiavi; // every group's key and texts, one group after the other
     IndiceChiavi indice;
     auto chiaveDi = [&chiavi, &gruppi](size_t g) {
         return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
     };
-    std::array<TestoColonna, 4> testi;
     std::string chiave;
+    // A document's rows come one after the other: one lookup serves them.
+    int64_t idLetto = 0, negozioLetto = -1;
+    bool vendutoLetto = false;
     while (righe.nextRow()) {
         if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
         const int64_t negozio = negozioDi(righe, 0, false);
         if (negozio < 0) continue;
         const int64_t id = righe.columnInteger(1);
-        if (perDocumento.trova(hashDocumento(id), [&](size_t d) {
+        if (id != idLetto || negozio != negozioLetto) {
+            idLetto = id;
+            negozioLetto = negozio;
+            vendutoLetto = perDocumento.trova(hashDocumento(id), [&](size_t d) {
                 return documenti[d].id == id && documenti[d].negozio == negozio;
-            }) < 0)
-            continue;
+            }) >= 0;
+        }
+        if (!vendutoLetto) continue;
         // Each value is asked of the engine once: a million rows ask often.
         std::array<int, 4> tipo;
         std::array<std::string_view, 4> testo;
@@ -481,11 +571,22 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
             nuovo.inizio = chiavi.size();
             nuovo.lunghezza = static_cast<uint32_t>(chiave.size());
             nuovo.codice = static_cast<uint32_t>(codice);
+            cresci(chiavi,
+                   chiave.size() + testo[0].size() + testo[1].size() + testo[2].size() + testo[3].size());
             chiavi += chiave;
-            GruppoVenduto::Testi& t = testiGruppi.emplace_back();
-            for (int c = 0; c < 4; ++c)
-                t[c] = testi[c](righe, 2 + c, tipo[c], testo[c]);
+            for (int c = 0; c < 4; ++c) {
+                const size_t da = chiavi.size();
+                if (tipo[c] == SQLITE_TEXT) {
+                    chiavi += testo[c];
+                } else if (tipo[c] != SQLITE_NULL) {
+                    // A value of another kind as the driver spells it.
+                    const QByteArray t = db::Recordset::textOf(righe.column(2 + c)).toUtf8();
+                    chiavi.append(t.constData(), static_cast<size_t>(t.size()));
+                }
+                nuovo.testi[c] = static_cast<uint32_t>(chiavi.size() - da);
+            }
             g = static_cast<int64_t>(gruppi.size());
+            cresci(gruppi, 1);
             gruppi.push_back(nuovo);
             indice.aggiungi(hash, static_cast<uint32_t>(g));
         }
@@ -508,6 +609,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         uint32_t gruppo;
     };
     std::vector<Posto> posti;
+    riserva(posti, gruppi.size());
     for (size_t i = 0; i < gruppi.size(); ++i) {
         if (!gruppi[i].sommato || !(gruppi[i].somma > 0)) continue;
         Posto posto{{0, 0}, static_cast<uint32_t>(i)};
@@ -523,7 +625,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         return chiaveDi(x.gruppo) < chiaveDi(y.gruppo);
     });
     std::vector<uint32_t> ordine;
-    ordine.reserve(posti.size());
+    riserva(ordine, posti.size());
     for (const Posto& posto : posti)
         ordine.push_back(posto.gruppo);
     posti = {};
@@ -531,9 +633,12 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     // Each code's first group in the order; the groups of a code follow it.
     auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
     IndiceChiavi perCodice;
+    size_t codici = 0;
     for (size_t k = 0; k < ordine.size(); ++k)
-        if (k == 0 || codiceDi(k) != codiceDi(k - 1))
+        if (k == 0 || codiceDi(k) != codiceDi(k - 1)) {
             perCodice.aggiungi(hashTesto(codiceDi(k)), static_cast<uint32_t>(k));
+            ++codici;
+        }
     // The variants' captions by their code, in the keys' form, read while
     // the catalogue's read is still open.
     using Didascalie = std::unordered_map<std::string, QString, HashTesto, std::equal_to<>>;
@@ -555,6 +660,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
         return false;
     std::vector<ArticoloGruppo> trovati;
+    riserva(trovati, codici);
     {
         TestoColonna udm;
         while (articoli.nextRow()) {
@@ -579,10 +685,17 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         return it == mappa.end() ? vuoto : it->second;
     };
     Righe fatte(p, std::move(formato));
-    out.reserve(ordine.size());
+    riserva(out, ordine.size());
+    std::array<TestoColonna, 4> testi;
+    std::array<QString, 4> testiRiga;
     for (const uint32_t i : ordine) {
         const GruppoVenduto& g = gruppi[i];
-        const RigaGruppo r(g, testiGruppi[i],
+        size_t da = g.inizio + g.lunghezza;
+        for (int c = 0; c < 4; ++c) {
+            testiRiga[c] = testi[c](std::string_view(chiavi).substr(da, g.testi[c]));
+            da += g.testi[c];
+        }
+        const RigaGruppo r(g, testiRiga,
                            g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
                            didascalia(spec1, i, 1), didascalia(spec2, i, 2));
         fatte.aggiungi(r, out);
@@ -788,7 +901,12 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     std::vector<RigaOrdine> out;
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::SQLite) {
         const QDateTime inizio(Clock::today().addDays(-giorniProposta(p.giorni)), QTime(0, 0));
-        if (propostaNegozioFile(conn, inizio, p, formato, out)) return out;
+        bool fatta = false;
+        {
+            const FileMappato mappa(conn);
+            fatta = propostaNegozioFile(conn, inizio, p, formato, out);
+        }
+        if (fatta) return out;
         out.clear();
         conn.clearErrors();
     }

@@ -302,6 +302,39 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
                                     "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
 }
 
+// A sold row counts by its own store and document number: a row of another
+// store that sells too, between two rows of the same document, is not the
+// document's.
+TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleMatchesEachRowToItsOwnDocument) {
+    for (const auto& [codPV, id] : std::vector<std::pair<QString, int>>{{kNegozio, 7}, {"NEG2", 8}})
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES "
+             "(?, ?, 'V', 'VE', ?)",
+             {codPV, id, QDateTime(QDate(2024, 5, 9), QTime())});
+    for (const auto& [codPV, q] :
+         std::vector<std::pair<QString, int>>{{kNegozio, 3}, {"NEG2", 50}, {kNegozio, 1}})
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?, 7, ?, 'A1', '', '', 'Maglia', ?, 'A')",
+             {codPV, q, q});
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    EXPECT_EQ(proposta(p), QStringList{"A1|Maglia||4|2,00|"});
+}
+
+// The file engine's whole-shop read maps the database file while it runs;
+// the connection keeps its own setting afterwards.
+TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleLeavesTheConnectionsMappingAsItWas) {
+    if (conn().engine() != db::Engine::SQLite) GTEST_SKIP() << "a setting of the file engine";
+    vendita(kNegozio, QDate(2024, 5, 9), "A1", 3);
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    for (const qlonglong prima : {0LL, 65536LL}) {
+        conn().execute(QStringLiteral("PRAGMA mmap_size=%1").arg(prima));
+        EXPECT_EQ(proposta(p), QStringList{"A1|A1 venduto||3|2,00|"});
+        EXPECT_EQ(conn().scalar("PRAGMA mmap_size").toLongLong(), prima);
+    }
+}
+
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
     struct Caso {
         RegolaProposta regola;
