@@ -429,40 +429,6 @@ private:
     bool m_valido = false;
 };
 
-// The whole shop's read on the file engine goes through every page of the
-// sales and of the catalogue: with the file mapped the engine reads the pages
-// in place instead of copying each one through a call of its own. The
-// setting is the connection's, so it goes back once the reads have ended.
-class FileMappato {
-public:
-    explicit FileMappato(db::Connection& conn) : m_conn(conn) {
-        try {
-            m_prima = conn.scalar(QStringLiteral("PRAGMA mmap_size")).toLongLong();
-            // The engine keeps the mapping within its own ceiling.
-            conn.execute(QStringLiteral("PRAGMA mmap_size=2147418112"));
-            m_impostato = true;
-        } catch (const RuntimeError&) {
-            // Without it the pages are read as usual.
-            conn.clearErrors();
-        }
-    }
-    ~FileMappato() {
-        if (!m_impostato) return;
-        try {
-            m_conn.execute(QStringLiteral("PRAGMA mmap_size=%1").arg(m_prima));
-        } catch (const RuntimeError&) {
-            m_conn.clearErrors();
-        }
-    }
-    FileMappato(const FileMappato&) = delete;
-    FileMappato& operator=(const FileMappato&) = delete;
-
-private:
-    db::Connection& m_conn;
-    qlonglong m_prima = 0;
-    bool m_impostato = false;
-};
-
 // The whole shop's sales on the file engine. Its grouping sorts every sold
 // row on four case-blind texts and looks up each row's document apart; here
 // the qualifying documents are read once into a hash, the rows once in the
@@ -901,12 +867,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     std::vector<RigaOrdine> out;
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::SQLite) {
         const QDateTime inizio(Clock::today().addDays(-giorniProposta(p.giorni)), QTime(0, 0));
-        bool fatta = false;
-        {
-            const FileMappato mappa(conn);
-            fatta = propostaNegozioFile(conn, inizio, p, formato, out);
-        }
-        if (fatta) return out;
+        if (propostaNegozioFile(conn, inizio, p, formato, out)) return out;
         out.clear();
         conn.clearErrors();
     }

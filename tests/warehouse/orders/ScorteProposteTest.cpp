@@ -323,18 +323,6 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleMatchesEachRowToItsOwnDocument) 
 
 // The file engine's whole-shop read maps the database file while it runs;
 // the connection keeps its own setting afterwards.
-TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleLeavesTheConnectionsMappingAsItWas) {
-    if (conn().engine() != db::Engine::SQLite) GTEST_SKIP() << "a setting of the file engine";
-    vendita(kNegozio, QDate(2024, 5, 9), "A1", 3);
-    ordini::ParametriProposta p;
-    p.regola = RegolaProposta::Venduto;
-    for (const qlonglong prima : {0LL, 65536LL}) {
-        conn().execute(QStringLiteral("PRAGMA mmap_size=%1").arg(prima));
-        EXPECT_EQ(proposta(p), QStringList{"A1|A1 venduto||3|2,00|"});
-        EXPECT_EQ(conn().scalar("PRAGMA mmap_size").toLongLong(), prima);
-    }
-}
-
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
     struct Caso {
         RegolaProposta regola;
