@@ -58,7 +58,10 @@ void prepara(db::Connection& conn, test::Engine engine) {
                  "SELECT 4 UNION ALL SELECT 5) c");
     if (pg) conn.execute("SELECT setval(pg_get_serial_sequence('MOVIMENTI_TESTATE', 'tv_id'), 200000)");
     tx.commit();
-    conn.execute("ANALYZE");
+    conn.execute(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    // The load's checkpoint is written now, not during the timed arrivals:
+    // a shop's database is not a minute old.
+    if (pg) conn.execute(QStringLiteral("CHECKPOINT"));
 }
 
 std::map<int, std::unique_ptr<bench::Catalogo>>& cataloghi() {
