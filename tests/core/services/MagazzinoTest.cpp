@@ -466,10 +466,13 @@ TEST_P(MagazzinoTest, CostiMediWithoutTheIndexesOfFoldedCodes) {
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
          "('NEG1', 0, 'Caffè', '', '', 9), ('NEG1', 0, 'doz', 'A', '', 24), ('NEG2', 0, 'ART', '', '', 5), "
          "('NEG1', 1, 'ART', '', '', 7)");
-    const std::vector<VarianteArticolo> varianti = {
-        {"caffÈ", "", ""}, {"CAFFÈ", "", ""}, {"Doz", "a", ""}, {"DOZ", "", ""}, {"art", "", ""}, {"L'OLIO", "", ""},
-    };
-    const std::vector<Currency> attesi = {eur("9"), eur("9"), eur("2"), eur("0.50"), eur("0"), eur("0")};
+    // Accented codes fold alike on the server only.
+    std::vector<VarianteArticolo> varianti = {{"Doz", "a", ""}, {"DOZ", "", ""}, {"art", "", ""}, {"L'OLIO", "", ""}};
+    std::vector<Currency> attesi = {eur("2"), eur("0.50"), eur("0"), eur("0")};
+    if (!isSqlite()) {
+        varianti.insert(varianti.end(), {{"caffÈ", "", ""}, {"CAFFÈ", "", ""}});
+        attesi.insert(attesi.end(), {eur("9"), eur("9")});
+    }
     const auto leggi = [&](const char* come) {
         SCOPED_TRACE(come);
         EXPECT_EQ(CostiMedi(conn(), varianti, true, 0), attesi);
@@ -477,13 +480,8 @@ TEST_P(MagazzinoTest, CostiMediWithoutTheIndexesOfFoldedCodes) {
         EXPECT_EQ(CostiMedi(conn(), varianti, true, 0, &articoli), attesi);
         EXPECT_TRUE(articoli.value(services::chiaveConfronto(conn(), "doz")).trovato);
     };
-    if (isSqlite()) {
-        // The embedded engine folds only what its collation folds: the
-        // accented codes are the server's case.
-        EXPECT_EQ(CostiMedi(conn(), {{"Doz", "a", ""}, {"art", "", ""}}, true, 0), (std::vector{eur("2"), eur("0")}));
-        return;
-    }
     leggi("with the indexes");
+    if (isSqlite()) return; // the indexes of the folded codes are the server's
     exec("DROP INDEX IF EXISTS ARTICOLI_AR_CODICE_LOWER");
     exec("DROP INDEX IF EXISTS MAGAZZINO_MG_CODART_LOWER");
     db::Transaction tx(conn());
