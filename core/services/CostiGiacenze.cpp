@@ -159,22 +159,24 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
     // count took most of its replacement). Each code finds its article
     // through the key as well: the limit keeps the planner from hashing the
     // whole catalogue instead, which it prefers on a few thousand articles.
-    // The key is unique, so the limit drops nothing. The codes are folded to
-    // lower case once and looked up in the indexes of the folded codes, as
-    // the case-blind type compares them (equal when folded alike): the
-    // case-blind keys fold both sides at every step of their descent, most
-    // of the read's time.
+    // The key is unique, so the limit drops nothing. The codes are looked up
+    // folded to lower case in the indexes of the folded codes, as the
+    // case-blind type compares them (equal when folded alike): the case-blind
+    // keys fold both sides at every step of their descent, most of the
+    // read's time. The case-blind comparison stays as a condition too, the
+    // same match: it finds the rows through the keys where the indexes of the
+    // folded codes are missing (they are made at start, a failure ignored).
     QString chiesti = QStringLiteral("(VALUES ");
     for (qsizetype i = 0; i < codici; ++i)
-        chiesti += i ? QStringLiteral(",((lower(CAST(? AS text)) COLLATE \"C\"))")
-                     : QStringLiteral("((lower(CAST(? AS text)) COLLATE \"C\"))");
+        chiesti += i ? QStringLiteral(",(CAST(? AS text))") : QStringLiteral("(CAST(? AS text))");
     chiesti += QLatin1Char(')');
     return colonne + chiesti + QStringLiteral(" AS CHIESTI (CODICE) JOIN LATERAL (SELECT ") +
            QString(altreColonne).remove(QStringLiteral("ARTICOLI.")) +
            QStringLiteral(
-               "AR_CODICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE (lower(AR_CODICE::text) COLLATE \"C\")="
-               "CHIESTI.CODICE LIMIT 1) ARTICOLI ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, "
-               "MG_C_MED FROM MAGAZZINO WHERE MG_CODPV=? AND MG_NUMMAG=? AND "
+               "AR_CODICE, AR_COSTO, AR_UDM_REL FROM ARTICOLI WHERE AR_CODICE=CAST(CHIESTI.CODICE AS citext) AND "
+               "(lower(AR_CODICE::text) COLLATE \"C\")=(lower(CHIESTI.CODICE) COLLATE \"C\") LIMIT 1) ARTICOLI "
+               "ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO WHERE MG_CODPV=? "
+               "AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE AND "
                "lower(MG_CODART::text)=lower(ARTICOLI.AR_CODICE::text)) MAGAZZINO ON TRUE");
 }
 

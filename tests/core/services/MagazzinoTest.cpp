@@ -3,6 +3,7 @@
 #include "base/SystemMessageBox.h"
 #include "core/services/AggiornaMagazzino.h"
 #include "core/services/CostiGiacenze.h"
+#include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
@@ -454,6 +455,44 @@ TEST_P(MagazzinoTest, CostoMedioPerStockAndSaleUnit) {
     letti.sort();
     EXPECT_EQ(letti, (QStringList{"8000000000001 none  - - 0", "ART found pz - - 0", "DOZ found pz - - 12",
                                   "NOREL found pz kit - 0", "ORE found h - service 2", "SPARITO none  - - 0"}));
+}
+
+// The costs read together find their rows through the keys when the server
+// lacks the indexes of the folded codes (made at each start, a failure
+// ignored): the same costs, case-blind as ever, and no table read whole.
+TEST_P(MagazzinoTest, CostiMediWithoutTheIndexesOfFoldedCodes) {
+    articolo({.codice = "CAFFÈ", .costo = QVariant::fromValue(eur("4"))});
+    articolo({.codice = "DOZ", .rapporto = 12, .costo = QVariant::fromValue(eur("6"))});
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
+         "('NEG1', 0, 'Caffè', '', '', 9), ('NEG1', 0, 'doz', 'A', '', 24), ('NEG2', 0, 'ART', '', '', 5), "
+         "('NEG1', 1, 'ART', '', '', 7)");
+    // Accented codes fold alike on the server only.
+    std::vector<VarianteArticolo> varianti = {{"Doz", "a", ""}, {"DOZ", "", ""}, {"art", "", ""}, {"L'OLIO", "", ""}};
+    std::vector<Currency> attesi = {eur("2"), eur("0.50"), eur("0"), eur("0")};
+    if (!isSqlite()) {
+        varianti.insert(varianti.end(), {{"caffÈ", "", ""}, {"CAFFÈ", "", ""}});
+        attesi.insert(attesi.end(), {eur("9"), eur("9")});
+    }
+    const auto leggi = [&](const char* come) {
+        SCOPED_TRACE(come);
+        EXPECT_EQ(CostiMedi(conn(), varianti, true, 0), attesi);
+        ArticoliLetti articoli;
+        EXPECT_EQ(CostiMedi(conn(), varianti, true, 0, &articoli), attesi);
+        EXPECT_TRUE(articoli.value(services::chiaveConfronto(conn(), "doz")).trovato);
+    };
+    leggi("with the indexes");
+    if (isSqlite()) return; // the indexes of the folded codes are the server's
+    exec("DROP INDEX IF EXISTS ARTICOLI_AR_CODICE_LOWER");
+    exec("DROP INDEX IF EXISTS MAGAZZINO_MG_CODART_LOWER");
+    db::Transaction tx(conn());
+    exec("SET LOCAL enable_seqscan = off");
+    const auto scansioni = [&] {
+        return count("SELECT COALESCE(SUM(seq_scan), 0) FROM pg_stat_xact_user_tables WHERE relname IN "
+                     "('articoli', 'magazzino')");
+    };
+    const int prima = scansioni();
+    leggi("without them");
+    EXPECT_EQ(scansioni(), prima);
 }
 
 TEST_P(MagazzinoTest, StockOnHandOrderedAndMinimum) {
