@@ -273,6 +273,27 @@ TEST_P(LockTablesTest, AQueuedComputerComesFirstUnlessTheTakerHoldsLocksAlready)
     EXPECT_EQ(rows(), (QStringList{"PC1:FIDPUNTICLI", "PC1:NUMERATORI"}));
 }
 
+// The check of the tables other computers hold, which writers use to skip
+// the LOCKS rows, counts a computer queued ahead too: going past it would
+// take its turn. One queued behind this computer does not count.
+TEST_P(LockTablesTest, AComputerQueuedAheadCountsAsLockedByOthers) {
+    db::PostoInCoda mio, suo;
+    db::setComputerNameOverride("PC2");
+    ASSERT_TRUE(suo.prendi(*other, {"MAGAZZINO", "FIDPUNTICLI"}));
+    db::setComputerNameOverride("PC1");
+    EXPECT_TRUE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+    EXPECT_TRUE(db::BloccataDaAltri(conn(), {"CASSA", "FIDPUNTICLI"}));
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"CASSA"}));
+    suo.lascia();
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+
+    ASSERT_TRUE(mio.prendi(conn(), {"MAGAZZINO"}));
+    db::setComputerNameOverride("PC2");
+    ASSERT_TRUE(suo.prendi(*other, {"MAGAZZINO"}));
+    db::setComputerNameOverride("PC1");
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+}
+
 BN_ON_BOTH_ENGINES(LockTablesTest);
 
 } // namespace
