@@ -448,10 +448,20 @@ bool BloccataDaAltri(Connection& conn, const QStringList& tabelle) {
     QVariantList valori{NomeComputer()};
     for (const QString& t : tabelle)
         valori << t;
-    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
-                           .arg(QStringLiteral("?,").repeated(tabelle.size()).chopped(1)),
-                       valori)
-               .toLongLong() > 0;
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM LOCKS WHERE COMPUTER<>? AND TABELLA IN (%1)")
+                      .arg(QStringLiteral("?,").repeated(tabelle.size()).chopped(1));
+    // On the server the queue is the sessions' places, read in the same
+    // statement.
+    if (conn.engine() == Engine::PostgreSQL) {
+        sql = QStringLiteral("SELECT (%1) + (SELECT COUNT(*) FROM pg_locks WHERE %2 AND granted AND "
+                             "pid<>pg_backend_pid() AND classid IN (%3) AND (objid::bigint, pid) < "
+                             "(CAST(? AS bigint), pg_backend_pid()))")
+                  .arg(sql, kPostiServer, QStringLiteral("?,").repeated(tabelle.size()).chopped(1));
+        for (const QString& t : tabelle)
+            valori << chiaveCoda(t);
+        valori << static_cast<qlonglong>(turnoDi(conn));
+    }
+    return conn.scalar(sql, valori).toLongLong() > 0;
 }
 
 bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* tenute) {

@@ -51,8 +51,10 @@ bool BloccaTabelle(Connection& conn, const QStringList& tabelle, QStringList* te
 bool BloccaTabelleInApertura(Connection& conn, const QStringList& tabelle);
 // Gives back this computer's locks of the tables.
 void RitiraBlocchi(Connection& conn, const QStringList& tabelle);
-// True when another computer holds one of the tables; raises DbError, with
-// nothing asked of the user, when LOCKS cannot be read.
+// True when another computer holds one of the tables, or waits for one of
+// them in the queue ahead of this connection (see PostoInCoda), on either
+// engine; raises DbError, with nothing asked of the user, when LOCKS cannot
+// be read.
 bool BloccataDaAltri(Connection& conn, const QStringList& tabelle);
 // True when LOCKS holds a row for the table from another computer (or from
 // any computer, own rows counted).

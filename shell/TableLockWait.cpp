@@ -32,10 +32,11 @@ bool TableLockWait::tentativo() {
     bool preso = prova();
     if (!preso && !m_attesa.isValid()) m_attesa.start();
     // Waiting in turn: whoever takes the tables next gives way to this
-    // computer, unless queued ahead of it. Asked once; without a place the
-    // wait goes on as before.
-    if (!preso && !m_accodato) {
-        m_accodato = true;
+    // computer, unless queued ahead of it. A wait left without a place (it
+    // could not be made, or went while the user was asked about an error)
+    // asks again at its next refused attempt, or the holder's next save
+    // would go first for the rest of the wait.
+    if (!preso && !m_posto.preso()) {
         try {
             m_posto.prendi(m_conn, m_tabelle);
         } catch (const std::exception&) {
@@ -57,10 +58,7 @@ bool TableLockWait::tentativo() {
         g_righe += m_attesa.nsecsElapsed();
         m_attesa.invalidate();
     }
-    if (preso) {
-        m_posto.lascia();
-        m_accodato = false;
-    }
+    if (preso) m_posto.lascia();
     return preso;
 }
 

@@ -35,7 +35,8 @@ public:
     // looked for at the first refused attempt, then a tenth of a second
     // apart at the least. The first refused attempt also takes this
     // computer's place in the queue of the computers waiting for one of the
-    // tables; the place goes when the tables are taken or the wait ends.
+    // tables, and a later one takes it again when the wait has none; the
+    // place goes when the tables are taken or the wait ends.
     bool tentativo();
 
     // The other computers holding one of the tables now (empty when LOCKS
@@ -73,7 +74,6 @@ private:
     QElapsedTimer m_attesa;    // running from the first refused attempt
     QElapsedTimer m_controllo; // since computers gone were last looked for
     db::PostoInCoda m_posto;
-    bool m_accodato = false; // a place was asked for, taken or not
 };
 
 } // namespace bn

@@ -194,14 +194,19 @@ protected:
     QString log() const {
         return QString::fromLatin1(readBytes(programFolder() + QStringLiteral("FASY.LOG")));
     }
+    // Whether the register has taken and answered every byte and its
+    // answers have reached the driver's end.
+    std::function<bool()> quiete() const {
+        return lineaInQuiete(static_cast<const LineaContata&>(*linea), cassa->linea());
+    }
 
     std::unique_ptr<FasyPrinterSim> cassa;
 };
 
 TEST_F(FasyTest, AWholeReceiptReportsAndDrawer) {
-    RitmoRapidoGuard ritmo;
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
+    RitmoRapidoGuard ritmo(quiete());
     int32_t n = 0;
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
     ASSERT_EQ(d->InviaAperturaScontrino(n), 0);
@@ -282,9 +287,9 @@ TEST_F(FasyTest, RefusalsAndLimitsSendNothing) {
 }
 
 TEST_F(FasyTest, MisbehavingRegister) {
-    RitmoRapidoGuard ritmo;
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
+    RitmoRapidoGuard ritmo(quiete());
     using G = FasyPrinterSim::Guasto;
     const struct {
         const char* caso;
@@ -315,8 +320,8 @@ TEST_F(FasyTest, MisbehavingRegister) {
         EXPECT_EQ(cassa->comandi(), QStringList(c.frame, QStringLiteral("%S&")));
         EXPECT_EQ(cassa->sequenze(), QList<int>(c.frame, sequenza));
         EXPECT_EQ(cassa->eseguiti().contains("%S&"), c.aperto);
-        (void)QTest::qWaitFor([&] { return cassa->ackRicevuti() >= c.ack; }, 2000);
-        QTest::qWait(50); // nothing more on its way
+        // Nothing more on its way once the line is quiet.
+        EXPECT_TRUE(QTest::qWaitFor(quiete(), 30000));
         EXPECT_EQ(cassa->ackRicevuti(), c.ack);
         // The next command goes at once, with the next character.
         cassa->azzera();
@@ -326,9 +331,9 @@ TEST_F(FasyTest, MisbehavingRegister) {
 }
 
 TEST_F(FasyTest, TheClosureIsTriedOnceAndReportsItsOutcome) {
-    RitmoRapidoGuard ritmo;
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
+    RitmoRapidoGuard ritmo(quiete());
     using G = FasyPrinterSim::Guasto;
     const struct {
         const char* caso;
@@ -357,10 +362,10 @@ TEST_F(FasyTest, TheClosureIsTriedOnceAndReportsItsOutcome) {
 }
 
 TEST_F(FasyTest, LastSubtotalOnTheDisplay) {
-    RitmoRapidoGuard ritmo;
     impostazioni(QStringLiteral("FASY"), {{"LASTDISPLAY", " y "}});
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
+    RitmoRapidoGuard ritmo(quiete());
     EXPECT_EQ(d->VerificaRegistratoreConnesso(), 0);
     int32_t n = 0;
     cassa->impostaSubtotale(1250);
@@ -391,10 +396,10 @@ TEST_F(FasyTest, SettingsPauseAndLog) {
 }
 
 TEST_F(FasyTest, ItsOwnLogRecordsTheTraffic) {
-    RitmoRapidoGuard ritmo;
     impostazioni(QStringLiteral("FASY"), {{"DEBUG", "Y"}});
     auto d = driver();
     if (!d) GTEST_SKIP() << "socat is not available";
+    RitmoRapidoGuard ritmo(quiete());
     EXPECT_EQ(riga(*d, 2, 1.5, 3, "PANE", 0, 10), 0);
     cassa->guasta({FasyPrinterSim::Guasto::Silenzio, 1});
     EXPECT_EQ(d->InviaAperturaCassetto(), 60);

@@ -456,9 +456,13 @@ TEST_P(TavoliConcorrenza, TerminalKilledHoldingTheLocks) {
 // their holder next gives them back, however quickly the holder saves
 // again: the holder's next save waits for it. Each round the waiter comes
 // while the holder sits inside a save; the holder then ends it and starts
-// the next at once, stopping inside it again if it gets the tables. The
+// the next at once, stopping inside it again once it has the tables. The
 // waiter tries as often as the lock window does; with each attempt on its
-// own, the holder's next save went first.
+// own, the holder's next save went first. Which one went first is read in
+// the database while the holder stops with the tables: the waiter's dish is
+// stored by then, or the waiter is still waiting behind it. The order of
+// the two answers tells nothing: the waiter's may come later, however its
+// process is scheduled.
 TEST_P(TavoliConcorrenza, AWaiterGetsTheTablesAtTheHoldersNextRelease) {
     auto svelto = postazione("T1");
     auto paziente = postazione("T2");
@@ -468,30 +472,22 @@ TEST_P(TavoliConcorrenza, AWaiterGetsTheTablesAtTheHoldersNextRelease) {
     ASSERT_EQ(svelto->risposta(), "sosta");
     for (int giro = 1; giro <= 3; ++giro) {
         SCOPED_TRACE(giro);
-        paziente->invia(QStringLiteral("aggiungi 52 B%1").arg(giro));
+        const QString piatto = QStringLiteral("B%1").arg(giro);
+        paziente->invia(QStringLiteral("aggiungi 52 %1").arg(piatto));
         ASSERT_EQ(paziente->risposta(), "attende");
         svelto->invia("via");
         svelto->invia("sosta");
         svelto->invia(QStringLiteral("aggiungi 51 A%1").arg(giro));
         ASSERT_TRUE(salvato(svelto->risposta()));
         ASSERT_EQ(svelto->risposta(), "pronta");
-        // Whichever comes first: the waiter's save, or the holder inside
-        // its next one (then the waiter stays stuck behind it).
-        QString primo, secondo;
-        QElapsedTimer limite;
-        limite.start();
-        while (primo.isNull() && secondo.isNull() && limite.elapsed() < 120000) {
-            primo = paziente->rispostaSePronta();
-            if (primo.isNull()) secondo = svelto->rispostaSePronta();
-        }
-        if (!secondo.isNull()) {
+        ASSERT_EQ(svelto->risposta(), "sosta");
+        if (sulTavolo(piatto) != 1) {
             ADD_FAILURE() << "the holder took the tables again before the waiting workstation";
             svelto->invia("via");
             EXPECT_TRUE(salvato(paziente->risposta()));
             return;
         }
-        ASSERT_TRUE(salvato(primo)) << primo.toStdString();
-        ASSERT_EQ(svelto->risposta(), "sosta");
+        ASSERT_TRUE(salvato(paziente->risposta()));
     }
     svelto->invia("via");
     EXPECT_TRUE(salvato(svelto->risposta()));

@@ -56,6 +56,14 @@ protected:
             out << q.value(0).toString() + ":" + q.value(1).toString();
         return out;
     }
+    // PC2 keeps the LOCKS table itself busy until it rolls back.
+    void pc2KeepsLocksBusy() {
+        other->begin();
+        if (isSqlite())
+            other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
+        else
+            other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
+    }
     // Runs `act` once while the wait pauses between two attempts.
     static void duringTheWait(int ms, std::function<void()> act) { QTimer::singleShot(ms, std::move(act)); }
     static void pressCancel() {
@@ -119,17 +127,9 @@ TEST_P(LockTablesTest, CancelReleasesOnlyWhatThisWaitTook) {
 }
 
 TEST_P(LockTablesTest, ASuccessfulAttemptWinsOverACancelPressedDuringIt) {
-    // PC2 keeps the LOCKS table itself busy.
-    auto occupa = [this] {
-        other->begin();
-        if (isSqlite())
-            other->execute("INSERT INTO LOCKS (COMPUTER, TABELLA) VALUES ('PC9', 'X')");
-        else
-            other->execute("LOCK TABLE LOCKS IN EXCLUSIVE MODE");
-    };
     // At the first attempt there is no window yet: the locked-record
     // question alone, and its retry takes the tables.
-    occupa();
+    pc2KeepsLocksBusy();
     {
         ScriptedMessages boxes;
         boxes.expect("Record bloccato, premere ok per ritentare", 1, [&] {
@@ -148,7 +148,7 @@ TEST_P(LockTablesTest, ASuccessfulAttemptWinsOverACancelPressedDuringIt) {
     pc2Holds("MAGAZZINO");
     duringTheWait(300, [&] {
         pc2Releases("MAGAZZINO");
-        occupa();
+        pc2KeepsLocksBusy();
     });
     boxes.expect("Record bloccato, premere ok per ritentare", 1, [&] {
         pressCancel();
@@ -271,6 +271,51 @@ TEST_P(LockTablesTest, AQueuedComputerComesFirstUnlessTheTakerHoldsLocksAlready)
     posto.lascia();
     EXPECT_TRUE(db::BloccaTabelle(conn(), {"FIDPUNTICLI", "NUMERATORI"}));
     EXPECT_EQ(rows(), (QStringList{"PC1:FIDPUNTICLI", "PC1:NUMERATORI"}));
+}
+
+// The check of the tables other computers hold, which writers use to skip
+// the LOCKS rows, counts a computer queued ahead too: going past it would
+// take its turn. One queued behind this computer does not count.
+TEST_P(LockTablesTest, AComputerQueuedAheadCountsAsLockedByOthers) {
+    db::PostoInCoda mio, suo;
+    db::setComputerNameOverride("PC2");
+    ASSERT_TRUE(suo.prendi(*other, {"MAGAZZINO", "FIDPUNTICLI"}));
+    db::setComputerNameOverride("PC1");
+    EXPECT_TRUE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+    EXPECT_TRUE(db::BloccataDaAltri(conn(), {"CASSA", "FIDPUNTICLI"}));
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"CASSA"}));
+    suo.lascia();
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+
+    ASSERT_TRUE(mio.prendi(conn(), {"MAGAZZINO"}));
+    db::setComputerNameOverride("PC2");
+    ASSERT_TRUE(suo.prendi(*other, {"MAGAZZINO"}));
+    db::setComputerNameOverride("PC1");
+    EXPECT_FALSE(db::BloccataDaAltri(conn(), {"MAGAZZINO"}));
+}
+
+// A wait whose place in the queue went (given up while the operator was
+// asked about a locked record) takes one again at its next refused attempt:
+// the holder's next take still gives way to it.
+TEST_P(LockTablesTest, AWaitThatLostItsPlaceTakesOneAgain) {
+    ScriptedMessages boxes;
+    pc2Holds("MAGAZZINO");
+    TableLockWait wait(conn(), "MAGAZZINO");
+    EXPECT_FALSE(wait.tentativo());
+    pc2Releases("MAGAZZINO");
+    pc2KeepsLocksBusy();
+    boxes.expect("Record bloccato, premere ok per ritentare", mb::Cancel);
+    EXPECT_FALSE(wait.tentativo());
+    other->rollback();
+    pc2Holds("MAGAZZINO");
+    EXPECT_FALSE(wait.tentativo());
+    pc2Releases("MAGAZZINO");
+    db::setComputerNameOverride("PC2");
+    const bool pc2 = db::BloccaTabelle(*other, {"MAGAZZINO"});
+    db::setComputerNameOverride("PC1");
+    EXPECT_FALSE(pc2) << "the holder went before the waiting workstation";
+    EXPECT_TRUE(wait.tentativo());
+    EXPECT_EQ(rows(), QStringList{"PC1:MAGAZZINO"});
 }
 
 BN_ON_BOTH_ENGINES(LockTablesTest);

@@ -48,6 +48,7 @@ public:
     QStringList rifiutati() const; // frames refused, with the reason
     int ackRicevuti() const;       // ACK bytes the driver sent back
     void azzera();
+    const PrinterLine& linea() const { return *m_linea; }
 
     class Modello;
 
