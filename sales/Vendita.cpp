@@ -140,7 +140,14 @@ void Vendita::notifica(const QString& testo) { services::messaggio(testo, 8); }
 
 // ---------------------------------------------------------------- prices
 
-std::optional<Currency> Vendita::prezzoPromozione(const QString& articolo, bool& letta) {
+std::optional<Currency> Vendita::prezzoPromozione(const db::Recordset& art, bool& letta) {
+    // The lookup read it with the article.
+    if (art.fieldIndex(QStringLiteral("PROMO_PREZZO")) >= 0) {
+        letta = true;
+        if (art.isNull(QStringLiteral("PROMO_PREZZO"))) return std::nullopt;
+        return art.currency(QStringLiteral("PROMO_PREZZO"));
+    }
+    const QString articolo = art.text("AR_CODICE");
     // Day values: a period that starts today or ends today holds all of it.
     const QDate oggi = Clock::today();
     db::Recordset rs;
@@ -160,12 +167,11 @@ std::optional<Currency> Vendita::prezzoPromozione(const QString& articolo, bool&
 // the discount the row has.
 Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga) {
     PrezzoCliente p;
-    const QString codice = art.text("AR_CODICE");
     const Currency prezzoArticolo = art.currency("AR_PREZZO");
     bool letta = false;
     if (!m_cliente.conCard) {
         // Promotions hold for every sale on their days.
-        const std::optional<Currency> promo = prezzoPromozione(codice, letta);
+        const std::optional<Currency> promo = prezzoPromozione(art, letta);
         p.prezzo = promo && *promo < base ? *promo : base;
         p.sconto = 0;
         if (m_cliente.scelto && m_cliente.sconto < scontoRiga) p.sconto = m_cliente.sconto;
@@ -175,7 +181,7 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
     const double s =
         clienti::scontoFidelity(art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO"));
     p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
-    const std::optional<Currency> promo = prezzoPromozione(codice, letta);
+    const std::optional<Currency> promo = prezzoPromozione(art, letta);
     if (!letta) {
         p.prezzo = base;
     } else if (promo) {
@@ -213,7 +219,9 @@ bool Vendita::txCodice_LostFocus() {
     QString spec1, spec2;
     double quantita = 1;
     bool silenzioso = false;
-    if (!CercaArticolo(m_conn, rs, codice, spec1, spec2, quantita, gAssociaBarcode, silenzioso)) return false;
+    // The promotion price comes with the article, in the lookup's statement.
+    if (!CercaArticolo(m_conn, rs, codice, spec1, spec2, quantita, gAssociaBarcode, silenzioso, Clock::today()))
+        return false;
 
     const Currency listino = prezzoEtichetta.value_or(rs.currency("AR_PREZZO"));
     PrezzoCliente p;
@@ -798,7 +806,7 @@ void Vendita::riprezzaRighe() {
         if (r.codice.isEmpty()) continue;
         db::Recordset rs;
         QString codice = r.codice;
-        if (!services::cercaArticoloSilenzioso(m_conn, rs, codice)) continue;
+        if (!services::cercaArticoloSilenzioso(m_conn, rs, codice, Clock::today())) continue;
         if (!m_cliente.scelto) {
             const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0);
             r.prezzo = alCentesimo(p.prezzo);

@@ -249,7 +249,9 @@ private:
         int32_t punti = 0;
     };
     PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga);
-    std::optional<Currency> prezzoPromozione(const QString& articolo, bool& letta);
+    // The article's promotion price today: the lookup's PROMO_PREZZO column
+    // where it has one, otherwise read.
+    std::optional<Currency> prezzoPromozione(const db::Recordset& art, bool& letta);
     RigaVendita rigaDaEditor(bool& ok);
     void inserisci(int riga, RigaVendita r);
     void inputBuono(const QString& codice);

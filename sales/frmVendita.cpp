@@ -64,8 +64,41 @@ stMultiButton* tasto(QWidget* genitore, const QString& nome, const QString& dida
 
 QString indicato(const char* nome, int i) { return QString::fromLatin1(nome) + QLatin1Char('_') + QString::number(i); }
 
+// A list of the sale's rows. Qt lays a list out again after rows are added
+// and then repaints every row it shows; rows added at the end change none of
+// the rows above them, so only what lies below the last of those repaints
+// (the scroll that follows moves the rest as it is).
+class ListaRighe : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+    void aggiungiInFondo(const QList<QTreeWidgetItem*>& nuove) {
+        // What waited for a layout is laid out, and repainted, as usual.
+        executeDelayedItemsLayout();
+        m_primaNuova = topLevelItemCount();
+        addTopLevelItems(nuove);
+    }
+
+    void doItemsLayout() override {
+        const int prima = std::exchange(m_primaNuova, -1);
+        QWidget* v = viewport();
+        if (prima <= 0 || prima >= topLevelItemCount() || v->testAttribute(Qt::WA_UpdatesDisabled)) {
+            QTreeWidget::doItemsLayout();
+            return;
+        }
+        v->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QTreeWidget::doItemsLayout();
+        v->setAttribute(Qt::WA_UpdatesDisabled, false);
+        const QRect ultima = visualItemRect(topLevelItem(prima - 1));
+        v->update(QRect(0, ultima.bottom() + 1, v->width(), v->height()));
+    }
+
+private:
+    int m_primaNuova = -1;
+};
+
 QTreeWidget* lista(QWidget* genitore, const QString& nome, int colonne) {
-    auto* l = crea<QTreeWidget>(genitore, nome);
+    auto* l = crea<ListaRighe>(genitore, nome);
     l->setColumnCount(colonne);
     l->setRootIsDecorated(false);
     l->setUniformRowHeights(true);
@@ -102,7 +135,7 @@ void riempi(QTreeWidget* l, const std::vector<RigaVendita>& righe, const std::ve
         for (int c = 0; c < testi.size(); ++c)
             if (it->text(c) != testi[c]) it->setText(c, testi[c]);
     }
-    if (!nuove.isEmpty()) l->addTopLevelItems(nuove);
+    if (!nuove.isEmpty()) static_cast<ListaRighe*>(l)->aggiungiInFondo(nuove);
     if (n > 0) l->scrollToItem(l->topLevelItem(n - 1));
 }
 

@@ -7,6 +7,8 @@
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QVariant>
 
 namespace bn {
@@ -18,6 +20,12 @@ const QString kColonne =
     QStringLiteral("SELECT ARTICOLI.*,FIDVALORI.FI_SCONTO AS FIDSCONTO, FIDVALORI.FI_PUNTI AS FIDPUNTI, "
                    "CATMER1.CM1_FIDSCONTO AS CM1_SCONTO, CATMER2.CM2_FIDSCONTO AS CM2_SCONTO, "
                    "CATMER1.CM1_FIDPUNTI AS CM1_PUNTI, CATMER2.CM2_FIDPUNTI AS CM2_PUNTI");
+// The article's promotion price for a day, as a column of the row: the
+// sales screen prices a scanned article with the lookup's own round trip.
+// Its two values (the day's end, then its start) come before the others.
+const QString kColonnaPromo =
+    QStringLiteral(", (SELECT COALESCE(PP_PREZZO, 0) FROM PREZZIPROMO WHERE PP_ARTICOLO=ARTICOLI.AR_CODICE AND "
+                   "PP_DATAINIZIO<? AND PP_DATAFINE>=? ORDER BY PP_ID LIMIT 1) AS PROMO_PREZZO");
 const QString kUnioni = QStringLiteral("LEFT JOIN FIDVALORI ON FIDVALORI.FI_ARTICOLO=ARTICOLI.AR_CODICE) "
                                        "LEFT JOIN CATMER1 ON CATMER1.CM1_CODICE=ARTICOLI.AR_CATMER1) LEFT JOIN "
                                        "CATMER2 ON CATMER2.CM2_CODICE=ARTICOLI.AR_CATMER2 WHERE ");
@@ -89,18 +97,31 @@ enum class Luogo { A1, A2, A3, A4, B1, B2, C1 };
 class Ricerca {
 public:
     Ricerca(db::Connection& conn, db::Recordset& rs, QString& codice, QString& spec1, QString& spec2,
-            double& quantita, bool proponi, bool& silenzioso)
+            double& quantita, bool proponi, bool& silenzioso, const QDate& promozioniAl)
         : m_conn(conn), m_rs(rs), m_codice(codice), m_spec1(spec1), m_spec2(spec2), m_quantita(quantita),
-          m_proponi(proponi), m_silenzioso(silenzioso) {}
+          m_proponi(proponi), m_silenzioso(silenzioso), m_promozioniAl(promozioniAl) {}
 
     bool esegui();
 
 private:
     Esito apri(const QString& sql, const QVariantList& params) {
         m_rs.close();
-        if (!db::ApriRecordset(m_rs, sql, m_conn, db::cursortype::ForwardOnly, db::locktype::Optimistic,
-                               false, services::valori(params)))
-            return Esito::Errore;
+        bool aperto;
+        if (m_promozioniAl.isValid()) {
+            // Every statement starts with the same columns.
+            Q_ASSERT(sql.startsWith(kColonne));
+            // A period that starts or ends on the day holds all of it.
+            QVariantList valori{QDateTime(m_promozioniAl.addDays(1), QTime(0, 0)),
+                                QDateTime(m_promozioniAl, QTime(0, 0))};
+            valori += params;
+            aperto = db::ApriRecordset(m_rs, kColonne + kColonnaPromo + sql.mid(kColonne.size()),
+                                       m_conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                                       services::valori(valori));
+        } else {
+            aperto = db::ApriRecordset(m_rs, sql, m_conn, db::cursortype::ForwardOnly, db::locktype::Optimistic,
+                                       false, services::valori(params));
+        }
+        if (!aperto) return Esito::Errore;
         return m_rs.eof() ? Esito::Nessuno : Esito::Trovato;
     }
     Esito articolo(const QString& sql, const QVariantList& params) { return apri(sql, params); }
@@ -140,6 +161,7 @@ private:
     double& m_quantita;
     const bool m_proponi;
     bool& m_silenzioso;
+    const QDate m_promozioniAl; // invalid: no promotion column
 
     QString m_chiaveCodice; // the key of the search by article code
     QString m_chiave;       // the code after the substitutions, trimmed
@@ -356,7 +378,15 @@ void setFinestraNuovoBarcode(FinestraNuovoBarcode finestra) {
 
 bool CercaArticolo(db::Connection& Connessione, db::Recordset& RsArticolo, QString& Codice, QString& Spec1,
                    QString& Spec2, double& Quantita, bool ProponiAbbinamento, bool& Silenzioso) {
-    Ricerca ricerca(Connessione, RsArticolo, Codice, Spec1, Spec2, Quantita, ProponiAbbinamento, Silenzioso);
+    return CercaArticolo(Connessione, RsArticolo, Codice, Spec1, Spec2, Quantita, ProponiAbbinamento, Silenzioso,
+                         QDate());
+}
+
+bool CercaArticolo(db::Connection& Connessione, db::Recordset& RsArticolo, QString& Codice, QString& Spec1,
+                   QString& Spec2, double& Quantita, bool ProponiAbbinamento, bool& Silenzioso,
+                   const QDate& PromozioniAl) {
+    Ricerca ricerca(Connessione, RsArticolo, Codice, Spec1, Spec2, Quantita, ProponiAbbinamento, Silenzioso,
+                    PromozioniAl);
     try {
         return ricerca.esegui();
     } catch (const RuntimeError&) {
@@ -368,12 +398,12 @@ bool CercaArticolo(db::Connection& Connessione, db::Recordset& RsArticolo, QStri
 }
 
 namespace services {
-bool cercaArticoloSilenzioso(db::Connection& conn, db::Recordset& rs, QString& codice) {
+bool cercaArticoloSilenzioso(db::Connection& conn, db::Recordset& rs, QString& codice, const QDate& promozioniAl) {
     QString spec1;
     QString spec2;
     double quantita = 1;
     bool silenzioso = true;
-    return CercaArticolo(conn, rs, codice, spec1, spec2, quantita, false, silenzioso);
+    return CercaArticolo(conn, rs, codice, spec1, spec2, quantita, false, silenzioso, promozioniAl);
 }
 } // namespace services
 

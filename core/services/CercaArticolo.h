@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -56,11 +57,19 @@ void setFinestraNuovoBarcode(FinestraNuovoBarcode finestra);
 // Every value is bound.
 bool CercaArticolo(db::Connection& Connessione, db::Recordset& RsArticolo, QString& Codice, QString& Spec1,
                    QString& Spec2, double& Quantita, bool ProponiAbbinamento, bool& Silenzioso);
+// The same, with the article's promotion price on PromozioniAl read in the
+// same statement: column PROMO_PREZZO, the first promotion (by PP_ID) whose
+// period holds the day, null without one.
+bool CercaArticolo(db::Connection& Connessione, db::Recordset& RsArticolo, QString& Codice, QString& Spec1,
+                   QString& Spec2, double& Quantita, bool ProponiAbbinamento, bool& Silenzioso,
+                   const QDate& PromozioniAl);
 
 namespace services {
 // The lookup as the readers that must not stop for an operator call it:
 // no new-barcode window, no notice.
-bool cercaArticoloSilenzioso(db::Connection& conn, db::Recordset& rs, QString& codice);
+// A valid promozioniAl adds PROMO_PREZZO as above.
+bool cercaArticoloSilenzioso(db::Connection& conn, db::Recordset& rs, QString& codice,
+                             const QDate& promozioniAl = QDate());
 } // namespace services
 
 } // namespace bn

@@ -522,6 +522,55 @@ TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
     }
 }
 
+// The promotion price comes with the article's lookup, never from what an
+// earlier scan read: a promotion another workstation writes, changes or ends
+// during the sale prices the next scan, whichever way the article is typed
+// (code, main barcode, further barcode), and the rows priced again for the
+// customer. A period holds from its first day to its last; of two on the
+// same day the first written counts.
+TEST_P(VenditaTest, APromotionAnotherWorkstationChangesPricesTheNextScan) {
+    barcode("2900000000015", "A1", "", "", 1);
+    std::unique_ptr<db::Connection> altra = tdb().connect();
+    const QDateTime oggi(QDate(2024, 5, 15), QTime(0, 0));
+    struct Passo {
+        const char* nome;
+        const char* sql; // run by the other workstation before the scans
+        QVariantList valori;
+        const char* prezzo;
+    } passi[] = {
+        {"tomorrow's promotion not yet", nullptr, {}, "2,00"},
+        {"one ending today",
+         "INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+         {"A1", oggi.addDays(-3), oggi, QVariant::fromValue(euro("1.5"))},
+         "1,50"},
+        {"a second one written later",
+         "INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+         {"A1", oggi, oggi.addDays(2), QVariant::fromValue(euro("1.2"))},
+         "1,50"},
+        {"the first one's price changed", "UPDATE PREZZIPROMO SET PP_PREZZO=? WHERE PP_ARTICOLO=? AND PP_PREZZO=?",
+         {QVariant::fromValue(euro("1.8")), "A1", QVariant::fromValue(euro("1.5"))},
+         "1,80"},
+        {"the first one moved to yesterday", "UPDATE PREZZIPROMO SET PP_DATAFINE=? WHERE PP_PREZZO=?",
+         {oggi.addDays(-1), QVariant::fromValue(euro("1.8"))},
+         "1,20"},
+        {"today's gone", "DELETE FROM PREZZIPROMO WHERE PP_ARTICOLO=? AND PP_DATAFINE>=?", {"A1", oggi}, "2,00"},
+    };
+    const char* modi[] = {"A1", "8000000000017", "2900000000015"};
+    for (const Passo& p : passi) {
+        if (p.sql) altra->execute(QString::fromLatin1(p.sql), p.valori);
+        // The rows of the step before, priced again.
+        if (vendita->numeroRighe() > 0) {
+            vendita->impostaCliente({});
+            for (const QString& r : righe()) EXPECT_EQ(r, QStringLiteral("A1|1|%1|0|%1").arg(p.prezzo)) << p.nome;
+        }
+        vendita->azzera();
+        for (const char* modo : modi) {
+            ASSERT_TRUE(digita(modo)) << p.nome << " " << modo;
+            EXPECT_EQ(righe().back(), QStringLiteral("A1|1|%1|0|%1").arg(p.prezzo)) << p.nome << " " << modo;
+        }
+    }
+}
+
 TEST_P(VenditaTest, ACardChoiceTakesTheDiscountFromTheCurrentPrice) {
     art("FID2", "", "Caffe macinato", "10", 0, 2, false, 0, false, "C8");
     digita("FID2");

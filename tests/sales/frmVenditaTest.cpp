@@ -30,11 +30,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -49,6 +51,20 @@ QStringList celle(const QTreeWidget* l, int riga) {
     const QTreeWidgetItem* it = l->topLevelItem(riga);
     for (int c = 0; it && c < l->columnCount(); ++c) out << it->text(c);
     return out;
+}
+
+// What the screen shows of a list is what the list draws afresh: a list
+// that repaints only part of itself leaves nothing stale behind.
+void mostraComeDisegnata(const QTreeWidget* l, const char* passo) {
+    const QPoint p = l->mapTo(l->window(), QPoint(0, 0));
+    const QImage schermo = l->screen()
+                               ->grabWindow(l->window()->winId(), p.x(), p.y(), l->width(), l->height())
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+    const QImage fresca = const_cast<QTreeWidget*>(l)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_FALSE(schermo.isNull()) << passo;
+    EXPECT_TRUE(schermo == fresca) << passo << ": " << l->objectName().toStdString()
+                                   << " on the screen differs from the list drawn afresh";
 }
 
 class frmVenditaTest : public ServicesTest {
@@ -186,9 +202,11 @@ TEST_P(frmVenditaTest, BothListsFollowEveryChangeOfTheRowsAndShowTheLastOne) {
     exec("UPDATE ARTICOLI SET AR_CODPROMO=2 WHERE AR_CODICE='A1'");
     frmVendita& w = apri();
     Vendita& v = w.vendita();
+    // The screen paints between one scan and the next.
     const auto scansione = [&w](const char* codice) {
         QTest::keyClicks(w.txInput, codice);
         QTest::keyClick(w.txInput, Qt::Key_Return);
+        QApplication::processEvents();
     };
     const std::pair<const char*, std::function<void()>> passi[] = {
         {"25 rows",
@@ -236,6 +254,7 @@ TEST_P(frmVenditaTest, BothListsFollowEveryChangeOfTheRowsAndShowTheLastOne) {
             EXPECT_EQ(celle(w.lvSco, i), celleSco(v.righe()[static_cast<size_t>(i)])) << nome << ", row " << i;
         }
         for (const QTreeWidget* l : {w.LV, w.lvSco}) {
+            mostraComeDisegnata(l, nome);
             const QRect ultima = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
             EXPECT_TRUE(l->viewport()->rect().contains(ultima.topLeft()) &&
                         ultima.bottom() <= l->viewport()->rect().bottom())
