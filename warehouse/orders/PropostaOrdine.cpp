@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -169,15 +170,80 @@ private:
     std::unordered_map<int64_t, QString> m_costi;
 };
 
+// At most this many threads: the shop's computer serves its other windows too.
+constexpr int kFiliProposta = 8;
+
+// Makes the rows of the server's whole result on several threads, each from
+// a slice of it, in order: a whole shop's rows are a million, and the driver
+// holds them all once the read ends. The units' formats are read first, here:
+// the connection is this thread's only. False when the rows are too few to
+// be worth the threads.
+bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
+                      const std::function<QString(const QString&)>& formato, std::vector<RigaOrdine>& out) {
+    db::RawRows tutte(st);
+    const int n = tutte.count();
+    const int fili = std::min({n / std::max(gRighePerFiloProposta, 1), kFiliProposta,
+                               std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
+    if (st.direct() || fili < 2) return false;
+    QHash<QString, QString> formati;
+    {
+        const RigaGrezza r(tutte, st);
+        while (tutte.next()) {
+            const QString unita = r.testo(cUdm);
+            if (!formati.contains(unita)) formati.insert(unita, formato(unita));
+        }
+    }
+    const QHash<QString, QString>& noti = formati;
+    auto cerca = [&noti](const QString& unita) { return noti.value(unita); };
+    std::vector<std::unique_ptr<db::RawRows>> fette;
+    for (int f = 0; f < fili; ++f)
+        fette.push_back(std::make_unique<db::RawRows>(st));
+    std::vector<std::vector<RigaOrdine>> parti(static_cast<size_t>(fili));
+    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
+    auto fetta = [&](int f) {
+        try {
+            db::RawRows& grezze = *fette[static_cast<size_t>(f)];
+            const int da = static_cast<int>(int64_t(n) * f / fili);
+            const int a = static_cast<int>(int64_t(n) * (f + 1) / fili);
+            for (int k = 0; k < da; ++k)
+                grezze.next();
+            Righe righe(p, cerca);
+            const RigaGrezza r(grezze, st);
+            std::vector<RigaOrdine>& parte = parti[static_cast<size_t>(f)];
+            parte.reserve(static_cast<size_t>(a - da));
+            for (int k = da; k < a && grezze.next(); ++k)
+                righe.aggiungi(r, parte);
+        } catch (...) {
+            errori[static_cast<size_t>(f)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> altri;
+        for (int f = 1; f < fili; ++f)
+            altri.emplace_back(fetta, f);
+        fetta(0);
+    }
+    for (const std::exception_ptr& e : errori)
+        if (e) std::rethrow_exception(e);
+    size_t totale = 0;
+    for (const auto& parte : parti)
+        totale += parte.size();
+    out.reserve(totale);
+    for (auto& parte : parti)
+        out.insert(out.end(), std::make_move_iterator(parte.begin()), std::make_move_iterator(parte.end()));
+    return true;
+}
+
 // Reads the statement's rows into `out`, from the engine's own rows where it
 // can, else from the driver's values; a read that fails on the way runs again
 // through a recordset, which raises the failure.
 void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList& valori,
                    const ParametriProposta& p, std::function<QString(const QString&)> formato,
                    std::vector<RigaOrdine>& out) {
-    Righe righe(p, std::move(formato));
+    Righe righe(p, formato);
     {
         db::CachedStatement st = conn.runRead(sql, valori);
+        if (righeInParallelo(st, p, formato, out)) return;
         db::RawRows grezze(st);
         if (grezze.valid()) {
             if (grezze.count() > 0) out.reserve(static_cast<size_t>(grezze.count()));

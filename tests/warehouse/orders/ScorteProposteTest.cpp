@@ -279,27 +279,35 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "b2", "r", "", "calze", 24);
     riga(kNegozio, "VE", 1, "_Q", "", "", "Trattino", 1);
     altriPrima = altri();
-    ordini::ParametriProposta p;
-    p.regola = RegolaProposta::Venduto;
-    auto righe = [&] {
-        QStringList out;
-        for (const auto& r : ordini::proponiOrdine(conn(), p))
-            out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
-                               r.quantita, r.importo,     r.spec1,    r.spec2}
-                       .join('|');
-        return out;
-    };
-    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
-                                    "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
-                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
-                                    "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
-                                    "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
-    p.aumento = "20";
-    p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
-                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
-                                    "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
-                                    "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+    // The server's rows made on the caller's thread, then a few to a thread:
+    // the slices must join up in order, each with its units' formats.
+    const int righePerFilo = ordini::gRighePerFiloProposta;
+    for (const int perFilo : {righePerFilo, 1, 3}) {
+        SCOPED_TRACE(perFilo);
+        ordini::gRighePerFiloProposta = perFilo;
+        ordini::ParametriProposta p;
+        p.regola = RegolaProposta::Venduto;
+        auto righe = [&] {
+            QStringList out;
+            for (const auto& r : ordini::proponiOrdine(conn(), p))
+                out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
+                                   r.quantita, r.importo,     r.spec1,    r.spec2}
+                           .join('|');
+            return out;
+        };
+        EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
+                                        "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
+                                        "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                        "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
+                                        "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
+        p.aumento = "20";
+        p.giorni = "2";
+        EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
+                                        "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                        "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
+                                        "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+    }
+    ordini::gRighePerFiloProposta = righePerFilo;
 }
 
 // A sold row counts by its own store and document number: a row of another
