@@ -128,10 +128,16 @@ public:
         : m_p(p), m_formato(std::move(formato)) {}
 
     template <typename Riga> void aggiungi(const Riga& r, std::vector<RigaOrdine>& out) {
-        const double qua = r.numero(cQua);
-        if (!(qua > 0)) return;
-        const float q = quantitaProposta(m_p.regola, qua, r.numero(cRel), m_p.aumento);
         RigaOrdine riga;
+        if (fai(r, riga)) out.push_back(std::move(riga));
+    }
+
+    // The row into `riga`; false, with `riga` untouched, for a group whose
+    // quantity is not above 0.
+    template <typename Riga> bool fai(const Riga& r, RigaOrdine& riga) {
+        const double qua = r.numero(cQua);
+        if (!(qua > 0)) return false;
+        const float q = quantitaProposta(m_p.regola, qua, r.numero(cRel), m_p.aumento);
         riga.codice = r.testo(cCodice);
         riga.descrizione = r.testo(cDescrizione);
         riga.desSpec1 = r.testo(cDes1);
@@ -144,7 +150,7 @@ public:
         riga.importo = testoCosto->second;
         riga.spec1 = r.testo(cSpec1);
         riga.spec2 = r.testo(cSpec2);
-        out.push_back(std::move(riga));
+        return true;
     }
 
 private:
@@ -169,6 +175,8 @@ private:
     QHash<QString, Formato> m_perUnita;
     std::unordered_map<int64_t, QString> m_costi;
 };
+
+template <typename V> void riserva(V& v, size_t n);
 
 // At most this many threads: the shop's computer serves its other windows too.
 constexpr int kFiliProposta = 8;
@@ -198,21 +206,27 @@ bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
     std::vector<std::unique_ptr<db::RawRows>> fette;
     for (int f = 0; f < fili; ++f)
         fette.push_back(std::make_unique<db::RawRows>(st));
-    std::vector<std::vector<RigaOrdine>> parti(static_cast<size_t>(fili));
+    // Each thread makes its slice's rows in their places in `out`, the rows
+    // left out leaving the slice's end empty: moving a million rows into
+    // place afterwards would be one thread's work again.
+    const size_t base = out.size();
+    riserva(out, base + static_cast<size_t>(n));
+    out.resize(base + static_cast<size_t>(n));
+    auto inizio = [&](int f) { return base + static_cast<size_t>(int64_t(n) * f / fili); };
+    std::vector<size_t> fatte(static_cast<size_t>(fili));
     std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
     auto fetta = [&](int f) {
         try {
             db::RawRows& grezze = *fette[static_cast<size_t>(f)];
-            const int da = static_cast<int>(int64_t(n) * f / fili);
-            const int a = static_cast<int>(int64_t(n) * (f + 1) / fili);
-            for (int k = 0; k < da; ++k)
+            const size_t da = inizio(f), a = inizio(f + 1);
+            for (size_t k = base; k < da; ++k)
                 grezze.next();
             Righe righe(p, cerca);
             const RigaGrezza r(grezze, st);
-            std::vector<RigaOrdine>& parte = parti[static_cast<size_t>(f)];
-            parte.reserve(static_cast<size_t>(a - da));
-            for (int k = da; k < a && grezze.next(); ++k)
-                righe.aggiungi(r, parte);
+            size_t fatto = 0;
+            for (size_t k = da; k < a && grezze.next(); ++k)
+                if (righe.fai(r, out[da + fatto])) ++fatto;
+            fatte[static_cast<size_t>(f)] = fatto;
         } catch (...) {
             errori[static_cast<size_t>(f)] = std::current_exception();
         }
@@ -224,13 +238,19 @@ bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
         fetta(0);
     }
     for (const std::exception_ptr& e : errori)
-        if (e) std::rethrow_exception(e);
-    size_t totale = 0;
-    for (const auto& parte : parti)
-        totale += parte.size();
-    out.reserve(totale);
-    for (auto& parte : parti)
-        out.insert(out.end(), std::make_move_iterator(parte.begin()), std::make_move_iterator(parte.end()));
+        if (e) {
+            out.resize(base);
+            std::rethrow_exception(e);
+        }
+    size_t fine = inizio(0) + fatte[0];
+    for (int f = 1; f < fili; ++f) {
+        const auto da = out.begin() + static_cast<std::ptrdiff_t>(inizio(f));
+        if (fine != inizio(f))
+            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
+                      out.begin() + static_cast<std::ptrdiff_t>(fine));
+        fine += fatte[static_cast<size_t>(f)];
+    }
+    out.resize(fine);
     return true;
 }
 
@@ -246,7 +266,7 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
         if (righeInParallelo(st, p, formato, out)) return;
         db::RawRows grezze(st);
         if (grezze.valid()) {
-            if (grezze.count() > 0) out.reserve(static_cast<size_t>(grezze.count()));
+            if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
             const RigaGrezza r(grezze, st);
             while (grezze.next())
                 righe.aggiungi(r, out);

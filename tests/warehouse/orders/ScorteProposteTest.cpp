@@ -228,6 +228,39 @@ TEST_P(PropostaOrdineTest, TheSalesRuleCountsEveryStoreOverTheDays) {
     EXPECT_EQ(ordini::giorniProposta(" 12 gg"), 12);
 }
 
+// A supplier's sales come with the groups whose returns cancel them: made a
+// few rows to a thread, the slices close up over the rows left out.
+TEST_P(PropostaOrdineTest, TheSalesRuleOnThreadsLeavesOutTheReturnedInOrder) {
+    for (const char* codice : {"C1", "C2", "C3", "C4", "C5", "C6"})
+        art({.codice = codice, .descrizione = codice, .costo = 1});
+    exec("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1'", {kNegozio});
+    const QDate ieri(2024, 5, 9);
+    for (const auto& [codice, q] : std::vector<std::pair<QString, double>>{{"A1", 3},
+                                                                          {"B2", 24},
+                                                                          {"C1", 5},
+                                                                          {"C1", -5},
+                                                                          {"C2", 4},
+                                                                          {"C3", -2},
+                                                                          {"C4", 1},
+                                                                          {"C5", 2},
+                                                                          {"C5", -3},
+                                                                          {"C6", 7}})
+        vendita(kNegozio, ieri, codice, q);
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    p.chiaveFornitore = kNegozio + "|F1";
+    const int righePerFilo = ordini::gRighePerFiloProposta;
+    for (const int perFilo : {righePerFilo, 1, 3}) {
+        SCOPED_TRACE(perFilo);
+        ordini::gRighePerFiloProposta = perFilo;
+        EXPECT_EQ(proposta(p), (QStringList{"A1|A1 venduto||3|2,00|", "B2|B2 venduto||2|1,50|",
+                                            "C2|C2 venduto||4|1,00|", "C4|C4 venduto||1|1,00|",
+                                            "C6|C6 venduto||7|1,00|"}));
+    }
+    ordini::gRighePerFiloProposta = righePerFilo;
+}
+
 // The whole shop's sales, summed by article, variants and description: every
 // kind of row and document that counts or not, in the result's order.
 TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
