@@ -27,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -233,8 +234,15 @@ bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
     };
     {
         std::vector<std::jthread> altri;
-        for (int f = 1; f < fili; ++f)
-            altri.emplace_back(fetta, f);
+        int f = 1;
+        try {
+            for (; f < fili; ++f)
+                altri.emplace_back(fetta, f);
+        } catch (const std::system_error&) {
+            // The system refused a thread: its slice and the rest are made here.
+            for (; f < fili; ++f)
+                fetta(f);
+        }
         fetta(0);
     }
     for (const std::exception_ptr& e : errori)
