@@ -947,9 +947,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         // Compiling the statement to machine code costs more than it saves
         // on a read that runs once; a year of rows is worth the server's
         // parallel workers, as many as it allows, whatever they cost to start.
+        // Four rather than the usual two take a fifth or more off the read
+        // for a few per cent more of the server's time; the server never
+        // starts more than its own limit leaves free.
         for (const char* impostazione :
              {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
-              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off"}) {
+              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
+              "SET LOCAL max_parallel_workers_per_gather = 4"}) {
             try {
                 conn.execute(QString::fromLatin1(impostazione));
             } catch (const RuntimeError&) {
