@@ -27,6 +27,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 
@@ -127,10 +129,16 @@ public:
         : m_p(p), m_formato(std::move(formato)) {}
 
     template <typename Riga> void aggiungi(const Riga& r, std::vector<RigaOrdine>& out) {
-        const double qua = r.numero(cQua);
-        if (!(qua > 0)) return;
-        const float q = quantitaProposta(m_p.regola, qua, r.numero(cRel), m_p.aumento);
         RigaOrdine riga;
+        if (fai(r, riga)) out.push_back(std::move(riga));
+    }
+
+    // The row into `riga`; false, with `riga` untouched, for a group whose
+    // quantity is not above 0.
+    template <typename Riga> bool fai(const Riga& r, RigaOrdine& riga) {
+        const double qua = r.numero(cQua);
+        if (!(qua > 0)) return false;
+        const float q = quantitaProposta(m_p.regola, qua, r.numero(cRel), m_p.aumento);
         riga.codice = r.testo(cCodice);
         riga.descrizione = r.testo(cDescrizione);
         riga.desSpec1 = r.testo(cDes1);
@@ -143,7 +151,7 @@ public:
         riga.importo = testoCosto->second;
         riga.spec1 = r.testo(cSpec1);
         riga.spec2 = r.testo(cSpec2);
-        out.push_back(std::move(riga));
+        return true;
     }
 
 private:
@@ -169,18 +177,104 @@ private:
     std::unordered_map<int64_t, QString> m_costi;
 };
 
+template <typename V> void riserva(V& v, size_t n);
+
+// At most this many threads: the shop's computer serves its other windows too.
+constexpr int kFiliProposta = 8;
+
+// Makes the rows of the server's whole result on several threads, each from
+// a slice of it, in order: a whole shop's rows are a million, and the driver
+// holds them all once the read ends. The units' formats are read first, here:
+// the connection is this thread's only. False when the rows are too few to
+// be worth the threads.
+bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
+                      const std::function<QString(const QString&)>& formato, std::vector<RigaOrdine>& out) {
+    db::RawRows tutte(st);
+    const int n = tutte.count();
+    const int fili = std::min({n / std::max(gRighePerFiloProposta, 1), kFiliProposta,
+                               std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
+    if (st.direct() || fili < 2) return false;
+    QHash<QString, QString> formati;
+    {
+        const RigaGrezza r(tutte, st);
+        while (tutte.next()) {
+            const QString unita = r.testo(cUdm);
+            if (!formati.contains(unita)) formati.insert(unita, formato(unita));
+        }
+    }
+    const QHash<QString, QString>& noti = formati;
+    auto cerca = [&noti](const QString& unita) { return noti.value(unita); };
+    std::vector<std::unique_ptr<db::RawRows>> fette;
+    for (int f = 0; f < fili; ++f)
+        fette.push_back(std::make_unique<db::RawRows>(st));
+    // Each thread makes its slice's rows in their places in `out`, the rows
+    // left out leaving the slice's end empty: moving a million rows into
+    // place afterwards would be one thread's work again.
+    const size_t base = out.size();
+    riserva(out, base + static_cast<size_t>(n));
+    out.resize(base + static_cast<size_t>(n));
+    auto inizio = [&](int f) { return base + static_cast<size_t>(int64_t(n) * f / fili); };
+    std::vector<size_t> fatte(static_cast<size_t>(fili));
+    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
+    auto fetta = [&](int f) {
+        try {
+            db::RawRows& grezze = *fette[static_cast<size_t>(f)];
+            const size_t da = inizio(f), a = inizio(f + 1);
+            for (size_t k = base; k < da; ++k)
+                grezze.next();
+            Righe righe(p, cerca);
+            const RigaGrezza r(grezze, st);
+            size_t fatto = 0;
+            for (size_t k = da; k < a && grezze.next(); ++k)
+                if (righe.fai(r, out[da + fatto])) ++fatto;
+            fatte[static_cast<size_t>(f)] = fatto;
+        } catch (...) {
+            errori[static_cast<size_t>(f)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> altri;
+        int f = 1;
+        try {
+            for (; f < fili; ++f)
+                altri.emplace_back(fetta, f);
+        } catch (const std::system_error&) {
+            // The system refused a thread: its slice and the rest are made here.
+            for (; f < fili; ++f)
+                fetta(f);
+        }
+        fetta(0);
+    }
+    for (const std::exception_ptr& e : errori)
+        if (e) {
+            out.resize(base);
+            std::rethrow_exception(e);
+        }
+    size_t fine = inizio(0) + fatte[0];
+    for (int f = 1; f < fili; ++f) {
+        const auto da = out.begin() + static_cast<std::ptrdiff_t>(inizio(f));
+        if (fine != inizio(f))
+            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
+                      out.begin() + static_cast<std::ptrdiff_t>(fine));
+        fine += fatte[static_cast<size_t>(f)];
+    }
+    out.resize(fine);
+    return true;
+}
+
 // Reads the statement's rows into `out`, from the engine's own rows where it
 // can, else from the driver's values; a read that fails on the way runs again
 // through a recordset, which raises the failure.
 void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList& valori,
                    const ParametriProposta& p, std::function<QString(const QString&)> formato,
                    std::vector<RigaOrdine>& out) {
-    Righe righe(p, std::move(formato));
+    Righe righe(p, formato);
     {
         db::CachedStatement st = conn.runRead(sql, valori);
+        if (righeInParallelo(st, p, formato, out)) return;
         db::RawRows grezze(st);
         if (grezze.valid()) {
-            if (grezze.count() > 0) out.reserve(static_cast<size_t>(grezze.count()));
+            if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
             const RigaGrezza r(grezze, st);
             while (grezze.next())
                 righe.aggiungi(r, out);
@@ -853,9 +947,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         // Compiling the statement to machine code costs more than it saves
         // on a read that runs once; a year of rows is worth the server's
         // parallel workers, as many as it allows, whatever they cost to start.
+        // Four rather than the usual two take a fifth or more off the read
+        // for a few per cent more of the server's time; the server never
+        // starts more than its own limit leaves free.
         for (const char* impostazione :
              {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
-              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off"}) {
+              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
+              "SET LOCAL max_parallel_workers_per_gather = 4"}) {
             try {
                 conn.execute(QString::fromLatin1(impostazione));
             } catch (const RuntimeError&) {

@@ -228,6 +228,39 @@ TEST_P(PropostaOrdineTest, TheSalesRuleCountsEveryStoreOverTheDays) {
     EXPECT_EQ(ordini::giorniProposta(" 12 gg"), 12);
 }
 
+// A supplier's sales come with the groups whose returns cancel them: made a
+// few rows to a thread, the slices close up over the rows left out.
+TEST_P(PropostaOrdineTest, TheSalesRuleOnThreadsLeavesOutTheReturnedInOrder) {
+    for (const char* codice : {"C1", "C2", "C3", "C4", "C5", "C6"})
+        art({.codice = codice, .descrizione = codice, .costo = 1});
+    exec("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1'", {kNegozio});
+    const QDate ieri(2024, 5, 9);
+    for (const auto& [codice, q] : std::vector<std::pair<QString, double>>{{"A1", 3},
+                                                                          {"B2", 24},
+                                                                          {"C1", 5},
+                                                                          {"C1", -5},
+                                                                          {"C2", 4},
+                                                                          {"C3", -2},
+                                                                          {"C4", 1},
+                                                                          {"C5", 2},
+                                                                          {"C5", -3},
+                                                                          {"C6", 7}})
+        vendita(kNegozio, ieri, codice, q);
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    p.chiaveFornitore = kNegozio + "|F1";
+    const int righePerFilo = ordini::gRighePerFiloProposta;
+    for (const int perFilo : {righePerFilo, 1, 3}) {
+        SCOPED_TRACE(perFilo);
+        ordini::gRighePerFiloProposta = perFilo;
+        EXPECT_EQ(proposta(p), (QStringList{"A1|A1 venduto||3|2,00|", "B2|B2 venduto||2|1,50|",
+                                            "C2|C2 venduto||4|1,00|", "C4|C4 venduto||1|1,00|",
+                                            "C6|C6 venduto||7|1,00|"}));
+    }
+    ordini::gRighePerFiloProposta = righePerFilo;
+}
+
 // The whole shop's sales, summed by article, variants and description: every
 // kind of row and document that counts or not, in the result's order.
 TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
@@ -279,27 +312,35 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleGroupsAndOrdersEveryRow) {
     riga(kNegozio, "VE", 1, "b2", "r", "", "calze", 24);
     riga(kNegozio, "VE", 1, "_Q", "", "", "Trattino", 1);
     altriPrima = altri();
-    ordini::ParametriProposta p;
-    p.regola = RegolaProposta::Venduto;
-    auto righe = [&] {
-        QStringList out;
-        for (const auto& r : ordini::proponiOrdine(conn(), p))
-            out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
-                               r.quantita, r.importo,     r.spec1,    r.spec2}
-                       .join('|');
-        return out;
-    };
-    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
-                                    "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
-                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
-                                    "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
-                                    "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
-    p.aumento = "20";
-    p.giorni = "2";
-    EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
-                                    "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
-                                    "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
-                                    "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+    // The server's rows made on the caller's thread, then a few to a thread:
+    // the slices must join up in order, each with its units' formats.
+    const int righePerFilo = ordini::gRighePerFiloProposta;
+    for (const int perFilo : {righePerFilo, 1, 3}) {
+        SCOPED_TRACE(perFilo);
+        ordini::gRighePerFiloProposta = perFilo;
+        ordini::ParametriProposta p;
+        p.regola = RegolaProposta::Venduto;
+        auto righe = [&] {
+            QStringList out;
+            for (const auto& r : ordini::proponiOrdine(conn(), p))
+                out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
+                                   r.quantita, r.importo,     r.spec1,    r.spec2}
+                           .join('|');
+            return out;
+        };
+        EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,00|0,00||", "A1|Maglia|||6|2,00||",
+                                        "A1|Maglia blu|||1|2,00||", "A1|Maglia|rosso|large|5|2,00|R|L",
+                                        "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                        "K1|Farina|||6,000|2,00||", "Y1|Sfuso|||1.234,500|1.234,50||",
+                                        "y1|sfuso sacco|||2,000|1.234,50||", "ZZ|Sparito|||2,00|0,00||"}));
+        p.aumento = "20";
+        p.giorni = "2";
+        EXPECT_EQ(righe(), (QStringList{"_Q|Trattino|||1,20|0,00||", "A1|Maglia|||7|2,00||",
+                                        "B2|Calze|||5|1,50||", "b2|calze|rosso||2|1,50|r|",
+                                        "K1|Farina|||7,200|2,00||", "Y1|Sfuso|||1.481,400|1.234,50||",
+                                        "y1|sfuso sacco|||2,400|1.234,50||", "ZZ|Sparito|||2,40|0,00||"}));
+    }
+    ordini::gRighePerFiloProposta = righePerFilo;
 }
 
 // A sold row counts by its own store and document number: a row of another
