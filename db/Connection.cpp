@@ -9,6 +9,7 @@
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
 #include "db/TableLocks.h"
+#include "db/LogInPausa.h"
 #include "db/LogInUnaScrittura.h"
 #include "db/MaiuscoleSqlite.h"
 #include "db/Recordset.h"
@@ -111,7 +112,8 @@ Connection::Connection()
     : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
       m_statements(std::make_unique<StatementCache>()),
       m_serverStatements(std::make_unique<ServerStatementCache>()),
-      m_control(std::make_unique<ControlStatements>()), m_pipeline(std::make_unique<ServerPipeline>()) {}
+      m_control(std::make_unique<ControlStatements>()), m_pipeline(std::make_unique<ServerPipeline>()),
+      m_log(std::make_unique<LogInPausa>()) {}
 
 Connection::~Connection() {
     close();
@@ -163,6 +165,7 @@ void Connection::close() {
     m_spoiled = false;
     if (m_engine == Engine::None)
         return;
+    m_log->dimentica();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -298,8 +301,10 @@ void Connection::open(const QString& connectionString) {
             execute(QStringLiteral("PRAGMA synchronous=FULL"));
             execute(QStringLiteral("PRAGMA foreign_keys=ON"));
             const QVariant h = database().driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
                 registraMaiuscole(*static_cast<sqlite3* const*>(h.constData()));
+                m_log->installa(*static_cast<sqlite3* const*>(h.constData()));
+            }
         } else {
             execute(QStringLiteral("SET lock_timeout = %1").arg(busyMs));
             execute(QStringLiteral("SET client_encoding = 'UTF8'"));
@@ -316,6 +321,17 @@ void Connection::open(const QString& connectionString) {
         throw;
     }
 }
+
+bool Connection::checkpointInPausa() { return m_engine == Engine::SQLite && m_log->copia(); }
+
+void Connection::checkpointQuandoInattivo(int ms) {
+    if (m_engine == Engine::SQLite)
+        m_log->copiaDopo(ms);
+}
+
+int Connection::pagineLog() const { return m_engine == Engine::SQLite ? m_log->pagine() : 0; }
+
+LogInPausa* Connection::logInPausa() { return m_engine == Engine::SQLite ? m_log.get() : nullptr; }
 
 QVariant Connection::toEngineValue(const QVariant& value) const {
     if (value.isNull())
