@@ -36,6 +36,34 @@ std::atomic<quint64> g_connectionCounter{0};
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
+// A date and time in the stored text form. Every write of a sale binds its
+// moment several times: the digits are put in directly, as the general
+// formatter would put them for a four-digit year.
+QString testoDataOra(const QDateTime& dt) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || !t.isValid() || d.year() < 1000 || d.year() > 9999)
+        return dt.toString(kDateTimeFormat);
+    char c[19];
+    auto due = [&c](int at, int n) {
+        c[at] = static_cast<char>('0' + n / 10);
+        c[at + 1] = static_cast<char>('0' + n % 10);
+    };
+    due(0, d.year() / 100);
+    due(2, d.year() % 100);
+    c[4] = '-';
+    due(5, d.month());
+    c[7] = '-';
+    due(8, d.day());
+    c[10] = ' ';
+    due(11, t.hour());
+    c[13] = ':';
+    due(14, t.minute());
+    c[16] = ':';
+    due(17, t.second());
+    return QString::fromLatin1(c, sizeof c);
+}
+
 // The server as its messages name it.
 QString nomeServer(const QSqlDatabase& db) {
     const QString host = db.hostName().isEmpty() ? QStringLiteral("localhost") : db.hostName();
@@ -350,7 +378,7 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
         if (static_cast<const QString*>(value.constData())->isNull())
             return QStringLiteral("");
         return value;
-    case QMetaType::QDateTime: return value.toDateTime().toString(kDateTimeFormat);
+    case QMetaType::QDateTime: return testoDataOra(value.toDateTime());
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateTimeFormat);
     case QMetaType::Bool:
         return value.toBool() ? (m_engine == Engine::SQLite ? -1 : 1) : 0;
