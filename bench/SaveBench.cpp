@@ -9,7 +9,10 @@
 //                         save takes them (their share of SaveDatabase);
 //   SaveDatabase          SalvaVendita without a register: the checks, the
 //                         five table locks, every write of the sale and its
-//                         one commit, the locks released;
+//                         one commit, the locks released; between two
+//                         sales, untimed, the till's rest, when the
+//                         embedded engine's log is copied (as after a
+//                         save in the program);
 //   SaveSimulatedRegister the same with the simulated register in-process;
 //   SaveRegisterAtPace    with the simulated register answering each record
 //                         after 30 ms, as a real register prints: how long
@@ -33,6 +36,7 @@
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
+#include "db/LogInPausa.h"
 #include "db/TableLocks.h"
 #include "db/schema/NewDatabase.h"
 #include "register/RegCassa.h"
@@ -233,11 +237,11 @@ void Locks(benchmark::State& state, test::Engine engine) {
 
 // The embedded engine's commits, timed from their start to the log's frames
 // being on the disk (the log hook runs once a commit's frames are synced).
-// The hook takes the place of the engine's automatic checkpoint, so it runs
-// that checkpoint itself at the engine's default size.
+// The hook takes the place of the program's own, so it calls that one.
 struct TempiCommit {
     std::chrono::steady_clock::time_point inizio;
     double ultimo_us = 0;
+    db::LogInPausa* log = nullptr;
 };
 
 int inizioCommit(void* p) {
@@ -248,8 +252,7 @@ int inizioCommit(void* p) {
 int commitScritto(void* p, sqlite3* db, const char* nome, int pagine) {
     auto* t = static_cast<TempiCommit*>(p);
     t->ultimo_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t->inizio).count();
-    if (pagine >= 1000) sqlite3_wal_checkpoint(db, nome);
-    return SQLITE_OK;
+    return db::LogInPausa::dopoCommit(t->log, db, nome, pagine);
 }
 
 double cpuUs() {
@@ -268,6 +271,7 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
     Negozio* n = negozio(state, engine);
     if (!n) return;
     TempiCommit commit;
+    commit.log = n->conn->logInPausa();
     sqlite3* h = engine == test::Engine::SQLite ? handleSqlite(*n->conn) : nullptr;
     if (h) {
         sqlite3_commit_hook(h, inizioCommit, &commit);
@@ -285,6 +289,8 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
     std::vector<double> us;
     for (auto _ : state) {
         state.PauseTiming();
+        // The till rests between two sales: what the save left for then.
+        n->conn->checkpointInPausa();
         auto v = vendita(*n->conn);
         state.ResumeTiming();
         const double c0 = cpuUs();
@@ -304,7 +310,7 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
     }
     if (h) {
         sqlite3_commit_hook(h, nullptr, nullptr);
-        sqlite3_wal_autocheckpoint(h, 1000);
+        sqlite3_wal_hook(h, db::LogInPausa::dopoCommit, commit.log);
     }
     gRitardoRigaRDC = 0;
     modo(0);

@@ -9,6 +9,7 @@
 #include "db/ConnectionString.h"
 #include "db/EngineErrors.h"
 #include "db/TableLocks.h"
+#include "db/LogInPausa.h"
 #include "db/LogInUnaScrittura.h"
 #include "db/MaiuscoleSqlite.h"
 #include "db/Recordset.h"
@@ -34,6 +35,34 @@ std::atomic<int> g_lockWaitMs{2000};
 std::atomic<quint64> g_connectionCounter{0};
 
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// A date and time in the stored text form. Every write of a sale binds its
+// moment several times: the digits are put in directly, as the general
+// formatter would put them for a four-digit year.
+QString testoDataOra(const QDateTime& dt) {
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (!d.isValid() || !t.isValid() || d.year() < 1000 || d.year() > 9999)
+        return dt.toString(kDateTimeFormat);
+    char c[19];
+    auto due = [&c](int at, int n) {
+        c[at] = static_cast<char>('0' + n / 10);
+        c[at + 1] = static_cast<char>('0' + n % 10);
+    };
+    due(0, d.year() / 100);
+    due(2, d.year() % 100);
+    c[4] = '-';
+    due(5, d.month());
+    c[7] = '-';
+    due(8, d.day());
+    c[10] = ' ';
+    due(11, t.hour());
+    c[13] = ':';
+    due(14, t.minute());
+    c[16] = ':';
+    due(17, t.second());
+    return QString::fromLatin1(c, sizeof c);
+}
 
 // The server as its messages name it.
 QString nomeServer(const QSqlDatabase& db) {
@@ -111,7 +140,8 @@ Connection::Connection()
     : m_name(QStringLiteral("bn_conn_%1").arg(++g_connectionCounter)), m_keys(std::make_unique<KeyCache>()),
       m_statements(std::make_unique<StatementCache>()),
       m_serverStatements(std::make_unique<ServerStatementCache>()),
-      m_control(std::make_unique<ControlStatements>()), m_pipeline(std::make_unique<ServerPipeline>()) {}
+      m_control(std::make_unique<ControlStatements>()), m_pipeline(std::make_unique<ServerPipeline>()),
+      m_log(std::make_unique<LogInPausa>()) {}
 
 Connection::~Connection() {
     close();
@@ -163,6 +193,7 @@ void Connection::close() {
     m_spoiled = false;
     if (m_engine == Engine::None)
         return;
+    m_log->dimentica();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -298,8 +329,10 @@ void Connection::open(const QString& connectionString) {
             execute(QStringLiteral("PRAGMA synchronous=FULL"));
             execute(QStringLiteral("PRAGMA foreign_keys=ON"));
             const QVariant h = database().driver()->handle();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
                 registraMaiuscole(*static_cast<sqlite3* const*>(h.constData()));
+                m_log->installa(*static_cast<sqlite3* const*>(h.constData()));
+            }
         } else {
             execute(QStringLiteral("SET lock_timeout = %1").arg(busyMs));
             execute(QStringLiteral("SET client_encoding = 'UTF8'"));
@@ -316,6 +349,17 @@ void Connection::open(const QString& connectionString) {
         throw;
     }
 }
+
+bool Connection::checkpointInPausa() { return m_engine == Engine::SQLite && m_log->copia(); }
+
+void Connection::checkpointQuandoInattivo(int ms) {
+    if (m_engine == Engine::SQLite)
+        m_log->copiaDopo(ms);
+}
+
+int Connection::pagineLog() const { return m_engine == Engine::SQLite ? m_log->pagine() : 0; }
+
+LogInPausa* Connection::logInPausa() { return m_engine == Engine::SQLite ? m_log.get() : nullptr; }
 
 QVariant Connection::toEngineValue(const QVariant& value) const {
     if (value.isNull())
@@ -334,7 +378,7 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
         if (static_cast<const QString*>(value.constData())->isNull())
             return QStringLiteral("");
         return value;
-    case QMetaType::QDateTime: return value.toDateTime().toString(kDateTimeFormat);
+    case QMetaType::QDateTime: return testoDataOra(value.toDateTime());
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateTimeFormat);
     case QMetaType::Bool:
         return value.toBool() ? (m_engine == Engine::SQLite ? -1 : 1) : 0;

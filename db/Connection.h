@@ -18,6 +18,8 @@ class QSqlQuery;
 
 namespace bn::db {
 
+class LogInPausa;
+
 enum class Engine { None, SQLite, PostgreSQL };
 
 // One connection to a database, the counterpart of the provider's Connection
@@ -196,6 +198,17 @@ public:
     // driver, as runCached, where it cannot run that way.
     CachedStatement runRead(const QString& sql, const QVariantList& params);
 
+    // The embedded engine's log copied into the database file while the
+    // workstation is idle (see LogInPausa.h): now, or once `ms` have passed
+    // with no other call. True when the whole log was copied; nothing on
+    // the server, inside a transaction, or while the log is short.
+    bool checkpointInPausa();
+    void checkpointQuandoInattivo(int ms);
+    // The log's pages after this connection's last commit; 0 on the server.
+    int pagineLog() const;
+    // The log's hook on the embedded engine; null on the server.
+    LogInPausa* logInPausa();
+
     // Converts a value for binding on this engine (dates as text on SQLite,
     // amounts to four decimals, Booleans as integers).
     QVariant toEngineValue(const QVariant& value) const;
@@ -268,6 +281,7 @@ private:
     struct ControlStatements;
     std::unique_ptr<ControlStatements> m_control;
     std::unique_ptr<ServerPipeline> m_pipeline;
+    std::unique_ptr<LogInPausa> m_log;
     std::vector<ServerStatement> m_pending;
     // Sent ahead (see sendAhead), their answers still due.
     std::vector<ServerStatement> m_inFlight;

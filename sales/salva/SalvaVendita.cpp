@@ -31,6 +31,9 @@ namespace bn {
 
 namespace {
 
+// How long a till rests after a sale before the log is copied, in ms.
+constexpr int kPausaPrimaDelLog = 2000;
+
 const QString kTabelle = QStringLiteral("CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI");
 
 void avvisa(const QString& testo) {
@@ -284,6 +287,9 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     }
 
     if (daRegistrare) RimuoviScontrinoDaRegistrare();
+    // The embedded engine's log is copied into the database once the till
+    // has rested a while, not inside a later sale's commit.
+    conn.checkpointQuandoInattivo(kPausaPrimaDelLog);
     if (salvata) *salvata = {stato.idVendita, stato.fatturaElettronica};
     try {
         CouponResto(vendita, stato);

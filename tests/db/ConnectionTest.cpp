@@ -90,6 +90,26 @@ TEST_P(ConnectionOnEngine, ValuesKeepTheirTypesThroughBinding) {
               Currency::fromTicks(10));
 }
 
+// A moment is bound as the stored text form, digit for digit what the
+// general formatter writes: four-digit years written directly, the rest
+// (and an invalid moment) left to the formatter. Milliseconds are dropped.
+TEST_P(ConnectionOnEngine, AMomentIsBoundAsTheFormatterWritesIt) {
+    const QString formato = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    const QDateTime casi[] = {
+        QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58)),  QDateTime(QDate(2000, 1, 1), QTime(0, 0)),
+        QDateTime(QDate(1999, 12, 31), QTime(9, 5, 7)),    QDateTime(QDate(2026, 3, 29), QTime(2, 30, 0, 999)),
+        QDateTime(QDate(1000, 2, 3), QTime(4, 5, 6)),      QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(999, 5, 6), QTime(7, 8, 9)),       QDateTime(QDate(10000, 1, 1), QTime(1, 2, 3)),
+        QDateTime(),
+    };
+    for (const QDateTime& dt : casi) {
+        SCOPED_TRACE(dt.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(conn().toEngineValue(dt).toString(), dt.toString(formato));
+    }
+    EXPECT_EQ(conn().toEngineValue(QDateTime(QDate(2024, 1, 31), QTime(23, 59, 58))).toString(),
+              QStringLiteral("2024-01-31 23:59:58"));
+}
+
 TEST_P(ConnectionOnEngine, BoundTextsArriveAsTheyAreWhateverTheyHold) {
     conn().execute("CREATE TABLE Q (ID INTEGER, T VARCHAR(80))");
     const QStringList texts{"D'Angelo", "a\\b \\' c", "x' OR '1'='1", "che?", "-- no", "\"quoted\"", "€ à",
