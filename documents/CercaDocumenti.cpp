@@ -167,7 +167,7 @@ std::vector<QStringList> righeSospesa(db::Connection& conn, int32_t id) {
                  });
 }
 
-QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& codPV) {
+QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& codPV, db::Engine engine) {
     QueryRicerca q;
     q.sql = QStringLiteral("SELECT DISTINCT ") + kColonne +
             QStringLiteral(
@@ -188,8 +188,7 @@ QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& cod
     const QString codice = f.codArticolo.trimmed();
     const QString descrizione = f.desArticolo.trimmed();
     if (!codice.isEmpty()) {
-        q.sql += QStringLiteral(" AND RV_CODART=?");
-        q.params << codice;
+        q.sql += QStringLiteral(" AND ") + services::codiceUguale(engine, QStringLiteral("RV_CODART"), codice, q.params);
     } else if (!descrizione.isEmpty()) {
         q.sql += QStringLiteral(" AND RV_DESCRIZIONE LIKE ? ESCAPE '!'");
         q.params << modelloLike(descrizione);
@@ -199,7 +198,7 @@ QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& cod
 }
 
 std::vector<QStringList> cercaOrdiniClienti(db::Connection& conn, const FiltriOrdiniClienti& f) {
-    return leggi(conn, queryOrdiniClienti(f, gCodPV), rigaOrdine);
+    return leggi(conn, queryOrdiniClienti(f, gCodPV, conn.engine()), rigaOrdine);
 }
 
 std::vector<QStringList> cercaDDT(db::Connection& conn, const QDate& daData, const QDate& aData) {

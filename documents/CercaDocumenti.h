@@ -12,6 +12,7 @@ namespace bn {
 
 namespace db {
 class Connection;
+enum class Engine;
 }
 
 // The queries of the document search dialogs, without widgets. Each list
@@ -56,7 +57,7 @@ struct FiltriOrdiniClienti {
     QString codArticolo{}; // beats the description
     QString desArticolo{};
 };
-QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& codPV);
+QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& codPV, db::Engine engine);
 std::vector<QStringList> cercaOrdiniClienti(db::Connection& conn, const FiltriOrdiniClienti& f);
 
 // Delivery notes of this store created in the range (both days whole):

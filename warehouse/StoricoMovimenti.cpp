@@ -1,6 +1,7 @@
 #include "warehouse/StoricoMovimenti.h"
 
 #include "base/VbFormat.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 
@@ -21,10 +22,7 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
         e(QStringLiteral("TV_DATORA<?"));
         q.params << QDateTime(f.aData.addDays(1), QTime(0, 0));
     }
-    if (f.perArticolo) {
-        e(QStringLiteral("RV_CODART=?"));
-        q.params << f.articolo;
-    }
+    if (f.perArticolo) e(services::codiceUguale(motore, QStringLiteral("RV_CODART"), f.articolo, q.params));
     if (f.perCausale) {
         e(QStringLiteral("TV_CAUSALE=?"));
         q.params << f.causale;

@@ -110,6 +110,13 @@ QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsiz
                "ARTICOLI ON TRUE");
 }
 
+QString codiceUguale(db::Engine engine, const QString& colonna, const QVariant& valore, QVariantList& valori) {
+    valori << valore;
+    if (engine != db::Engine::PostgreSQL) return colonna + QStringLiteral("=?");
+    valori << valore;
+    return QStringLiteral("%1=? AND lower(%1::text) COLLATE \"C\"=lower(CAST(? AS text)) COLLATE \"C\"").arg(colonna);
+}
+
 int messaggio(const QString& text, int style) {
     if (gMsg) return gMsg->MsgBox(text, style);
     return MsgBoxSistema(text, style);

@@ -12,6 +12,7 @@ class RuntimeError;
 
 namespace db {
 class Connection;
+enum class Engine;
 }
 
 namespace services {
@@ -59,6 +60,15 @@ QString chiaviServer(qsizetype n);
 // key still decides which article matches, and finds it alone where that
 // index is missing.
 QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsizetype n);
+
+// The condition that the case-blind code `colonna` equals `valore`, whose
+// values it appends to `valori`. The server compares the code folded to
+// lower case byte by byte as well: the same match (the type folds both texts
+// and compares their bytes), and the one the indexes of folded codes answer,
+// where an index of the case-blind type folds both texts at every step of its
+// descent. The case-blind comparison stays beside it, for a key or index of
+// the case-blind type where such an index is missing.
+QString codiceUguale(db::Engine engine, const QString& colonna, const QVariant& valore, QVariantList& valori);
 
 // Takes this store's document header `id` for the transaction open now
 // (a write that changes nothing), before its rows are read or removed: a

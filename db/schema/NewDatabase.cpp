@@ -150,7 +150,6 @@ QStringList ensureLookupIndexes(Connection& conn) {
         // The sales statistics read the documents of a range of days of every
         // store, without scanning every document of the shop.
         "CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_TV_DATORA ON MOVIMENTI_TESTATE (TV_DATORA)",
-        "CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)",
         // The cash book lists a store's cash rows of a period in time order.
         "CREATE INDEX IF NOT EXISTS CASSA_CA_CODPV_CA_DATA ON CASSA (CA_CODPV, CA_DATA)",
         // The article picker lists by description and joins the further
@@ -194,6 +193,29 @@ QStringList ensureLookupIndexes(Connection& conn) {
     };
     for (const char* sql : statements)
         esegui(QString::fromLatin1(sql));
+    // The rows by article code. Every sale writes one entry for each of its
+    // rows: on the server an index of the case-blind type folds both texts
+    // at every step of its descent, a good part of the save; the code folded
+    // once and compared byte by byte finds the same rows. The readers compare
+    // it so. A database that has the case-blind index gets the folded one
+    // first, and loses the old one only once the new one is there.
+    if (conn.engine() == Engine::PostgreSQL) {
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART_LOWER ON MOVIMENTI_RIGHE "
+                              "((lower(RV_CODART::text) COLLATE \"C\"))"));
+        if (presenti.contains(QStringLiteral("movimenti_righe_rv_codart"))) {
+            bool pronto = false;
+            try {
+                pronto = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_index WHERE indexrelid = "
+                                                    "to_regclass('movimenti_righe_rv_codart_lower') AND indrelid = "
+                                                    "to_regclass('movimenti_righe')"))
+                             .toInt() > 0;
+            } catch (const RuntimeError&) {
+            }
+            if (pronto) esegui(QStringLiteral("DROP INDEX IF EXISTS MOVIMENTI_RIGHE_RV_CODART"));
+        }
+    } else {
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)"));
+    }
     // The takings' opening balance sums a store's cash rows of some kinds
     // since its latest balance row, possibly a year of them: on the server
     // it compares the store and kind folded to lower case, so that the

@@ -4,6 +4,7 @@
 #include "core/CommonHelpers.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StoreRecord.h"
+#include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
@@ -29,16 +30,21 @@ QPair<QString, QString> parti(const QString& chiave) {
     return {p.value(0), p.value(1)};
 }
 
-void filtroRighe(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+void filtroRighe(db::Engine engine, const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+    const QString codice = QStringLiteral("R.RV_CODART");
     switch (r.filtro) {
     case FiltroRighe::Nessuno: break;
     case FiltroRighe::Articolo:
-        sql += QStringLiteral(" AND R.RV_CODART=?");
-        valori << r.articolo;
+        sql += QStringLiteral(" AND ") + services::codiceUguale(engine, codice, r.articolo, valori);
         break;
-    case FiltroRighe::GiftCard: sql += QStringLiteral(" AND R.RV_CODART='GIFTCARD' AND R.RV_QUANTITA>0"); break;
+    case FiltroRighe::GiftCard:
+        sql += QStringLiteral(" AND ") + services::codiceUguale(engine, codice, QStringLiteral("GIFTCARD"), valori) +
+               QStringLiteral(" AND R.RV_QUANTITA>0");
+        break;
     case FiltroRighe::CartaScalare:
-        sql += QStringLiteral(" AND R.RV_CODART='CARDSCALARE' AND R.RV_QUANTITA>0");
+        sql += QStringLiteral(" AND ") +
+               services::codiceUguale(engine, codice, QStringLiteral("CARDSCALARE"), valori) +
+               QStringLiteral(" AND R.RV_QUANTITA>0");
         break;
     }
 }
@@ -47,8 +53,8 @@ void senzaNumeroFiscale(const RichiestaClienti& r, QString& sql) {
     if (r.escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
 }
 
-void filtriComuni(const RichiestaClienti& r, QString& sql, QVariantList& valori) {
-    filtroRighe(r, sql, valori);
+void filtriComuni(db::Engine engine, const RichiestaClienti& r, QString& sql, QVariantList& valori) {
+    filtroRighe(engine, r, sql, valori);
     senzaNumeroFiscale(r, sql);
 }
 
@@ -140,7 +146,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
             sql += QStringLiteral(" AND (CT.CF_CODPV=? OR R.RV_TOTSCO>0)");
             valori << r.codPV;
         }
-        filtroRighe(r, sql, valori);
+        filtroRighe(conn.engine(), r, sql, valori);
         sql += QStringLiteral(" GROUP BY CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE ORDER BY "
                               "SUM(COALESCE(R.RV_TOTSCO, 0)) DESC, CT.NOME, CT.CF_EMAIL, CT.CF_CELLULARE");
         break;
@@ -156,7 +162,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
               QStringLiteral(" LEFT JOIN CLIFOR ON CLIFOR.CF_CODPV=T.TV_CF_CODPV AND CLIFOR.CF_CODICE=T.TV_CLIENTE "
                              "WHERE ") +
               kRigheVendita + QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND T.TV_CLIENTE>''");
-        filtriComuni(r, sql, valori);
+        filtriComuni(conn.engine(), r, sql, valori);
         periodoRighe(r.dal, r.al, sql, valori);
         sql += QStringLiteral(" GROUP BY T.TV_CF_CODPV, T.TV_CLIENTE, %1, CF_EMAIL, CF_CELLULARE, R.RV_CODART, "
                               "R.RV_DESCRIZIONE, SPEC1.SP1_DESCRIZIONE, SPEC2.SP2_DESCRIZIONE ORDER BY %1, "
@@ -172,7 +178,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
               kVarianti + QStringLiteral(" WHERE ") + kRigheVendita +
               QStringLiteral("T.TV_CAUSALE='VE' AND R.RV_TIPO='A' AND T.TV_CF_CODPV=? AND T.TV_CLIENTE=?");
         valori << pv << codice;
-        filtriComuni(r, sql, valori);
+        filtriComuni(conn.engine(), r, sql, valori);
         periodoRighe(r.dal, r.al, sql, valori);
         sql += QStringLiteral(" ORDER BY T.TV_DATDOC, T.TV_CODPV, T.TV_ID, R.RV_RIGA");
         break;

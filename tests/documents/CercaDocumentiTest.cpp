@@ -134,6 +134,42 @@ TEST_P(CercaDocumentiTest, CustomerOrdersByCriteria) {
         EXPECT_EQ(ids(cercaOrdiniClienti(conn(), c.f)), c.attesi) << c.nome;
 }
 
+// An order is found by an article code as the engine compares codes: the
+// server folds every letter, accented ones too, the file engine the ASCII
+// ones. The server finds the same orders with the index of the folded codes
+// and without it.
+TEST_P(CercaDocumentiTest, CustomerOrdersByAnArticleCodeAsTheEngineComparesIt) {
+    const char* codici[] = {"Caffè", "CAFFÈ", "caffé", "Caffe"};
+    for (int i = 0; i < 4; ++i) {
+        testata({.id = 10 + i, .tipo = "C", .numero = 10 + i, .cognome = "Rossi"});
+        riga({.id = 10 + i, .riga = 1, .codice = QString::fromUtf8(codici[i]), .descrizione = "Caffè"});
+    }
+    struct Caso {
+        const char* codice;
+        QStringList file, server;
+    };
+    const Caso casi[] = {
+        {"caffè", {"10"}, {"11", "10"}},
+        {"CAFFÈ", {"11"}, {"11", "10"}},
+        {"CAFFÉ", {}, {"12"}},
+        {"caffe", {"13"}, {"13"}},
+    };
+    auto prova = [&](const char* come) {
+        for (const Caso& c : casi) {
+            const FiltriOrdiniClienti f{"C", false, "", "", QString::fromUtf8(c.codice)};
+            EXPECT_EQ(ids(cercaOrdiniClienti(conn(), f)), isSqlite() ? c.file : c.server) << come << " " << c.codice;
+        }
+    };
+    if (isSqlite()) {
+        prova("file engine");
+        return;
+    }
+    conn().execute("SET enable_seqscan = off");
+    prova("folded index");
+    conn().execute("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
+    prova("no index");
+}
+
 TEST_P(CercaDocumentiTest, DeliveryNotesListedFromTheFirstMidnight) {
     exec("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, CA_TIPODOC) VALUES "
          "('VX','ddt',-1,'D')");

@@ -183,6 +183,54 @@ TEST_P(StoricoMovimentiTest, OneArticleGivesThePeriodSearchLinesOfThatArticle) {
     EXPECT_EQ(ordine, (QStringList{"7/T1", "20/T1", "22/T1", "22/T1 rosso", "12/T1"}));
 }
 
+// An article's history finds the rows whose code the engine takes for the
+// one asked: the server folds every letter, accented ones too, the file
+// engine the ASCII ones. The server reads them through the index of the
+// folded codes, and finds the same rows where that index is missing.
+TEST_P(StoricoMovimentiTest, OneArticleFindsItsCodeAsTheEngineComparesCodes) {
+    const QDateTime quando(QDate(2026, 3, 9), QTime(12, 0));
+    int id = 30;
+    for (const char* codice : {"Caffè", "CAFFÈ", "caffé", "Caffe", "Caffè1"}) {
+        doc(kNegozio, id, "V1", "D", id, quando, QString::fromUtf8(codice), 1, 1, 1);
+        ++id;
+    }
+    struct Caso {
+        const char* chiesto;
+        QStringList file, server;
+    };
+    const std::vector<Caso> casi = {
+        {"caffè", {"Caffè"}, {"Caffè", "CAFFÈ"}},
+        {"CAFFÈ", {"CAFFÈ"}, {"Caffè", "CAFFÈ"}},
+        {"CAFFÉ", {}, {"caffé"}},
+        {"CAFFE", {"Caffe"}, {"Caffe"}},
+        {"Caff", {}, {}},
+    };
+    auto filtri = [this](const char* chiesto) {
+        FiltriMovimenti f = periodo();
+        f.perArticolo = true;
+        f.articolo = QString::fromUtf8(chiesto);
+        return f;
+    };
+    auto prova = [&](const char* come) {
+        for (const Caso& c : casi) {
+            QStringList letti;
+            for (const LineaMovimento& l : leggiMovimenti(conn(), filtri(c.chiesto), "#,##0.00").righe)
+                letti << l.colonne[0];
+            EXPECT_EQ(letti, isSqlite() ? c.file : c.server) << come << " " << c.chiesto;
+        }
+    };
+    if (isSqlite()) {
+        prova("file engine");
+        return;
+    }
+    exec("SET enable_seqscan = off");
+    const QueryMovimenti q = queryMovimenti(filtri("caffè"), conn().engine());
+    EXPECT_TRUE(rows("EXPLAIN " + q.sql, q.params).join('\n').contains("movimenti_righe_rv_codart_lower"));
+    prova("folded index");
+    exec("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
+    prova("no index");
+}
+
 BN_ON_BOTH_ENGINES(StoricoMovimentiTest);
 
 } // namespace

@@ -899,16 +899,20 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                       .arg(codice);
         } else {
             // With an article filter the sales are reached from the articles
-            // it keeps, through the rows' article index (the file engine
-            // keeps the order of a CROSS JOIN).
+            // it keeps, through the rows' article index, on the server that
+            // of the folded codes (the file engine keeps the order of a
+            // CROSS JOIN).
             sql = QStringLiteral(
                       "SELECT X.RV_CODART, X.RV_SPECIF1, X.RV_SPECIF2, X.RV_DESCRIZIONE, SUM(X.RV_QUANTITA) "
                       "AS QUA, "
                       "X.AR_COSTO, X.AR_UDM_ACQ, X.AR_UDM_REL, S1.SP1_DESCRIZIONE, S2.SP2_DESCRIZIONE FROM "
                       "(SELECT "
                       "R.RV_CODART, R.RV_SPECIF1, R.RV_SPECIF2, R.RV_DESCRIZIONE, R.RV_QUANTITA, A.AR_COSTO, "
-                      "A.AR_UDM_ACQ, A.AR_UDM_REL FROM ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE "
-                      "R.RV_CODART=A.AR_CODICE") +
+                      "A.AR_UDM_ACQ, A.AR_UDM_REL FROM ARTICOLI A CROSS JOIN MOVIMENTI_RIGHE R WHERE ") +
+                  (conn.engine() == db::Engine::PostgreSQL
+                       ? QStringLiteral("R.RV_CODART=A.AR_CODICE AND lower(R.RV_CODART::text) COLLATE \"C\"="
+                                        "lower(A.AR_CODICE::text) COLLATE \"C\"")
+                       : QStringLiteral("R.RV_CODART=A.AR_CODICE")) +
                   filtro + venduto +
                   QStringLiteral(") X LEFT JOIN SPEC1 S1 ON S1.SP1_ID=X.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON "
                                  "S2.SP2_ID=X.RV_SPECIF2 "

@@ -32,8 +32,9 @@ struct ExpectedTable {
 
 // The final schema: every table with its columns in order, its key and its
 // other indexes. Text without a stated width is 255 wide; the delivered
-// Booleans default to 0.
-QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
+// Booleans default to 0. The server finds the rows by the folded article
+// code, an index over an expression listed with the search aids.
+QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
     const QString T = QStringLiteral("vc255");
     QMap<QString, ExpectedTable> s;
     s["MOVIMENTI_TESTATE"] = {
@@ -65,7 +66,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV) {
         "RV_DESCBREVE:vc255 RV_DESCRIZIONE:vc255 RV_QUANTITA:real RV_UDM:vc5 RV_COSTO:money RV_PREZZO:money "
         "RV_SCONTO:money RV_SCPERC:bit=0 RV_TOTSCO:money RV_REPARTO:int RV_CODIVA:int RV_CODPROMO:int "
         "RV_PUNTIRIGA:real RV_UMOD:dt RV_PREZZOLIS:money RV_STATO:ch1",
-        "RV_CODPV,RV_ID,RV_RIGA", "MOVIMENTI_RIGHE_RV_CODART(RV_CODART)"};
+        "RV_CODPV,RV_ID,RV_RIGA", server ? "" : "MOVIMENTI_RIGHE_RV_CODART(RV_CODART)"};
     s["CASSA"] = {
         "CA_ID:id CA_DATA:dt CA_TIPO:vc1 CA_TOTALE:int CA_IMPORTO:money CA_DOCUM:vc255 CA_SCADENZA:dt "
         "CA_PAGATO:bit=0 CA_CLIENTE:vc8 CA_U_MOD:dt CA_ID_VEN:int CA_CODBUONOPASTO:int CA_CF_CODPV:vc10 "
@@ -223,7 +224,7 @@ TEST_P(NewDatabase, HoldsEveryTableWithItsColumnsKeysAndIndexes) {
     const db::UpgradeResult r = makeNew();
     ASSERT_TRUE(r.ok) << r.errorText;
     EXPECT_TRUE(r.ran);
-    const auto expected = expectedSchema(QStringLiteral("NEG01"));
+    const auto expected = expectedSchema(QStringLiteral("NEG01"), !isSqlite());
     EXPECT_EQ(db::schema::listTables(conn()), QStringList(expected.keys()));
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         const QStringList shape = shapeText(conn(), it.key());
@@ -313,9 +314,16 @@ TEST_P(NewDatabase, HoldsTheSearchAndStorageAids) {
         EXPECT_EQ(queryRows(conn(), "SELECT indexname FROM pg_indexes WHERE indexname IN "
                                     "('articoli_ar_codice_lower', 'articoli_ar_codice_trgm', 'cassa_saldo', "
                                     "'clifor_elenco', 'magazzino_mg_codart_lower', "
-                                    "'movimenti_righe_documento_lower') ORDER BY indexname"),
+                                    "'movimenti_righe_documento_lower', 'movimenti_righe_rv_codart_lower') ORDER BY "
+                                    "indexname"),
                   (QStringList{"articoli_ar_codice_lower", "articoli_ar_codice_trgm", "cassa_saldo",
-                               "clifor_elenco", "magazzino_mg_codart_lower", "movimenti_righe_documento_lower"}));
+                               "clifor_elenco", "magazzino_mg_codart_lower", "movimenti_righe_documento_lower",
+                               "movimenti_righe_rv_codart_lower"}));
+        // Folded first, then compared by bytes: the other order would fold
+        // no accented letter.
+        EXPECT_EQ(queryRows(conn(), "SELECT indexdef LIKE '%(lower((rv_codart)::text) COLLATE \"C\")%' FROM "
+                                    "pg_indexes WHERE indexname = 'movimenti_righe_rv_codart_lower'"),
+                  QStringList{"true"});
         EXPECT_EQ(roomLeft(), kRoomLeft);
     }
 }
@@ -372,6 +380,47 @@ TEST_P(NewDatabase, MakesOnlyTheLookupAidsThatAreMissing) {
         EXPECT_EQ(roomLeft(), kRoomLeft);
     }
     EXPECT_EQ(db::schema::ensureLookupIndexes(conn()), QStringList());
+}
+
+// A server database made with the case-blind index of the rows' article
+// code gets the folded one at its next start and then loses the old one,
+// once; the old one stays while the new one cannot be made. The file engine
+// keeps its own.
+TEST_P(NewDatabase, ReplacesTheCaseBlindArticleIndexOfTheRowsOnce) {
+    ASSERT_TRUE(makeNew().ok);
+    const QString indici = isSqlite() ? "SELECT lower(name) FROM sqlite_master WHERE type = 'index' AND "
+                                        "tbl_name = 'MOVIMENTI_RIGHE' ORDER BY 1"
+                                      : "SELECT indexname FROM pg_indexes WHERE tablename = 'movimenti_righe' "
+                                        "ORDER BY 1";
+    if (isSqlite()) {
+        EXPECT_EQ(queryRows(conn(), indici), (QStringList{"movimenti_righe_rv_codart", "sqlite_autoindex_movimenti_righe_1"}));
+        return;
+    }
+    const QStringList nuovo = queryRows(conn(), indici);
+    ASSERT_TRUE(nuovo.contains("movimenti_righe_rv_codart_lower"));
+    ASSERT_FALSE(nuovo.contains("movimenti_righe_rv_codart"));
+    conn().execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART) VALUES ('NEG01', 1, 1, ?), "
+                   "('NEG01', 1, 2, ?)",
+                   {QString::fromUtf8("Caffè"), QString::fromUtf8("CAFFÈ")});
+
+    // As it was made before; something else holding the new index's name
+    // keeps the old one.
+    conn().execute("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
+    conn().execute("CREATE INDEX MOVIMENTI_RIGHE_RV_CODART ON MOVIMENTI_RIGHE (RV_CODART)");
+    conn().execute("CREATE TABLE MOVIMENTI_RIGHE_RV_CODART_LOWER (X INT)");
+    db::schema::ensureLookupIndexes(conn());
+    EXPECT_TRUE(queryRows(conn(), indici).contains("movimenti_righe_rv_codart"));
+    conn().execute("DROP TABLE MOVIMENTI_RIGHE_RV_CODART_LOWER");
+
+    QStringList fatti = db::schema::ensureLookupIndexes(conn());
+    fatti.sort();
+    EXPECT_EQ(fatti, (QStringList{"movimenti_righe_rv_codart", "movimenti_righe_rv_codart_lower"}));
+    EXPECT_EQ(queryRows(conn(), indici), nuovo);
+    EXPECT_EQ(db::schema::ensureLookupIndexes(conn()), QStringList());
+    EXPECT_EQ(queryRows(conn(), "SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE lower(RV_CODART::text) COLLATE \"C\" = "
+                                "lower(CAST(? AS text)) COLLATE \"C\"",
+                        {QString::fromUtf8("caffÈ")}),
+              QStringList{"2"});
 }
 
 TEST_P(NewDatabase, StoresTrueAsEachEngineDoesAndAmountsToFourDecimals) {
@@ -448,7 +497,14 @@ TEST(SchemaAcrossEngines, BothEnginesHoldTheSameTablesColumnsKeysAndIndexes) {
         ASSERT_EQ(sa.columns.size(), sb.columns.size()) << t;
         for (int i = 0; i < sa.columns.size(); ++i)
             EXPECT_EQ(columnText(sa.columns[i]), columnText(sb.columns[i])) << t;
-        EXPECT_EQ(shapeText(*a, t).mid(1), shapeText(*b, t).mid(1)) << t;
+        const QStringList file = shapeText(*a, t).mid(1);
+        QStringList server = shapeText(*b, t).mid(1);
+        // The server finds the rows by the folded article code, an index
+        // over an expression that is not listed here.
+        if (t == QLatin1String("MOVIMENTI_RIGHE") && server.value(1) == QLatin1String("indexes ") &&
+            file.value(1) == QLatin1String("indexes MOVIMENTI_RIGHE_RV_CODART(RV_CODART)"))
+            server[1] = file[1];
+        EXPECT_EQ(file, server) << t;
     }
     // The delivered and upgrade rows are the same too.
     for (const char* sql :

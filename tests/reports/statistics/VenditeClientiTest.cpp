@@ -320,6 +320,63 @@ TEST_P(VenditeClientiTest, SalesOnConnectedCards) {
     }
 }
 
+// The row filters take the codes the engine takes for the one asked: the
+// server folds every letter, accented ones too, the file engine the ASCII
+// ones. The server finds the same rows through the index of the folded
+// codes and without it.
+TEST_P(VenditeClientiTest, TheRowFiltersFindCodesAsTheEngineComparesThem) {
+    doc("NEG1", 8, {{2026, 2, 10}, {9, 0}}, 5, "NEG1", "C3", "Rossi", nullptr);
+    riga("NEG1", 8, 1, "A", "", "Caffè", "", "Caffè", 1, 1);
+    riga("NEG1", 8, 2, "A", "", "CAFFÈ", "", "Caffè", 2, 2);
+    riga("NEG1", 8, 3, "A", "", "caffé", "", "Caffé", 4, 4);
+    riga("NEG1", 8, 4, "A", "", "giftcard", "", "Gift card", 8, 8);
+    riga("NEG1", 8, 5, "A", "", "CardScalare", "", "Carta", 16, 16);
+    struct Caso {
+        FiltroRighe filtro;
+        const char* articolo;
+        QStringList file, server; // the customer's rows: code|quantity
+    };
+    const QList<Caso> casi = {
+        {FiltroRighe::Articolo, "caffè", {"Caffè|1"}, {"Caffè|1", "CAFFÈ|2"}},
+        {FiltroRighe::Articolo, "CAFFÈ", {"CAFFÈ|2"}, {"Caffè|1", "CAFFÈ|2"}},
+        {FiltroRighe::Articolo, "CAFFÉ", {}, {"caffé|4"}},
+        {FiltroRighe::Articolo, "Caffe", {}, {}},
+        {FiltroRighe::GiftCard, "", {"giftcard|8"}, {"giftcard|8"}},
+        {FiltroRighe::CartaScalare, "", {"CardScalare|16"}, {"CardScalare|16"}},
+    };
+    auto prova = [&](const char* come) {
+        for (const Caso& c : casi) {
+            RichiestaClienti r = primoTrimestre();
+            r.filtro = c.filtro;
+            r.articolo = QString::fromUtf8(c.articolo);
+            r.chiaveCliente = QStringLiteral("NEG1|C3");
+            QStringList righe;
+            for (const QString& l : lista(r)) {
+                const QStringList campi = l.split('|');
+                righe << campi[1] + "|" + campi[4];
+            }
+            const QStringList& attese = isSqlite() ? c.file : c.server;
+            EXPECT_EQ(righe, attese) << come << " " << c.articolo;
+            // The customer's line sums the same rows; without any it is not listed.
+            r.chiaveCliente.clear();
+            double somma = 0;
+            for (const QString& a : attese) somma += a.section('|', 1).toDouble();
+            QString quantita;
+            for (const QString& l : lista(r))
+                if (l.contains("|Rossi |")) quantita = l.section('|', 4, 4);
+            EXPECT_EQ(quantita, attese.isEmpty() ? QString() : QString::number(somma)) << come << " " << c.articolo;
+        }
+    };
+    if (isSqlite()) {
+        prova("file engine");
+        return;
+    }
+    exec("SET enable_seqscan = off");
+    prova("folded index");
+    exec("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
+    prova("no index");
+}
+
 BN_ON_BOTH_ENGINES(VenditeClientiTest);
 
 TEST(TitoliStampa, WithTheBoundsThatAreSet) {

@@ -364,6 +364,34 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleMatchesEachRowToItsOwnDocument) 
 
 // The file engine's whole-shop read maps the database file while it runs;
 // the connection keeps its own setting afterwards.
+// A supplier's sales reach their articles as the engine compares codes: the
+// server folds every letter, accented ones too, the file engine the ASCII
+// ones; the server the same through the index of the folded codes and
+// without it.
+TEST_P(PropostaOrdineTest, TheSalesRuleOfASupplierMatchesCodesAsTheEngineComparesThem) {
+    art({.codice = QString::fromUtf8("Caffè"), .descrizione = "Caffè", .costo = 1});
+    art({.codice = QString::fromUtf8("caffé"), .descrizione = "Caffé", .costo = 1});
+    exec("UPDATE ARTICOLI SET AR_CF_CODPV=?, AR_FORNITORE='F1'", {kNegozio});
+    for (const auto& [codice, q] :
+         std::vector<std::pair<const char*, double>>{{"Caffè", 1}, {"CAFFÈ", 2}, {"caffé", 4}, {"CAFFÉ", 8}})
+        vendita(kNegozio, QDate(2024, 5, 9), QString::fromUtf8(codice), q);
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    p.chiaveFornitore = kNegozio + "|F1";
+    // Each article's code as folded, and its quantity.
+    const QStringList attese = isSqlite() ? QStringList{"caffè|1", "caffé|4"} : QStringList{"caffè|3", "caffé|12"};
+    auto lette = [&] {
+        QStringList out;
+        for (const auto& r : ordini::proponiOrdine(conn(), p)) out << r.codice.toLower() + "|" + r.quantita;
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(lette(), attese);
+    if (isSqlite()) return;
+    exec("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
+    EXPECT_EQ(lette(), attese) << "no index";
+}
+
 TEST_P(PropostaOrdineTest, TheArithmeticOfAQuantity) {
     struct Caso {
         RegolaProposta regola;
