@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace bn::db {
 namespace {
@@ -636,6 +637,21 @@ TEST_P(WritesTogether, ArraysOfRowsInsertedTogetherHoldEachValueInTheEnginesForm
         const Connection::Statement ancora = conn().insertRows(QStringLiteral("R_ARRAY"), colonne, {righe[0]});
         EXPECT_EQ(ancora.sql, s.sql);
         EXPECT_EQ(ancora.values.at(0).toString(), QStringLiteral(R"({"1"})"));
+    }
+    if (server) {
+        // Amounts of every shape: whole, with fewer decimals, the smallest,
+        // negative, the extremes.
+        std::vector<QVariantList> importi;
+        for (const qint64 t : {0LL, 1LL, -1LL, 9LL, 10LL, -100LL, 1000LL, 9999LL, 10000LL, -10000LL, 10001LL,
+                               123450LL, -1234500LL, 20000LL, 999999999LL, std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min() + 1, std::numeric_limits<qint64>::min()})
+            importi.push_back({static_cast<int>(importi.size()), QVariant::fromValue(Currency::fromTicks(t))});
+        const Connection::Statement a = conn().insertRows(QStringLiteral("R_ARRAY"), {"K", "P"}, importi);
+        QVariantList colonna;
+        for (const QVariantList& r : importi) colonna << conn().toEngineValue(r[1]);
+        QByteArray atteso;
+        appendServerArray(atteso, colonna);
+        EXPECT_EQ(a.values.at(1).toString(), QString::fromUtf8(atteso));
     }
     const QString coda = QStringLiteral(" ON CONFLICT (K) DO UPDATE SET N=excluded.N");
     const Connection::Statement upsert = conn().insertRows(QStringLiteral("R_ARRAY"), colonne, {righe[0]}, coda);
