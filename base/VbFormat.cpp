@@ -1,5 +1,7 @@
 #include "base/VbFormat.h"
 
+#include <cmath>
+
 #include "base/DateSerial.h"
 #include "base/DecimalNumber.h"
 
@@ -545,7 +547,14 @@ QString Format(const QVariant& value, const QString& pattern) {
     return text;
 }
 
-QString CStr(double value) { return generalNumber(decimalOf(value), DecimalSep, DoubleDigits); }
+QString CStr(double value) {
+    // A whole number below 10^15 has all its digits among the 15 shown: its
+    // integer text, without working out the digits (the till converts its
+    // quantities, departments and codes this way at every save).
+    if (value == std::trunc(value) && std::abs(value) < 1e15)
+        return value == 0 ? QStringLiteral("0") : QString::number(static_cast<qint64>(value));
+    return generalNumber(decimalOf(value), DecimalSep, DoubleDigits);
+}
 QString CStr(float value) { return generalNumber(decimalOf(value), DecimalSep, SingleDigits); }
 
 QString CStr(Currency value) {

@@ -23,7 +23,14 @@ QString unquoted(const QString& name) {
 // Why a text cannot be stored as it is; empty when it can.
 QString textFlaw(const QString& text) {
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    // Most texts hold neither a null nor a surrogate: one plain pass over
+    // them, every value of a save goes through here.
+    const char16_t* u16 = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype first = 0;
+    while (first < n && u16[first] != 0 && (u16[first] & 0xF800) != 0xD800)
+        ++first;
+    if (first == n) return QString();
+    for (qsizetype i = first; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
         if (u == 0) return QStringLiteral("contiene il carattere nullo (U+0000)");
         if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text.at(i + 1).unicode())) {
@@ -203,7 +210,7 @@ void checkBoundValues(Connection& conn, const QString& sql, const QVariantList& 
         const QVariant& v = params.at(k);
         const int type = v.metaType().id();
         if (type == QMetaType::QString) {
-            const QString why = textFlaw(v.toString());
+            const QString why = textFlaw(*static_cast<const QString*>(v.constData()));
             if (!why.isEmpty()) refuse(conn, kBadCharacter, sql, k, columnOf(k), why);
         } else if (type == QMetaType::QByteArray) {
             const QString column = columnOf(k);

@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -190,6 +191,7 @@ void Connection::close() {
     m_afterCommit.clear();
     m_prefetched.clear();
     m_arrayTypes.clear();
+    m_arrayShapes.clear();
     m_spoiled = false;
     if (m_engine == Engine::None)
         return;
@@ -964,6 +966,32 @@ void Connection::executeLater(const QString& sql, const QVariantList& params) {
     m_pending.push_back(serverStatement(sql, params));
 }
 
+namespace {
+
+// An amount in ten-thousandths as an array element: its decimal text, as
+// Currency::toDecimalText writes it (no trailing zeros), quoted.
+void appendAmount(QByteArray& out, int64_t ticks) {
+    if (ticks == 0) {
+        out.append("\"0\"");
+        return;
+    }
+    out.append('"');
+    if (ticks < 0) out.append('-');
+    const uint64_t a = ticks < 0 ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
+    out.append(QByteArray::number(static_cast<qulonglong>(a / 10000)));
+    uint64_t frazione = a % 10000;
+    if (frazione != 0) {
+        char cifre[5] = {'.', '0', '0', '0', '0'};
+        for (int i = 4; i >= 1; --i, frazione /= 10) cifre[i] = static_cast<char>('0' + frazione % 10);
+        int n = 5;
+        while (cifre[n - 1] == '0') --n;
+        out.append(cifre, n);
+    }
+    out.append('"');
+}
+
+} // namespace
+
 Connection::Statement Connection::insertRows(const QString& table, const QStringList& columns,
                                              const std::vector<QVariantList>& rows, const QString& tail) {
     const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
@@ -982,49 +1010,78 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
     };
     if (m_engine != Engine::PostgreSQL || !isOpen() || rows.empty() || columns.isEmpty()) return asValues();
     // Refused as the row-by-row statement would refuse them, naming the column.
+    const QString oneRow = head + QStringLiteral(" VALUES ") + row;
     for (const QVariantList& r : rows) {
         for (const QVariant& v : r)
             if (v.metaType().id() == QMetaType::QByteArray) return asValues();
-        checkBoundValues(*this, head + QStringLiteral(" VALUES ") + row, r);
+        checkBoundValues(*this, oneRow, r);
     }
-    const QString key = table.toLower();
-    auto types = m_arrayTypes.constFind(key);
-    if (types == m_arrayTypes.constEnd()) {
-        // A case-blind text (a domain over it too) is sent as plain text and
-        // takes the column's checks as it is assigned.
-        const QString list =
-            scalar(
-                QStringLiteral(
-                    "SELECT string_agg(a.attname || ' ' || CASE WHEN t.typtype = 'd' OR t.typname = 'citext' "
-                    "THEN 'text' ELSE format_type(a.atttypid, a.atttypmod) END, '|') FROM pg_attribute a "
-                    "JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
-                    "AND NOT a.attisdropped"),
-                {key})
-                .toString();
-        QHash<QString, QString> found;
-        for (const QString& c : list.split(QLatin1Char('|'), Qt::SkipEmptyParts))
-            found.insert(c.section(QLatin1Char(' '), 0, 0), c.section(QLatin1Char(' '), 1));
-        types = m_arrayTypes.insert(key, found);
+    // The text of a shape (table, columns, tail) is made once: a till saves
+    // the same shapes sale after sale.
+    std::vector<ArrayShape>& shapes = m_arrayShapes[table];
+    auto shape = std::find_if(shapes.begin(), shapes.end(),
+                              [&](const ArrayShape& a) { return a.columns == columns && a.tail == tail; });
+    if (shape == shapes.end()) {
+        const QString key = table.toLower();
+        auto types = m_arrayTypes.constFind(key);
+        if (types == m_arrayTypes.constEnd()) {
+            // A case-blind text (a domain over it too) is sent as plain text and
+            // takes the column's checks as it is assigned.
+            const QString list =
+                scalar(QStringLiteral(
+                           "SELECT string_agg(a.attname || ' ' || CASE WHEN t.typtype = 'd' OR t.typname = 'citext' "
+                           "THEN 'text' ELSE format_type(a.atttypid, a.atttypmod) END, '|') FROM pg_attribute a "
+                           "JOIN pg_type t ON t.oid = a.atttypid WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 "
+                           "AND NOT a.attisdropped"),
+                       {key})
+                    .toString();
+            QHash<QString, QString> found;
+            for (const QString& c : list.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+                found.insert(c.section(QLatin1Char(' '), 0, 0), c.section(QLatin1Char(' '), 1));
+            types = m_arrayTypes.insert(key, found);
+        }
+        QStringList arrays;
+        for (const QString& c : columns) {
+            const QString type = types->value(c.toLower().remove(QLatin1Char('"')));
+            if (type.isEmpty()) return asValues(); // the server names what is wrong
+            arrays << QStringLiteral("unnest(?::") + type + QStringLiteral("[])");
+        }
+        // One function a column: a function takes at most 100 arguments, and
+        // the server makes the same of unnest(a, b, ...) anyway.
+        shapes.push_back({columns, tail,
+                          head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
+                              QLatin1Char(')') + tail});
+        shape = shapes.end() - 1;
     }
-    QStringList arrays;
-    for (const QString& c : columns) {
-        const QString type = types->value(c.toLower().remove(QLatin1Char('"')));
-        if (type.isEmpty()) return asValues(); // the server names what is wrong
-        arrays << QStringLiteral("unnest(?::") + type + QStringLiteral("[])");
-    }
-    // One function a column: a function takes at most 100 arguments, and
-    // the server makes the same of unnest(a, b, ...) anyway.
-    Statement s{head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
-                    QLatin1Char(')') + tail,
-                {}};
-    QVariantList column;
-    column.reserve(static_cast<qsizetype>(rows.size()));
+    Statement s{shape->sql, {}};
+    s.values.reserve(columns.size());
+    // Each column's array is written straight into its bytes, value after
+    // value, as appendServerArray writes it.
+    QByteArray text;
     for (qsizetype k = 0; k < columns.size(); ++k) {
-        column.clear();
-        for (const QVariantList& r : rows)
-            column << toEngineValue(r.value(k));
-        QByteArray text;
-        appendServerArray(text, column);
+        text.clear();
+        text.append('{');
+        bool first = true;
+        for (const QVariantList& r : rows) {
+            if (!first) text.append(',');
+            first = false;
+            if (k >= r.size()) {
+                text.append("NULL");
+                continue;
+            }
+            const QVariant& v = r.at(k);
+            const int type = v.metaType().id();
+            if (type == qMetaTypeId<Currency>()) {
+                appendAmount(text, static_cast<const Currency*>(v.constData())->ticks());
+            } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
+                       (type == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull())) {
+                // Already in the engine's form.
+                appendServerArrayElement(text, v);
+            } else {
+                appendServerArrayElement(text, toEngineValue(v));
+            }
+        }
+        text.append('}');
         s.values << QString::fromUtf8(text);
     }
     return s;

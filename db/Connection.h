@@ -289,6 +289,13 @@ private:
     // By table, in lower case: the array type of each column (see
     // insertRows), read from the server's catalogue once.
     QHash<QString, QHash<QString, QString>> m_arrayTypes;
+    // The statement insertRows made of each shape, by table as given.
+    struct ArrayShape {
+        QStringList columns;
+        QString tail;
+        QString sql;
+    };
+    QHash<QString, std::vector<ArrayShape>> m_arrayShapes;
     struct Prefetched {
         QString sql;
         QVariantList values;

@@ -47,13 +47,15 @@ void appendServerText(QByteArray& out, const QVariant& v, int type) {
         // Plain ASCII is copied as it is; anything else is encoded.
         const QString& s = *static_cast<const QString*>(v.constData());
         const qsizetype from = out.size();
+        out.resize(from + s.size());
+        char* to = out.data() + from;
         for (const QChar c : s) {
             if (c.unicode() >= 0x80) {
                 out.truncate(from);
                 out.append(s.toUtf8());
                 return;
             }
-            out.append(static_cast<char>(c.unicode()));
+            *to++ = static_cast<char>(c.unicode());
         }
         return;
     }
@@ -175,23 +177,36 @@ QVariant typed(const PGresult* res, int row, int col) {
 
 } // namespace
 
+void appendServerArrayElement(QByteArray& out, const QVariant& value) {
+    if (value.isNull()) {
+        out.append("NULL");
+        return;
+    }
+    out.append('"');
+    const qsizetype from = out.size();
+    appendServerText(out, value, value.metaType().id());
+    // Quotes and backslashes are escaped where the text has them (seldom):
+    // the text is written in place first.
+    const qsizetype end = out.size();
+    qsizetype i = from;
+    while (i < end && out.at(i) != '"' && out.at(i) != '\\')
+        ++i;
+    if (i < end) {
+        const QByteArray rest = out.mid(i);
+        out.truncate(i);
+        for (const char c : rest) {
+            if (c == '"' || c == '\\') out.append('\\');
+            out.append(c);
+        }
+    }
+    out.append('"');
+}
+
 void appendServerArray(QByteArray& out, const QVariantList& values) {
     out.append('{');
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i > 0) out.append(',');
-        const QVariant& v = values.at(i);
-        if (v.isNull()) {
-            out.append("NULL");
-            continue;
-        }
-        QByteArray text;
-        appendServerText(text, v, v.metaType().id());
-        out.append('"');
-        for (const char c : std::as_const(text)) {
-            if (c == '"' || c == '\\') out.append('\\');
-            out.append(c);
-        }
-        out.append('"');
+        appendServerArrayElement(out, values.at(i));
     }
     out.append('}');
 }

@@ -59,6 +59,9 @@ struct ServerOutcome {
 // appended to `out` as the text of one array ("{...}"): each element is the
 // text a batch binds for the value alone, so the server reads the same.
 void appendServerArray(QByteArray& out, const QVariantList& values);
+// One element of such an array: the value (in the engine's form) quoted and
+// escaped, or NULL.
+void appendServerArrayElement(QByteArray& out, const QVariant& value);
 
 // Several statements sent to the server in one round trip (libpq's pipeline
 // mode), each with its values bound and, when asked, on a plan kept for its

@@ -210,6 +210,10 @@ TEST_P(ConnectionOnEngine, ValuesATextCannotHoldAreRefusedNamingTheColumn) {
                                                                     "isolato (U+D800)"},
         {"UPDATE W SET M = ? WHERE ID = ?", {low, 1}, "22021", "colonna M contiene un surrogato UTF-16 isolato "
                                                                "(U+DC00)"},
+        {"UPDATE W SET M = ? WHERE ID = ?", {QString("ok") + QChar(0xDBFF), 1}, "22021",
+         "colonna M contiene un surrogato UTF-16 isolato (U+DBFF)"},
+        {"UPDATE W SET M = ? WHERE ID = ?", {QString("ab") + QChar(0xDC00) + QChar(0xD800), 1}, "22021",
+         "isolato (U+DC00)"},
         {"SELECT COUNT(*) FROM W WHERE w.t LIKE ?", {nul}, "22021", "colonna T contiene"},
         {"SELECT ? || 'x'", {high}, "22021", "Il valore n. 1 contiene"},
         {"INSERT INTO W (ID, T) VALUES (?, ?)", {2, bytes}, "42804", "Il valore per la colonna T è una sequenza "
@@ -235,6 +239,11 @@ TEST_P(ConnectionOnEngine, ValuesATextCannotHoldAreRefusedNamingTheColumn) {
     // Nothing was written, changed or cut short.
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W").toInt(), 1);
     EXPECT_EQ(conn().scalar("SELECT M FROM W").toString(), "note");
+
+    // A whole pair (a character past the first plane) is a text like any other.
+    const QString coppia = QString("a") + QChar(0xD83D) + QChar(0xDE00) + "b";
+    conn().execute("UPDATE W SET M = ? WHERE ID = ?", {coppia, 1});
+    EXPECT_EQ(conn().scalar("SELECT M FROM W WHERE ID = 1").toString(), coppia);
 
     // A binary column still takes bytes, and reads them back as they were.
     conn().execute("INSERT INTO W (ID, B) VALUES (?, ?)", {3, bytes});

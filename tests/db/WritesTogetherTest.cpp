@@ -4,11 +4,13 @@
 #include "base/Currency.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/ServerPipeline.h"
 #include "tests/support/TestDatabase.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace bn::db {
 namespace {
@@ -568,6 +570,121 @@ TEST_P(WritesTogether, RowsInsertedTogetherStoreWhatAValuesRowPerRowStores) {
         EXPECT_TRUE(conn().errors().value(0).description.contains(QLatin1String("colonna M")))
             << conn().errors().value(0).description.toStdString();
     }
+}
+
+// The array text the server reads for a column: every value quoted, with its
+// quotes and backslashes escaped, Null bare; braces and commas stay inside
+// the quotes.
+TEST(ServerArrayText, EachValueIsQuotedAndEscapedAsTheServerReadsIt) {
+    struct Caso {
+        QVariantList valori;
+        const char* testo;
+    };
+    const Caso casi[] = {
+        {{}, "{}"},
+        {{QStringLiteral("plain")}, R"({"plain"})"},
+        {{QStringLiteral("")}, R"({""})"},
+        {{QVariant(), QStringLiteral("NULL")}, R"({NULL,"NULL"})"},
+        {{QStringLiteral("a\"b"), QStringLiteral("c\\d")}, R"({"a\"b","c\\d"})"},
+        {{QStringLiteral("\"\\\"")}, R"({"\"\\\""})"},
+        {{QStringLiteral("{x}, y")}, R"({"{x}, y"})"},
+        {{QStringLiteral("è€ ")}, "{\"\xc3\xa8\xe2\x82\xac \"}"},
+        {{QStringLiteral("è\"")}, "{\"\xc3\xa8\\\"\"}"},
+        {{1.5, -2.5e-7, 0.1, 1e30}, R"({"1.5","-2.5e-07","0.1","1e+30"})"},
+        {{-3, 0, static_cast<qlonglong>(1) << 40}, R"({"-3","0","1099511627776"})"},
+        {{QStringLiteral("12.3456"), QStringLiteral("-1.05")}, R"({"12.3456","-1.05"})"},
+    };
+    for (const Caso& c : casi) {
+        QByteArray testo("prima");
+        appendServerArray(testo, c.valori);
+        EXPECT_EQ(testo, QByteArray("prima") + c.testo);
+    }
+}
+
+// The arrays the server gets are the texts of the values in the engine's
+// form, column by column, whatever the kind of value; the statement of a
+// shape is the same each time, and another tail makes another statement.
+TEST_P(WritesTogether, ArraysOfRowsInsertedTogetherHoldEachValueInTheEnginesForm) {
+    const bool server = !isSqlite();
+    conn().execute("CREATE TABLE R_ARRAY (K INTEGER PRIMARY KEY, C TEXT, Q REAL, P numeric(19,4), F smallint, "
+                   "D timestamp(0), N bigint)");
+    const QStringList colonne{"K", "C", "Q", "P", "F", "D", "N"};
+    const QDateTime ora(QDate(2026, 12, 15), QTime(10, 0, 30));
+    const auto soldi = [](const char* t) {
+        return QVariant::fromValue(Currency::fromDecimalText(QLatin1String(t)));
+    };
+    const std::vector<QVariantList> righe = {
+        {1, QStringLiteral("a\"b\\c"), 1.25, soldi("12.3456"), true, ora, static_cast<qlonglong>(-7)},
+        {2, QString(), -0.5, soldi("-1.05"), false, QDate(2026, 1, 2), QVariant()},
+        {3, QStringLiteral("{x}, ,y"), 0.1, soldi("0"), QVariant(), QVariant(), 0},
+        {4, QStringLiteral("è€"), 1e30, QVariant(), true, ora.addDays(-400), static_cast<qlonglong>(1) << 40},
+        {5, QStringLiteral(""), QVariant(), soldi("99999.9999"), false, ora, 1},
+    };
+    const Connection::Statement s = conn().insertRows(QStringLiteral("R_ARRAY"), colonne, righe);
+    // The embedded engine takes a VALUES row per row.
+    ASSERT_EQ(s.values.size(), server ? colonne.size() : colonne.size() * static_cast<qsizetype>(righe.size()));
+    for (qsizetype k = 0; server && k < colonne.size(); ++k) {
+        QVariantList colonna;
+        for (const QVariantList& r : righe) colonna << conn().toEngineValue(r.value(k));
+        QByteArray atteso;
+        appendServerArray(atteso, colonna);
+        EXPECT_EQ(s.values.at(k).toString(), QString::fromUtf8(atteso)) << colonne.at(k).toStdString();
+    }
+    if (server) {
+        EXPECT_EQ(s.values.at(1).toString(), QStringLiteral(R"({"a\"b\\c","","{x}, ,y","è€",""})"));
+        EXPECT_EQ(s.values.at(3).toString(), QStringLiteral(R"({"12.3456","-1.05","0",NULL,"99999.9999"})"));
+        // The same shape again: the same statement, the values of these rows.
+        const Connection::Statement ancora = conn().insertRows(QStringLiteral("R_ARRAY"), colonne, {righe[0]});
+        EXPECT_EQ(ancora.sql, s.sql);
+        EXPECT_EQ(ancora.values.at(0).toString(), QStringLiteral(R"({"1"})"));
+    }
+    if (server) {
+        // Amounts of every shape: whole, with fewer decimals, the smallest,
+        // negative, the extremes.
+        std::vector<QVariantList> importi;
+        for (const qint64 t : {0LL, 1LL, -1LL, 9LL, 10LL, -100LL, 1000LL, 9999LL, 10000LL, -10000LL, 10001LL,
+                               123450LL, -1234500LL, 20000LL, 999999999LL, std::numeric_limits<qint64>::max(),
+                               std::numeric_limits<qint64>::min() + 1, std::numeric_limits<qint64>::min()})
+            importi.push_back({static_cast<int>(importi.size()), QVariant::fromValue(Currency::fromTicks(t))});
+        const Connection::Statement a = conn().insertRows(QStringLiteral("R_ARRAY"), {"K", "P"}, importi);
+        QVariantList colonna;
+        for (const QVariantList& r : importi) colonna << conn().toEngineValue(r[1]);
+        QByteArray atteso;
+        appendServerArray(atteso, colonna);
+        EXPECT_EQ(a.values.at(1).toString(), QString::fromUtf8(atteso));
+    }
+    const QString coda = QStringLiteral(" ON CONFLICT (K) DO UPDATE SET N=excluded.N");
+    const Connection::Statement upsert = conn().insertRows(QStringLiteral("R_ARRAY"), colonne, {righe[0]}, coda);
+    EXPECT_TRUE(upsert.sql.endsWith(coda)) << upsert.sql.toStdString();
+    const Connection::Statement meno =
+        conn().insertRows(QStringLiteral("R_ARRAY"), colonne.mid(0, 2), {{6, QStringLiteral("sei")}});
+    EXPECT_NE(meno.sql, s.sql);
+
+    // And the server stores them as they were.
+    conn().execute(s.sql, s.values);
+    conn().execute(upsert.sql, upsert.values);
+    conn().execute(meno.sql, meno.values);
+    Recordset rs;
+    rs.open(QStringLiteral("SELECT K, C, Q, P, F, D, N FROM R_ARRAY ORDER BY K"), conn(), cursortype::ForwardOnly,
+            locktype::ReadOnly);
+    std::vector<QVariantList> letti;
+    for (; !rs.eof(); rs.moveNext()) {
+        QVariantList r;
+        for (int c = 0; c < 7; ++c) r << rs.value(c);
+        letti.push_back(r);
+    }
+    ASSERT_EQ(letti.size(), 6u);
+    EXPECT_EQ(letti[0][1].toString(), QStringLiteral("a\"b\\c"));
+    EXPECT_EQ(letti[1][1].toString(), QString());
+    EXPECT_FALSE(letti[1][1].isNull());
+    EXPECT_EQ(letti[2][1].toString(), QStringLiteral("{x}, ,y"));
+    EXPECT_EQ(letti[3][1].toString(), QStringLiteral("è€"));
+    EXPECT_DOUBLE_EQ(letti[1][3].toDouble(), -1.05);
+    EXPECT_TRUE(letti[3][3].isNull());
+    EXPECT_EQ(letti[1][5].toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+    EXPECT_TRUE(letti[1][6].isNull());
+    EXPECT_EQ(letti[3][6].toLongLong(), static_cast<qlonglong>(1) << 40);
+    EXPECT_EQ(letti[5][1].toString(), QStringLiteral("sei"));
 }
 
 BN_ON_BOTH_ENGINES(WritesTogether);
