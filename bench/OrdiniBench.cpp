@@ -82,7 +82,11 @@ void prepara(db::Connection& conn, test::Engine engine) {
         {gCodPV});
     if (pg) conn.execute("SELECT setval(pg_get_serial_sequence('MOVIMENTI_TESTATE', 'tv_id'), 2000000)");
     tx.commit();
-    conn.execute("ANALYZE");
+    // A shop's year of sales has long been vacuumed and checkpointed: done
+    // here, so that the first reads do not set the fresh rows' hint bits and
+    // the server's own vacuum and checkpoint do not fall in the figures.
+    conn.execute(pg ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    if (pg) conn.execute(QStringLiteral("CHECKPOINT"));
 }
 
 struct Dati {
