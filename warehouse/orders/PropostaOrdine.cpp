@@ -445,15 +445,15 @@ size_t hashTesto(std::string_view t) {
     return std::hash<std::string_view>{}(t);
 }
 
+// The rows of a batch handed from a read to the thread that takes them:
+// fewer where the rows to a thread are set fewer (the tests' small batches).
+size_t righePerLotto() {
+    return std::clamp<size_t>(static_cast<size_t>(std::max(gRighePerFiloProposta, 1)), 1, 4096);
+}
+
 // A batch of the whole shop's sold rows between their read and their
 // grouping: each row's key, then its four texts, in `byte`.
 struct LottoVenduti {
-    static constexpr size_t kRighe = 4096;
-    // Fewer where the rows to a thread are set fewer (the tests' small
-    // batches).
-    static size_t quante() {
-        return std::clamp<size_t>(static_cast<size_t>(std::max(gRighePerFiloProposta, 1)), 1, kRighe);
-    }
     struct Riga {
         size_t inizio = 0;   // where its key begins in `byte`
         size_t hash = 0;     // the key's
@@ -579,6 +579,26 @@ struct ArticoloGruppo {
     Currency costo;
     QString udm;
     double rapporto = 0;
+};
+
+// A batch of the catalogue's rows between their read and their lookup among
+// the groups' codes: each code's key in `byte`. The cost stays the engine's
+// value: only an article that some group names needs it as an amount.
+struct LottoArticoli {
+    struct Riga {
+        size_t inizio = 0;
+        size_t hash = 0;
+        uint32_t chiave = 0;
+        QVariant costo;
+        QString udm;
+        double rapporto = 0;
+    };
+    std::string byte;
+    std::vector<Riga> righe;
+    void clear() {
+        byte.clear();
+        righe.clear();
+    }
 };
 
 // A group's row as Righe reads it, by the proposal's columns.
@@ -774,7 +794,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     // A document's rows come one after the other: one lookup serves them.
     int64_t idLetto = 0, negozioLetto = -1;
     bool vendutoLetto = false;
-    const size_t righeLotto = LottoVenduti::quante();
+    const size_t righeLotto = righePerLotto();
     auto leggi = [&](LottoVenduti& lotto) {
         while (lotto.righe.size() < righeLotto) {
             if (!righe.nextRow()) return false;
@@ -921,19 +941,42 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     std::vector<ArticoloGruppo> trovati;
     riserva(trovati, codici);
     {
+        // As the sold rows: the catalogue read here, its codes found among
+        // the groups' on the other thread, in the catalogue's order.
         TestoColonna udm;
-        while (articoli.nextRow()) {
-            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
-            chiave.clear();
-            aggiungiChiave(chiave, false, articoli.columnText(0));
-            const int64_t k =
-                perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
-            if (k < 0) continue;
-            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
-                                             articoli.columnDouble(3)});
-            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
-                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
-        }
+        auto leggiArticoli = [&](LottoArticoli& lotto) {
+            while (lotto.righe.size() < righeLotto) {
+                if (!articoli.nextRow()) return false;
+                if (articoli.columnKind(0) != SQLITE_TEXT) continue;
+                LottoArticoli::Riga riga;
+                riga.inizio = lotto.byte.size();
+                aggiungiChiave(lotto.byte, false, articoli.columnText(0));
+                riga.chiave = static_cast<uint32_t>(lotto.byte.size() - riga.inizio);
+                riga.hash = hashTesto(std::string_view(lotto.byte).substr(riga.inizio, riga.chiave));
+                riga.costo = articoli.column(1);
+                riga.udm = udm(articoli, 2);
+                riga.rapporto = articoli.columnDouble(3);
+                lotto.righe.push_back(std::move(riga));
+            }
+            return true;
+        };
+        auto trova = [&](const LottoArticoli& lotto) {
+            const std::string_view byte(lotto.byte);
+            constexpr size_t kAvanti = 8;
+            for (size_t r = 0; r < lotto.righe.size() && r < kAvanti; ++r)
+                perCodice.anticipa(lotto.righe[r].hash);
+            for (size_t r = 0; r < lotto.righe.size(); ++r) {
+                if (r + kAvanti < lotto.righe.size()) perCodice.anticipa(lotto.righe[r + kAvanti].hash);
+                const LottoArticoli::Riga& riga = lotto.righe[r];
+                const std::string_view codice = byte.substr(riga.inizio, riga.chiave);
+                const int64_t k = perCodice.trova(riga.hash, [&](size_t i) { return codiceDi(i) == codice; });
+                if (k < 0) continue;
+                trovati.push_back(ArticoloGruppo{Currency::fromVariant(riga.costo), riga.udm, riga.rapporto});
+                for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == codice; ++i)
+                    gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
+            }
+        };
+        inCatena<LottoArticoli>(leggiArticoli, trova);
         if (articoli.failed()) return false;
         articoli.reset();
     }
