@@ -577,7 +577,7 @@ struct GruppoVenduto {
 // The figures of an article the groups name.
 struct ArticoloGruppo {
     Currency costo;
-    QString udm;
+    uint32_t udm = 0; // its place among the units
     double rapporto = 0;
 };
 
@@ -605,15 +605,15 @@ struct LottoArticoli {
 class RigaGruppo {
 public:
     RigaGruppo(const GruppoVenduto& g, const std::array<QString, 4>& t, const ArticoloGruppo* a,
-               const QString& des1, const QString& des2)
-        : m_g(g), m_t(t), m_a(a), m_des1(des1), m_des2(des2) {}
+               const QString& udm, const QString& des1, const QString& des2)
+        : m_g(g), m_t(t), m_a(a), m_udm(udm), m_des1(des1), m_des2(des2) {}
     QString testo(int c) const {
         switch (c) {
         case cCodice: return m_t[0];
         case cSpec1: return m_t[1];
         case cSpec2: return m_t[2];
         case cDescrizione: return m_t[3];
-        case cUdm: return m_a ? m_a->udm : QStringLiteral("");
+        case cUdm: return m_a ? m_udm : QStringLiteral("");
         case cDes1: return m_des1;
         case cDes2: return m_des2;
         default: return QStringLiteral("");
@@ -629,6 +629,7 @@ private:
     const GruppoVenduto& m_g;
     const std::array<QString, 4>& m_t;
     const ArticoloGruppo* m_a;
+    const QString& m_udm;
     const QString& m_des1;
     const QString& m_des2;
 };
@@ -939,6 +940,11 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
         return false;
     std::vector<ArticoloGruppo> trovati;
+    // The articles' units, each once: the rows made on several threads each
+    // take their own copies, rather than all counting the users of one.
+    std::vector<QString> unita;
+    QHash<QString, uint32_t> postoUnita;
+    uint32_t ultimaUnita = 0;
     riserva(trovati, codici);
     {
         // As the sold rows: the catalogue read here, its codes found among
@@ -971,7 +977,16 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                 const std::string_view codice = byte.substr(riga.inizio, riga.chiave);
                 const int64_t k = perCodice.trova(riga.hash, [&](size_t i) { return codiceDi(i) == codice; });
                 if (k < 0) continue;
-                trovati.push_back(ArticoloGruppo{Currency::fromVariant(riga.costo), riga.udm, riga.rapporto});
+                if (unita.empty() || riga.udm != unita[ultimaUnita]) {
+                    auto u = postoUnita.find(riga.udm);
+                    if (u == postoUnita.end()) {
+                        u = postoUnita.insert(riga.udm, static_cast<uint32_t>(unita.size()));
+                        unita.push_back(riga.udm);
+                    }
+                    ultimaUnita = *u;
+                }
+                trovati.push_back(
+                    ArticoloGruppo{Currency::fromVariant(riga.costo), ultimaUnita, riga.rapporto});
                 for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == codice; ++i)
                     gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
             }
@@ -992,8 +1007,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     auto leggiFormato = [&](const QString& unita) {
         if (!formati.contains(unita)) formati.insert(unita, formato(unita));
     };
-    for (const ArticoloGruppo& a : trovati)
-        leggiFormato(a.udm);
+    for (const QString& u : unita)
+        leggiFormato(u);
     for (const uint32_t i : ordine)
         if (gruppi[i].articolo < 0) {
             leggiFormato(vuoto);
@@ -1011,6 +1026,9 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     out.resize(base + ordine.size());
     righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](size_t da, size_t a, RigaOrdine* dove) {
         Righe fatte(p, cerca);
+        std::vector<QString> unitaFilo;
+        for (const QString& u : unita)
+            unitaFilo.push_back(QString(u.constData(), u.size()));
         std::array<TestoColonna, 4> testi;
         std::array<QString, 4> testiRiga;
         size_t fatto = 0;
@@ -1022,8 +1040,9 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                 testiRiga[c] = testi[c](std::string_view(chiavi).substr(inizioTesti, g.testi[c]));
                 inizioTesti += g.testi[c];
             }
-            const RigaGruppo r(g, testiRiga,
-                               g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
+            const ArticoloGruppo* articolo =
+                g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)];
+            const RigaGruppo r(g, testiRiga, articolo, articolo ? unitaFilo[articolo->udm] : vuoto,
                                didascalia(spec1, i, 1), didascalia(spec2, i, 2));
             if (fatte.fai(r, dove[fatto])) ++fatto;
         }
