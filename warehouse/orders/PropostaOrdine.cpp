@@ -787,7 +787,6 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     auto chiaveDi = [&chiavi, &gruppi](size_t g) {
         return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
     };
-    std::string chiave;
     // The engine's read and the grouping take turns on two threads: this
     // one reads the rows and makes their keys, the other sums them into
     // their groups in the same order, so that each group is spelled and
