@@ -363,36 +363,6 @@ void pagineGrandi(const void* inizio, size_t byte) {
 #endif
 }
 
-// Has the kernel make the pages of a large buffer not yet touched on
-// `fili` threads at once, each a part of 2 MB pages: a few hundred MB made
-// page after page on first touch keep one thread waiting. Only advice: a
-// system without it makes them on first touch, as before.
-void preparaPagine(const void* inizio, size_t byte, int fili) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr uintptr_t kPagina = uintptr_t(2) << 20;
-    const auto da = (reinterpret_cast<uintptr_t>(inizio) + 4095) & ~uintptr_t(4095);
-    const auto a = (reinterpret_cast<uintptr_t>(inizio) + byte) & ~uintptr_t(4095);
-    if (fili < 2 || a <= da) return;
-    const uintptr_t passo = ((a - da) / static_cast<uintptr_t>(fili) + kPagina - 1) & ~(kPagina - 1);
-    auto parte = [a](uintptr_t x, uintptr_t lungo) {
-        const uintptr_t y = std::min(a, x + lungo);
-        if (y > x) madvise(reinterpret_cast<void*>(x), y - x, MADV_POPULATE_WRITE);
-    };
-    std::vector<std::jthread> altri;
-    try {
-        for (uintptr_t x = da + passo; x < a; x += passo)
-            altri.emplace_back(parte, x, passo);
-    } catch (const std::system_error&) {
-        // The parts without a thread are made on first touch.
-    }
-    parte(da, passo);
-#else
-    (void)inizio;
-    (void)byte;
-    (void)fili;
-#endif
-}
-
 // Room for n elements, in pages as above: the new room is advised before
 // the elements move in.
 template <typename V> void riserva(V& v, size_t n) {
@@ -1052,7 +1022,6 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                   kFiliProposta, std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
     const size_t base = out.size();
     riserva(out, base + ordine.size());
-    preparaPagine(out.data() + base, ordine.size() * sizeof(RigaOrdine), fili);
     out.resize(base + ordine.size());
     righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](size_t da, size_t a, RigaOrdine* dove) {
         Righe fatte(p, cerca);
