@@ -909,6 +909,26 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         ordine.push_back(posto.gruppo);
     posti = {};
 
+    // The result's rows are made ready on another thread while the reads
+    // below run: the kernel makes the pages of a million rows as they are
+    // first touched, which kept this thread waiting as long as those reads.
+    const size_t base = out.size();
+    std::exception_ptr erroreRighe;
+    auto preparaRighe = [&out, &erroreRighe, base, n = ordine.size()] {
+        try {
+            riserva(out, base + n);
+            out.resize(base + n);
+        } catch (...) {
+            erroreRighe = std::current_exception();
+        }
+    };
+    std::jthread righePronte;
+    try {
+        righePronte = std::jthread(preparaRighe);
+    } catch (const std::system_error&) {
+        preparaRighe();
+    }
+
     // Each code's first group in the order; the groups of a code follow it.
     auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
     IndiceChiavi perCodice;
@@ -1020,9 +1040,8 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     const int fili =
         std::min({static_cast<int>(ordine.size() / static_cast<size_t>(std::max(gRighePerFiloProposta, 1))),
                   kFiliProposta, std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
-    const size_t base = out.size();
-    riserva(out, base + ordine.size());
-    out.resize(base + ordine.size());
+    if (righePronte.joinable()) righePronte.join();
+    if (erroreRighe) std::rethrow_exception(erroreRighe);
     righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](size_t da, size_t a, RigaOrdine* dove) {
         Righe fatte(p, cerca);
         std::vector<QString> unitaFilo;
