@@ -24,8 +24,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -399,6 +402,10 @@ public:
             if (s.hash == static_cast<uint32_t>(hash) && uguale(s.voce - 1)) return s.voce - 1;
         }
     }
+    // Asks the memory for the slot where a search for the hash begins.
+    void anticipa(size_t hash) const {
+        if (!m_slot.empty()) __builtin_prefetch(&m_slot[hash & m_maschera]);
+    }
     void aggiungi(size_t hash, uint32_t voce) {
         if ((m_voci + 1) * 2 > m_slot.size()) cresci();
         for (size_t i = hash & m_maschera;; i = (i + 1) & m_maschera)
@@ -438,6 +445,120 @@ size_t hashTesto(std::string_view t) {
     return std::hash<std::string_view>{}(t);
 }
 
+// The rows of a batch handed from a read to the thread that takes them:
+// fewer where the rows to a thread are set fewer (the tests' small batches).
+size_t righePerLotto() {
+    return std::clamp<size_t>(static_cast<size_t>(std::max(gRighePerFiloProposta, 1)), 1, 4096);
+}
+
+// A batch of the whole shop's sold rows between their read and their
+// grouping: each row's key, then its four texts, in `byte`.
+struct LottoVenduti {
+    struct Riga {
+        size_t inizio = 0;   // where its key begins in `byte`
+        size_t hash = 0;     // the key's
+        uint32_t chiave = 0; // the key's length
+        uint32_t codice = 0; // the length of the key's part of the code
+        std::array<uint32_t, 4> testi{};
+        double quantita = 0;
+        bool sommata = false; // the quantity is not null
+    };
+    std::string byte;
+    std::vector<Riga> righe;
+    void clear() {
+        byte.clear();
+        righe.clear();
+    }
+};
+
+// Two stages on two threads: fai(lotto) fills a batch on the caller's
+// thread (false once nothing follows it), usa(lotto) takes the batches on
+// a thread of its own in the same order. A few batches go round, so that
+// each stage waits for the other only when it is that far ahead. Where the
+// system refuses the thread both run here, one batch after the other. A
+// failure of either stops both and is raised here.
+template <typename Lotto, typename Fai, typename Usa> void inCatena(Fai fai, Usa usa) {
+    std::array<Lotto, 3> lotti;
+    std::mutex guardia;
+    std::condition_variable cambiato;
+    std::deque<Lotto*> pieni, vuoti;
+    for (Lotto& l : lotti)
+        vuoti.push_back(&l);
+    bool finito = false, fermo = false;
+    std::exception_ptr errore;
+    auto lavora = [&] {
+        for (;;) {
+            Lotto* l = nullptr;
+            {
+                std::unique_lock blocco(guardia);
+                cambiato.wait(blocco, [&] { return !pieni.empty() || finito; });
+                if (pieni.empty()) return;
+                l = pieni.front();
+                pieni.pop_front();
+            }
+            try {
+                usa(*l);
+            } catch (...) {
+                const std::lock_guard blocco(guardia);
+                errore = std::current_exception();
+                fermo = true;
+                cambiato.notify_all();
+                return;
+            }
+            l->clear();
+            const std::lock_guard blocco(guardia);
+            vuoti.push_back(l);
+            cambiato.notify_all();
+        }
+    };
+    std::jthread filo;
+    try {
+        filo = std::jthread(lavora);
+    } catch (const std::system_error&) {
+        Lotto& l = lotti[0];
+        for (bool segue = true; segue; l.clear()) {
+            segue = fai(l);
+            usa(l);
+        }
+        return;
+    }
+    // Whatever ends the reading, the thread ends with it.
+    struct Fine {
+        std::mutex& guardia;
+        std::condition_variable& cambiato;
+        bool& finito;
+        std::jthread& filo;
+        ~Fine() {
+            {
+                const std::lock_guard blocco(guardia);
+                finito = true;
+            }
+            cambiato.notify_all();
+            if (filo.joinable()) filo.join();
+        }
+    };
+    {
+        const Fine fine{guardia, cambiato, finito, filo};
+        for (bool segue = true; segue;) {
+            Lotto* l = nullptr;
+            {
+                std::unique_lock blocco(guardia);
+                cambiato.wait(blocco, [&] { return !vuoti.empty() || fermo; });
+                if (fermo) break;
+                l = vuoti.front();
+                vuoti.pop_front();
+            }
+            segue = fai(*l);
+            {
+                const std::lock_guard blocco(guardia);
+                pieni.push_back(l);
+            }
+            cambiato.notify_all();
+        }
+    }
+    if (errore) std::rethrow_exception(errore);
+}
+
 // A sold group of the whole shop on the file engine.
 struct GruppoVenduto {
     size_t inizio = 0;      // where its key begins in the keys' text
@@ -456,23 +577,43 @@ struct GruppoVenduto {
 // The figures of an article the groups name.
 struct ArticoloGruppo {
     Currency costo;
-    QString udm;
+    uint32_t udm = 0; // its place among the units
     double rapporto = 0;
+};
+
+// A batch of the catalogue's rows between their read and their lookup among
+// the groups' codes: each code's key in `byte`. The cost stays the engine's
+// value: only an article that some group names needs it as an amount.
+struct LottoArticoli {
+    struct Riga {
+        size_t inizio = 0;
+        size_t hash = 0;
+        uint32_t chiave = 0;
+        QVariant costo;
+        QString udm;
+        double rapporto = 0;
+    };
+    std::string byte;
+    std::vector<Riga> righe;
+    void clear() {
+        byte.clear();
+        righe.clear();
+    }
 };
 
 // A group's row as Righe reads it, by the proposal's columns.
 class RigaGruppo {
 public:
     RigaGruppo(const GruppoVenduto& g, const std::array<QString, 4>& t, const ArticoloGruppo* a,
-               const QString& des1, const QString& des2)
-        : m_g(g), m_t(t), m_a(a), m_des1(des1), m_des2(des2) {}
+               const QString& udm, const QString& des1, const QString& des2)
+        : m_g(g), m_t(t), m_a(a), m_udm(udm), m_des1(des1), m_des2(des2) {}
     QString testo(int c) const {
         switch (c) {
         case cCodice: return m_t[0];
         case cSpec1: return m_t[1];
         case cSpec2: return m_t[2];
         case cDescrizione: return m_t[3];
-        case cUdm: return m_a ? m_a->udm : QStringLiteral("");
+        case cUdm: return m_a ? m_udm : QStringLiteral("");
         case cDes1: return m_des1;
         case cDes2: return m_des2;
         default: return QStringLiteral("");
@@ -488,6 +629,7 @@ private:
     const GruppoVenduto& m_g;
     const std::array<QString, 4>& m_t;
     const ArticoloGruppo* m_a;
+    const QString& m_udm;
     const QString& m_des1;
     const QString& m_des2;
 };
@@ -522,6 +664,55 @@ private:
     QString m_testo;
     bool m_valido = false;
 };
+
+// Makes `n` rows into `out` from `base` on `fili` threads, each a slice in
+// its place: fai(da, a, dove) makes the rows of [da, a) from `dove` on and
+// gives how many it made, the rows it leaves out leaving the slice's end
+// empty; the slices then close up in order and `out` ends after the last.
+// The first slice is the caller's; a thread the system refuses leaves its
+// slices to the caller too. A slice's failure is raised once all have
+// ended, with `out` as it was.
+template <typename Fai>
+void righeInFette(int fili, size_t n, std::vector<RigaOrdine>& out, size_t base, Fai fai) {
+    auto inizio = [&](int f) {
+        return static_cast<size_t>(uint64_t(n) * static_cast<uint64_t>(f) / static_cast<uint64_t>(fili));
+    };
+    std::vector<size_t> fatte(static_cast<size_t>(fili));
+    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
+    auto fetta = [&](int f) {
+        try {
+            fatte[static_cast<size_t>(f)] = fai(inizio(f), inizio(f + 1), out.data() + base + inizio(f));
+        } catch (...) {
+            errori[static_cast<size_t>(f)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> altri;
+        int f = 1;
+        try {
+            for (; f < fili; ++f)
+                altri.emplace_back(fetta, f);
+        } catch (const std::system_error&) {
+            for (; f < fili; ++f)
+                fetta(f);
+        }
+        fetta(0);
+    }
+    for (const std::exception_ptr& e : errori)
+        if (e) {
+            out.resize(base);
+            std::rethrow_exception(e);
+        }
+    size_t fine = base + fatte[0];
+    for (int f = 1; f < fili; ++f) {
+        const auto da = out.begin() + static_cast<std::ptrdiff_t>(base + inizio(f));
+        if (fine != base + inizio(f))
+            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
+                      out.begin() + static_cast<std::ptrdiff_t>(fine));
+        fine += fatte[static_cast<size_t>(f)];
+    }
+    out.resize(fine);
+}
 
 // The whole shop's sales on the file engine. Its grouping sorts every sold
 // row on four case-blind texts and looks up each row's document apart; here
@@ -596,66 +787,94 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     auto chiaveDi = [&chiavi, &gruppi](size_t g) {
         return std::string_view(chiavi).substr(gruppi[g].inizio, gruppi[g].lunghezza);
     };
-    std::string chiave;
+    // The engine's read and the grouping take turns on two threads: this
+    // one reads the rows and makes their keys, the other sums them into
+    // their groups in the same order, so that each group is spelled and
+    // summed as one thread would.
     // A document's rows come one after the other: one lookup serves them.
     int64_t idLetto = 0, negozioLetto = -1;
     bool vendutoLetto = false;
-    while (righe.nextRow()) {
-        if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
-        const int64_t negozio = negozioDi(righe, 0, false);
-        if (negozio < 0) continue;
-        const int64_t id = righe.columnInteger(1);
-        if (id != idLetto || negozio != negozioLetto) {
-            idLetto = id;
-            negozioLetto = negozio;
-            vendutoLetto = perDocumento.trova(hashDocumento(id), [&](size_t d) {
-                return documenti[d].id == id && documenti[d].negozio == negozio;
-            }) >= 0;
-        }
-        if (!vendutoLetto) continue;
-        // Each value is asked of the engine once: a million rows ask often.
-        std::array<int, 4> tipo;
-        std::array<std::string_view, 4> testo;
-        chiave.clear();
-        size_t codice = 0;
-        for (int c = 0; c < 4; ++c) {
-            tipo[c] = righe.columnKind(2 + c);
-            if (tipo[c] != SQLITE_NULL) testo[c] = righe.columnText(2 + c);
-            aggiungiChiave(chiave, tipo[c] == SQLITE_NULL, testo[c]);
-            if (c == 0) codice = chiave.size();
-        }
-        const size_t hash = hashTesto(chiave);
-        int64_t g = indice.trova(hash, [&](size_t i) { return chiaveDi(i) == chiave; });
-        if (g < 0) {
-            GruppoVenduto nuovo;
-            nuovo.inizio = chiavi.size();
-            nuovo.lunghezza = static_cast<uint32_t>(chiave.size());
-            nuovo.codice = static_cast<uint32_t>(codice);
-            cresci(chiavi,
-                   chiave.size() + testo[0].size() + testo[1].size() + testo[2].size() + testo[3].size());
-            chiavi += chiave;
+    const size_t righeLotto = righePerLotto();
+    auto leggi = [&](LottoVenduti& lotto) {
+        while (lotto.righe.size() < righeLotto) {
+            if (!righe.nextRow()) return false;
+            if (righe.columnKind(0) == SQLITE_NULL || righe.columnKind(1) == SQLITE_NULL) continue;
+            const int64_t negozio = negozioDi(righe, 0, false);
+            if (negozio < 0) continue;
+            const int64_t id = righe.columnInteger(1);
+            if (id != idLetto || negozio != negozioLetto) {
+                idLetto = id;
+                negozioLetto = negozio;
+                vendutoLetto = perDocumento.trova(hashDocumento(id), [&](size_t d) {
+                    return documenti[d].id == id && documenti[d].negozio == negozio;
+                }) >= 0;
+            }
+            if (!vendutoLetto) continue;
+            // Each value is asked of the engine once: a million rows ask often.
+            std::array<int, 4> tipo;
+            std::array<std::string_view, 4> testo;
+            LottoVenduti::Riga riga;
+            riga.inizio = lotto.byte.size();
             for (int c = 0; c < 4; ++c) {
-                const size_t da = chiavi.size();
+                tipo[c] = righe.columnKind(2 + c);
+                if (tipo[c] != SQLITE_NULL) testo[c] = righe.columnText(2 + c);
+                aggiungiChiave(lotto.byte, tipo[c] == SQLITE_NULL, testo[c]);
+                if (c == 0) riga.codice = static_cast<uint32_t>(lotto.byte.size() - riga.inizio);
+            }
+            riga.chiave = static_cast<uint32_t>(lotto.byte.size() - riga.inizio);
+            riga.hash = hashTesto(std::string_view(lotto.byte).substr(riga.inizio, riga.chiave));
+            for (int c = 0; c < 4; ++c) {
+                const size_t da = lotto.byte.size();
                 if (tipo[c] == SQLITE_TEXT) {
-                    chiavi += testo[c];
+                    lotto.byte += testo[c];
                 } else if (tipo[c] != SQLITE_NULL) {
                     // A value of another kind as the driver spells it.
                     const QByteArray t = db::Recordset::textOf(righe.column(2 + c)).toUtf8();
-                    chiavi.append(t.constData(), static_cast<size_t>(t.size()));
+                    lotto.byte.append(t.constData(), static_cast<size_t>(t.size()));
                 }
-                nuovo.testi[c] = static_cast<uint32_t>(chiavi.size() - da);
+                riga.testi[c] = static_cast<uint32_t>(lotto.byte.size() - da);
             }
-            g = static_cast<int64_t>(gruppi.size());
-            cresci(gruppi, 1);
-            gruppi.push_back(nuovo);
-            indice.aggiungi(hash, static_cast<uint32_t>(g));
+            riga.sommata = righe.columnKind(6) != SQLITE_NULL;
+            if (riga.sommata) riga.quantita = righe.columnDouble(6);
+            lotto.righe.push_back(riga);
         }
-        if (righe.columnKind(6) != SQLITE_NULL) {
-            GruppoVenduto& gruppo = gruppi[static_cast<size_t>(g)];
-            gruppo.somma += righe.columnDouble(6);
-            gruppo.sommato = true;
+        return true;
+    };
+    auto raggruppa = [&](const LottoVenduti& lotto) {
+        const std::string_view byte(lotto.byte);
+        // The slots of the rows a little ahead are asked of the memory
+        // while these are summed: most rows find a slot far from the last.
+        constexpr size_t kAvanti = 8;
+        for (size_t r = 0; r < lotto.righe.size() && r < kAvanti; ++r)
+            indice.anticipa(lotto.righe[r].hash);
+        for (size_t r = 0; r < lotto.righe.size(); ++r) {
+            if (r + kAvanti < lotto.righe.size()) indice.anticipa(lotto.righe[r + kAvanti].hash);
+            const LottoVenduti::Riga& riga = lotto.righe[r];
+            const std::string_view chiaveRiga = byte.substr(riga.inizio, riga.chiave);
+            int64_t g = indice.trova(riga.hash, [&](size_t i) { return chiaveDi(i) == chiaveRiga; });
+            if (g < 0) {
+                GruppoVenduto nuovo;
+                nuovo.inizio = chiavi.size();
+                nuovo.lunghezza = riga.chiave;
+                nuovo.codice = riga.codice;
+                nuovo.testi = riga.testi;
+                const size_t tutto =
+                    riga.chiave + riga.testi[0] + riga.testi[1] + riga.testi[2] + riga.testi[3];
+                cresci(chiavi, tutto);
+                chiavi += byte.substr(riga.inizio, tutto);
+                g = static_cast<int64_t>(gruppi.size());
+                cresci(gruppi, 1);
+                gruppi.push_back(nuovo);
+                indice.aggiungi(riga.hash, static_cast<uint32_t>(g));
+            }
+            if (riga.sommata) {
+                GruppoVenduto& gruppo = gruppi[static_cast<size_t>(g)];
+                gruppo.somma += riga.quantita;
+                gruppo.sommato = true;
+            }
         }
-    }
+    };
+    inCatena<LottoVenduti>(leggi, raggruppa);
     if (righe.failed()) return false;
     righe.reset();
     indice = IndiceChiavi();
@@ -690,6 +909,26 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         ordine.push_back(posto.gruppo);
     posti = {};
 
+    // The result's rows are made ready on another thread while the reads
+    // below run: the kernel makes the pages of a million rows as they are
+    // first touched, which kept this thread waiting as long as those reads.
+    const size_t base = out.size();
+    std::exception_ptr erroreRighe;
+    auto preparaRighe = [&out, &erroreRighe, base, n = ordine.size()] {
+        try {
+            riserva(out, base + n);
+            out.resize(base + n);
+        } catch (...) {
+            erroreRighe = std::current_exception();
+        }
+    };
+    std::jthread righePronte;
+    try {
+        righePronte = std::jthread(preparaRighe);
+    } catch (const std::system_error&) {
+        preparaRighe();
+    }
+
     // Each code's first group in the order; the groups of a code follow it.
     auto codiceDi = [&](size_t k) { return chiaveDi(ordine[k]).substr(0, gruppi[ordine[k]].codice); };
     IndiceChiavi perCodice;
@@ -720,21 +959,58 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         !didascalie(QStringLiteral("SELECT SP2_ID, SP2_DESCRIZIONE FROM SPEC2"), spec2))
         return false;
     std::vector<ArticoloGruppo> trovati;
+    // The articles' units, each once: the rows made on several threads each
+    // take their own copies, rather than all counting the users of one.
+    std::vector<QString> unita;
+    QHash<QString, uint32_t> postoUnita;
+    uint32_t ultimaUnita = 0;
     riserva(trovati, codici);
     {
+        // As the sold rows: the catalogue read here, its codes found among
+        // the groups' on the other thread, in the catalogue's order.
         TestoColonna udm;
-        while (articoli.nextRow()) {
-            if (articoli.columnKind(0) != SQLITE_TEXT) continue;
-            chiave.clear();
-            aggiungiChiave(chiave, false, articoli.columnText(0));
-            const int64_t k =
-                perCodice.trova(hashTesto(chiave), [&](size_t i) { return codiceDi(i) == chiave; });
-            if (k < 0) continue;
-            trovati.push_back(ArticoloGruppo{Currency::fromVariant(articoli.column(1)), udm(articoli, 2),
-                                             articoli.columnDouble(3)});
-            for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == chiave; ++i)
-                gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
-        }
+        auto leggiArticoli = [&](LottoArticoli& lotto) {
+            while (lotto.righe.size() < righeLotto) {
+                if (!articoli.nextRow()) return false;
+                if (articoli.columnKind(0) != SQLITE_TEXT) continue;
+                LottoArticoli::Riga riga;
+                riga.inizio = lotto.byte.size();
+                aggiungiChiave(lotto.byte, false, articoli.columnText(0));
+                riga.chiave = static_cast<uint32_t>(lotto.byte.size() - riga.inizio);
+                riga.hash = hashTesto(std::string_view(lotto.byte).substr(riga.inizio, riga.chiave));
+                riga.costo = articoli.column(1);
+                riga.udm = udm(articoli, 2);
+                riga.rapporto = articoli.columnDouble(3);
+                lotto.righe.push_back(std::move(riga));
+            }
+            return true;
+        };
+        auto trova = [&](const LottoArticoli& lotto) {
+            const std::string_view byte(lotto.byte);
+            constexpr size_t kAvanti = 8;
+            for (size_t r = 0; r < lotto.righe.size() && r < kAvanti; ++r)
+                perCodice.anticipa(lotto.righe[r].hash);
+            for (size_t r = 0; r < lotto.righe.size(); ++r) {
+                if (r + kAvanti < lotto.righe.size()) perCodice.anticipa(lotto.righe[r + kAvanti].hash);
+                const LottoArticoli::Riga& riga = lotto.righe[r];
+                const std::string_view codice = byte.substr(riga.inizio, riga.chiave);
+                const int64_t k = perCodice.trova(riga.hash, [&](size_t i) { return codiceDi(i) == codice; });
+                if (k < 0) continue;
+                if (unita.empty() || riga.udm != unita[ultimaUnita]) {
+                    auto u = postoUnita.find(riga.udm);
+                    if (u == postoUnita.end()) {
+                        u = postoUnita.insert(riga.udm, static_cast<uint32_t>(unita.size()));
+                        unita.push_back(riga.udm);
+                    }
+                    ultimaUnita = *u;
+                }
+                trovati.push_back(
+                    ArticoloGruppo{Currency::fromVariant(riga.costo), ultimaUnita, riga.rapporto});
+                for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == codice; ++i)
+                    gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
+            }
+        };
+        inCatena<LottoArticoli>(leggiArticoli, trova);
         if (articoli.failed()) return false;
         articoli.reset();
     }
@@ -744,22 +1020,52 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         const auto it = mappa.find(parteChiave(chiaveDi(g), c));
         return it == mappa.end() ? vuoto : it->second;
     };
-    Righe fatte(p, std::move(formato));
-    riserva(out, ordine.size());
-    std::array<TestoColonna, 4> testi;
-    std::array<QString, 4> testiRiga;
-    for (const uint32_t i : ordine) {
-        const GruppoVenduto& g = gruppi[i];
-        size_t da = g.inizio + g.lunghezza;
-        for (int c = 0; c < 4; ++c) {
-            testiRiga[c] = testi[c](std::string_view(chiavi).substr(da, g.testi[c]));
-            da += g.testi[c];
+    // The units' formats read here, once: the connection is this thread's
+    // only, and the rows are made on several.
+    QHash<QString, QString> formati;
+    auto leggiFormato = [&](const QString& unita) {
+        if (!formati.contains(unita)) formati.insert(unita, formato(unita));
+    };
+    for (const QString& u : unita)
+        leggiFormato(u);
+    for (const uint32_t i : ordine)
+        if (gruppi[i].articolo < 0) {
+            leggiFormato(vuoto);
+            break;
         }
-        const RigaGruppo r(g, testiRiga,
-                           g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)],
-                           didascalia(spec1, i, 1), didascalia(spec2, i, 2));
-        fatte.aggiungi(r, out);
-    }
+    const QHash<QString, QString>& noti = formati;
+    const std::function<QString(const QString&)> cerca = [&noti](const QString& unita) {
+        return noti.value(unita);
+    };
+    const int fili =
+        std::min({static_cast<int>(ordine.size() / static_cast<size_t>(std::max(gRighePerFiloProposta, 1))),
+                  kFiliProposta, std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
+    if (righePronte.joinable()) righePronte.join();
+    if (erroreRighe) std::rethrow_exception(erroreRighe);
+    righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](size_t da, size_t a, RigaOrdine* dove) {
+        Righe fatte(p, cerca);
+        std::vector<QString> unitaFilo;
+        for (const QString& u : unita)
+            unitaFilo.push_back(QString(u.constData(), u.size()));
+        std::array<TestoColonna, 4> testi;
+        std::array<QString, 4> testiRiga;
+        size_t fatto = 0;
+        for (size_t k = da; k < a; ++k) {
+            const uint32_t i = ordine[k];
+            const GruppoVenduto& g = gruppi[i];
+            size_t inizioTesti = g.inizio + g.lunghezza;
+            for (int c = 0; c < 4; ++c) {
+                testiRiga[c] = testi[c](std::string_view(chiavi).substr(inizioTesti, g.testi[c]));
+                inizioTesti += g.testi[c];
+            }
+            const ArticoloGruppo* articolo =
+                g.articolo < 0 ? nullptr : &trovati[static_cast<size_t>(g.articolo)];
+            const RigaGruppo r(g, testiRiga, articolo, articolo ? unitaFilo[articolo->udm] : vuoto,
+                               didascalia(spec1, i, 1), didascalia(spec2, i, 2));
+            if (fatte.fai(r, dove[fatto])) ++fatto;
+        }
+        return fatto;
+    });
     return true;
 }
 

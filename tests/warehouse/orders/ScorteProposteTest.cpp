@@ -9,6 +9,8 @@
 #include "warehouse/orders/PropostaOrdine.h"
 #include "warehouse/orders/ScorteMinime.h"
 
+#include <limits>
+
 namespace bn::test {
 namespace {
 
@@ -360,6 +362,74 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleMatchesEachRowToItsOwnDocument) 
     ordini::ParametriProposta p;
     p.regola = RegolaProposta::Venduto;
     EXPECT_EQ(proposta(p), QStringList{"A1|Maglia||4|2,00|"});
+}
+
+// The whole shop's rows made on several threads, each a slice of the groups
+// in order, and the sold rows handed to the grouping a few at a time, are
+// the rows made on one from one batch: groups spelled in several cases,
+// variants with and without captions, articles in two units or none, and
+// groups that returns cancel, which no slice may show.
+TEST_P(PropostaOrdineTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
+    udm("kg", 3);
+    spec1("R", "rosso");
+    spec2("L", "large");
+    for (int a = 0; a < 12; ++a)
+        art({.codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0')),
+             .descrizione = QStringLiteral("Articolo %1").arg(a),
+             .costo = 1 + a * 0.25,
+             .udmAcq = a % 3 == 0 ? "kg" : "pz"});
+    int id = 500;
+    auto riga = [&](const QString& codice, const QString& s1, const QString& s2, const QString& descrizione,
+                    double q) {
+        ++id;
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES "
+             "(?, ?, 'V', 'VE', ?)",
+             {kNegozio, id, QDateTime(QDate(2024, 5, 9), QTime())});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?,?,1,?,?,?,?,?,'A')",
+             {kNegozio, id, codice, s1, s2, descrizione, q});
+    };
+    for (int a = 0; a < 14; ++a) { // P12 and P13 are not in the catalogue
+        const QString codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0'));
+        riga(codice, "", "", "Venduto", 1 + a);
+        riga(codice.toLower(), "", "", "venduto", 2);     // the same group in another case
+        riga(codice, "R", "L", "Venduto", 3);             // a variant pair with captions
+        riga(codice.toLower(), "r", "", "VENDUTO", 0.5);  // a variant spelled in lower case
+        riga(codice, "X", "", "Venduto", a % 2 ? 4 : -4); // a variant without caption, sold or returned
+        riga(codice, "", "", QStringLiteral("Reso %1").arg(a), 5);
+        if (a % 3 != 1) riga(codice, "", "", QStringLiteral("reso %1").arg(a), -5); // the return cancels it
+    }
+    altriPrima = altri();
+    ordini::ParametriProposta p;
+    p.regola = RegolaProposta::Venduto;
+    p.aumento = "10";
+    auto righe = [&](int perFilo) {
+        const int prima = ordini::gRighePerFiloProposta;
+        ordini::gRighePerFiloProposta = perFilo;
+        QStringList out;
+        for (const auto& r : ordini::proponiOrdine(conn(), p))
+            out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
+                               r.quantita, r.importo,     r.spec1,    r.spec2}
+                       .join('|');
+        ordini::gRighePerFiloProposta = prima;
+        return out;
+    };
+    const QStringList suUno = righe(std::numeric_limits<int>::max());
+    // 14 articles: the plain group, the pair, the lower-case variant, the
+    // sold half of the uncaptioned ones, and the returns' groups left on P01, P04, ...
+    ASSERT_EQ(suUno.size(), 14 * 3 + 7 + 5);
+    EXPECT_EQ(suUno.front(), "P00|Venduto|||3,300|1,00||");
+    EXPECT_TRUE(suUno.contains("p00|VENDUTO|rosso||0,550|1,00|r|"));
+    EXPECT_TRUE(suUno.contains("P01|Reso 1|||6|1,25||"));
+    EXPECT_FALSE(suUno.contains("P00|Reso 0|||6|1,00||"));
+    EXPECT_TRUE(suUno.contains("P13|Venduto|||17,60|0,00||"));
+    for (const int perFilo : {1, 2, 7, 25}) {
+        SCOPED_TRACE(perFilo);
+        const QStringList suPiu = righe(perFilo);
+        ASSERT_EQ(suPiu.size(), suUno.size());
+        for (qsizetype i = 0; i < suUno.size(); ++i)
+            EXPECT_EQ(suPiu[i], suUno[i]) << "row " << i;
+    }
 }
 
 // The file engine's whole-shop read maps the database file while it runs;
