@@ -185,6 +185,55 @@ template <typename V> void riserva(V& v, size_t n);
 // At most this many threads: the shop's computer serves its other windows too.
 constexpr int kFiliProposta = 8;
 
+// Makes `n` rows into `out` from `base` on `fili` threads, each a slice in
+// its place: fai(f, da, a, dove) makes the rows of slice f, [da, a), from `dove`
+// on and gives how many it made, the rows it leaves out leaving the slice's end
+// empty; the slices then close up in order and `out` ends after the last.
+// The first slice is the caller's; a thread the system refuses leaves its
+// slices to the caller too. A slice's failure is raised once all have
+// ended, with `out` as it was.
+template <typename Fai>
+void righeInFette(int fili, size_t n, std::vector<RigaOrdine>& out, size_t base, Fai fai) {
+    auto inizio = [&](int f) {
+        return static_cast<size_t>(uint64_t(n) * static_cast<uint64_t>(f) / static_cast<uint64_t>(fili));
+    };
+    std::vector<size_t> fatte(static_cast<size_t>(fili));
+    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
+    auto fetta = [&](int f) {
+        try {
+            fatte[static_cast<size_t>(f)] = fai(f, inizio(f), inizio(f + 1), out.data() + base + inizio(f));
+        } catch (...) {
+            errori[static_cast<size_t>(f)] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> altri;
+        int f = 1;
+        try {
+            for (; f < fili; ++f)
+                altri.emplace_back(fetta, f);
+        } catch (const std::system_error&) {
+            for (; f < fili; ++f)
+                fetta(f);
+        }
+        fetta(0);
+    }
+    for (const std::exception_ptr& e : errori)
+        if (e) {
+            out.resize(base);
+            std::rethrow_exception(e);
+        }
+    size_t fine = base + fatte[0];
+    for (int f = 1; f < fili; ++f) {
+        const auto da = out.begin() + static_cast<std::ptrdiff_t>(base + inizio(f));
+        if (fine != base + inizio(f))
+            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
+                      out.begin() + static_cast<std::ptrdiff_t>(fine));
+        fine += fatte[static_cast<size_t>(f)];
+    }
+    out.resize(fine);
+}
+
 // Makes the rows of the server's whole result on several threads, each from
 // a slice of it, in order: a whole shop's rows are a million, and the driver
 // holds them all once the read ends. The units' formats are read first, here:
@@ -216,52 +265,17 @@ bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
     const size_t base = out.size();
     riserva(out, base + static_cast<size_t>(n));
     out.resize(base + static_cast<size_t>(n));
-    auto inizio = [&](int f) { return base + static_cast<size_t>(int64_t(n) * f / fili); };
-    std::vector<size_t> fatte(static_cast<size_t>(fili));
-    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
-    auto fetta = [&](int f) {
-        try {
-            db::RawRows& grezze = *fette[static_cast<size_t>(f)];
-            const size_t da = inizio(f), a = inizio(f + 1);
-            for (size_t k = base; k < da; ++k)
-                grezze.next();
-            Righe righe(p, cerca);
-            const RigaGrezza r(grezze, st);
-            size_t fatto = 0;
-            for (size_t k = da; k < a && grezze.next(); ++k)
-                if (righe.fai(r, out[da + fatto])) ++fatto;
-            fatte[static_cast<size_t>(f)] = fatto;
-        } catch (...) {
-            errori[static_cast<size_t>(f)] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> altri;
-        int f = 1;
-        try {
-            for (; f < fili; ++f)
-                altri.emplace_back(fetta, f);
-        } catch (const std::system_error&) {
-            // The system refused a thread: its slice and the rest are made here.
-            for (; f < fili; ++f)
-                fetta(f);
-        }
-        fetta(0);
-    }
-    for (const std::exception_ptr& e : errori)
-        if (e) {
-            out.resize(base);
-            std::rethrow_exception(e);
-        }
-    size_t fine = inizio(0) + fatte[0];
-    for (int f = 1; f < fili; ++f) {
-        const auto da = out.begin() + static_cast<std::ptrdiff_t>(inizio(f));
-        if (fine != inizio(f))
-            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
-                      out.begin() + static_cast<std::ptrdiff_t>(fine));
-        fine += fatte[static_cast<size_t>(f)];
-    }
-    out.resize(fine);
+    righeInFette(fili, static_cast<size_t>(n), out, base, [&](int f, size_t da, size_t a, RigaOrdine* dove) {
+        db::RawRows& grezze = *fette[static_cast<size_t>(f)];
+        for (size_t k = 0; k < da; ++k)
+            grezze.next();
+        Righe righe(p, cerca);
+        const RigaGrezza r(grezze, st);
+        size_t fatto = 0;
+        for (size_t k = da; k < a && grezze.next(); ++k)
+            if (righe.fai(r, dove[fatto])) ++fatto;
+        return fatto;
+    });
     return true;
 }
 
@@ -665,55 +679,6 @@ private:
     bool m_valido = false;
 };
 
-// Makes `n` rows into `out` from `base` on `fili` threads, each a slice in
-// its place: fai(da, a, dove) makes the rows of [da, a) from `dove` on and
-// gives how many it made, the rows it leaves out leaving the slice's end
-// empty; the slices then close up in order and `out` ends after the last.
-// The first slice is the caller's; a thread the system refuses leaves its
-// slices to the caller too. A slice's failure is raised once all have
-// ended, with `out` as it was.
-template <typename Fai>
-void righeInFette(int fili, size_t n, std::vector<RigaOrdine>& out, size_t base, Fai fai) {
-    auto inizio = [&](int f) {
-        return static_cast<size_t>(uint64_t(n) * static_cast<uint64_t>(f) / static_cast<uint64_t>(fili));
-    };
-    std::vector<size_t> fatte(static_cast<size_t>(fili));
-    std::vector<std::exception_ptr> errori(static_cast<size_t>(fili));
-    auto fetta = [&](int f) {
-        try {
-            fatte[static_cast<size_t>(f)] = fai(inizio(f), inizio(f + 1), out.data() + base + inizio(f));
-        } catch (...) {
-            errori[static_cast<size_t>(f)] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> altri;
-        int f = 1;
-        try {
-            for (; f < fili; ++f)
-                altri.emplace_back(fetta, f);
-        } catch (const std::system_error&) {
-            for (; f < fili; ++f)
-                fetta(f);
-        }
-        fetta(0);
-    }
-    for (const std::exception_ptr& e : errori)
-        if (e) {
-            out.resize(base);
-            std::rethrow_exception(e);
-        }
-    size_t fine = base + fatte[0];
-    for (int f = 1; f < fili; ++f) {
-        const auto da = out.begin() + static_cast<std::ptrdiff_t>(base + inizio(f));
-        if (fine != base + inizio(f))
-            std::move(da, da + static_cast<std::ptrdiff_t>(fatte[static_cast<size_t>(f)]),
-                      out.begin() + static_cast<std::ptrdiff_t>(fine));
-        fine += fatte[static_cast<size_t>(f)];
-    }
-    out.resize(fine);
-}
-
 // The whole shop's sales on the file engine. Its grouping sorts every sold
 // row on four case-blind texts and looks up each row's document apart; here
 // the qualifying documents are read once into a hash, the rows once in the
@@ -1042,7 +1007,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                   kFiliProposta, std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
     if (righePronte.joinable()) righePronte.join();
     if (erroreRighe) std::rethrow_exception(erroreRighe);
-    righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](size_t da, size_t a, RigaOrdine* dove) {
+    righeInFette(std::max(fili, 1), ordine.size(), out, base, [&](int, size_t da, size_t a, RigaOrdine* dove) {
         Righe fatte(p, cerca);
         std::vector<QString> unitaFilo;
         for (const QString& u : unita)

@@ -40,9 +40,11 @@ float quantitaProposta(RegolaProposta regola, double qua, double rapporto, const
 // not above 0 are left out. Every value is bound. Raises on a failed query.
 std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriProposta& p);
 
-// The server's rows each thread makes at least, where a proposal's rows are
-// made on several threads (one a processor, two at least, eight at most);
-// fewer rows than twice this are made on the caller's thread alone.
+// The rows each thread makes at least, where a whole shop's proposal makes
+// its rows on several threads (one a processor, two at least, eight at most);
+// fewer rows than twice this are made on the caller's thread alone. On the
+// file engine it also bounds the batches its reading threads hand on (at
+// most 4,096 rows).
 inline int gRighePerFiloProposta = 100000;
 
 } // namespace ordini

@@ -432,8 +432,6 @@ TEST_P(PropostaOrdineTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
     }
 }
 
-// The file engine's whole-shop read maps the database file while it runs;
-// the connection keeps its own setting afterwards.
 // A supplier's sales reach their articles as the engine compares codes: the
 // server folds every letter, accented ones too, the file engine the ASCII
 // ones; the server the same through the index of the folded codes and
