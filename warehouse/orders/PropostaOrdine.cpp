@@ -459,6 +459,20 @@ size_t hashTesto(std::string_view t) {
     return std::hash<std::string_view>{}(t);
 }
 
+// Takes a batch's rows in order, asking the memory for the index slots of
+// the rows a little ahead while each is looked up: most rows find a slot far
+// from the last.
+template <typename Riga, typename Fai>
+void conAnticipo(const std::vector<Riga>& righe, const IndiceChiavi& indice, Fai fai) {
+    constexpr size_t kAvanti = 8;
+    for (size_t r = 0; r < righe.size() && r < kAvanti; ++r)
+        indice.anticipa(righe[r].hash);
+    for (size_t r = 0; r < righe.size(); ++r) {
+        if (r + kAvanti < righe.size()) indice.anticipa(righe[r + kAvanti].hash);
+        fai(righe[r]);
+    }
+}
+
 // The rows of a batch handed from a read to the thread that takes them:
 // fewer where the rows to a thread are set fewer (the tests' small batches).
 size_t righePerLotto() {
@@ -807,14 +821,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     };
     auto raggruppa = [&](const LottoVenduti& lotto) {
         const std::string_view byte(lotto.byte);
-        // The slots of the rows a little ahead are asked of the memory
-        // while these are summed: most rows find a slot far from the last.
-        constexpr size_t kAvanti = 8;
-        for (size_t r = 0; r < lotto.righe.size() && r < kAvanti; ++r)
-            indice.anticipa(lotto.righe[r].hash);
-        for (size_t r = 0; r < lotto.righe.size(); ++r) {
-            if (r + kAvanti < lotto.righe.size()) indice.anticipa(lotto.righe[r + kAvanti].hash);
-            const LottoVenduti::Riga& riga = lotto.righe[r];
+        conAnticipo(lotto.righe, indice, [&](const LottoVenduti::Riga& riga) {
             const std::string_view chiaveRiga = byte.substr(riga.inizio, riga.chiave);
             int64_t g = indice.trova(riga.hash, [&](size_t i) { return chiaveDi(i) == chiaveRiga; });
             if (g < 0) {
@@ -837,7 +844,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                 gruppo.somma += riga.quantita;
                 gruppo.sommato = true;
             }
-        }
+        });
     };
     inCatena<LottoVenduti>(leggi, raggruppa);
     if (righe.failed()) return false;
@@ -952,15 +959,10 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         };
         auto trova = [&](const LottoArticoli& lotto) {
             const std::string_view byte(lotto.byte);
-            constexpr size_t kAvanti = 8;
-            for (size_t r = 0; r < lotto.righe.size() && r < kAvanti; ++r)
-                perCodice.anticipa(lotto.righe[r].hash);
-            for (size_t r = 0; r < lotto.righe.size(); ++r) {
-                if (r + kAvanti < lotto.righe.size()) perCodice.anticipa(lotto.righe[r + kAvanti].hash);
-                const LottoArticoli::Riga& riga = lotto.righe[r];
+            conAnticipo(lotto.righe, perCodice, [&](const LottoArticoli::Riga& riga) {
                 const std::string_view codice = byte.substr(riga.inizio, riga.chiave);
                 const int64_t k = perCodice.trova(riga.hash, [&](size_t i) { return codiceDi(i) == codice; });
-                if (k < 0) continue;
+                if (k < 0) return;
                 if (unita.empty() || riga.udm != unita[ultimaUnita]) {
                     auto u = postoUnita.find(riga.udm);
                     if (u == postoUnita.end()) {
@@ -973,7 +975,7 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
                     ArticoloGruppo{Currency::fromVariant(riga.costo), ultimaUnita, riga.rapporto});
                 for (auto i = static_cast<size_t>(k); i < ordine.size() && codiceDi(i) == codice; ++i)
                     gruppi[ordine[i]].articolo = static_cast<int>(trovati.size() - 1);
-            }
+            });
         };
         inCatena<LottoArticoli>(leggiArticoli, trova);
         if (articoli.failed()) return false;
