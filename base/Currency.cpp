@@ -87,15 +87,25 @@ Currency Currency::fromVariant(const QVariant& value) {
 }
 
 QString Currency::toDecimalText() const {
-    const DecimalNumber d = DecimalNumber::fromInteger(m_ticks, -Decimals);
-    if (d.isZero())
+    // Whole units, then the ten-thousandths without their trailing zeros,
+    // in plain integer arithmetic: every amount a save sends goes through here.
+    if (m_ticks == 0)
         return QStringLiteral("0");
-    std::string whole = d.integerDigits();
-    std::string text = (d.negative ? "-" : "") + (whole.empty() ? std::string("0") : whole);
-    const int fractionLength = static_cast<int>(d.digits.size()) - d.point;
-    if (fractionLength > 0)
-        text += '.' + d.fractionDigits(fractionLength);
-    return QString::fromStdString(text);
+    const uint64_t a = m_ticks < 0 ? 0 - static_cast<uint64_t>(m_ticks) : static_cast<uint64_t>(m_ticks);
+    QString text = QString::number(static_cast<qulonglong>(a / 10000));
+    if (m_ticks < 0)
+        text.prepend(QLatin1Char('-'));
+    uint64_t fraction = a % 10000;
+    if (fraction != 0) {
+        char digits[5] = {'.', '0', '0', '0', '0'};
+        for (int i = 4; i >= 1; --i, fraction /= 10)
+            digits[i] = static_cast<char>('0' + fraction % 10);
+        int n = 5;
+        while (digits[n - 1] == '0')
+            --n;
+        text += QLatin1StringView(digits, n);
+    }
+    return text;
 }
 
 Currency Currency::operator-() const {

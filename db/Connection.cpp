@@ -966,32 +966,6 @@ void Connection::executeLater(const QString& sql, const QVariantList& params) {
     m_pending.push_back(serverStatement(sql, params));
 }
 
-namespace {
-
-// An amount in ten-thousandths as an array element: its decimal text, as
-// Currency::toDecimalText writes it (no trailing zeros), quoted.
-void appendAmount(QByteArray& out, int64_t ticks) {
-    if (ticks == 0) {
-        out.append("\"0\"");
-        return;
-    }
-    out.append('"');
-    if (ticks < 0) out.append('-');
-    const uint64_t a = ticks < 0 ? 0 - static_cast<uint64_t>(ticks) : static_cast<uint64_t>(ticks);
-    out.append(QByteArray::number(static_cast<qulonglong>(a / 10000)));
-    uint64_t frazione = a % 10000;
-    if (frazione != 0) {
-        char cifre[5] = {'.', '0', '0', '0', '0'};
-        for (int i = 4; i >= 1; --i, frazione /= 10) cifre[i] = static_cast<char>('0' + frazione % 10);
-        int n = 5;
-        while (cifre[n - 1] == '0') --n;
-        out.append(cifre, n);
-    }
-    out.append('"');
-}
-
-} // namespace
-
 Connection::Statement Connection::insertRows(const QString& table, const QStringList& columns,
                                              const std::vector<QVariantList>& rows, const QString& tail) {
     const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
@@ -1071,9 +1045,7 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
             }
             const QVariant& v = r.at(k);
             const int type = v.metaType().id();
-            if (type == qMetaTypeId<Currency>()) {
-                appendAmount(text, static_cast<const Currency*>(v.constData())->ticks());
-            } else if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
+            if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
                        (type == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull())) {
                 // Already in the engine's form.
                 appendServerArrayElement(text, v);
