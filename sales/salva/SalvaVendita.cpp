@@ -111,6 +111,8 @@ bool bloccoInApertura(Vendita& vendita, StatoSalvataggio& stato, std::optional<d
     try {
         tx.emplace(conn);
         if (db::BloccaTabelleInApertura(conn, tabelle)) {
+            // The server takes the tables while the reads are made ready.
+            conn.sendAhead();
             preparaLetture(vendita, stato);
             conn.flush();
             return true;
@@ -203,14 +205,15 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         if (!tx) tx.emplace(conn);
         if (!letture) preparaLetture(vendita, stato);
         ScriviTestata(vendita, stato);
+        // The server stores the header while the payments are made.
+        conn.sendAhead();
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale
         // the database would refuse.
         RaggiungiRegistratore(stato);
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
-        // The server stores the header and the cash rows while the rows
-        // are made.
+        // And the points and the cash rows while the rows are made.
         conn.sendAhead();
         ScriviRigheVendita(vendita, stato);
         RilasciaTavoloPagato(vendita, stato);

@@ -465,6 +465,44 @@ TEST_P(WritesTogether, WritesSentAheadAreAnsweredWithTheNextStatement) {
     EXPECT_EQ(count("ID = 9"), 1);
 }
 
+// Reads asked for after writes went ahead (a sale's opening: the locks out
+// first, then the reads the sale needs) are answered together: a read sees
+// the writes ahead of it, and a refusal ahead fails the round trip and
+// leaves nothing of the transaction.
+TEST_P(WritesTogether, ReadsAskedAfterWritesSentAheadSeeThemOrFailWithThem) {
+    const QString leggi = QStringLiteral("SELECT COUNT(*) FROM W WHERE Q >= ?");
+    {
+        AtomicTransaction tx(conn());
+        conn().executeLater("INSERT INTO W VALUES (1, 1, 'uno')");
+        conn().sendAhead();
+        conn().executeLater("INSERT INTO W VALUES (2, 2, 'due')");
+        conn().prefetch(leggi, {1});
+        conn().flush();
+        EXPECT_EQ(conn().scalar(leggi, {1}).toInt(), 2);
+        tx.commit();
+    }
+    EXPECT_EQ(count(), 2);
+
+    for (const bool rifiutoAvanti : {true, false}) {
+        SCOPED_TRACE(rifiutoAvanti);
+        EXPECT_THROW(
+            {
+                AtomicTransaction tx(conn());
+                conn().executeLater("INSERT INTO W VALUES (3, 3, 'tre')");
+                if (rifiutoAvanti) conn().executeLater("INSERT INTO W VALUES (4, -4, 'rifiutata')");
+                conn().sendAhead();
+                if (!rifiutoAvanti) conn().executeLater("INSERT INTO W VALUES (4, -4, 'rifiutata')");
+                conn().prefetch(leggi, {0});
+                conn().flush();
+                EXPECT_EQ(conn().scalar(leggi, {0}).toInt(), 4) << "not reached";
+                tx.commit();
+            },
+            DbError);
+        conn().clearErrors();
+        EXPECT_EQ(count(), 2);
+    }
+}
+
 // Many rows written by one statement store what a VALUES row for each row
 // stores, value for value, whatever the texts hold (quotes, backslashes,
 // braces, commas, the word NULL, blanks around, letters beyond ASCII); so
