@@ -187,15 +187,16 @@ std::pair<size_t, size_t> aggiungiTesto(std::string& out, const QString& t) {
     const size_t da = out.size();
     const size_t n = static_cast<size_t>(t.size());
     out.resize(da + n);
-    const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
+    // constData, not utf16: that copies a literal's text to end it with a 0.
+    const QChar* u = t.constData();
     for (size_t i = 0; i < n; ++i) {
-        if (u[i] >= 0x80) {
+        if (u[i].unicode() >= 0x80) {
             out.resize(da);
             const QByteArray utf8 = t.toUtf8();
             out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
             return {da, static_cast<size_t>(utf8.size())};
         }
-        out[da + i] = static_cast<char>(u[i]);
+        out[da + i] = static_cast<char>(u[i].unicode());
     }
     return {da, n};
 }
