@@ -364,9 +364,21 @@ int Connection::pagineLog() const { return m_engine == Engine::SQLite ? m_log->p
 LogInPausa* Connection::logInPausa() { return m_engine == Engine::SQLite ? m_log.get() : nullptr; }
 
 QVariant Connection::toEngineValue(const QVariant& value) const {
+    const int type = value.metaType().id();
+    // The kinds most values are, told first: numbers go as they are (null
+    // or not), texts unless a null one (see below).
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return value;
+    case QMetaType::QString:
+        if (!value.isNull() && static_cast<const QString*>(value.constData())->isNull())
+            return QStringLiteral("");
+        return value;
+    default: break;
+    }
     if (value.isNull())
         return value;
-    const int type = value.metaType().id();
     if (type == qMetaTypeId<Currency>()) {
         const Currency c = value.value<Currency>();
         if (m_engine == Engine::PostgreSQL)
