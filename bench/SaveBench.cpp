@@ -21,7 +21,10 @@
 //                         (bn_till_sim), saving 20-row sales at once: sales
 //                         per second.
 // Each reports the median and the 99th percentile of one save (p50_us,
-// p99_us); at the end the medians as ratios to the bare commit.
+// p99_us); at the end the medians as ratios to the bare commit. On the
+// embedded engine SaveDatabase also gives its own commit (commit_p50_us), the
+// rest of the save (rest_p50_us) and the pages its commit adds to the log
+// (log_pages_p50: the pages the sale rewrote).
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_save
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_save
@@ -277,7 +280,7 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         sqlite3_commit_hook(h, inizioCommit, &commit);
         sqlite3_wal_hook(h, commitScritto, &commit);
     }
-    std::vector<double> commitUs, restoUs, cpu;
+    std::vector<double> commitUs, restoUs, cpu, pagine;
     modo(registro);
     gRitardoRigaRDC = registro == 2 ? 3 : 0; // hundredths before each record
     if (registro > 0) g_host->reg()->setModelloRegistratore(0);
@@ -292,6 +295,7 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         // The till rests between two sales: what the save left for then.
         n->conn->checkpointInPausa();
         auto v = vendita(*n->conn);
+        const int logPrima = n->conn->pagineLog();
         state.ResumeTiming();
         const double c0 = cpuUs();
         const auto t0 = std::chrono::steady_clock::now();
@@ -304,6 +308,9 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         }
         us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         if (h) {
+            // The pages the save's commit added to the log (it starts again
+            // from nothing after a full copy).
+            pagine.push_back(n->conn->pagineLog() - logPrima);
             commitUs.push_back(commit.ultimo_us);
             restoUs.push_back(us.back() - commit.ultimo_us);
         }
@@ -327,6 +334,8 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         // The save's own durable commit, and the rest of the save beside it.
         std::sort(commitUs.begin(), commitUs.end());
         std::sort(restoUs.begin(), restoUs.end());
+        std::sort(pagine.begin(), pagine.end());
+        state.counters["log_pages_p50"] = pagine[pagine.size() / 2];
         state.counters["commit_p50_us"] = commitUs[commitUs.size() / 2];
         state.counters["rest_p50_us"] = restoUs[restoUs.size() / 2];
         mediane()[test::engineName(engine)][std::string(nome) + " its commit"] = commitUs[commitUs.size() / 2];

@@ -364,9 +364,21 @@ int Connection::pagineLog() const { return m_engine == Engine::SQLite ? m_log->p
 LogInPausa* Connection::logInPausa() { return m_engine == Engine::SQLite ? m_log.get() : nullptr; }
 
 QVariant Connection::toEngineValue(const QVariant& value) const {
+    const int type = value.metaType().id();
+    // The kinds most values are, told first: numbers go as they are (null
+    // or not), texts unless a null one (see below).
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: return value;
+    case QMetaType::QString:
+        if (!value.isNull() && static_cast<const QString*>(value.constData())->isNull())
+            return QStringLiteral("");
+        return value;
+    default: break;
+    }
     if (value.isNull())
         return value;
-    const int type = value.metaType().id();
     if (type == qMetaTypeId<Currency>()) {
         const Currency c = value.value<Currency>();
         if (m_engine == Engine::PostgreSQL)
@@ -968,21 +980,42 @@ void Connection::executeLater(const QString& sql, const QVariantList& params) {
 
 Connection::Statement Connection::insertRows(const QString& table, const QStringList& columns,
                                              const std::vector<QVariantList>& rows, const QString& tail) {
-    const QString head = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
-                         columns.join(QLatin1Char(',')) + QLatin1Char(')');
-    const QString row =
-        QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(columns.size() - 1) + QStringLiteral("?)");
+    const auto headOf = [&] {
+        return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) +
+               QLatin1Char(')');
+    };
+    const auto rowOf = [&] {
+        return QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(columns.size() - 1) + QStringLiteral("?)");
+    };
     const auto asValues = [&] {
-        Statement s{head + QStringLiteral(" VALUES "), {}};
-        for (size_t r = 0; r < rows.size(); ++r) {
-            if (r > 0) s.sql += QLatin1Char(',');
-            s.sql += row;
-            s.values << rows[r];
+        // The text of a shape is made once: a till writes the same few
+        // shapes sale after sale.
+        const auto shape = std::find_if(m_valuesShapes.begin(), m_valuesShapes.end(), [&](const ValuesShape& v) {
+            return v.rows == rows.size() && v.table == table && v.columns == columns && v.tail == tail;
+        });
+        Statement s;
+        if (shape != m_valuesShapes.end()) {
+            s.sql = shape->sql;
+        } else {
+            const QString row = rowOf();
+            s.sql = headOf() + QStringLiteral(" VALUES ");
+            for (size_t r = 0; r < rows.size(); ++r) {
+                if (r > 0) s.sql += QLatin1Char(',');
+                s.sql += row;
+            }
+            s.sql += tail;
+            if (m_valuesShapes.size() >= 16) m_valuesShapes.erase(m_valuesShapes.begin());
+            m_valuesShapes.push_back({table, columns, tail, rows.size(), s.sql});
         }
-        s.sql += tail;
+        qsizetype values = 0;
+        for (const QVariantList& r : rows) values += r.size();
+        s.values.reserve(values);
+        for (const QVariantList& r : rows) s.values << r;
         return s;
     };
     if (m_engine != Engine::PostgreSQL || !isOpen() || rows.empty() || columns.isEmpty()) return asValues();
+    const QString head = headOf();
+    const QString row = rowOf();
     // Refused as the row-by-row statement would refuse them, naming the column.
     const QString oneRow = head + QStringLiteral(" VALUES ") + row;
     for (const QVariantList& r : rows) {

@@ -296,6 +296,16 @@ private:
         QString sql;
     };
     QHash<QString, std::vector<ArrayShape>> m_arrayShapes;
+    // The text insertRows made of each shape written as rows of values
+    // (the embedded engine's), by table as given; a few, the latest last.
+    struct ValuesShape {
+        QString table;
+        QStringList columns;
+        QString tail;
+        size_t rows = 0;
+        QString sql;
+    };
+    std::vector<ValuesShape> m_valuesShapes;
     struct Prefetched {
         QString sql;
         QVariantList values;

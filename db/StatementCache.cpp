@@ -88,6 +88,9 @@ struct CachedStatement::Slot {
     bool write = false;
     bool returning = false;
     int64_t changes = 0;
+    // The texts bound to the run, as UTF-8, one after the other: the engine
+    // reads them in place until the bindings are cleared (see reset()).
+    std::string texts;
 };
 
 CachedStatement::CachedStatement(std::shared_ptr<Slot> slot, bool prepared, StatementCache* pinnedBy)
@@ -178,18 +181,24 @@ bool CachedStatement::drain(int& code, QString& message) {
 namespace {
 
 // Text goes to the engine as UTF-8, its own encoding: given UTF-16 it
-// converts every value again at each step that compares it.
-int bindText(sqlite3_stmt* st, int at, const QString& t) {
-    const qsizetype n = t.size();
-    if (n <= 256) {
-        char ascii[256];
-        const char16_t* u = reinterpret_cast<const char16_t*>(t.utf16());
-        qsizetype i = 0;
-        for (; i < n && u[i] < 0x80; ++i) ascii[i] = static_cast<char>(u[i]);
-        if (i == n) return sqlite3_bind_text(st, at, ascii, static_cast<int>(n), SQLITE_TRANSIENT);
+// converts every value again at each step that compares it. Appended to
+// `out`; its place there is returned.
+std::pair<size_t, size_t> aggiungiTesto(std::string& out, const QString& t) {
+    const size_t da = out.size();
+    const size_t n = static_cast<size_t>(t.size());
+    out.resize(da + n);
+    // constData, not utf16: that copies a literal's text to end it with a 0.
+    const QChar* u = t.constData();
+    for (size_t i = 0; i < n; ++i) {
+        if (u[i].unicode() >= 0x80) {
+            out.resize(da);
+            const QByteArray utf8 = t.toUtf8();
+            out.append(utf8.constData(), static_cast<size_t>(utf8.size()));
+            return {da, static_cast<size_t>(utf8.size())};
+        }
+        out[da + i] = static_cast<char>(u[i].unicode());
     }
-    const QByteArray utf8 = t.toUtf8();
-    return sqlite3_bind_text(st, at, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+    return {da, n};
 }
 
 } // namespace
@@ -226,6 +235,35 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
         s.failed = true;
         return Start::Unfit;
     }
+    // The texts first, all in one buffer, which then no longer moves: each
+    // is bound where it lies, not copied by the engine into memory of its
+    // own (on a multi-row write that copy cost more than the engine's work).
+    // The kinds bound as numbers, as null or as bytes have no text.
+    s.texts.clear();
+    std::vector<std::pair<size_t, size_t>> testi(static_cast<size_t>(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant& v = values.at(i);
+        switch (v.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Bool:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QByteArray: break;
+        case QMetaType::QString:
+            if (const QString* t = static_cast<const QString*>(v.constData()); !t->isNull())
+                testi[static_cast<size_t>(i)] = aggiungiTesto(s.texts, *t);
+            break;
+        default:
+            // As the driver binds the kinds it has no rule for: their text.
+            if (!v.isNull()) testi[static_cast<size_t>(i)] = aggiungiTesto(s.texts, v.toString());
+            break;
+        }
+    }
+    const auto testo = [&s, &testi](int at) {
+        const auto [da, n] = testi[static_cast<size_t>(at - 1)];
+        return sqlite3_bind_text(s.direct, at, s.texts.data() + da, static_cast<int>(n), SQLITE_STATIC);
+    };
     for (int i = 0; i < values.size(); ++i) {
         const QVariant& v = values.at(i);
         int rc = SQLITE_OK;
@@ -236,11 +274,9 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
         case QMetaType::UInt:
         case QMetaType::LongLong: rc = sqlite3_bind_int64(s.direct, at, v.toLongLong()); break;
         case QMetaType::Double: rc = sqlite3_bind_double(s.direct, at, v.toDouble()); break;
-        case QMetaType::QString: {
-            const QString* t = static_cast<const QString*>(v.constData());
-            rc = t->isNull() ? sqlite3_bind_null(s.direct, at) : bindText(s.direct, at, *t);
+        case QMetaType::QString:
+            rc = static_cast<const QString*>(v.constData())->isNull() ? sqlite3_bind_null(s.direct, at) : testo(at);
             break;
-        }
         case QMetaType::QByteArray: {
             const QByteArray* b = static_cast<const QByteArray*>(v.constData());
             rc = b->isNull() ? sqlite3_bind_null(s.direct, at)
@@ -248,14 +284,7 @@ CachedStatement::Start CachedStatement::start(const QVariantList& values, int& c
                                                  SQLITE_TRANSIENT);
             break;
         }
-        default:
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(s.direct, at);
-            } else {
-                // As the driver binds the kinds it has no rule for: their text.
-                rc = bindText(s.direct, at, v.toString());
-            }
-            break;
+        default: rc = v.isNull() ? sqlite3_bind_null(s.direct, at) : testo(at); break;
         }
         if (rc != SQLITE_OK)
             return failure(rc);

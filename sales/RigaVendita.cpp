@@ -1,7 +1,11 @@
 #include "sales/RigaVendita.h"
 
+#include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "base/VbFormat.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace bn {
 
@@ -20,6 +24,51 @@ QString cellaPrezzo(const RigaVendita& r) {
     case TipoRiga::Offerta: return QStringLiteral("0");
     default: return QString();
     }
+}
+
+// The decimals of an amount pattern whose text LeggiNumero reads back as the
+// amount rounded half away from zero to them: "0.00", "#,##0.000" and the
+// like, up to the four an amount has (the grouping points are skipped, the
+// comma is read as the point). 0 for any other pattern: its texts are read.
+int decimaliLeggibili(const QString& formato) {
+    thread_local QString noto;
+    thread_local int decimali = 0;
+    if (formato == noto && !noto.isNull()) return decimali;
+    QStringView resto(formato);
+    if (resto.startsWith(u"#,##")) resto = resto.mid(4);
+    decimali = 0;
+    if (resto.startsWith(u"0.") && resto.size() > 2 && resto.size() <= 6 &&
+        std::all_of(resto.begin() + 2, resto.end(), [](QChar c) { return c == u'0'; }))
+        decimali = static_cast<int>(resto.size() - 2);
+    noto = formato.isNull() ? QStringLiteral("") : formato;
+    return decimali;
+}
+
+// LeggiNumero(importo(c)). The text shows the amount rounded to the
+// pattern's decimals, its sign when the amount is below zero ("-0,00" too);
+// its reading is the nearest double to that decimal, which is the quotient
+// of the rounded whole number by the power of ten (both exact below 2^53).
+double letturaImporto(Currency c) {
+    if (const int decimali = decimaliLeggibili(gFormatoValuta)) {
+        static constexpr uint64_t kPassi[] = {10000, 1000, 100, 10, 1};
+        static constexpr double kScale[] = {1, 10, 100, 1000, 10000};
+        const int64_t t = c.ticks();
+        const uint64_t valore = t < 0 ? 0 - static_cast<uint64_t>(t) : static_cast<uint64_t>(t);
+        const uint64_t passo = kPassi[decimali];
+        const uint64_t intero = (valore + passo / 2) / passo;
+        if (intero < (uint64_t{1} << 53)) {
+            const double letto = static_cast<double>(intero) / kScale[decimali];
+            return t < 0 ? -letto : letto;
+        }
+    }
+    return LeggiNumero(importo(c));
+}
+
+// LeggiNumero(numero(v)): a whole number below 10^15 is written with all its
+// digits, and read back as itself (0 without its sign).
+double letturaNumero(double v) {
+    if (v == std::trunc(v) && std::abs(v) < 1e15) return v == 0 ? 0.0 : v;
+    return LeggiNumero(numero(v));
 }
 
 } // namespace
@@ -121,6 +170,51 @@ QStringList celleSco(const RigaVendita& r) {
         break;
     }
     return c;
+}
+
+LetturaCelle letturaCelle(const RigaVendita& r) {
+    // The whole numbers of the cells (departments, codes, points) are their
+    // digits, which Val reads back exactly.
+    LetturaCelle l;
+    l.desBreve = r.desBreve;
+    switch (r.tipo) {
+    case TipoRiga::Articolo:
+    case TipoRiga::Omaggio:
+    case TipoRiga::Compensazione:
+        l.codice = r.codice;
+        l.descrizione = r.descrizione;
+        l.spec1 = r.spec1;
+        l.spec2 = r.spec2;
+        l.quantita = letturaNumero(r.quantita);
+        l.prezzo = letturaImporto(r.prezzo);
+        l.sconto = letturaNumero(r.sconto);
+        l.totale = r.tipo == TipoRiga::Compensazione ? LeggiNumero(QStringLiteral("-") + importo(-r.totale))
+                                                     : letturaImporto(r.totale);
+        l.codIva = r.codIva;
+        l.reparto = r.reparto;
+        l.codPromo = r.codPromo;
+        l.punti = r.puntiUnita;
+        l.listino = r.numeroBuono.isEmpty() ? letturaImporto(r.prezzoListino) : LeggiNumero(r.numeroBuono);
+        l.pacchetto = r.pacchetto;
+        break;
+    case TipoRiga::Commento:
+        l.codice = kCommento;
+        l.descrizione = r.descrizione;
+        l.reparto = -1;
+        break;
+    case TipoRiga::Subtotale:
+    case TipoRiga::Offerta:
+    case TipoRiga::PagamentoCarta:
+        l.codice = r.codice;
+        l.descrizione = r.descrizione;
+        l.spec1 = l.spec2 = QStringLiteral("-1");
+        l.prezzo = r.tipo == TipoRiga::Subtotale ? letturaImporto(r.prezzo) : 0.0;
+        l.sconto = r.importoSconto.isZero() && r.tipo == TipoRiga::Subtotale ? 0.0 : letturaImporto(r.importoSconto);
+        l.reparto = -1;
+        l.codPromo = r.codPromo;
+        break;
+    }
+    return l;
 }
 
 } // namespace bn

@@ -71,6 +71,30 @@ QStringList celleLV(const RigaVendita& riga);
 // The cells of the receipt list lvSco: Text and sub-items 1 to 12 (13 texts).
 QStringList celleSco(const RigaVendita& riga);
 
+// What the save reads of a row's cells: the texts as the lists show them,
+// and the numbers as LeggiNumero (amounts, quantities) and Val (codes) read
+// the cells back, so that what is stored is what the operator saw, at the
+// list's decimals. The same values as reading celleLV and celleSco, made
+// without the texts where the reading of the text is known beforehand.
+struct LetturaCelle {
+    QString codice;      // LV 0
+    QString descrizione; // LV 1
+    QString spec1;       // LV 9
+    QString spec2;       // LV 10
+    QString desBreve;    // lvSco 3
+    double quantita = 0; // LV 4
+    double prezzo = 0;   // LV 5
+    double sconto = 0;   // LV 6
+    double totale = 0;   // LV 7
+    double codIva = 0;   // LV 11
+    double reparto = 0;  // lvSco 0
+    double codPromo = 0; // lvSco 8
+    double punti = 0;    // lvSco 9
+    double listino = 0;  // lvSco 10: the list price, or the voucher's number
+    bool pacchetto = false; // lvSco 11 is "1"
+};
+LetturaCelle letturaCelle(const RigaVendita& riga);
+
 // The texts the input side writes on its special rows.
 inline const QString kCommento = QStringLiteral("*COMMENTO*");
 inline const QString kOmaggio = QStringLiteral("OMAGGIO RIGA PRECEDENTE");

@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace bn::services {
 
 QString trimBlanks(const QString& text) {
@@ -41,6 +43,9 @@ QString chiaveConfronto(const db::Connection& conn, const QString& text) {
     // ASCII letters fold the same way on both engines, and cheaply; the
     // server folds the others too.
     const bool server = conn.engine() == db::Engine::PostgreSQL;
+    // Most codes have nothing to fold: the text itself, not a copy.
+    const auto piegata = [server](QChar c) { return (c.unicode() >= 0x80 && server) || (c >= u'A' && c <= u'Z'); };
+    if (std::none_of(text.cbegin(), text.cend(), piegata)) return text;
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();

@@ -139,15 +139,16 @@ bool rigaCarta(const QString& codice) {
 
 namespace {
 
-// The list cells of each row (formatted once for the save) and the variants
-// they name.
+// What the save reads of each row's cells (worked out once for the save),
+// and the variants they name.
 std::vector<VarianteArticolo> celleRighe(Vendita& vendita, StatoSalvataggio& stato) {
     std::vector<VarianteArticolo> varianti;
     if (stato.letture.celle.size() != vendita.righe().size()) {
         stato.letture.celle.clear();
-        for (const RigaVendita& rv : vendita.righe()) stato.letture.celle.emplace_back(celleLV(rv));
+        for (const RigaVendita& rv : vendita.righe()) stato.letture.celle.push_back(letturaCelle(rv));
     }
-    for (const QStringList& lv : stato.letture.celle) varianti.push_back({lv[0], lv[9], lv[10]});
+    varianti.reserve(stato.letture.celle.size());
+    for (const LetturaCelle& c : stato.letture.celle) varianti.push_back({c.codice, c.spec1, c.spec2});
     return varianti;
 }
 
@@ -202,14 +203,12 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
 
     const QString prefissoBuono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
     int i = 0;
-    for (const RigaVendita& rv : vendita.righe()) {
+    for (const LetturaCelle& lv : stato.letture.celle) {
         ++i;
-        const QStringList& lv = stato.letture.celle.at(static_cast<size_t>(i - 1));
-        const QStringList sco = celleSco(rv);
         Riga r;
         r.numero = i * 100;
-        const QString codice = lv[0];
-        const double q = LeggiNumero(lv[4]);
+        const QString& codice = lv.codice;
+        const double q = lv.quantita;
         if (rigaCarta(codice)) {
             const bool cliente = stato.clienteScelto;
             const QString parola = Traduci(cliente ? QStringLiteral("CARD SCALARE") : QStringLiteral("GIFTCARD"));
@@ -226,31 +225,31 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             if (!sospesa) {
                 const bool carico = q > 0;
                 const Currency importo =
-                    carico ? Currency::fromDouble(LeggiNumero(lv[5])) : -Currency::fromDouble(LeggiNumero(lv[6]));
+                    carico ? Currency::fromDouble(lv.prezzo) : -Currency::fromDouble(lv.sconto);
                 if (!MovimentaCard(conn, codice, importo, stato.clienteScelto ? vendita.cliente().chiave : QString(),
                                    carico ? QStringLiteral("C") : QStringLiteral("S"), stato.idVendita, QString()))
                     throw ErroreSegnalato(Traduci(QStringLiteral("Movimento della carta non riuscito")));
             }
         } else {
             r.codArt = codice;
-            r.spec1 = lv[9];
-            r.spec2 = lv[10];
-            r.descBreve = sco[3];
-            r.descrizione = lv[1];
+            r.spec1 = lv.spec1;
+            r.spec2 = lv.spec2;
+            r.descBreve = lv.desBreve;
+            r.descrizione = lv.descrizione;
         }
         r.quantita = q;
         r.costo = costi[static_cast<size_t>(i - 1)];
-        r.prezzo = Currency::fromDouble(LeggiNumero(lv[5]));
-        r.sconto = LeggiNumero(lv[6]);
-        r.totale = Currency::fromDouble(LeggiNumero(lv[7]));
-        r.codPromo = static_cast<int32_t>(Val(sco[8]));
+        r.prezzo = Currency::fromDouble(lv.prezzo);
+        r.sconto = lv.sconto;
+        r.totale = Currency::fromDouble(lv.totale);
+        r.codPromo = static_cast<int32_t>(lv.codPromo);
 
-        const int32_t reparto = static_cast<int32_t>(Val(sco[0]));
-        if (sco[3].left(12) == prefissoBuono && q < 0) {
-            if (!sospesa) SegnaBuonoUsato(conn, static_cast<int32_t>(LeggiNumero(sco[10])), stato.adesso);
+        const int32_t reparto = static_cast<int32_t>(lv.reparto);
+        if (lv.desBreve.left(12) == prefissoBuono && q < 0) {
+            if (!sospesa) SegnaBuonoUsato(conn, static_cast<int32_t>(lv.listino), stato.adesso);
             r.tipo = QStringLiteral("B");
             r.reparto = reparto;
-            r.codIva = static_cast<int32_t>(Val(lv[11]));
+            r.codIva = static_cast<int32_t>(lv.codIva);
         } else if (codice.toUpper() == kCommento) {
             r.tipo = QStringLiteral("C");
             r.quantita = 0;
@@ -259,14 +258,14 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         } else if (reparto >= 0) {
             r.tipo = gMonopoli && gMonopoliRep.at(reparto) ? QStringLiteral("M") : QStringLiteral("A");
             r.reparto = reparto;
-            r.codIva = static_cast<int32_t>(Val(lv[11]));
+            r.codIva = static_cast<int32_t>(lv.codIva);
         } else {
             r.tipo = QStringLiteral("S");
         }
-        r.punti = Val(sco[9]);
+        r.punti = lv.punti;
         const AttributiRiga attr = attributi(conn, codice, letti);
         r.udm = attr.udm;
-        r.prezzoListino = Currency::fromDouble(LeggiNumero(sco[10]));
+        r.prezzoListino = Currency::fromDouble(lv.listino);
         const bool kit = attr.kit;
         if (kit) r.db = QStringLiteral("P");
         righe.push_back(r);
@@ -275,7 +274,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         if (sospesa) continue;
         if (!kit) {
             if (pacchetti) voceCliente(conn, stato, r.codArt, r.quantita);
-            movimenti.push_back({codice, lv[9], lv[10], -q});
+            movimenti.push_back({codice, lv.spec1, lv.spec2, -q});
         } else {
             db::Recordset componenti;
             componenti.open(QStringLiteral("SELECT DB_COMPONENTE, DB_QUANTITA, DB_PREZZO FROM DB WHERE DB_CODICE=?"),
@@ -292,7 +291,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 c.descrizione = DescrizioneArticolo(conn, c.codArt);
                 const double perKit = componenti.number(QStringLiteral("DB_QUANTITA"));
                 c.quantita = q * perKit;
-                c.costo = CostoMedio(conn, c.codArt, lv[9], lv[10], true, 0);
+                c.costo = CostoMedio(conn, c.codArt, lv.spec1, lv.spec2, true, 0);
                 c.prezzo = componenti.currency(QStringLiteral("DB_PREZZO"));
                 c.sconto = r.sconto;
                 // The kit row carries the amount: a component row adds
@@ -307,10 +306,10 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 righe.push_back(c);
                 ultima = c;
                 if (pacchetti) voceCliente(conn, stato, c.codArt, c.quantita);
-                movimenti.push_back({c.codArt, lv[9], lv[10], -c.quantita});
+                movimenti.push_back({c.codArt, lv.spec1, lv.spec2, -c.quantita});
             }
         }
-        if (sco[11] == QLatin1String("1") && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+        if (lv.pacchetto && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
     }
     scrivi(conn, stato, righe);
     AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, stato.letture.magazzino);

@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 #include "base/RuntimeError.h"
+#include "sales/RigaVendita.h"
 #include "core/services/AggiornaMagazzino.h"
 
 #include <QDateTime>
@@ -41,7 +42,7 @@ struct LettureRighe {
     bool fatte = false;
     QHash<QString, AttributiRiga> attributi; // by the code as the engine compares it
     std::vector<Currency> costi;             // one for each row of the sale
-    std::vector<QStringList> celle;          // the list cells of each row of the sale
+    std::vector<LetturaCelle> celle;         // what the save reads of each row's cells
     ArticoliMagazzino magazzino;
 };
 

@@ -358,6 +358,37 @@ TEST_P(StatementReuse, WritesStoreEveryKindOfValueAsTheDriverStoresIt) {
     EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM W WHERE T = ?", {"dopo"}).toInt(), 17);
 }
 
+// The texts a statement is given stay its own through all its rows, whatever
+// else runs on the connection meanwhile; a write of many texts stores each
+// as given (plain, accented, empty, longer than a short buffer, quoted).
+TEST_P(StatementReuse, TextValuesStayTheStatementsOwnWhileOthersRun) {
+    conn().execute("CREATE TABLE U (K INTEGER PRIMARY KEY, V VARCHAR(400))");
+    const QString lungo = QString(300, QLatin1Char('x')) + QStringLiteral("è");
+    const QStringList testi{"v1", QStringLiteral("città"), "", lungo, "l'\"olio\"", "v2", QString(257, QLatin1Char('y'))};
+    QString insert = "INSERT INTO U (K, V) VALUES ";
+    QVariantList valori;
+    for (qsizetype i = 0; i < testi.size(); ++i) {
+        insert += i ? ",(?, ?)" : "(?, ?)";
+        valori << int(i + 1) << testi[i];
+    }
+    EXPECT_EQ(conn().execute(insert, valori), testi.size());
+
+    Recordset rs;
+    rs.open("SELECT K FROM U WHERE V = ? OR V = ? OR V = ? ORDER BY K", conn(), cursortype::ForwardOnly,
+            locktype::ReadOnly, {QStringLiteral("città"), lungo, "v2"});
+    ASSERT_FALSE(rs.eof());
+    EXPECT_EQ(rs.integer("K"), 2);
+    // Other texts bound by other statements while the read is half-way.
+    EXPECT_EQ(conn().scalar("SELECT K FROM U WHERE V = ?", {"v1"}).toInt(), 1);
+    EXPECT_EQ(conn().execute("INSERT INTO T (K, V) VALUES (?, ?), (?, ?)", {6, QStringLiteral("ààààà"), 7, "zz"}), 2);
+    QList<int64_t> resto;
+    for (rs.moveNext(); !rs.eof(); rs.moveNext())
+        resto << rs.integer("K");
+    EXPECT_EQ(resto, (QList<int64_t>{4, 6}));
+    for (qsizetype i = 0; i < testi.size(); ++i)
+        EXPECT_EQ(conn().scalar("SELECT V FROM U WHERE K = ?", {int(i + 1)}).toString(), testi[i]) << i;
+}
+
 // A write returning a value (a counter's step, a new row's id) gives it and
 // is complete, or raises its failure; one-value reads answer as the
 // driver's reads do. Each use runs the statement again, inside a transaction

@@ -571,6 +571,15 @@ TEST_P(WritesTogether, RowsInsertedTogetherStoreWhatAValuesRowPerRowStores) {
     EXPECT_EQ(righeDi("R_INSIEME"), righeDi("R_VALUES"));
     ASSERT_EQ(righeDi("R_INSIEME").size(), righe.size());
 
+    // As many rows as the upsert below, without its tail: each tail is a
+    // statement of its own.
+    const std::vector<QVariantList> altre = {
+        {20, QStringLiteral("b"), QStringLiteral("y"), 1.0, soldi("3"), true, ora, 1},
+        {21, QStringLiteral("c"), QStringLiteral(""), 2.0, soldi("4"), false, ora, 2}};
+    scriviValues(altre, QString());
+    const Connection::Statement semplice = conn().insertRows(QStringLiteral("R_INSIEME"), colonne, altre);
+    conn().execute(semplice.sql, semplice.values);
+
     // An upsert: the rows there get the new quantity added, the new one comes.
     const std::vector<QVariantList> ancora = {
         {1, QStringLiteral("a"), QStringLiteral("x"), 0.0, soldi("1"), true, ora, 5},
