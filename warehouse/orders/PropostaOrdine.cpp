@@ -9,6 +9,7 @@
 #include "core/services/AttributiArticolo.h"
 #include "db/Connection.h"
 #include "db/RawRows.h"
+#include "db/ServerCancel.h"
 #include "db/Recordset.h"
 #include "db/StatementCache.h"
 
@@ -31,6 +32,7 @@
 #include <functional>
 #include <mutex>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -327,239 +329,6 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
     for (; !rs.eof(); rs.moveNext())
         righe.aggiungi(r, out);
     rs.close();
-}
-
-// The articles' cost and units by their folded code, as the server folds it:
-// the catalogue's key is case-blind, so each folded code names one article
-// at most. A million of them: the codes are kept in one block, the units
-// once each.
-class Articoli {
-public:
-    struct Articolo {
-        Currency costo;
-        double rapporto = 0;
-        uint32_t inizio = 0;
-        uint32_t lunghezza = 0;
-        uint32_t unita = 0;
-    };
-
-    void riserva(size_t n) {
-        m_articoli.reserve(n);
-        m_codici.reserve(n * 12);
-    }
-    void aggiungi(std::string_view codice, Currency costo, std::string_view unita, double rapporto) {
-        if (m_codici.size() + codice.size() > std::numeric_limits<uint32_t>::max())
-            throw std::length_error("articoli");
-        Articolo a{costo, rapporto, static_cast<uint32_t>(m_codici.size()), static_cast<uint32_t>(codice.size()),
-                   indiceUnita(unita)};
-        m_codici.append(codice);
-        m_articoli.push_back(a);
-    }
-    // Once every article is in.
-    void indicizza() {
-        size_t posti = 16;
-        while (posti < m_articoli.size() * 2)
-            posti *= 2;
-        m_posti.assign(posti, kVuoto);
-        for (uint32_t i = 0; i < m_articoli.size(); ++i) {
-            size_t k = posto(codice(m_articoli[i]));
-            while (m_posti[k] != kVuoto && codice(m_articoli[m_posti[k]]) != codice(m_articoli[i]))
-                k = (k + 1) & (m_posti.size() - 1);
-            if (m_posti[k] == kVuoto) m_posti[k] = i;
-        }
-    }
-    const Articolo* cerca(std::string_view codice) const {
-        if (m_posti.empty()) return nullptr;
-        for (size_t k = posto(codice);; k = (k + 1) & (m_posti.size() - 1)) {
-            if (m_posti[k] == kVuoto) return nullptr;
-            const Articolo& a = m_articoli[m_posti[k]];
-            if (this->codice(a) == codice) return &a;
-        }
-    }
-    const QString& unita(const Articolo& a) const { return m_unita[a.unita]; }
-    // Every unit an article names.
-    const std::vector<QString>& unita() const { return m_unita; }
-
-private:
-    static constexpr uint32_t kVuoto = std::numeric_limits<uint32_t>::max();
-    std::string_view codice(const Articolo& a) const { return {m_codici.data() + a.inizio, a.lunghezza}; }
-    size_t posto(std::string_view codice) const {
-        return std::hash<std::string_view>{}(codice) & (m_posti.size() - 1);
-    }
-    uint32_t indiceUnita(std::string_view unita) {
-        if (unita != m_ultimaUnita || m_unita.empty()) {
-            auto it = m_indiceUnita.find(std::string(unita));
-            if (it == m_indiceUnita.end()) {
-                it = m_indiceUnita.emplace(std::string(unita), static_cast<uint32_t>(m_unita.size())).first;
-                m_unita.push_back(unita.empty() ? QStringLiteral("")
-                                                : QString::fromUtf8(unita.data(), static_cast<qsizetype>(unita.size())));
-            }
-            m_ultimaUnita.assign(unita);
-            m_ultimoIndice = it->second;
-        }
-        return m_ultimoIndice;
-    }
-
-    std::string m_codici;
-    std::vector<Articolo> m_articoli;
-    std::vector<uint32_t> m_posti;
-    std::vector<QString> m_unita;
-    std::unordered_map<std::string, uint32_t> m_indiceUnita;
-    std::string m_ultimaUnita;
-    uint32_t m_ultimoIndice = 0;
-};
-
-// The columns of the grouping read without the articles: the folded code
-// after the quantity, then the variants' captions.
-enum ColonnaSenzaArticolo { sPiegato = 5, sDes1, sDes2 };
-
-// A group of that read beside its article: the article's columns as the
-// catalogue's join gave them, a group with no article as its nulls.
-class RigaConArticolo {
-public:
-    RigaConArticolo(const RigaGrezza& r, const Articoli& articoli)
-        : m_r(r), m_articoli(articoli), m_a(articoli.cerca(r.byte(sPiegato))) {}
-    QString testo(int c) const {
-        switch (c) {
-        case cUdm: return m_a ? m_articoli.unita(*m_a) : QStringLiteral("");
-        case cDes1: return m_r.testo(sDes1);
-        case cDes2: return m_r.testo(sDes2);
-        default: return m_r.testo(c);
-        }
-    }
-    double numero(int c) const {
-        if (c == cRel) return m_a ? m_a->rapporto : 0.0;
-        return m_r.numero(c);
-    }
-    Currency costo(int) const { return m_a ? m_a->costo : Currency(); }
-
-private:
-    const RigaGrezza& m_r;
-    const Articoli& m_articoli;
-    const Articoli::Articolo* m_a;
-};
-
-// Reads every article seen by the exported snapshot `foto`, on a connection
-// of its own to the database `stringa` names: a read-only transaction that
-// takes the snapshot before anything else. Stops early, with what it read
-// incomplete, once `ferma` is set. Raises any failure.
-void leggiArticoli(const QString& stringa, const QString& foto, const std::atomic<bool>& ferma,
-                   Articoli& articoli) {
-    db::Connection seconda;
-    seconda.open(stringa);
-    if (seconda.engine() != db::Engine::PostgreSQL) throw std::runtime_error("engine");
-    seconda.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    seconda.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(foto));
-    if (ferma) return;
-    {
-        db::CachedStatement st = seconda.runRead(
-            QStringLiteral("SELECT lower(AR_CODICE::text), AR_COSTO, AR_UDM_ACQ::text, AR_UDM_REL FROM ARTICOLI"),
-            {});
-        db::RawRows righe(st);
-        if (!righe.valid() || righe.count() < 0) throw std::runtime_error("rows");
-        articoli.riserva(static_cast<size_t>(righe.count()));
-        const RigaGrezza r(righe, st);
-        for (int n = 0; righe.next(); ++n) {
-            if ((n & 0xFFFF) == 0 && ferma) return;
-            articoli.aggiungi(r.byte(0), r.costo(1), r.byte(2), r.numero(3));
-        }
-    }
-    articoli.indicizza();
-    seconda.execute(QStringLiteral("COMMIT"));
-}
-
-// The server's SET LOCAL settings of a whole shop's read.
-void impostaLettura(db::Connection& conn) {
-    // Compiling the statement to machine code costs more than it saves
-    // on a read that runs once; a year of rows is worth the server's
-    // parallel workers, as many as it allows, whatever they cost to start.
-    // Four rather than the usual two take a fifth or more off the read
-    // for a few per cent more of the server's time; the server never
-    // starts more than its own limit leaves free.
-    for (const char* impostazione :
-         {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
-          "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
-          "SET LOCAL max_parallel_workers_per_gather = 4"}) {
-        try {
-            conn.execute(QString::fromLatin1(impostazione));
-        } catch (const RuntimeError&) {
-            // A server that refuses the setting runs the read as it is.
-            conn.clearErrors();
-        }
-    }
-}
-
-// The whole shop on the server with the articles read apart: the grouping
-// statement `sql` returns each group's folded code instead of its article's
-// columns, and a second connection reads the whole catalogue meanwhile, from
-// the same snapshot; each group then finds its article as its row is made.
-// Joining a million groups to their articles in the server's parallel
-// workers cost it a third of the read (a probe of a large hash for every
-// sold row). False, with `out` and the connection as they were, when any
-// of it fails: the caller then reads the one statement with the join.
-bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVariantList& valori,
-                           const ParametriProposta& p, const std::function<QString(const QString&)>& formato,
-                           std::vector<RigaOrdine>& out) {
-    const size_t base = out.size();
-    Articoli articoli;
-    std::atomic<bool> ferma{false};
-    std::exception_ptr errore;
-    std::jthread filo;
-    // The transaction is the server's own, opened as the snapshot needs it:
-    // the connection's transactions open with the server's default level,
-    // and keep every statement apart by a savepoint, where the level can no
-    // longer be set. Nothing but the reads below runs in it.
-    bool aperta = false;
-    try {
-        conn.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-        aperta = true;
-        impostaLettura(conn);
-        const QString foto = conn.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
-        static const QRegularExpression nome(QStringLiteral("^[0-9A-Fa-f-]+$"));
-        if (!nome.match(foto).hasMatch()) throw db::DbError(db::adoerr::ProviderFailure, foto);
-        if (gDopoFotografiaProposta) gDopoFotografiaProposta();
-        const QString stringa =
-            gConnessioneArticoliProposta.isEmpty() ? conn.connectionString() : gConnessioneArticoliProposta;
-        filo = std::jthread([&, stringa, foto] {
-            try {
-                leggiArticoli(stringa, foto, ferma, articoli);
-            } catch (...) {
-                errore = std::current_exception();
-            }
-        });
-        db::CachedStatement st = conn.runRead(sql, valori);
-        filo.join();
-        if (errore) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
-        // The rows are all here: the snapshot is no longer needed.
-        conn.execute(QStringLiteral("COMMIT"));
-        aperta = false;
-        auto vista = [&articoli](const RigaGrezza& r) { return RigaConArticolo(r, articoli); };
-        std::vector<QString> unita = articoli.unita();
-        unita.push_back(QStringLiteral("")); // of the groups without an article
-        if (righeInParallelo(st, p, formato, out, vista, &unita)) return true;
-        db::RawRows grezze(st);
-        if (!grezze.valid() || st.direct()) return false;
-        if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
-        Righe righe(p, formato);
-        const RigaGrezza r(grezze, st);
-        while (grezze.next())
-            righe.aggiungi(vista(r), out);
-        return true;
-    } catch (const std::system_error&) {
-        // No thread to read the articles.
-    } catch (const RuntimeError&) {
-    }
-    ferma = true;
-    if (filo.joinable()) filo.join();
-    if (aperta) {
-        try {
-            conn.execute(QStringLiteral("ROLLBACK"));
-        } catch (const RuntimeError&) {
-        }
-    }
-    out.resize(base);
-    conn.clearErrors();
-    return false;
 }
 
 // The file engine's case-blind texts fold the ASCII letters only.
@@ -1282,6 +1051,229 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
         return fatto;
     });
     return true;
+}
+
+// The articles' cost and units by their folded code, as the server folds it:
+// the catalogue's key is case-blind, so each folded code names one article
+// at most. A million of them: the codes are kept in one block, the units
+// once each.
+class Articoli {
+public:
+    struct Articolo {
+        Currency costo;
+        double rapporto = 0;
+        uint32_t inizio = 0;
+        uint32_t lunghezza = 0;
+        uint32_t unita = 0;
+    };
+
+    void prevedi(size_t n) {
+        riserva(m_articoli, n);
+        riserva(m_codici, n * 12);
+    }
+    void aggiungi(std::string_view codice, Currency costo, std::string_view unita, double rapporto) {
+        if (m_codici.size() + codice.size() > std::numeric_limits<uint32_t>::max() ||
+            m_articoli.size() >= std::numeric_limits<uint32_t>::max() - 1)
+            throw std::length_error("articoli");
+        m_indice.aggiungi(hashTesto(codice), static_cast<uint32_t>(m_articoli.size()));
+        m_articoli.push_back(Articolo{costo, rapporto, static_cast<uint32_t>(m_codici.size()),
+                                      static_cast<uint32_t>(codice.size()), indiceUnita(unita)});
+        m_codici.append(codice);
+    }
+    const Articolo* cerca(std::string_view codice) const {
+        const int64_t i = m_indice.trova(hashTesto(codice), [&](uint32_t voce) {
+            const Articolo& a = m_articoli[voce];
+            return std::string_view(m_codici.data() + a.inizio, a.lunghezza) == codice;
+        });
+        return i < 0 ? nullptr : &m_articoli[static_cast<size_t>(i)];
+    }
+    const QString& unita(const Articolo& a) const { return m_unita[a.unita]; }
+    // Every unit an article names.
+    const std::vector<QString>& unita() const { return m_unita; }
+
+private:
+    uint32_t indiceUnita(std::string_view unita) {
+        if (m_unita.empty() || unita != m_ultimaUnita) {
+            auto it = m_indiceUnita.find(unita);
+            if (it == m_indiceUnita.end()) {
+                it = m_indiceUnita.emplace(std::string(unita), static_cast<uint32_t>(m_unita.size())).first;
+                m_unita.push_back(unita.empty()
+                                      ? QStringLiteral("")
+                                      : QString::fromUtf8(unita.data(), static_cast<qsizetype>(unita.size())));
+            }
+            m_ultimaUnita.assign(unita);
+            m_ultimoIndice = it->second;
+        }
+        return m_ultimoIndice;
+    }
+
+    std::string m_codici;
+    std::vector<Articolo> m_articoli;
+    IndiceChiavi m_indice;
+    std::vector<QString> m_unita;
+    std::unordered_map<std::string, uint32_t, HashTesto, std::equal_to<>> m_indiceUnita;
+    std::string m_ultimaUnita;
+    uint32_t m_ultimoIndice = 0;
+};
+
+// The columns of the grouping read without the articles: the folded code
+// after the quantity, then the variants' captions.
+enum ColonnaSenzaArticolo { sPiegato = 5, sDes1, sDes2 };
+
+// A group of that read beside its article: the article's columns as the
+// catalogue's join gave them, a group with no article as its nulls.
+class RigaConArticolo {
+public:
+    RigaConArticolo(const RigaGrezza& r, const Articoli& articoli)
+        : m_r(r), m_articoli(articoli), m_a(articoli.cerca(r.byte(sPiegato))) {}
+    QString testo(int c) const {
+        switch (c) {
+        case cUdm: return m_a ? m_articoli.unita(*m_a) : QStringLiteral("");
+        case cDes1: return m_r.testo(sDes1);
+        case cDes2: return m_r.testo(sDes2);
+        default: return m_r.testo(c);
+        }
+    }
+    double numero(int c) const {
+        if (c == cRel) return m_a ? m_a->rapporto : 0.0;
+        return m_r.numero(c);
+    }
+    Currency costo(int) const { return m_a ? m_a->costo : Currency(); }
+
+private:
+    const RigaGrezza& m_r;
+    const Articoli& m_articoli;
+    const Articoli::Articolo* m_a;
+};
+
+// Reads every article seen by the exported snapshot `foto`, on a connection
+// of its own to the database `stringa` names: a read-only transaction that
+// takes the snapshot before anything else. Stops early, with what it read
+// incomplete, once `ferma` is set. Raises any failure.
+void leggiArticoli(const QString& stringa, const QString& foto, const std::atomic<bool>& ferma,
+                   Articoli& articoli) {
+    db::Connection seconda;
+    seconda.open(stringa);
+    if (seconda.engine() != db::Engine::PostgreSQL) throw std::runtime_error("engine");
+    seconda.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    seconda.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(foto));
+    if (ferma) return;
+    {
+        db::CachedStatement st = seconda.runRead(
+            QStringLiteral("SELECT lower(AR_CODICE::text), AR_COSTO, AR_UDM_ACQ::text, AR_UDM_REL FROM ARTICOLI"),
+            {});
+        db::RawRows righe(st);
+        if (!righe.valid() || righe.count() < 0) throw std::runtime_error("rows");
+        articoli.prevedi(static_cast<size_t>(righe.count()));
+        const RigaGrezza r(righe, st);
+        for (int n = 0; righe.next(); ++n) {
+            if ((n & 0xFFFF) == 0 && ferma) return;
+            articoli.aggiungi(r.byte(0), r.costo(1), r.byte(2), r.numero(3));
+        }
+    }
+    seconda.execute(QStringLiteral("COMMIT"));
+}
+
+// The server's SET LOCAL settings of a whole shop's read.
+void impostaLettura(db::Connection& conn) {
+    // Compiling the statement to machine code costs more than it saves
+    // on a read that runs once; a year of rows is worth the server's
+    // parallel workers, as many as it allows, whatever they cost to start.
+    // Four rather than the usual two take a fifth or more off the read
+    // for a few per cent more of the server's time; the server never
+    // starts more than its own limit leaves free.
+    for (const char* impostazione :
+         {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
+          "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
+          "SET LOCAL max_parallel_workers_per_gather = 4"}) {
+        try {
+            conn.execute(QString::fromLatin1(impostazione));
+        } catch (const RuntimeError&) {
+            // A server that refuses the setting runs the read as it is.
+            conn.clearErrors();
+        }
+    }
+}
+
+// The whole shop on the server with the articles read apart: the grouping
+// statement `sql` returns each group's folded code instead of its article's
+// columns, and a second connection reads the whole catalogue meanwhile, from
+// the same snapshot; each group then finds its article as its row is made.
+// Joining a million groups to their articles in the server's parallel
+// workers cost it a third of the read (a probe of a large hash for every
+// sold row). False, with `out` and the connection as they were, when any
+// of it fails: the caller then reads the one statement with the join.
+bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                           const ParametriProposta& p, const std::function<QString(const QString&)>& formato,
+                           std::vector<RigaOrdine>& out) {
+    const size_t base = out.size();
+    Articoli articoli;
+    std::atomic<bool> ferma{false};
+    std::atomic<bool> fallita{false};
+    std::jthread filo;
+    // The transaction is the server's own, opened as the snapshot needs it:
+    // the connection's transactions open with the server's default level,
+    // and keep every statement apart by a savepoint, where the level can no
+    // longer be set. Nothing but the reads below runs in it.
+    bool aperta = false;
+    try {
+        conn.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        aperta = true;
+        impostaLettura(conn);
+        const QString foto = conn.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        static const QRegularExpression nome(QStringLiteral("^[0-9A-Fa-f-]+$"));
+        if (!nome.match(foto).hasMatch()) throw db::DbError(db::adoerr::ProviderFailure, foto);
+        if (gDopoFotografiaProposta) gDopoFotografiaProposta();
+        const QString stringa =
+            gConnessioneArticoliProposta.isEmpty() ? conn.connectionString() : gConnessioneArticoliProposta;
+        // A failed read of the articles stops the grouping at once: its rows
+        // would not be used.
+        auto annulla = std::make_shared<db::ServerCancel>(conn);
+        filo = std::jthread([&, stringa, foto, annulla] {
+            try {
+                leggiArticoli(stringa, foto, ferma, articoli);
+            } catch (...) {
+                fallita = true;
+                annulla->cancel();
+            }
+        });
+        if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
+        db::CachedStatement st = conn.runRead(sql, valori);
+        filo.join();
+        if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
+        // The rows are all here: the snapshot is no longer needed.
+        conn.execute(QStringLiteral("COMMIT"));
+        aperta = false;
+        auto vista = [&articoli](const RigaGrezza& r) { return RigaConArticolo(r, articoli); };
+        std::vector<QString> unita = articoli.unita();
+        unita.push_back(QStringLiteral("")); // of the groups without an article
+        if (righeInParallelo(st, p, formato, out, vista, &unita)) return true;
+        db::RawRows grezze(st);
+        if (!grezze.valid() || st.direct()) return false;
+        if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
+        Righe righe(p, formato);
+        const RigaGrezza r(grezze, st);
+        while (grezze.next())
+            righe.aggiungi(vista(r), out);
+        return true;
+    } catch (const std::system_error&) {
+        // No thread to read the articles.
+    } catch (const RuntimeError&) {
+    }
+    ferma = true;
+    if (filo.joinable()) filo.join();
+    // The second try is for a cancel that reached the first instead of the
+    // grouping.
+    for (int volta = 0; aperta && volta < 2; ++volta) {
+        try {
+            conn.execute(QStringLiteral("ROLLBACK"));
+            aperta = false;
+        } catch (const RuntimeError&) {
+        }
+    }
+    out.resize(base);
+    conn.clearErrors();
+    return false;
 }
 
 // Whether the server's database orders texts by their bytes, as its "C"
