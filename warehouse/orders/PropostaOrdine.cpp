@@ -1353,13 +1353,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // by byte. A row finds its document by number, and folds the two
             // stores only when they are not spelled alike.
             // The server's parallel workers do all that can be done row by
-            // row: each row finds its article by the folded code (the
-            // catalogue's key is case-blind, so a group's rows all find the
-            // same one) and its variants, and the workers sort their rows on
-            // the folded texts. One process then only merges them and sums
-            // each group, in the order of the result: nothing is sorted
-            // after the groups, and the rows reach the program as they are
-            // summed. A database whose texts sort by their bytes has them
+            // row: each row finds its variants (and, in the statement that
+            // joins them, its article by the folded code: the catalogue's key
+            // is case-blind, so a group's rows all find the same one), and
+            // the workers sort their rows on the folded texts. One process
+            // then only merges them and sums each group, in the order of the
+            // result: nothing is sorted after the groups, and the rows reach
+            // the program as they are summed. A database whose texts sort by their bytes has them
             // sorted so, which is the same order without the cost of its
             // comparison.
             // The quantities are summed in double precision, as the file
