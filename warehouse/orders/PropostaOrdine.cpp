@@ -9,6 +9,7 @@
 #include "core/services/AttributiArticolo.h"
 #include "db/Connection.h"
 #include "db/RawRows.h"
+#include "db/ServerCancel.h"
 #include "db/Recordset.h"
 #include "db/StatementCache.h"
 
@@ -24,12 +25,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -76,6 +81,9 @@ public:
         return u.testo;
     }
     double numero(int c) const { return m_righe.number(c); }
+    // The value's bytes as the server sent them (empty for null).
+    std::string_view byte(int c) const { return m_righe.text(c); }
+    bool nullo(int c) const { return m_righe.isNull(c); }
     Currency costo(int c) const {
         if (m_st.direct()) return Currency::fromVariant(m_st.column(c));
         if (m_righe.isNull(c)) return {};
@@ -236,22 +244,29 @@ void righeInFette(int fili, size_t n, std::vector<RigaOrdine>& out, size_t base,
 
 // Makes the rows of the server's whole result on several threads, each from
 // a slice of it, in order: a whole shop's rows are a million, and the driver
-// holds them all once the read ends. The units' formats are read first, here:
-// the connection is this thread's only. False when the rows are too few to
-// be worth the threads.
+// holds them all once the read ends. `vista` gives the row the proposal
+// reads from the result's row (the row itself, or the row beside its
+// article). The units' formats are read first, here: the connection is this
+// thread's only; those of `unita` when given, else those the rows name.
+// False when the rows are too few to be worth the threads.
+template <typename Vista>
 bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
-                      const std::function<QString(const QString&)>& formato, std::vector<RigaOrdine>& out) {
+                      const std::function<QString(const QString&)>& formato, std::vector<RigaOrdine>& out,
+                      const Vista& vista, const std::vector<QString>* unita = nullptr) {
     db::RawRows tutte(st);
     const int n = tutte.count();
     const int fili = std::min({n / std::max(gRighePerFiloProposta, 1), kFiliProposta,
                                std::max(static_cast<int>(std::thread::hardware_concurrency()), 2)});
     if (st.direct() || fili < 2) return false;
     QHash<QString, QString> formati;
-    {
+    if (unita) {
+        for (const QString& u : *unita)
+            if (!formati.contains(u)) formati.insert(u, formato(u));
+    } else {
         const RigaGrezza r(tutte, st);
         while (tutte.next()) {
-            const QString unita = r.testo(cUdm);
-            if (!formati.contains(unita)) formati.insert(unita, formato(unita));
+            const QString u = vista(r).testo(cUdm);
+            if (!formati.contains(u)) formati.insert(u, formato(u));
         }
     }
     const QHash<QString, QString>& noti = formati;
@@ -273,11 +288,13 @@ bool righeInParallelo(db::CachedStatement& st, const ParametriProposta& p,
         const RigaGrezza r(grezze, st);
         size_t fatto = 0;
         for (size_t k = da; k < a && grezze.next(); ++k)
-            if (righe.fai(r, dove[fatto])) ++fatto;
+            if (righe.fai(vista(r), dove[fatto])) ++fatto;
         return fatto;
     });
     return true;
 }
+
+const RigaGrezza& stessaRiga(const RigaGrezza& r) { return r; }
 
 // Reads the statement's rows into `out`, from the engine's own rows where it
 // can, else from the driver's values; a read that fails on the way runs again
@@ -288,7 +305,7 @@ void leggiProposta(db::Connection& conn, const QString& sql, const QVariantList&
     Righe righe(p, formato);
     {
         db::CachedStatement st = conn.runRead(sql, valori);
-        if (righeInParallelo(st, p, formato, out)) return;
+        if (righeInParallelo(st, p, formato, out, stessaRiga)) return;
         db::RawRows grezze(st);
         if (grezze.valid()) {
             if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
@@ -1036,6 +1053,229 @@ bool propostaNegozioFile(db::Connection& conn, const QDateTime& inizio, const Pa
     return true;
 }
 
+// The articles' cost and units by their folded code, as the server folds it:
+// the catalogue's key is case-blind, so each folded code names one article
+// at most. A million of them: the codes are kept in one block, the units
+// once each.
+class Articoli {
+public:
+    struct Articolo {
+        Currency costo;
+        double rapporto = 0;
+        uint32_t inizio = 0;
+        uint32_t lunghezza = 0;
+        uint32_t unita = 0;
+    };
+
+    void prevedi(size_t n) {
+        riserva(m_articoli, n);
+        riserva(m_codici, n * 12);
+    }
+    void aggiungi(std::string_view codice, Currency costo, std::string_view unita, double rapporto) {
+        if (m_codici.size() + codice.size() > std::numeric_limits<uint32_t>::max() ||
+            m_articoli.size() >= std::numeric_limits<uint32_t>::max() - 1)
+            throw std::length_error("articoli");
+        m_indice.aggiungi(hashTesto(codice), static_cast<uint32_t>(m_articoli.size()));
+        m_articoli.push_back(Articolo{costo, rapporto, static_cast<uint32_t>(m_codici.size()),
+                                      static_cast<uint32_t>(codice.size()), indiceUnita(unita)});
+        m_codici.append(codice);
+    }
+    const Articolo* cerca(std::string_view codice) const {
+        const int64_t i = m_indice.trova(hashTesto(codice), [&](uint32_t voce) {
+            const Articolo& a = m_articoli[voce];
+            return std::string_view(m_codici.data() + a.inizio, a.lunghezza) == codice;
+        });
+        return i < 0 ? nullptr : &m_articoli[static_cast<size_t>(i)];
+    }
+    const QString& unita(const Articolo& a) const { return m_unita[a.unita]; }
+    // Every unit an article names.
+    const std::vector<QString>& unita() const { return m_unita; }
+
+private:
+    uint32_t indiceUnita(std::string_view unita) {
+        if (m_unita.empty() || unita != m_ultimaUnita) {
+            auto it = m_indiceUnita.find(unita);
+            if (it == m_indiceUnita.end()) {
+                it = m_indiceUnita.emplace(std::string(unita), static_cast<uint32_t>(m_unita.size())).first;
+                m_unita.push_back(unita.empty()
+                                      ? QStringLiteral("")
+                                      : QString::fromUtf8(unita.data(), static_cast<qsizetype>(unita.size())));
+            }
+            m_ultimaUnita.assign(unita);
+            m_ultimoIndice = it->second;
+        }
+        return m_ultimoIndice;
+    }
+
+    std::string m_codici;
+    std::vector<Articolo> m_articoli;
+    IndiceChiavi m_indice;
+    std::vector<QString> m_unita;
+    std::unordered_map<std::string, uint32_t, HashTesto, std::equal_to<>> m_indiceUnita;
+    std::string m_ultimaUnita;
+    uint32_t m_ultimoIndice = 0;
+};
+
+// The columns of the grouping read without the articles: the folded code
+// after the quantity, then the variants' captions.
+enum ColonnaSenzaArticolo { sPiegato = 5, sDes1, sDes2 };
+
+// A group of that read beside its article: the article's columns as the
+// catalogue's join gave them, a group with no article as its nulls.
+class RigaConArticolo {
+public:
+    RigaConArticolo(const RigaGrezza& r, const Articoli& articoli)
+        : m_r(r), m_articoli(articoli), m_a(articoli.cerca(r.byte(sPiegato))) {}
+    QString testo(int c) const {
+        switch (c) {
+        case cUdm: return m_a ? m_articoli.unita(*m_a) : QStringLiteral("");
+        case cDes1: return m_r.testo(sDes1);
+        case cDes2: return m_r.testo(sDes2);
+        default: return m_r.testo(c);
+        }
+    }
+    double numero(int c) const {
+        if (c == cRel) return m_a ? m_a->rapporto : 0.0;
+        return m_r.numero(c);
+    }
+    Currency costo(int) const { return m_a ? m_a->costo : Currency(); }
+
+private:
+    const RigaGrezza& m_r;
+    const Articoli& m_articoli;
+    const Articoli::Articolo* m_a;
+};
+
+// Reads every article seen by the exported snapshot `foto`, on a connection
+// of its own to the database `stringa` names: a read-only transaction that
+// takes the snapshot before anything else. Stops early, with what it read
+// incomplete, once `ferma` is set. Raises any failure.
+void leggiArticoli(const QString& stringa, const QString& foto, const std::atomic<bool>& ferma,
+                   Articoli& articoli) {
+    db::Connection seconda;
+    seconda.open(stringa);
+    if (seconda.engine() != db::Engine::PostgreSQL) throw std::runtime_error("engine");
+    seconda.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    seconda.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(foto));
+    if (ferma) return;
+    {
+        db::CachedStatement st = seconda.runRead(
+            QStringLiteral("SELECT lower(AR_CODICE::text), AR_COSTO, AR_UDM_ACQ::text, AR_UDM_REL FROM ARTICOLI"),
+            {});
+        db::RawRows righe(st);
+        if (!righe.valid() || righe.count() < 0) throw std::runtime_error("rows");
+        articoli.prevedi(static_cast<size_t>(righe.count()));
+        const RigaGrezza r(righe, st);
+        for (int n = 0; righe.next(); ++n) {
+            if ((n & 0xFFFF) == 0 && ferma) return;
+            articoli.aggiungi(r.byte(0), r.costo(1), r.byte(2), r.numero(3));
+        }
+    }
+    seconda.execute(QStringLiteral("COMMIT"));
+}
+
+// The server's SET LOCAL settings of a whole shop's read.
+void impostaLettura(db::Connection& conn) {
+    // Compiling the statement to machine code costs more than it saves
+    // on a read that runs once; a year of rows is worth the server's
+    // parallel workers, as many as it allows, whatever they cost to start.
+    // Four rather than the usual two take a fifth or more off the read
+    // for a few per cent more of the server's time; the server never
+    // starts more than its own limit leaves free.
+    for (const char* impostazione :
+         {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
+          "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
+          "SET LOCAL max_parallel_workers_per_gather = 4"}) {
+        try {
+            conn.execute(QString::fromLatin1(impostazione));
+        } catch (const RuntimeError&) {
+            // A server that refuses the setting runs the read as it is.
+            conn.clearErrors();
+        }
+    }
+}
+
+// The whole shop on the server with the articles read apart: the grouping
+// statement `sql` returns each group's folded code instead of its article's
+// columns, and a second connection reads the whole catalogue meanwhile, from
+// the same snapshot; each group then finds its article as its row is made.
+// Joining a million groups to their articles in the server's parallel
+// workers cost it a third of the read (a probe of a large hash for every
+// sold row). False, with `out` and the connection as they were, when any
+// of it fails: the caller then reads the one statement with the join.
+bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVariantList& valori,
+                           const ParametriProposta& p, const std::function<QString(const QString&)>& formato,
+                           std::vector<RigaOrdine>& out) {
+    const size_t base = out.size();
+    Articoli articoli;
+    std::atomic<bool> ferma{false};
+    std::atomic<bool> fallita{false};
+    std::jthread filo;
+    // The transaction is the server's own, opened as the snapshot needs it:
+    // the connection's transactions open with the server's default level,
+    // and keep every statement apart by a savepoint, where the level can no
+    // longer be set. Nothing but the reads below runs in it.
+    bool aperta = false;
+    try {
+        conn.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        aperta = true;
+        impostaLettura(conn);
+        const QString foto = conn.scalar(QStringLiteral("SELECT pg_export_snapshot()")).toString();
+        static const QRegularExpression nome(QStringLiteral("^[0-9A-Fa-f-]+$"));
+        if (!nome.match(foto).hasMatch()) throw db::DbError(db::adoerr::ProviderFailure, foto);
+        if (gDopoFotografiaProposta) gDopoFotografiaProposta();
+        const QString stringa =
+            gConnessioneArticoliProposta.isEmpty() ? conn.connectionString() : gConnessioneArticoliProposta;
+        // A failed read of the articles stops the grouping at once: its rows
+        // would not be used.
+        auto annulla = std::make_shared<db::ServerCancel>(conn);
+        filo = std::jthread([&, stringa, foto, annulla] {
+            try {
+                leggiArticoli(stringa, foto, ferma, articoli);
+            } catch (...) {
+                fallita = true;
+                annulla->cancel();
+            }
+        });
+        if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
+        db::CachedStatement st = conn.runRead(sql, valori);
+        filo.join();
+        if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
+        // The rows are all here: the snapshot is no longer needed.
+        conn.execute(QStringLiteral("COMMIT"));
+        aperta = false;
+        auto vista = [&articoli](const RigaGrezza& r) { return RigaConArticolo(r, articoli); };
+        std::vector<QString> unita = articoli.unita();
+        unita.push_back(QStringLiteral("")); // of the groups without an article
+        if (righeInParallelo(st, p, formato, out, vista, &unita)) return true;
+        db::RawRows grezze(st);
+        if (!grezze.valid() || st.direct()) return false;
+        if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
+        Righe righe(p, formato);
+        const RigaGrezza r(grezze, st);
+        while (grezze.next())
+            righe.aggiungi(vista(r), out);
+        return true;
+    } catch (const std::system_error&) {
+        // No thread to read the articles.
+    } catch (const RuntimeError&) {
+    }
+    ferma = true;
+    if (filo.joinable()) filo.join();
+    // The second try is for a cancel that reached the first instead of the
+    // grouping.
+    for (int volta = 0; aperta && volta < 2; ++volta) {
+        try {
+            conn.execute(QStringLiteral("ROLLBACK"));
+            aperta = false;
+        } catch (const RuntimeError&) {
+        }
+    }
+    out.resize(base);
+    conn.clearErrors();
+    return false;
+}
+
 // Whether the server's database orders texts by their bytes, as its "C"
 // collation does: the C and POSIX orders, and the code-point order of the
 // system's C.UTF-8. A database of another order, or of another provider,
@@ -1075,6 +1315,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         valoriFiltro << fornitore[0] << fornitore[1];
     }
     QString sql;
+    QString senzaArticoli;
     QVariantList valori;
     if (p.regola == RegolaProposta::ScorteMinime) {
         sql =
@@ -1112,13 +1353,13 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             // by byte. A row finds its document by number, and folds the two
             // stores only when they are not spelled alike.
             // The server's parallel workers do all that can be done row by
-            // row: each row finds its article by the folded code (the
-            // catalogue's key is case-blind, so a group's rows all find the
-            // same one) and its variants, and the workers sort their rows on
-            // the folded texts. One process then only merges them and sums
-            // each group, in the order of the result: nothing is sorted
-            // after the groups, and the rows reach the program as they are
-            // summed. A database whose texts sort by their bytes has them
+            // row: each row finds its variants (and, in the statement that
+            // joins them, its article by the folded code: the catalogue's key
+            // is case-blind, so a group's rows all find the same one), and
+            // the workers sort their rows on the folded texts. One process
+            // then only merges them and sums each group, in the order of the
+            // result: nothing is sorted after the groups, and the rows reach
+            // the program as they are summed. A database whose texts sort by their bytes has them
             // sorted so, which is the same order without the cost of its
             // comparison.
             // The quantities are summed in double precision, as the file
@@ -1135,21 +1376,28 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
             const QString chiavi =
                 QStringLiteral("lower(R.RV_CODART::text)%1, %2%1, %3%1, %4%1")
                     .arg(ordine, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), piegato("RV_DESCRIZIONE"));
-            sql =
-                QStringLiteral(
-                    "SELECT MIN(R.RV_CODART::text COLLATE \"C\"), MIN(R.RV_SPECIF1::text COLLATE \"C\"), "
-                    "MIN(R.RV_SPECIF2::text COLLATE \"C\"), MIN(R.RV_DESCRIZIONE::text COLLATE \"C\"), "
-                    "SUM(R.RV_QUANTITA::float8), A.AR_COSTO, A.AR_UDM_ACQ::text COLLATE \"C\", A.AR_UDM_REL, "
-                    "S1.SP1_DESCRIZIONE::text COLLATE \"C\", S2.SP2_DESCRIZIONE::text COLLATE \"C\" FROM "
-                    "MOVIMENTI_RIGHE R LEFT JOIN ARTICOLI A ON "
-                    "lower(A.AR_CODICE::text)=lower(R.RV_CODART::text) LEFT JOIN SPEC1 S1 ON "
-                    "lower(S1.SP1_ID::text)=%2 LEFT JOIN SPEC2 S2 ON lower(S2.SP2_ID::text)=%3 "
-                    "WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' AND EXISTS "
-                    "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
-                    "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND "
-                    "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) GROUP BY %1, 6, 7, 8, 9, 10 HAVING "
-                    "SUM(R.RV_QUANTITA::float8)>0 ORDER BY %1")
-                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"));
+            // The same grouping without the articles gives each group's
+            // folded code in their place (see propostaNegozioServer).
+            auto raggruppa = [&](const QString& articolo, const QString& join, const QString& gruppi) {
+                return QStringLiteral(
+                           "SELECT MIN(R.RV_CODART::text COLLATE \"C\"), MIN(R.RV_SPECIF1::text COLLATE \"C\"), "
+                           "MIN(R.RV_SPECIF2::text COLLATE \"C\"), MIN(R.RV_DESCRIZIONE::text COLLATE \"C\"), "
+                           "SUM(R.RV_QUANTITA::float8), %4, "
+                           "S1.SP1_DESCRIZIONE::text COLLATE \"C\", S2.SP2_DESCRIZIONE::text COLLATE \"C\" FROM "
+                           "MOVIMENTI_RIGHE R %5LEFT JOIN SPEC1 S1 ON "
+                           "lower(S1.SP1_ID::text)=%2 LEFT JOIN SPEC2 S2 ON lower(S2.SP2_ID::text)=%3 "
+                           "WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' AND EXISTS "
+                           "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
+                           "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND "
+                           "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) GROUP BY %1, %6 HAVING "
+                           "SUM(R.RV_QUANTITA::float8)>0 ORDER BY %1")
+                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), articolo, join, gruppi);
+            };
+            sql = raggruppa(QStringLiteral("A.AR_COSTO, A.AR_UDM_ACQ::text COLLATE \"C\", A.AR_UDM_REL"),
+                            QStringLiteral("LEFT JOIN ARTICOLI A ON lower(A.AR_CODICE::text)=lower(R.RV_CODART::text) "),
+                            QStringLiteral("6, 7, 8, 9, 10"));
+            senzaArticoli = raggruppa(QStringLiteral("lower(R.RV_CODART::text)") + ordine, QString(),
+                                      QStringLiteral("7, 8"));
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
@@ -1220,24 +1468,12 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     std::optional<db::Transaction> memoria;
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::PostgreSQL &&
         conn.transactionDepth() == 0) {
-        memoria.emplace(conn);
-        // Compiling the statement to machine code costs more than it saves
-        // on a read that runs once; a year of rows is worth the server's
-        // parallel workers, as many as it allows, whatever they cost to start.
-        // Four rather than the usual two take a fifth or more off the read
-        // for a few per cent more of the server's time; the server never
-        // starts more than its own limit leaves free.
-        for (const char* impostazione :
-             {"SET LOCAL work_mem = '256MB'", "SET LOCAL jit = off", "SET LOCAL parallel_setup_cost = 0",
-              "SET LOCAL parallel_tuple_cost = 0", "SET LOCAL enable_hashagg = off",
-              "SET LOCAL max_parallel_workers_per_gather = 4"}) {
-            try {
-                conn.execute(QString::fromLatin1(impostazione));
-            } catch (const RuntimeError&) {
-                // A server that refuses the setting runs the read as it is.
-                conn.clearErrors();
-            }
+        if (!senzaArticoli.isEmpty() && gArticoliAParteProposta) {
+            std::vector<RigaOrdine> out;
+            if (propostaNegozioServer(conn, senzaArticoli, valori, p, formato, out)) return out;
         }
+        memoria.emplace(conn);
+        impostaLettura(conn);
     }
     std::vector<RigaOrdine> out;
     if (p.regola == RegolaProposta::Venduto && filtro.isEmpty() && conn.engine() == db::Engine::SQLite) {

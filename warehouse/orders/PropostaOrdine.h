@@ -3,6 +3,7 @@
 #include "warehouse/orders/DocumentoOrdine.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace bn {
@@ -46,6 +47,16 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
 // file engine it also bounds the batches its reading threads hand on (at
 // most 4,096 rows).
 inline int gRighePerFiloProposta = 100000;
+
+// On the server, a whole shop's proposal reads the articles' cost and units
+// on a second connection, from the same snapshot, while the server groups
+// the sales; false joins them in the grouping statement, as it does when
+// the second connection cannot be had.
+inline bool gArticoliAParteProposta = true;
+// For tests: the connection string of that second connection (empty: the
+// connection's own), and a call made once the snapshot is taken.
+inline QString gConnessioneArticoliProposta;
+inline std::function<void()> gDopoFotografiaProposta;
 
 } // namespace ordini
 } // namespace bn

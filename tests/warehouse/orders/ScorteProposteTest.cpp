@@ -1,6 +1,7 @@
 // Minimum stocks, the order proposal, the archive import and the list of
 // ordered articles on both engines, from the cases of their rules.
 #include "base/Clock.h"
+#include "db/ConnectionString.h"
 #include "db/schema/NewDatabase.h"
 #include "tests/support/TestClock.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
@@ -364,23 +365,45 @@ TEST_P(PropostaOrdineTest, TheWholeShopSalesRuleMatchesEachRowToItsOwnDocument) 
     EXPECT_EQ(proposta(p), QStringList{"A1|Maglia||4|2,00|"});
 }
 
-// The whole shop's rows made on several threads, each a slice of the groups
-// in order, and the sold rows handed to the grouping a few at a time, are
-// the rows made on one from one batch: groups spelled in several cases,
-// variants with and without captions, articles in two units or none, and
-// groups that returns cancel, which no slice may show.
-TEST_P(PropostaOrdineTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
-    udm("kg", 3);
-    spec1("R", "rosso");
-    spec2("L", "large");
-    for (int a = 0; a < 12; ++a)
-        art({.codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0')),
-             .descrizione = QStringLiteral("Articolo %1").arg(a),
-             .costo = 1 + a * 0.25,
-             .udmAcq = a % 3 == 0 ? "kg" : "pz"});
-    int id = 500;
-    auto riga = [&](const QString& codice, const QString& s1, const QString& s2, const QString& descrizione,
-                    double q) {
+// A whole shop's sales for the cases of the grouping: groups spelled in
+// several cases, accented codes, variants with and without captions,
+// articles in two units and ratios or none, articles spelled only in another
+// case than their sales, and groups that returns cancel.
+class PropostaNegozioTest : public PropostaOrdineTest {
+protected:
+    void SetUp() override {
+        PropostaOrdineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        udm("kg", 3);
+        spec1("R", "rosso");
+        spec2("L", "large");
+        for (int a = 0; a < 12; ++a)
+            art({.codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0')),
+                 .descrizione = QStringLiteral("Articolo %1").arg(a),
+                 .rel = a % 4 == 3 ? 6.0 : 1.0,
+                 .costo = 1 + a * 0.25,
+                 .udmAcq = a % 3 == 0 ? "kg" : "pz"});
+        art({.codice = QString::fromUtf8("Caffè"), .descrizione = "Caffè", .rel = 2, .costo = 7.5, .udmAcq = "kg"});
+        art({.codice = "Zq1", .descrizione = "Zucchero", .rel = 4, .costo = 0.8});
+        for (int a = 0; a < 14; ++a) { // P12 and P13 are not in the catalogue
+            const QString codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0'));
+            riga(codice, "", "", "Venduto", 1 + a);
+            riga(codice.toLower(), "", "", "venduto", 2);     // the same group in another case
+            riga(codice, "R", "L", "Venduto", 3);             // a variant pair with captions
+            riga(codice.toLower(), "r", "", "VENDUTO", 0.5);  // a variant spelled in lower case
+            riga(codice, "X", "", "Venduto", a % 2 ? 4 : -4); // a variant without caption, sold or returned
+            riga(codice, "", "", QStringLiteral("Reso %1").arg(a), 5);
+            if (a % 3 != 1) riga(codice, "", "", QStringLiteral("reso %1").arg(a), -5); // the return cancels it
+        }
+        riga(QString::fromUtf8("CAFFÈ"), "", "", "Caffè", 3);
+        riga(QString::fromUtf8("caffè"), "R", "", "Caffè", 1);
+        riga("ZQ1", "", "", "Zucchero", 8); // only in another case than the article's
+        riga("zq1", "", "", "Zucchero", 4);
+        altriPrima = altri();
+        p.regola = RegolaProposta::Venduto;
+        p.aumento = "10";
+    }
+    void riga(const QString& codice, const QString& s1, const QString& s2, const QString& descrizione, double q) {
         ++id;
         exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) VALUES "
              "(?, ?, 'V', 'VE', ?)",
@@ -388,48 +411,104 @@ TEST_P(PropostaOrdineTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
         exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
              "RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?,?,1,?,?,?,?,?,'A')",
              {kNegozio, id, codice, s1, s2, descrizione, q});
-    };
-    for (int a = 0; a < 14; ++a) { // P12 and P13 are not in the catalogue
-        const QString codice = QStringLiteral("P%1").arg(a, 2, 10, QLatin1Char('0'));
-        riga(codice, "", "", "Venduto", 1 + a);
-        riga(codice.toLower(), "", "", "venduto", 2);     // the same group in another case
-        riga(codice, "R", "L", "Venduto", 3);             // a variant pair with captions
-        riga(codice.toLower(), "r", "", "VENDUTO", 0.5);  // a variant spelled in lower case
-        riga(codice, "X", "", "Venduto", a % 2 ? 4 : -4); // a variant without caption, sold or returned
-        riga(codice, "", "", QStringLiteral("Reso %1").arg(a), 5);
-        if (a % 3 != 1) riga(codice, "", "", QStringLiteral("reso %1").arg(a), -5); // the return cancels it
     }
-    altriPrima = altri();
-    ordini::ParametriProposta p;
-    p.regola = RegolaProposta::Venduto;
-    p.aumento = "10";
-    auto righe = [&](int perFilo) {
+    // Every field of the proposal's rows, made `perFilo` rows to a thread,
+    // with the articles read apart on the server or joined in its statement.
+    QStringList righe(int perFilo, bool aParte = true) {
         const int prima = ordini::gRighePerFiloProposta;
         ordini::gRighePerFiloProposta = perFilo;
+        ordini::gArticoliAParteProposta = aParte;
         QStringList out;
         for (const auto& r : ordini::proponiOrdine(conn(), p))
             out << QStringList{r.codice,   r.descrizione, r.desSpec1, r.desSpec2,
                                r.quantita, r.importo,     r.spec1,    r.spec2}
                        .join('|');
         ordini::gRighePerFiloProposta = prima;
+        ordini::gArticoliAParteProposta = true;
         return out;
-    };
-    const QStringList suUno = righe(std::numeric_limits<int>::max());
+    }
+    static void stesseRighe(const QStringList& attese, const QStringList& righe) {
+        ASSERT_EQ(righe.size(), attese.size());
+        for (qsizetype i = 0; i < attese.size(); ++i)
+            EXPECT_EQ(righe[i], attese[i]) << "row " << i;
+    }
+    void TearDown() override {
+        ordini::gConnessioneArticoliProposta.clear();
+        ordini::gDopoFotografiaProposta = nullptr;
+        PropostaOrdineTest::TearDown();
+    }
+
+    ordini::ParametriProposta p;
+    int id = 500;
+};
+
+// The whole shop's rows made on several threads, each a slice of the groups
+// in order, and the sold rows handed to the grouping a few at a time, are
+// the rows made on one from one batch; on the server, the groups joined to
+// the articles read apart are the groups of the statement that joins them.
+TEST_P(PropostaNegozioTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
+    const QStringList suUno = righe(std::numeric_limits<int>::max(), false);
     // 14 articles: the plain group, the pair, the lower-case variant, the
-    // sold half of the uncaptioned ones, and the returns' groups left on P01, P04, ...
-    ASSERT_EQ(suUno.size(), 14 * 3 + 7 + 5);
-    EXPECT_EQ(suUno.front(), "P00|Venduto|||3,300|1,00||");
+    // sold half of the uncaptioned ones, and the returns' groups left on
+    // P01, P04, ...; then the coffee's two groups and the sugar's one.
+    ASSERT_EQ(suUno.size(), 14 * 3 + 7 + 5 + 3);
+    EXPECT_TRUE(suUno.contains("P00|Venduto|||3,300|1,00||"));
     EXPECT_TRUE(suUno.contains("p00|VENDUTO|rosso||0,550|1,00|r|"));
     EXPECT_TRUE(suUno.contains("P01|Reso 1|||6|1,25||"));
+    EXPECT_TRUE(suUno.contains("P03|Venduto|||1,100|1,75||")); // 6 sold by six
     EXPECT_FALSE(suUno.contains("P00|Reso 0|||6|1,00||"));
     EXPECT_TRUE(suUno.contains("P13|Venduto|||17,60|0,00||"));
-    for (const int perFilo : {1, 2, 7, 25}) {
-        SCOPED_TRACE(perFilo);
-        const QStringList suPiu = righe(perFilo);
-        ASSERT_EQ(suPiu.size(), suUno.size());
-        for (qsizetype i = 0; i < suUno.size(); ++i)
-            EXPECT_EQ(suPiu[i], suUno[i]) << "row " << i;
+    EXPECT_TRUE(suUno.contains("ZQ1|Zucchero|||3|0,80||")); // 12 sold by four
+    for (const bool aParte : {false, true})
+        for (const int perFilo : {std::numeric_limits<int>::max(), 1, 2, 7, 25}) {
+            SCOPED_TRACE(testing::Message() << "apart " << aParte << ", per thread " << perFilo);
+            stesseRighe(suUno, righe(perFilo, aParte));
+        }
+}
+
+// The second connection refused, or a snapshot it cannot take (another
+// database's): the statement that joins the articles gives the same rows.
+TEST_P(PropostaNegozioTest, TheWholeShopRowsWithoutTheSecondConnectionAreTheSame) {
+    const QStringList attese = righe(2, false);
+    db::ConnectionString altroDatabase(tdb().connectionString());
+    altroDatabase.set(QStringLiteral("Initial Catalog"), QStringLiteral("postgres"));
+    for (const QString& stringa : {QStringLiteral("Provider=Nessuno"), altroDatabase.toString()}) {
+        SCOPED_TRACE(stringa.toStdString());
+        ordini::gConnessioneArticoliProposta = stringa;
+        stesseRighe(attese, righe(2));
+        stesseRighe(attese, righe(std::numeric_limits<int>::max()));
+        if (!isSqlite()) {
+            EXPECT_TRUE(conn().errors().isEmpty());
+        }
     }
+}
+
+// A sale and a new cost committed by another workstation once the snapshot
+// is taken: neither the grouping nor the articles' read sees them.
+TEST_P(PropostaNegozioTest, TheWholeShopReadsSeeOneSnapshot) {
+    if (isSqlite()) GTEST_SKIP() << "the file engine reads in one transaction of its own";
+    const QStringList prima = righe(2);
+    int chiamate = 0;
+    ordini::gDopoFotografiaProposta = [&] {
+        ++chiamate;
+        auto altra = tdb().connect();
+        db::Transaction t(*altra);
+        altra->execute("UPDATE ARTICOLI SET AR_COSTO=99, AR_UDM_ACQ='kg', AR_UDM_REL=1 WHERE AR_CODICE='P01'");
+        altra->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) "
+                       "VALUES (?, 9999, 'V', 'VE', ?)",
+                       {kNegozio, QDateTime(QDate(2024, 5, 9), QTime())});
+        altra->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
+                       "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?, 9999, 1, 'P00', '', '', "
+                       "'Venduto', 100, 'A')",
+                       {kNegozio});
+        t.commit();
+    };
+    stesseRighe(prima, righe(2));
+    ASSERT_EQ(chiamate, 1);
+    ordini::gDopoFotografiaProposta = nullptr;
+    const QStringList dopo = righe(2);
+    EXPECT_TRUE(dopo.contains("P00|Venduto|||113,300|1,00||"));
+    EXPECT_TRUE(dopo.contains("P01|Reso 1|||5,500|99,00||"));
 }
 
 // A supplier's sales reach their articles as the engine compares codes: the
@@ -610,6 +689,7 @@ TEST_P(ListaImpegniTest, OpenCustomerOrdersOfEveryStoreWithAndWithoutVariantCapt
 
 BN_ON_BOTH_ENGINES(ScorteMinimeTest);
 BN_ON_BOTH_ENGINES(PropostaOrdineTest);
+BN_ON_BOTH_ENGINES(PropostaNegozioTest);
 BN_ON_BOTH_ENGINES(ImportaOrdineTest);
 BN_ON_BOTH_ENGINES(ListaImpegniTest);
 
