@@ -191,7 +191,7 @@ void Connection::close() {
     m_afterCommit.clear();
     m_prefetched.clear();
     m_arrayTypes.clear();
-    m_arrayShapes.clear();
+    m_insertShapes.clear();
     m_spoiled = false;
     if (m_engine == Engine::None)
         return;
@@ -363,22 +363,26 @@ int Connection::pagineLog() const { return m_engine == Engine::SQLite ? m_log->p
 
 LogInPausa* Connection::logInPausa() { return m_engine == Engine::SQLite ? m_log.get() : nullptr; }
 
-QVariant Connection::toEngineValue(const QVariant& value) const {
-    const int type = value.metaType().id();
-    // The kinds most values are, told first: numbers go as they are (null
-    // or not), texts unless a null one (see below).
-    switch (type) {
+namespace {
+
+// Numbers, and texts that are not a null QString: most of what is bound, and
+// already in the engine's form.
+bool inEngineForm(const QVariant& value) {
+    switch (value.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::Double: return value;
-    case QMetaType::QString:
-        if (!value.isNull() && static_cast<const QString*>(value.constData())->isNull())
-            return QStringLiteral("");
-        return value;
-    default: break;
+    case QMetaType::Double: return true;
+    case QMetaType::QString: return !static_cast<const QString*>(value.constData())->isNull();
+    default: return false;
     }
-    if (value.isNull())
+}
+
+} // namespace
+
+QVariant Connection::toEngineValue(const QVariant& value) const {
+    if (inEngineForm(value) || value.isNull())
         return value;
+    const int type = value.metaType().id();
     if (type == qMetaTypeId<Currency>()) {
         const Currency c = value.value<Currency>();
         if (m_engine == Engine::PostgreSQL)
@@ -388,10 +392,8 @@ QVariant Connection::toEngineValue(const QVariant& value) const {
     switch (type) {
     case QMetaType::QString:
         // A null QString is an empty text, as the server's binding takes it:
-        // Null is bound only as an invalid QVariant.
-        if (static_cast<const QString*>(value.constData())->isNull())
-            return QStringLiteral("");
-        return value;
+        // Null is bound only as a null QVariant.
+        return QStringLiteral("");
     case QMetaType::QDateTime: return testoDataOra(value.toDateTime());
     case QMetaType::QDate: return QDateTime(value.toDate(), QTime(0, 0)).toString(kDateTimeFormat);
     case QMetaType::Bool:
@@ -987,15 +989,23 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
     const auto rowOf = [&] {
         return QLatin1Char('(') + QString(QStringLiteral("?,")).repeated(columns.size() - 1) + QStringLiteral("?)");
     };
+    // The text of a shape is made once: a till writes the same few shapes
+    // sale after sale.
+    const auto kept = [&](bool arrays) -> const QString* {
+        const size_t n = arrays ? 0 : rows.size();
+        for (const InsertShape& k : m_insertShapes)
+            if (k.arrays == arrays && k.rows == n && k.table == table && k.columns == columns && k.tail == tail)
+                return &k.sql;
+        return nullptr;
+    };
+    const auto keep = [&](bool arrays, const QString& sql) {
+        if (m_insertShapes.size() >= 16) m_insertShapes.erase(m_insertShapes.begin());
+        m_insertShapes.push_back({table, columns, tail, arrays, arrays ? 0 : rows.size(), sql});
+    };
     const auto asValues = [&] {
-        // The text of a shape is made once: a till writes the same few
-        // shapes sale after sale.
-        const auto shape = std::find_if(m_valuesShapes.begin(), m_valuesShapes.end(), [&](const ValuesShape& v) {
-            return v.rows == rows.size() && v.table == table && v.columns == columns && v.tail == tail;
-        });
         Statement s;
-        if (shape != m_valuesShapes.end()) {
-            s.sql = shape->sql;
+        if (const QString* sql = kept(false)) {
+            s.sql = *sql;
         } else {
             const QString row = rowOf();
             s.sql = headOf() + QStringLiteral(" VALUES ");
@@ -1004,8 +1014,7 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
                 s.sql += row;
             }
             s.sql += tail;
-            if (m_valuesShapes.size() >= 16) m_valuesShapes.erase(m_valuesShapes.begin());
-            m_valuesShapes.push_back({table, columns, tail, rows.size(), s.sql});
+            keep(false, s.sql);
         }
         qsizetype values = 0;
         for (const QVariantList& r : rows) values += r.size();
@@ -1023,12 +1032,10 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
             if (v.metaType().id() == QMetaType::QByteArray) return asValues();
         checkBoundValues(*this, oneRow, r);
     }
-    // The text of a shape (table, columns, tail) is made once: a till saves
-    // the same shapes sale after sale.
-    std::vector<ArrayShape>& shapes = m_arrayShapes[table];
-    auto shape = std::find_if(shapes.begin(), shapes.end(),
-                              [&](const ArrayShape& a) { return a.columns == columns && a.tail == tail; });
-    if (shape == shapes.end()) {
+    Statement s;
+    if (const QString* sql = kept(true)) {
+        s.sql = *sql;
+    } else {
         const QString key = table.toLower();
         auto types = m_arrayTypes.constFind(key);
         if (types == m_arrayTypes.constEnd()) {
@@ -1055,12 +1062,10 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
         }
         // One function a column: a function takes at most 100 arguments, and
         // the server makes the same of unnest(a, b, ...) anyway.
-        shapes.push_back({columns, tail,
-                          head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
-                              QLatin1Char(')') + tail});
-        shape = shapes.end() - 1;
+        s.sql = head + QStringLiteral(" SELECT * FROM ROWS FROM (") + arrays.join(QLatin1Char(',')) +
+                QLatin1Char(')') + tail;
+        keep(true, s.sql);
     }
-    Statement s{shape->sql, {}};
     s.values.reserve(columns.size());
     // Each column's array is written straight into its bytes, value after
     // value, as appendServerArray writes it.
@@ -1077,14 +1082,11 @@ Connection::Statement Connection::insertRows(const QString& table, const QString
                 continue;
             }
             const QVariant& v = r.at(k);
-            const int type = v.metaType().id();
-            if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double ||
-                       (type == QMetaType::QString && !static_cast<const QString*>(v.constData())->isNull())) {
-                // Already in the engine's form.
+            // Most are already in the engine's form: not copied.
+            if (inEngineForm(v))
                 appendServerArrayElement(text, v);
-            } else {
+            else
                 appendServerArrayElement(text, toEngineValue(v));
-            }
         }
         text.append('}');
         s.values << QString::fromUtf8(text);

@@ -289,23 +289,18 @@ private:
     // By table, in lower case: the array type of each column (see
     // insertRows), read from the server's catalogue once.
     QHash<QString, QHash<QString, QString>> m_arrayTypes;
-    // The statement insertRows made of each shape, by table as given.
-    struct ArrayShape {
-        QStringList columns;
-        QString tail;
-        QString sql;
-    };
-    QHash<QString, std::vector<ArrayShape>> m_arrayShapes;
-    // The text insertRows made of each shape written as rows of values
-    // (the embedded engine's), by table as given; a few, the latest last.
-    struct ValuesShape {
+    // The text insertRows made of each shape (table as given, columns, tail;
+    // written as rows of values, their count too): a till writes the same
+    // few shapes sale after sale. A few, the latest last.
+    struct InsertShape {
         QString table;
         QStringList columns;
         QString tail;
+        bool arrays = false; // the server's column arrays, for any count of rows
         size_t rows = 0;
         QString sql;
     };
-    std::vector<ValuesShape> m_valuesShapes;
+    std::vector<InsertShape> m_insertShapes;
     struct Prefetched {
         QString sql;
         QVariantList values;
