@@ -28,6 +28,7 @@
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_save
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_save
+// With BN_BENCH_KEEP=1 the PostgreSQL database stays on the server.
 #include "components/avvisora/clsMSGs.h"
 #include "core/IniFile.h"
 #include "core/LogFile.h"
@@ -454,6 +455,15 @@ int main(int argc, char** argv) {
     impostaRegisterHost(nullptr);
     host.reset();
     porta.reset();
+    // BN_BENCH_KEEP leaves the server database behind, to replay the save's
+    // statements on it.
+    if (qEnvironmentVariableIsSet("BN_BENCH_KEEP")) {
+        for (auto& [engine, n] : negozi()) {
+            if (engine != test::Engine::PostgreSQL || !n || !n->conn) continue;
+            std::fprintf(stderr, "kept: %s\n", qPrintable(n->conn->connectionString()));
+            (void)n.release();
+        }
+    }
     negozi().clear();
     return 0;
 }
