@@ -3,6 +3,7 @@
 #include "base/VbFormat.h"
 #include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
+#include "db/PianoPerValori.h"
 #include "db/Recordset.h"
 
 #include <QDateTime>
@@ -22,7 +23,18 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
         e(QStringLiteral("TV_DATORA<?"));
         q.params << QDateTime(f.aData.addDays(1), QTime(0, 0));
     }
-    if (f.perArticolo) e(services::codiceUguale(motore, QStringLiteral("RV_CODART"), f.articolo, q.params));
+    // On the server one article's rows are found by the index of the folded
+    // codes alone: the case-blind comparison beside it, the same match, made
+    // the planner count the article twice and expect a dozen rows, and an
+    // article of thousands then went row by row through each small table
+    // joined. Its article is found by its key in the join below.
+    const bool articoloServer = f.perArticolo && motore == db::Engine::PostgreSQL;
+    if (articoloServer) {
+        e(QStringLiteral("lower(RV_CODART::text) COLLATE \"C\"=lower(CAST(? AS text)) COLLATE \"C\""));
+        q.params << f.articolo;
+    } else if (f.perArticolo) {
+        e(services::codiceUguale(motore, QStringLiteral("RV_CODART"), f.articolo, q.params));
+    }
     if (f.perCausale) {
         e(QStringLiteral("TV_CAUSALE=?"));
         q.params << f.causale;
@@ -64,9 +76,13 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
         "SELECT RV_CODART, RV_DESCRIZIONE, SP1_DESCRIZIONE, SP2_DESCRIZIONE, TV_DATORA, CA_DESCRIZIONE, TV_TIPODOC, "
         "TV_NUMDOC, TV_DATDOC, TV_COGNOME, TV_NOME, CA_M_Q_ESI, CA_CLIFOR, RV_QUANTITA, AR_UDM_REL, RV_COSTO, "
         "RV_PREZZO FROM ");
+    // The article asked for is read by its key, not the whole catalogue
+    // joined to the rows; a row whose article is gone still shows.
+    const QString articolo = articoloServer ? QStringLiteral(" AND ARTICOLI.AR_CODICE=?") : QString();
     const QString resto = QStringLiteral(
         " LEFT JOIN CAUSALIMAGAZZINO ON CAUSALIMAGAZZINO.CA_CODICE=MOVIMENTI_TESTATE.TV_CAUSALE LEFT JOIN ARTICOLI "
-        "ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART LEFT JOIN SPEC1 ON MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID "
+        "ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART") + articolo + QStringLiteral(
+        " LEFT JOIN SPEC1 ON MOVIMENTI_RIGHE.RV_SPECIF1=SPEC1.SP1_ID "
         "LEFT JOIN SPEC2 ON MOVIMENTI_RIGHE.RV_SPECIF2=SPEC2.SP2_ID ");
     QString origine;
     if (!f.perArticolo)
@@ -85,6 +101,7 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
     // they were read.
     q.sql = colonne + origine + resto + w +
             QStringLiteral(" ORDER BY TV_DATORA, TV_ID, TV_CODPV, RV_RIGA");
+    if (articoloServer) q.params.prepend(f.articolo); // the join's, ahead of the conditions'
     return q;
 }
 
@@ -110,6 +127,9 @@ QString allineaDestra(const QString& testo, int larghezza) {
 
 ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, const QString& formatoValuta) {
     const QueryMovimenti q = queryMovimenti(f, conn.engine());
+    // An article's history may be a few lines or thousands: each read is
+    // planned for its own values.
+    const db::PianoPerValori piano(conn);
     db::Recordset rs;
     rs.open(q.sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, q.params);
     ElencoMovimenti out;

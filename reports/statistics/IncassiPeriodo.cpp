@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
-#include "reports/statistics/PianoPerData.h"
+#include "db/PianoPerValori.h"
 
 namespace bn::statistiche {
 
@@ -78,7 +78,7 @@ bool CaricaIncassiPeriodo(db::Connection& conn, const QDate& da, const QDate& a,
         sql = QStringLiteral("SELECT %1 AS PERIODO, SUM(IMPORTO) AS INCASSO FROM (SELECT DATE(CA_DATA) AS GIORNO, "
                              "SUM(CA_IMPORTO) AS IMPORTO %2 GROUP BY DATE(CA_DATA)) GROUP BY %1 ORDER BY %1")
                   .arg(chiave, filtro);
-    const PianoPerData piano(conn);
+    const db::PianoPerValori piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
                            {QDateTime(da, QTime(0, 0)), QDateTime(a.addDays(1), QTime(0, 0))}))

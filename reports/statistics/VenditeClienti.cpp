@@ -8,7 +8,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
-#include "reports/statistics/PianoPerData.h"
+#include "db/PianoPerValori.h"
 
 namespace bn::statistiche {
 
@@ -184,7 +184,7 @@ bool CaricaVenditeClienti(db::Connection& conn, const RichiestaClienti& r, QList
         break;
     }
     }
-    const PianoPerData piano(conn);
+    const db::PianoPerValori piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;
@@ -252,7 +252,7 @@ bool CaricaCardConnesse(db::Connection& conn, const QString& chiaveCliente, cons
     if (escludiSNF) sql += QStringLiteral(" AND NOT (T.TV_TIPODOC='S' AND T.TV_NUMDOC=0)");
     periodoRighe(dal, al, sql, valori);
     sql += QStringLiteral(" ORDER BY T.TV_DATDOC, T.TV_CODPV, T.TV_ID, R.RV_RIGA");
-    const PianoPerData piano(conn);
+    const db::PianoPerValori piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;

@@ -5,7 +5,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
-#include "reports/statistics/PianoPerData.h"
+#include "db/PianoPerValori.h"
 
 namespace bn::statistiche {
 
@@ -199,7 +199,7 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     if (articolo) sql += QStringLiteral(", ") + codice;
     if (r.limite > 0) sql += QStringLiteral(" LIMIT %1").arg(r.limite);
 
-    const PianoPerData piano(conn);
+    const db::PianoPerValori piano(conn);
     db::Recordset rs;
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;

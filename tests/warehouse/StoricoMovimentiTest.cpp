@@ -231,6 +231,32 @@ TEST_P(StoricoMovimentiTest, OneArticleFindsItsCodeAsTheEngineComparesCodes) {
     prova("no index");
 }
 
+// On the server the history statement stays prepared on the connection: the
+// plan it settles on after a few runs, made for an average article, took an
+// article of thousands of lines row by row through every small table it
+// joins. Each read is planned for its own article, finds the same lines, and
+// leaves the connection's settings as they were.
+TEST_P(StoricoMovimentiTest, EachArticlesHistoryIsPlannedForThatArticleOnTheServer) {
+    if (isSqlite()) GTEST_SKIP() << "the file engine plans each statement once, for any values";
+    FiltriMovimenti f = periodo(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    f.perArticolo = true;
+    // In the article's purchase units: its ratio comes from its own row.
+    const std::vector<std::pair<QString, QStringList>> articoli = {
+        {"T1", {"Arrivo prova|     2", "Vendita prova|  -0,5", "Arrivo prova|     1"}},
+        {"X9", {}},
+        {"t1", {"Arrivo prova|     2", "Vendita prova|  -0,5", "Arrivo prova|     1"}}};
+    for (int giro = 0; giro < 3; ++giro)
+        for (const auto& [codice, righe] : articoli) {
+            f.articolo = codice;
+            EXPECT_EQ(quantita(f), righe) << codice;
+        }
+    const QString storico = "statement ILIKE '%CROSS JOIN LATERAL%' AND statement ILIKE '%CAUSALIMAGAZZINO%'";
+    EXPECT_EQ(count("SELECT COALESCE(SUM(generic_plans), -1) FROM pg_prepared_statements WHERE " + storico), 0);
+    EXPECT_EQ(count("SELECT COALESCE(SUM(custom_plans), 0) FROM pg_prepared_statements WHERE " + storico), 9);
+    EXPECT_EQ(scalar("SHOW plan_cache_mode").toString(), "auto") << "the connection's own setting is back";
+    EXPECT_EQ(scalar("SHOW jit").toString(), "on") << "the connection's own setting is back";
+}
+
 BN_ON_BOTH_ENGINES(StoricoMovimentiTest);
 
 } // namespace

@@ -1,15 +1,15 @@
-#include "reports/statistics/PianoPerData.h"
+#include "db/PianoPerValori.h"
 
 #include "base/RuntimeError.h"
 #include "db/Connection.h"
 
-namespace bn::statistiche {
+namespace bn::db {
 
 namespace {
 
 // False when the server refused the statement (an older server without the
 // setting plans and runs as it always did).
-bool esegui(db::Connection& conn, const QString& sql) {
+bool esegui(Connection& conn, const QString& sql) {
     try {
         conn.execute(sql);
         return true;
@@ -20,17 +20,17 @@ bool esegui(db::Connection& conn, const QString& sql) {
 
 } // namespace
 
-PianoPerData::PianoPerData(db::Connection& conn) {
-    if (conn.engine() != db::Engine::PostgreSQL || !conn.isOpen()) return;
+PianoPerValori::PianoPerValori(Connection& conn) {
+    if (conn.engine() != Engine::PostgreSQL || !conn.isOpen()) return;
     m_conn = &conn;
     m_piano = esegui(conn, QStringLiteral("SET plan_cache_mode = force_custom_plan"));
     m_compilazione = esegui(conn, QStringLiteral("SET jit = off"));
 }
 
-PianoPerData::~PianoPerData() {
+PianoPerValori::~PianoPerValori() {
     if (!m_conn || !m_conn->isOpen()) return;
     if (m_piano) esegui(*m_conn, QStringLiteral("RESET plan_cache_mode"));
     if (m_compilazione) esegui(*m_conn, QStringLiteral("RESET jit"));
 }
 
-} // namespace bn::statistiche
+} // namespace bn::db
