@@ -4,8 +4,8 @@
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
-#include "db/Recordset.h"
 #include "db/PianoPerValori.h"
+#include "db/Recordset.h"
 
 namespace bn::statistiche {
 

@@ -7,8 +7,8 @@
 #include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
-#include "db/Recordset.h"
 #include "db/PianoPerValori.h"
+#include "db/Recordset.h"
 
 namespace bn::statistiche {
 
