@@ -1146,6 +1146,13 @@ private:
     const Articoli::Articolo* m_a;
 };
 
+// Opens a read-only transaction on `conn` that sees the exported snapshot
+// `foto` and nothing else.
+void apriFotografia(db::Connection& conn, const QString& foto) {
+    conn.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+    conn.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(foto));
+}
+
 // Reads every article seen by the exported snapshot `foto`, on a connection
 // of its own to the database `stringa` names: a read-only transaction that
 // takes the snapshot before anything else. Stops early, with what it read
@@ -1155,8 +1162,7 @@ void leggiArticoli(const QString& stringa, const QString& foto, const std::atomi
     db::Connection seconda;
     seconda.open(stringa);
     if (seconda.engine() != db::Engine::PostgreSQL) throw std::runtime_error("engine");
-    seconda.execute(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
-    seconda.execute(QStringLiteral("SET TRANSACTION SNAPSHOT '%1'").arg(foto));
+    apriFotografia(seconda, foto);
     if (ferma) return;
     {
         db::CachedStatement st = seconda.runRead(
@@ -1195,15 +1201,123 @@ void impostaLettura(db::Connection& conn) {
     }
 }
 
+// A whole shop's grouping without the articles in two halves: the statements
+// of the groups before a folded code and of those from it on (the code bound
+// after the grouping's own values), and the order the codes compare in.
+struct Meta {
+    std::vector<QString> istruzioni;
+    QString ordine;
+};
+
+// The sold rows of a sample taken, in per cent of the table's pages, to
+// find where a whole shop's grouping splits in two; a sample with fewer
+// rows leaves it whole: a second connection is not worth it to so few.
+constexpr const char* kCampioneMeta = "0.5";
+constexpr int kRigheCampioneMeta = 1000;
+
+// The folded code a whole shop's grouping splits at: the middle one of a
+// sample of the sold rows, in the order of the result. None where the
+// sample is too small.
+std::optional<QString> puntoMeta(db::Connection& conn, const QString& ordine) {
+    if (!gPuntoMetaProposta.isEmpty()) return gPuntoMetaProposta;
+    const QVariant punto = conn.scalar(
+        QStringLiteral("SELECT CASE WHEN count(*)>=%1 THEN percentile_disc(0.5) WITHIN GROUP (ORDER BY "
+                       "lower(RV_CODART::text)%2) END FROM MOVIMENTI_RIGHE TABLESAMPLE SYSTEM (%3) WHERE "
+                       "RV_CODART::text>''")
+            .arg(kRigheCampioneMeta)
+            .arg(ordine, QLatin1String(kCampioneMeta)));
+    if (punto.isNull()) return std::nullopt;
+    return punto.toString();
+}
+
+// The second half of a whole shop's groups, read on a connection of its own
+// on a thread of its own, from the snapshot of the first. A connection
+// belongs to the thread that opens it, so the thread keeps it, and the rows
+// it holds, until the caller has made its rows from them.
+class SecondaMeta {
+public:
+    SecondaMeta() = default;
+    SecondaMeta(const SecondaMeta&) = delete;
+    SecondaMeta& operator=(const SecondaMeta&) = delete;
+    ~SecondaMeta() { chiudi(); }
+
+    // Starts the read; its failure cancels the first half's read through
+    // `annullaPrima`. Raises std::system_error when there is no thread.
+    void avvia(const QString& stringa, const QString& foto, const QString& sql, const QVariantList& valori,
+               std::shared_ptr<db::ServerCancel> annullaPrima) {
+        m_filo = std::jthread([this, stringa, foto, sql, valori, annullaPrima] {
+            try {
+                db::Connection seconda;
+                seconda.open(stringa);
+                if (seconda.engine() != db::Engine::PostgreSQL) throw std::runtime_error("engine");
+                {
+                    std::lock_guard<std::mutex> l(m_mutex);
+                    m_annulla = std::make_unique<db::ServerCancel>(seconda);
+                    if (m_ferma) throw std::runtime_error("stopped");
+                }
+                apriFotografia(seconda, foto);
+                impostaLettura(seconda);
+                db::CachedStatement st = seconda.runRead(sql, valori);
+                seconda.execute(QStringLiteral("COMMIT"));
+                std::unique_lock<std::mutex> l(m_mutex);
+                m_righe = &st;
+                m_pronta = true;
+                m_cambio.notify_all();
+                m_cambio.wait(l, [this] { return m_ferma; });
+                m_righe = nullptr;
+                m_annulla.reset();
+                return;
+            } catch (...) {
+                annullaPrima->cancel();
+            }
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_annulla.reset();
+            m_pronta = true;
+            m_cambio.notify_all();
+        });
+    }
+    // The rows of the half once read; null when the read failed.
+    db::CachedStatement* righe() {
+        std::unique_lock<std::mutex> l(m_mutex);
+        m_cambio.wait(l, [this] { return m_pronta; });
+        return m_righe;
+    }
+    // The rows are no longer needed: a read still running is cancelled, and
+    // the thread closes its connection and ends.
+    void chiudi() {
+        if (!m_filo.joinable()) return;
+        {
+            std::lock_guard<std::mutex> l(m_mutex);
+            m_ferma = true;
+            if (m_annulla && !m_pronta) m_annulla->cancel();
+            m_cambio.notify_all();
+        }
+        m_filo.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cambio;
+    bool m_pronta = false;
+    bool m_ferma = false;
+    db::CachedStatement* m_righe = nullptr;
+    std::unique_ptr<db::ServerCancel> m_annulla;
+    std::jthread m_filo;
+};
+
 // The whole shop on the server with the articles read apart: the grouping
 // statement `sql` returns each group's folded code instead of its article's
 // columns, and a second connection reads the whole catalogue meanwhile, from
 // the same snapshot; each group then finds its article as its row is made.
 // Joining a million groups to their articles in the server's parallel
 // workers cost it a third of the read (a probe of a large hash for every
-// sold row). False, with `out` and the connection as they were, when any
-// of it fails: the caller then reads the one statement with the join.
-bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVariantList& valori,
+// sold row). Where the sold rows are many, the grouping runs in its two
+// halves, `meta`, the second on a third connection from the same snapshot:
+// one process merges and sums all the groups of a statement, and that is
+// the longest part of the read. False, with `out` and the connection as
+// they were, when any of it fails: the caller then reads the one statement
+// with the join.
+bool propostaNegozioServer(db::Connection& conn, const QString& sql, const Meta& meta, const QVariantList& valori,
                            const ParametriProposta& p, const std::function<QString(const QString&)>& formato,
                            std::vector<RigaOrdine>& out) {
     const size_t base = out.size();
@@ -1211,6 +1325,7 @@ bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVari
     std::atomic<bool> ferma{false};
     std::atomic<bool> fallita{false};
     std::jthread filo;
+    SecondaMeta seconda;
     // The transaction is the server's own, opened as the snapshot needs it:
     // the connection's transactions open with the server's default level,
     // and keep every statement apart by a savepoint, where the level can no
@@ -1226,8 +1341,8 @@ bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVari
         if (gDopoFotografiaProposta) gDopoFotografiaProposta();
         const QString stringa =
             gConnessioneArticoliProposta.isEmpty() ? conn.connectionString() : gConnessioneArticoliProposta;
-        // A failed read of the articles stops the grouping at once: its rows
-        // would not be used.
+        // A failed read of the articles or of the second half stops the
+        // first at once: its rows would not be used.
         auto annulla = std::make_shared<db::ServerCancel>(conn);
         filo = std::jthread([&, stringa, foto, annulla] {
             try {
@@ -1237,31 +1352,50 @@ bool propostaNegozioServer(db::Connection& conn, const QString& sql, const QVari
                 annulla->cancel();
             }
         });
+        const std::optional<QString> punto =
+            meta.istruzioni.size() == 2 ? puntoMeta(conn, meta.ordine) : std::nullopt;
+        QVariantList valoriMeta = valori;
+        if (punto) {
+            valoriMeta << *punto;
+            seconda.avvia(stringa, foto, meta.istruzioni[1], valoriMeta, annulla);
+        }
         if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
-        db::CachedStatement st = conn.runRead(sql, valori);
+        db::CachedStatement st = punto ? conn.runRead(meta.istruzioni[0], valoriMeta) : conn.runRead(sql, valori);
         filo.join();
         if (fallita) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("ARTICOLI"));
+        std::vector<db::CachedStatement*> parti{&st};
+        if (punto) {
+            db::CachedStatement* altra = seconda.righe();
+            if (!altra) throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("MOVIMENTI_RIGHE"));
+            parti.push_back(altra);
+        }
         // The rows are all here: the snapshot is no longer needed.
         conn.execute(QStringLiteral("COMMIT"));
         aperta = false;
         auto vista = [&articoli](const RigaGrezza& r) { return RigaConArticolo(r, articoli); };
         std::vector<QString> unita = articoli.unita();
         unita.push_back(QStringLiteral("")); // of the groups without an article
-        if (righeInParallelo(st, p, formato, out, vista, &unita)) return true;
-        db::RawRows grezze(st);
-        if (!grezze.valid() || st.direct()) return false;
-        if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
-        Righe righe(p, formato);
-        const RigaGrezza r(grezze, st);
-        while (grezze.next())
-            righe.aggiungi(vista(r), out);
+        for (db::CachedStatement* parte : parti) {
+            if (righeInParallelo(*parte, p, formato, out, vista, &unita)) continue;
+            db::RawRows grezze(*parte);
+            if (!grezze.valid() || parte->direct()) {
+                out.resize(base);
+                return false;
+            }
+            if (grezze.count() > 0) riserva(out, out.size() + static_cast<size_t>(grezze.count()));
+            Righe righe(p, formato);
+            const RigaGrezza r(grezze, *parte);
+            while (grezze.next())
+                righe.aggiungi(vista(r), out);
+        }
         return true;
     } catch (const std::system_error&) {
-        // No thread to read the articles.
+        // No thread to read the articles or the second half.
     } catch (const RuntimeError&) {
     }
     ferma = true;
     if (filo.joinable()) filo.join();
+    seconda.chiudi();
     // The second try is for a cancel that reached the first instead of the
     // grouping.
     for (int volta = 0; aperta && volta < 2; ++volta) {
@@ -1316,6 +1450,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
     }
     QString sql;
     QString senzaArticoli;
+    Meta meta;
     QVariantList valori;
     if (p.regola == RegolaProposta::ScorteMinime) {
         sql =
@@ -1378,7 +1513,8 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                     .arg(ordine, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), piegato("RV_DESCRIZIONE"));
             // The same grouping without the articles gives each group's
             // folded code in their place (see propostaNegozioServer).
-            auto raggruppa = [&](const QString& articolo, const QString& join, const QString& gruppi) {
+            auto raggruppa = [&](const QString& articolo, const QString& join, const QString& gruppi,
+                                 const QString& parte = QString()) {
                 return QStringLiteral(
                            "SELECT MIN(R.RV_CODART::text COLLATE \"C\"), MIN(R.RV_SPECIF1::text COLLATE \"C\"), "
                            "MIN(R.RV_SPECIF2::text COLLATE \"C\"), MIN(R.RV_DESCRIZIONE::text COLLATE \"C\"), "
@@ -1389,15 +1525,24 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
                            "WHERE R.RV_TIPO::text IN ('A','M','a','m') AND R.RV_CODART::text>'' AND EXISTS "
                            "(SELECT 1 FROM MOVIMENTI_TESTATE T WHERE T.TV_ID=R.RV_ID AND (T.TV_CODPV::text="
                            "R.RV_CODPV::text OR lower(T.TV_CODPV::text)=lower(R.RV_CODPV::text)) AND "
-                           "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?) GROUP BY %1, %6 HAVING "
+                           "T.TV_CAUSALE='VE' AND T.TV_DATDOC>?)%7 GROUP BY %1, %6 HAVING "
                            "SUM(R.RV_QUANTITA::float8)>0 ORDER BY %1")
-                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), articolo, join, gruppi);
+                    .arg(chiavi, piegato("RV_SPECIF1"), piegato("RV_SPECIF2"), articolo, join, gruppi, parte);
             };
             sql = raggruppa(QStringLiteral("A.AR_COSTO, A.AR_UDM_ACQ::text COLLATE \"C\", A.AR_UDM_REL"),
                             QStringLiteral("LEFT JOIN ARTICOLI A ON lower(A.AR_CODICE::text)=lower(R.RV_CODART::text) "),
                             QStringLiteral("6, 7, 8, 9, 10"));
             senzaArticoli = raggruppa(QStringLiteral("lower(R.RV_CODART::text)") + ordine, QString(),
                                       QStringLiteral("7, 8"));
+            // Its two halves, the groups before a folded code and those from
+            // it on, in the order of the result: a group's rows share its
+            // folded code, so each falls whole in one half.
+            for (const char* confronto : {"<", ">="})
+                meta.istruzioni.push_back(raggruppa(
+                    QStringLiteral("lower(R.RV_CODART::text)") + ordine, QString(), QStringLiteral("7, 8"),
+                    QStringLiteral(" AND lower(R.RV_CODART::text)%1%2CAST(? AS text)")
+                        .arg(ordine, QLatin1String(confronto))));
+            meta.ordine = ordine;
         } else if (filtro.isEmpty()) {
             // The whole shop: the sold rows are summed by article, variants
             // and description first, and each group then finds its article
@@ -1470,7 +1615,7 @@ std::vector<RigaOrdine> proponiOrdine(db::Connection& conn, const ParametriPropo
         conn.transactionDepth() == 0) {
         if (!senzaArticoli.isEmpty() && gArticoliAParteProposta) {
             std::vector<RigaOrdine> out;
-            if (propostaNegozioServer(conn, senzaArticoli, valori, p, formato, out)) return out;
+            if (propostaNegozioServer(conn, senzaArticoli, meta, valori, p, formato, out)) return out;
         }
         memoria.emplace(conn);
         impostaLettura(conn);

@@ -57,6 +57,11 @@ inline bool gArticoliAParteProposta = true;
 // connection's own), and a call made once the snapshot is taken.
 inline QString gConnessioneArticoliProposta;
 inline std::function<void()> gDopoFotografiaProposta;
+// Where the sold rows are many, the server groups them in two halves at a
+// folded code, the second half on a connection of its own from the same
+// snapshot. For tests: the folded code to split at whatever the rows (empty:
+// the middle of a sample, and no split for a small shop).
+inline QString gPuntoMetaProposta;
 
 } // namespace ordini
 } // namespace bn

@@ -11,6 +11,7 @@
 #include "warehouse/orders/ScorteMinime.h"
 
 #include <limits>
+#include <tuple>
 
 namespace bn::test {
 namespace {
@@ -435,6 +436,7 @@ protected:
     void TearDown() override {
         ordini::gConnessioneArticoliProposta.clear();
         ordini::gDopoFotografiaProposta = nullptr;
+        ordini::gPuntoMetaProposta.clear();
         PropostaOrdineTest::TearDown();
     }
 
@@ -466,49 +468,78 @@ TEST_P(PropostaNegozioTest, TheWholeShopRowsOnThreadsAreTheRowsOnOne) {
         }
 }
 
+// The server's grouping in two halves at a folded code, the second on a
+// connection of its own: before every group, at a group's code (its rows
+// spelled in both cases all fall after it), between two groups, and after
+// every group, the halves together are the whole, in order.
+TEST_P(PropostaNegozioTest, TheWholeShopGroupedInTwoHalvesIsTheWhole) {
+    const QStringList intera = righe(std::numeric_limits<int>::max(), false);
+    for (const QString& punto : {QStringLiteral(" "), QStringLiteral("caffè"), QStringLiteral("p05"),
+                                 QStringLiteral("p055"), QStringLiteral("zq1"), QStringLiteral("zz")}) {
+        SCOPED_TRACE(punto.toStdString());
+        ordini::gPuntoMetaProposta = punto;
+        for (const int perFilo : {std::numeric_limits<int>::max(), 2, 7})
+            stesseRighe(intera, righe(perFilo));
+    }
+}
+
 // The second connection refused, or a snapshot it cannot take (another
-// database's): the statement that joins the articles gives the same rows.
+// database's): the statement that joins the articles gives the same rows,
+// whether the grouping would run whole or in halves.
 TEST_P(PropostaNegozioTest, TheWholeShopRowsWithoutTheSecondConnectionAreTheSame) {
     const QStringList attese = righe(2, false);
     db::ConnectionString altroDatabase(tdb().connectionString());
     altroDatabase.set(QStringLiteral("Initial Catalog"), QStringLiteral("postgres"));
-    for (const QString& stringa : {QStringLiteral("Provider=Nessuno"), altroDatabase.toString()}) {
-        SCOPED_TRACE(stringa.toStdString());
-        ordini::gConnessioneArticoliProposta = stringa;
-        stesseRighe(attese, righe(2));
-        stesseRighe(attese, righe(std::numeric_limits<int>::max()));
-        if (!isSqlite()) {
-            EXPECT_TRUE(conn().errors().isEmpty());
+    for (const QString& punto : {QString(), QStringLiteral("p05")})
+        for (const QString& stringa : {QStringLiteral("Provider=Nessuno"), altroDatabase.toString()}) {
+            SCOPED_TRACE(stringa.toStdString() + " at " + punto.toStdString());
+            ordini::gPuntoMetaProposta = punto;
+            ordini::gConnessioneArticoliProposta = stringa;
+            stesseRighe(attese, righe(2));
+            stesseRighe(attese, righe(std::numeric_limits<int>::max()));
+            if (!isSqlite()) {
+                EXPECT_TRUE(conn().errors().isEmpty());
+            }
         }
-    }
 }
 
 // A sale and a new cost committed by another workstation once the snapshot
-// is taken: neither the grouping nor the articles' read sees them.
+// is taken: neither the grouping, whole or its second half (from "p00"), nor
+// the articles' read sees them.
 TEST_P(PropostaNegozioTest, TheWholeShopReadsSeeOneSnapshot) {
     if (isSqlite()) GTEST_SKIP() << "the file engine reads in one transaction of its own";
-    const QStringList prima = righe(2);
-    int chiamate = 0;
-    ordini::gDopoFotografiaProposta = [&] {
-        ++chiamate;
-        auto altra = tdb().connect();
-        db::Transaction t(*altra);
-        altra->execute("UPDATE ARTICOLI SET AR_COSTO=99, AR_UDM_ACQ='kg', AR_UDM_REL=1 WHERE AR_CODICE='P01'");
-        altra->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) "
-                       "VALUES (?, 9999, 'V', 'VE', ?)",
-                       {kNegozio, QDateTime(QDate(2024, 5, 9), QTime())});
-        altra->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
-                       "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?, 9999, 1, 'P00', '', '', "
-                       "'Venduto', 100, 'A')",
-                       {kNegozio});
-        t.commit();
-    };
-    stesseRighe(prima, righe(2));
-    ASSERT_EQ(chiamate, 1);
-    ordini::gDopoFotografiaProposta = nullptr;
-    const QStringList dopo = righe(2);
-    EXPECT_TRUE(dopo.contains("P00|Venduto|||113,300|1,00||"));
-    EXPECT_TRUE(dopo.contains("P01|Reso 1|||5,500|99,00||"));
+    const std::vector<std::tuple<QString, int, const char*, const char*>> giri{
+        {QString(), 99, "P00|Venduto|||113,300|1,00||", "P01|Reso 1|||5,500|99,00||"},
+        {QStringLiteral("p00"), 98, "P00|Venduto|||223,300|1,00||", "P01|Reso 1|||5,500|98,00||"}};
+    int documento = 9000;
+    for (const auto& [punto, costo, venduto, reso] : giri) {
+        SCOPED_TRACE(punto.toStdString());
+        ordini::gPuntoMetaProposta = punto;
+        const QStringList prima = righe(2);
+        int chiamate = 0;
+        ordini::gDopoFotografiaProposta = [&, costo = costo] {
+            ++chiamate;
+            ++documento;
+            auto altra = tdb().connect();
+            db::Transaction t(*altra);
+            altra->execute("UPDATE ARTICOLI SET AR_COSTO=?, AR_UDM_ACQ='kg', AR_UDM_REL=1 WHERE AR_CODICE='P01'",
+                           {costo});
+            altra->execute("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_DATDOC) "
+                           "VALUES (?, ?, 'V', 'VE', ?)",
+                           {kNegozio, documento, QDateTime(QDate(2024, 5, 9), QTime())});
+            altra->execute("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, "
+                           "RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_TIPO) VALUES (?, ?, 1, 'P00', '', '', "
+                           "'Venduto', 100, 'A')",
+                           {kNegozio, documento});
+            t.commit();
+        };
+        stesseRighe(prima, righe(2));
+        ASSERT_EQ(chiamate, 1);
+        ordini::gDopoFotografiaProposta = nullptr;
+        const QStringList dopo = righe(2);
+        EXPECT_TRUE(dopo.contains(venduto));
+        EXPECT_TRUE(dopo.contains(reso));
+    }
 }
 
 // A supplier's sales reach their articles as the engine compares codes: the
