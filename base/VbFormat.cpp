@@ -396,7 +396,12 @@ void resolveMinutes(std::vector<DateToken>& tokens) {
     }
 }
 
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+QString twoDigits(int v) {
+    if (v < 0 || v > 99)
+        return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
+    const QChar c[2] = {QChar(u'0' + v / 10), QChar(u'0' + v % 10)};
+    return QString(c, 2);
+}
 
 // Weekday counted from Sunday = 1, as the run-time's default first day.
 int vbWeekday(const QDate& d) { return d.dayOfWeek() % 7 + 1; }
@@ -442,22 +447,45 @@ QString dateTokenText(const DateToken& t, const QDateTime& v, bool twelveHour) {
     return t.literal;
 }
 
-QString formatDateTime(const QDateTime& value, const QString& pattern) {
-    std::vector<DateToken> tokens = tokenizeDate(pattern);
-    resolveMinutes(tokens);
+struct DatePattern {
+    QString pattern;
+    std::vector<DateToken> tokens;
     bool twelveHour = false;
-    for (const auto& t : tokens)
-        twelveHour = twelveHour || t.code == u"ampm";
+};
+
+// A pattern taken apart once: a list shows thousands of dates in the few
+// patterns of the locale and the screens. Shared, because a named part of a
+// pattern is formatted with another pattern while the first is in use.
+std::shared_ptr<const DatePattern> datePattern(const QString& pattern) {
+    thread_local std::vector<std::shared_ptr<const DatePattern>> known;
+    for (const auto& k : known)
+        if (k->pattern == pattern)
+            return k;
+    auto p = std::make_shared<DatePattern>();
+    p->pattern = pattern;
+    p->tokens = tokenizeDate(pattern);
+    resolveMinutes(p->tokens);
+    for (const auto& t : p->tokens)
+        p->twelveHour = p->twelveHour || t.code == u"ampm";
+    if (known.size() >= 16)
+        known.erase(known.begin());
+    known.push_back(p);
+    return p;
+}
+
+QString formatDateTime(const QDateTime& value, const QString& pattern) {
+    const std::shared_ptr<const DatePattern> p = datePattern(pattern);
     QString out;
-    for (const auto& t : tokens)
-        out += t.code.isEmpty() ? t.literal : dateTokenText(t, value, twelveHour);
+    for (const auto& t : p->tokens)
+        out += t.code.isEmpty() ? t.literal : dateTokenText(t, value, p->twelveHour);
     return out;
 }
 
 // Dates carry whole seconds, as the run-time's do. The clock's fraction is
 // cut, not rounded: 23:59:59.6 is still that day and that minute on a receipt.
 QDateTime toWholeSeconds(const QDateTime& value) {
-    return value.addMSecs(-value.time().msec());
+    const int ms = value.time().msec();
+    return ms == 0 ? value : value.addMSecs(-ms);
 }
 
 } // namespace

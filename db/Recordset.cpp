@@ -28,6 +28,18 @@ DbError closedRecordset() {
     return DbError(adoerr::ObjectClosed, QStringLiteral("Operazione non consentita se l'oggetto è chiuso."));
 }
 
+// The digits of text[from, from + n) as a number; -1 when one is not a digit.
+int digitsAt(const QString& text, qsizetype from, qsizetype n) {
+    int v = 0;
+    for (qsizetype i = from; i < from + n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+
 bool isDateTypeName(const char* decl) {
     if (!decl)
         return false;
@@ -67,6 +79,26 @@ CachedStatement runUpdate(Connection& conn, const QString& sql, const QVariantLi
 }
 
 } // namespace
+
+QDateTime storedDateTime(const QString& text) {
+    // The stored form read digit by digit: the general parser costs tens of
+    // microseconds a value, most of the time of a long list's read. Anything
+    // else, and any value it would not take as it stands, goes to it.
+    if (text.size() == 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(10) == u' ' &&
+        text.at(13) == u':' && text.at(16) == u':') {
+        const int y = digitsAt(text, 0, 4), mo = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+        const int h = digitsAt(text, 11, 2), mi = digitsAt(text, 14, 2), s = digitsAt(text, 17, 2);
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, s);
+        if (y >= 0 && mo >= 0 && d >= 0 && h >= 0 && mi >= 0 && s >= 0 && date.isValid() && time.isValid()) {
+            QDateTime r(date, time);
+            if (r.isValid() && r.date() == date && r.time() == time)
+                return r;
+        }
+    }
+    const QDateTime d = QDateTime::fromString(text, kStoredDateTime);
+    return d.isValid() ? d : QDateTime::fromString(text, Qt::ISODate);
+}
 
 Recordset::Recordset() = default;
 
@@ -169,9 +201,7 @@ QVariant Recordset::fromEngine(int column, const QVariant& v) const {
     if (type == QMetaType::QDate)
         return QDateTime(v.toDate(), QTime(0, 0));
     if (type == QMetaType::QString && column < static_cast<int>(m_dateColumns.size()) && m_dateColumns[column]) {
-        QDateTime d = QDateTime::fromString(v.toString(), kStoredDateTime);
-        if (!d.isValid())
-            d = QDateTime::fromString(v.toString(), Qt::ISODate);
+        const QDateTime d = storedDateTime(*static_cast<const QString*>(v.constData()));
         if (d.isValid())
             return d;
     }
@@ -348,8 +378,7 @@ QDateTime Recordset::dateTime(const QString& name) const {
         return QDateTime();
     if (v.metaType().id() == QMetaType::QDateTime)
         return v.toDateTime();
-    QDateTime d = QDateTime::fromString(v.toString(), kStoredDateTime);
-    return d.isValid() ? d : QDateTime::fromString(v.toString(), Qt::ISODate);
+    return storedDateTime(v.toString());
 }
 
 bool Recordset::flag(const QString& name) const { return number(name) != 0.0; }

@@ -20,6 +20,10 @@ namespace bn::db {
 
 class Connection;
 
+// A date-time as the embedded engine stores it ('yyyy-mm-dd hh:mm:ss', local
+// time), or in ISO form; invalid when it is neither.
+QDateTime storedDateTime(const QString& text);
+
 // Cursor and lock types, as the provider numbers them.
 namespace cursortype {
 inline constexpr int Unspecified = -1, ForwardOnly = 0, Keyset = 1, Dynamic = 2, Static = 3;

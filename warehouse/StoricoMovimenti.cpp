@@ -8,9 +8,26 @@
 
 #include <QDateTime>
 
-namespace bn {
+#include <cstdio>
 
-QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
+namespace bn {
+namespace {
+
+// The movement's time as the list shows it, day first. QDateTime's own
+// formatting goes through the locale's calendar: a large share of a long
+// history's time.
+QString testoDataOra(const QDateTime& d) {
+    const QDate g = d.date();
+    const QTime t = d.time();
+    char testo[48];
+    std::snprintf(testo, sizeof testo, "%02d/%02d/%04d %02d:%02d:%02d", g.day(), g.month(), g.year(), t.hour(),
+                  t.minute(), t.second());
+    return QString::fromLatin1(testo);
+}
+
+} // namespace
+
+QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore, bool documentiPiegati) {
     QueryMovimenti q;
     QString w = QStringLiteral(" WHERE RV_CODART>'' AND CA_M_Q_ESI<>0 ");
     auto e = [&](const QString& condizione) { w += QStringLiteral(" AND ") + condizione; };
@@ -90,9 +107,15 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore) {
                                  "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND "
                                  "MOVIMENTI_TESTATE.TV_ID=MOVIMENTI_RIGHE.RV_ID");
     else if (motore == db::Engine::PostgreSQL)
-        origine = QStringLiteral("MOVIMENTI_RIGHE CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_TESTATE T WHERE "
-                                 "T.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND T.TV_ID=MOVIMENTI_RIGHE.RV_ID OFFSET 0) "
-                                 "MOVIMENTI_TESTATE");
+        // Each row's document is found by its folded store code where that
+        // index is there: the key of the case-blind type folds both texts at
+        // every step of the descent, most of a long history's time on the
+        // server. Folded alike is the case-blind type's own equality.
+        origine = QStringLiteral("MOVIMENTI_RIGHE CROSS JOIN LATERAL (SELECT * FROM MOVIMENTI_TESTATE T WHERE ") +
+                  (documentiPiegati ? QStringLiteral("lower(T.TV_CODPV::text) COLLATE \"C\"=lower(MOVIMENTI_RIGHE."
+                                                     "RV_CODPV::text) COLLATE \"C\"")
+                                    : QStringLiteral("T.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV")) +
+                  QStringLiteral(" AND T.TV_ID=MOVIMENTI_RIGHE.RV_ID OFFSET 0) MOVIMENTI_TESTATE");
     else
         origine = QStringLiteral("MOVIMENTI_RIGHE CROSS JOIN MOVIMENTI_TESTATE ON "
                                  "MOVIMENTI_TESTATE.TV_CODPV=MOVIMENTI_RIGHE.RV_CODPV AND "
@@ -126,7 +149,14 @@ QString allineaDestra(const QString& testo, int larghezza) {
 }
 
 ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, const QString& formatoValuta) {
-    const QueryMovimenti q = queryMovimenti(f, conn.engine());
+    // The index is made at start, and a start may have failed to make it:
+    // without it the documents are found by their key.
+    bool documentiPiegati = false;
+    if (f.perArticolo && conn.engine() == db::Engine::PostgreSQL)
+        documentiPiegati =
+            conn.scalar(QStringLiteral("SELECT to_regclass('movimenti_testate_documento_lower') IS NOT NULL"))
+                .toBool();
+    const QueryMovimenti q = queryMovimenti(f, conn.engine(), documentiPiegati);
     // An article's history may be a few lines or thousands: each read is
     // planned for its own values.
     const db::PianoPerValori piano(conn);
@@ -147,7 +177,7 @@ ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, c
                      testo("RV_DESCRIZIONE"),
                      testo("SP1_DESCRIZIONE"),
                      testo("SP2_DESCRIZIONE"),
-                     datOra.isValid() ? datOra.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) : QString(),
+                     datOra.isValid() ? testoDataOra(datOra) : QString(),
                      testo("CA_DESCRIZIONE"),
                      testo("TV_TIPODOC"),
                      rs.isNull(QStringLiteral("TV_NUMDOC")) ? QStringLiteral("0") : CStr(numero("TV_NUMDOC")),

@@ -40,8 +40,9 @@ struct QueryMovimenti {
 };
 
 // Rows that moved on-hand stock in every store, oldest first. Every value
-// is bound.
-QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore);
+// is bound. `documentiPiegati`: the server has the index of the documents by
+// their folded store code (MOVIMENTI_TESTATE_DOCUMENTO_LOWER).
+QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore, bool documentiPiegati = false);
 
 // The quantity shown and the row's cost and price values, by the reason's
 // counterpart kind ("C": written in sale units) and the unit chosen.

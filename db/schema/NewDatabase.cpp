@@ -248,6 +248,8 @@ QStringList ensureLookupIndexes(Connection& conn) {
         // the folded store they need not fold the store of every row.
         esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_RIGHE_DOCUMENTO_LOWER ON MOVIMENTI_RIGHE "
                               "(lower(RV_CODPV::text), RV_ID)"));
+        esegui(QStringLiteral("CREATE INDEX IF NOT EXISTS MOVIMENTI_TESTATE_DOCUMENTO_LOWER ON MOVIMENTI_TESTATE "
+                              "((lower(TV_CODPV::text) COLLATE \"C\"), TV_ID)"));
     }
     try {
         if (ensureCodeTrigrams(conn, presenti)) fatti << QStringLiteral("trigrams");

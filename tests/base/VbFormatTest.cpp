@@ -143,6 +143,9 @@ TEST(VbFormat, DatePatterns) {
         {"q w y", "1 4 31"},
         {"h:nn AM/PM", "12:05 PM"},
         {"\"il\" dd", "il 31"},
+        // the locale's own patterns inside another
+        {"ddddd ttttt", "31/01/2024 12:05:09"},
+        {"[c]", "[31/01/2024 12:05:09]"},
         {"", "31/01/2024 12:05:09"},
     };
     for (const auto& c : cases) {

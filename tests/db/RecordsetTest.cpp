@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace bn::db {
 namespace {
 
@@ -173,6 +175,47 @@ TEST_P(RecordsetOnEngine, AChangedRowIsFoundByItsKey) {
 }
 
 BN_ON_BOTH_ENGINES(RecordsetOnEngine);
+
+// The embedded engine's date-times are read digit by digit; every value must
+// come out as the general parser made it, in a zone with summer time too.
+TEST(StoredDateTime, ReadsAsTheGeneralParserDoes) {
+    const QByteArray zona = qgetenv("TZ");
+    qputenv("TZ", "Europe/Rome");
+    tzset();
+    const char* casi[] = {
+        "2026-12-16 14:05:09", "2026-01-01 00:00:00", "2024-02-29 23:59:59", "0001-01-01 00:00:00",
+        "9999-12-31 23:59:59",
+        // not dates: the general parser's answer, whatever it is
+        "2025-02-29 10:00:00", "2026-13-01 00:00:00", "2026-12-16 24:00:00", "2026-12-16 23:60:00",
+        "20x6-12-16 14:05:09", "-026-12-16 14:05:09", "2026-12-16 14:05:0", "", "2026-12-16 14:05:09 ",
+        // other forms the readers meet
+        "2026-12-16T14:05:09", "2026-12-16", "2026-12-16 14:05", "2026-12-16 14:05:09.250",
+        // the hour summer time skips, and the one it repeats
+        "2026-03-29 02:30:00", "2026-03-29 03:00:00", "2026-10-25 02:30:00", "2026-10-25 03:00:00"};
+    for (const char* c : casi) {
+        const QString testo = QString::fromLatin1(c);
+        QDateTime atteso = QDateTime::fromString(testo, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!atteso.isValid())
+            atteso = QDateTime::fromString(testo, Qt::ISODate);
+        const QDateTime letto = storedDateTime(testo);
+        EXPECT_EQ(letto.isValid(), atteso.isValid()) << c;
+        if (!atteso.isValid())
+            continue;
+        EXPECT_EQ(letto.toMSecsSinceEpoch(), atteso.toMSecsSinceEpoch()) << c;
+        EXPECT_EQ(letto.date(), atteso.date()) << c;
+        EXPECT_EQ(letto.time(), atteso.time()) << c;
+        EXPECT_EQ(letto.timeSpec(), atteso.timeSpec()) << c;
+    }
+    // A full-width digit is no digit of the stored form.
+    EXPECT_EQ(storedDateTime(QStringLiteral("２026-12-16 14:05:09")).isValid(),
+              QDateTime::fromString(QStringLiteral("２026-12-16 14:05:09"), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                  .isValid());
+    if (zona.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zona);
+    tzset();
+}
 
 } // namespace
 } // namespace bn::db

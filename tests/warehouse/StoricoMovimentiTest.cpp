@@ -185,8 +185,10 @@ TEST_P(StoricoMovimentiTest, OneArticleGivesThePeriodSearchLinesOfThatArticle) {
 
 // An article's history finds the rows whose code the engine takes for the
 // one asked: the server folds every letter, accented ones too, the file
-// engine the ASCII ones. The server reads them through the index of the
-// folded codes, and finds the same rows where that index is missing.
+// engine the ASCII ones. The server reads them, and each row's document,
+// through the indexes of the folded codes, and finds the same rows where
+// those indexes are missing. A document's rows may spell its store in
+// another case.
 TEST_P(StoricoMovimentiTest, OneArticleFindsItsCodeAsTheEngineComparesCodes) {
     const QDateTime quando(QDate(2026, 3, 9), QTime(12, 0));
     int id = 30;
@@ -194,13 +196,15 @@ TEST_P(StoricoMovimentiTest, OneArticleFindsItsCodeAsTheEngineComparesCodes) {
         doc(kNegozio, id, "V1", "D", id, quando, QString::fromUtf8(codice), 1, 1, 1);
         ++id;
     }
+    doc("NegB", 40, "V1", "D", 40, quando.addSecs(60), QString::fromUtf8("CAFFÈ"), 1, 1, 1);
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_CODPV='NEGB' WHERE RV_CODPV='NegB'");
     struct Caso {
         const char* chiesto;
         QStringList file, server;
     };
     const std::vector<Caso> casi = {
-        {"caffè", {"Caffè"}, {"Caffè", "CAFFÈ"}},
-        {"CAFFÈ", {"CAFFÈ"}, {"Caffè", "CAFFÈ"}},
+        {"caffè", {"Caffè"}, {"Caffè", "CAFFÈ", "CAFFÈ"}},
+        {"CAFFÈ", {"CAFFÈ", "CAFFÈ"}, {"Caffè", "CAFFÈ", "CAFFÈ"}},
         {"CAFFÉ", {}, {"caffé"}},
         {"CAFFE", {"Caffe"}, {"Caffe"}},
         {"Caff", {}, {}},
@@ -224,9 +228,13 @@ TEST_P(StoricoMovimentiTest, OneArticleFindsItsCodeAsTheEngineComparesCodes) {
         return;
     }
     exec("SET enable_seqscan = off");
-    const QueryMovimenti q = queryMovimenti(filtri("caffè"), conn().engine());
-    EXPECT_TRUE(rows("EXPLAIN " + q.sql, q.params).join('\n').contains("movimenti_righe_rv_codart_lower"));
-    prova("folded index");
+    const QueryMovimenti q = queryMovimenti(filtri("caffè"), conn().engine(), true);
+    const QString piano = rows("EXPLAIN " + q.sql, q.params).join('\n');
+    EXPECT_TRUE(piano.contains("movimenti_righe_rv_codart_lower")) << piano.toStdString();
+    EXPECT_TRUE(piano.contains("movimenti_testate_documento_lower")) << piano.toStdString();
+    prova("folded indexes");
+    exec("DROP INDEX MOVIMENTI_TESTATE_DOCUMENTO_LOWER");
+    prova("documents by their key");
     exec("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
     prova("no index");
 }
