@@ -20,9 +20,9 @@
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_statistiche
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_statistiche
 // (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
-#include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
+#include "bench/Catalogo.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
@@ -100,34 +100,40 @@ void riempiPopolare(db::Connection& conn, test::Engine engine) {
     const auto quando = [engine](const QString& secondi) { return bench::secondiDal2025(engine, secondi); };
     const int sparsi = std::min(200000, bench::articoliCatalogo());
     db::Transaction tx(conn);
-    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_DATDOC, TV_TIPODOC, "
-                                "TV_CAUSALE, TV_NUMDOC, TV_OPERATORE, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME) "
-                                "SELECT 'NEG1', %4 + i + 1, %1, %1, CASE WHEN i % 1000 = 0 THEN 'C' ELSE 'S' END, "
-                                "CASE WHEN i % 1000 = 0 THEN NULL ELSE 'VE' END, i + 1, 'OP' || (i % 4), 'NEG1', "
-                                "CASE WHEN i % 3 = 0 THEN 'C' || (i % %2) ELSE '' END, 'Cliente' || (i % 5000), 'N' "
-                                "FROM %3")
-                     .arg(quando(QStringLiteral("31536000 + i * 63")))
-                     .arg(kClienti)
-                     .arg(serie(kScontriniPopolare - 1))
-                     .arg(kScontrini));
-    const QString sparso = engine == test::Engine::PostgreSQL
-                               ? QStringLiteral("LPAD(CAST(((i % 100003) * 7919) % %1 AS TEXT), 7, '0')").arg(sparsi)
-                               : QStringLiteral("SUBSTR('0000000' || (((i % 100003) * 7919) % %1), -7, 7)").arg(sparsi);
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_DATDOC, TV_TIPODOC, "
+                       "TV_CAUSALE, TV_NUMDOC, TV_OPERATORE, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME) "
+                       "SELECT 'NEG1', %4 + i + 1, %1, %1, CASE WHEN i % 1000 = 0 THEN 'C' ELSE 'S' END, "
+                       "CASE WHEN i % 1000 = 0 THEN NULL ELSE 'VE' END, i + 1, 'OP' || (i % 4), 'NEG1', "
+                       "CASE WHEN i % 3 = 0 THEN 'C' || (i % %2) ELSE '' END, 'Cliente' || (i % 5000), 'N' "
+                       "FROM %3")
+            .arg(quando(QStringLiteral("31536000 + i * 63")))
+            .arg(kClienti)
+            .arg(serie(kScontriniPopolare - 1))
+            .arg(kScontrini));
+    const QString sparso =
+        engine == test::Engine::PostgreSQL
+            ? QStringLiteral("LPAD(CAST(((i % 100003) * 7919) % %1 AS TEXT), 7, '0')").arg(sparsi)
+            : QStringLiteral("SUBSTR('0000000' || (((i % 100003) * 7919) % %1), -7, 7)").arg(sparsi);
     // Fifty sizes and two hundred colours, each row with one of each.
-    conn.execute(QStringLiteral("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) SELECT 'T' || i, 'Taglia ' || i FROM %1")
-                     .arg(serie(49)));
-    conn.execute(QStringLiteral("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) SELECT 'C' || i, 'Colore ' || i FROM %1")
-                     .arg(serie(199)));
-    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
-                                "RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, "
-                                "RV_REPARTO, RV_CODIVA) SELECT 'NEG1', %1 + i / 5 + 1, i % 5 + 1, 'A', CASE WHEN "
-                                "i % 500 = 0 THEN '%2' WHEN i % 1250 = 1 THEN 'GIFTCARD' ELSE 'A' || %3 END, 'T' || "
-                                "(i / 5 % 50), 'C' || (i / 5 % 200), 'Articolo', 1 + i % 3, 2, 5, 5 * (1 + i % 3), "
-                                "i % 5, 22 FROM %4")
-                     .arg(kScontrini)
-                     .arg(articoloPopolare(), sparso, serie(kRighePopolare - 1)));
+    conn.execute(
+        QStringLiteral("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) SELECT 'T' || i, 'Taglia ' || i FROM %1")
+            .arg(serie(49)));
+    conn.execute(
+        QStringLiteral("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) SELECT 'C' || i, 'Colore ' || i FROM %1")
+            .arg(serie(199)));
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
+                       "RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, "
+                       "RV_REPARTO, RV_CODIVA) SELECT 'NEG1', %1 + i / 5 + 1, i % 5 + 1, 'A', CASE WHEN "
+                       "i % 500 = 0 THEN '%2' WHEN i % 1250 = 1 THEN 'GIFTCARD' ELSE 'A' || %3 END, 'T' || "
+                       "(i / 5 % 50), 'C' || (i / 5 % 200), 'Articolo', 1 + i % 3, 2, 5, 5 * (1 + i % 3), "
+                       "i % 5, 22 FROM %4")
+            .arg(kScontrini)
+            .arg(articoloPopolare(), sparso, serie(kRighePopolare - 1)));
     tx.commit();
-    conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+    conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                    : QStringLiteral("ANALYZE"));
 }
 
 std::map<int, std::unique_ptr<bench::Catalogo>> anni;
@@ -234,7 +240,8 @@ bench::Catalogo* annoPopolare(benchmark::State& state) {
         riempiPopolare(*a->conn, static_cast<test::Engine>(state.range(0)));
         fatto = true;
         std::fprintf(stderr, "%s: the popular article's year built in %.1f s\n",
-                     test::engineName(static_cast<test::Engine>(state.range(0))).c_str(), t.elapsed() / 1000.0);
+                     test::engineName(static_cast<test::Engine>(state.range(0))).c_str(),
+                     t.elapsed() / 1000.0);
     }
     return a;
 }
@@ -263,7 +270,8 @@ void BM_ArticoloPopolare(benchmark::State& state) {
             n = cercaOrdiniClienti(*a->conn, ordini).size();
         } else {
             QList<statistiche::RigaCliente> righe;
-            if (!statistiche::CaricaVenditeClienti(*a->conn, r, righe)) state.SkipWithError("customers failed");
+            if (!statistiche::CaricaVenditeClienti(*a->conn, r, righe))
+                state.SkipWithError("customers failed");
             n = static_cast<size_t>(righe.size());
         }
         us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
@@ -289,7 +297,10 @@ BENCHMARK(BM_Incassi)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::k
 BENCHMARK(BM_VenditeArticolo)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clienti)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApriFinestra)->ArgsProduct({{0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ArticoloPopolare)->ArgsProduct({{0, 1}, {0, 1, 2, 3}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArticoloPopolare)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -75,7 +75,8 @@ QString codiceUguale(db::Engine engine, const QString& colonna, const QVariant& 
 // twice, expects a handful of rows where a popular article has thousands,
 // and takes them one by one through every table joined. The embedded engine
 // compares the code as it is.
-QString codiceRipiegato(db::Engine engine, const QString& colonna, const QVariant& valore, QVariantList& valori);
+QString codiceRipiegato(db::Engine engine, const QString& colonna, const QVariant& valore,
+                        QVariantList& valori);
 
 // Takes this store's document header `id` for the transaction open now
 // (a write that changes nothing), before its rows are read or removed: a

@@ -41,7 +41,8 @@ void filtroRighe(db::Engine engine, const RichiestaClienti& r, QString& sql, QVa
         sql += QStringLiteral(" AND ") + services::codiceRipiegato(engine, codice, r.articolo, valori);
         break;
     case FiltroRighe::GiftCard:
-        sql += QStringLiteral(" AND ") + services::codiceRipiegato(engine, codice, QStringLiteral("GIFTCARD"), valori) +
+        sql += QStringLiteral(" AND ") +
+               services::codiceRipiegato(engine, codice, QStringLiteral("GIFTCARD"), valori) +
                QStringLiteral(" AND R.RV_QUANTITA>0");
         break;
     case FiltroRighe::CartaScalare:

@@ -187,9 +187,11 @@ TEST_P(CercaDocumentiTest, EachCodesOrderSearchIsPlannedForThatCodeOnTheServer) 
     const std::pair<const char*, QStringList> codici[] = {{"Art1", {"2", "1"}}, {"X9", {}}, {"ART2", {"2"}}};
     for (int giro = 0; giro < 3; ++giro)
         for (const auto& [codice, attesi] : codici)
-            EXPECT_EQ(ids(cercaOrdiniClienti(conn(), {"C", true, "", "", QString::fromUtf8(codice)})), attesi) << codice;
+            EXPECT_EQ(ids(cercaOrdiniClienti(conn(), {"C", true, "", "", QString::fromUtf8(codice)})), attesi)
+                << codice;
     const QString ricerca = "statement ILIKE '%SELECT DISTINCT%' AND statement ILIKE '%RV_CODART%'";
-    EXPECT_EQ(count("SELECT COALESCE(SUM(generic_plans), -1) FROM pg_prepared_statements WHERE " + ricerca), 0);
+    EXPECT_EQ(count("SELECT COALESCE(SUM(generic_plans), -1) FROM pg_prepared_statements WHERE " + ricerca),
+              0);
     EXPECT_EQ(count("SELECT COALESCE(SUM(custom_plans), 0) FROM pg_prepared_statements WHERE " + ricerca), 9);
     EXPECT_EQ(scalar("SHOW plan_cache_mode").toString(), "auto") << "the connection's own setting is back";
     EXPECT_EQ(scalar("SHOW jit").toString(), "on") << "the connection's own setting is back";
