@@ -7,16 +7,26 @@
 //   VenditeArticolo  the sales by article with the stock, purchase and
 //                    movement figures, over the year (1) and a month (0);
 //   Clienti          the customer list over the year.
+// The cases of one popular article run last, on a further year (2026) of
+// 500,000 receipts with 2,500,000 rows added to the same database (2.86
+// million rows in all): the article asked has 5,000 rows, GIFTCARD 2,000,
+// the others a dozen each over 200,000 articles, every row in one of fifty
+// sizes and two hundred colours; one receipt in a thousand is a customer
+// order holding the article.
+//   ArticoloPopolare/f  that year's customers filtered by the article: the
+//                    list (0) and the detail (1); the detail of the gift
+//                    cards (2); the customer-order search by its code (3).
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_statistiche
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_statistiche
 // (with BN_BENCH_KEEP=1 the PostgreSQL database stays on the server).
-#include "bench/Catalogo.h"
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
+#include "bench/Catalogo.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "documents/CercaDocumenti.h"
 #include "reports/statistics/IncassiPeriodo.h"
 #include "reports/statistics/VenditeClienti.h"
 #include "reports/statistics/VenditeGruppo.h"
@@ -74,7 +84,60 @@ void riempi(db::Connection& conn, test::Engine engine) {
     conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
 }
 
+constexpr int kScontriniPopolare = 500000;
+constexpr int kRighePopolare = kScontriniPopolare * 5;
+
+QString articoloPopolare() {
+    return bench::codiceArticolo(std::min(7777, bench::articoliCatalogo() - 1));
+}
+
+// A further year, 2026, after the first: a receipt every 63 seconds, one
+// customer's in three, five rows each. Row 1 of every hundredth receipt is
+// the popular article, row 2 of every 250th a gift card; every thousandth
+// receipt is a customer order.
+void riempiPopolare(db::Connection& conn, test::Engine engine) {
+    const auto serie = [engine](int ultimo) { return bench::serieNumeri(engine, ultimo); };
+    const auto quando = [engine](const QString& secondi) { return bench::secondiDal2025(engine, secondi); };
+    const int sparsi = std::min(200000, bench::articoliCatalogo());
+    db::Transaction tx(conn);
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_DATORA, TV_DATDOC, TV_TIPODOC, "
+                       "TV_CAUSALE, TV_NUMDOC, TV_OPERATORE, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME) "
+                       "SELECT 'NEG1', %4 + i + 1, %1, %1, CASE WHEN i % 1000 = 0 THEN 'C' ELSE 'S' END, "
+                       "CASE WHEN i % 1000 = 0 THEN NULL ELSE 'VE' END, i + 1, 'OP' || (i % 4), 'NEG1', "
+                       "CASE WHEN i % 3 = 0 THEN 'C' || (i % %2) ELSE '' END, 'Cliente' || (i % 5000), 'N' "
+                       "FROM %3")
+            .arg(quando(QStringLiteral("31536000 + i * 63")))
+            .arg(kClienti)
+            .arg(serie(kScontriniPopolare - 1))
+            .arg(kScontrini));
+    const QString sparso =
+        engine == test::Engine::PostgreSQL
+            ? QStringLiteral("LPAD(CAST(((i % 100003) * 7919) % %1 AS TEXT), 7, '0')").arg(sparsi)
+            : QStringLiteral("SUBSTR('0000000' || (((i % 100003) * 7919) % %1), -7, 7)").arg(sparsi);
+    // Fifty sizes and two hundred colours, each row with one of each.
+    conn.execute(
+        QStringLiteral("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) SELECT 'T' || i, 'Taglia ' || i FROM %1")
+            .arg(serie(49)));
+    conn.execute(
+        QStringLiteral("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) SELECT 'C' || i, 'Colore ' || i FROM %1")
+            .arg(serie(199)));
+    conn.execute(
+        QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, "
+                       "RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, "
+                       "RV_REPARTO, RV_CODIVA) SELECT 'NEG1', %1 + i / 5 + 1, i % 5 + 1, 'A', CASE WHEN "
+                       "i % 500 = 0 THEN '%2' WHEN i % 1250 = 1 THEN 'GIFTCARD' ELSE 'A' || %3 END, 'T' || "
+                       "(i / 5 % 50), 'C' || (i / 5 % 200), 'Articolo', 1 + i % 3, 2, 5, 5 * (1 + i % 3), "
+                       "i % 5, 22 FROM %4")
+            .arg(kScontrini)
+            .arg(articoloPopolare(), sparso, serie(kRighePopolare - 1)));
+    tx.commit();
+    conn.execute(engine == test::Engine::PostgreSQL ? QStringLiteral("VACUUM ANALYZE")
+                                                    : QStringLiteral("ANALYZE"));
+}
+
 std::map<int, std::unique_ptr<bench::Catalogo>> anni;
+std::map<int, bool> popolare;
 
 bench::Catalogo* anno(benchmark::State& state) {
     const auto engine = static_cast<test::Engine>(state.range(0));
@@ -165,6 +228,61 @@ void BM_ApriFinestra(benchmark::State& state) {
     state.SetLabel(test::engineName(static_cast<test::Engine>(state.range(0))));
 }
 
+// The year of the popular article, added once to the database of the
+// other cases, which run before.
+bench::Catalogo* annoPopolare(benchmark::State& state) {
+    bench::Catalogo* a = anno(state);
+    if (!a) return nullptr;
+    bool& fatto = popolare[static_cast<int>(state.range(0))];
+    if (!fatto) {
+        QElapsedTimer t;
+        t.start();
+        riempiPopolare(*a->conn, static_cast<test::Engine>(state.range(0)));
+        fatto = true;
+        std::fprintf(stderr, "%s: the popular article's year built in %.1f s\n",
+                     test::engineName(static_cast<test::Engine>(state.range(0))).c_str(),
+                     t.elapsed() / 1000.0);
+    }
+    return a;
+}
+
+void BM_ArticoloPopolare(benchmark::State& state) {
+    bench::Catalogo* a = annoPopolare(state);
+    if (!a) return;
+    const int caso = static_cast<int>(state.range(1));
+    const char* nomi[] = {"CustomersByArticle", "DetailByArticle", "DetailGiftCards", "OrdersByArticle"};
+    statistiche::RichiestaClienti r;
+    r.dal = QDate(2026, 1, 1);
+    r.al = QDate(2026, 12, 31);
+    r.dettaglioArticoli = caso != 0;
+    r.filtro = caso == 2 ? statistiche::FiltroRighe::GiftCard : statistiche::FiltroRighe::Articolo;
+    r.articolo = articoloPopolare();
+    FiltriOrdiniClienti ordini;
+    ordini.tipoDoc = QStringLiteral("C");
+    ordini.evasi = true;
+    ordini.codArticolo = articoloPopolare();
+    std::vector<double> us;
+    size_t n = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (caso == 3) {
+            n = cercaOrdiniClienti(*a->conn, ordini).size();
+        } else {
+            QList<statistiche::RigaCliente> righe;
+            if (!statistiche::CaricaVenditeClienti(*a->conn, r, righe))
+                state.SkipWithError("customers failed");
+            n = static_cast<size_t>(righe.size());
+        }
+        us.push_back(static_cast<double>(t.nsecsElapsed()) / 1000.0);
+        state.SetIterationTime(us.back() / 1e6);
+    }
+    const std::string motore = test::engineName(static_cast<test::Engine>(state.range(0)));
+    bench::annotaMediana(motore, nomi[caso], bench::riportaPercentili(state, us));
+    state.counters["rows"] = static_cast<double>(n);
+    state.SetLabel(motore + " " + nomi[caso]);
+}
+
 void BM_BareKeyedRead(benchmark::State& state) {
     if (bench::Catalogo* a = anno(state)) bench::letturaNuda(state, *a->conn);
 }
@@ -179,6 +297,10 @@ BENCHMARK(BM_Incassi)->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4}})->Unit(benchmark::k
 BENCHMARK(BM_VenditeArticolo)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clienti)->ArgsProduct({{0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApriFinestra)->ArgsProduct({{0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ArticoloPopolare)
+    ->ArgsProduct({{0, 1}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

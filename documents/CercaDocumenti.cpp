@@ -9,6 +9,7 @@
 #include "core/services/AggiornaMagazzino.h"
 #include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
+#include "db/PianoPerValori.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
 #include "documents/ArchivioVendite.h"
@@ -188,7 +189,10 @@ QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& cod
     const QString codice = f.codArticolo.trimmed();
     const QString descrizione = f.desArticolo.trimmed();
     if (!codice.isEmpty()) {
-        q.sql += QStringLiteral(" AND ") + services::codiceUguale(engine, QStringLiteral("RV_CODART"), codice, q.params);
+        // The folded code alone on the server: counted once, the rows of a
+        // popular article are not planned as a handful.
+        q.sql += QStringLiteral(" AND ") +
+                 services::codiceRipiegato(engine, QStringLiteral("RV_CODART"), codice, q.params);
     } else if (!descrizione.isEmpty()) {
         q.sql += QStringLiteral(" AND RV_DESCRIZIONE LIKE ? ESCAPE '!'");
         q.params << modelloLike(descrizione);
@@ -198,6 +202,10 @@ QueryRicerca queryOrdiniClienti(const FiltriOrdiniClienti& f, const QString& cod
 }
 
 std::vector<QStringList> cercaOrdiniClienti(db::Connection& conn, const FiltriOrdiniClienti& f) {
+    // The code may be in a few rows or in thousands: the plan the server
+    // settles on after a few searches, made for an average code, read every
+    // row of a popular article to find a few hundred orders.
+    const db::PianoPerValori piano(conn);
     return leggi(conn, queryOrdiniClienti(f, gCodPV, conn.engine()), rigaOrdine);
 }
 

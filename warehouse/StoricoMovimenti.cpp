@@ -46,12 +46,8 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore, bool 
     // article of thousands then went row by row through each small table
     // joined. Its article is found by its key in the join below.
     const bool articoloServer = f.perArticolo && motore == db::Engine::PostgreSQL;
-    if (articoloServer) {
-        e(QStringLiteral("lower(RV_CODART::text) COLLATE \"C\"=lower(CAST(? AS text)) COLLATE \"C\""));
-        q.params << f.articolo;
-    } else if (f.perArticolo) {
-        e(services::codiceUguale(motore, QStringLiteral("RV_CODART"), f.articolo, q.params));
-    }
+    if (f.perArticolo)
+        e(services::codiceRipiegato(motore, QStringLiteral("RV_CODART"), f.articolo, q.params));
     if (f.perCausale) {
         e(QStringLiteral("TV_CAUSALE=?"));
         q.params << f.causale;

@@ -122,6 +122,13 @@ QString codiceUguale(db::Engine engine, const QString& colonna, const QVariant& 
     return QStringLiteral("%1=? AND lower(%1::text) COLLATE \"C\"=lower(CAST(? AS text)) COLLATE \"C\"").arg(colonna);
 }
 
+QString codiceRipiegato(db::Engine engine, const QString& colonna, const QVariant& valore,
+                        QVariantList& valori) {
+    valori << valore;
+    if (engine != db::Engine::PostgreSQL) return colonna + QStringLiteral("=?");
+    return QStringLiteral("lower(%1::text) COLLATE \"C\"=lower(CAST(? AS text)) COLLATE \"C\"").arg(colonna);
+}
+
 int messaggio(const QString& text, int style) {
     if (gMsg) return gMsg->MsgBox(text, style);
     return MsgBoxSistema(text, style);

@@ -70,6 +70,14 @@ QString letturaArticoli(const db::Connection& conn, const QString& colonne, qsiz
 // the case-blind type where such an index is missing.
 QString codiceUguale(db::Engine engine, const QString& colonna, const QVariant& valore, QVariantList& valori);
 
+// The same match for the reads of one article's rows: on the server the
+// folded code alone. Given both comparisons the planner counts the article
+// twice, expects a handful of rows where a popular article has thousands,
+// and takes them one by one through every table joined. The embedded engine
+// compares the code as it is.
+QString codiceRipiegato(db::Engine engine, const QString& colonna, const QVariant& valore,
+                        QVariantList& valori);
+
 // Takes this store's document header `id` for the transaction open now
 // (a write that changes nothing), before its rows are read or removed: a
 // save adding rows to the document then waits for the removal and finds no

@@ -30,20 +30,24 @@ QPair<QString, QString> parti(const QString& chiave) {
     return {p.value(0), p.value(1)};
 }
 
+// One article's rows, or the cards', by the folded code alone on the server:
+// the same match, counted once, so that thousands of rows of a popular code
+// are not planned as a handful.
 void filtroRighe(db::Engine engine, const RichiestaClienti& r, QString& sql, QVariantList& valori) {
     const QString codice = QStringLiteral("R.RV_CODART");
     switch (r.filtro) {
     case FiltroRighe::Nessuno: break;
     case FiltroRighe::Articolo:
-        sql += QStringLiteral(" AND ") + services::codiceUguale(engine, codice, r.articolo, valori);
+        sql += QStringLiteral(" AND ") + services::codiceRipiegato(engine, codice, r.articolo, valori);
         break;
     case FiltroRighe::GiftCard:
-        sql += QStringLiteral(" AND ") + services::codiceUguale(engine, codice, QStringLiteral("GIFTCARD"), valori) +
+        sql += QStringLiteral(" AND ") +
+               services::codiceRipiegato(engine, codice, QStringLiteral("GIFTCARD"), valori) +
                QStringLiteral(" AND R.RV_QUANTITA>0");
         break;
     case FiltroRighe::CartaScalare:
         sql += QStringLiteral(" AND ") +
-               services::codiceUguale(engine, codice, QStringLiteral("CARDSCALARE"), valori) +
+               services::codiceRipiegato(engine, codice, QStringLiteral("CARDSCALARE"), valori) +
                QStringLiteral(" AND R.RV_QUANTITA>0");
         break;
     }

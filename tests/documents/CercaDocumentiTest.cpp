@@ -153,6 +153,8 @@ TEST_P(CercaDocumentiTest, CustomerOrdersByAnArticleCodeAsTheEngineComparesIt) {
         {"CAFFÈ", {"11"}, {"11", "10"}},
         {"CAFFÉ", {}, {"12"}},
         {"caffe", {"13"}, {"13"}},
+        {"Caff", {}, {}},
+        {"Tè", {}, {}}, // no row at all
     };
     auto prova = [&](const char* come) {
         for (const Caso& c : casi) {
@@ -168,6 +170,31 @@ TEST_P(CercaDocumentiTest, CustomerOrdersByAnArticleCodeAsTheEngineComparesIt) {
     prova("folded index");
     conn().execute("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
     prova("no index");
+}
+
+// On the server the search stays prepared on the connection: the plan it
+// settled on after a few searches, made for an average code, read every row
+// of a popular article to find its orders. Each search is planned for its
+// own code, finds the same orders, and leaves the connection's settings as
+// they were.
+TEST_P(CercaDocumentiTest, EachCodesOrderSearchIsPlannedForThatCodeOnTheServer) {
+    if (isSqlite()) GTEST_SKIP() << "the file engine plans each statement once, for any values";
+    testata({.id = 1, .tipo = "C", .numero = 1, .cognome = "Rossi"});
+    testata({.id = 2, .tipo = "C", .numero = 2, .cognome = "Rossi"});
+    riga({.id = 1, .riga = 1, .codice = "ART1", .descrizione = "Vite"});
+    riga({.id = 2, .riga = 1, .codice = "art1", .descrizione = "Vite"});
+    riga({.id = 2, .riga = 2, .codice = "ART2", .descrizione = "Dado"});
+    const std::pair<const char*, QStringList> codici[] = {{"Art1", {"2", "1"}}, {"X9", {}}, {"ART2", {"2"}}};
+    for (int giro = 0; giro < 3; ++giro)
+        for (const auto& [codice, attesi] : codici)
+            EXPECT_EQ(ids(cercaOrdiniClienti(conn(), {"C", true, "", "", QString::fromUtf8(codice)})), attesi)
+                << codice;
+    const QString ricerca = "statement ILIKE '%SELECT DISTINCT%' AND statement ILIKE '%RV_CODART%'";
+    EXPECT_EQ(count("SELECT COALESCE(SUM(generic_plans), -1) FROM pg_prepared_statements WHERE " + ricerca),
+              0);
+    EXPECT_EQ(count("SELECT COALESCE(SUM(custom_plans), 0) FROM pg_prepared_statements WHERE " + ricerca), 9);
+    EXPECT_EQ(scalar("SHOW plan_cache_mode").toString(), "auto") << "the connection's own setting is back";
+    EXPECT_EQ(scalar("SHOW jit").toString(), "on") << "the connection's own setting is back";
 }
 
 TEST_P(CercaDocumentiTest, DeliveryNotesListedFromTheFirstMidnight) {

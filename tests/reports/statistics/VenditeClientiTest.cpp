@@ -8,6 +8,7 @@
 #include "core/SettingsCatalogue.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 namespace bn::test {
@@ -341,6 +342,8 @@ TEST_P(VenditeClientiTest, TheRowFiltersFindCodesAsTheEngineComparesThem) {
         {FiltroRighe::Articolo, "CAFFÈ", {"CAFFÈ|2"}, {"Caffè|1", "CAFFÈ|2"}},
         {FiltroRighe::Articolo, "CAFFÉ", {}, {"caffé|4"}},
         {FiltroRighe::Articolo, "Caffe", {}, {}},
+        {FiltroRighe::Articolo, "Caff", {}, {}},
+        {FiltroRighe::Articolo, "Tè", {}, {}}, // no row at all
         {FiltroRighe::GiftCard, "", {"giftcard|8"}, {"giftcard|8"}},
         {FiltroRighe::CartaScalare, "", {"CardScalare|16"}, {"CardScalare|16"}},
     };
@@ -375,6 +378,54 @@ TEST_P(VenditeClientiTest, TheRowFiltersFindCodesAsTheEngineComparesThem) {
     prova("folded index");
     exec("DROP INDEX MOVIMENTI_RIGHE_RV_CODART_LOWER");
     prova("no index");
+}
+
+// On the server no read of the rows expects far fewer of them than it finds:
+// given the case-blind comparison beside the folded code, the planner
+// counted a popular article twice, expected a twentieth of its rows and took
+// them one by one through every table joined. The statement the detail left
+// prepared is run again as it is, its every value the article asked.
+TEST_P(VenditeClientiTest, APopularArticlesRowsAreExpectedInFullOnTheServer) {
+    if (isSqlite()) GTEST_SKIP() << "the file engine's planner keeps no share of each code";
+    // 30,000 receipts of one row: POP in one of twenty, a customer's in three.
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_CAUSALE, TV_DATORA, TV_DATDOC, TV_TIPODOC, "
+         "TV_NUMDOC, "
+         "TV_CF_CODPV, TV_CLIENTE, TV_COGNOME) SELECT 'NEG1', 100 + i, 'VE', TIMESTAMP '2026-02-01', "
+         "TIMESTAMP "
+         "'2026-02-01', 'S', 100 + i, 'NEG1', CASE WHEN i % 3 = 0 THEN 'C3' ELSE '' END, 'Rossi' FROM "
+         "generate_series(0, 29999) i");
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_DESCRIZIONE, "
+         "RV_QUANTITA, "
+         "RV_TOTSCO) SELECT 'NEG1', 100 + i, 1, 'A', CASE WHEN i % 20 = 0 THEN 'POP' ELSE 'X' || (i % 1000) "
+         "END, "
+         "'Articolo', 1, 1 FROM generate_series(0, 29999) i");
+    exec("ANALYZE");
+    RichiestaClienti r;
+    r.dettaglioArticoli = true;
+    r.filtro = FiltroRighe::Articolo;
+    r.articolo = QStringLiteral("pop");
+    EXPECT_EQ(lista(r), QStringList{"01/02/2026 00:00|NEG1|C3|Rossi |POP||500|500,00"});
+    const QString nome =
+        scalar("SELECT name FROM pg_prepared_statements WHERE statement ILIKE '%SUM(R.RV_QUANTITA)%' "
+               "AND statement ILIKE '%RV_CODART%'")
+            .toString();
+    ASSERT_FALSE(nome.isEmpty());
+    const int valori =
+        count("SELECT array_length(parameter_types, 1) FROM pg_prepared_statements WHERE name=?", {nome});
+    QStringList articolo;
+    for (int i = 0; i < valori; ++i)
+        articolo << "'pop'";
+    const QStringList piano = rows("EXPLAIN ANALYZE EXECUTE " + nome + "(" + articolo.join(',') + ")");
+    const QRegularExpression stima("rows=(\\d+) width=\\d+\\) \\(actual time=\\S+ rows=(\\d+) loops=\\d+\\)");
+    int letture = 0;
+    for (const QString& riga : piano) {
+        if (!riga.contains("on movimenti_righe")) continue;
+        const QRegularExpressionMatch m = stima.match(riga);
+        ASSERT_TRUE(m.hasMatch()) << riga.toStdString();
+        ++letture;
+        EXPECT_GE(m.captured(1).toInt() * 2, m.captured(2).toInt()) << piano.join('\n').toStdString();
+    }
+    EXPECT_GT(letture, 0) << piano.join('\n').toStdString();
 }
 
 BN_ON_BOTH_ENGINES(VenditeClientiTest);
