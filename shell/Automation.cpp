@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
@@ -258,8 +259,8 @@ bool Automazione::esegui(const QStringList& parole) {
         return true;
     }
     if (comando == u"spunta") {
-        auto* box = modale ? modale->findChild<QAbstractButton*>(parole.value(1)) : nullptr;
-        if (!box || !box->isVisible() || !box->isEnabled()) {
+        auto* box = controlloVisibile<QAbstractButton>(modale, parole.value(1));
+        if (!box || !box->isEnabled()) {
             segnalaAttesa(parole.value(1));
             return false;
         }
@@ -335,7 +336,17 @@ bool Automazione::esegui(const QStringList& parole) {
             return false;
         }
         premi([b = QPointer<QTabBar>(barra), indice] {
-            if (b) b->setCurrentIndex(indice);
+            if (!b) return;
+            // A press and a release on the tab: a window that follows the
+            // click, not the change of tab, sees it as well.
+            const QPointF punto = QRectF(b->tabRect(indice)).center();
+            const QPointF schermo = b->mapToGlobal(punto);
+            QMouseEvent giu(QEvent::MouseButtonPress, punto, schermo, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &giu);
+            if (!b) return;
+            QMouseEvent su(QEvent::MouseButtonRelease, punto, schermo, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(b, &su);
+            if (b && b->currentIndex() != indice) b->setCurrentIndex(indice);
         });
         return true;
     }

@@ -39,7 +39,9 @@ namespace bn {
 //   finestra <name>                   waits until the modal window of that
 //                                     object name is up
 //   spunta <name>                     ticks the check box of that name in
-//                                     the modal window (left ticked if it is)
+//                                     the modal window, or with none up, in
+//                                     the program's windows (left ticked if
+//                                     it is)
 //   premi <name>                      presses the key of that name in the
 //                                     modal window, or with none up, in the
 //                                     program's windows (the sales screen's
