@@ -170,6 +170,8 @@ void frmVendita::cmdCaricaOrdine_Click() {
     const QString tag = cerca(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
+    // The order takes the place of a table's bill emptied on the screen.
+    lasciaTavolo(m_conn, v);
     if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
         v.mTavolo = QStringLiteral("0");
         v.mIDOrdine = id;
@@ -196,6 +198,17 @@ void lasciaContoTavolo(db::Connection& conn) {
         ristorante::LasciaConto(conn, id);
     } catch (const RuntimeError& e) {
         MostraErrore(e, Traduci(QStringLiteral("conto del tavolo")));
+    }
+}
+
+void lasciaTavolo(db::Connection& conn, Vendita& v) {
+    lasciaContoTavolo(conn);
+    frmKeys.CurTable = -1;
+    frmKeys.IdDocumento = 0;
+    frmKeys.Aggiunte.clear();
+    if (v.mIDTavolo > 0) {
+        v.mIDTavolo = 0;
+        v.mTavolo.clear();
     }
 }
 

@@ -55,5 +55,10 @@ ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& ven
                                               QString* chiaveCliente = nullptr);
 // Gives back the table's bill this till holds, if any, unpaid.
 void lasciaContoTavolo(db::Connection& conn);
+// The sale on the screen ends without paying the table it took (cleared,
+// replaced by another document, suspended, its window closed): the bill goes
+// back unpaid, the table keeps its dishes and its state, and the till
+// forgets it, so that the next sale is a counter sale.
+void lasciaTavolo(db::Connection& conn, Vendita& vendita);
 
 } // namespace bn

@@ -1,6 +1,7 @@
 // After a stored sale: the electronic invoice, the customer display, the
 // prints of the document kind, the restaurant table and the reset.
 #include "sales/DopoSalvataggio.h"
+#include "sales/CaricaDocumenti.h"
 #include "sales/Comande.h"
 
 #include "sales/TavoloCorrente.h"
@@ -167,7 +168,12 @@ void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& s
         });
     }
     stampe(v, tipoDoc, id);
-    passo(luogo, [&] { RilasciaTavolo(); });
+    passo(luogo, [&] {
+        if (tipoDoc == QLatin1String("V"))
+            lasciaTavolo(conn, v);
+        else
+            RilasciaTavolo();
+    });
     AzzeraDopoSalvataggio(v);
     schermo.azzeraSchermo();
 }

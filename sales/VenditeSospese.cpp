@@ -152,6 +152,8 @@ void frmVendita::cmdCaricaSospese_Click() {
         sospese::lascia(m_conn, id);
         return;
     }
+    // The held sale takes the place of a table's bill emptied on the screen.
+    lasciaTavolo(m_conn, v);
     v.mIDOrdine = 0;
     if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
         v.mTavolo = t->tavolo;

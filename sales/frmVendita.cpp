@@ -1,6 +1,7 @@
 #include "sales/frmVendita.h"
 
 #include "sales/Bilancia.h"
+#include "sales/CaricaDocumenti.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/ModiVendita.h"
 #include "sales/TastiPagamento.h"
@@ -166,6 +167,8 @@ frmVendita::frmVendita(QWidget* parent) : QWidget(parent) {
 }
 
 frmVendita::~frmVendita() {
+    // A table's bill on the screen was not paid: it goes back with the window.
+    lasciaTavolo(m_conn, *m_vendita);
     m_vendita.reset();
 }
 
@@ -959,10 +962,12 @@ void frmVendita::cmdMerceResa_Click() {
 }
 
 void frmVendita::cmdAzzera_Click() {
-    if (m_vendita->numeroRighe() == 0 && m_vendita->input.isEmpty()) return;
+    // A table's bill emptied row by row still holds the table.
+    if (m_vendita->numeroRighe() == 0 && m_vendita->input.isEmpty() && m_vendita->mIDTavolo <= 0) return;
     if (services::messaggio(Traduci(QStringLiteral("Azzerare la vendita?")), mb::YesNo + mb::Question) != mb::Yes)
         return;
     eliminaSospesaAzzerata();
+    lasciaTavolo(m_conn, *m_vendita);
     m_vendita->azzera();
     aggiorna();
 }

@@ -144,6 +144,9 @@ frmKeys& frmKeys::mostra(frmVendita& vendita) {
             w->segnaPagine();
         }
     }
+    // The tables key always opens on the map: an order entry left open when
+    // a bill went to the till would take the next touch onto table 1.
+    w->chiudiModificaComanda();
     w->cmdPag_Click(0);
     return *w;
 }
@@ -804,6 +807,8 @@ void frmKeys::cmdConto_Click() {
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return;
     const int32_t id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
+    // The bill goes as stored: the order entry ends with it.
+    chiudiModificaComanda();
     tornaAllaVendita();
     if (m_vendita) m_vendita->CaricaTavolo(id);
 }
@@ -915,12 +920,16 @@ void frmKeys::cmdModificaComanda_Click() {
     }
     // Dishes a refused save gave back keep the order entry open.
     if (m_lista.modificata && !SalvaTavolo(CurTable, QString())) return;
+    chiudiModificaComanda();
+    if (!m_lista.righe.empty()) cmdAvviaPortata->setEnabled(true);
+}
+
+void frmKeys::chiudiModificaComanda() {
     picModificaComanda->hide();
     fraTavoli->show();
     m_lista.selezionata = 0;
     lvSco->clearSelection();
     lvSco->setCurrentItem(nullptr);
-    if (!m_lista.righe.empty()) cmdAvviaPortata->setEnabled(true);
     cmdModificaComanda->setCaption(QStringLiteral("modifica comanda"));
 }
 

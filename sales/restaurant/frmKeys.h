@@ -149,6 +149,8 @@ private:
     void disabilitaTutto();
     // Hides the window and brings the sales screen back to the front.
     void tornaAllaVendita();
+    // Back from order entry to the page of tables, nothing saved.
+    void chiudiModificaComanda();
 
     QPointer<frmVendita> m_vendita;
     db::Connection mConn;

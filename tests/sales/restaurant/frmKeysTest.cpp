@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -117,7 +119,8 @@ protected:
     }
     QStringList righe(int tavolo) {
         return rows("SELECT RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_DESCBREVE, RV_CODPROMO FROM MOVIMENTI_RIGHE "
-                    "INNER JOIN MOVIMENTI_TESTATE ON TV_ID=RV_ID WHERE TV_TIPODOC='V' AND TV_TAVOLO=? ORDER BY RV_RIGA",
+                    "INNER JOIN MOVIMENTI_TESTATE ON TV_ID=RV_ID WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND "
+                    "TV_TAVOLO=? ORDER BY RV_RIGA",
                     {ristorante::NumeroTavolo(tavolo)});
     }
     QStringList stati(int tavolo) {
@@ -147,6 +150,21 @@ protected:
     }
     void digita(Finestra& f, const QString& tasti) {
         for (QChar c : tasti) f.cmdKeyNum[c == ',' ? 10 : c.digitValue()]->click();
+    }
+
+    // A waiter's save of one dish on the table from another workstation,
+    // its own process: "salvato", "occupato" or "cambiato".
+    QString salvaDaAltraPostazione(int tavolo) {
+        QProcess p;
+        p.start(QStringLiteral(BN_TABLE_TERMINAL_SIM),
+                {tdb().connectionString(), gCodPV, QStringLiteral("CAMERIERE"), QString::number(tavolo),
+                 QStringLiteral("apri"), QStringLiteral("1")});
+        if (!p.waitForStarted(10000) || !p.waitForReadyRead(30000)) return QStringLiteral("non avviato");
+        p.readLine();
+        p.write("via\n");
+        p.waitForBytesWritten(10000);
+        p.waitForFinished(60000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
 
     std::unique_ptr<frmVendita> vendita;
@@ -603,6 +621,160 @@ TEST_P(frmKeysTest, CustomerSearchAndALostConnection) {
     for (QWidget* w : std::initializer_list<QWidget*>{f.cmdKey[0], f.cmdPag[1], f.cmdModificaComanda, f.lvSco, f.cbClienti})
         EXPECT_FALSE(w->isEnabled()) << w->objectName();
     EXPECT_TRUE(f.cmdBackToVendite->isEnabled());
+}
+
+// A bill taken to the till and dropped there, each way a sale can end
+// without paying it: the bill goes back, the table keeps its dishes and its
+// state, a waiter on another workstation saves on it again, and the till's
+// next sale is a counter sale that asks nothing about a table.
+TEST_P(frmKeysTest, ABillDroppedAtTheTillGivesTheTableBack) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    // A held sale and a customer order, to take onto the screen instead.
+    const auto documento = [this](const char* tipo, const char* tavolo) {
+        const int32_t id = static_cast<int32_t>(conn().insertReturningId(
+            QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_LETDOC, TV_NUMDOC, TV_SC_ASS, "
+                           "TV_TAVOLO, TV_ESIGIVA) VALUES ('NEG1', ?, '', -1, -1, ?, 'I')"),
+            QStringLiteral("TV_ID"), {tipo, tavolo}));
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_REPARTO, RV_CODART, RV_QUANTITA, "
+             "RV_DESCBREVE, RV_DESCRIZIONE, RV_PREZZO, RV_TOTSCO) VALUES ('NEG1', ?, 100, 'A', 1, 'ACQUA', 2, "
+             "'Acqua', 'Acqua naturale', 1.5, 3)",
+             {id});
+        return QString::number(id);
+    };
+    struct Caso {
+        const char* nome;
+        bool piatti; // the table has dishes (the till cannot take another document over them)
+        std::function<void()> lascia;
+        const char* venditaDopo; // the sale on the screen afterwards: its rows' codes
+    };
+    const Caso casi[] = {
+        {"cleared", true,
+         [&] {
+             msgs.expect("Azzerare la vendita?", mb::Yes);
+             vendita->cmdAzzera->click();
+         },
+         ""},
+        {"suspended", true, [&] { vendita->cmdSospendi->click(); }, ""},
+        {"its window closed", true,
+         [&] {
+             vendita.reset();
+             vendita = std::make_unique<frmVendita>();
+             vendita->show();
+         },
+         ""},
+        {"an empty bill cleared", false,
+         [&] {
+             msgs.expect("Azzerare la vendita?", mb::Yes);
+             vendita->cmdAzzera->click();
+         },
+         ""},
+        {"an empty bill replaced by a held sale", false,
+         [&] {
+             const QString id = documento("V", "9");
+             finestreDocumentiVendita().cercaVenditeSospese = [id](db::Connection&) { return id; };
+             vendita->cmdCaricaSospese->click();
+         },
+         "ACQUA"},
+        {"an empty bill replaced by a customer order", false,
+         [&] {
+             const QString id = documento("C", "");
+             finestreDocumentiVendita().cercaOrdiniClienti = [id](db::Connection&) { return id; };
+             vendita->cmdCaricaOrdine->click();
+         },
+         "ACQUA"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        const QStringList piatti{"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*"};
+        tavolo("007", QVariant(), c.piatti ? piatti : QStringList{});
+        const QStringList prima = righe(7);
+        Finestra& f = apri(true);
+        f.cmdKey[6]->click();
+        f.cmdConto->click();
+        ASSERT_EQ(bn::frmKeys.CurTable, 7);
+        ASSERT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 1) << "the till holds the bill";
+        EXPECT_EQ(salvaDaAltraPostazione(7), "occupato");
+
+        c.lascia();
+        EXPECT_EQ(bn::frmKeys.CurTable, -1);
+        EXPECT_EQ(vendita->vendita().mIDTavolo, 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0) << "the bill is given back";
+        // (A suspended bill keeps the table's number as its own, beside the table.)
+        const auto statoTavolo = [this] {
+            return rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND "
+                        "TV_TAVOLO=?",
+                        {ristorante::NumeroTavolo(7)});
+        };
+        EXPECT_EQ(righe(7), prima);
+        EXPECT_EQ(statoTavolo(), QStringList{"<null>"});
+        QStringList codici;
+        for (int i = 0; i < vendita->LV->topLevelItemCount(); ++i) codici << vendita->LV->topLevelItem(i)->text(0);
+        EXPECT_EQ(codici.join(','), c.venditaDopo);
+
+        EXPECT_EQ(salvaDaAltraPostazione(7), "salvato");
+        EXPECT_TRUE(righe(7).join('\n').contains("|CAMERIERE|")) << "the waiter's dish is on the table";
+
+        // The next sale at the till: a counter sale.
+        msgs.answerAll(0);
+        QTest::keyClicks(vendita->txInput, "CARB");
+        QTest::keyClick(vendita->txInput, Qt::Key_Return);
+        QTest::keyClicks(vendita->txInput, "50");
+        vendita->stTot[0]->click();
+        EXPECT_FALSE(msgs.texts().join('\n').contains("tavolo")) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(rows("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+                  QStringList{"-1|<null>"});
+        const QStringList aperto = statoTavolo();
+        EXPECT_TRUE(aperto.size() == 1 && aperto[0] != "C") << "the table is still open, unpaid";
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the counter sale was stored";
+        // The suspended bill is a held sale of its own, not the table.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC<>'T'"),
+                  std::string(c.nome) == "suspended" ? 1 : 0);
+        w.reset();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// The tables key after a bill paid at the till opens on the map of page 1,
+// also when the bill key was pressed from order entry: nothing of table 1
+// is open to the next touch.
+TEST_P(frmKeysTest, TheTablesKeyAfterAPaidBillShowsTheMap) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    tavolo("005", QVariant(), {"0|CARB|1|Carbonara|9|"});
+    finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
+    vendita = std::make_unique<frmVendita>();
+    vendita->resize(800, 544);
+    vendita->show();
+    vendita->cmdTavoli->click();
+    QPointer<Finestra> f = Finestra::istanza();
+    ASSERT_TRUE(f);
+    f->cmdKey[4]->click();
+    f->cmdModificaComanda->click();
+    ASSERT_TRUE(f->TV->isVisible());
+    f->cmdConto->click();
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 1);
+
+    msgs.expect("Il tavolo è libero?", mb::Yes);
+    QTest::keyClicks(vendita->txInput, "10");
+    vendita->stTot[0]->click();
+    EXPECT_TRUE(stati(5).isEmpty()) << "the table was paid and freed";
+
+    vendita->cmdTavoli->click();
+    ASSERT_EQ(Finestra::istanza(), f.data());
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_TRUE(f->fraTavoli->isVisible());
+    EXPECT_FALSE(f->picModificaComanda->isVisible());
+    EXPECT_FALSE(f->TV->isVisible()) << "no menu to touch a dish onto table 1";
+    EXPECT_EQ(f->cmdModificaComanda->Caption(), "modifica comanda");
+    EXPECT_EQ(f->CurPage, 0);
+    EXPECT_EQ(f->CurTable, 1);
+    EXPECT_EQ(f->lbTavolo->text(), "Tavolo 1");
+    delete f.data();
+    EXPECT_TRUE(msgs.texts() == QStringList{"Il tavolo è libero?"}) << msgs.texts().join("; ").toStdString();
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
