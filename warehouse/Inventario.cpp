@@ -244,16 +244,20 @@ void nuovoInventario(db::Connection& conn, bool esistenze, const GuastoInventari
     conn.execute(QStringLiteral("DELETE FROM INVENTARIO"));
     if (esistenze) {
         if (guasto) guasto("caricamento");
-        // The store's positive stock in every warehouse. The count has one
-        // row per article and variants, so a variant stocked in several
-        // warehouses is counted once with their sum.
-        // The variants group as the count's key compares them.
+        // The positive stock of this store's warehouse 0 only: that is the
+        // stock the list shows and the replacement zeroes and loads, so the
+        // count applied unchanged leaves every warehouse as it was. Stock of
+        // another warehouse counted here would be loaded into warehouse 0
+        // and stay where it is as well.
+        // The variants group as the count's key compares them, so a missing
+        // variant and an empty one make one counted row.
         const QString piega = conn.engine() == db::Engine::SQLite ? QStringLiteral(" COLLATE NOCASE") : QString();
         conn.execute(
-            QStringLiteral("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
-                           "SELECT MIN(MG_CODART), MIN(COALESCE(MG_SPECIF1, '')), MIN(COALESCE(MG_SPECIF2, '')), "
-                           "SUM(MG_Q_ESI), ? FROM MAGAZZINO WHERE MG_CODPV=? AND MG_Q_ESI>0 GROUP BY MG_CODART, "
-                           "COALESCE(MG_SPECIF1, '')%1, COALESCE(MG_SPECIF2, '')%1")
+            QStringLiteral(
+                "INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT, IN_U_MOD) "
+                "SELECT MIN(MG_CODART), MIN(COALESCE(MG_SPECIF1, '')), MIN(COALESCE(MG_SPECIF2, '')), "
+                "SUM(MG_Q_ESI), ? FROM MAGAZZINO WHERE MG_CODPV=? AND MG_NUMMAG=0 AND MG_Q_ESI>0 "
+                "GROUP BY MG_CODART, COALESCE(MG_SPECIF1, '')%1, COALESCE(MG_SPECIF2, '')%1")
                 .arg(piega),
             {Clock::now(), gCodPV});
     }

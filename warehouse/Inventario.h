@@ -78,10 +78,10 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
                                      const GuastoInventario& guasto = {});
 
 // Starts a new count in one transaction: every counted row is deleted and,
-// when esistenze, the stock of this store above zero becomes the count: each
-// article and variants with the sum of its positive quantities over every
-// warehouse. A failure leaves the old count; the error is raised to the
-// caller.
+// when esistenze, each stock row of this store's warehouse 0 above zero
+// becomes a counted row with that quantity, so that the count applied
+// unchanged leaves the stock of every warehouse as it was. A failure leaves
+// the old count; the error is raised to the caller.
 void nuovoInventario(db::Connection& conn, bool esistenze, const GuastoInventario& guasto = {});
 
 } // namespace bn

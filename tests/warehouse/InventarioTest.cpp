@@ -226,17 +226,17 @@ TEST_P(InventarioTest, AFailedConfirmationChangesNothing) {
     EXPECT_EQ(contati(), prima);
 }
 
-TEST_P(InventarioTest, ANewCountStartsEmptyOrFromEveryWarehouseOfThisStore) {
+TEST_P(InventarioTest, ANewCountStartsEmptyOrFromThisStoresMainWarehouse) {
     art({.codice = "M", .descrizione = "Misto"});
     stock(kNegozio, "M", "", "", 2);
-    stock(kNegozio, "M", "", "", 6, 0, 0, 0, 1);  // the same article in another warehouse
-    stock(kNegozio, "M", "", "", -4, 0, 0, 0, 2); // a shortfall elsewhere takes nothing off
-    stock(kNegozio, "M", "S", "", 1, 0, 0, 0, 3); // a variant only in warehouse 3
+    stock(kNegozio, "M", "", "", 6, 0, 0, 0, 1);  // the same article in another warehouse adds nothing
+    stock(kNegozio, "M", "", "", -4, 0, 0, 0, 2); // nor does a shortfall there take anything off
+    stock(kNegozio, "M", "S", "", 1, 0, 0, 0, 3); // a variant only in warehouse 3 is not counted
     stock(kNegozio, "A3", "", "", -1);            // nothing positive to take over
     nuovoInventario(conn(), false);
     EXPECT_EQ(contati(), QStringList{});
     nuovoInventario(conn(), true);
-    EXPECT_EQ(contati(), (QStringList{"A1|||15", "A2|||3", "K|||1", "L'1|||2", "M|||8", "M|S||1"}));
+    EXPECT_EQ(contati(), (QStringList{"A1|||10", "A2|||3", "K|||1", "L'1|||2", "M|||2"}));
 }
 
 TEST_P(InventarioTest, AFailedNewCountKeepsTheOldOne) {

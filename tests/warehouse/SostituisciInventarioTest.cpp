@@ -1,8 +1,9 @@
 // Replacing the stock by the count on both engines: the documents and the
 // stock of the worked example, in one slice and in one slice per article,
-// what stays untouched, a second run, a fault at every step that leaves
-// everything as it was, a failure in a later slice that keeps the slices
-// done, and tills moving stock while the replacement runs.
+// what stays untouched, a count taken over from the stock that changes no
+// warehouse, a second run, a fault at every step that leaves everything as
+// it was, a failure in a later slice that keeps the slices done, and tills
+// moving stock while the replacement runs.
 #include "warehouse/SostituisciInventario.h"
 
 #include "core/services/AggiornaMagazzino.h"
@@ -10,6 +11,7 @@
 #include "tests/support/ScritturaConcorrente.h"
 #include "tests/support/TestProcesses.h"
 #include "tests/warehouse/InventarioFixture.h"
+#include "warehouse/Inventario.h"
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -191,6 +193,39 @@ TEST_P(SostituisciInventarioTest, VariantsServicesAndUnknownCodes) {
                   "WHERE R.RV_ID=? ORDER BY R.RV_RIGA",
                   {static_cast<qlonglong>(r.idCarico)})),
               (QStringList{"S||9|Servizio", "V|L|1|Maglia", "V|S|2.5|Maglia", "ZZ||3|"}));
+}
+
+// A count taken over from the stock and applied as it stands changes no
+// stock row anywhere: the count holds warehouse 0, which is what the
+// replacement zeroes and loads, and the other warehouses stay out of both.
+TEST_P(SostituisciInventarioTest, ACountTakenOverFromTheStockAndAppliedUnchangedLeavesEveryWarehouseAsItWas) {
+    art({.codice = "V", .descrizione = "Maglia"});
+    exec("DELETE FROM MAGAZZINO");
+    stock(kNegozio, "A1", "", "", 10, 0, 2.5, 2.75);
+    stock(kNegozio, "A1", "", "", 4, 0, 1, 1.5, 1); // in both warehouses
+    stock(kNegozio, "A2", "", "", 0);
+    stock(kNegozio, "A3", "", "", 6, 0, 0, 0, 1); // in warehouse 1 only
+    stock(kNegozio, "A4", "", "", -1, 0, 0, 0, 1);
+    stock(kNegozio, "V", "S", "R", 3);
+    stock(kNegozio, "V", "M", "B", 1.5);
+    stock(kNegozio, "V", "S", "R", 2, 0, 0, 0, 1);
+    stock(kNegozio, "V", "L", "", 5, 0, 0, 0, 1);
+    stock("NEG2", "A1", "", "", 8);
+    const QStringList prima = giacenze();
+
+    nuovoInventario(conn(), true);
+    EXPECT_EQ(contati(), (QStringList{"A1|||10", "V|M|B|1.5", "V|S|R|3"}));
+    // Each stock row of warehouse 0 next to a count equal to it.
+    QStringList lista;
+    for (const RigaListaInventario& x : leggiListaInventario(conn(), FiltroInventario::Tutti, {}))
+        lista << QStringList{x.codice, x.spec1, x.spec2, QString::number(x.risultante),
+                             QString::number(x.contata)}
+                     .join('|');
+    EXPECT_EQ(lista, (QStringList{"V|M|B|1.5|1.5", "V|S|R|3|3", "A1|||10|10", "A2|||0|0"}));
+
+    const RisultatoSostituzione r = sostituisci();
+    ASSERT_EQ(r.esito, EsitoSostituzione::Sostituita) << r.errore;
+    EXPECT_EQ(giacenze(), prima);
 }
 
 TEST_P(SostituisciInventarioTest, AFaultAtAnyStepLeavesEverythingAsItWas) {
