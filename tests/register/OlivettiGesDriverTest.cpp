@@ -185,7 +185,9 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
         {cue(G::EcoSbagliata), false, 10, 1, {}},
         {cue(G::Malformato), false, 10, 1, {}},
         {cue(G::Stato, 1, "999"), false, 2, 1, {}},
-        {cue(G::Stato, 1, "6"), false, 0, 1, coperchio},
+        // An open cover: once the operator has closed it the command goes
+        // again, and the printer takes it.
+        {cue(G::Stato, 1, "6"), false, 0, 2, coperchio},
         {cue(G::Stato, 1, "6"), true, 1, 1, {}},
         // Out of paper the command was not carried out: the box, then 30.
         {cue(G::Stato, 1, "7"), false, 30, 1, carta},
@@ -196,7 +198,7 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
         {cue(G::Stato, 1, "8", "000002"), false, 30, 1, carta},
         {cue(G::Stato, 1, "998"), false, 0, 1, carta, true},
         {cue(G::Stato, 1, "998"), true, 30, 1, {}},
-        {cue(G::Stato, 1, "8", "0001"), false, 0, 1, alloggiamento},
+        {cue(G::Stato, 1, "8", "0001"), false, 0, 2, alloggiamento},
         {cue(G::Stato, 1, "8", "0001"), true, 1, 1, {}},
         {cue(G::Stato, 1, "8", "000"), false, 1, 1, {}},
         {cue(G::Stato, 1, "5"), false, 1, 1, {}},
@@ -213,24 +215,31 @@ TEST_F(OlivettiGesTest, Misbehaviours) {
         if (c.dopo) attesi << QStringLiteral("1099");
         EXPECT_EQ(ges->comandi(), attesi) << nome;
     }
-    // After "998" the printer resumes on "1099": the command is done only
-    // when that is. Still out of paper, or silent, it is not.
+    // What follows the operator's box. After "998" the printer resumes on
+    // "1099"; after an open cover the same command goes again. That answer
+    // is the command's result: still out of paper, the cover still open, or
+    // silent, the command is not done.
     d->f_silent = false;
     const struct {
-        OlivettiGesPrinterSim::Cue ripresa;
+        OlivettiGesPrinterSim::Cue prima, poi;
         int32_t esito;
-        int box;
+        QStringList box;
         const char* comandi;
-    } riprese[] = {
-        {{G::Stato, QStringLiteral("1099"), -1, QStringLiteral("998"), QString(), 0}, 30, 2, "1033 1099"},
-        {{G::Silenzio, QStringLiteral("1099"), -1, QString(), QString(), 0}, 60, 1, "1033 1099 1099 1099"},
+    } seguiti[] = {
+        {cue(G::Stato, 1, "998"), cue(G::Stato, -1, "998"), 30, {carta, carta}, "1033 1099"},
+        {cue(G::Stato, 1, "998"), cue(G::Silenzio, -1), 60, {carta}, "1033 1099 1099 1099"},
+        {cue(G::Stato, 1, "6"), cue(G::Stato, 1, "6"), 30, {coperchio, coperchio}, "1033 1033"},
+        {cue(G::Stato, 1, "6"), cue(G::Stato, 1, "8", "0001"), 30, {coperchio, alloggiamento}, "1033 1033"},
+        {cue(G::Stato, 1, "6"), cue(G::Stato, 1, "7"), 30, {coperchio, carta}, "1033 1033"},
+        {cue(G::Stato, 1, "6"), cue(G::Stato, 1, "5"), 1, {coperchio}, "1033 1033"},
+        {cue(G::Stato, 1, "6"), cue(G::Silenzio, -1), 60, {coperchio}, "1033 1033 1033 1033"},
     };
-    for (const auto& c : riprese) {
+    for (const auto& c : seguiti) {
         ges->azzera();
-        ges->guasta({G::Stato, QStringLiteral("1033"), 1, QStringLiteral("998"), QString(), 0});
-        ges->guasta(c.ripresa);
-        for (int i = 0; i < c.box; ++i)
-            msgs.expect(carta, mb::OK);
+        ges->guasta(c.prima);
+        ges->guasta(c.poi);
+        for (const QString& b : c.box)
+            msgs.expect(b, mb::OK);
         EXPECT_EQ(d->VerificaRegistratoreConnesso(), c.esito) << c.comandi;
         EXPECT_EQ(comandi(), c.comandi);
     }
@@ -287,7 +296,7 @@ TEST_F(OlivettiGesTest, SettingsChangeWhatGoesOut) {
              const int32_t r = d.VerificaRegistratoreConnesso();
              return r + (msgs.shown().last().buttons & 4096 ? 100 : 0);
          },
-         "1033", "1033", 100, 0},
+         "1033 1033", "1033 1033", 100, 0},
     };
     for (const auto& c : casi) {
         for (const bool on : {true, false}) {

@@ -101,16 +101,17 @@ TEST(OlivettiGesProtocol, ResultOfFieldOne) {
     const struct {
         const char* campo1;
         const char* campo4;
-        int risultato;           // the operator confirmed the boxes: paper out is still 30
+        int risultato;           // the operator confirmed the boxes: paper out or cover open is still 30
         std::optional<int> muto; // silent: the first step's silent result
         std::vector<Box> box;
         bool invia1099;
         const char* primoLog;
+        bool reinvia = false; // the cover closed, the command goes again
     } casi[] = {
         {"", "", 0, std::nullopt, {}, false, "Ok"},
         {"0", "", 0, std::nullopt, {}, false, "Ok"},
         {"999", "", 2, std::nullopt, {}, false, "Chiave in assetto locale"},
-        {"6", "", 0, 1, {Box::Coperchio}, false, "Coperchio aperto"},
+        {"6", "", 30, 1, {Box::Coperchio}, false, "Coperchio aperto", true},
         {"7", "", 30, 30, {Box::Carta}, false, "Fine carta 1"},
         {"10", "", 0, std::nullopt, {}, false, "Preavviso fine carta"},
         {"12", "", 0, std::nullopt, {}, false, "Preavviso fine carta"},
@@ -121,8 +122,9 @@ TEST(OlivettiGesProtocol, ResultOfFieldOne) {
         {"16", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
         {"17", "", 30, 30, {Box::Carta}, false, "Fine carta 2"},
         {"998", "", 30, 30, {Box::Carta}, true, "Fine carta su stampe gestionali"},
-        {"8", "0001", 0, 1, {Box::CoperchioCarta}, false, "Cover open"},
+        {"8", "0001", 30, 1, {Box::CoperchioCarta}, false, "Cover open", true},
         {"8", "000022", 30, 30, {Box::Carta, Box::Carta}, false, "Fine carta 1"},
+        // Paper out as well: no sending again.
         {"8", "000120", 30, 30, {Box::Carta, Box::CoperchioCarta}, false, "Fine carta 2"},
         {"8", "000", 1, std::nullopt, {}, false, "Errore generico: codice 8"},
         {"8", "000000", 1, std::nullopt, {}, false, "Errore generico: codice 8"},
@@ -134,6 +136,7 @@ TEST(OlivettiGesProtocol, ResultOfFieldOne) {
         const std::string nome = std::string(c.campo1) + "/" + c.campo4;
         EXPECT_EQ(e.risultato, c.risultato) << nome;
         EXPECT_EQ(e.invia1099, c.invia1099) << nome;
+        EXPECT_EQ(e.reinvia, c.reinvia) << nome;
         ASSERT_FALSE(e.passi.empty()) << nome;
         EXPECT_EQ(e.passi.front().log, QString::fromLatin1(c.primoLog)) << nome;
         EXPECT_EQ(e.passi.front().esitoSilenzioso, c.muto) << nome;

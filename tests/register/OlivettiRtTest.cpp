@@ -656,7 +656,9 @@ TYPED_TEST(OlivettiRtTest, Misbehaviours) {
         {cue(G::LunghezzaBassa), 10, 1, 1},
         {cue(G::Stato, "", 1, "999"), 2, 1, 0},
         {cue(G::Stato, "", 1, "41"), 0, 1, 0},
-        {cue(G::Stato, "", 1, "6"), 0, 1, 0, kCoperchio},
+        // An open cover: once the operator has closed it the line goes
+        // again, and the register prints it.
+        {cue(G::Stato, "", 1, "6"), 0, 2, 1, kCoperchio},
         {cue(G::Stato, "", 1, "6"), 1, 1, 0, {}, false, true},
         // Out of paper nothing printed: the box, then 30, never a done.
         {cue(G::Stato, "", 1, "7"), 30, 1, 0, kCarta},
@@ -664,7 +666,7 @@ TYPED_TEST(OlivettiRtTest, Misbehaviours) {
         {cue(G::Stato, "", 1, "12"), 0, 1, 0},
         {cue(G::Stato, "", 1, "16"), 30, 1, 0, kCarta},
         {cue(G::Dopo, "", 1, "998"), 0, 1, 1, kCarta, true},
-        {cue(G::Stato, "", 1, "8", "0001"), 0, 1, 0, kAlloggiamento},
+        {cue(G::Stato, "", 1, "8", "0001"), 0, 2, 1, kAlloggiamento},
         {cue(G::Stato, "", 1, "8", "000002"), 30, 1, 0, kCarta},
         {cue(G::Stato, "", 1, "8", "000"), 1, 1, 0},
         {cue(G::Stato, "", 1, "8", "0002"), 1, 1, 0},
@@ -690,25 +692,40 @@ TYPED_TEST(OlivettiRtTest, Misbehaviours) {
     this->msgs.expect(kCarta, mb::OK);
     EXPECT_EQ(d.GetSerialNo(), QString());
     EXPECT_EQ(this->comandi(), "1302|1 1099");
-    // The register resumes on "1099": still out of paper, or silent, the
-    // command is not done.
+    // What follows the operator's box. After "998" the register resumes on
+    // "1099"; after an open cover the same line goes again. That answer is
+    // the command's result: still out of paper, the cover still open, or
+    // silent, the command is not done.
+    const auto fineCarta = cue(G::Dopo, "112", 1, "998");
+    const auto coperchio = cue(G::Stato, "", 1, "6");
     const struct {
-        OlivettiRtPrinterSim::Cue ripresa;
+        OlivettiRtPrinterSim::Cue prima, poi;
         int32_t esito;
-        int box;
-        const char* comandi;
-    } riprese[] = {
-        {cue(G::Stato, "1099", -1, "998"), 30, 2, "112|RIGA|0|1|3 1099"},
-        {cue(G::Silenzio, "1099", -1), 60, 1, "112|RIGA|0|1|3 1099 1099 1099"},
+        QStringList box;
+        int invii;   // how many times the register read the line
+        int riprese; // and then "1099"
+        int stampe;  // how many times it printed the line
+    } seguiti[] = {
+        {fineCarta, cue(G::Stato, "1099", -1, "998"), 30, {kCarta, kCarta}, 1, 1, 1},
+        {fineCarta, cue(G::Silenzio, "1099", -1), 60, {kCarta}, 1, 3, 1},
+        {coperchio, cue(G::Stato, "", 1, "6"), 30, {kCoperchio, kCoperchio}, 2, 0, 0},
+        {coperchio, cue(G::Stato, "", 1, "8", "0001"), 30, {kCoperchio, kAlloggiamento}, 2, 0, 0},
+        {coperchio, cue(G::Stato, "", 1, "7"), 30, {kCoperchio, kCarta}, 2, 0, 0},
+        {coperchio, cue(G::Stato, "", 1, "3"), 1, {kCoperchio}, 2, 0, 0},
+        {coperchio, cue(G::Silenzio, "", -1), 60, {kCoperchio}, 4, 0, 0},
     };
-    for (const auto& c : riprese) {
+    for (const auto& c : seguiti) {
         this->rt->azzera();
-        this->rt->guasta(cue(G::Dopo, "112", 1, "998"));
-        this->rt->guasta(c.ripresa);
-        for (int i = 0; i < c.box; ++i)
-            this->msgs.expect(kCarta, mb::OK);
-        EXPECT_EQ(testo(d, QStringLiteral("RIGA")), c.esito) << c.comandi;
-        EXPECT_EQ(this->comandi(), c.comandi);
+        this->rt->guasta(c.prima);
+        this->rt->guasta(c.poi);
+        for (const QString& b : c.box)
+            this->msgs.expect(b, mb::OK);
+        const std::string nome = c.prima.campo1.toStdString() + " " + c.poi.campo1.toStdString();
+        EXPECT_EQ(testo(d, QStringLiteral("RIGA")), c.esito) << nome;
+        EXPECT_EQ(this->rt->comandi(),
+                  QStringList(c.invii, QStringLiteral("112|RIGA|0|1|3")) + QStringList(c.riprese, "1099"))
+            << nome;
+        EXPECT_EQ(this->rt->stampato().count(QStringLiteral("RIGA")), c.stampe) << nome;
     }
 }
 

@@ -646,6 +646,94 @@ TEST_P(SalvaSuStampante, PaperOutOnThePaymentStoresNoSale) {
     }
 }
 
+// The register answers the second sale row, or the payment, with its cover
+// open and leaves the record out. Once the operator has closed the cover the
+// record goes again: printed then, the sale is stored once with what the
+// register printed; the cover still open, nothing is stored (the ELA GES,
+// the Olivetti RT on both links).
+TEST_P(SalvaSuStampante, AnOpenCoverStoresOnlyWhatTheRegisterPrinted) {
+    const QString coperchio =
+        QStringLiteral("Chiudere il coperchio del registratore di cassa e premere OK per proseguire");
+    // `comando` answered with the cover open `volte` times; on a row the
+    // first one goes through (an XON before its answer) and the second meets it.
+    const auto apri = [](auto& sim, const char* comando, int volte) {
+        using Sim = typename std::decay_t<decltype(sim)>::element_type;
+        const QString codice = QString::fromLatin1(comando);
+        if (codice == QLatin1String("1021"))
+            sim->guasta({Sim::Guasto::Xon, codice, 1, QString(), QString(), 0});
+        sim->guasta({Sim::Guasto::Stato, codice, volte, QStringLiteral("6"), QString(), 0});
+    };
+    const struct {
+        int32_t modello;
+        const char* comando;
+        bool chiuso; // closed after the first box
+    } casi[] = {
+        {16, "1021", true}, {16, "1021", false}, {16, "1030", true}, {16, "1030", false},
+        {35, "1021", true}, {35, "1021", false}, {35, "1030", true}, {35, "1030", false},
+        {36, "1021", true}, {36, "1021", false}, {36, "1030", true}, {36, "1030", false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.modello) + " " + c.comando + (c.chiuso ? " closed" : " still open"));
+        if (c.modello == 36) {
+            olivettiRt = std::make_unique<OlivettiRtPrinterSim>(QString());
+            gIPRDC = QStringLiteral("127.0.0.1");
+            gPortIPRDC = olivettiRt->porta();
+        } else {
+            if (!cavo()) GTEST_SKIP() << "socat is not available";
+            if (c.modello == 16)
+                ges = std::make_unique<OlivettiGesPrinterSim>(pty->end(1));
+            else
+                olivettiRt = std::make_unique<OlivettiRtPrinterSim>(pty->end(1));
+        }
+        if (olivettiRt) olivettiRt->setContatori(41, 16);
+        modello(c.modello);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        if (ges)
+            apri(ges, c.comando, c.chiuso ? 1 : 2);
+        else
+            apri(olivettiRt, c.comando, c.chiuso ? 1 : 2);
+        msgs.expect(coperchio, mb::OK);
+        if (!c.chiuso) {
+            msgs.expect(coperchio, mb::OK);
+            msgs.expect(QStringLiteral("rimasto aperto sul registratore"), mb::OK);
+        }
+
+        vendita->azzera();
+        digita("A1");
+        digita("A2");
+        paga("10");
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, "S");
+        const QStringList carta = ges ? ges->stampato() : olivettiRt->stampato();
+        const int scontrini = ges ? ges->scontrini() : olivettiRt->scontrini();
+        const QString vino = carta.filter(QStringLiteral("Vino rosso")).join(u'|');
+        const QString pagato = carta.filter(QRegularExpression(QStringLiteral("^PAG"))).join(u'|');
+        if (c.chiuso) {
+            EXPECT_EQ(esito, EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+            EXPECT_EQ(scontrini, 1);
+            EXPECT_EQ(vino, ges ? QStringLiteral("Vino rosso R2 350") : QStringLiteral("Vino rosso R2 3.50"));
+            EXPECT_EQ(pagato, ges ? QStringLiteral("PAG 1 1000") : QStringLiteral("PAGAMENTO 1 10.00"));
+            EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"5.5"});
+            EXPECT_EQ(magazzino(), (QStringList{"A1|-1", "A2|-1"}));
+            if (olivettiRt) {
+                EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE"),
+                          QStringList{"17|42"});
+            }
+        } else {
+            EXPECT_NE(esito, EsitoSalvataggio::Salvata);
+            EXPECT_EQ(contaTutto(), 0) << "a receipt the register did not print is not stored";
+            EXPECT_EQ(scontrini, 0);
+            EXPECT_EQ(vino.isEmpty(), QLatin1String(c.comando) == QLatin1String("1021"))
+                << vino.toStdString();
+            EXPECT_TRUE(pagato.isEmpty()) << pagato.toStdString();
+        }
+        EXPECT_EQ(blocchi(), 0);
+        stacca();
+        // The operator closed the receipt left open on that register.
+        QFile::remove(gDataPath + QStringLiteral("scontrinoaperto%1.txt").arg(gNumeroRDC));
+    }
+}
+
 // The Olivetti ELA 1.6 (model 9), the port raising receive events; a
 // payment the printer answers with an error status stores nothing.
 TEST_P(SalvaSuStampante, OlivettiEla16PrintsWhatTheDatabaseKeeps) {

@@ -37,6 +37,10 @@ OLIVETTIELAGES10::OLIVETTIELAGES10() : OlivettiGesDriver(16) {
 OLIVETTIELAGES10::~OLIVETTIELAGES10() = default;
 
 int32_t OLIVETTIELAGES10::InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) {
+    return conReinvio([&] { return invia(comando, numeroCampi, campi); });
+}
+
+int32_t OLIVETTIELAGES10::invia(const QString& comando, int numeroCampi, const QStringList& campi) {
     m_campi.fill(QString());
     try {
         const auto f = frameComando(comando, numeroCampi, campi);
@@ -157,6 +161,9 @@ int32_t OLIVETTIELAGES10::esito(const QString& comando, const QByteArray& buffer
         if (f_silent && p.esitoSilenzioso) return *p.esitoSilenzioso;
         box(testoBox(p.box));
     }
+    // The operator has closed the cover: the printer, which left the
+    // command out, takes it now.
+    if (e.reinvia && !f_silent) return kDaReinviare;
     if (e.invia1099 && !f_silent && comando != QLatin1String("1099")) {
         // The printer waits for this after the operator has seen to the
         // paper; the command is done only when it resumes.

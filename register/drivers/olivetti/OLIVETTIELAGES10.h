@@ -52,6 +52,7 @@ public:
     static constexpr int kTimeoutPerComando = 6;
 
 private:
+    int32_t invia(const QString& comando, int numeroCampi, const QStringList& campi);
     int32_t scambio(const QByteArray& frame, const QString& comando);
     int32_t esito(const QString& comando, const QByteArray& buffer);
     void box(const QString& testo) const;

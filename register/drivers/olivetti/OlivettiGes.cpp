@@ -133,10 +133,16 @@ Esito mappaEsito(const QString& campo1, const QString& campo4) {
         passo(QStringLiteral("Errore generico: codice ") + campo1);
         e.risultato = 1;
     }
-    // The operator's OK on the paper box does not print what the printer
-    // left out: the sale must stop rather than be saved as printed.
-    for (const Passo& p : e.passi)
-        if (p.box == Box::Carta) e.risultato = kFineCarta;
+    // The operator's OK on a box does not print what the printer left out:
+    // the sale must stop rather than be saved as printed. With only the
+    // cover open the printer takes the command again once it is closed.
+    bool carta = false, coperchio = false;
+    for (const Passo& p : e.passi) {
+        carta = carta || p.box == Box::Carta;
+        coperchio = coperchio || p.box == Box::Coperchio || p.box == Box::CoperchioCarta;
+    }
+    if (carta || coperchio) e.risultato = kNonEseguito;
+    e.reinvia = coperchio && !carta;
     return e;
 }
 

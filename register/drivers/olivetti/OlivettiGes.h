@@ -61,13 +61,15 @@ Risposta decodificaRisposta(const QByteArray& frame);
 // at STX), or -1 while its ETX has not come.
 qsizetype fineFrame(const QByteArray& buffer, qsizetype inizio = 0);
 
-// The result of a command the printer could not carry out for want of paper.
-inline constexpr int kFineCarta = 30;
+// The result of a command the printer did not carry out: out of paper, or
+// its cover still open.
+inline constexpr int kNonEseguito = 30;
 
 // What reply field 1 (and field 4 for status 8) asks of the driver: the
 // steps in order, each a log line, maybe an event, maybe an operator box;
 // a silent driver stops at the first step that has a silent result. Paper
-// out is never a done: after the box the result is still kFineCarta.
+// out or an open cover is never a done: after the box the result is still
+// kNonEseguito, unless the command is sent again.
 enum class Box { Nessuno, Carta, Coperchio, CoperchioCarta };
 struct Passo {
     QString log;
@@ -82,6 +84,9 @@ struct Esito {
     // After the box, when not silent: the printer resumes on "1099", whose
     // result becomes the command's.
     bool invia1099 = false;
+    // After the box, when not silent: the cover is closed again and the
+    // same command goes once more; its answer is the command's result.
+    bool reinvia = false;
 };
 Esito mappaEsito(const QString& campo1, const QString& campo4);
 

@@ -21,6 +21,13 @@ float OlivettiGesDriver::adesso() {
     return f;
 }
 
+int32_t OlivettiGesDriver::conReinvio(const std::function<int32_t()>& invia) {
+    const int32_t r = invia();
+    if (r != kDaReinviare) return r;
+    const int32_t ancora = invia();
+    return ancora == kDaReinviare ? kNonEseguito : ancora;
+}
+
 int32_t OlivettiGesDriver::comando(const QString& codice, const QStringList& campi) {
     return InviaComando(codice, static_cast<int>(campi.size()), campi);
 }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace bn {
 
@@ -43,6 +44,14 @@ protected:
     int32_t stampaCodiceFiscale();
     // Seconds since midnight, for the time-outs.
     static float adesso();
+
+    // What an exchange answers when the operator has closed the printer's
+    // cover: the same command is to go again. Never a caller's result.
+    static constexpr int32_t kDaReinviare = -1;
+    // One command sent by `invia`, and sent once more when its answer asks
+    // for it: that second answer is the result, and a cover open again
+    // leaves the command not carried out.
+    static int32_t conReinvio(const std::function<int32_t()>& invia);
 
     std::array<QString, 4> m_campi;
     bool m_erroreSuDisplay = false;

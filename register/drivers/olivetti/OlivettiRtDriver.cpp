@@ -59,6 +59,10 @@ bool OlivettiRtDriver::matricolaNelReso(const QString& LocMatricola) const {
 // --- the engine ---
 
 int32_t OlivettiRtDriver::InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) {
+    return conReinvio([&] { return invia(comando, numeroCampi, campi); });
+}
+
+int32_t OlivettiRtDriver::invia(const QString& comando, int numeroCampi, const QStringList& campi) {
     try {
         if (const int32_t r = apri(); r != rdc::Fatto) return r;
         m_campi.fill(QString());
@@ -182,6 +186,9 @@ int32_t OlivettiRtDriver::esito(const QString& comando, const QByteArray& buffer
         if (f_silent && p.esitoSilenzioso) return *p.esitoSilenzioso;
         box(testoBox(p.box));
     }
+    // The operator has closed the cover: the register, which left the
+    // command out, takes it now.
+    if (e.reinvia && !f_silent) return kDaReinviare;
     // The register waits for this once the operator has seen to the paper;
     // its answer is what the caller reads then, and the command is done
     // only when the register resumes.

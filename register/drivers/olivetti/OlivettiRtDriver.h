@@ -59,7 +59,8 @@ public:
     bool IsRT();
 
     // One command: `numeroCampi` fields go out even when empty. Results 0,
-    // 1, 2, 10, 60; the answer fields stay readable until the next command.
+    // 1, 2, 10, 30, 60; the answer fields stay readable until the next
+    // command.
     int32_t InviaComando(const QString& comando, int numeroCampi, const QStringList& campi) override;
 
     const QString& matricola() const { return m_matricola; }
@@ -110,6 +111,7 @@ protected:
 
 private:
     bool m_rete;
+    int32_t invia(const QString& comando, int numeroCampi, const QStringList& campi);
     int32_t scambio(const QByteArray& frame, const QString& comando, bool unInvio);
     int32_t esito(const QString& comando, const QByteArray& buffer);
     void box(const QString& testo) const;
