@@ -19,12 +19,20 @@
 //                         the sale's transaction stays open;
 //   TenTills (PostgreSQL) ten tills, each a process of its own
 //                         (bn_till_sim), saving 20-row sales at once: sales
-//                         per second.
+//                         per second;
+//   SaveWithStock/<rows>/NoStatistics, .../Analysed
+//                         SaveDatabase in a store of its own whose 2,000
+//                         articles have stock rows, 2,000 (one warehouse,
+//                         one variant) or 100,000 (five warehouses, ten
+//                         variants), first before the engine has any
+//                         statistics of the database (a new shop's first
+//                         day, a backup just restored, the hours after a
+//                         bulk load), then after ANALYZE.
 // Each reports the median and the 99th percentile of one save (p50_us,
-// p99_us); at the end the medians as ratios to the bare commit. On the
-// embedded engine SaveDatabase also gives its own commit (commit_p50_us), the
-// rest of the save (rest_p50_us) and the pages its commit adds to the log
-// (log_pages_p50: the pages the sale rewrote).
+// p99_us); at the end the medians as ratios to the bare keyed read and the
+// bare commit. On the embedded engine SaveDatabase also gives its own commit
+// (commit_p50_us), the rest of the save (rest_p50_us) and the pages its
+// commit adds to the log (log_pages_p50: the pages the sale rewrote).
 //
 //   BN_BUILD_DIR=build-release BN_BUILD_TYPE=Release scripts/build --target bn_bench_save
 //   BN_TEST_PG="host=127.0.0.1 port=... user=postgres" build-release/bench/bn_bench_save
@@ -38,6 +46,7 @@
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
+#include "bench/Catalogo.h"
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/LogInPausa.h"
@@ -83,21 +92,24 @@ struct Negozio {
     std::unique_ptr<db::Connection> conn;
 };
 
-std::map<std::string, std::map<std::string, double>>& mediane() {
-    static std::map<std::string, std::map<std::string, double>> m;
-    return m;
-}
-
 // The code of the shop's i-th article of 2,000: A1 and A2, then B00002 on.
 QString codiceArticolo(int i) {
     return i < 2 ? QStringLiteral("A%1").arg(i + 1) : QStringLiteral("B%1").arg(i, 5, 10, QChar('0'));
 }
 
-void prepara(db::Connection& conn) {
+// The shop's database. With `senzaStatistiche` the server gathers none of
+// its own (autovacuum's analysis off for every table before any row goes
+// in), until a case runs ANALYZE.
+void prepara(db::Connection& conn, bool senzaStatistiche = false) {
     db::UpgradeContext ctx;
     ctx.codPV = QStringLiteral("NEG1");
     const db::UpgradeResult r = db::schema::prepareDatabase(conn, ctx);
     if (!r.ok) throw std::runtime_error(r.errorText.toStdString());
+    if (senzaStatistiche && conn.engine() == db::Engine::PostgreSQL)
+        conn.execute(
+            "DO $$ DECLARE t text; BEGIN FOR t IN SELECT tablename FROM pg_tables WHERE schemaname = "
+            "current_schema() LOOP EXECUTE format('ALTER TABLE %I SET (autovacuum_enabled = false)', t); "
+            "END LOOP; END $$");
     db::Transaction tx(conn);
     conn.execute("CREATE TABLE BENCH_COMMIT (ID INTEGER PRIMARY KEY, N INTEGER)");
     conn.execute("INSERT INTO BENCH_COMMIT (ID, N) VALUES (1, 0)");
@@ -145,13 +157,10 @@ Negozio* negozio(benchmark::State& state, test::Engine engine) {
     return n.get();
 }
 
-double percentili(benchmark::State& state, test::Engine engine, const char* nome, std::vector<double>& us) {
-    if (us.empty()) return 0;
-    std::sort(us.begin(), us.end());
-    state.counters["p50_us"] = us[us.size() / 2];
-    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
-    mediane()[test::engineName(engine)][nome] = us[us.size() / 2];
-    return us[us.size() / 2];
+void percentili(benchmark::State& state, test::Engine engine, const std::string& nome,
+                std::vector<double>& us) {
+    if (!us.empty())
+        bench::annotaMediana(test::engineName(engine), nome, bench::riportaPercentili(state, us));
 }
 
 // The sale of the benchmark, made before the clock starts.
@@ -271,8 +280,8 @@ sqlite3* handleSqlite(db::Connection& conn) {
     return *static_cast<sqlite3* const*>(h.constData());
 }
 
-void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
-    Negozio* n = negozio(state, engine);
+// The saves of one case in the store `n`.
+void salva(benchmark::State& state, Negozio* n, test::Engine engine, int registro, const std::string& nome) {
     if (!n) return;
     TempiCommit commit;
     commit.log = n->conn->logInPausa();
@@ -329,7 +338,7 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         // machine.
         std::sort(cpu.begin(), cpu.end());
         state.counters["cpu_p50_us"] = cpu[cpu.size() / 2];
-        mediane()[test::engineName(engine)][std::string(nome) + " cpu"] = cpu[cpu.size() / 2];
+        bench::annotaMediana(test::engineName(engine), nome + " cpu", cpu[cpu.size() / 2]);
     }
     if (h && registro == 0 && !commitUs.empty()) {
         // The save's own durable commit, and the rest of the save beside it.
@@ -339,9 +348,75 @@ void Save(benchmark::State& state, test::Engine engine, int registro, const char
         state.counters["log_pages_p50"] = pagine[pagine.size() / 2];
         state.counters["commit_p50_us"] = commitUs[commitUs.size() / 2];
         state.counters["rest_p50_us"] = restoUs[restoUs.size() / 2];
-        mediane()[test::engineName(engine)][std::string(nome) + " its commit"] = commitUs[commitUs.size() / 2];
-        mediane()[test::engineName(engine)][std::string(nome) + " apart from it"] = restoUs[restoUs.size() / 2];
+        bench::annotaMediana(test::engineName(engine), nome + " its commit", commitUs[commitUs.size() / 2]);
+        bench::annotaMediana(test::engineName(engine), nome + " apart from it", restoUs[restoUs.size() / 2]);
     }
+}
+
+void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
+    salva(state, negozio(state, engine), engine, registro, nome);
+}
+
+// The stock of a store of its own: each of the 2,000 articles in `magazzini`
+// warehouses, in `varianti` variants (the first without variant codes, which
+// the sale's rows move).
+struct Scorte {
+    int magazzini;
+    int varianti;
+    int righe() const { return 2000 * magazzini * varianti; }
+};
+
+// Their databases, by engine and stock rows, closed with the others.
+std::map<std::pair<test::Engine, int>, std::unique_ptr<Negozio>>& negoziConScorte() {
+    static std::map<std::pair<test::Engine, int>, std::unique_ptr<Negozio>> m;
+    return m;
+}
+
+Negozio* negozioConScorte(benchmark::State& state, test::Engine engine, const Scorte& scorte) {
+    auto& n = negoziConScorte()[{engine, scorte.righe()}];
+    if (!n) {
+        n = std::make_unique<Negozio>(engine);
+        if (n->tdb.problem().isEmpty()) {
+            n->conn = n->tdb.connect();
+            prepara(*n->conn, true);
+            const auto serie = [](const char* nome, int quanti) {
+                return QStringLiteral("%1(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM %1 WHERE n < %2)")
+                    .arg(QLatin1String(nome))
+                    .arg(quanti - 1);
+            };
+            n->conn->execute(
+                "INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, "
+                "MG_Q_ESI, MG_C_MED) WITH RECURSIVE " +
+                serie("m", scorte.magazzini) + ", " + serie("v", scorte.varianti) +
+                " SELECT 'NEG1', m.n, AR_CODICE, CASE WHEN v.n = 0 THEN '' ELSE 'V' || v.n END, '', "
+                "100, 1.5 FROM ARTICOLI, m, v");
+        }
+    }
+    if (!n->conn) {
+        state.SkipWithError(n->tdb.problem().toStdString().c_str());
+        return nullptr;
+    }
+    return n.get();
+}
+
+// The save in the store with stock, before the engine has statistics of its
+// database or after ANALYZE gathered them.
+void SaveWithStock(benchmark::State& state, test::Engine engine, Scorte scorte, bool analizzato) {
+    Negozio* n = negozioConScorte(state, engine, scorte);
+    if (!n) return;
+    const bool server = engine == test::Engine::PostgreSQL;
+    if (analizzato) {
+        n->conn->execute("ANALYZE");
+    } else if (n->conn
+                   ->scalar(
+                       server ? "SELECT COUNT(*) FROM pg_class WHERE relname = 'magazzino' AND reltuples >= 0"
+                              : "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")
+                   .toInt() > 0) {
+        state.SkipWithError("the engine has statistics already");
+        return;
+    }
+    salva(state, n, engine, 0,
+          "WithStock" + std::to_string(scorte.righe()) + (analizzato ? " analysed" : " unanalysed"));
 }
 
 void TenTills(benchmark::State& state, test::Engine engine) {
@@ -376,19 +451,6 @@ void TenTills(benchmark::State& state, test::Engine engine) {
         state.counters["sales_per_s"] = salvate / secondi;
         std::fprintf(stderr, "%s: %d tills saved %d sales in %.1f s: %.1f sales/s\n",
                      test::engineName(engine).c_str(), kCasse, salvate, secondi, salvate / secondi);
-    }
-}
-
-void stampaRapporti() {
-    for (const auto& [motore, m] : mediane()) {
-        const auto commit = m.find("BareCommit");
-        std::fprintf(stderr, "%s: medians and ratios to the bare durable commit\n", motore.c_str());
-        for (const auto& [nome, us] : m) {
-            if (commit == m.end() || commit->second <= 0)
-                std::fprintf(stderr, "  %-24s %10.1f us\n", nome.c_str(), us);
-            else
-                std::fprintf(stderr, "  %-24s %10.1f us  %6.2fx commit\n", nome.c_str(), us, us / commit->second);
-        }
     }
 }
 
@@ -447,11 +509,20 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark((motore + "/TenTills").c_str(), TenTills, e)
                 ->Iterations(1)
                 ->Unit(benchmark::kSecond);
+        // Before ANALYZE first: the case after it gathers the statistics.
+        for (const Scorte scorte : {Scorte{1, 1}, Scorte{5, 10}})
+            for (const bool analizzato : {false, true})
+                benchmark::RegisterBenchmark((motore + "/SaveWithStock/" + std::to_string(scorte.righe()) +
+                                              (analizzato ? "/Analysed" : "/NoStatistics"))
+                                                 .c_str(),
+                                             SaveWithStock, e, scorte, analizzato)
+                    ->Iterations(30)
+                    ->Unit(benchmark::kMicrosecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    stampaRapporti();
+    bench::stampaRapporti();
     impostaRegisterHost(nullptr);
     host.reset();
     porta.reset();
@@ -465,5 +536,6 @@ int main(int argc, char** argv) {
         }
     }
     negozi().clear();
+    negoziConScorte().clear();
     return 0;
 }

@@ -6,8 +6,8 @@
 // wait, not work. Both engines; PostgreSQL runs when BN_TEST_PG names a
 // server. Offscreen. The second argument is the cost the administrator's
 // password was stored with: 17 as shipped, 10 the least, which shows the
-// start-up without the slow hash. Yardstick gives the bare keyed read and
-// bare commit of the same run on the same database.
+// start-up without the slow hash. BareKeyedRead and BareCommit give the bare
+// keyed read and bare commit of the same run on the same database.
 #include "app/Main.h"
 #include "bench/Catalogo.h"
 #include "app/StartupSteps.h"

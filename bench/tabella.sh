@@ -78,7 +78,7 @@ METRI='warehouse|bn_bench_warehouse|BareKeyedRead/{E}|BareCommit/{E}
 statistiche|bn_bench_statistiche|BM_BareKeyedRead/{N}|BM_BareCommit/{N}
 tavoli|bn_bench_tavoli|BM_BareKeyedRead/{N}|BM_BareCommit/{N}
 sales|bn_bench_sales|{E}/BareKeyedRead|{E}/BareCommit
-startup|bn_bench_startup|Yardstick/{N}/0|Yardstick/{N}/1
+startup|bn_bench_startup|BareKeyedRead/{E}|BareCommit/{E}
 ordini|bn_bench_ordini|BareKeyedRead/{E}|BareCommit/{E}
 inventario|bn_bench_inventario|BareKeyedRead/{E}|BareCommit/{E}
 strumenti|bn_bench_strumenti|{E}/BareKeyedRead|{E}/BareCommit

@@ -156,7 +156,12 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
     // On the server each article's stock rows are read through their index:
     // a join the planner might turn into a scan of the store's every stock
     // row, and a part a code costs a plan each (the reads of a whole store's
-    // count took most of its replacement). Each code finds its article
+    // count took most of its replacement). The empty offset keeps the stock's
+    // subquery a step of its own, run for each article with the article's
+    // code in its key: without it the planner merges the subquery into the
+    // join, and on a server that has no statistics of the stock yet (a new
+    // shop, a backup just restored) it read the store's whole stock once and
+    // matched every article against all of it. Each code finds its article
     // through the key as well: the limit keeps the planner from hashing the
     // whole catalogue instead, which it prefers on a few thousand articles.
     // The key is unique, so the limit drops nothing. The codes are looked up
@@ -177,7 +182,7 @@ QString testoLetturaCosti(db::Connection& conn, qsizetype codici, bool conArtico
                "(lower(AR_CODICE::text) COLLATE \"C\")=(lower(CHIESTI.CODICE) COLLATE \"C\") LIMIT 1) ARTICOLI "
                "ON TRUE LEFT JOIN LATERAL (SELECT MG_SPECIF1, MG_SPECIF2, MG_C_MED FROM MAGAZZINO WHERE MG_CODPV=? "
                "AND MG_NUMMAG=? AND MG_CODART=ARTICOLI.AR_CODICE AND "
-               "lower(MG_CODART::text)=lower(ARTICOLI.AR_CODICE::text)) MAGAZZINO ON TRUE");
+               "lower(MG_CODART::text)=lower(ARTICOLI.AR_CODICE::text) OFFSET 0) MAGAZZINO ON TRUE");
 }
 
 } // namespace

@@ -164,8 +164,13 @@ Numerazione numerazione(Vendita& vendita, StatoSalvataggio& stato) {
 std::optional<QString> NewIDSospesa(db::Connection& conn) {
     try {
         const QDateTime mezzanotte(Clock::today(), QTime(0, 0));
-        const QVariant massimo =
-            conn.scalar(QStringLiteral("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_DATORA>?"), {mezzanotte});
+        // The bound past any date finds nothing less: a range closed on both
+        // sides is what a server without statistics of the documents expects
+        // few rows of, and reads through the index of TV_DATORA; open on one
+        // side it expected a third of them and read every document.
+        const QVariant massimo = conn.scalar(
+            QStringLiteral("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_DATORA>? AND TV_DATORA<=?"),
+            {mezzanotte, QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59))});
         const QString testo = QString::number(massimo.toLongLong() + 1);
         return testo.right(4);
     } catch (const RuntimeError& e) {

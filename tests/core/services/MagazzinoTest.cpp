@@ -5,6 +5,7 @@
 #include "core/services/CostiGiacenze.h"
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
+#include "tests/support/PlanGuard.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -486,13 +487,13 @@ TEST_P(MagazzinoTest, CostiMediWithoutTheIndexesOfFoldedCodes) {
     exec("DROP INDEX IF EXISTS MAGAZZINO_MG_CODART_LOWER");
     db::Transaction tx(conn());
     exec("SET LOCAL enable_seqscan = off");
-    const auto scansioni = [&] {
-        return count("SELECT COALESCE(SUM(seq_scan), 0) FROM pg_stat_xact_user_tables WHERE relname IN "
-                     "('articoli', 'magazzino')");
-    };
-    const int prima = scansioni();
+    PlanGuard piani(conn());
+    ASSERT_EQ(piani.problem(), QString());
     leggi("without them");
-    EXPECT_EQ(scansioni(), prima);
+    ASSERT_FALSE(piani.scans().empty());
+    for (const PlanGuard::Scan& s : piani.scans())
+        EXPECT_FALSE(s.step == "Seq Scan" && (s.table == "articoli" || s.table == "magazzino"))
+            << s.step << " on " << s.table << " in: " << s.statement;
 }
 
 TEST_P(MagazzinoTest, StockOnHandOrderedAndMinimum) {
