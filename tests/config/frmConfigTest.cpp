@@ -521,11 +521,11 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
     {
         frmConfig f;
         EXPECT_TRUE(f.opDB[1]->isChecked());
-        // The folder shown may break across lines; it is kept as written.
+        // The folder shown may be broken or shortened; it is kept as written.
         EXPECT_EQ(f.datiDatabase().dataPath, programma.path() + "/PROG/");
         EXPECT_FALSE(f.segni.db);
         f.opDB[0]->setChecked(true);
-        EXPECT_EQ(f.lbDataPath->text().remove(QChar(0x200B)), cartella + "/");
+        EXPECT_EQ(f.lbDataPath->toolTip(), cartella + "/");
         EXPECT_EQ(f.datiDatabase().dataPath, cartella + "/");
         EXPECT_TRUE(f.segni.db);
     }
