@@ -49,24 +49,131 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextBoundaryFinder>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 
 namespace bn {
 namespace {
 
-// A folder has no blanks where its line could wrap, so the label shows it
-// with a break allowed after each slash; what it holds is read back without.
+// A folder has few blanks where its line could wrap, so a label shows it
+// with a break allowed after each slash, and after each letter of a name
+// too wide for the line.
 constexpr char16_t kPuoAndareACapo = 0x200B;
+// The lines a folder may take: as many as the database frame holds beside
+// the register frame on the smallest screen.
+constexpr int kRighePercorso = 2;
 
-QString percorsoAVista(const QString& percorso) {
-    QString s = percorso;
-    return s.replace(QLatin1Char('/'), QStringLiteral("/") + QChar(kPuoAndareACapo));
+QString percorsoAVista(const QString& percorso, const QFontMetrics& fm, int riga) {
+    const QChar aCapo(kPuoAndareACapo);
+    QString vista;
+    qsizetype inizio = 0;
+    while (inizio < percorso.size()) {
+        // A word runs to its slash or blank, which it keeps.
+        qsizetype fine = inizio;
+        while (fine < percorso.size() && percorso.at(fine) != QLatin1Char('/') &&
+               !percorso.at(fine).isSpace())
+            ++fine;
+        if (fine < percorso.size()) ++fine;
+        const QString parola = percorso.mid(inizio, fine - inizio);
+        if (fm.horizontalAdvance(parola) > riga) {
+            // By whole letters, so that no accent is parted from its letter.
+            QTextBoundaryFinder lettere(QTextBoundaryFinder::Grapheme, parola);
+            qsizetype da = 0;
+            for (qsizetype a = lettere.toNextBoundary(); a > 0; a = lettere.toNextBoundary()) {
+                vista += QStringView(parola).mid(da, a - da);
+                vista += aCapo;
+                da = a;
+            }
+        } else {
+            vista += parola;
+            if (parola.endsWith(QLatin1Char('/'))) vista += aCapo;
+        }
+        inizio = fine;
+    }
+    return vista;
+}
+
+// The folder in a box `riga` pixels wide and `altezza` tall: whole, or
+// with as many letters as fit, half from each end, around an ellipsis.
+QString percorsoInSpazio(const QString& percorso, const QFontMetrics& fm, int riga, int altezza) {
+    const auto entra = [&](const QString& vista) {
+        return fm.boundingRect(QRect(0, 0, riga, INT_MAX / 2), Qt::TextWordWrap, vista).height() <= altezza;
+    };
+    const QString intero = percorsoAVista(percorso, fm, riga);
+    if (entra(intero)) return intero;
+    QList<qsizetype> fini; // where each letter ends
+    QTextBoundaryFinder lettere(QTextBoundaryFinder::Grapheme, percorso);
+    for (qsizetype a = lettere.toNextBoundary(); a > 0; a = lettere.toNextBoundary())
+        fini << a;
+    const auto accorciato = [&](qsizetype tenute) {
+        const qsizetype davanti = tenute / 2, dietro = tenute - davanti;
+        const qsizetype fineDavanti = davanti > 0 ? fini.at(davanti - 1) : 0;
+        const qsizetype inizioDietro = fini.size() > dietro ? fini.at(fini.size() - dietro - 1) : 0;
+        return percorsoAVista(percorso.left(fineDavanti) + QChar(0x2026) + percorso.mid(inizioDietro), fm,
+                              riga);
+    };
+    qsizetype si = 0, no = fini.size(); // letters kept that fit, and that do not
+    while (no - si > 1) {
+        const qsizetype n = (si + no) / 2;
+        if (entra(accorciato(n)))
+            si = n;
+        else
+            no = n;
+    }
+    return accorciato(si);
+}
+
+// A folder shown whole, or when it needs more lines than the label has,
+// with its middle left out and the whole of it in the tooltip: however
+// long its names, it never makes its window wider or taller. The label
+// keeps the folder it was given, which is what the save reads.
+class EtichettaPercorso : public QLabel {
+public:
+    explicit EtichettaPercorso(const QString& nome) {
+        setObjectName(nome);
+        setWordWrap(true);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(120);
+    }
+    const QString& percorso() const { return m_percorso; }
+    void mostra(const QString& percorso) {
+        m_percorso = percorso;
+        setToolTip(percorso);
+        adatta();
+    }
+
+protected:
+    // The breaks and what fits follow the width and the type.
+    void resizeEvent(QResizeEvent* e) override {
+        QLabel::resizeEvent(e);
+        adatta();
+    }
+    void changeEvent(QEvent* e) override {
+        QLabel::changeEvent(e);
+        if (e->type() == QEvent::FontChange) adatta();
+    }
+
+private:
+    void adatta() {
+        const QFontMetrics fm = fontMetrics();
+        const int altezza = fm.height() + (kRighePercorso - 1) * fm.lineSpacing();
+        setMaximumHeight(altezza);
+        const QString vista = percorsoInSpazio(m_percorso, fm, std::max(width(), minimumWidth()), altezza);
+        if (vista != text()) setText(vista);
+    }
+
+    QString m_percorso;
+};
+
+void mostraPercorso(QLabel* l, const QString& percorso) {
+    static_cast<EtichettaPercorso*>(l)->mostra(percorso);
 }
 
 QString percorsoDaVista(const QLabel* l) {
-    return l->text().remove(QChar(kPuoAndareACapo));
+    return static_cast<const EtichettaPercorso*>(l)->percorso();
 }
 
 ServiziConfig& servizi() {
@@ -333,12 +440,7 @@ QWidget* frmConfig::creaDatabase() {
     }
     auto* etichettaPercorso = new QLabel(Traduci(QStringLiteral("percorso archivio")));
     etichettaPercorso->setObjectName(QStringLiteral("Label1_1"));
-    lbDataPath = new QLabel;
-    lbDataPath->setObjectName(QStringLiteral("lbDataPath"));
-    lbDataPath->setWordWrap(true);
-    // A long folder wraps rather than widening the window.
-    lbDataPath->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lbDataPath->setMinimumWidth(120);
+    lbDataPath = new EtichettaPercorso(QStringLiteral("lbDataPath"));
     cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
     connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
         QString cartella = BrowseForFolder(QStringLiteral("Selezione percorso dati"), this);
@@ -350,7 +452,7 @@ QWidget* frmConfig::creaDatabase() {
             avviso(Traduci(QStringLiteral("La cartella selezionata non contiene i dati di Banconova")));
             return;
         }
-        lbDataPath->setText(percorsoAVista(cartella));
+        mostraPercorso(lbDataPath, cartella);
         segnaDB();
     });
     txDBName = casellaTesto(QStringLiteral("txDBName"));
@@ -640,8 +742,7 @@ QWidget* frmConfig::creaPannelloGenerale() {
     ckBackup = casella(QStringLiteral("ckBackup"), QString());
     ckPulizia = casella(QStringLiteral("ckPulizia"),
                         QStringLiteral("pulizia dati e salvataggio di backup progressivo vendite"));
-    lbBackupPath = new QLabel;
-    lbBackupPath->setObjectName(QStringLiteral("lbBackupPath"));
+    lbBackupPath = new EtichettaPercorso(QStringLiteral("lbBackupPath"));
     auto* sfoglia = new stMultiButton;
     sfoglia->setObjectName(QStringLiteral("cmdBrowseBackupPath"));
     sfoglia->setCaption(QStringLiteral("..."));
@@ -650,7 +751,7 @@ QWidget* frmConfig::creaPannelloGenerale() {
         const QString c =
             QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
         if (c.isEmpty()) return;
-        lbBackupPath->setText(c);
+        mostraPercorso(lbBackupPath, c);
         segnaNomi();
     });
     for (QCheckBox* c : {ckBackup, ckPulizia})
@@ -1226,7 +1327,7 @@ void frmConfig::sceltaDatabase(int i) {
         etichettaPercorso->setText(QStringLiteral("percorso file condivisi di Banconova"));
         picDBSQL->show();
     } else {
-        lbDataPath->setText(percorsoAVista(cartellaProgramma() + QLatin1Char('/')));
+        mostraPercorso(lbDataPath, cartellaProgramma() + QLatin1Char('/'));
         picDBSQL->hide();
     }
     cmdBrowseDataPath->setVisible(i != 0);
@@ -1241,7 +1342,7 @@ void frmConfig::caricaDatabase() {
     const QString programma = cartellaProgramma() + QLatin1Char('/');
     QString percorso = read(cfg::DBConfig::DataPath);
     if (percorso.isEmpty()) percorso = programma;
-    lbDataPath->setText(percorsoAVista(percorso));
+    mostraPercorso(lbDataPath, percorso);
     const int tipo = static_cast<int>(LeggiNumero(read(cfg::DBConfig::DBType)));
     if (tipo == 2)
         opDB[2]->setChecked(true);
@@ -1251,7 +1352,7 @@ void frmConfig::caricaDatabase() {
         opDB[1]->setChecked(true);
     else
         sceltaDatabase(0);
-    lbDataPath->setText(percorsoAVista(percorso));
+    mostraPercorso(lbDataPath, percorso);
     txDBName->setText(read(cfg::DBConfig::DBName));
     txServer->setText(read(cfg::DBConfig::DBServer));
     txUser->setText(read(cfg::DBConfig::DBUser));
@@ -1356,7 +1457,7 @@ void frmConfig::carica() {
         ckMonopolio[i]->setChecked(gMonopoliRep[i]);
     ckBackup->setChecked(LeggiNumero(read(cfg::Config::BackupSuChiusure)) != 0);
     ckPulizia->setChecked(LeggiNumero(read(cfg::Config::PuliziaSuChiusure)) != 0);
-    lbBackupPath->setText(read(cfg::Config::PercorsoBackup));
+    mostraPercorso(lbBackupPath, read(cfg::Config::PercorsoBackup));
     opSchermo[static_cast<size_t>(sceltaSchermo(gAutoResize, gIS4_3))]->setChecked(true);
     txAltezzaRicFisc->setText(QString::number(LeggiNumero(read(cfg::RDC::AltezzaRicevutaFiscale))));
     txMaxTotale->setText(Format(gMaxTotale, QStringLiteral("#0.00")));
@@ -1705,7 +1806,7 @@ public:
             using namespace cfg;
             write(Config::BackupSuChiusure,
                   m_f.ckBackup->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-            write(Config::PercorsoBackup, m_f.lbBackupPath->text());
+            write(Config::PercorsoBackup, percorsoDaVista(m_f.lbBackupPath));
             write(Config::PuliziaSuChiusure,
                   m_f.ckPulizia->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
         });

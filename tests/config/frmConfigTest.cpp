@@ -1,6 +1,7 @@
 #include "config/frmConfig.h"
 
 #include "core/FileLookup.h"
+#include "core/FolderChooser.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "db/ConnectionString.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -34,6 +36,17 @@
 
 namespace bn::test {
 namespace {
+
+// Folders a shop may keep its program and data in: a short one, many short
+// names, a name of 60 characters, and names with blanks and accents (those
+// of the last name written as a letter followed by a combining accent).
+const char* const kCartelle[] = {
+    "negozio",
+    "casse/banconova/dati/negozio/archivi/anno-corrente/copie-di-sicurezza",
+    "archivio-dati-del-punto-vendita-di-via-garibaldi-a-bologna-1",
+    "Punto vendita  Città di Castello /perché-già-così-caffè-ça-va-Übersicht-ñandú/"
+    "Citta\xcc\x80-di-Castello-e\xcc\x81-un-nome-che-non-va-a-capo",
+};
 
 class frmConfigTest : public ServicesTest {
 protected:
@@ -55,6 +68,9 @@ protected:
     }
     void TearDown() override {
         impostaRegisterHost(nullptr);
+        impostaCartellaProgramma(QString());
+        setFolderChooserHook({});
+        impostaServiziConfig({});
         host.reset();
         gOpAdmin = m_admin;
         ServicesTest::TearDown();
@@ -333,14 +349,15 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
 // Every page, every panel of the general page and every state of its two
 // frames lies whole in the area an 800x600 screen leaves under the main
 // window's toolbar, each caption whole in its control, with nothing to
-// scroll; so does the database-only view. A larger screen gives the pages
+// scroll; so does the database-only view; and so for every folder the
+// window shows, however long its names. A larger screen gives the pages
 // more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
 // look at.
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     ImpostaPalette();
     const bool ristorazione = gRistorazione;
     gRistorazione = true; // the restaurant printers' key shows too
-    const QString cartella = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
+    const QString foto = qEnvironmentVariable("BN_SCREENSHOTS_DIR");
     const auto guarda = [&](QWidget& area, frmConfig& f, const QString& vista) {
         QCoreApplication::processEvents();
         // The area must not have grown past the screen to hold the window.
@@ -348,70 +365,146 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
                             QSize(800, 600 - 56) + area.frameGeometry().size() - area.size());
         const QStringList d = screenFitProblems(area, schermo);
         EXPECT_TRUE(d.isEmpty()) << vista.toStdString() << ":\n  " << d.join("\n  ").toStdString();
-        if (!cartella.isEmpty() && GetParam() == Engine::SQLite)
-            f.grab().save(cartella + "/config-" + vista + ".png");
+        if (!foto.isEmpty() && GetParam() == Engine::SQLite)
+            f.grab().save(foto + "/config-" + vista + ".png");
     };
-    // The area of the main window that holds the configuration: it would
-    // scroll a window that does not fit.
-    QWidget area;
-    area.setFixedSize(800, 600 - 56);
-    auto* l = new QVBoxLayout(&area);
-    l->setContentsMargins(0, 0, 0, 0);
-    auto* scorre = new QScrollArea;
-    scorre->setFrameShape(QFrame::NoFrame);
-    scorre->setWidgetResizable(true);
-    auto* f = new frmConfig;
-    scorre->setWidget(f);
-    l->addWidget(scorre);
-    area.show();
+    for (size_t n = 0; n < std::size(kCartelle); ++n) {
+        // The folders shown are the test's own, never those of the build: the
+        // program folder (the "local" data folder and the backup folder's
+        // default) and the data folder.
+        const QString cartella = "/srv/banconova/" + QString::fromUtf8(kCartelle[n]);
+        SCOPED_TRACE(cartella.toStdString());
+        impostaCartellaProgramma(cartella);
+        write(cfg::DBConfig::DataPath, cartella + "/");
+        const QString caso = QStringLiteral("cartella%1-").arg(n);
 
-    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson Intelligent IP (FP 81 II)"));
-    struct Stato {
-        const char* nome;
-        int db, registro;
-    };
-    const Stato stati[] = {{"sql-locale", 2, 1}, {"file-altra", 1, 2}};
-    for (const Stato& st : stati) {
-        f->opDB[static_cast<size_t>(st.db)]->setChecked(true);
-        trova<QRadioButton>(*f, ("opRegistratore_" + std::to_string(st.registro)).c_str())->setChecked(true);
+        // The area of the main window that holds the configuration: it would
+        // scroll a window that does not fit.
+        QWidget area;
+        area.setFixedSize(800, 600 - 56);
+        auto* l = new QVBoxLayout(&area);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* scorre = new QScrollArea;
+        scorre->setFrameShape(QFrame::NoFrame);
+        scorre->setWidgetResizable(true);
+        auto* f = new frmConfig;
+        scorre->setWidget(f);
+        l->addWidget(scorre);
+        area.show();
+
+        f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson Intelligent IP (FP 81 II)"));
+        struct Stato {
+            const char* nome;
+            int db, registro;
+        };
+        const Stato stati[] = {{"sql-locale", 2, 1}, {"file-altra", 1, 2}};
+        for (const Stato& st : stati) {
+            f->opDB[static_cast<size_t>(st.db)]->setChecked(true);
+            trova<QRadioButton>(*f, ("opRegistratore_" + std::to_string(st.registro)).c_str())
+                ->setChecked(true);
+            f->mostraPagina("generali");
+            for (int pannello = 0; pannello < 4; ++pannello) {
+                f->mostraPannello(pannello);
+                guarda(area, *f, caso + QStringLiteral("%1-pannello%2").arg(st.nome).arg(pannello));
+            }
+        }
+        f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson FP 90 / 260"));
+        trova<QRadioButton>(*f, "opRegistratore_1")->setChecked(true);
+        guarda(area, *f, caso + "seriale");
+        for (const char* pagina : {"reparti", "totali", "tastirapidi", "pagine"}) {
+            f->mostraPagina(pagina);
+            if (f->TabStrip->currentWidget() == f->picTastiRapidi) f->aggiungiTasto(); // the key panel shown
+            guarda(area, *f, caso + pagina);
+            if (f->TabStrip->currentWidget() == f->picTotali) {
+                EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() &&
+                            f->txMaxTotale->isVisible());
+            }
+        }
+        {
+            QWidget solo;
+            solo.setFixedSize(800, 600 - 56);
+            auto* ls = new QVBoxLayout(&solo);
+            auto* v = new frmConfig;
+            ls->addWidget(v);
+            v->vistaSoloDatabase();
+            v->opDB[2]->setChecked(true);
+            solo.show();
+            guarda(solo, *v, caso + "solo-database");
+            EXPECT_TRUE(v->cmdAnnulla->isVisible() && v->cmdSalva->isVisible());
+        }
+
         f->mostraPagina("generali");
-        for (int pannello = 0; pannello < 4; ++pannello) {
-            f->mostraPannello(pannello);
-            guarda(area, *f, QStringLiteral("%1-pannello%2").arg(st.nome).arg(pannello));
-        }
+        f->mostraPannello(1);
+        QCoreApplication::processEvents();
+        const int larghezza = f->txRagSoc->width();
+        area.setFixedSize(1024, 768);
+        QCoreApplication::processEvents();
+        EXPECT_GT(f->txRagSoc->width(), larghezza);
     }
-    f->lstModelli->setCurrentIndex(f->lstModelli->findText("Epson FP 90 / 260"));
-    trova<QRadioButton>(*f, "opRegistratore_1")->setChecked(true);
-    guarda(area, *f, "seriale");
-    for (const char* pagina : {"reparti", "totali", "tastirapidi", "pagine"}) {
-        f->mostraPagina(pagina);
-        if (f->TabStrip->currentWidget() == f->picTastiRapidi) f->aggiungiTasto(); // the key panel shown
-        guarda(area, *f, pagina);
-        if (f->TabStrip->currentWidget() == f->picTotali) {
-            EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() && f->txMaxTotale->isVisible());
-        }
-    }
-    {
-        QWidget solo;
-        solo.setFixedSize(800, 600 - 56);
-        auto* ls = new QVBoxLayout(&solo);
-        auto* v = new frmConfig;
-        ls->addWidget(v);
-        v->vistaSoloDatabase();
-        v->opDB[2]->setChecked(true);
-        solo.show();
-        guarda(solo, *v, "solo-database");
-        EXPECT_TRUE(v->cmdAnnulla->isVisible() && v->cmdSalva->isVisible());
-    }
-
-    f->mostraPagina("generali");
-    f->mostraPannello(1);
-    QCoreApplication::processEvents();
-    const int larghezza = f->txRagSoc->width();
-    area.setFixedSize(1024, 768);
-    QCoreApplication::processEvents();
-    EXPECT_GT(f->txRagSoc->width(), larghezza);
     gRistorazione = ristorazione;
+}
+
+// The folders the window shows are saved as they were chosen, to the letter
+// (a long name, blanks, accents composed or not), and come back so when it
+// opens again. The window shows each whole, or with its middle left out
+// when it needs more lines than it has, and whole in its tooltip; a line
+// never parts an accent from its letter.
+TEST_P(frmConfigTest, ChosenFoldersAreSavedAsChosen) {
+    QTemporaryDir radice;
+    ASSERT_TRUE(radice.isValid());
+    ServiziConfig servizi;
+    servizi.stringaConnessione = [this](const DatiDatabase&) -> std::optional<QString> {
+        return tdb().connectionString();
+    };
+    QString salvata;
+    servizi.salvaDatabase = [&salvata](const DatiDatabase& d) {
+        salvata = d.dataPath;
+        return true;
+    };
+    impostaServiziConfig(servizi);
+    QString scelta;
+    setFolderChooserHook([&scelta](const QString&, QWidget*) { return scelta; });
+    const QRegularExpression accentoStaccato(QStringLiteral("[\\x{200B}\\x{2026}]\\p{M}"));
+    for (const char* nome : kCartelle) {
+        scelta = radice.path() + "/" + QString::fromUtf8(nome);
+        SCOPED_TRACE(scelta.toStdString());
+        ASSERT_TRUE(QDir().mkpath(scelta));
+        QFile datiBanconova(scelta + "/banconova.ini"); // what marks a data folder
+        ASSERT_TRUE(datiBanconova.open(QIODevice::WriteOnly));
+        write(cfg::Config::PercorsoBackup, scelta);
+        salvata.clear();
+        {
+            frmConfig f;
+            f.opDB[1]->setChecked(true);
+            emit f.cmdBrowseDataPath->Click();
+            f.ckBackup->toggle(); // the backup folder is saved with its box
+            ASSERT_TRUE(f.salva());
+        }
+        EXPECT_EQ(salvata, scelta + "/");
+        EXPECT_EQ(read(cfg::Config::PercorsoBackup), scelta);
+
+        write(cfg::DBConfig::DataPath, salvata);
+        frmConfig f;
+        f.resize(800, 600 - 56);
+        f.show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.opDB[1]->isChecked());
+        EXPECT_EQ(f.datiDatabase().dataPath, scelta + "/");
+        for (const auto& [l, percorso] :
+             {std::pair{f.lbDataPath, scelta + "/"}, std::pair{f.lbBackupPath, scelta}}) {
+            SCOPED_TRACE(l->objectName().toStdString());
+            EXPECT_EQ(l->toolTip(), percorso);
+            const QString vista = l->text().remove(QChar(0x200B));
+            const qsizetype tolta = vista.indexOf(QChar(0x2026));
+            if (tolta < 0) {
+                EXPECT_EQ(vista, percorso);
+            } else {
+                EXPECT_TRUE(percorso.startsWith(vista.left(tolta)) && percorso.endsWith(vista.mid(tolta + 1)))
+                    << vista.toStdString();
+            }
+            EXPECT_FALSE(l->text().contains(accentoStaccato)) << l->text().toStdString();
+        }
+    }
 }
 
 // Stored type 1 with the program folder in other letter case is "remote";
@@ -428,11 +521,11 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
     {
         frmConfig f;
         EXPECT_TRUE(f.opDB[1]->isChecked());
-        // The folder shown may break after its slashes; it is kept as written.
+        // The folder shown may be broken or shortened; it is kept as written.
         EXPECT_EQ(f.datiDatabase().dataPath, programma.path() + "/PROG/");
         EXPECT_FALSE(f.segni.db);
         f.opDB[0]->setChecked(true);
-        EXPECT_EQ(f.lbDataPath->text().remove(QChar(0x200B)), cartella + "/");
+        EXPECT_EQ(f.lbDataPath->toolTip(), cartella + "/");
         EXPECT_EQ(f.datiDatabase().dataPath, cartella + "/");
         EXPECT_TRUE(f.segni.db);
     }
