@@ -134,6 +134,8 @@ class EtichettaPercorso : public QLabel {
 public:
     explicit EtichettaPercorso(const QString& nome) {
         setObjectName(nome);
+        // A folder is text, whatever its name looks like.
+        setTextFormat(Qt::PlainText);
         setWordWrap(true);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(120);

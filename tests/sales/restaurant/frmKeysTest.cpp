@@ -773,6 +773,8 @@ TEST_P(frmKeysTest, TheTablesKeyAfterAPaidBillShowsTheMap) {
     EXPECT_EQ(f->CurPage, 0);
     EXPECT_EQ(f->CurTable, 1);
     EXPECT_EQ(f->lbTavolo->text(), "Tavolo 1");
+    for (stMultiButton* b : {f->cmdPreconto, f->cmdConto, f->cmdPagamento, f->cmdAvviaPortata})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << ": table 1 is free";
     delete f.data();
     EXPECT_TRUE(msgs.texts() == QStringList{"Il tavolo è libero?"}) << msgs.texts().join("; ").toStdString();
 }
