@@ -807,8 +807,6 @@ void frmKeys::cmdConto_Click() {
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return;
     const int32_t id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
-    // The bill goes as stored: the order entry ends with it.
-    chiudiModificaComanda();
     tornaAllaVendita();
     if (m_vendita) m_vendita->CaricaTavolo(id);
 }
