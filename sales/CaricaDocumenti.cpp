@@ -111,10 +111,12 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
             if (r.descrizione.isEmpty()) r.descrizione = r.desBreve;
             if (r.desBreve.isEmpty()) r.desBreve = r.descrizione;
         } else if (tipo == QLatin1String("S") || (r.reparto < 0 && r.quantita == 0)) {
-            // An offer row is made again by the totals from the rows it covers.
-            // A table's course header ("P") carries the kitchen mark there
-            // instead, and comes into the sale whether it was sent or not.
-            if (tipo != QLatin1String("P") && r.codPromo != 0 && r.quantita == 0) continue;
+            // An offer row is made again by the totals from the rows it covers:
+            // it carries the offer's code. A table's course header carries
+            // the kitchen mark there instead (-1 sent), also once a held
+            // sale stored it as a subtotal, and comes into the sale whether
+            // it was sent or not.
+            if (tipo != QLatin1String("P") && r.codPromo > 0 && r.quantita == 0) continue;
             // A card's payment stays a payment: it lowers what is due, not
             // the goods, and has no price.
             r.tipo = carta ? TipoRiga::PagamentoCarta : TipoRiga::Subtotale;

@@ -1,7 +1,6 @@
 // After a stored sale: the electronic invoice, the customer display, the
 // prints of the document kind, the restaurant table and the reset.
 #include "sales/DopoSalvataggio.h"
-#include "sales/CaricaDocumenti.h"
 #include "sales/Comande.h"
 
 #include "sales/TavoloCorrente.h"
@@ -168,12 +167,7 @@ void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& s
         });
     }
     stampe(v, tipoDoc, id);
-    passo(luogo, [&] {
-        if (tipoDoc == QLatin1String("V"))
-            lasciaTavolo(conn, v);
-        else
-            RilasciaTavolo();
-    });
+    passo(luogo, [&] { RilasciaTavolo(); });
     AzzeraDopoSalvataggio(v);
     schermo.azzeraSchermo();
 }

@@ -336,15 +336,40 @@ std::vector<RigaOrdine> senzaRigheLette(const std::vector<RigaOrdine>& righe, st
     return restano;
 }
 
+// The order as the requesting window read it: given, remembered, or
+// nothing for a free table; nullopt when it is not known.
+std::optional<std::vector<RigaOrdine>> ordineLetto(const RichiestaSalvataggio& richiesta) {
+    if (richiesta.id <= 0) return std::vector<RigaOrdine>{};
+    if (richiesta.lette) return richiesta.lette;
+    return lettureRecenti().ordine(richiesta.letto);
+}
+
+// The rows of an order over a settled bill that are not among the settled
+// ones (compared as senzaRigheLette does, course headers too). Empty when
+// no dish is left.
+std::vector<RigaOrdine> righeDopoIlConto(const std::vector<RigaOrdine>& righe,
+                                         std::vector<RigaOrdine> saldate) {
+    std::vector<RigaOrdine> nuove;
+    for (const RigaOrdine& r : righe) {
+        const auto saldata = std::find_if(saldate.begin(), saldate.end(), [&](const RigaOrdine& s) {
+            return std::equal(s.col.begin(), s.col.begin() + 10, r.col.begin());
+        });
+        if (saldata != saldate.end()) {
+            saldate.erase(saldata);
+            continue;
+        }
+        nuove.push_back(r);
+    }
+    if (std::none_of(nuove.begin(), nuove.end(), [](const RigaOrdine& r) { return !r.portata(); })) return {};
+    return nuove;
+}
+
 } // namespace
 
 std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta) {
-    std::vector<RigaOrdine> lette;
-    if (richiesta.id > 0) {
-        std::optional<std::vector<RigaOrdine>> ordine = lettureRecenti().ordine(richiesta.letto);
-        if (!ordine) return {};
-        lette = std::move(*ordine);
-    }
+    std::optional<std::vector<RigaOrdine>> ordine = ordineLetto(richiesta);
+    if (!ordine) return {};
+    std::vector<RigaOrdine> lette = std::move(*ordine);
     // Course headers stay out: the order stored now has its own.
     std::vector<RigaOrdine> piatti;
     for (const RigaOrdine& r : senzaRigheLette(richiesta.righe, std::move(lette)))
@@ -703,6 +728,8 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
         // terminal's own when its document went meanwhile.
         RichiestaSalvataggio altra;
         const RichiestaSalvataggio* r = &richiesta;
+        // A settled table's order with nothing added: it stays as it is.
+        bool nienteDaScrivere = false;
         // Nothing is overwritten that this window has not seen.
         if (richiesta.id <= 0) {
             if (altroDocumento(conn, richiesta.tavolo) > 0) esito.esito = Esito::Occupato;
@@ -721,7 +748,7 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                 // Freed or paid elsewhere since this window read it: the rows
                 // it read went with it on purpose, and what this terminal
                 // added since is kept on a new document.
-                const std::optional<std::vector<RigaOrdine>> lette = lettureRecenti().ordine(richiesta.letto);
+                const std::optional<std::vector<RigaOrdine>> lette = ordineLetto(richiesta);
                 altra = richiesta;
                 altra.id = 0;
                 altra.letto.clear();
@@ -741,14 +768,33 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                 const std::optional<DocumentoTavolo> ora = leggiDocumento(conn, richiesta.id, false, nullptr);
                 if (!ora || ora->impronta != richiesta.letto) {
                     esito.esito = Esito::Cambiato;
-                } else if (std::optional<std::vector<RigaPresente>> lette = lettureRecenti().ritrova(ora->impronta)) {
+                } else if (ora->stato == QLatin1String("C") && !richiesta.righe.empty()) {
+                    // The bill of these rows was issued at the till: they
+                    // are owed there, and what was ordered since is the
+                    // table's new order.
+                    std::vector<RigaPresente> saldate;
+                    const std::optional<DocumentoTavolo> conto =
+                        leggiDocumento(conn, richiesta.id, true, &saldate);
+                    altra = richiesta;
+                    altra.sconto = Currency();
+                    altra.righe = conto ? righeDopoIlConto(richiesta.righe, conto->righe) : richiesta.righe;
+                    if (altra.righe.empty()) {
+                        nienteDaScrivere = true;
+                    } else {
+                        presenti = std::move(saldate);
+                        altra.totale = Totalizza(altra.righe, QString(), false, reparti).totale;
+                        r = &altra;
+                    }
+                } else if (std::optional<std::vector<RigaPresente>> lette =
+                               lettureRecenti().ritrova(ora->impronta)) {
                     presenti = std::move(*lette);
                 } else {
                     (void)leggiDocumento(conn, richiesta.id, false, &presenti);
                 }
             }
         }
-        if (esito.esito == Esito::Salvato) {
+        const bool accettato = esito.esito == Esito::Salvato;
+        if (accettato && !nienteDaScrivere) {
             if (r->righe.empty()) {
                 if (r->id > 0) elimina(conn, r->id);
                 esito = {Esito::Liberato, 0};
@@ -768,6 +814,8 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                 scriviRighe(conn, esito.id, r->righe, reparti, presenti);
                 punto("commit");
             }
+        }
+        if (accettato) {
             // The locks go with the order, in one commit: nobody sees them
             // free before the order is stored.
             db::SbloccaTabelle(conn);

@@ -43,8 +43,8 @@ struct DocumentoTavolo {
 std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id);
 
 // What a save writes: the table, the document the window showed (0 for a
-// free table) with its `impronta` as read, the state ("" open, "P"
-// pre-bill) and the order with its bill.
+// free table) with its `impronta` as read and the rows it showed then, the
+// state ("" open, "P" pre-bill) and the order with its bill.
 struct RichiestaSalvataggio {
     int32_t tavolo = 0;
     int32_t id = 0;
@@ -53,6 +53,9 @@ struct RichiestaSalvataggio {
     std::vector<RigaOrdine> righe;
     Currency totale; // to pay, after the discount
     Currency sconto; // the bill discount
+    // The order as the window read it (nothing for a table it found free);
+    // unset, the read remembered under `letto` stands for it.
+    std::optional<std::vector<RigaOrdine>> lette = std::nullopt;
 };
 
 enum class Esito {
@@ -73,14 +76,18 @@ using PresaBlocchi = std::function<bool(db::Connection&)>;
 // Writes the order as the table's document, in one transaction under the
 // table locks, which are given back on every path. Nothing is overwritten
 // when another terminal opened the table or changed its document since it
-// was read. A failure rolls everything back and is raised (RuntimeError);
+// was read. On a table whose bill was issued at the till (state "C") the
+// rows read were settled: only the rows added to them are written, as the
+// table's new open order, and the document stays as it is when there are
+// none. A failure rolls everything back and is raised (RuntimeError);
 // `reparti` gets the VAT codes looked up.
 EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
                                       Reparti& reparti, const PresaBlocchi& blocchi);
 
 // The dishes of a refused save that were not in the stored order this
-// window read: they go back on screen over the order stored now, for the
-// waiter to confirm again. Empty when the read is no longer remembered.
+// window read (all of them on a table it found free): they go back on
+// screen over the order stored now, for the waiter to confirm again. Empty
+// when the request names no read and none is remembered.
 std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta);
 
 // A till's hold on a table's bill: a reservation row of LOCKS in the

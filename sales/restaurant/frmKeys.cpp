@@ -495,13 +495,24 @@ void frmKeys::cmdKey_Click(int Index) {
     m_lista.righe.clear();
     m_lista.selezionata = 0;
     m_letto.clear();
+    m_righeLette.clear();
     for (stMultiButton* b : {cmdRistampa, cmdAnnullaInvio, cmdPreconto, cmdConto, cmdPagamento}) b->setEnabled(false);
     cmdPagamento->setCaption(QStringLiteral("libera tavolo"));
     const int32_t id = static_cast<int32_t>(Val(cmdKey[Index]->property("Tag").toString()));
     if (id > 0 && m_connessa) {
         try {
-            if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(mConn, id)) {
+            const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(mConn, id);
+            if (!d) {
+                // Paid or freed elsewhere since the map was drawn: the table
+                // is free, and an order taken now goes on a new document.
+                cmdKey[Index]->setProperty("Tag", QString());
+                cmdKey[Index]->setCaption(QString::number(CurTable));
+                cmdKey[Index]->setForeColor(static_cast<int32_t>(kColoreLibero));
+                pal.setColor(QPalette::WindowText, vbColor(cmdKey[Index]->ForeColor()));
+                lbTavolo->setPalette(pal);
+            } else {
                 m_letto = d->impronta;
+                m_righeLette = d->righe;
                 m_lista.righe = d->righe;
                 if (d->stato == QLatin1String("P")) {
                     cmdPreconto->setEnabled(true);
@@ -620,6 +631,7 @@ bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     r.tavolo = tavolo;
     r.id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
     r.letto = m_letto;
+    r.lette = m_righeLette;
     r.stato = stato;
     r.righe = m_lista.righe;
     r.totale = Currency::fromDouble(LeggiNumero(lbTotale->text()));

@@ -158,8 +158,10 @@ private:
     ListaOrdine m_lista;
     Reparti mReparti{};
     bool mClienteConCarta = false;
-    // What the open table's document was when this window read it.
+    // What the open table's document was when this window read it, and
+    // its rows as shown then (none for a table found free).
     QByteArray m_letto;
+    std::vector<RigaOrdine> m_righeLette;
     // The tickets of the last send, which "ristampa ultima portata" prints
     // again.
     PrintersQueue mPrintersQueue;

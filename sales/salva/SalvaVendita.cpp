@@ -164,9 +164,10 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         return EsitoSalvataggio::Annullata;
     }
     // A table's bill: whether the table is free is asked before the save,
-    // whose transaction releases the table with the sale. A suspended sale
-    // pays nothing: its table stays as it is and its bill goes back after.
-    stato.tavolo = gRistorazione && frmKeys.CurTable >= 0 && tipoDoc != QLatin1String("V");
+    // whose transaction releases the table with the sale. A suspended bill
+    // goes the same way: the held sale takes its dishes off the table, so
+    // that each is owed in one place only.
+    stato.tavolo = gRistorazione && frmKeys.CurTable >= 0;
     if (stato.tavolo)
         stato.tavoloLibero = services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
     scr.blocca();

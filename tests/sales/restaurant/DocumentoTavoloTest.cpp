@@ -265,6 +265,75 @@ TEST_P(DocumentoTavoloTest, OrderOfADocumentGoneMeanwhile) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
 }
 
+// A table whose bill was issued at the till (state "C") owes nothing: an
+// order saved over it keeps what was added since as the table's new open
+// order, counted alone in the header; with nothing added it stays as it
+// was, and emptied it is freed.
+TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
+    const RigaOrdine vino = piatto("1", "VINO", "1", "Vino", "12,00", "12,00");
+    const struct {
+        const char* nome;
+        std::function<void(std::vector<RigaOrdine>&)> cambia;
+        Esito esito;
+        QStringList righe; // "code|short text" of the table's rows afterwards
+        const char* stato;
+    } casi[] = {
+        {"a dish added", [&](auto& r) { r.push_back(vino); }, Esito::Salvato, {"VINO|Vino"}, "<null>"},
+        {"a new course",
+         [&](auto& r) {
+             r.push_back(portata(2));
+             r.push_back(vino);
+         },
+         Esito::Salvato,
+         {"|PORTATA 2", "VINO|Vino"},
+         "<null>"},
+        {"a dish added, a paid one taken back",
+         [&](auto& r) {
+             r.erase(r.begin() + 1);
+             r.push_back(vino);
+         },
+         Esito::Salvato,
+         {"VINO|Vino"},
+         "<null>"},
+        {"sent to the kitchen, nothing added",
+         [](auto& r) {
+             for (RigaOrdine& x : r)
+                 x.col[10] = QStringLiteral("*");
+         },
+         Esito::Salvato,
+         {"|PORTATA 1", "CARB|Carbonara", "ACQUA|Acqua"},
+         "C"},
+        {"freed", [](auto& r) { r.clear(); }, Esito::Liberato, {}, nullptr},
+    };
+    int32_t tavolo = 50;
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Terminale t{conn()};
+        t.apri(++tavolo);
+        t.righe = {portata(1, true), piatto("0", "CARB", "2", "Carbonara", "8,00", "16,00", "", true),
+                   piatto("1", "ACQUA", "1", "Acqua", "2,00", "2,00")};
+        ASSERT_EQ(t.salva(), Esito::Salvato);
+        const int32_t id = t.id;
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_ID=?", {id});
+        t.apri(tavolo);
+        c.cambia(t.righe);
+        EXPECT_EQ(t.salva(), c.esito);
+        EXPECT_EQ(
+            rows("SELECT RV_CODART, RV_DESCBREVE FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA", {id}),
+            c.righe);
+        if (!c.stato) {
+            EXPECT_EQ(documenti(), 0);
+            continue;
+        }
+        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {id}), QStringList{c.stato});
+        EXPECT_EQ(rows("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {id}),
+                  rows("SELECT SUM(RV_TOTSCO) FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {id}));
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
 // Any value of the order changed behind the window's back is seen by the
 // save; the same values written again are not a change.
 TEST_P(DocumentoTavoloTest, EveryChangedValueOfTheOrderIsSeen) {

@@ -655,7 +655,6 @@ TEST_P(frmKeysTest, ABillDroppedAtTheTillGivesTheTableBack) {
              vendita->cmdAzzera->click();
          },
          ""},
-        {"suspended", true, [&] { vendita->cmdSospendi->click(); }, ""},
         {"its window closed", true,
          [&] {
              vendita.reset();
@@ -702,7 +701,6 @@ TEST_P(frmKeysTest, ABillDroppedAtTheTillGivesTheTableBack) {
         EXPECT_EQ(bn::frmKeys.CurTable, -1);
         EXPECT_EQ(vendita->vendita().mIDTavolo, 0);
         EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0) << "the bill is given back";
-        // (A suspended bill keeps the table's number as its own, beside the table.)
         const auto statoTavolo = [this] {
             return rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND "
                         "TV_TAVOLO=?",
@@ -729,9 +727,8 @@ TEST_P(frmKeysTest, ABillDroppedAtTheTillGivesTheTableBack) {
         const QStringList aperto = statoTavolo();
         EXPECT_TRUE(aperto.size() == 1 && aperto[0] != "C") << "the table is still open, unpaid";
         EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the counter sale was stored";
-        // The suspended bill is a held sale of its own, not the table.
-        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC<>'T'"),
-                  std::string(c.nome) == "suspended" ? 1 : 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC<>'T'"), 0)
+            << "no held sale beside the table";
         w.reset();
         vendita.reset();
         msgs.answerAll(0);
@@ -777,6 +774,204 @@ TEST_P(frmKeysTest, TheTablesKeyAfterAPaidBillShowsTheMap) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString() << ": table 1 is free";
     delete f.data();
     EXPECT_TRUE(msgs.texts() == QStringList{"Il tavolo è libero?"}) << msgs.texts().join("; ").toStdString();
+}
+
+// A table's bill suspended at the till: the held sale takes the dishes off
+// the table in its own save, asked as a payment is whether the table is
+// free; a waiter's dish saved afterwards is the table's new order. After
+// each step every dish is owed once (the tables' open orders, the held
+// sales and the screen), the held sale comes back as it was suspended, and
+// once everything is paid each dish stands in one receipt.
+TEST_P(frmKeysTest, ASuspendedBillIsOwedOnlyByItsHeldSale) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    // Dishes owed now, "code|quantity" sorted: the tables' orders not closed
+    // with their bill, and the held sales no till has on its screen.
+    const auto dovuti = [this] {
+        QStringList out = rows("SELECT RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                               "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE "
+                               "TV_TIPODOC='V' AND RV_TIPO='A' AND (TV_STATO IS NULL OR "
+                               "TV_STATO NOT IN ('C', 'R'))");
+        for (int i = 0; i < vendita->LV->topLevelItemCount(); ++i)
+            out << "screen:" + vendita->LV->topLevelItem(i)->text(0);
+        out.sort();
+        return out;
+    };
+    const auto pagati = [this] {
+        QStringList out =
+            rows("SELECT RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN MOVIMENTI_TESTATE ON "
+                 "TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_TIPODOC='S' AND RV_TIPO='A'");
+        out.sort();
+        return out;
+    };
+    const auto paga = [this] {
+        QTest::keyClicks(vendita->txInput, "100");
+        vendita->stTot[0]->click();
+    };
+    // The sale as the screen shows it: "department|code|text" a row.
+    const auto schermo = [this] {
+        QStringList out;
+        for (int i = 0; i < vendita->lvSco->topLevelItemCount(); ++i)
+            out << celle(vendita->lvSco, i, {0, 1, 3}).join('|');
+        return out;
+    };
+    const struct {
+        const char* nome;
+        bool aggiunta;  // a drink added at the till before the suspend
+        bool cameriere; // a waiter saves a dish on the table after it
+        int risposta;   // to "Il tavolo è libero?"
+    } casi[] = {
+        {"as taken, table freed", false, false, mb::Yes},
+        {"as taken, table kept", false, false, mb::No},
+        {"a drink added at the till, table freed", true, false, mb::Yes},
+        {"a drink added at the till, table kept", true, false, mb::No},
+        {"a waiter's dish after it, table freed", false, true, mb::Yes},
+        {"a waiter's dish after it, table kept", true, true, mb::No},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("007", QVariant(),
+               {"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*", "-1||0|PORTATA 2|0|",
+                "0|AMAT|1|Amatriciana|8.5|"});
+        QStringList attesi{"AMAT|1", "CARB|2"};
+        if (c.aggiunta) attesi << "ACQUA|1";
+        Finestra& f = apri(true);
+        f.cmdKey[6]->click();
+        f.cmdConto->click();
+        ASSERT_EQ(bn::frmKeys.CurTable, 7);
+        if (c.aggiunta) {
+            QTest::keyClicks(vendita->txInput, "ACQUA");
+            QTest::keyClick(vendita->txInput, Qt::Key_Return);
+        }
+        const QStringList sospesa = schermo();
+
+        const qsizetype prima = msgs.texts().size();
+        const auto chiesto = [&] { return msgs.texts().mid(prima).join("; ").toStdString(); };
+        msgs.expect("Il tavolo è libero?", c.risposta);
+        vendita->cmdSospendi->click();
+        EXPECT_EQ(chiesto(), "Il tavolo è libero?");
+        EXPECT_EQ(bn::frmKeys.CurTable, -1);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T'")
+                      .join(',')
+                      .toStdString(),
+                  c.risposta == mb::Yes ? "" : "C");
+        // The held-sales list shows the held sale under the table's number.
+        const QStringList tenute =
+            rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1' AND TV_TIPODOC='V' "
+                 "AND COALESCE(TV_LETDOC,'')<>'T' AND TV_TAVOLO='007'");
+        ASSERT_EQ(tenute.size(), 1);
+        attesi.sort();
+        EXPECT_EQ(dovuti().join(", ").toStdString(), attesi.join(", ").toStdString())
+            << "the held sale alone owes the bill";
+
+        if (c.cameriere) {
+            EXPECT_EQ(salvaDaAltraPostazione(7), "salvato");
+            EXPECT_EQ(rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE INNER JOIN MOVIMENTI_TESTATE ON "
+                           "TV_ID=RV_ID WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_STATO IS NULL AND "
+                           "RV_TIPO='A'"),
+                      QStringList{"CAMERIERE"})
+                << "the table's new order is the waiter's dish alone";
+            attesi << "CAMERIERE|1";
+            attesi.sort();
+            EXPECT_EQ(dovuti().join(", ").toStdString(), attesi.join(", ").toStdString());
+        }
+
+        // "cerca vend. sospese": the held sale comes back as it was suspended.
+        finestreDocumentiVendita().cercaVenditeSospese = [&tenute](db::Connection&) { return tenute[0]; };
+        vendita->cmdCaricaSospese->click();
+        EXPECT_EQ(schermo().join(", ").toStdString(), sospesa.join(", ").toStdString());
+        paga();
+        EXPECT_EQ(chiesto(), "Il tavolo è libero?") << "the held sale pays no table";
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the held sale was paid";
+
+        // What stays on the table is paid through its own bill.
+        f.show();
+        f.cmdPag[0]->click();
+        f.cmdKey[6]->click();
+        EXPECT_EQ(f.cmdConto->isEnabled(), c.cameriere);
+        EXPECT_EQ(f.cmdPagamento->isEnabled(), !c.cameriere && c.risposta == mb::No)
+            << "a kept table is freed by hand";
+        if (f.cmdConto->isEnabled()) {
+            f.cmdConto->click();
+            msgs.expect("Il tavolo è libero?", mb::Yes);
+            paga();
+        }
+        EXPECT_EQ(dovuti().join(", ").toStdString(), "");
+        EXPECT_EQ(pagati().join(", ").toStdString(), attesi.join(", ").toStdString())
+            << "each dish in one receipt";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        w.reset();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// A table paid and freed after the map was drawn opens as a free table when
+// its key is touched, so the waiter's order goes on a new document; when
+// another terminal opened the table meanwhile, the refused save gives the
+// waiter's dishes back over the order stored there.
+TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    const struct {
+        const char* nome;
+        bool altraPostazione; // another terminal opens the table before the save
+        const char* messaggio;
+        QStringList schermo;
+        QStringList stored;
+    } casi[] = {
+        {"the table stays free", false, nullptr, {}, {"100|P||0|PORTATA 1|0", "200|A|CARB|1|Carbonara|0"}},
+        {"another terminal opened it",
+         true,
+         "aperto da un'altra postazione",
+         {"0|CAMERIERE|1|CAMERIERE|1,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"100|A|CAMERIERE|1|CAMERIERE|0"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        const int32_t vecchio = tavolo("009", QVariant(), {"1|ACQUA|2|Acqua|1.5|"});
+        Finestra& f = apri(true);
+        f.cmdKey[8]->click();
+        ASSERT_EQ(f.cmdKey[8]->property("Tag").toString(), QString::number(vecchio));
+        // The till pays the table and frees it; the map stays as drawn.
+        f.cmdConto->click();
+        msgs.expect("Il tavolo è libero?", mb::Yes);
+        QTest::keyClicks(vendita->txInput, "10");
+        vendita->stTot[0]->click();
+        ASSERT_TRUE(stati(9).isEmpty());
+        f.show();
+        ASSERT_EQ(f.cmdKey[8]->property("Tag").toString(), QString::number(vecchio));
+
+        f.cmdKey[8]->click();
+        EXPECT_EQ(f.cmdKey[8]->property("Tag").toString(), "") << "the key tells the table is free";
+        EXPECT_EQ(f.cmdKey[8]->ForeColor(), 0x7F00);
+        EXPECT_EQ(f.cmdKey[8]->Caption(), "9");
+        EXPECT_EQ(f.lvSco->topLevelItemCount(), 0);
+        f.cmdModificaComanda->click();
+        scegli(f, "Spaghetti alla carbonara");
+        if (c.altraPostazione) {
+            EXPECT_EQ(salvaDaAltraPostazione(9), "salvato");
+            msgs.expect(c.messaggio, 1);
+        }
+        f.cmdModificaComanda->click();
+        EXPECT_EQ(righe(9), c.stored);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        if (c.altraPostazione) {
+            EXPECT_EQ(lista(f), c.schermo) << "the waiter's dish is back, to be confirmed";
+            EXPECT_TRUE(f.picModificaComanda->isVisible());
+            f.cmdModificaComanda->click();
+            EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|A|CARB|1|Carbonara|0"}));
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T'"), 1);
+        w.reset();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
