@@ -2,6 +2,7 @@
 #include "app/Main.h"
 
 #include "base/Clock.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
+    bn::installQtTranslations();
     bn::EsitoAvvio avvio = bn::Main();
     if (!avvio.avviato()) return avvio.codiceUscita;
     return app.exec();

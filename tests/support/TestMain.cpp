@@ -1,7 +1,9 @@
 // main() of every test executable: an offscreen application, settings and
-// data folders isolated from the user's, then GoogleTest.
+// data folders isolated from the user's, Qt's own texts in Italian, then
+// GoogleTest.
 #include "base/Clock.h"
 #include "db/Connection.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
 
 #include <QApplication>
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Banconova"));
+    // Qt's dialogs speak Italian, as in the programs.
+    bn::installQtTranslations();
     // Engines give up on a lock quickly, so conflict tests stay short.
     bn::db::Connection::setLockWaitMs(200);
     testing::InitGoogleMock(&argc, argv);

@@ -8,6 +8,7 @@
 #include "tools/archivora/frmStoricizza.h"
 #include "tools/common/AccessoConfigurazione.h"
 #include "tools/common/DatabaseInstallazione.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Archivora"));
+    bn::installQtTranslations();
     bn::InstallaMessageBoxDiSistema();
     bn::CreaOggettiGlobali();
 

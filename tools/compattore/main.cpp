@@ -6,6 +6,7 @@
 #include "shell/MessageBoxHandler.h"
 #include "tools/common/DatabaseInstallazione.h"
 #include "tools/compattore/frmCompact.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("compattore"));
+    bn::installQtTranslations();
     bn::InstallaMessageBoxDiSistema();
 
     QStringList argomenti = QCoreApplication::arguments();

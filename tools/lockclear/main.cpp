@@ -5,6 +5,7 @@
 #include "tools/common/AccessoConfigurazione.h"
 #include "tools/common/DatabaseInstallazione.h"
 #include "tools/lockclear/frmSblocca.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Lockclear"));
+    bn::installQtTranslations();
     bn::InstallaMessageBoxDiSistema();
     bn::CreaOggettiGlobali();
 

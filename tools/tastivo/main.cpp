@@ -1,9 +1,10 @@
 // Tastivo: the on-screen keyboard for touch-screen tills.
-#include "widgets/Sounds.h"
 #include "tools/tastivo/KeyInjector.h"
 #include "tools/tastivo/KeyTable.h"
 #include "tools/tastivo/frmKeyboard.h"
+#include "widgets/QtTranslations.h"
 #include "widgets/ScreenFonts.h"
+#include "widgets/Sounds.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     bn::installScreenFonts();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tastivo"));
+    bn::installQtTranslations();
 
     // One keyboard per user: a second start ends at once, without a word,
     // after asking the running one to come to the front (without a window
