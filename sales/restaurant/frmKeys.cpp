@@ -496,6 +496,7 @@ void frmKeys::cmdKey_Click(int Index) {
     m_lista.selezionata = 0;
     m_letto.clear();
     m_righeLette.clear();
+    m_contoEmesso = false;
     for (stMultiButton* b : {cmdRistampa, cmdAnnullaInvio, cmdPreconto, cmdConto, cmdPagamento}) b->setEnabled(false);
     cmdPagamento->setCaption(QStringLiteral("libera tavolo"));
     const int32_t id = static_cast<int32_t>(Val(cmdKey[Index]->property("Tag").toString()));
@@ -514,6 +515,7 @@ void frmKeys::cmdKey_Click(int Index) {
                 m_letto = d->impronta;
                 m_righeLette = d->righe;
                 m_lista.righe = d->righe;
+                m_contoEmesso = d->stato == QLatin1String("C");
                 if (d->stato == QLatin1String("P")) {
                     cmdPreconto->setEnabled(true);
                     cmdConto->setEnabled(true);
@@ -926,6 +928,26 @@ void frmKeys::cmdModificaComanda_Click() {
         fraTavoli->hide();
         picModificaComanda->show();
         cmdModificaComanda->setCaption(QStringLiteral("ritorna a tavoli"));
+        // The rows of a bill issued at the till are settled: what is ordered
+        // now is a new order, sent to the kitchen and paid on its own.
+        m_ordineSuConto = m_contoEmesso;
+        if (m_ordineSuConto) {
+            m_lista.righe.clear();
+            m_lista.selezionata = 0;
+            m_lista.editor = {};
+            mostraLista();
+            mostraEditor();
+            Totalizza();
+            cmdAvviaPortata->setEnabled(false);
+        }
+        return;
+    }
+    if (m_ordineSuConto && std::all_of(m_lista.righe.begin(), m_lista.righe.end(),
+                                       [](const RigaOrdine& r) { return r.portata(); })) {
+        // Nothing ordered over the settled bill: nothing to save, and the
+        // table shows its bill again.
+        chiudiModificaComanda();
+        cmdRipristina_Click();
         return;
     }
     // Dishes a refused save gave back keep the order entry open.
@@ -935,6 +957,7 @@ void frmKeys::cmdModificaComanda_Click() {
 }
 
 void frmKeys::chiudiModificaComanda() {
+    m_ordineSuConto = false;
     picModificaComanda->hide();
     fraTavoli->show();
     m_lista.selezionata = 0;

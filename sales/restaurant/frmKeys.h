@@ -162,6 +162,10 @@ private:
     // its rows as shown then (none for a table found free).
     QByteArray m_letto;
     std::vector<RigaOrdine> m_righeLette;
+    // Its bill was issued at the till (state "C"): its rows are settled.
+    bool m_contoEmesso = false;
+    // Order entry started a new order over such a bill.
+    bool m_ordineSuConto = false;
     // The tickets of the last send, which "ristampa ultima portata" prints
     // again.
     PrintersQueue mPrintersQueue;

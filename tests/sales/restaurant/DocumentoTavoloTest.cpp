@@ -278,7 +278,11 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
         QStringList righe; // "code|short text" of the table's rows afterwards
         const char* stato;
     } casi[] = {
-        {"a dish added", [&](auto& r) { r.push_back(vino); }, Esito::Salvato, {"VINO|Vino"}, "<null>"},
+        {"a dish added",
+         [&](auto& r) { r.push_back(vino); },
+         Esito::Salvato,
+         {"|PORTATA 1", "VINO|Vino"},
+         "<null>"},
         {"a new course",
          [&](auto& r) {
              r.push_back(portata(2));
@@ -293,7 +297,7 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
              r.push_back(vino);
          },
          Esito::Salvato,
-         {"VINO|Vino"},
+         {"|PORTATA 1", "VINO|Vino"},
          "<null>"},
         {"sent to the kitchen, nothing added",
          [](auto& r) {

@@ -909,6 +909,40 @@ TEST_P(frmKeysTest, ASuspendedBillIsOwedOnlyByItsHeldSale) {
     }
 }
 
+// Order entry on a table whose bill was issued at the till starts a new
+// order: the settled dishes are neither sent to the kitchen again nor owed
+// again; leaving with nothing ordered keeps the table as it was.
+TEST_P(frmKeysTest, AnOrderOverAnIssuedBillStartsAfresh) {
+    tavolo(
+        "007", "C",
+        {"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*", "-1||0|PORTATA 2|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    const QStringList saldato = righe(7);
+    Finestra& f = apri();
+    f.cmdKey[6]->click();
+    EXPECT_EQ(f.lbTotale->text(), "26,50");
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(f.lvSco->topLevelItemCount(), 0) << "a new order";
+    EXPECT_EQ(f.lbTotale->text(), "0,00");
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(righe(7).join(", ").toStdString(), saldato.join(", ").toStdString())
+        << "nothing ordered, nothing saved";
+    EXPECT_EQ(stati(7).join(", ").toStdString(), "T|C");
+    EXPECT_EQ(f.lvSco->topLevelItemCount(), 4) << "the table shows its bill again";
+
+    f.cmdModificaComanda->click();
+    scegli(f, "Acqua naturale");
+    EXPECT_EQ(f.lbTotale->text(), "1,50");
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(righe(7).join(", ").toStdString(), "100|P||0|PORTATA 1|0, 200|A|ACQUA|1|Acqua|0");
+    EXPECT_EQ(stati(7).join(", ").toStdString(), "T|<null>");
+    EXPECT_EQ(f.lbTotale->text(), "1,50");
+    EXPECT_TRUE(f.cmdConto->isEnabled()) << "the new order is paid on its own";
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(righe(7).join(", ").toStdString(), "100|P||0|PORTATA 1|-1, 200|A|ACQUA|1|Acqua|-1")
+        << "only the new course went to the kitchen";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
 // A table paid and freed after the map was drawn opens as a free table when
 // its key is touched, so the waiter's order goes on a new document; when
 // another terminal opened the table meanwhile, the refused save gives the
