@@ -345,29 +345,15 @@ std::optional<std::vector<RigaOrdine>> ordineLetto(const RichiestaSalvataggio& r
 }
 
 // The rows of an order over a settled bill that are not among the settled
-// dishes (compared as senzaRigheLette does), with the course headers that
-// head any of them. Empty when no dish is left.
+// dishes, with the course headers that head any of them. Empty when no dish
+// is left.
 std::vector<RigaOrdine> righeDopoIlConto(const std::vector<RigaOrdine>& righe,
                                          std::vector<RigaOrdine> saldate) {
-    std::vector<RigaOrdine> nuove;
-    for (const RigaOrdine& r : righe) {
-        const auto saldata = r.portata()
-                                 ? saldate.end()
-                                 : std::find_if(saldate.begin(), saldate.end(), [&](const RigaOrdine& s) {
-                                       return std::equal(s.col.begin(), s.col.begin() + 10, r.col.begin());
-                                   });
-        if (saldata != saldate.end()) {
-            saldate.erase(saldata);
-            continue;
-        }
-        nuove.push_back(r);
-    }
+    const std::vector<RigaOrdine> nuove = senzaRigheLette(righe, std::move(saldate));
     std::vector<RigaOrdine> tenute;
     for (size_t i = 0; i < nuove.size(); ++i)
         if (!nuove[i].portata() || (i + 1 < nuove.size() && !nuove[i + 1].portata()))
             tenute.push_back(nuove[i]);
-    if (std::none_of(tenute.begin(), tenute.end(), [](const RigaOrdine& r) { return !r.portata(); }))
-        return {};
     return tenute;
 }
 
