@@ -239,7 +239,7 @@ ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& v, 
     return esito;
 }
 
-void frmVendita::CaricaTavolo(int32_t idTavolo) {
+ristorante::EsitoPresaConto frmVendita::CaricaTavolo(int32_t idTavolo) {
     hide();
     Vendita& v = *m_vendita;
     // The table's bill replaces whatever was on the screen.
@@ -260,15 +260,31 @@ void frmVendita::CaricaTavolo(int32_t idTavolo) {
         [](db::Connection& c) { return frmLocked::LockTables(c, ristorante::TabelleTavolo()); }, &cliente);
     if (esito != ristorante::EsitoPresaConto::Preso) {
         // Not this till's bill: the sale on the screen is no table's.
+        const QString tavolo = QString::number(frmKeys.CurTable);
         frmKeys.CurTable = -1;
-        if (esito == ristorante::EsitoPresaConto::Occupato)
-            services::messaggio(Traduci(QStringLiteral("Il conto di questo tavolo è già aperto su un'altra postazione.")),
-                                8);
+        QString avviso;
+        switch (esito) {
+        case ristorante::EsitoPresaConto::Occupato:
+            avviso = Traduci(QStringLiteral("Il conto di questo tavolo è già aperto su un'altra postazione."));
+            break;
+        case ristorante::EsitoPresaConto::Emesso:
+            avviso = Traduci(QStringLiteral("Il conto del tavolo %1 è già stato emesso da un'altra cassa."))
+                         .arg(tavolo);
+            break;
+        case ristorante::EsitoPresaConto::Assente:
+            avviso = Traduci(QStringLiteral("Il tavolo %1 non ha più una comanda aperta: è stato pagato o "
+                                            "liberato da un'altra postazione."))
+                         .arg(tavolo);
+            break;
+        default: break;
+        }
+        if (!avviso.isEmpty()) services::messaggio(avviso, 8);
     }
     if (!cliente.isEmpty()) clienteDaDocumento(cliente);
     aggiorna();
     show();
     if (txInput->isVisible()) txInput->setFocus();
+    return esito;
 }
 
 } // namespace bn

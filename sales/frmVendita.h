@@ -31,6 +31,10 @@ class QTreeWidget;
 
 namespace bn {
 
+namespace ristorante {
+enum class EsitoPresaConto;
+}
+
 class stMultiButton;
 
 // A meal-voucher type (BUONIPASTO row).
@@ -113,8 +117,9 @@ public:
     // One kitchen ticket per department of the saved sale NumVen.
     void StampaScontriniComanda(int32_t NumVen);
     // The bill of a restaurant table (its document's TV_ID) loaded for
-    // payment in place of the sale on the screen.
-    void CaricaTavolo(int32_t idTavolo);
+    // payment in place of the sale on the screen; a bill not taken leaves
+    // the screen empty and is told, and the answer says why.
+    ristorante::EsitoPresaConto CaricaTavolo(int32_t idTavolo);
     // The packages frame (Pacchetti.cpp).
     void ShowPacchetti();
     void cmdScarica_Click();

@@ -841,6 +841,10 @@ EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi
             esito = EsitoPresaConto::Occupato;
         } else if (!(stato = statoTestata(conn, id))) {
             esito = EsitoPresaConto::Assente;
+        } else if (stato->trimmed() == QLatin1String("C")) {
+            // Its dishes are owed by the receipt or held sale that issued
+            // the bill; a waiter's later order reopens the document.
+            esito = EsitoPresaConto::Emesso;
         } else {
             DocumentoTavolo d;
             d.id = id;

@@ -101,9 +101,12 @@ enum class EsitoPresaConto {
     Occupato,  // another computer has the bill on screen
     Assente,   // no such open-table document (any more)
     Annullato, // the operator gave up waiting for the locks
+    Emesso,    // its bill was issued at a till already (state "C"): owed there
 };
 // Takes the bill of the document under the table locks (given back on every
-// path) and notes what the document holds now. Throws RuntimeError.
+// path) and notes what the document holds now. A document whose bill was
+// issued is never taken again: the state is read in the same transaction,
+// whatever the caller's window showed. Throws RuntimeError.
 EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi& blocchi, ContoPreso& conto);
 // Gives the hold back without paying.
 void LasciaConto(db::Connection& conn, int32_t id);

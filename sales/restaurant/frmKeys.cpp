@@ -626,6 +626,7 @@ void frmKeys::riapriTavolo(int32_t tavolo) {
 }
 
 bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
+    m_ultimoSalvataggio.reset();
     if (m_inAttesa || !m_connessa) return true;
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return true;
@@ -659,6 +660,7 @@ bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     NascondiOccupato();
     setEnabled(true);
     m_inAttesa = false;
+    if (!fallito) m_ultimoSalvataggio = esito.esito;
     // A failed save leaves the order on screen as it was.
     if (fallito || esito.esito == Esito::Annullato) return true;
 
@@ -821,8 +823,23 @@ void frmKeys::cmdConto_Click() {
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return;
     const int32_t id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
+    const int32_t tavolo = CurTable;
     tornaAllaVendita();
-    if (m_vendita) m_vendita->CaricaTavolo(id);
+    if (!m_vendita) return;
+    const EsitoPresaConto esito = m_vendita->CaricaTavolo(id);
+    // The table changed at another till since this window read it: the
+    // waiter sees it again as it is now.
+    if (esito == EsitoPresaConto::Emesso || esito == EsitoPresaConto::Assente) tornaAlTavolo(tavolo);
+}
+
+void frmKeys::tornaAlTavolo(int32_t tavolo) {
+    QWidget* finestra = parentWidget() ? parentWidget() : this;
+    show();
+    finestra->showMaximized();
+    finestra->raise();
+    if (auto* figlio = qobject_cast<QMdiSubWindow*>(finestra))
+        if (QMdiArea* area = figlio->mdiArea()) area->setActiveSubWindow(figlio);
+    riapriTavolo(tavolo);
 }
 
 void frmKeys::cmdPagamento_Click() {
@@ -979,21 +996,39 @@ void frmKeys::cmdRipristina_Click() {
 // ---------------------------------------------------------------- the kitchen
 
 void frmKeys::cmdAvviaPortata_Click() {
+    const std::vector<RigaOrdine> prima = m_lista.righe;
+    const int32_t tavolo = CurTable;
     const ListaOrdine::Invio invio = m_lista.AvviaPortata();
     mostraLista();
-    if (invio.intestazione == 0 && invio.piatti.empty()) {
+    const bool niente = invio.intestazione == 0 && invio.piatti.empty();
+    const bool comande = !niente && LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"),
+                                             QStringLiteral("RISTORAZIONE")) == QLatin1String("1");
+    QStringList avvisi;
+    PrintersQueue code;
+    if (comande) code = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
+    // The marks are stored before anything goes to the kitchen, against the
+    // order as it is now: a table paid, closed or changed at another
+    // workstation since this window read it sends nothing (the save tells
+    // the waiter and shows the table again).
+    SalvaTavolo(tavolo, QString());
+    if (m_ultimoSalvataggio != Esito::Salvato && m_ultimoSalvataggio != Esito::Liberato) {
+        if (!m_ultimoSalvataggio || m_ultimoSalvataggio == Esito::Annullato) {
+            // Nothing stored: the course is still to be sent.
+            m_lista.righe = prima;
+            mostraLista();
+        }
+        return;
+    }
+    if (niente) {
         // Nothing was waiting: the waiter is told, and the last course's
         // tickets stay for "ristampa ultima portata".
-        avvisa(QStringLiteral("Nessuna portata da inviare: i piatti del tavolo ") + QString::number(CurTable) +
+        avvisa(QStringLiteral("Nessuna portata da inviare: i piatti del tavolo ") + QString::number(tavolo) +
                QStringLiteral(" sono già stati inviati."));
-    } else if (LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"), QStringLiteral("RISTORAZIONE")) ==
-               QLatin1String("1")) {
-        QStringList avvisi;
-        mPrintersQueue = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
+    } else if (comande) {
         for (const QString& a : avvisi) avvisa(a);
+        mPrintersQueue = std::move(code);
         stampaComande();
     }
-    SalvaTavolo(CurTable, QString());
     cmdAnnullaInvio->setEnabled(true);
     cmdRistampa->setEnabled(true);
 }
@@ -1003,9 +1038,19 @@ void frmKeys::cmdAnnullaInvio_Click() {
     int a = 0;
     for (int i = static_cast<int>(m_lista.righe.size()); i >= 1 && a == 0; --i)
         if (m_lista.righe[i - 1].portata() && m_lista.righe[i - 1].inviata()) a = i;
+    const std::vector<RigaOrdine> prima = m_lista.righe;
     m_lista.AnnullaInvio();
     mostraLista();
     SalvaTavolo(CurTable, QString());
+    if (m_ultimoSalvataggio != Esito::Salvato) {
+        // Nothing stored: the course stays sent. A refused save has shown
+        // the table as it is now, keys and all.
+        if (!m_ultimoSalvataggio || m_ultimoSalvataggio == Esito::Annullato) {
+            m_lista.righe = prima;
+            mostraLista();
+        }
+        return;
+    }
     if (a == 1) {
         cmdAnnullaInvio->setEnabled(false);
         cmdRistampa->setEnabled(false);

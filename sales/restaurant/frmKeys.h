@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/ContoTavolo.h"
 #include "sales/restaurant/ListaOrdine.h"
 #include "sales/restaurant/PrintersQueue.h"
@@ -11,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -149,6 +151,8 @@ private:
     void disabilitaTutto();
     // Hides the window and brings the sales screen back to the front.
     void tornaAllaVendita();
+    // Shows the window again over the sales screen, with the table read anew.
+    void tornaAlTavolo(int32_t tavolo);
     // Back from order entry to the page of tables, nothing saved.
     void chiudiModificaComanda();
 
@@ -169,6 +173,8 @@ private:
     // The tickets of the last send, which "ristampa ultima portata" prints
     // again.
     PrintersQueue mPrintersQueue;
+    // How the last SalvaTavolo ended; unset when it failed or did not run.
+    std::optional<Esito> m_ultimoSalvataggio;
     void stampaComande();
     bool m_inAttesa = false;
 };

@@ -18,12 +18,15 @@
 //                             long between attempts (5 ms unless given):
 //                             "pronta"
 //   carica <table>            a till takes the table's bill: "preso <rows>",
-//                             "occupato", "assente" or "annullato"
+//                             "occupato", "assente", "annullato" or "emesso"
 //   paga libero|tenuto        the till pays the bill it holds, the table freed
 //                             or kept: "pagato <codes added after the bill>"
 //                             or "non pagato"
 //   paga-muori libero         the same, and the process dies as soon as the
 //                             sale is stored
+//   sospendi libero|tenuto    the till suspends the bill it holds as a held
+//                             sale, the table freed or kept: "sospeso <held
+//                             sale's id>" or "non sospeso"
 //   lascia                    the till gives the bill back: "lasciato"
 // A wait for the table locks gives up after a minute. After a tab, each answer
 // says where its time went, in microseconds: "tempo=" from reading the
@@ -258,6 +261,7 @@ int main(int argc, char** argv) {
                 case EsitoPresaConto::Occupato: esito = "occupato"; break;
                 case EsitoPresaConto::Assente: esito = "assente"; break;
                 case EsitoPresaConto::Annullato: esito = "annullato"; break;
+                case EsitoPresaConto::Emesso: esito = "emesso"; break;
                 }
                 if (esito.rfind("preso", 0) != 0) frmKeys.CurTable = -1;
             } else if (comando == QLatin1String("paga") || comando == QLatin1String("paga-muori")) {
@@ -278,6 +282,16 @@ int main(int argc, char** argv) {
                     }
                     vendita.reset();
                 }
+            } else if (comando == QLatin1String("sospendi")) {
+                g_libero = parole.value(1) != QLatin1String("tenuto");
+                esito = "non sospeso";
+                VenditaSalvata tenuta;
+                if (vendita && SalvaVendita(*vendita, QStringLiteral("V"), nullptr, QString(), &tenuta) ==
+                                   bn::EsitoSalvataggio::Salvata) {
+                    RilasciaTavolo();
+                    esito = "sospeso " + std::to_string(tenuta.idVendita);
+                }
+                vendita.reset();
             } else if (comando == QLatin1String("lascia")) {
                 lasciaContoTavolo(conn);
                 frmKeys.CurTable = -1;

@@ -386,18 +386,20 @@ TEST_P(TavoliConcorrenza, TillDyingAfterTheSaleLeavesTheTableSettled) {
 
 // A database upgraded with open tables stored before tables were marked, one
 // of each kind, beside held sales: a till takes each table's bill and pays
-// it, the table is freed and no other till finds it to pay again; the held
-// sales stay held sales.
+// it, the table is freed and no other till finds it to pay again; a table
+// whose bill was issued before is not billed again; the held sales stay
+// held sales.
 TEST_P(TavoliConcorrenza, UpgradedOpenTablesArePaidOnce) {
     auto terminale = postazione("T1");
     const struct {
         const char* nome;
         int tavolo;
         const char* cambio; // what makes it that kind of table
+        bool emesso = false; // its bill was issued already
     } casi[] = {
         {"plain dishes, no state", 41, ""},
         {"pre-bill printed", 42, "UPDATE MOVIMENTI_TESTATE SET TV_STATO='P' WHERE TV_ID=?"},
-        {"bill issued, table kept", 43, "UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_ID=?"},
+        {"bill issued, table kept", 43, "UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_ID=?", true},
         {"with a course", 44, "INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DESCBREVE) "
                               "VALUES ('NEG1', ?, 99, 'P', 'Portata 1')"},
     };
@@ -428,6 +430,12 @@ TEST_P(TavoliConcorrenza, UpgradedOpenTablesArePaidOnce) {
     auto altra = postazione("CASSA2");
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
+        if (c.emesso) {
+            EXPECT_EQ(cassa->comando(QStringLiteral("carica %1").arg(c.tavolo)), "emesso");
+            EXPECT_EQ(tavoliAperti(c.tavolo), 1);
+            EXPECT_EQ(venduto(QStringLiteral("U%1").arg(c.tavolo)), 0);
+            continue;
+        }
         EXPECT_TRUE(cassa->comando(QStringLiteral("carica %1").arg(c.tavolo)).startsWith(QLatin1String("preso")));
         EXPECT_EQ(cassa->comando("paga libero"), "pagato");
         EXPECT_EQ(tavoliAperti(c.tavolo), 0);

@@ -15,6 +15,7 @@
 #include "shell/PrintDocument.h"
 #include "widgets/Stampanti.h"
 #include "tests/support/ServicesFixture.h"
+#include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -166,6 +168,41 @@ protected:
         p.waitForFinished(60000);
         return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     }
+
+    // Another till, a process of its own under another computer name: one
+    // command a line ("carica 2", "paga tenuto", "sospendi tenuto" ...), one
+    // answer a line.
+    class AltraCassa {
+    public:
+        explicit AltraCassa(const QString& connessione) : m_righe(m_p) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cartella.path() + QStringLiteral("/config"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            m_p.setProcessEnvironment(env);
+            m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_p.start(QStringLiteral(BN_RESTAURANT_SIM), {"--conn", connessione, "--computer", "CASSA-A", "--data",
+                                                          m_cartella.path()});
+        }
+        ~AltraCassa() {
+            comando("esci");
+            if (!waitForEnd(m_p, 10000)) stopProcess(m_p);
+        }
+        // The answer without the timings after its tab.
+        QString comando(const QString& c) {
+            m_p.write((c + QLatin1Char('\n')).toUtf8());
+            m_p.waitForBytesWritten(10000);
+            if (c == QLatin1String("esci")) return QString();
+            const qsizetype prima = m_righe.seen.size();
+            if (!m_righe.waitFor([](const QString&) { return true; }, 60000) || m_righe.seen.size() == prima)
+                return QStringLiteral("nessuna risposta");
+            return m_righe.last().section(QLatin1Char('\t'), 0, 0);
+        }
+
+    private:
+        QTemporaryDir m_cartella;
+        QProcess m_p;
+        LineReader m_righe;
+    };
 
     std::unique_ptr<frmVendita> vendita;
     std::unique_ptr<Finestra> w;
@@ -1002,6 +1039,93 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
             EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|A|CARB|1|Carbonara|0"}));
         }
         EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T'"), 1);
+        w.reset();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// A tables window that read a table before another till issued its bill
+// never bills it again: "conto" is refused with a message, the sale screen
+// stays empty and the window shows the table as it is now. A waiter's order
+// over the issued bill is billed alone. Each dish ends in one receipt or
+// held sale.
+TEST_P(frmKeysTest, ABillIssuedAtAnotherTillIsNotTakenAgain) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    // Each dish's rows: in receipts, in held sales.
+    const auto dove = [this](const char* codice) {
+        return rows("SELECT TV_TIPODOC || ':' || COALESCE(TV_LETDOC, '') FROM MOVIMENTI_RIGHE INNER JOIN "
+                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? AND "
+                    "(TV_TIPODOC='S' OR COALESCE(TV_LETDOC, '')<>'T') ORDER BY 1",
+                    {codice})
+            .join(',')
+            .toStdString();
+    };
+    const struct {
+        const char* nome;
+        const char* primaCassa;   // what till A does with the bill it took
+        const char* risposta;     // till A's answer
+        bool cameriere;           // a waiter orders again on the kept table afterwards
+        const char* messaggio;    // what till B is told at "conto" (none: it takes the bill)
+        const char* carbonara;    // where the first dish ends
+        const char* statoDopo;    // table 2's document as till B's window shows it after
+    } casi[] = {
+        {"paid, table kept", "paga tenuto", "pagato", false,
+         "Il conto del tavolo 2 è già stato emesso da un'altra cassa.", "S:", "C"},
+        {"suspended, table kept", "sospendi tenuto", "sospeso", false,
+         "Il conto del tavolo 2 è già stato emesso da un'altra cassa.", "V:", "C"},
+        {"paid, table freed", "paga libero", "pagato", false,
+         "Il tavolo 2 non ha più una comanda aperta: è stato pagato o liberato da un'altra postazione.", "S:",
+         nullptr},
+        {"paid, table kept, a waiter's new order", "paga tenuto", "pagato", true, nullptr, "S:", nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("002", QVariant(), {"0|CARB|1|Carbonara|11|"});
+        // Till B shows the table with its bill key on.
+        Finestra& f = apri(true);
+        f.cmdKey[1]->click();
+        ASSERT_TRUE(f.cmdConto->isEnabled());
+
+        {
+            AltraCassa a(tdb().connectionString());
+            ASSERT_EQ(a.comando("carica 2"), "preso 1");
+            ASSERT_TRUE(a.comando(QString::fromLatin1(c.primaCassa)).startsWith(QLatin1String(c.risposta)));
+        }
+        if (c.cameriere) {
+            ASSERT_EQ(salvaDaAltraPostazione(2), "salvato");
+        }
+
+        const qsizetype prima = msgs.texts().size();
+        if (c.messaggio) msgs.expect(QString::fromUtf8(c.messaggio), 1);
+        f.cmdConto->click();
+        if (c.messaggio) {
+            EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0) << "no hold on the bill";
+            EXPECT_EQ(msgs.texts().mid(prima).join("; ").toStdString(), c.messaggio);
+            EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the sale screen stays empty";
+            EXPECT_EQ(vendita->vendita().mIDTavolo, 0);
+            EXPECT_TRUE(f.isVisible()) << "back to the tables";
+            EXPECT_EQ(f.CurTable, 2);
+            EXPECT_FALSE(f.cmdConto->isEnabled());
+            EXPECT_EQ(f.cmdPagamento->isEnabled(), c.statoDopo != nullptr);
+            EXPECT_EQ(f.lvSco->topLevelItemCount(), c.statoDopo ? 1 : 0);
+            EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_LETDOC='T'").join(',').toStdString(),
+                      c.statoDopo ? c.statoDopo : "");
+        } else {
+            // Only what the waiter ordered since is billed.
+            ASSERT_EQ(vendita->LV->topLevelItemCount(), 1);
+            EXPECT_EQ(vendita->LV->topLevelItem(0)->text(0), "CAMERIERE");
+            msgs.expect("Il tavolo è libero?", mb::Yes);
+            QTest::keyClicks(vendita->txInput, "5");
+            vendita->stTot[0]->click();
+            EXPECT_EQ(dove("CAMERIERE"), "S:");
+            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_LETDOC='T'"), 0);
+        }
+        EXPECT_EQ(dove("CARB"), c.carbonara) << "one receipt or held sale";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
         w.reset();
         vendita.reset();
         msgs.answerAll(0);
