@@ -5,6 +5,9 @@
 #include "tests/register/RegisterFixture.h"
 
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
 
 namespace bn::test {
 namespace {
@@ -89,6 +92,54 @@ TEST_F(DispatcherDemoTest, WholeReceiptReachesTheSimulatedRegisterInOrder) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_TRUE(invia({1, 0}));
     EXPECT_TRUE(w.isVisible());
+}
+
+// The receipt window is a paper roll: a click in the receipts, or a
+// selection, never moves where the next printed line goes, and the view
+// follows the last line.
+TEST_F(DispatcherDemoTest, ThePrintedLinesGoAtTheEndWhateverTheUserClicked) {
+    modo(1);
+    demo();
+    frmScontrinoDemo& w = frmScontrinoDemo::istanza();
+    w.pulisci();
+    w.resize(360, 240);
+    w.show();
+    int16_t n = 1;
+    const auto scontrino = [&](const QString& articolo) {
+        ASSERT_TRUE(ApriScontrino(n));
+        ASSERT_TRUE(invia({4, 1, 2.5, 0, QStringLiteral("R1"), articolo}));
+        ASSERT_TRUE(invia({5, 0, 0, 0, QStringLiteral("CONTANTE"), {}}));
+        ASSERT_TRUE(invia({0}));
+    };
+    scontrino(QStringLiteral("PRIMO"));
+    const QStringList primo = w.righe();
+    ASSERT_GT(primo.size(), 2);
+    QTextEdit* testo = w.txtScontrino;
+    // The cashier clicks on the first line, then selects a word of the second.
+    testo->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(testo->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    QTextCursor selezione = testo->textCursor();
+    selezione.movePosition(QTextCursor::NextBlock);
+    selezione.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    testo->setTextCursor(selezione);
+    for (int i = 0; i < 6; ++i) scontrino(QStringLiteral("ARTICOLO %1").arg(i));
+
+    const QStringList righe = w.righe();
+    ASSERT_GT(righe.size(), primo.size() * 6);
+    EXPECT_EQ(righe.mid(0, primo.size()).join('\n').toStdString(), primo.join('\n').toStdString())
+        << "the first receipt is whole, nothing inside it";
+    // Each receipt's lines stand together, in the order printed.
+    QStringList articoli;
+    for (const QString& r : righe)
+        if (r.contains(QLatin1String("PRIMO")) || r.contains(QLatin1String("ARTICOLO"))) articoli << r.trimmed();
+    ASSERT_EQ(articoli.size(), 7) << righe.join("\n").toStdString();
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(articoli[i + 1].startsWith(QStringLiteral("ARTICOLO %1").arg(i))) << i;
+    EXPECT_EQ(righe.mid(righe.size() - primo.size()).join('|').count(QLatin1String("TOTALE")),
+              primo.join('|').count(QLatin1String("TOTALE")))
+        << "the last receipt ends the roll";
+    QScrollBar* barra = testo->verticalScrollBar();
+    EXPECT_GT(barra->maximum(), 0);
+    EXPECT_EQ(barra->value(), barra->maximum()) << "the view shows the last line";
 }
 
 // The day's cash total is what stayed in the drawer: change given back is

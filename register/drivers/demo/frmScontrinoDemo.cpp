@@ -4,6 +4,7 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -51,12 +52,19 @@ bool frmScontrinoDemo::caricato() {
 }
 
 void frmScontrinoDemo::StampaRiga(const QString& Testo, bool tBold) {
-    QTextCursor cursor = txtScontrino->textCursor();
+    // A paper roll only grows at its end: a click in the receipts (to scroll
+    // or select) moves the view's cursor, never where the next line goes.
+    QTextCursor cursor(txtScontrino->document());
+    cursor.movePosition(QTextCursor::End);
     QTextCharFormat format;
     format.setFontWeight(tBold ? QFont::Bold : QFont::Normal);
     cursor.insertText(QStringLiteral(" ") + Testo, format);
     cursor.insertBlock();
-    txtScontrino->setTextCursor(cursor);
+    // The view follows the last line printed.
+    txtScontrino->moveCursor(QTextCursor::End);
+    txtScontrino->ensureCursorVisible();
+    QScrollBar* barra = txtScontrino->verticalScrollBar();
+    barra->setValue(barra->maximum());
 }
 
 QStringList frmScontrinoDemo::righe() const {

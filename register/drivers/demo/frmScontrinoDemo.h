@@ -19,7 +19,8 @@ public:
     // True when the window exists.
     static bool caricato();
 
-    // Appends a blank, the text and a line end at the insertion point, in bold when asked.
+    // Appends a blank, the text and a line end after the last line, in bold
+    // when asked, wherever the user clicked; the view follows it.
     void StampaRiga(const QString& Testo, bool tBold);
     // What the window holds, one entry per printed line.
     QStringList righe() const;
