@@ -1132,6 +1132,99 @@ TEST_P(frmKeysTest, ABillIssuedAtAnotherTillIsNotTakenAgain) {
     }
 }
 
+// Every other key of a tables window that read a table before another till
+// paid it or held its bill acts on the table as it is now: nothing goes to
+// the kitchen, nothing is stored over the issued bill, and no dish is owed
+// twice or lost. A dish the waiter ordered meanwhile is kept once.
+TEST_P(frmKeysTest, AStaleWindowActsOnTheTableAsItIsNow) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    // No printer here: a ticket shows in the preview.
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+    QStringList comande;
+    setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>&) { comande << titolo; });
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    gNumeroRDC = 1;
+    // Where a dish's rows are: "S:" a receipt, "V:" a held sale, "V:T" an
+    // open table's order not yet billed.
+    const auto dove = [this](const char* codice) {
+        return rows("SELECT TV_TIPODOC || ':' || COALESCE(TV_LETDOC, '') FROM MOVIMENTI_RIGHE INNER JOIN "
+                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? AND "
+                    "(TV_LETDOC<>'T' OR TV_STATO IS NULL OR TV_STATO<>'C') ORDER BY 1",
+                    {codice})
+            .join(',')
+            .toStdString();
+    };
+    const char* const modificata = "è stata modificata da un'altra postazione";
+    enum Tasto { Preconto, Libera, Avvia, Annulla, Ordina };
+    const struct {
+        const char* nome;
+        const char* primaCassa; // what another till did with the table's bill
+        Tasto tasto;
+        const char* messaggio;  // what the waiter is told (none: nothing to tell)
+        const char* stato;      // the table's order afterwards: its state, "" none
+        const char* conto;      // where the billed dishes are
+    } casi[] = {
+        {"pre-bill over a bill paid, table kept", "paga tenuto", Preconto, modificata, "C", "S:"},
+        {"pre-bill over a bill held, table kept", "sospendi tenuto", Preconto, modificata, "C", "V:"},
+        {"pre-bill over a table paid and freed", "paga libero", Preconto, modificata, "", "S:"},
+        {"free over a bill paid, table kept", "paga tenuto", Libera, modificata, "C", "S:"},
+        {"free over a table paid and freed", "paga libero", Libera, nullptr, "", "S:"},
+        {"course sent over a bill paid, table kept", "paga tenuto", Avvia, modificata, "C", "S:"},
+        {"course sent over a bill held, table kept", "sospendi tenuto", Avvia, modificata, "C", "V:"},
+        {"course sent over a table paid and freed", "paga libero", Avvia, modificata, "", "S:"},
+        {"send taken back over a bill paid, table kept", "paga tenuto", Annulla, modificata, "C", "S:"},
+        {"send taken back over a table paid and freed", "paga libero", Annulla, modificata, "", "S:"},
+        {"a dish ordered over a bill held, table kept", "sospendi tenuto", Ordina,
+         "con i piatti nuovi di questa postazione", "<null>", "V:"},
+        {"a dish ordered over a table paid and freed", "paga libero", Ordina, nullptr, "<null>", "S:"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("004", "P",
+               {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "-1||0|PORTATA 2|0|", "0|AMAT|1|Amatriciana|8.5|"});
+        Finestra& f = apri();
+        f.cmdKey[3]->click();
+        for (stMultiButton* b : {f.cmdPreconto, f.cmdPagamento, f.cmdAvviaPortata, f.cmdAnnullaInvio})
+            ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        {
+            AltraCassa a(tdb().connectionString());
+            ASSERT_TRUE(a.comando("carica 4").startsWith(QLatin1String("preso")));
+            ASSERT_FALSE(a.comando(QString::fromLatin1(c.primaCassa)).startsWith(QLatin1String("non")));
+        }
+        comande.clear();
+        const qsizetype prima = msgs.texts().size();
+        if (c.messaggio) msgs.expect(QString::fromUtf8(c.messaggio), 1);
+        switch (c.tasto) {
+        case Preconto: f.cmdPreconto->click(); break;
+        case Libera: f.cmdPagamento->click(); break;
+        case Avvia: f.cmdAvviaPortata->click(); break;
+        case Annulla: f.cmdAnnullaInvio->click(); break;
+        case Ordina:
+            f.cmdModificaComanda->click();
+            scegli(f, "Acqua naturale");
+            f.cmdModificaComanda->click();
+            // A dish given back over the order stored now is confirmed again.
+            if (f.picModificaComanda->isVisible()) f.cmdModificaComanda->click();
+            break;
+        }
+        EXPECT_EQ(msgs.texts().mid(prima).size(), c.messaggio ? 1 : 0) << msgs.texts().mid(prima).join("; ").toStdString();
+        EXPECT_TRUE(comande.isEmpty()) << "nothing goes to the kitchen";
+        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_LETDOC='T'").join(',').toStdString(),
+                  c.stato);
+        EXPECT_EQ(dove("CARB"), c.conto);
+        EXPECT_EQ(dove("AMAT"), c.conto);
+        EXPECT_EQ(dove("ACQUA"), c.tasto == Ordina ? "V:T" : "") << "the waiter's dish, owed once";
+        EXPECT_EQ(f.CurTable, 4);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        w.reset();
+        msgs.answerAll(0);
+    }
+}
+
 BN_ON_BOTH_ENGINES(frmKeysTest);
 
 } // namespace
