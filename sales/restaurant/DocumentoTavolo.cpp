@@ -357,6 +357,22 @@ std::vector<RigaOrdine> righeDopoIlConto(const std::vector<RigaOrdine>& righe,
     return tenute;
 }
 
+// The kitchen marks of a settled bill's dishes, when the order asked is
+// that bill with nothing but its marks changed (a course paid before it
+// was sent): the bill stays as issued, and a course sent is not sent again.
+void segnaInvii(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe,
+                const std::vector<RigaOrdine>& saldate, const std::vector<RigaPresente>& presenti) {
+    if (righe.size() != saldate.size() || presenti.size() != saldate.size()) return;
+    for (size_t i = 0; i < righe.size(); ++i)
+        if (!std::equal(righe[i].col.begin(), righe[i].col.begin() + 10, saldate[i].col.begin())) return;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const bool inviata = righe[i].col[10] == QLatin1String("*");
+        if (inviata == (saldate[i].col[10] == QLatin1String("*"))) continue;
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_CODPROMO=? WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
+                     {inviata ? -1 : 0, gCodPV, id, presenti[i].riga});
+    }
+}
+
 } // namespace
 
 std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta) {
@@ -773,6 +789,7 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     altra.righe = conto ? righeDopoIlConto(richiesta.righe, conto->righe) : richiesta.righe;
                     if (altra.righe.empty()) {
                         nienteDaScrivere = true;
+                        if (conto) segnaInvii(conn, richiesta.id, richiesta.righe, conto->righe, saldate);
                     } else {
                         presenti = std::move(saldate);
                         altra.totale = Totalizza(altra.righe, QString(), false, reparti).totale;

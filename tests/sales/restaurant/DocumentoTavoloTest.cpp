@@ -275,13 +275,13 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
         const char* nome;
         std::function<void(std::vector<RigaOrdine>&)> cambia;
         Esito esito;
-        QStringList righe; // "code|short text" of the table's rows afterwards
+        QStringList righe; // "code|short text|kitchen mark" of the table's rows afterwards
         const char* stato;
     } casi[] = {
         {"a dish added",
          [&](auto& r) { r.push_back(vino); },
          Esito::Salvato,
-         {"|PORTATA 1", "VINO|Vino"},
+         {"|PORTATA 1|-1", "VINO|Vino|0"},
          "<null>"},
         {"a new course",
          [&](auto& r) {
@@ -289,7 +289,7 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
              r.push_back(vino);
          },
          Esito::Salvato,
-         {"|PORTATA 2", "VINO|Vino"},
+         {"|PORTATA 2|0", "VINO|Vino|0"},
          "<null>"},
         {"a dish added, a paid one taken back",
          [&](auto& r) {
@@ -297,7 +297,7 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
              r.push_back(vino);
          },
          Esito::Salvato,
-         {"|PORTATA 1", "VINO|Vino"},
+         {"|PORTATA 1|-1", "VINO|Vino|0"},
          "<null>"},
         {"sent to the kitchen, nothing added",
          [](auto& r) {
@@ -305,7 +305,15 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
                  x.col[10] = QStringLiteral("*");
          },
          Esito::Salvato,
-         {"|PORTATA 1", "CARB|Carbonara", "ACQUA|Acqua"},
+         {"|PORTATA 1|-1", "CARB|Carbonara|-1", "ACQUA|Acqua|-1"},
+         "C"},
+        {"a send taken back, nothing added",
+         [](auto& r) {
+             for (RigaOrdine& x : r)
+                 x.col[10].clear();
+         },
+         Esito::Salvato,
+         {"|PORTATA 1|0", "CARB|Carbonara|0", "ACQUA|Acqua|0"},
          "C"},
         {"freed", [](auto& r) { r.clear(); }, Esito::Liberato, {}, nullptr},
     };
@@ -322,9 +330,12 @@ TEST_P(DocumentoTavoloTest, AnOrderOverAnIssuedBillKeepsWhatWasAddedSince) {
         t.apri(tavolo);
         c.cambia(t.righe);
         EXPECT_EQ(t.salva(), c.esito);
-        EXPECT_EQ(
-            rows("SELECT RV_CODART, RV_DESCBREVE FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA", {id}),
-            c.righe);
+        EXPECT_EQ(rows("SELECT RV_CODART, RV_DESCBREVE, RV_CODPROMO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY "
+                       "RV_RIGA",
+                       {id})
+                      .join(", ")
+                      .toStdString(),
+                  c.righe.join(", ").toStdString());
         if (!c.stato) {
             EXPECT_EQ(documenti(), 0);
             continue;
