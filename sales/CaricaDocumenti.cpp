@@ -258,11 +258,11 @@ ristorante::EsitoPresaConto frmVendita::CaricaTavolo(int32_t idTavolo) {
     const ristorante::EsitoPresaConto esito = caricaContoTavolo(
         m_conn, v, idTavolo,
         [](db::Connection& c) { return frmLocked::LockTables(c, ristorante::TabelleTavolo()); }, &cliente);
+    QString avviso;
     if (esito != ristorante::EsitoPresaConto::Preso) {
         // Not this till's bill: the sale on the screen is no table's.
         const QString tavolo = QString::number(frmKeys.CurTable);
         frmKeys.CurTable = -1;
-        QString avviso;
         switch (esito) {
         case ristorante::EsitoPresaConto::Occupato:
             avviso = Traduci(QStringLiteral("Il conto di questo tavolo è già aperto su un'altra postazione."));
@@ -278,12 +278,13 @@ ristorante::EsitoPresaConto frmVendita::CaricaTavolo(int32_t idTavolo) {
             break;
         default: break;
         }
-        if (!avviso.isEmpty()) services::messaggio(avviso, 8);
     }
     if (!cliente.isEmpty()) clienteDaDocumento(cliente);
     aggiorna();
     show();
     if (txInput->isVisible()) txInput->setFocus();
+    // Told over the empty sale, not over a blank area.
+    if (!avviso.isEmpty()) services::messaggio(avviso, 8);
     return esito;
 }
 
