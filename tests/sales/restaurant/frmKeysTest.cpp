@@ -204,6 +204,17 @@ protected:
         LineReader m_righe;
     };
 
+    // Where a dish is owed or paid: "S:" a receipt, "V:" a held sale, "V:T"
+    // an open table's order whose bill was not issued.
+    std::string dove(const char* codice) {
+        return rows("SELECT TV_TIPODOC || ':' || COALESCE(TV_LETDOC, '') FROM MOVIMENTI_RIGHE INNER JOIN "
+                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? AND "
+                    "(TV_LETDOC<>'T' OR TV_STATO IS NULL OR TV_STATO<>'C') ORDER BY 1",
+                    {codice})
+            .join(',')
+            .toStdString();
+    }
+
     std::unique_ptr<frmVendita> vendita;
     std::unique_ptr<Finestra> w;
 
@@ -1053,15 +1064,6 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
 TEST_P(frmKeysTest, ABillIssuedAtAnotherTillIsNotTakenAgain) {
     exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
     gNumeroRDC = 1;
-    // Each dish's rows: in receipts, in held sales.
-    const auto dove = [this](const char* codice) {
-        return rows("SELECT TV_TIPODOC || ':' || COALESCE(TV_LETDOC, '') FROM MOVIMENTI_RIGHE INNER JOIN "
-                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? AND "
-                    "(TV_TIPODOC='S' OR COALESCE(TV_LETDOC, '')<>'T') ORDER BY 1",
-                    {codice})
-            .join(',')
-            .toStdString();
-    };
     const struct {
         const char* nome;
         const char* primaCassa;   // what till A does with the bill it took
@@ -1146,16 +1148,6 @@ TEST_P(frmKeysTest, AStaleWindowActsOnTheTableAsItIsNow) {
     setAnteprimaHook([&](const QString& titolo, const std::function<void(QPrinter&)>&) { comande << titolo; });
     ini("RISTORAZIONE", "STAMPACOMANDE", "1");
     gNumeroRDC = 1;
-    // Where a dish's rows are: "S:" a receipt, "V:" a held sale, "V:T" an
-    // open table's order not yet billed.
-    const auto dove = [this](const char* codice) {
-        return rows("SELECT TV_TIPODOC || ':' || COALESCE(TV_LETDOC, '') FROM MOVIMENTI_RIGHE INNER JOIN "
-                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? AND "
-                    "(TV_LETDOC<>'T' OR TV_STATO IS NULL OR TV_STATO<>'C') ORDER BY 1",
-                    {codice})
-            .join(',')
-            .toStdString();
-    };
     const char* const modificata = "è stata modificata da un'altra postazione";
     enum Tasto { Preconto, Libera, Avvia, Annulla, Ordina };
     const struct {
