@@ -6,6 +6,7 @@
 #include "sales/salva/ScontrinoDaRegistrare.h"
 #include "sales/CaricaDocumenti.h"
 #include "sales/VenditeSospese.h"
+#include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
 #include "base/DateSerial.h"
@@ -672,6 +673,55 @@ TEST_P(SalvaVendita_, ACardUnloadedMeanwhileIsReadAgainOnceItsWriterCommits) {
     EXPECT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{"0"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
     EXPECT_EQ(blocchi(), 0);
+}
+
+// A return voucher pays one sale, whether or not its payment type is among
+// the register totals: two tills present it, the first save spends it and
+// keeps its number on the cash row, the second is refused; the voucher is
+// then refused at the input.
+TEST_P(SalvaVendita_, AReturnVoucherPaysOneSaleWhateverItsTypesConfiguration) {
+    modo(0);
+    QString codice = QStringLiteral("998000000005");
+    codice = CompletaEan13(codice);
+    for (const bool configurato : {true, false}) {
+        SCOPED_TRACE(configurato ? "type configured" : "type missing");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM CASSA");
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+             "('NEG1', 'B', 5, -2)");
+        if (!configurato) exec("DELETE FROM RDC_TOTALI WHERE TOT_ID=3");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        AltraCassa b(tdb(), QStringLiteral("CASSA2"));
+        digita("A1");
+        digita("A2");
+        digita(codice);
+        b.digita("A1");
+        b.digita("A2");
+        b.digita(codice);
+        ASSERT_EQ(vendita->pagato(), euro("2"));
+        ASSERT_EQ(b.vendita.pagato(), euro("2"));
+        paga("3.5");
+        b.vendita.aggiungiPagamento(euro("3.5"), 0, 0, {});
+
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        const int prima = contaTutto();
+        msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5\nLa vendita non è stata registrata e resta "
+                                   "sullo schermo."),
+                    mb::OK);
+        EXPECT_EQ(b.salva(), EsitoSalvataggio::NonSalvata);
+        EXPECT_EQ(contaTutto(), prima);
+        EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"U"});
+        EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+                  (QStringList{"3|2|5", "0|3.5|-"}));
+
+        AltraCassa c(tdb(), QStringLiteral("CASSA3"));
+        c.digita("A1");
+        msgs.expect(QStringLiteral("Buono già utilizzato"), mb::OK);
+        c.digita(codice);
+        EXPECT_TRUE(c.vendita.pagato().isZero());
+        EXPECT_EQ(blocchi(), 0);
+    }
 }
 
 // A till that stood still past its claim on a sale taken back, while another
