@@ -688,7 +688,10 @@ void Vendita::inputCarta(const QString& codice) {
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;
     const Currency dovuto = daPagare();
-    const Currency residuo = LeggiResiduoCard(m_conn, codice);
+    Currency residuo = LeggiResiduoCard(m_conn, codice);
+    // What the sale already takes from the card is not there to take again.
+    for (const RigaVendita& r : m_righe)
+        if (r.tipo == TipoRiga::PagamentoCarta && r.codice == codice) residuo += r.importoSconto;
     const Currency usato = std::min(residuo, dovuto);
     if (usato <= Currency()) {
         notifica(Traduci(QStringLiteral("Credito della carta esaurito")));

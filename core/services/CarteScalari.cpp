@@ -9,7 +9,21 @@
 #include "core/services/ServiceSupport.h"
 #include "db/DbAccess.h"
 
+#include <vector>
+
 namespace bn {
+
+namespace {
+
+const QString kSommaMovimenti = QStringLiteral("SELECT SUM(SM_VALORE) FROM SCALARE_MOVIMENTI WHERE SM_SC_CODICE=?");
+
+// The balance as the amounts are shown, so it never keeps decimals the
+// display hides.
+Currency residuoMostrato(const QVariant& somma) {
+    return CCur(Format(Currency::fromVariant(somma), gFormatoValuta));
+}
+
+} // namespace
 
 bool MovimentaCard(db::Connection& conn, const QString& codiceCard, Currency importo,
                    const QString& chiaveCliente, const QString& tipoMovimento, int32_t idVendita,
@@ -74,19 +88,29 @@ bool MovimentaCard(db::Connection& conn, const QString& codiceCard, Currency imp
 Currency LeggiResiduoCard(db::Connection& conn, const QString& codiceCard) {
     try {
         db::Recordset rs;
-        if (!db::ApriRecordset(
-                rs, QStringLiteral("SELECT SUM(SM_VALORE) FROM SCALARE_MOVIMENTI WHERE SM_SC_CODICE=?"), conn,
-                db::cursortype::ForwardOnly, db::locktype::Optimistic, false, services::valori({codiceCard})))
+        if (!db::ApriRecordset(rs, kSommaMovimenti, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic,
+                               false, services::valori({codiceCard})))
             return Currency();
-        const Currency somma = rs.eof() ? Currency() : Currency::fromVariant(rs.value(0));
+        const QVariant somma = rs.eof() ? QVariant() : rs.value(0);
         rs.close();
-        // The balance as the amounts are shown, so it never keeps decimals
-        // the display hides.
-        return CCur(Format(somma, gFormatoValuta));
+        return residuoMostrato(somma);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Banconova2.Global.LeggiResiduoCard"));
         return Currency();
     }
+}
+
+Currency ResiduoCardPerAddebito(db::Connection& conn, const QString& codiceCard) {
+    std::vector<db::ServerStatement> passi;
+    // In the same round trip: the sum is read once the lock is held, and so
+    // sees what the holder before committed.
+    if (conn.engine() == db::Engine::PostgreSQL)
+        passi.emplace_back(QStringLiteral("SELECT SC_CODICE FROM SCALARE_CARTE WHERE SC_CODICE=? FOR UPDATE"),
+                           QVariantList{codiceCard});
+    passi.emplace_back(kSommaMovimenti, QVariantList{codiceCard});
+    const std::vector<db::ServerOutcome> esiti = conn.runTogether(passi);
+    const QVariantList& somma = esiti.back().firstColumn;
+    return residuoMostrato(somma.isEmpty() ? QVariant() : somma.front());
 }
 
 } // namespace bn

@@ -29,4 +29,13 @@ bool MovimentaCard(db::Connection& conn, const QString& codiceCard, Currency imp
 // through MostraErrore and gives 0.
 Currency LeggiResiduoCard(db::Connection& conn, const QString& codiceCard);
 
+// ResiduoCardPerAddebito: the balance LeggiResiduoCard gives, read inside the
+// caller's transaction with the card held until that transaction ends, so
+// that nothing moves the card between this read and the caller's charge: on
+// the server the card's row is locked first, and the balance read after any
+// other workstation's movement has committed; the embedded engine's write
+// transaction already keeps every other writer out. Failures are raised, to
+// undo the caller's transaction.
+Currency ResiduoCardPerAddebito(db::Connection& conn, const QString& codiceCard);
+
 } // namespace bn

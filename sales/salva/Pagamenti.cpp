@@ -157,6 +157,14 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         QVariant pagato;
         QVariant codBuono;
         const TipoPagamento t = tipi.value(p.tipo);
+        // A return voucher pays one sale only, whether or not its payment
+        // type is among the register totals: it is marked used, and its
+        // number kept on the line so that cancelling the sale frees it.
+        const bool buono = p.tipo == tipoBuono;
+        if (buono) {
+            codBuono = p.rif;
+            SegnaBuonoUsato(conn, p.rif, stato.adesso);
+        }
         if (!t.trovato) {
             if (p.tipo > 999) {
                 scadenza = stato.adesso;
@@ -173,9 +181,8 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
             if (p.tipo == 9990) {
                 if (invio && ((s > Currency() && !stato.manuale) || gStampaSNF))
                     stato.recordPagamenti.push_back({s, t.totale});
-            } else if (p.tipo == tipoBuono) {
-                codBuono = p.rif;
-                SegnaBuonoUsato(conn, p.rif, stato.adesso);
+            } else if (buono) {
+                // Marked above; no payment record goes for it.
             } else if (invio) {
                 if (t.pagato || !gXML7)
                     stato.recordPagamenti.push_back({s, t.totale});

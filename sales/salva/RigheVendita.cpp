@@ -135,6 +135,18 @@ bool rigaCarta(const QString& codice) {
     return !gPrefissoCardScalare.isEmpty() && codice.size() == 13 && codice.startsWith(gPrefissoCardScalare);
 }
 
+// The balance a card showed when it was presented may have been spent since,
+// by another till or while the sale was held: the card is held and read
+// again in the save's own transaction, and a charge it no longer covers
+// stops the save, so that nothing of the sale is stored.
+void controllaCredito(db::Connection& conn, const QString& codice, Currency addebito) {
+    const Currency residuo = ResiduoCardPerAddebito(conn, codice);
+    if (residuo >= addebito) return;
+    throw ErroreAvviso(0, Traduci(QStringLiteral("Credito insufficiente sulla carta n.")) + QLatin1Char(' ') + codice +
+                              QStringLiteral(": ") + Traduci(QStringLiteral("disponibili €")) + QLatin1Char(' ') +
+                              Format(residuo, gFormatoValuta) + QLatin1Char('.'));
+}
+
 } // namespace
 
 namespace {
@@ -226,6 +238,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 const bool carico = q > 0;
                 const Currency importo =
                     carico ? Currency::fromDouble(lv.prezzo) : -Currency::fromDouble(lv.sconto);
+                if (!carico && importo > Currency()) controllaCredito(conn, codice, importo);
                 if (!MovimentaCard(conn, codice, importo, stato.clienteScelto ? vendita.cliente().chiave : QString(),
                                    carico ? QStringLiteral("C") : QStringLiteral("S"), stato.idVendita, QString()))
                     throw ErroreSegnalato(Traduci(QStringLiteral("Movimento della carta non riuscito")));

@@ -4,13 +4,19 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/CaricaDocumenti.h"
 #include "sales/VenditeSospese.h"
+#include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
 #include "base/DateSerial.h"
 #include "shell/frmLocked.h"
+#include "tests/support/ScritturaConcorrente.h"
 
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace bn::test {
 namespace {
@@ -499,6 +505,223 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     EXPECT_EQ(contaTutto(), prima);
     EXPECT_EQ(blocchi(), 0);
+}
+
+// A second till on the same database: its own connection, sale and computer
+// name.
+class AltraCassa {
+public:
+    AltraCassa(const TestDatabase& db, const QString& nome) : m_conn(db.connect()), vendita(*m_conn), m_nome(nome) {
+        vendita.caricaReparti();
+    }
+    void digita(const QString& testo) {
+        vendita.input = testo;
+        vendita.cmdEnter_Click();
+    }
+    EsitoSalvataggio salva(const char* tipo = "S") {
+        const QString questa = db::NomeComputer();
+        db::setComputerNameOverride(m_nome);
+        const EsitoSalvataggio e = SalvaVendita(vendita, QString::fromLatin1(tipo));
+        db::setComputerNameOverride(questa);
+        return e;
+    }
+
+private:
+    std::unique_ptr<db::Connection> m_conn;
+
+public:
+    Vendita vendita;
+
+private:
+    QString m_nome;
+};
+
+const QString kCarta = QStringLiteral("9970000000012");
+
+// What a card refused by the save says: the card and what it holds now.
+QString creditoInsufficiente(const char* disponibili) {
+    return QStringLiteral("Credito insufficiente sulla carta n. 9970000000012: disponibili € %1.\nLa vendita non è "
+                          "stata registrata e resta sullo schermo.")
+        .arg(QLatin1String(disponibili));
+}
+
+// Two tills present one card for a sale of 50,00 each, both screens read
+// its balance, then both save. The card pays no more than it holds when the
+// sale is stored, whatever the kind of document: with 50,00 on it the second
+// save is refused, stores nothing and keeps its sale on the screen; with
+// enough, both are stored.
+TEST_P(SalvaVendita_, TwoTillsSpendingOneCardSpendNoMoreThanItHolds) {
+    modo(0);
+    art("BORSA", "Borsa", "50", 1, 1);
+    const struct {
+        const char* caricato;
+        const char* tipo;
+        const char* avviso; // of the second save; null: stored
+        const char* saldo;
+    } casi[] = {{"50", "S", "0,00", "0"}, {"50", "R", "0,00", "0"}, {"120", "S", nullptr, "20"}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.caricato), QLatin1String(c.tipo)));
+        exec("DELETE FROM SCALARE_MOVIMENTI");
+        exec("DELETE FROM SCALARE_CARTE");
+        ASSERT_TRUE(MovimentaCard(conn(), kCarta, euro(c.caricato), "", "C", 0, ""));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        AltraCassa b(tdb(), QStringLiteral("CASSA2"));
+        digita("BORSA");
+        digita(kCarta);
+        b.digita("BORSA");
+        b.digita(kCarta);
+        ASSERT_TRUE(vendita->daPagare().isZero());
+        ASSERT_TRUE(b.vendita.daPagare().isZero());
+        paga("0");
+        b.vendita.aggiungiPagamento(Currency(), 0, 0, {});
+
+        const int documenti = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE");
+        ASSERT_EQ(SalvaVendita(*vendita, c.tipo), EsitoSalvataggio::Salvata);
+        const int prima = contaTutto();
+        if (c.avviso) msgs.expect(creditoInsufficiente(c.avviso), mb::OK);
+        EXPECT_EQ(b.salva(c.tipo), c.avviso ? EsitoSalvataggio::NonSalvata : EsitoSalvataggio::Salvata);
+        if (c.avviso) {
+            EXPECT_EQ(contaTutto(), prima);
+            EXPECT_EQ(b.vendita.numeroRighe(), 3) << "the sale stays on the screen";
+        }
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), documenti + (c.avviso ? 1 : 2));
+        EXPECT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{c.saldo});
+        EXPECT_EQ(LeggiResiduoCard(conn(), kCarta), euro(c.saldo));
+        EXPECT_EQ(blocchi(), 0);
+    }
+}
+
+// A sale held with its card row books nothing on the card; taken back after
+// another till spent the card, its save is refused the same way, and the held
+// sale stays stored, to be taken back again.
+TEST_P(SalvaVendita_, AHeldSaleTakenBackAfterItsCardWasSpentElsewhereIsRefused) {
+    modo(0);
+    art("BORSA", "Borsa", "50", 1, 1);
+    ASSERT_TRUE(MovimentaCard(conn(), kCarta, euro("50"), "", "C", 0, ""));
+    digita("BORSA");
+    digita(kCarta);
+    ASSERT_EQ(SalvaVendita(*vendita, "V"), EsitoSalvataggio::Salvata);
+    const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toInt();
+
+    AltraCassa b(tdb(), QStringLiteral("CASSA2"));
+    b.digita("BORSA");
+    b.digita(kCarta);
+    ASSERT_TRUE(b.vendita.daPagare().isZero()) << "the held sale took nothing off the card";
+    b.vendita.aggiungiPagamento(Currency(), 0, 0, {});
+    ASSERT_EQ(b.salva(), EsitoSalvataggio::Salvata);
+
+    // Taken back as the held-sales key does.
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    ASSERT_EQ(sospese::prendi(conn(), id, Clock::now(), &vendita->mPresaSospesa), sospese::Presa::Presa);
+    const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn(), id);
+    ASSERT_TRUE(righe);
+    vendita->caricaRighe(*righe);
+    vendita->mIDSospesa = id;
+    vendita->mTavolo = scalar("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {id}).toString();
+    ASSERT_TRUE(vendita->daPagare().isZero());
+    paga("0");
+    const int prima = contaTutto();
+    msgs.expect(creditoInsufficiente("0,00"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), prima);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 1);
+    EXPECT_EQ(vendita->numeroRighe(), 3);
+    EXPECT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{"0"});
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// The card window of another workstation unloads the card while the save
+// runs, its transaction still open: the save waits for it and charges the
+// card by what that left (on the server the card's row is held; the
+// embedded engine's write lock puts one after the other), never below zero.
+TEST_P(SalvaVendita_, ACardUnloadedMeanwhileIsReadAgainOnceItsWriterCommits) {
+    modo(0);
+    art("BORSA", "Borsa", "50", 1, 1);
+    ASSERT_TRUE(MovimentaCard(conn(), kCarta, euro("50"), "", "C", 0, ""));
+    const int attesa = db::Connection::lockWaitMs();
+    db::Connection::setLockWaitMs(60000); // the till waits as long as it takes
+    {
+        AltraCassa a(tdb(), QStringLiteral("CASSA1"));
+        segnalaAttesa(a.vendita.connessione());
+        a.digita("BORSA");
+        a.digita(kCarta);
+        a.vendita.aggiungiPagamento(Currency(), 0, 0, {});
+
+        std::atomic<bool> scritto{false};
+        std::atomic<bool> finito{false};
+        bool scaricata = false;
+        const int prima = attesaSegnalate();
+        std::thread finestra([&] {
+            std::unique_ptr<db::Connection> c = tdb().connect();
+            std::unique_ptr<db::Connection> osservatore = tdb().connect();
+            db::Transaction t(*c);
+            scaricata = MovimentaCard(*c, kCarta, euro("50"), "", "S", 0, "");
+            scritto = true;
+            attendeUnAltro(*osservatore, finito, prima);
+            t.commit();
+        });
+        while (!scritto) std::this_thread::yield();
+        msgs.expect(creditoInsufficiente("0,00"), mb::OK);
+        EXPECT_EQ(a.salva(), EsitoSalvataggio::NonSalvata);
+        finito = true;
+        finestra.join();
+        EXPECT_TRUE(scaricata);
+    }
+    db::Connection::setLockWaitMs(attesa);
+    EXPECT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{"0"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// A return voucher pays one sale, whether or not its payment type is among
+// the register totals: two tills present it, the first save spends it and
+// keeps its number on the cash row, the second is refused; the voucher is
+// then refused at the input.
+TEST_P(SalvaVendita_, AReturnVoucherPaysOneSaleWhateverItsTypesConfiguration) {
+    modo(0);
+    QString codice = QStringLiteral("998000000005");
+    codice = CompletaEan13(codice);
+    for (const bool configurato : {true, false}) {
+        SCOPED_TRACE(configurato ? "type configured" : "type missing");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM CASSA");
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+             "('NEG1', 'B', 5, -2)");
+        if (!configurato) exec("DELETE FROM RDC_TOTALI WHERE TOT_ID=3");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        AltraCassa b(tdb(), QStringLiteral("CASSA2"));
+        digita("A1");
+        digita("A2");
+        digita(codice);
+        b.digita("A1");
+        b.digita("A2");
+        b.digita(codice);
+        ASSERT_EQ(vendita->pagato(), euro("2"));
+        ASSERT_EQ(b.vendita.pagato(), euro("2"));
+        paga("3.5");
+        b.vendita.aggiungiPagamento(euro("3.5"), 0, 0, {});
+
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+        const int prima = contaTutto();
+        msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5\nLa vendita non è stata registrata e resta "
+                                   "sullo schermo."),
+                    mb::OK);
+        EXPECT_EQ(b.salva(), EsitoSalvataggio::NonSalvata);
+        EXPECT_EQ(contaTutto(), prima);
+        EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"U"});
+        EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+                  (QStringList{"3|2|5", "0|3.5|-"}));
+
+        AltraCassa c(tdb(), QStringLiteral("CASSA3"));
+        c.digita("A1");
+        msgs.expect(QStringLiteral("Buono già utilizzato"), mb::OK);
+        c.digita(codice);
+        EXPECT_TRUE(c.vendita.pagato().isZero());
+        EXPECT_EQ(blocchi(), 0);
+    }
 }
 
 // A till that stood still past its claim on a sale taken back, while another

@@ -780,6 +780,12 @@ TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
         EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;
         partiCoerenti();
     }
+    // Presented again, the card has nothing left beyond what this sale
+    // already takes from it.
+    msgs.expect("Credito della carta esaurito", 1);
+    digita("9970000000029");
+    EXPECT_EQ(vendita->numeroRighe(), 4);
+    EXPECT_EQ(vendita->daPagare(), euro("7"));
 }
 
 TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
