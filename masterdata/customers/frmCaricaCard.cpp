@@ -44,6 +44,9 @@ frmCaricaCard::frmCaricaCard(VenditaRicarica& vendita, QWidget* parent) : QDialo
     cmdAnnulla = new stMultiButton(this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
     cmdAnnulla->setCaption(Traduci(QStringLiteral("annulla")));
+    // The drawn buttons have no size of their own: laid out bare, they
+    // shrink to nothing and the load cannot be confirmed.
+    for (stMultiButton* b : {cmdConferma, cmdAnnulla}) b->setMinimumSize(110, 34);
     g->addWidget(cmdConferma, 3, 0);
     g->addWidget(cmdAnnulla, 3, 1);
     connect(cmdConferma, &stMultiButton::Click, this, &frmCaricaCard::cmdConferma_Click);

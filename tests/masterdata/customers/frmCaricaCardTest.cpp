@@ -63,6 +63,13 @@ TEST_P(frmCaricaCardTest, CheckCardByTheCardsState) {
     int mostrato = 0;
     frmCaricaCard::mostra = [&](frmCaricaCard& d) {
         ++mostrato;
+        // Shown at its own size, both keys can be touched.
+        d.show();
+        d.adjustSize();
+        for (const stMultiButton* b : {d.cmdConferma, d.cmdAnnulla}) {
+            EXPECT_GE(b->height(), 24) << b->objectName().toStdString();
+            EXPECT_TRUE(d.rect().contains(b->geometry())) << b->objectName().toStdString();
+        }
         EXPECT_EQ(d.cbReparti->currentText(), QStringLiteral("ALIMENTARI"));
         d.cbReparti->setCurrentIndex(1); // CARTE, id 3
         d.txCarica->setText(QStringLiteral("50"));
