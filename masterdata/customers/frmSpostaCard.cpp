@@ -40,6 +40,8 @@ frmSpostaCard::frmSpostaCard(QWidget* parent) : QDialog(parent) {
     cmdAnnulla = new stMultiButton(this);
     cmdAnnulla->setObjectName(QStringLiteral("cmdAnnulla"));
     cmdAnnulla->setCaption(Traduci(QStringLiteral("annulla")));
+    // Laid out bare, the drawn buttons would shrink to nothing.
+    for (stMultiButton* b : {cmdConferma, cmdAnnulla}) b->setMinimumSize(110, 34);
     g->addWidget(cmdConferma, 2, 0);
     g->addWidget(cmdAnnulla, 2, 1);
     connect(cmdConferma, &stMultiButton::Click, this, &frmSpostaCard::cmdConferma_Click);

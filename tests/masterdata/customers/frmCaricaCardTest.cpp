@@ -27,6 +27,16 @@ public:
     RigaRicarica riga;
 };
 
+// Shown at its own size, a dialog's keys can be touched.
+void tastiDaToccare(QWidget& d, std::initializer_list<const stMultiButton*> tasti) {
+    d.show();
+    d.adjustSize();
+    for (const stMultiButton* b : tasti) {
+        EXPECT_GE(b->height(), 24) << b->objectName().toStdString();
+        EXPECT_TRUE(d.rect().contains(b->geometry())) << b->objectName().toStdString();
+    }
+}
+
 class frmCaricaCardTest : public ServicesTest {
 protected:
     void SetUp() override {
@@ -63,13 +73,7 @@ TEST_P(frmCaricaCardTest, CheckCardByTheCardsState) {
     int mostrato = 0;
     frmCaricaCard::mostra = [&](frmCaricaCard& d) {
         ++mostrato;
-        // Shown at its own size, both keys can be touched.
-        d.show();
-        d.adjustSize();
-        for (const stMultiButton* b : {d.cmdConferma, d.cmdAnnulla}) {
-            EXPECT_GE(b->height(), 24) << b->objectName().toStdString();
-            EXPECT_TRUE(d.rect().contains(b->geometry())) << b->objectName().toStdString();
-        }
+        tastiDaToccare(d, {d.cmdConferma, d.cmdAnnulla});
         EXPECT_EQ(d.cbReparti->currentText(), QStringLiteral("ALIMENTARI"));
         d.cbReparti->setCurrentIndex(1); // CARTE, id 3
         d.txCarica->setText(QStringLiteral("50"));
@@ -124,6 +128,7 @@ TEST_P(frmCaricaCardTest, ReplacementCodeIsChecked) {
     for (const auto& c : casi) {
         SCOPED_TRACE(c.codice);
         frmSpostaCard::mostra = [&](frmSpostaCard& d) {
+            tastiDaToccare(d, {d.cmdConferma, d.cmdAnnulla});
             EXPECT_EQ(d.lbImporto->text(), QStringLiteral("12,50"));
             d.txCard->setText(QString::fromLatin1(c.codice));
             if (c.messaggio) msgs.expect(QString::fromUtf8(c.messaggio), mb::OK);
