@@ -671,6 +671,10 @@ bool Vendita::ricaricaCompilata(const QString& codice) const {
 }
 
 void Vendita::inputCarta(const QString& codice) {
+    // A card this sale already takes from is read again: what it took goes,
+    // and it takes what it holds now (spent elsewhere since, or refused by
+    // the save, it leaves the rest to another payment).
+    if (togliCarta(codice)) Totalizza(false);
     if (daPagare().isZero()) {
         if (codice.size() != 13) return;
         editor = EditorRiga{};
@@ -688,11 +692,7 @@ void Vendita::inputCarta(const QString& codice) {
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;
     const Currency dovuto = daPagare();
-    Currency residuo = LeggiResiduoCard(m_conn, codice);
-    // What the sale already takes from the card is not there to take again.
-    for (const RigaVendita& r : m_righe)
-        if (r.tipo == TipoRiga::PagamentoCarta && r.codice == codice) residuo += r.importoSconto;
-    const Currency usato = std::min(residuo, dovuto);
+    const Currency usato = std::min(LeggiResiduoCard(m_conn, codice), dovuto);
     if (usato <= Currency()) {
         notifica(Traduci(QStringLiteral("Credito della carta esaurito")));
         return;
@@ -711,6 +711,25 @@ void Vendita::inputCarta(const QString& codice) {
     m_righe.push_back(std::move(carta));
     Totalizza(false);
     if (daPagare().isZero()) m_azioni->pagamento(0);
+}
+
+bool Vendita::togliCarta(const QString& codice) {
+    bool tolta = false;
+    for (size_t i = 0; i < m_righe.size();) {
+        if (m_righe[i].tipo != TipoRiga::PagamentoCarta || m_righe[i].codice != codice) {
+            ++i;
+            continue;
+        }
+        // With the comment row that announces it.
+        const bool commento = i > 0 && m_righe[i - 1].tipo == TipoRiga::Commento &&
+                              m_righe[i - 1].descrizione == kUsoCarta;
+        const size_t da = commento ? i - 1 : i;
+        m_righe.erase(m_righe.begin() + static_cast<std::ptrdiff_t>(da),
+                      m_righe.begin() + static_cast<std::ptrdiff_t>(i + 1));
+        i = da;
+        tolta = true;
+    }
+    return tolta;
 }
 
 void Vendita::inputBuono(const QString& codice) {

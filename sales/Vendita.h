@@ -255,6 +255,8 @@ private:
     RigaVendita rigaDaEditor(bool& ok);
     void inserisci(int riga, RigaVendita r);
     void inputBuono(const QString& codice);
+    // Takes the rows that pay with this card off the sale; true when any.
+    bool togliCarta(const QString& codice);
     void impostaQuantitaUltima(double quantita);
     // False, with the notice, when the sale's total would leave what the
     // registers carry.

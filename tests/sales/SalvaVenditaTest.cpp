@@ -584,8 +584,15 @@ TEST_P(SalvaVendita_, TwoTillsSpendingOneCardSpendNoMoreThanItHolds) {
         if (c.avviso) {
             EXPECT_EQ(contaTutto(), prima);
             EXPECT_EQ(b.vendita.numeroRighe(), 3) << "the sale stays on the screen";
+            // Presented again, the card takes what it holds now, and the rest
+            // is paid otherwise.
+            msgs.expect("Credito della carta esaurito", mb::OK);
+            b.digita(kCarta);
+            EXPECT_EQ(b.vendita.daPagare(), euro("50"));
+            b.vendita.aggiungiPagamento(euro("50"), 0, 0, {});
+            EXPECT_EQ(b.salva(c.tipo), EsitoSalvataggio::Salvata);
         }
-        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), documenti + (c.avviso ? 1 : 2));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), documenti + 2);
         EXPECT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{c.saldo});
         EXPECT_EQ(LeggiResiduoCard(conn(), kCarta), euro(c.saldo));
         EXPECT_EQ(blocchi(), 0);

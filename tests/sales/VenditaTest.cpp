@@ -780,12 +780,27 @@ TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
         EXPECT_EQ(azioni.chiamate, c.chiamate) << c.carta;
         partiCoerenti();
     }
-    // Presented again, the card has nothing left beyond what this sale
-    // already takes from it.
-    msgs.expect("Credito della carta esaurito", 1);
-    digita("9970000000029");
-    EXPECT_EQ(vendita->numeroRighe(), 4);
-    EXPECT_EQ(vendita->daPagare(), euro("7"));
+    // Presented again, the card is read again: it takes what it holds, once,
+    // and what was spent elsewhere meanwhile is left to another payment.
+    const struct {
+        const char* speso; // spent at another till meanwhile
+        int righe;
+        const char* daPagare;
+        const char* messaggio;
+    } ancora[] = {
+        {"0", 4, "7", nullptr},
+        {"3", 4, "10", nullptr},
+        {"2", 2, "12", "Credito della carta esaurito"},
+    };
+    for (const auto& a : ancora) {
+        SCOPED_TRACE(a.speso);
+        ASSERT_TRUE(MovimentaCard(conn(), "9970000000029", euro(a.speso), "", "S", 0, ""));
+        if (a.messaggio) msgs.expect(a.messaggio, 1);
+        digita("9970000000029");
+        EXPECT_EQ(vendita->numeroRighe(), a.righe);
+        EXPECT_EQ(vendita->daPagare(), euro(a.daPagare));
+        partiCoerenti();
+    }
 }
 
 TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
