@@ -5,10 +5,14 @@
 // It reads one command a line and answers each with one line:
 //   aggiungi <table> <code>   a terminal reads the table and saves it with one
 //                             more dish: "salvato <id>", "occupato",
-//                             "cambiato", "liberato" or "annullato"
+//                             "cambiato", "liberato" or "annullato"; a table
+//                             read with its bill issued (state C) adds
+//                             " chiuso" to "salvato <id>"
 //   leggi <table>             a terminal reads the table ("letto <rows>") ...
 //   salva <code>              ... and saves what it read with one more dish
-//   libera <table>            a terminal reads the table and saves it empty
+//   libera <table> [chiuso]   a terminal reads the table and saves it empty;
+//                             with "chiuso" only a table read with its bill
+//                             issued, "non chiuso" otherwise
 //   sosta                     the next save stops before its commit, says
 //                             "sosta" and goes on at the next input line
 //   blocca                    takes the table locks and keeps them: "bloccato"
@@ -19,15 +23,28 @@
 //                             "pronta"
 //   carica <table>            a till takes the table's bill: "preso <rows>",
 //                             "occupato", "assente", "annullato" or "emesso"
-//   paga libero|tenuto        the till pays the bill it holds, the table freed
-//                             or kept: "pagato <codes added after the bill>"
-//                             or "non pagato"
-//   paga-muori libero         the same, and the process dies as soon as the
+//   vedi <table>              a till's tables window draws the map and keeps
+//                             the table's key, its document's id: "visto <id>"
+//                             (0 for a free table) ...
+//   conto                     ... and takes the bill of that id, however long
+//                             ago it was drawn: answers as "carica"
+//   riprendi <id>             a till takes back a held sale as the sales
+//                             screen does: "ripreso <rows>", "in uso" or
+//                             "assente"
+//   paga libero|tenuto        the till pays the bill or held sale it holds, a
+//                             table freed or kept: "pagato <codes added after
+//                             the bill>" or "non pagato"
+//   paga-muori libero|tenuto  the same, and the process dies as soon as the
 //                             sale is stored
 //   sospendi libero|tenuto    the till suspends the bill it holds as a held
 //                             sale, the table freed or kept: "sospeso <held
 //                             sale's id>" or "non sospeso"
+//   sospendi-muori libero|tenuto  the same, dying once the held sale is stored
 //   lascia                    the till gives the bill back: "lasciato"
+//   orologio <seconds>        this workstation's clock runs so far ahead, as a
+//                             till does that comes later: "pronta"
+//   presente                  "presente": the workstation has started, and
+//                             what a stopped copy of this computer held is gone
 // A wait for the table locks gives up after a minute. After a tab, each answer
 // says where its time went, in microseconds: "tempo=" from reading the
 // command to the answer, "righe=" waiting for LOCKS rows of other computers,
@@ -40,6 +57,7 @@
 #include "sales/DopoSalvataggio.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
+#include "sales/VenditeSospese.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/MappaTavoli.h"
 #include "sales/salva/SalvaVendita.h"
@@ -71,6 +89,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 
 using namespace bn;
@@ -78,7 +97,6 @@ using namespace bn::ristorante;
 
 namespace {
 
-using test::leggiTavolo;
 using test::piattoSimulato;
 
 bool g_libero = true;
@@ -150,6 +168,83 @@ std::string salva(db::Connection& conn, RichiestaSalvataggio r) {
     return "annullato";
 }
 
+// The table as a terminal reads it (see test::leggiTavolo), and whether
+// its bill was issued at a till.
+struct TavoloLetto {
+    RichiestaSalvataggio richiesta;
+    bool chiuso = false;
+};
+
+// The id on the table's key as the map draws it; 0 for a free table.
+int32_t tastoTavolo(db::Connection& conn, int32_t tavolo) {
+    return LeggiPagina(conn, (tavolo - 1) / kTavoliPerPagina)[(tavolo - 1) % kTavoliPerPagina].tag.toInt();
+}
+
+TavoloLetto leggi(db::Connection& conn, int32_t tavolo) {
+    TavoloLetto t;
+    RichiestaSalvataggio& r = t.richiesta;
+    r.tavolo = tavolo;
+    r.id = tastoTavolo(conn, tavolo);
+    if (const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(conn, r.id)) {
+        r.righe = d->righe;
+        r.letto = d->impronta;
+        t.chiuso = d->stato.trimmed() == QLatin1String("C");
+    }
+    return t;
+}
+
+std::string aggiungi(db::Connection& conn, TavoloLetto t, const QString& codice) {
+    t.richiesta.righe.push_back(piattoSimulato(codice));
+    std::string esito = salva(conn, t.richiesta);
+    if (t.chiuso && esito.rfind("salvato ", 0) == 0) esito += " chiuso";
+    return esito;
+}
+
+// The bill of the document `id` taken onto an empty sale, as the tables
+// window's "conto" key hands it to the sales screen.
+std::string prendiConto(db::Connection& conn, std::unique_ptr<Vendita>& vendita, int32_t tavolo, int32_t id) {
+    vendita = std::make_unique<Vendita>(conn);
+    vendita->caricaReparti();
+    frmKeys.CurTable = tavolo;
+    std::string esito;
+    switch (caricaContoTavolo(conn, *vendita, id, blocchi)) {
+    case EsitoPresaConto::Preso: esito = "preso " + std::to_string(vendita->righe().size()); break;
+    case EsitoPresaConto::Occupato: esito = "occupato"; break;
+    case EsitoPresaConto::Assente: esito = "assente"; break;
+    case EsitoPresaConto::Annullato: esito = "annullato"; break;
+    case EsitoPresaConto::Emesso: esito = "emesso"; break;
+    }
+    if (esito.rfind("preso", 0) != 0) frmKeys.CurTable = -1;
+    return esito;
+}
+
+// A held sale taken back onto an empty sale, the steps of the sales
+// screen's key (frmVendita::cmdCaricaSospese_Click) without its window.
+std::string riprendi(db::Connection& conn, std::unique_ptr<Vendita>& vendita, int32_t id) {
+    if (vendita && vendita->numeroRighe() > 0) return "vendita in corso";
+    vendita = std::make_unique<Vendita>(conn);
+    vendita->caricaReparti();
+    QDateTime presaAl;
+    switch (sospese::prendi(conn, id, Clock::now(), &presaAl)) {
+    case sospese::Presa::InUso: return "in uso";
+    case sospese::Presa::Assente: return "assente";
+    case sospese::Presa::Presa: break;
+    }
+    const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id);
+    if (!righe) {
+        sospese::lascia(conn, id);
+        return "non ripreso";
+    }
+    lasciaTavolo(conn, *vendita);
+    vendita->mIDOrdine = 0;
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(conn, id)) vendita->mTavolo = t->tavolo;
+    vendita->caricaRighe(*righe);
+    vendita->mIDSospesa = id;
+    vendita->mPresaSospesa = presaAl;
+    if (vendita->totale() < Currency()) vendita->setModo(ModoVendita::Reso, true);
+    return "ripreso " + std::to_string(vendita->righe().size());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -205,7 +300,10 @@ int main(int argc, char** argv) {
     misuraMotore(conn);
     // As the program's start: what a stopped copy of this computer held goes.
     db::SbloccaComputer(conn);
-    RichiestaSalvataggio letta;
+    TavoloLetto letta;
+    // The table and key id a "vedi" drew.
+    int32_t tavoloVisto = -1;
+    int32_t idVisto = 0;
     std::unique_ptr<Vendita> vendita;
     std::string riga;
     int64_t avviato = -1;
@@ -222,20 +320,20 @@ int main(int argc, char** argv) {
         std::string esito;
         try {
             if (comando == QLatin1String("aggiungi")) {
-                RichiestaSalvataggio r = leggiTavolo(conn, tavolo);
-                r.righe.push_back(piattoSimulato(parole.value(2)));
-                esito = salva(conn, r);
+                esito = aggiungi(conn, leggi(conn, tavolo), parole.value(2));
             } else if (comando == QLatin1String("leggi")) {
-                letta = leggiTavolo(conn, tavolo);
-                esito = "letto " + std::to_string(letta.righe.size());
+                letta = leggi(conn, tavolo);
+                esito = "letto " + std::to_string(letta.richiesta.righe.size());
             } else if (comando == QLatin1String("salva")) {
-                RichiestaSalvataggio r = letta;
-                r.righe.push_back(piattoSimulato(parole.value(1)));
-                esito = salva(conn, r);
+                esito = aggiungi(conn, letta, parole.value(1));
             } else if (comando == QLatin1String("libera")) {
-                RichiestaSalvataggio r = leggiTavolo(conn, tavolo);
-                r.righe.clear();
-                esito = salva(conn, r);
+                TavoloLetto t = leggi(conn, tavolo);
+                if (parole.value(2) == QLatin1String("chiuso") && !t.chiuso) {
+                    esito = "non chiuso";
+                } else {
+                    t.richiesta.righe.clear();
+                    esito = salva(conn, t.richiesta);
+                }
             } else if (comando == QLatin1String("sosta")) {
                 setGuastoSalvataggio([](const char* punto) {
                     if (std::string(punto) != "commit") return;
@@ -252,18 +350,15 @@ int main(int argc, char** argv) {
             } else if (comando == QLatin1String("blocca")) {
                 esito = blocchi(conn) ? "bloccato" : "annullato";
             } else if (comando == QLatin1String("carica")) {
-                vendita = std::make_unique<Vendita>(conn);
-                vendita->caricaReparti();
-                frmKeys.CurTable = tavolo;
-                const int32_t id = leggiTavolo(conn, tavolo).id;
-                switch (caricaContoTavolo(conn, *vendita, id, blocchi)) {
-                case EsitoPresaConto::Preso: esito = "preso " + std::to_string(vendita->righe().size()); break;
-                case EsitoPresaConto::Occupato: esito = "occupato"; break;
-                case EsitoPresaConto::Assente: esito = "assente"; break;
-                case EsitoPresaConto::Annullato: esito = "annullato"; break;
-                case EsitoPresaConto::Emesso: esito = "emesso"; break;
-                }
-                if (esito.rfind("preso", 0) != 0) frmKeys.CurTable = -1;
+                esito = prendiConto(conn, vendita, tavolo, leggi(conn, tavolo).richiesta.id);
+            } else if (comando == QLatin1String("vedi")) {
+                tavoloVisto = tavolo;
+                idVisto = tastoTavolo(conn, tavolo);
+                esito = "visto " + std::to_string(idVisto);
+            } else if (comando == QLatin1String("conto")) {
+                esito = prendiConto(conn, vendita, tavoloVisto, idVisto);
+            } else if (comando == QLatin1String("riprendi")) {
+                esito = riprendi(conn, vendita, tavolo);
             } else if (comando == QLatin1String("paga") || comando == QLatin1String("paga-muori")) {
                 g_libero = parole.value(1) != QLatin1String("tenuto");
                 if (!vendita) {
@@ -282,12 +377,15 @@ int main(int argc, char** argv) {
                     }
                     vendita.reset();
                 }
-            } else if (comando == QLatin1String("sospendi")) {
+            } else if (comando == QLatin1String("sospendi") || comando == QLatin1String("sospendi-muori")) {
                 g_libero = parole.value(1) != QLatin1String("tenuto");
                 esito = "non sospeso";
                 VenditaSalvata tenuta;
-                if (vendita && SalvaVendita(*vendita, QStringLiteral("V"), nullptr, QString(), &tenuta) ==
-                                   bn::EsitoSalvataggio::Salvata) {
+                const bool salvata =
+                    vendita && SalvaVendita(*vendita, QStringLiteral("V"), nullptr, QString(), &tenuta) ==
+                                   bn::EsitoSalvataggio::Salvata;
+                if (comando == QLatin1String("sospendi-muori")) std::raise(SIGKILL);
+                if (salvata) {
                     RilasciaTavolo();
                     esito = "sospeso " + std::to_string(tenuta.idVendita);
                 }
@@ -297,6 +395,11 @@ int main(int argc, char** argv) {
                 frmKeys.CurTable = -1;
                 vendita.reset();
                 esito = "lasciato";
+            } else if (comando == QLatin1String("orologio")) {
+                Clock::setRunningFrom(QDateTime::currentDateTime().addSecs(parole.value(1).toLongLong()));
+                esito = "pronta";
+            } else if (comando == QLatin1String("presente")) {
+                esito = "presente";
             } else if (comando == QLatin1String("esci")) {
                 break;
             } else {

@@ -1,16 +1,18 @@
 // The restaurant's tables with order terminals and tills as processes of
 // their own on one database, on both engines: a dish a terminal saved is
-// either on its table or sold once, a bill is paid by one till, the payment
-// and the table's release stand or fall together, and a workstation that
-// dies holds nothing up.
+// owed once, on its table, in a held sale or on a receipt, a bill is paid
+// by one till, the payment and the table's release stand or fall together,
+// and a workstation that dies holds nothing up.
 #include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/TestProcesses.h"
 
 #include "db/TableLocks.h"
 #include "db/schema/AggiornaDatabase.h"
+#include "sales/VenditeSospese.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 
 #include <QElapsedTimer>
+#include <QMap>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QSet>
@@ -18,6 +20,7 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -135,6 +138,45 @@ private:
     std::thread m_filo;
 };
 
+// What the checks of the busy evening found, by kind, with a few examples.
+struct Guasti {
+    int persi = 0;            // a dish told saved and owed nowhere (settled up: on no receipt)
+    int dueVolte = 0;         // owed, or stored, more than once
+    int rifiutatiScritti = 0; // a dish of a refused save stored
+    int orfane = 0;           // rows without their header
+    int totali = 0;           // documents whose total is not their rows'
+    int tavoliDoppi = 0;      // tables with two open documents
+    int blocchi = 0;          // LOCKS rows besides the bills the tills hold, or a bill held without its row
+    QStringList esempi;
+
+    Guasti& somma(const Guasti& g) {
+        persi += g.persi;
+        dueVolte += g.dueVolte;
+        rifiutatiScritti += g.rifiutatiScritti;
+        orfane += g.orfane;
+        totali += g.totali;
+        tavoliDoppi += g.tavoliDoppi;
+        blocchi += g.blocchi;
+        for (const QString& e : g.esempi)
+            if (esempi.size() < 12) esempi << e;
+        return *this;
+    }
+    QString testo() const {
+        return QStringLiteral(
+                   "dishes lost %1, owed twice %2, refused but stored %3, rows without header %4, wrong "
+                   "totals %5, tables with two open documents %6, LOCKS rows amiss %7")
+                   .arg(persi)
+                   .arg(dueVolte)
+                   .arg(rifiutatiScritti)
+                   .arg(orfane)
+                   .arg(totali)
+                   .arg(tavoliDoppi)
+                   .arg(blocchi) +
+               (esempi.isEmpty() ? QString()
+                                 : QLatin1String(" (") + esempi.join(QLatin1String("; ")) + QLatin1Char(')'));
+    }
+};
+
 class TavoliConcorrenza : public SalvaVenditaTest {
 protected:
     void SetUp() override {
@@ -186,6 +228,82 @@ protected:
             std::this_thread::yield();
     }
     static bool salvato(const QString& risposta) { return risposta.startsWith(QLatin1String("salvato ")); }
+    // Where a dish's rows are: "id kind letter state table" each.
+    QString dove(const QString& codice) {
+        return rows("SELECT RV_ID, TV_TIPODOC, TV_LETDOC, TV_STATO, TV_TAVOLO FROM MOVIMENTI_RIGHE LEFT JOIN "
+                    "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE RV_CODART=? ORDER BY RV_ID",
+                    {codice})
+            .join(QLatin1String(", "));
+    }
+    // The restaurant's books at a moment when no command is in flight. Every
+    // dish a terminal was told saved is owed once: on an open table whose
+    // bill was not issued, in a held sale, or on a receipt; a table whose
+    // bill was issued (state C) holds settled dishes, owed by the receipt or
+    // held sale that issued it. Settled up (`saldato`), it is on one receipt
+    // and nowhere else. No dish of a refused save is stored anywhere. LOCKS
+    // holds the bill of each till of `conConto` and nothing else.
+    Guasti debiti(const QSet<QString>& confermati, const QSet<QString>& rifiutati, bool saldato,
+                  const QStringList& conConto) {
+        Guasti g;
+        const auto perCodice = [this](const QString& sql) {
+            QHash<QString, int> n;
+            for (const QString& r : rows(sql))
+                n.insert(r.section(QLatin1Char('|'), 0, 0), r.section(QLatin1Char('|'), 1).toInt());
+            return n;
+        };
+        const QHash<QString, int> dovuti = perCodice(
+            QStringLiteral("SELECT RV_CODART, COUNT(*) FROM MOVIMENTI_RIGHE JOIN MOVIMENTI_TESTATE ON "
+                           "TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE ") +
+            (saldato ? QStringLiteral("TV_TIPODOC='S'")
+                     : QStringLiteral("TV_TIPODOC='S' OR (TV_TIPODOC='V' AND (COALESCE(TV_LETDOC,'')<>'T' OR "
+                                      "COALESCE(TV_STATO,'')<>'C'))")) +
+            QStringLiteral(" GROUP BY RV_CODART"));
+        const QHash<QString, int> ovunque =
+            perCodice(QStringLiteral("SELECT RV_CODART, COUNT(*) FROM MOVIMENTI_RIGHE GROUP BY RV_CODART"));
+        const auto esempio = [&](const QString& cosa, const QString& codice) {
+            if (g.esempi.size() < 6)
+                g.esempi << cosa + QLatin1Char(' ') + codice + QLatin1String(" [") + dove(codice) +
+                                QLatin1Char(']');
+        };
+        for (const QString& d : confermati) {
+            const int n = dovuti.value(d);
+            if (n == 0) {
+                ++g.persi;
+                esempio(QStringLiteral("lost"), d);
+            } else if (n > 1 || (saldato && ovunque.value(d) > 1)) {
+                ++g.dueVolte;
+                esempio(QStringLiteral("twice"), d);
+            }
+        }
+        for (const QString& d : rifiutati) {
+            if (ovunque.value(d) == 0) continue;
+            ++g.rifiutatiScritti;
+            esempio(QStringLiteral("refused but stored"), d);
+        }
+        g.orfane = orfane();
+        g.totali = totaliSbagliati();
+        g.tavoliDoppi =
+            count("SELECT COUNT(*) FROM (SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
+                  "TV_LETDOC='T' GROUP BY TV_TAVOLO HAVING COUNT(*) > 1) D");
+        QStringList senzaRiga = conConto;
+        for (const QString& r : rows("SELECT COMPUTER, TABELLA FROM LOCKS ORDER BY COMPUTER, TABELLA")) {
+            const QString computer = r.section(QLatin1Char('|'), 0, 0);
+            const bool conto =
+                r.section(QLatin1Char('|'), 1).startsWith(db::kPrefissoRiserva + QLatin1String("CONTO "));
+            const qsizetype i = senzaRiga.indexOf(computer, 0);
+            if (conto && i >= 0) {
+                senzaRiga.removeAt(i);
+                continue;
+            }
+            ++g.blocchi;
+            if (g.esempi.size() < 6) g.esempi << QStringLiteral("LOCKS row ") + r;
+        }
+        for (const QString& c : senzaRiga) {
+            ++g.blocchi;
+            if (g.esempi.size() < 6) g.esempi << QStringLiteral("no LOCKS row for the bill held by ") + c;
+        }
+        return g;
+    }
 };
 
 // A dish saved on a table while a till has the table's bill on screen is
@@ -448,6 +566,44 @@ TEST_P(TavoliConcorrenza, UpgradedOpenTablesArePaidOnce) {
     EXPECT_EQ(orfane(), 0);
 }
 
+// A bill issued at one till while another till's map still shows the table
+// open: the other till is told so from that key, and takes the bill again
+// only once a waiter has ordered on the table, the new order alone. The
+// held sale that issued the first bill is taken back by one till of two and
+// paid; the table is freed by hand once its bill was issued. Each dish is
+// sold once.
+TEST_P(TavoliConcorrenza, ABillIssuedAtATillIsOwedOnceWhateverAnotherTillSaw) {
+    auto terminale = postazione("T1");
+    auto cassa = postazione("CASSA1");
+    auto altra = postazione("CASSA2");
+    ASSERT_TRUE(salvato(terminale->comando("aggiungi 71 A1")));
+    const QString visto = altra->comando("vedi 71");
+    ASSERT_TRUE(visto.startsWith(QLatin1String("visto "))) << visto.toStdString();
+    ASSERT_EQ(cassa->comando("carica 71"), "preso 1");
+    const QString sospeso = cassa->comando("sospendi tenuto");
+    ASSERT_TRUE(sospeso.startsWith(QLatin1String("sospeso "))) << sospeso.toStdString();
+    EXPECT_EQ(altra->comando("conto"), "emesso");
+    // The waiter's new order goes on the same document, as its only dish.
+    EXPECT_EQ(terminale->comando("aggiungi 71 N1"),
+              QStringLiteral("salvato %1 chiuso").arg(visto.section(QLatin1Char(' '), 1)));
+    EXPECT_EQ(terminale->comando("libera 71 chiuso"), "non chiuso");
+    EXPECT_EQ(altra->comando("conto"), "preso 1");
+    EXPECT_EQ(altra->comando("paga tenuto"), "pagato");
+    const QString riprendi = QStringLiteral("riprendi ") + sospeso.section(QLatin1Char(' '), 1);
+    EXPECT_EQ(altra->comando(riprendi), "ripreso 1");
+    EXPECT_EQ(cassa->comando(riprendi), "in uso");
+    EXPECT_EQ(altra->comando("paga libero"), "pagato");
+    EXPECT_EQ(cassa->comando(riprendi), "assente");
+    EXPECT_EQ(cassa->comando("carica 71"), "emesso");
+    EXPECT_EQ(terminale->comando("libera 71 chiuso"), "liberato");
+    EXPECT_EQ(cassa->comando("carica 71"), "assente");
+    EXPECT_EQ(venduto("A1"), 1);
+    EXPECT_EQ(venduto("N1"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+    EXPECT_EQ(orfane(), 0);
+}
+
 // A terminal killed while it holds the table locks stops nobody: the next
 // save takes the locks within its wait, on either engine.
 TEST_P(TavoliConcorrenza, TerminalKilledHoldingTheLocks) {
@@ -528,36 +684,68 @@ TEST_P(TavoliConcorrenza, AKilledWaiterHoldsNobodyUp) {
 }
 
 // A busy evening, only denser: three order terminals and two tills on six
-// tables, each workstation a process; at random one is killed (anywhere, or
+// tables, each workstation a process. The terminals add dishes, now and then
+// to an order they read a while before, and free the tables whose bill was
+// issued; the tills take bills, at once or from a map drawn a while before,
+// add to a table whose bill they hold (told back, unpaid, at the payment),
+// pay or suspend the bills, the table freed or kept, and take held sales
+// back and pay or suspend them again. At random one is killed (anywhere, or
 // a till as soon as its sale is stored, or a terminal holding the locks) and
 // started again. Runs when BN_TAVOLI_STRESS gives its seconds; prints its
-// figures. Whatever happened: no dish a terminal was told saved is lost or
-// sold twice, no dish of a refused save is stored, no row without its
-// header, one open document a table at most, every total its rows'.
+// figures. A few times during the run and at its end every workstation
+// finishes what it does and then every dish a terminal was told saved is
+// owed once (see debiti()), no dish of a refused save is stored, no row is
+// without its header, every total is its rows', a table has one open
+// document at most and LOCKS holds the bills the tills hold and nothing
+// else. Then the tills settle up: what they hold, every held sale and every
+// open table is paid, and the closed tables are freed; every dish a terminal
+// was told saved is on one receipt and nowhere else, and LOCKS is empty.
 TEST_P(TavoliConcorrenza, BusyEvening) {
     const int secondi = qEnvironmentVariableIntValue("BN_TAVOLI_STRESS");
     if (secondi <= 0) GTEST_SKIP() << "BN_TAVOLI_STRESS not set";
     const bool uccisioni = qEnvironmentVariableIntValue("BN_TAVOLI_STRESS_KILL") != 0;
     const bool server = conn().engine() == db::Engine::PostgreSQL;
+    // What a workstation holds between two commands.
+    enum class Mano {
+        Niente,
+        Letto,   // a terminal's order read, to be saved with a dish more
+        Visto,   // a till's map drawn, a table's key kept
+        Conto,   // a till's table bill
+        Sospesa, // a till's held sale taken back
+    };
     struct Stazione {
         QString nome;
         bool cassa = false;
         std::unique_ptr<Postazione> p;
         QString inCorso; // the command awaiting its answer
         QString piatto;  // the dish of a terminal's save in flight
+        Mano mano = Mano::Niente;
+        int dopoRisposte = 0; // what it holds is used once the others gave so many answers
+        int32_t sospesa = 0;  // the held sale it took back
+        int tavolo = 0;       // the table of the bill a till asks for or holds
+        QStringList aggiunte; // the dishes its own tables window added to the bill's table since
+        bool riavviata = false; // started again, not yet heard from
         QElapsedTimer da;
         bool dopoUccisione = false; // a workstation was killed since this command went
         qint64 motorePrima = 0;     // the server's lock waits sampled before it
     };
     std::vector<Stazione> stazioni;
-    for (const char* n : {"T1", "T2", "T3", "CASSA1", "CASSA2"})
-        stazioni.push_back({QString::fromLatin1(n), QLatin1String(n).startsWith(QLatin1String("CASSA")), nullptr, {}, {}, {}});
+    for (const char* n : {"T1", "T2", "T3", "CASSA1", "CASSA2"}) {
+        Stazione s;
+        s.nome = QString::fromLatin1(n);
+        s.cassa = s.nome.startsWith(QLatin1String("CASSA"));
+        stazioni.push_back(std::move(s));
+    }
     std::unique_ptr<AtteseServer> atteseServer;
     if (server) atteseServer = std::make_unique<AtteseServer>([this] { return tdb().connect(); });
     const auto motore = [&](Stazione& s) { return atteseServer ? atteseServer->totale(s.nome) : 0; };
     for (Stazione& s : stazioni) s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
     QSet<QString> confermati, rifiutati;
+    QList<int32_t> tenute; // the held sales the tills know of
     int salvati = 0, occupati = 0, cambiati = 0, vendite = 0, prese = 0, morti = 0, attese = 0;
+    // The answers by command, without ids, counts and dish codes.
+    QMap<QString, QMap<QString, int>> esiti;
+    QStringList errori;
     // An answer's time as its workstation measured it, and where it went.
     struct Tempi {
         QString chi;
@@ -569,30 +757,84 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     int scaduti = 0, avvisi = 0;
     int numero = 0;
     QRandomGenerator caso(20251215);
+    // The next command of an idle workstation; none while what it holds waits.
+    const auto prossimo = [&](Stazione& s) -> QString {
+        const QString tavolo = QString::number(1 + caso.bounded(6));
+        const bool aspetta = risposte < s.dopoRisposte;
+        if (s.cassa) {
+            switch (s.mano) {
+            case Mano::Conto: {
+                // The till's own tables window adds a dish to the table now
+                // and then, which stays on it unpaid.
+                if (caso.bounded(6) == 0) {
+                    s.piatto = QStringLiteral("D%1").arg(++numero);
+                    return QStringLiteral("aggiungi %1 %2").arg(s.tavolo).arg(s.piatto);
+                }
+                const QString come =
+                    caso.bounded(2) == 0 ? QStringLiteral(" libero") : QStringLiteral(" tenuto");
+                const QString fine = uccisioni && caso.bounded(8) == 0 ? QStringLiteral("-muori") : QString();
+                return (caso.bounded(3) == 0 ? QStringLiteral("sospendi") : QStringLiteral("paga")) + fine +
+                       come;
+            }
+            case Mano::Sospesa:
+                if (caso.bounded(5) == 0) return QStringLiteral("sospendi libero");
+                return uccisioni && caso.bounded(8) == 0 ? QStringLiteral("paga-muori libero")
+                                                         : QStringLiteral("paga libero");
+            case Mano::Visto:
+                return aspetta ? QString() : QStringLiteral("conto");
+            default:
+                break;
+            }
+            const int scelta = static_cast<int>(caso.bounded(6));
+            if (scelta == 0 && !tenute.isEmpty())
+                return QStringLiteral("riprendi %1")
+                    .arg(tenute[static_cast<qsizetype>(caso.bounded(tenute.size()))]);
+            s.tavolo = tavolo.toInt();
+            return (scelta % 2 ? QStringLiteral("vedi ") : QStringLiteral("carica ")) + tavolo;
+        }
+        if (uccisioni && caso.bounded(40) == 0) return QStringLiteral("blocca");
+        if (s.mano == Mano::Letto) {
+            if (aspetta) return QString();
+            s.piatto = QStringLiteral("D%1").arg(++numero);
+            return QStringLiteral("salva ") + s.piatto;
+        }
+        const int scelta = static_cast<int>(caso.bounded(20));
+        if (scelta == 0) return QStringLiteral("leggi ") + tavolo;
+        if (scelta <= 2) return QStringLiteral("libera %1 chiuso").arg(tavolo);
+        s.piatto = QStringLiteral("D%1").arg(++numero);
+        return QStringLiteral("aggiungi %1 %2").arg(tavolo, s.piatto);
+    };
+    // A text without its numbers and dish codes.
+    const auto forma = [](const QString& t) {
+        if (t.startsWith(QLatin1String("errore"))) return QStringLiteral("errore");
+        QStringList parole;
+        for (const QString& w : t.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            if (!w[0].isDigit() && !(w.size() > 1 && w[0].isUpper() && w[1].isDigit())) parole << w;
+        return parole.join(QLatin1Char(' '));
+    };
+    Guasti inQuiete;
+    int verifiche = 0;
+    // Every few seconds, a quiet moment.
+    const qint64 intervallo = std::max<qint64>(3000, secondi * 1000LL / 12);
+    qint64 prossimaQuiete = intervallo;
     QElapsedTimer tempo;
     tempo.start();
-    while (tempo.elapsed() < secondi * 1000LL) {
+    for (;;) {
+        const bool fine = tempo.elapsed() >= secondi * 1000LL;
+        const bool quiete = fine || tempo.elapsed() >= prossimaQuiete;
         for (Stazione& s : stazioni) {
-            if (!s.inCorso.isEmpty()) continue;
-            const int tavolo = 1 + static_cast<int>(caso.bounded(6));
-            if (s.cassa) {
-                const bool presa = s.piatto == QLatin1String("preso");
-                s.inCorso = presa ? (uccisioni && caso.bounded(8) == 0 ? QStringLiteral("paga-muori libero")
-                                                                        : QStringLiteral("paga libero"))
-                                  : QStringLiteral("carica %1").arg(tavolo);
-            } else if (uccisioni && caso.bounded(40) == 0) {
-                s.inCorso = QStringLiteral("blocca");
-            } else {
-                s.piatto = QStringLiteral("D%1").arg(++numero);
-                s.inCorso = QStringLiteral("aggiungi %1 %2").arg(tavolo).arg(s.piatto);
-            }
+            if (quiete || !s.inCorso.isEmpty()) continue;
+            s.inCorso = prossimo(s);
+            if (s.inCorso.isEmpty()) continue;
             s.da.start();
             s.motorePrima = motore(s);
             s.p->invia(s.inCorso);
         }
         for (Stazione& s : stazioni) {
+            if (s.inCorso.isEmpty()) continue;
+            const bool muore = s.inCorso.contains(QLatin1String("-muori"));
             QString r;
-            if (s.inCorso.startsWith(QLatin1String("paga-muori"))) {
+            if (muore) {
                 // Looked at again at the next round: the others' answers
                 // are read meanwhile.
                 if (!s.p->finito(1)) continue;
@@ -600,8 +842,6 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
             } else {
                 r = s.p->rispostaSePronta();
                 if (r.isNull()) continue;
-            }
-            if (!s.inCorso.startsWith(QLatin1String("paga-muori"))) {
                 const QHash<QString, qint64>& t = s.p->tempi;
                 const Tempi questa{s.nome + QLatin1Char(' ') + s.inCorso,
                                    t.value(QStringLiteral("tempo")),
@@ -623,54 +863,166 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                 avvisi += static_cast<int>(t.value(QStringLiteral("avvisi")));
             }
             s.dopoUccisione = false;
+            s.riavviata = false;
             const QString comando = s.inCorso;
             s.inCorso.clear();
-            if (comando.startsWith(QLatin1String("aggiungi"))) {
+            const Mano prima = s.mano;
+            const QString verbo = comando.section(QLatin1Char(' '), 0, 0);
+            QString chiave = forma(comando);
+            if (prima == Mano::Sospesa) chiave += QStringLiteral(" (held sale)");
+            if (prima == Mano::Conto && verbo == QLatin1String("aggiungi"))
+                chiave += QStringLiteral(" (the till's own window, its bill held)");
+            QString esito = muore ? QStringLiteral("morto") : forma(r);
+            if (r.startsWith(QLatin1String("pagato "))) esito += QStringLiteral(", dishes left on the table");
+            ++esiti[chiave][esito];
+            if (r.startsWith(QLatin1String("errore")))
+                errori << s.nome + QLatin1Char(' ') + comando + QLatin1String(": ") + r;
+            s.mano = Mano::Niente;
+            // What it holds is used after a few more answers of the others.
+            const auto tieni = [&](Mano m) {
+                s.mano = m;
+                s.dopoRisposte = risposte + 1 + static_cast<int>(caso.bounded(8));
+            };
+            if (verbo == QLatin1String("aggiungi") || verbo == QLatin1String("salva")) {
+                if (prima == Mano::Conto) s.mano = Mano::Conto;
                 if (salvato(r)) {
                     ++salvati;
                     confermati << s.piatto;
+                    if (prima == Mano::Conto) s.aggiunte << s.piatto;
                 } else {
                     r == QLatin1String("occupato") ? ++occupati : ++cambiati;
                     rifiutati << s.piatto;
                 }
-            } else if (comando.startsWith(QLatin1String("carica"))) {
-                s.piatto = r.startsWith(QLatin1String("preso")) ? QStringLiteral("preso") : QString();
-                if (!s.piatto.isEmpty()) ++prese;
-            } else if (comando.startsWith(QLatin1String("paga"))) {
-                s.piatto.clear();
-                if (r.startsWith(QLatin1String("pagato")) || comando.startsWith(QLatin1String("paga-muori"))) ++vendite;
+            } else if (verbo == QLatin1String("leggi")) {
+                if (r.startsWith(QLatin1String("letto"))) tieni(Mano::Letto);
+            } else if (verbo == QLatin1String("vedi")) {
+                if (r.startsWith(QLatin1String("visto"))) tieni(Mano::Visto);
+            } else if (verbo == QLatin1String("carica") || verbo == QLatin1String("conto")) {
+                if (r.startsWith(QLatin1String("preso"))) {
+                    s.mano = Mano::Conto;
+                    s.aggiunte.clear();
+                    ++prese;
+                }
+            } else if (verbo == QLatin1String("riprendi")) {
+                const int32_t id = comando.section(QLatin1Char(' '), 1, 1).toInt();
+                if (r.startsWith(QLatin1String("ripreso"))) {
+                    s.mano = Mano::Sospesa;
+                    s.sospesa = id;
+                } else if (r == QLatin1String("assente")) {
+                    tenute.removeAll(id);
+                }
+            } else if (verbo.startsWith(QLatin1String("paga"))) {
+                const bool pagato = muore || r.startsWith(QLatin1String("pagato"));
+                if (pagato) ++vendite;
+                if (pagato && prima == Mano::Sospesa) tenute.removeAll(s.sospesa);
+                // The payment tells the dishes that stay on the table unpaid:
+                // those the till's own window added.
+                if (!muore && r.startsWith(QLatin1String("pagato")) && prima == Mano::Conto) {
+                    QStringList detti;
+                    for (const QString& d : r.mid(7).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                        detti << d.section(QLatin1Char(' '), 1);
+                    detti.sort();
+                    s.aggiunte.sort();
+                    if (detti != s.aggiunte)
+                        errori << s.nome + QLatin1Char(' ') + comando + QLatin1String(": ") + r +
+                                      QLatin1String(", added ") + s.aggiunte.join(QLatin1Char(','));
+                }
+            } else if (verbo.startsWith(QLatin1String("sospendi"))) {
+                if (r.startsWith(QLatin1String("sospeso "))) {
+                    tenute << r.section(QLatin1Char(' '), 1, 1).toInt();
+                    if (prima == Mano::Sospesa) tenute.removeAll(s.sospesa);
+                }
             }
             // Now and then a workstation dies at once, whatever it does; one
             // that holds the locks always. It starts again.
-            if (comando == QLatin1String("blocca") || comando.startsWith(QLatin1String("paga-muori")) ||
-                (uccisioni && caso.bounded(60) == 0)) {
-                if (comando != QLatin1String("paga-muori libero")) {
+            if (comando == QLatin1String("blocca") || muore || (uccisioni && caso.bounded(60) == 0)) {
+                if (!muore) {
                     s.p->invia(QStringLiteral("aggiungi 1 X%1").arg(++numero)); // killed in flight: unknown
                     s.p->uccidi();
                     ++morti;
                 }
                 for (Stazione& altra : stazioni) altra.dopoUccisione = true;
                 s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
+                s.riavviata = true;
                 s.piatto.clear();
+                s.mano = Mano::Niente;
             }
         }
         ++attese;
-    }
-    for (Stazione& s : stazioni) {
-        if (!s.inCorso.isEmpty()) {
-            const QString r = s.p->risposta();
-            if (s.inCorso.startsWith(QLatin1String("aggiungi")) && salvato(r)) confermati << s.piatto;
+        if (!quiete || std::any_of(stazioni.begin(), stazioni.end(),
+                                   [](const Stazione& s) { return !s.inCorso.isEmpty(); }))
+            continue;
+        // A workstation started again has cleared what its killed copy held
+        // once it answers.
+        for (Stazione& s : stazioni) {
+            if (!s.riavviata) continue;
+            s.riavviata = false;
+            EXPECT_EQ(s.p->comando(QStringLiteral("presente")), "presente");
+            avvioPiuLungo = std::max(avvioPiuLungo, s.p->tempi.value(QStringLiteral("avvio")));
         }
-        s.p.reset();
+        if (fine) break;
+        // A quiet moment: nothing in flight.
+        QStringList conConto;
+        for (const Stazione& s : stazioni)
+            if (s.mano == Mano::Conto) conConto << s.nome;
+        inQuiete.somma(debiti(confermati, rifiutati, false, conConto));
+        ++verifiche;
+        // The list of held sales, read again as the sales screen shows it.
+        tenute.clear();
+        for (const QString& id : rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
+                                      "COALESCE(TV_LETDOC,'')<>'T'"))
+            tenute << id.toInt();
+        prossimaQuiete = tempo.elapsed() + intervallo;
     }
     atteseServer.reset();
-    int persi = 0, dueVolte = 0, rifiutatiScritti = 0;
-    for (const QString& d : confermati) {
-        const int n = sulTavolo(d) + venduto(d);
-        persi += n == 0;
-        dueVolte += n > 1;
+    QStringList conConto;
+    for (const Stazione& s : stazioni)
+        if (s.mano == Mano::Conto) conConto << s.nome;
+    inQuiete.somma(debiti(confermati, rifiutati, false, conConto));
+
+    // Settling up. A held sale claimed by a till that was killed is taken
+    // back once its claim has run out, by a till whose clock is that late.
+    QStringList saldo; // what went otherwise than settling up should
+    const auto atteso = [&saldo](Postazione& p, const QString& comando, const char* risposta) {
+        const QString r = p.comando(comando);
+        if (!r.startsWith(QLatin1String(risposta))) saldo << comando + QLatin1String(": ") + r;
+        return r;
+    };
+    for (Stazione& s : stazioni)
+        if (s.mano == Mano::Conto || s.mano == Mano::Sospesa)
+            atteso(*s.p, QStringLiteral("paga libero"), "pagato");
+    Postazione& cassa = *stazioni[3].p;
+    Postazione& terminale = *stazioni[0].p;
+    bool inRitardo = false;
+    for (const QString& id : rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
+                                  "COALESCE(TV_LETDOC,'')<>'T' ORDER BY TV_ID")) {
+        QString r = cassa.comando(QStringLiteral("riprendi ") + id);
+        if (r == QLatin1String("in uso") && !inRitardo) {
+            cassa.comando(QStringLiteral("orologio %1").arg(sospese::kScadenzaPresaSecondi + 60));
+            inRitardo = true;
+            r = cassa.comando(QStringLiteral("riprendi ") + id);
+        }
+        if (r.startsWith(QLatin1String("ripreso")))
+            atteso(cassa, QStringLiteral("paga libero"), "pagato");
+        else
+            saldo << QStringLiteral("riprendi ") + id + QLatin1String(": ") + r;
     }
-    for (const QString& d : rifiutati) rifiutatiScritti += sulTavolo(d) + venduto(d) > 0;
+    for (int tavolo = 1; tavolo <= 6; ++tavolo) {
+        for (int giro = 0; giro < 3; ++giro) {
+            const QString r = cassa.comando(QStringLiteral("carica %1").arg(tavolo));
+            if (r.startsWith(QLatin1String("preso"))) {
+                atteso(cassa, QStringLiteral("paga libero"), "pagato");
+            } else if (r == QLatin1String("emesso")) {
+                atteso(terminale, QStringLiteral("libera %1 chiuso").arg(tavolo), "liberato");
+            } else {
+                if (r != QLatin1String("assente")) saldo << QStringLiteral("carica %1: ").arg(tavolo) + r;
+                break;
+            }
+        }
+    }
+    for (Stazione& s : stazioni) s.p.reset();
+    const Guasti saldati = debiti(confermati, rifiutati, true, {});
+
     const auto ms = [](qint64 us) { return static_cast<double>(us) / 1000.0; };
     const auto descrivi = [&](const Tempi& t) {
         return QStringLiteral("%1 ms (%2: LOCKS rows %3 ms, of which finding and clearing computers gone %4 ms; "
@@ -684,27 +1036,39 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
             .arg(t.visto)
             .toStdString();
     };
-    std::printf("%s, %d s%s: %d saves acknowledged, %d refused (%d busy, %d changed), %d bills taken, %d sales, "
-                "%d workstations killed; dishes lost %d, sold twice %d, refused but stored %d, rows without header "
-                "%d, wrong totals %d; engine lock waits run out %d, questions about a locked record %d\n"
-                "  longest answer %s\n  longest answer after a kill %s\n  longest wait on the rows of a computer gone, "
-                "until they were removed, %.1f ms\n  longest start of a workstation %.1f ms; "
-                "longest wait of the test for an answer %.1f ms\n  %d answers in %.1f s: LOCKS rows %.1f s, of which finding "
-                "and clearing computers gone %.1f s; engine's lock wait %.1f s\n",
-                server ? "PostgreSQL" : "SQLite", secondi, uccisioni ? " with kills" : "", salvati,
-                occupati + cambiati, occupati, cambiati, prese, vendite, morti, persi, dueVolte, rifiutatiScritti,
-                orfane(), totaliSbagliati(), scaduti, avvisi, descrivi(piuLunga).c_str(),
-                piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(mortiPiuLungo), ms(avvioPiuLungo),
-                static_cast<double>(vistoPiuLungo), risposte, ms(tutte.tempo) / 1000, ms(tutte.righe) / 1000,
-                ms(tutte.sgombero) / 1000, ms(tutte.motore) / 1000);
-    EXPECT_EQ(persi, 0);
-    EXPECT_EQ(dueVolte, 0);
-    EXPECT_EQ(rifiutatiScritti, 0);
-    EXPECT_EQ(orfane(), 0);
-    EXPECT_EQ(totaliSbagliati(), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
-                    "TV_LETDOC='T' GROUP BY TV_TAVOLO HAVING COUNT(*) > 1) D"),
-              0);
+    QStringList perComando;
+    for (auto c = esiti.cbegin(); c != esiti.cend(); ++c) {
+        QStringList a;
+        for (auto e = c->cbegin(); e != c->cend(); ++e)
+            a << QStringLiteral("%1 %2").arg(e.key()).arg(e.value());
+        perComando << c.key() + QLatin1String(": ") + a.join(QLatin1String(", "));
+    }
+    std::printf(
+        "%s, %d s%s: %d saves acknowledged, %d refused (%d busy, %d changed), %d bills taken, %d sales, "
+        "%d workstations killed; dishes lost %d, sold twice %d, refused but stored %d, rows without header "
+        "%d, wrong totals %d; engine lock waits run out %d, questions about a locked record %d\n"
+        "  longest answer %s\n  longest answer after a kill %s\n  longest wait on the rows of a computer "
+        "gone, until they were removed, %.1f ms\n  longest start of a workstation %.1f ms; longest wait of "
+        "the test for an answer %.1f ms\n  %d answers in %.1f s: LOCKS rows %.1f s, of which finding and "
+        "clearing computers gone %.1f s; engine's lock wait %.1f s\n",
+        server ? "PostgreSQL" : "SQLite", secondi, uccisioni ? " with kills" : "", salvati,
+        occupati + cambiati, occupati, cambiati, prese, vendite, morti, saldati.persi, saldati.dueVolte,
+        saldati.rifiutatiScritti, saldati.orfane, saldati.totali, scaduti, avvisi, descrivi(piuLunga).c_str(),
+        piuLungaDopo.tempo < 0 ? "none" : descrivi(piuLungaDopo).c_str(), ms(mortiPiuLungo),
+        ms(avvioPiuLungo), static_cast<double>(vistoPiuLungo), risposte, ms(tutte.tempo) / 1000,
+        ms(tutte.righe) / 1000, ms(tutte.sgombero) / 1000, ms(tutte.motore) / 1000);
+    std::printf("  answers by command:\n    %s\n", qPrintable(perComando.join(QLatin1String("\n    "))));
+    std::printf("  at %d quiet moments and at the end, before settling up: %s\n  settled up: %s; "
+                "what went otherwise while settling up: %s\n",
+                verifiche, qPrintable(inQuiete.testo()), qPrintable(saldati.testo()),
+                saldo.isEmpty() ? "nothing" : qPrintable(saldo.join(QLatin1String("; "))));
+    if (!errori.isEmpty()) std::printf("  errors: %s\n", qPrintable(errori.join(QLatin1String("; "))));
+    std::fflush(stdout);
+    EXPECT_EQ(inQuiete.testo(), Guasti().testo());
+    EXPECT_EQ(saldati.testo(), Guasti().testo());
+    EXPECT_EQ(saldo, QStringList());
+    EXPECT_EQ(errori, QStringList());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM (SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S' GROUP BY "
                     "TV_NUMDOC HAVING COUNT(*) > 1) D"),
               0);
