@@ -43,6 +43,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "core/services/CarteScalari.h"
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
@@ -164,7 +165,11 @@ void percentili(benchmark::State& state, test::Engine engine, const std::string&
 }
 
 // The sale of the benchmark, made before the clock starts.
-std::unique_ptr<Vendita> vendita(db::Connection& conn) {
+// The prepaid card a sale of the card case pays with; loaded once with more
+// than every run takes.
+const QString kCartaPrepagata = QStringLiteral("9970000000012");
+
+std::unique_ptr<Vendita> vendita(db::Connection& conn, bool conCarta = false) {
     auto v = std::make_unique<Vendita>(conn);
     v->caricaReparti();
     ClienteVendita c{.scelto = true, .chiave = QStringLiteral("NEG1|C0001")};
@@ -173,6 +178,13 @@ std::unique_ptr<Vendita> vendita(db::Connection& conn) {
     for (int r = 0; r < kRighe; ++r) {
         v->input = QStringLiteral("B%1").arg(10 + r * 7, 5, 10, QChar('0'));
         v->cmdEnter_Click();
+    }
+    if (conCarta) {
+        // The card pays the whole sale: the save holds it and reads its
+        // balance again before it charges it.
+        v->inputCarta(kCartaPrepagata);
+        v->aggiungiPagamento(Currency(), 0, 0, {});
+        return v;
     }
     v->aggiungiPagamento(Currency::fromInt(20), 1, 0, {});
     v->aggiungiPagamento(v->totale(), 0, 0, {});
@@ -281,7 +293,8 @@ sqlite3* handleSqlite(db::Connection& conn) {
 }
 
 // The saves of one case in the store `n`.
-void salva(benchmark::State& state, Negozio* n, test::Engine engine, int registro, const std::string& nome) {
+void salva(benchmark::State& state, Negozio* n, test::Engine engine, int registro, const std::string& nome,
+           bool conCarta = false) {
     if (!n) return;
     TempiCommit commit;
     commit.log = n->conn->logInPausa();
@@ -304,7 +317,7 @@ void salva(benchmark::State& state, Negozio* n, test::Engine engine, int registr
         state.PauseTiming();
         // The till rests between two sales: what the save left for then.
         n->conn->checkpointInPausa();
-        auto v = vendita(*n->conn);
+        auto v = vendita(*n->conn, conCarta);
         const int logPrima = n->conn->pagineLog();
         state.ResumeTiming();
         const double c0 = cpuUs();
@@ -355,6 +368,19 @@ void salva(benchmark::State& state, Negozio* n, test::Engine engine, int registr
 
 void Save(benchmark::State& state, test::Engine engine, int registro, const char* nome) {
     salva(state, negozio(state, engine), engine, registro, nome);
+}
+
+// The save of a sale paid with a prepaid card, beside SaveDatabase.
+void SaveWithCard(benchmark::State& state, test::Engine engine) {
+    Negozio* n = negozio(state, engine);
+    if (!n) return;
+    if (LeggiResiduoCard(*n->conn, kCartaPrepagata) < Currency::fromInt(100000) &&
+        !MovimentaCard(*n->conn, kCartaPrepagata, Currency::fromInt(1000000), QString(), QStringLiteral("C"), 0,
+                       QString())) {
+        state.SkipWithError("the card could not be loaded");
+        return;
+    }
+    salva(state, n, engine, 0, "SaveWithCard", true);
 }
 
 // The stock of a store of its own: each of the 2,000 articles in `magazzini`
@@ -496,6 +522,9 @@ int main(int argc, char** argv) {
             ->Iterations(500)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/SaveDatabase").c_str(), Save, e, 0, "SaveDatabase")
+            ->Iterations(500)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/SaveWithCard").c_str(), SaveWithCard, e)
             ->Iterations(500)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((motore + "/SaveSimulatedRegister").c_str(), Save, e, 1,
