@@ -8,12 +8,11 @@
 //   --register        the simulated register in-process (mode 1)
 // It prints one line "saved <n> refused <n> cancelled <n>" and, with
 // --times, one line per sale with its duration in microseconds.
+#include "tests/sales/PostazioneSimulata.h"
 #include "sales/Vendita.h"
 #include "sales/salva/SalvaVendita.h"
 #include "sales/salva/Stadi.h"
 
-#include "components/avvisora/clsMSGs.h"
-#include "core/LogFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
@@ -21,11 +20,9 @@
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
-#include "db/TableLocks.h"
 #include "register/RegCassa.h"
 #include "register/RegisterHost.h"
 #include "register/SerialControl.h"
-#include "shell/frmLocked.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -64,35 +61,17 @@ int main(int argc, char** argv) {
     // As the program does at its start.
     bn::Clock::cacheLocalTimeZone();
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption conn(QStringLiteral("conn"), QStringLiteral("connection string"), QStringLiteral("s"));
-    const QCommandLineOption computer(QStringLiteral("computer"), QStringLiteral("computer name"),
-                                      QStringLiteral("name"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("data folder"), QStringLiteral("folder"));
     const QCommandLineOption sales(QStringLiteral("sales"), QStringLiteral("sales"), QStringLiteral("n"), "10");
     const QCommandLineOption rows(QStringLiteral("rows"), QStringLiteral("rows"), QStringLiteral("n"), "2");
     const QCommandLineOption voucher(QStringLiteral("voucher"), QStringLiteral("voucher"), QStringLiteral("n"), "0");
     const QCommandLineOption reg(QStringLiteral("register"), QStringLiteral("simulated register"));
     const QCommandLineOption times(QStringLiteral("times"), QStringLiteral("print each sale's time"));
-    parser.addOptions({conn, computer, data, sales, rows, voucher, reg, times});
-    parser.process(app);
+    bn::test::PostazioneSimulata postazione(app, {sales, rows, voucher, reg, times});
+    const QCommandLineParser& parser = postazione.parser;
 
     using namespace bn;
-    CreaOggettiGlobali();
-    gLog->setActive(false);
-    if (!gMsg) gMsg = new clsMSGs();
     // Every question gets its first answer; a till playing alone has no one to ask.
-    setSystemMessageHandler([](const SystemMessage&) { return mb::OK; });
-    setLibraryBoxTestHook([](const SystemMessage&) { return mb::OK; });
-    gCodPV = QStringLiteral("NEG1");
-    gOperatore = QStringLiteral("MARIO");
-    gDataPath = parser.value(data);
-    if (!gDataPath.endsWith(QLatin1Char('/'))) gDataPath += QLatin1Char('/');
-    gIniFile = gDataPath + QStringLiteral("banconova.ini");
-    gFormatoValuta = QStringLiteral("#,##0.00");
-    gNumeroRDC = 1;
-    db::setComputerNameOverride(parser.value(computer));
-    frmLocked::setPausaTentativi(0.002f);
+    test::PostazioneSimulata::rispondi([](const SystemMessage&) { return mb::OK; });
 
     NessunaPorta porta;
     RegisterHostSemplice host(&porta);
@@ -103,12 +82,7 @@ int main(int argc, char** argv) {
     }
 
     db::Connection c;
-    try {
-        c.open(parser.value(conn));
-    } catch (const std::exception& e) {
-        std::printf("error %s\n", e.what());
-        return 1;
-    }
+    if (!postazione.apri(c)) return 1;
     const int n = parser.value(sales).toInt();
     const int righe = parser.value(rows).toInt();
     const int buono = parser.value(voucher).toInt();

@@ -15,25 +15,22 @@
 //   punti <n>               uses n points of the customer NEG1|C0001 as the
 //                           loyalty window does: "registrato", "impossibile", ...
 //   esci                    ends
+#include "tests/sales/PostazioneSimulata.h"
 #include "sales/Vendita.h"
 #include "sales/salva/SalvaVendita.h"
 
-#include "components/avvisora/clsMSGs.h"
 #include "core/Ean13.h"
-#include "core/LogFile.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "db/Connection.h"
-#include "db/TableLocks.h"
 #include "masterdata/customers/PuntiFidelity.h"
 #include "register/RegisterHost.h"
 #include "shell/frmLocked.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <iostream>
 #include <memory>
@@ -52,46 +49,20 @@ int main(int argc, char** argv) {
     using namespace bn;
     Clock::cacheLocalTimeZone();
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption connOpt(QStringLiteral("conn"), QStringLiteral("connection string"),
-                                     QStringLiteral("s"));
-    const QCommandLineOption computer(QStringLiteral("computer"), QStringLiteral("computer name"),
-                                      QStringLiteral("name"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("data folder"), QStringLiteral("folder"));
-    parser.addOptions({connOpt, computer, data});
-    parser.process(app);
-
-    CreaOggettiGlobali();
-    gLog->setActive(false);
-    if (!gMsg) gMsg = new clsMSGs();
+    test::PostazioneSimulata postazione(app);
     // Every question gets its first answer; the text is kept for the answer.
     const auto risposta = [](const SystemMessage& m) {
         g_messaggio = QString(m.text).replace(QLatin1Char('\n'), QLatin1Char(' '));
         return mb::OK;
     };
-    setSystemMessageHandler(risposta);
-    setLibraryBoxTestHook(risposta);
-    gCodPV = QStringLiteral("NEG1");
-    gOperatore = QStringLiteral("MARIO");
-    gDataPath = parser.value(data);
-    if (!gDataPath.endsWith(QLatin1Char('/'))) gDataPath += QLatin1Char('/');
-    gIniFile = gDataPath + QStringLiteral("banconova.ini");
-    gFormatoValuta = QStringLiteral("#,##0.00");
-    gNumeroRDC = 1;
+    test::PostazioneSimulata::rispondi(risposta);
     gPrefissoCardScalare = QStringLiteral("997");
     gPrefissoBuoniReso = QStringLiteral("998");
-    db::setComputerNameOverride(parser.value(computer));
-    frmLocked::setPausaTentativi(0.002f);
     RegisterHostSemplice host(nullptr);
     impostaRegisterHost(&host);
 
     db::Connection conn;
-    try {
-        conn.open(parser.value(connOpt));
-    } catch (const std::exception& e) {
-        std::cout << "error " << e.what() << std::endl;
-        return 1;
-    }
+    if (!postazione.apri(conn)) return 1;
     std::unique_ptr<Vendita> vendita;
     const auto nuova = [&] {
         vendita = std::make_unique<Vendita>(conn);

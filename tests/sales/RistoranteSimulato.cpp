@@ -53,6 +53,7 @@
 // "motore=" the embedded engine's own busy wait, "scaduti=" engine waits that
 // ran out, "avvisi=" questions about a locked record; the first answer also
 // "avvio=", from the start of the program to reading its first command.
+#include "tests/sales/PostazioneSimulata.h"
 #include "sales/CaricaDocumenti.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/TavoloCorrente.h"
@@ -63,8 +64,6 @@
 #include "sales/salva/SalvaVendita.h"
 #include "tests/sales/restaurant/TavoloSimulato.h"
 
-#include "components/avvisora/clsMSGs.h"
-#include "core/LogFile.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "base/Clock.h"
@@ -74,10 +73,8 @@
 #include "db/TableLocks.h"
 #include "register/RegisterHost.h"
 #include "shell/TableLockWait.h"
-#include "shell/frmLocked.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -252,18 +249,7 @@ int main(int argc, char** argv) {
     avvio.start();
     Clock::cacheLocalTimeZone();
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    const QCommandLineOption connOpt(QStringLiteral("conn"), QStringLiteral("connection string"),
-                                     QStringLiteral("s"));
-    const QCommandLineOption computer(QStringLiteral("computer"), QStringLiteral("computer name"),
-                                      QStringLiteral("name"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("data folder"), QStringLiteral("folder"));
-    parser.addOptions({connOpt, computer, data});
-    parser.process(app);
-
-    CreaOggettiGlobali();
-    gLog->setActive(false);
-    if (!gMsg) gMsg = new clsMSGs();
+    test::PostazioneSimulata postazione(app);
     // The till's question about the table gets the answer of the command;
     // every other one its first.
     const auto risposta = [](const SystemMessage& m) {
@@ -275,28 +261,13 @@ int main(int argc, char** argv) {
             ++g_attese.avvisi;
         return mb::OK;
     };
-    setSystemMessageHandler(risposta);
-    setLibraryBoxTestHook(risposta);
-    gCodPV = QStringLiteral("NEG1");
-    gOperatore = QStringLiteral("MARIO");
-    gDataPath = parser.value(data);
-    if (!gDataPath.endsWith(QLatin1Char('/'))) gDataPath += QLatin1Char('/');
-    gIniFile = gDataPath + QStringLiteral("banconova.ini");
-    gFormatoValuta = QStringLiteral("#,##0.00");
-    gNumeroRDC = 1;
+    test::PostazioneSimulata::rispondi(risposta);
     gRistorazione = true;
-    db::setComputerNameOverride(parser.value(computer));
-    frmLocked::setPausaTentativi(0.002f);
     RegisterHostSemplice host(nullptr);
     impostaRegisterHost(&host);
 
     db::Connection conn;
-    try {
-        conn.open(parser.value(connOpt));
-    } catch (const std::exception& e) {
-        std::cout << "error " << e.what() << std::endl;
-        return 1;
-    }
+    if (!postazione.apri(conn)) return 1;
     misuraMotore(conn);
     // As the program's start: what a stopped copy of this computer held goes.
     db::SbloccaComputer(conn);
