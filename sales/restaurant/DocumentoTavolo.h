@@ -78,9 +78,9 @@ using PresaBlocchi = std::function<bool(db::Connection&)>;
 // when another terminal opened the table or changed its document since it
 // was read. On a table whose bill was issued at the till (state "C") the
 // rows read were settled: only the rows added to them are written, as the
-// table's new open order; when there are none the bill stays as issued, only
-// its dishes' kitchen marks written. A failure rolls everything back and is raised (RuntimeError);
-// `reparti` gets the VAT codes looked up.
+// table's new open order; when there are none the bill stays as issued,
+// only its dishes' kitchen marks written. A failure rolls everything back
+// and is raised (RuntimeError); `reparti` gets the VAT codes looked up.
 EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalvataggio& richiesta,
                                       Reparti& reparti, const PresaBlocchi& blocchi);
 

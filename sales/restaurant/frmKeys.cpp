@@ -1008,17 +1008,8 @@ void frmKeys::cmdAvviaPortata_Click() {
     if (comande) code = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
     // The marks are stored before anything goes to the kitchen, against the
     // order as it is now: a table paid, closed or changed at another
-    // workstation since this window read it sends nothing (the save tells
-    // the waiter and shows the table again).
-    SalvaTavolo(tavolo, QString());
-    if (m_ultimoSalvataggio != Esito::Salvato && m_ultimoSalvataggio != Esito::Liberato) {
-        if (!m_ultimoSalvataggio || m_ultimoSalvataggio == Esito::Annullato) {
-            // Nothing stored: the course is still to be sent.
-            m_lista.righe = prima;
-            mostraLista();
-        }
-        return;
-    }
+    // workstation since this window read it sends nothing.
+    if (!salvaSegni(prima)) return;
     if (niente) {
         // Nothing was waiting: the waiter is told, and the last course's
         // tickets stay for "ristampa ultima portata".
@@ -1041,21 +1032,24 @@ void frmKeys::cmdAnnullaInvio_Click() {
     const std::vector<RigaOrdine> prima = m_lista.righe;
     m_lista.AnnullaInvio();
     mostraLista();
-    SalvaTavolo(CurTable, QString());
-    if (m_ultimoSalvataggio != Esito::Salvato) {
-        // Nothing stored: the course stays sent. A refused save has shown
-        // the table as it is now, keys and all.
-        if (!m_ultimoSalvataggio || m_ultimoSalvataggio == Esito::Annullato) {
-            m_lista.righe = prima;
-            mostraLista();
-        }
-        return;
-    }
+    if (!salvaSegni(prima)) return;
     if (a == 1) {
         cmdAnnullaInvio->setEnabled(false);
         cmdRistampa->setEnabled(false);
     }
     cmdAvviaPortata->setEnabled(true);
+}
+
+bool frmKeys::salvaSegni(const std::vector<RigaOrdine>& prima) {
+    SalvaTavolo(CurTable, QString());
+    if (m_ultimoSalvataggio == Esito::Salvato || m_ultimoSalvataggio == Esito::Liberato) return true;
+    // A refused save has shown the table as it is now, keys and all; one
+    // that stored nothing leaves the marks as they were.
+    if (!m_ultimoSalvataggio || m_ultimoSalvataggio == Esito::Annullato) {
+        m_lista.righe = prima;
+        mostraLista();
+    }
+    return false;
 }
 
 void frmKeys::cmdRistampa_Click() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/ContoTavolo.h"
+#include "sales/restaurant/DocumentoTavolo.h"
 #include "sales/restaurant/ListaOrdine.h"
 #include "sales/restaurant/PrintersQueue.h"
 
@@ -175,6 +175,9 @@ private:
     PrintersQueue mPrintersQueue;
     // How the last SalvaTavolo ended; unset when it failed or did not run.
     std::optional<Esito> m_ultimoSalvataggio;
+    // Saves the table's new kitchen marks: true once stored; otherwise the
+    // list goes back to `prima` unless the save showed the table anew.
+    bool salvaSegni(const std::vector<RigaOrdine>& prima);
     void stampaComande();
     bool m_inAttesa = false;
 };
