@@ -3,6 +3,7 @@
 // number unique and the stock and the cash exact; one prepaid card, return
 // voucher or points balance spent by both at once is spent once.
 #include "tests/sales/SalvaVenditaFixture.h"
+#include "tests/sales/ProcessoPostazione.h"
 #include "tests/support/TestProcesses.h"
 
 #include "core/services/CarteScalari.h"
@@ -83,39 +84,6 @@ TEST_P(DueCasse, TwoTillsKeepNumbersUniqueAndStockAndCashExact) {
     EXPECT_EQ(blocchi(), 0);
 }
 
-// A till of bn_credit_till_sim, a command at a time.
-class CassaCredito {
-public:
-    CassaCredito(const QString& connessione, const QString& computer) : m_righe(m_processo) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cartella.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_processo.setProcessEnvironment(env);
-        m_processo.setStandardErrorFile(QProcess::nullDevice());
-        m_processo.start(QStringLiteral(BN_CREDIT_TILL_SIM),
-                         {"--conn", connessione, "--computer", computer, "--data", m_cartella.path()});
-        EXPECT_TRUE(m_processo.waitForStarted(10000));
-    }
-    ~CassaCredito() {
-        invia(QStringLiteral("esci"));
-        if (!waitForEnd(m_processo, 10000)) stopProcess(m_processo);
-    }
-    void invia(const QString& comando) {
-        m_processo.write((comando + QLatin1Char('\n')).toUtf8());
-        m_processo.waitForBytesWritten(10000);
-    }
-    // The answer to the last command; empty when none came.
-    QString risposta() {
-        const qsizetype prima = m_righe.seen.size();
-        if (!m_righe.waitFor([](const QString&) { return true; }, 120000)) return QString();
-        return m_righe.seen.size() > prima ? m_righe.last() : QString();
-    }
-
-private:
-    QTemporaryDir m_cartella;
-    QProcess m_processo;
-    LineReader m_righe;
-};
 
 // Two till processes spend the same thing at the same moment, round after
 // round: a card holding 50,00 that both present for a sale of 50,00 before
@@ -128,8 +96,9 @@ TEST_P(DueCasse, TwoTillsSpendingOneCardVoucherOrPointsAtOnceSpendThemOnce) {
     const int giri = qEnvironmentVariableIsSet("BN_CREDITO_GIRI") ? qEnvironmentVariableIntValue("BN_CREDITO_GIRI")
                                                                     : 20;
     art("BORSA", "Borsa", "50", 1, 1);
-    CassaCredito uno(tdb().connectionString(), QStringLiteral("CASSA1"));
-    CassaCredito due(tdb().connectionString(), QStringLiteral("CASSA2"));
+    // Two tills of bn_credit_till_sim, a command at a time.
+    ProcessoPostazione uno(QStringLiteral(BN_CREDIT_TILL_SIM), tdb().connectionString(), QStringLiteral("CASSA1"));
+    ProcessoPostazione due(QStringLiteral(BN_CREDIT_TILL_SIM), tdb().connectionString(), QStringLiteral("CASSA2"));
     // Both commands sent before either answer is read.
     const auto insieme = [&](const QString& comando) {
         uno.invia(comando);

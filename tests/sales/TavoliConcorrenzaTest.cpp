@@ -4,6 +4,7 @@
 // by one till, the payment and the table's release stand or fall together,
 // and a workstation that dies holds nothing up.
 #include "tests/sales/SalvaVenditaFixture.h"
+#include "tests/sales/ProcessoPostazione.h"
 #include "tests/support/TestProcesses.h"
 
 #include "db/TableLocks.h"
@@ -30,69 +31,8 @@
 namespace bn::test {
 namespace {
 
-// One workstation (bn_restaurant_sim): a command a line, an answer a line.
-class Postazione {
-public:
-    Postazione(const QString& connessione, const QString& computer) : m_righe(m_processo) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cartella.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_processo.setProcessEnvironment(env);
-        m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_processo.start(QStringLiteral(BN_RESTAURANT_SIM),
-                         {"--conn", connessione, "--computer", computer, "--data", m_cartella.path()});
-        EXPECT_TRUE(m_processo.waitForStarted(10000));
-    }
-    ~Postazione() {
-        if (m_processo.state() != QProcess::NotRunning) {
-            invia(QStringLiteral("esci"));
-            if (!waitForEnd(m_processo, 10000)) uccidi();
-        }
-    }
-    void invia(const QString& comando) {
-        m_processo.write((comando + QLatin1Char('\n')).toUtf8());
-        m_processo.waitForBytesWritten(10000);
-    }
-    // The next answer; empty when none came (the process died or hung).
-    QString risposta() {
-        const qsizetype prima = m_righe.seen.size();
-        if (!m_righe.waitFor([](const QString&) { return true; }, 180000)) return QString();
-        return m_righe.seen.size() > prima ? separa(m_righe.last()) : QString();
-    }
-    // The next answer if one is there now; a null text otherwise.
-    QString rispostaSePronta() {
-        const qsizetype prima = m_righe.seen.size();
-        m_righe.waitFor([](const QString&) { return true; }, 1);
-        return m_righe.seen.size() > prima ? separa(m_righe.last()) : QString();
-    }
-    // Where the last answer's time went, as the workstation measured it
-    // (microseconds by name: "tempo", "righe", "sgombero", "motore", ...).
-    QHash<QString, qint64> tempi;
-    QString comando(const QString& c) {
-        invia(c);
-        return risposta();
-    }
-    // As a power cut or kill -9 ends it.
-    void uccidi() {
-        m_processo.kill();
-        waitForEnd(m_processo, 10000);
-    }
-    bool finito(int ms = 30000) { return waitForEnd(m_processo, ms); }
-
-private:
-    QString separa(const QString& riga) {
-        tempi.clear();
-        const qsizetype tab = riga.indexOf(QLatin1Char('\t'));
-        if (tab < 0) return riga;
-        for (const QString& t : riga.mid(tab + 1).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            tempi.insert(t.section(QLatin1Char('='), 0, 0), t.section(QLatin1Char('='), 1).toLongLong());
-        return riga.left(tab);
-    }
-
-    QTemporaryDir m_cartella;
-    QProcess m_processo;
-    LineReader m_righe;
-};
+// One workstation (bn_restaurant_sim).
+using Postazione = ProcessoPostazione;
 
 // On the server, the time each workstation's connection waits for a lock of
 // the engine's own, sampled every few milliseconds on a connection of its
@@ -188,8 +128,8 @@ protected:
         frmKeys = {};
         SalvaVenditaTest::TearDown();
     }
-    std::unique_ptr<Postazione> postazione(const char* computer) {
-        return std::make_unique<Postazione>(tdb().connectionString(), QString::fromLatin1(computer));
+    std::unique_ptr<Postazione> postazione(const QString& computer) {
+        return std::make_unique<Postazione>(QStringLiteral(BN_RESTAURANT_SIM), tdb().connectionString(), computer);
     }
     // A dish's rows: on an open table, and sold on a receipt.
     int sulTavolo(const QString& codice) {
@@ -739,7 +679,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
     std::unique_ptr<AtteseServer> atteseServer;
     if (server) atteseServer = std::make_unique<AtteseServer>([this] { return tdb().connect(); });
     const auto motore = [&](Stazione& s) { return atteseServer ? atteseServer->totale(s.nome) : 0; };
-    for (Stazione& s : stazioni) s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
+    for (Stazione& s : stazioni) s.p = postazione(s.nome);
     QSet<QString> confermati, rifiutati;
     QList<int32_t> tenute; // the held sales the tills know of
     int salvati = 0, occupati = 0, cambiati = 0, vendite = 0, prese = 0, morti = 0, attese = 0;
@@ -942,7 +882,7 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
                     ++morti;
                 }
                 for (Stazione& altra : stazioni) altra.dopoUccisione = true;
-                s.p = std::make_unique<Postazione>(tdb().connectionString(), s.nome);
+                s.p = postazione(s.nome);
                 s.riavviata = true;
                 s.piatto.clear();
                 s.mano = Mano::Niente;

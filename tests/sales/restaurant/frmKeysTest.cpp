@@ -15,7 +15,7 @@
 #include "shell/PrintDocument.h"
 #include "widgets/Stampanti.h"
 #include "tests/support/ServicesFixture.h"
-#include "tests/support/TestProcesses.h"
+#include "tests/sales/ProcessoPostazione.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -172,36 +171,9 @@ protected:
     // Another till, a process of its own under another computer name: one
     // command a line ("carica 2", "paga tenuto", "sospendi tenuto" ...), one
     // answer a line.
-    class AltraCassa {
-    public:
-        explicit AltraCassa(const QString& connessione) : m_righe(m_p) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_cartella.path() + QStringLiteral("/config"));
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            m_p.setProcessEnvironment(env);
-            m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            m_p.start(QStringLiteral(BN_RESTAURANT_SIM), {"--conn", connessione, "--computer", "CASSA-A", "--data",
-                                                          m_cartella.path()});
-        }
-        ~AltraCassa() {
-            comando("esci");
-            if (!waitForEnd(m_p, 10000)) stopProcess(m_p);
-        }
-        // The answer without the timings after its tab.
-        QString comando(const QString& c) {
-            m_p.write((c + QLatin1Char('\n')).toUtf8());
-            m_p.waitForBytesWritten(10000);
-            if (c == QLatin1String("esci")) return QString();
-            const qsizetype prima = m_righe.seen.size();
-            if (!m_righe.waitFor([](const QString&) { return true; }, 60000) || m_righe.seen.size() == prima)
-                return QStringLiteral("nessuna risposta");
-            return m_righe.last().section(QLatin1Char('\t'), 0, 0);
-        }
-
-    private:
-        QTemporaryDir m_cartella;
-        QProcess m_p;
-        LineReader m_righe;
+    struct AltraCassa : ProcessoPostazione {
+        explicit AltraCassa(const QString& connessione)
+            : ProcessoPostazione(QStringLiteral(BN_RESTAURANT_SIM), connessione, QStringLiteral("CASSA-A")) {}
     };
 
     // Where a dish is owed or paid: "S:" a receipt, "V:" a held sale, "V:T"
