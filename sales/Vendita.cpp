@@ -39,6 +39,35 @@ Currency importoDigitato(const QString& testo) { return Currency::fromDouble(Leg
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
 
+// The variants an article comes in at one level, as its list shows them:
+// the description, 100 blanks and the code, in code order.
+QStringList vociVarianti(db::Connection& conn, int livello, const QString& articolo) {
+    static const QString kSql[] = {
+        QStringLiteral("SELECT SPEC1.SP1_DESCRIZIONE AS DES, ARTSPEC1.AS1_SPEC1 AS COD FROM ARTSPEC1 INNER JOIN SPEC1 "
+                       "ON ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
+        QStringLiteral("SELECT SPEC2.SP2_DESCRIZIONE AS DES, ARTSPEC2.AS2_SPEC2 AS COD FROM ARTSPEC2 INNER JOIN SPEC2 "
+                       "ON ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2")};
+    QStringList voci;
+    db::Recordset rs;
+    if (db::ApriRecordset(rs, kSql[livello], conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                          {articolo}))
+        for (; !rs.eof(); rs.moveNext())
+            voci << rs.text(QStringLiteral("DES")) + QString(100, QLatin1Char(' ')) + rs.text(QStringLiteral("COD"));
+    return voci;
+}
+
+// The entry of `voci` for the variant code the lookup named (compared as the
+// lists compare, trimmed and regardless of case); a code the article's card
+// does not list, as an older barcode may name, is kept as an entry of its own.
+QString voceVariante(QStringList& voci, const QString& codice) {
+    const QString cercato = codice.trimmed();
+    if (cercato.isEmpty()) return QString();
+    for (const QString& v : voci)
+        if (v.right(10).trimmed().compare(cercato, Qt::CaseInsensitive) == 0) return v;
+    voci << codice;
+    return codice;
+}
+
 QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
 
 // Shares `quanto` out over the rows `indici` in proportion to their amounts
@@ -201,7 +230,7 @@ bool Vendita::codiceCarta(const QString& testo) const {
     return !gPrefissoCardScalare.isEmpty() && testo.startsWith(gPrefissoCardScalare);
 }
 
-bool Vendita::txCodice_LostFocus() {
+bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
     QString codice = services::trimBlanks(editor.codice);
     // A card code belongs to the top-up dialog, which filled the editor.
     if (codice.isEmpty() || codiceCarta(codice)) return false;
@@ -238,11 +267,17 @@ bool Vendita::txCodice_LostFocus() {
     editor.codice = rs.text("AR_CODICE");
     editor.descrizione = rs.text("AR_DESCRIZIONE");
     editor.desBreve = rs.text("AR_DESBREVE");
-    editor.quantita = CStr(quantita);
+    editor.quantita = CStr(quantitaDigitata ? *quantitaDigitata * quantita : quantita);
     editor.prezzo = importo(alCentesimo(p.prezzo));
     editor.sconto = CStr(p.sconto);
-    editor.voceSpec1 = spec1;
-    editor.voceSpec2 = spec2;
+    // The lists hold the article's variants of each level in use (the
+    // second only with the first), the code's chosen.
+    const bool livello1 = !gNomeSpec1.trimmed().isEmpty();
+    const bool livello2 = livello1 && !gNomeSpec2.trimmed().isEmpty();
+    editor.vociSpec1 = livello1 ? vociVarianti(m_conn, 0, editor.codice) : QStringList();
+    editor.vociSpec2 = livello2 ? vociVarianti(m_conn, 1, editor.codice) : QStringList();
+    editor.voceSpec1 = livello1 ? voceVariante(editor.vociSpec1, spec1) : spec1;
+    editor.voceSpec2 = livello2 ? voceVariante(editor.vociSpec2, spec2) : spec2;
     const int64_t reparto = rs.integer("AR_REPARTO");
     editor.reparto = reparto >= 0 && reparto <= 7 ? static_cast<int>(reparto) : 0;
     const bool ivaFissa = m_cliente.ivaFissa != 0 &&
@@ -255,14 +290,28 @@ bool Vendita::txCodice_LostFocus() {
     return true;
 }
 
+int Vendita::varianteMancante() const {
+    if (!editor.vociSpec1.isEmpty() && editor.voceSpec1.trimmed().isEmpty()) return 0;
+    if (!editor.vociSpec2.isEmpty() && editor.voceSpec2.trimmed().isEmpty()) return 1;
+    return -1;
+}
+
+bool Vendita::varianteIndicata() {
+    const int livello = varianteMancante();
+    if (livello < 0) return true;
+    notifica(Traduci(QStringLiteral("Indicare")) + QLatin1Char(' ') +
+             Traduci(livello == 0 ? gNomeSpec1 : gNomeSpec2));
+    return false;
+}
+
 RigaVendita Vendita::rigaDaEditor(bool& ok) {
     RigaVendita r;
     ok = !(services::trimBlanks(editor.codice).isEmpty() && services::trimBlanks(editor.descrizione).isEmpty());
     r.codice = services::trimBlanks(editor.codice);
     r.descrizione = editor.descrizione;
     r.desBreve = editor.desBreve;
-    r.spec1Testo = editor.voceSpec1.trimmed().left(50);
-    r.spec2Testo = editor.voceSpec2.trimmed().left(50);
+    r.spec1Testo = editor.voceSpec1.left(50).trimmed();
+    r.spec2Testo = editor.voceSpec2.left(50).trimmed();
     r.spec1 = editor.voceSpec1.right(10).trimmed();
     r.spec2 = editor.voceSpec2.right(10).trimmed();
     r.quantita = LeggiNumero(editor.quantita);
@@ -501,6 +550,8 @@ bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
     if (!tasto.prezzo.isZero()) editor.prezzo = importo(tasto.prezzo);
     if (tasto.reparto >= 0 && tasto.reparto <= 7) editor.reparto = tasto.reparto;
     editor.quantita = CStr(quantita);
+    // An article in sizes or colours waits in the editor for them.
+    if (!varianteIndicata()) return false;
     if (!UpdateRow(-1)) return false;
     editor.codice.clear();
     return true;
@@ -660,6 +711,7 @@ bool Vendita::cmdEnter_Click() {
     editor.codice = testo;
     input.clear();
     if (!txCodice_LostFocus()) return false;
+    if (!varianteIndicata()) return false;
     if (!UpdateRow(-1)) return false;
     // The code box is empty again for the next code.
     editor.codice.clear();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,10 @@ struct EditorRiga {
     QString sconto = QStringLiteral("0");
     QString voceSpec1; // chosen entries of cbSpec(0) and cbSpec(1), "" none
     QString voceSpec2;
+    // The entries of the two lists: the variants the article comes in, each
+    // its description, 100 blanks and its code; empty for a level not in use.
+    QStringList vociSpec1;
+    QStringList vociSpec2;
     int32_t codIva = 0; // cbIVA choice, 0 none
     int reparto = 0;    // opRep index
     QString prezzoListino = QStringLiteral("0"); // lbPreLis
@@ -128,9 +133,18 @@ public:
     QString input; // txInput
     QString guida; // the guide text shown to the cashier
 
-    // txCodice_LostFocus: looks the code up and fills the editor; false when
-    // nothing was found (the lookup gave its notice) or the code is a card.
-    bool txCodice_LostFocus();
+    // txCodice_LostFocus: looks the code up and fills the editor, its
+    // variant lists with the article's variants and the code's chosen; false
+    // when nothing was found (the lookup gave its notice) or the code is a
+    // card. A quantity the cashier typed before the code counts what one
+    // scan of it stands for (1 piece, or a pack).
+    bool txCodice_LostFocus(std::optional<double> quantitaDigitata = std::nullopt);
+    // The variant level (0 or 1) the editor's article comes in but the row
+    // does not name yet; -1 when none is missing.
+    int varianteMancante() const;
+    // False, after asking for it ("Indicare" and the level's caption), while
+    // a variant is missing: the row waits in the editor.
+    bool varianteIndicata();
     // A prepaid or gift card code (beginning with gPrefissoCardScalare):
     // whatever is due is paid from the card; with nothing due, a code of 13
     // characters goes to the card's top-up dialog, and the row it fills is

@@ -384,6 +384,12 @@ void frmVendita::collega() {
             if (on) m_vendita->editor.reparto = i;
         });
     }
+    connect(txQuantità, &QLineEdit::textEdited, this, [this] { m_quantitaDigitata = true; });
+    // A size or colour picked stays picked when the screen shows the editor again.
+    for (int i = 0; i < 2; ++i)
+        connect(cbSpec[i], &QComboBox::activated, this, [this, i](int k) {
+            (i == 0 ? m_vendita->editor.voceSpec1 : m_vendita->editor.voceSpec2) = cbSpec[i]->itemText(k);
+        });
     for (int i = 0; i < 24; ++i) connect(cmdTasto[i], &stMultiButton::Click, this, [this, i] { tastoRapido_Click(i); });
     for (int i = 0; i < 7; ++i) connect(stTot[i], &stMultiButton::Click, this, [this, i] { stTot_Click(i); });
     for (int i = 0; i < 22; ++i)
@@ -826,17 +832,24 @@ void frmVendita::controlliDaEditor() {
     txQuantità->setText(e.quantita);
     txPrezzo->setText(e.prezzo);
     txSconto->setText(e.sconto);
+    m_quantitaDigitata = false;
     for (int i = 0; i < 2; ++i) {
-        const QString& voce = i == 0 ? e.voceSpec1 : e.voceSpec2;
-        // Every key shows the editor again: a box already holding just its
-        // entry, chosen, is left alone rather than emptied and refilled.
+        const QString voce = i == 0 ? e.voceSpec1 : e.voceSpec2;
+        QStringList voci = i == 0 ? e.vociSpec1 : e.vociSpec2;
+        if (!voce.isEmpty() && !voci.contains(voce)) voci << voce;
+        // Every key shows the editor again: a list already holding the
+        // article's entries is left alone, only its choice is set. The
+        // choice is set explicitly: with a placeholder shown, a list keeps
+        // no entry chosen when entries are added.
         QComboBox* cb = cbSpec[i];
-        const bool uguale = voce.isEmpty() ? cb->count() == 0 && cb->currentText().isEmpty()
-                                           : cb->count() == 1 && cb->itemText(0) == voce &&
-                                                 cb->currentIndex() == 0 && cb->currentText() == voce;
-        if (uguale) continue;
-        cb->clear();
-        if (!voce.isEmpty()) cb->addItem(voce);
+        QStringList presenti;
+        for (int k = 0; k < cb->count(); ++k) presenti << cb->itemText(k);
+        if (presenti != voci) {
+            cb->clear();
+            cb->addItems(voci);
+        }
+        const int scelta = voce.isEmpty() ? -1 : static_cast<int>(voci.indexOf(voce));
+        if (cb->currentIndex() != scelta) cb->setCurrentIndex(scelta);
     }
     cbIVA->setCurrentIndex(std::max(0, cbIVA->findData(e.codIva)));
     if (e.reparto >= 0 && e.reparto < 8) opRep[e.reparto]->setChecked(true);
@@ -856,8 +869,8 @@ void frmVendita::editorDaControlli() {
     e.quantita = txQuantità->text();
     e.prezzo = txPrezzo->text();
     e.sconto = txSconto->text();
-    e.voceSpec1 = cbSpec[0]->currentText();
-    e.voceSpec2 = cbSpec[1]->currentText();
+    e.voceSpec1 = cbSpec[0]->currentIndex() < 0 ? QString() : cbSpec[0]->currentText();
+    e.voceSpec2 = cbSpec[1]->currentIndex() < 0 ? QString() : cbSpec[1]->currentText();
     e.codIva = cbIVA->currentData().toInt();
     for (int i = 0; i < 8; ++i)
         if (opRep[i]->isChecked()) e.reparto = i;
@@ -972,10 +985,17 @@ void frmVendita::cmdAzzera_Click() {
     aggiorna();
 }
 
+std::optional<double> frmVendita::quantitaDigitata() const {
+    if (!m_quantitaDigitata) return std::nullopt;
+    const double q = LeggiNumero(txQuantità->text());
+    if (q == 0) return std::nullopt;
+    return q;
+}
+
 void frmVendita::txCodice_LostFocus() {
     if (txCodice->text() == m_vendita->editor.codice && !m_vendita->editor.descrizione.isEmpty()) return;
     m_vendita->editor.codice = txCodice->text();
-    if (m_vendita->txCodice_LostFocus()) controlliDaEditor();
+    if (m_vendita->txCodice_LostFocus(quantitaDigitata())) controlliDaEditor();
 }
 
 void frmVendita::confermaRiga() {
@@ -991,12 +1011,20 @@ void frmVendita::confermaRiga() {
     // The lookup passes over a card: what its dialog filled, or what was
     // typed beside its code, stays as it shows.
     if (!carta && (txCodice->text() != v.editor.codice || v.editor.descrizione.isEmpty())) {
+        const std::optional<double> quantita = quantitaDigitata();
         v.editor = EditorRiga{};
         v.editor.codice = txCodice->text();
-        if (!v.txCodice_LostFocus()) return;
+        if (!v.txCodice_LostFocus(quantita)) return;
         controlliDaEditor();
     }
     editorDaControlli();
+    // An article in sizes or colours is sold in the ones picked.
+    const int manca = v.varianteMancante();
+    if (manca >= 0) {
+        v.varianteIndicata();
+        cbSpec[manca]->setFocus();
+        return;
+    }
     if (v.UpdateRow(-1)) v.editor = EditorRiga{};
     aggiorna();
 }
@@ -1253,6 +1281,12 @@ bool frmVendita::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && ricevutoPerPrimo(watched)) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (Form_KeyDown(k->keyCombination())) return true;
+        // Enter in a variant list confirms the row, as in the code box.
+        if ((watched == cbSpec[0] || watched == cbSpec[1]) &&
+            (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)) {
+            confermaRiga();
+            return true;
+        }
         // A barcode reader types as a keyboard: characters, then Enter.
         // Whatever holds the focus, outside the text fields they go to the
         // input field.

@@ -251,6 +251,9 @@ private:
     void rinvia(const QString& gestore);
     void controlliDaEditor();
     void editorDaControlli();
+    // The quantity the cashier typed in the q.tà box since the editor last
+    // showed one, none when not typed or not a quantity.
+    std::optional<double> quantitaDigitata() const;
     void mostraTasti();
     void inputDaControllo();
     bool testoModificabile(QObject* o) const;
@@ -270,6 +273,7 @@ private:
     QHash<QWidget*, QRect> m_posizioni;
     std::vector<QLabel*> m_didascalieTotali;
     std::vector<RigaVendita> m_righeMostrate; // the sale's rows as both lists show them
+    bool m_quantitaDigitata = false;          // txQuantità edited by the cashier
 };
 
 } // namespace bn

@@ -907,7 +907,175 @@ TEST_P(frmVenditaTest, TheRowEditorSaysWhatItsBoxesHoldAndEveryCaptionIsWhole) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
+// A shop selling in sizes and colours: a T-shirt in S and M, white and
+// black, the white M with a barcode of its own and a pack of six black S.
+class frmVenditaVariantiTest : public frmVenditaTest {
+protected:
+    void SetUp() override {
+        frmVenditaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        gNomeSpec1 = "Taglia";
+        gNomeSpec2 = "Colore";
+        SaveSetting("Banconova", "RDC", "Stato", "0");
+        exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('S', 'Small'), ('M', 'Medium')");
+        exec("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) VALUES ('BI', 'Bianco'), ('NE', 'Nero')");
+        art("TS", "", "T-shirt", "10", 2, 1);
+        exec("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('TS', 'S'), ('TS', 'M')");
+        exec("INSERT INTO ARTSPEC2 (AS2_CODART, AS2_SPEC2) VALUES ('TS', 'BI'), ('TS', 'NE')");
+        exec("INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) VALUES "
+             "('2000000000226', 'TS', 'M', 'BI', 1), ('2000000000066', 'TS', 'S', 'NE', 6)");
+    }
+    void TearDown() override {
+        gNomeSpec1.clear();
+        gNomeSpec2.clear();
+        frmVenditaTest::TearDown();
+    }
+
+    // The screen as the cashier has it: the active window, whose boxes are
+    // left when another takes the focus.
+    frmVendita& apriAttiva() {
+        frmVendita& w = apri();
+        w.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
+    }
+    static void inCodice(frmVendita& w, const char* codice) {
+        w.txCodice->setFocus();
+        w.txCodice->clear();
+        QTest::keyClicks(w.txCodice, codice);
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+    }
+    // The entry of a variant list the cashier picks with the keyboard.
+    static void scegli(QComboBox* cb, const char* voce) {
+        cb->setFocus();
+        for (int i = 0; i < cb->count() + 1 && !cb->currentText().startsWith(QLatin1String(voce)); ++i)
+            QTest::keyClick(cb, Qt::Key_Down);
+    }
+    // Pays in cash; the stored rows of the T-shirt and its stock.
+    QStringList paga(frmVendita& w) {
+        QTest::keyClicks(w.txInput, "500");
+        w.findChild<stMultiButton*>("stTot_0")->click();
+        return rows("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, CAST(RV_QUANTITA AS INTEGER) FROM MOVIMENTI_RIGHE "
+                    "WHERE RV_CODART='TS' ORDER BY RV_RIGA") +
+               rows("SELECT MG_SPECIF1, MG_SPECIF2, CAST(MG_Q_ESI AS INTEGER) FROM MAGAZZINO WHERE MG_CODART='TS' "
+                    "ORDER BY MG_SPECIF1, MG_SPECIF2");
+    }
+};
+
+// The variant a barcode names is sold and moved, whether it comes into the
+// row editor's code box or the keypad's input field; the lists show the
+// article's sizes and colours with the barcode's chosen.
+TEST_P(frmVenditaVariantiTest, TheVariantABarcodeNamesIsSoldAndMoved) {
+    frmVendita& w = apriAttiva();
+    inCodice(w, "2000000000226");
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(celle(w.LV, 0), (QStringList{"TS", "T-shirt", "Medium", "Bianco", "1", "10,00", "0", "10,00",
+                                            "CASALINGHI", "M", "BI", "1"}));
+    QTest::keyClicks(w.txInput, "2000000000226");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    ASSERT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(celle(w.LV, 1).mid(9, 2), (QStringList{"M", "BI"}));
+
+    // Shown in the editor: the article's entries, the barcode's chosen.
+    w.txCodice->setText("2000000000226");
+    w.txQuantità->setFocus(); // the code box left
+    ASSERT_EQ(w.cbSpec[0]->count(), 2);
+    EXPECT_TRUE(w.cbSpec[0]->isEnabled());
+    EXPECT_TRUE(w.cbSpec[0]->currentText().startsWith("Medium")) << w.cbSpec[0]->currentText().toStdString();
+    EXPECT_TRUE(w.cbSpec[1]->currentText().startsWith("Bianco")) << w.cbSpec[1]->currentText().toStdString();
+    QTest::keyClick(w.txCodice, Qt::Key_Return);
+    ASSERT_EQ(w.LV->topLevelItemCount(), 3);
+    EXPECT_EQ(celle(w.LV, 2).mid(2, 3), (QStringList{"Medium", "Bianco", "1"}));
+
+    EXPECT_EQ(paga(w), (QStringList{"TS|M|BI|1", "TS|M|BI|1", "TS|M|BI|1", "M|BI|-3"}));
+}
+
+// The article typed by its code asks for its size and colour, at the row
+// editor, at the keypad and from a fast key alike, and is sold in the ones
+// the cashier picks; no row goes in without them.
+TEST_P(frmVenditaVariantiTest, AnArticleWithVariantsTypedByItsCodeAsksForThem) {
+    exec("INSERT INTO TASTIRAPIDI (TR_ID, TR_CODICE, TR_DESCBREVE, TR_DESCRIZIONE, TR_REPARTO, TR_PREZZO, "
+         "TR_IMGPATH, TR_PESATA, TR_PAGINA) VALUES (1, 'TS', 'T-shirt', 'T-shirt', 2, 9, '', 0, 1)");
+    frmVendita& w = apriAttiva();
+    msgs.expect("Indicare Taglia", mb::OK);
+    inCodice(w, "TS");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.focusWidget(), w.cbSpec[0]);
+    ASSERT_EQ(w.cbSpec[0]->count(), 2);
+    ASSERT_EQ(w.cbSpec[1]->count(), 2);
+    scegli(w.cbSpec[0], "Small");
+    msgs.expect("Indicare Colore", mb::OK);
+    QTest::keyClick(w.txCodice, Qt::Key_Return);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.focusWidget(), w.cbSpec[1]);
+    scegli(w.cbSpec[1], "Nero");
+    // Enter in the variant list confirms the row as the code box's does.
+    QTest::keyClick(w.cbSpec[1], Qt::Key_Return);
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(celle(w.LV, 0).mid(0, 5), (QStringList{"TS", "T-shirt", "Small", "Nero", "1"}));
+    EXPECT_EQ(celle(w.LV, 0).mid(9, 2), (QStringList{"S", "NE"}));
+
+    // Keyed at the input field: the article waits in the editor for its
+    // size and colour.
+    msgs.expect("Indicare Taglia", mb::OK);
+    QTest::keyClicks(w.txInput, "TS");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(w.txCodice->text(), "TS");
+    ASSERT_EQ(w.cbSpec[0]->count(), 2);
+    scegli(w.cbSpec[0], "Medium");
+    scegli(w.cbSpec[1], "Nero");
+    QTest::keyClick(w.txCodice, Qt::Key_Return);
+    ASSERT_EQ(w.LV->topLevelItemCount(), 2) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(celle(w.LV, 1).mid(9, 2), (QStringList{"M", "NE"}));
+
+    // A fast key likewise, its own price kept for the row.
+    msgs.expect("Indicare Taglia", mb::OK);
+    w.cmdTasto[0]->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w.txPrezzo->text(), "9,00");
+    scegli(w.cbSpec[0], "Small");
+    scegli(w.cbSpec[1], "Bianco");
+    QTest::keyClick(w.txCodice, Qt::Key_Return);
+    ASSERT_EQ(w.LV->topLevelItemCount(), 3) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(celle(w.LV, 2).mid(2, 4), (QStringList{"Small", "Bianco", "1", "9,00"}));
+
+    EXPECT_EQ(paga(w), (QStringList{"TS|S|NE|1", "TS|M|NE|1", "TS|S|BI|1", "M|NE|-1", "S|BI|-1", "S|NE|-1"}));
+}
+
+// A quantity typed in the q.tà box before the code is the row's quantity;
+// before a pack's barcode it counts the packs. A quantity the editor showed
+// for an earlier code is not typed.
+TEST_P(frmVenditaVariantiTest, AQuantityTypedBeforeTheCodeIsTheRowsQuantity) {
+    frmVendita& w = apriAttiva();
+    const auto conQuantita = [&w](const char* quantita, const char* codice) {
+        w.txQuantità->setFocus();
+        w.txQuantità->selectAll();
+        QTest::keyClicks(w.txQuantità, quantita);
+        inCodice(w, codice);
+    };
+    conQuantita("2", "A1");
+    conQuantita("3", "2000000000226");
+    conQuantita("2", "2000000000066");
+    inCodice(w, "2000000000226");
+    // The code box left: the quantity shown is the pack's; the code changed
+    // after it is sold by one.
+    w.txCodice->setText("2000000000066");
+    w.txQuantità->setFocus();
+    EXPECT_EQ(w.txQuantità->text(), "6");
+    inCodice(w, "A1");
+    QStringList quantita;
+    for (int i = 0; i < w.LV->topLevelItemCount(); ++i) quantita << celle(w.LV, i)[4];
+    EXPECT_EQ(quantita, (QStringList{"2", "3", "12", "1", "1"}));
+    EXPECT_EQ(w.lbTotale->text(), "166,00");
+    paga(w);
+    EXPECT_EQ(rows("SELECT RV_CODART, CAST(RV_QUANTITA AS INTEGER) FROM MOVIMENTI_RIGHE WHERE RV_CODART IN "
+                   "('A1', 'TS') ORDER BY RV_RIGA"),
+              (QStringList{"A1|2", "TS|3", "TS|12", "TS|1", "A1|1"}));
+}
+
 BN_ON_BOTH_ENGINES(frmVenditaTest);
+BN_ON_BOTH_ENGINES(frmVenditaVariantiTest);
 
 } // namespace
 } // namespace bn::test
