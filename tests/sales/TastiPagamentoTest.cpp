@@ -107,6 +107,13 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              digita("A1");
          },
          [&] { self.premi(0, "12,5"); }, {"12.5|0|0"}, {"S"}, {}},
+        // Payments are in cents, as the department and amount keys take theirs.
+        {"an amount typed past the cent is paid to the cent", [&] { digita("A1"); },
+         [&] { self.premi(0, "1,999"); }, {"2|0|0"}, {"S"}, {}, "2,00", "0,00"},
+        {"7,899 typed pays 7,90, with change to the cent", [&] { digita("A1"); },
+         [&] { self.premi(0, "7,899"); }, {"7.9|0|0"}, {"S"}, {}, "7,90", "5,90"},
+        {"less than half a cent typed is no amount", [&] { digita("A1"); }, [&] { self.premi(0, "0,004"); }, {},
+         {}, {}},
         {"two partial payments of two keys, the second saves",
          [&] { digita("A2"); },
          [&] {
@@ -226,6 +233,21 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              EXPECT_EQ(self.schermo.cornice, QList<bool>{false});
          },
          {"5|1007|0"}, {}, {}, "5,00", "0,00"},
+        // The excess is reckoned on what is due after the lines taken: they
+        // stay, and the voucher pays the rest exactly.
+        {"a meal voucher above what is due after a partial payment keeps that payment", [&] {
+             digita("A2");
+             digita("A2");
+         },
+         [&] {
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(3, euro("5"));
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(4, euro("3"));
+             ASSERT_EQ(vendita->numeroRighe(), 3);
+             EXPECT_EQ(vendita->riga(3).descrizione, "Varie");
+             EXPECT_EQ(vendita->totale(), euro("8"));
+             EXPECT_EQ(vendita->mImportoCouponResto, euro("1"));
+         },
+         {"5|1003|0", "3|1004|0"}, {"S"}, {}, "8,00", "0,00"},
         {"a negative total is not paid with an amount typed either",
          [&] {
              vendita->setModo(ModoVendita::Reso, true);
