@@ -243,7 +243,9 @@ void TastiPagamento::buonoReso(int Index, Currency valore) {
     v.editor.prezzoListino = QString::number(numero);
     v.editor.reparto = 0;
     v.setModo(ModoVendita::Reso, true);
+    const Vendita::PagamentiPrima prima = v.pagamentiPrima();
     if (!v.UpdateRow(-1)) return;
+    v.avvisaPagamentiAnnullati(prima, QStringLiteral("Buono di reso inserito come riga della vendita"));
     v.editor = EditorRiga{};
     if (v.emettiBuonoVisibile()) cmdEmettiBuono_Click();
 }

@@ -6,6 +6,7 @@
 #include "sales/ModiVendita.h"
 #include "sales/TastiPagamento.h"
 
+#include "core/Ean13.h"
 #include "base/DateSerial.h"
 
 namespace bn::test {
@@ -358,6 +359,37 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
     msgs.expect("non ancora disponibile", mb::OK);
     premi(4, "2");
     EXPECT_EQ(linee(), QStringList());
+}
+
+// A return voucher worth what is left to pay enters the sale as a row, and
+// the row drops the payment lines taken so far: the cashier is told, whether
+// the voucher was scanned or taken with its key.
+TEST_P(TastiPagamentoTest, AVoucherEnteredAsARowTellsThePaymentsItDropped) {
+    ini("TOTALEBUONI", "3");
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2.5)");
+    setVerificaNumeroBuono([](db::Connection&, Currency) { return 5; });
+    QString codice = QStringLiteral("998000000005");
+    codice = CompletaEan13(codice);
+    for (const bool scansionato : {true, false}) {
+        SCOPED_TRACE(scansionato ? "scanned" : "keyed");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        digita("A2");
+        premi(1, "1");
+        ASSERT_EQ(vendita->daPagare(), euro("2.5"));
+        msgs.expect("Buono di reso inserito come riga della vendita: i pagamenti già registrati sono stati annullati "
+                    "(€ 1,00).",
+                    mb::OK);
+        if (scansionato)
+            digita(codice);
+        else
+            premi(3);
+        EXPECT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_EQ(linee(), QStringList());
+        EXPECT_EQ(vendita->daPagare(), euro("1"));
+    }
 }
 
 // A payment key on an empty sale asks the register for the last receipt
