@@ -482,6 +482,25 @@ TEST_P(TastiPagamentoTest, ModeKeysFollowTheirTable) {
              digita("A2");
          },
          cmdFattura_Click, {true, false, false, false}, nullptr},
+        {"a voided row of the first department blocks too: the e-invoice would refuse it", [&] {
+             ini("REPARTOOMAGGIO", "0");
+             digita("A1");
+             digita("A1");
+             vendita->setModo(M::Storno, true);
+             digita("A1");
+         },
+         cmdFattura_Click, {false, false, false, false}, "contenente resi"},
+        {"a return voucher used is no return", [&] {
+             digita("A2");
+             vendita->editor = EditorRiga{};
+             vendita->editor.descrizione = QStringLiteral("Uso buono € 2,00");
+             vendita->editor.desBreve = vendita->editor.descrizione;
+             vendita->editor.prezzo = QStringLiteral("2,00");
+             vendita->editor.prezzoListino = QStringLiteral("5");
+             vendita->setModo(M::Reso, true);
+             ASSERT_TRUE(vendita->UpdateRow(-1));
+         },
+         cmdFattura_Click, {true, false, false, false}, nullptr},
         {"invoice on turns return and non-fiscal off", [&] {
              ini("REPARTOOMAGGIO", "0");
              vendita->setModo(M::Reso, true);
