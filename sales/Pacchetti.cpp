@@ -179,6 +179,9 @@ void frmVendita::cmdScarica_Click() {
 }
 
 void frmVendita::cmdPacchettiAnnulla_Click() {
+    // The key pressed goes with the frame: the next code goes to the input,
+    // not on to the customer box.
+    if (txInput->isVisible()) txInput->setFocus();
     frPacchetti->hide();
     m_vendita->pacchettiVisibili = false;
 }

@@ -126,11 +126,14 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
             avviso(limite);
             return false;
         }
-        if (centesimi) {
-            valore = Currency::fromDouble(digitato / 100);
-            v.input = importoTesto(valore);
-        } else {
-            valore = Currency::fromDouble(digitato);
+        // Payments are in cents, as the department and amount keys take
+        // their amounts: 7,899 pays 7,90, never 7,899 and a cent's tenth.
+        valore = alCentesimo(Currency::fromDouble(centesimi ? digitato / 100 : digitato));
+        if (centesimi) v.input = importoTesto(valore);
+        // Less than half a cent typed is no amount.
+        if (valore.isZero()) {
+            valore = Currency();
+            return continuaSenza;
         }
         return true;
     }
@@ -164,9 +167,17 @@ bool TastiPagamento::eccedenza(Currency valore) {
         v.editor.prezzo = importoTesto(coupon);
         v.editor.prezzoListino = v.editor.prezzo;
         v.editor.reparto = gReparto10;
+        // The excess was reckoned on what was still due after the lines
+        // taken so far: the new row clears them, and they are taken again,
+        // so the voucher pays the rest exactly and nothing is paid twice.
+        const std::vector<Currency> importi = v.mPagImporti;
+        const std::vector<int32_t> tipi = v.mPagTipi;
+        const std::vector<int32_t> rif = v.mPagRif;
+        const std::vector<QString> descrizioni = v.mPagDescrizioni;
         if (!v.UpdateRow(-1)) return false;
         v.editor = EditorRiga{};
-        // The new row cleared the payment lines; the coupon stays with the sale.
+        for (size_t i = 1; i < importi.size(); ++i) v.aggiungiPagamento(importi[i], tipi[i], rif[i], descrizioni[i]);
+        // The coupon stays with the sale.
         v.mImportoCouponResto = coupon;
         return true;
     }
@@ -232,7 +243,9 @@ void TastiPagamento::buonoReso(int Index, Currency valore) {
     v.editor.prezzoListino = QString::number(numero);
     v.editor.reparto = 0;
     v.setModo(ModoVendita::Reso, true);
+    const Vendita::PagamentiPrima prima = v.pagamentiPrima();
     if (!v.UpdateRow(-1)) return;
+    v.avvisaPagamentiAnnullati(prima, QStringLiteral("Buono di reso inserito come riga della vendita"));
     v.editor = EditorRiga{};
     if (v.emettiBuonoVisibile()) cmdEmettiBuono_Click();
 }

@@ -840,7 +840,9 @@ void Vendita::inputBuono(const QString& codice) {
     editor.prezzo = importo(valore);
     editor.prezzoListino = QString::number(numero);
     setModo(ModoVendita::Reso, true);
+    const PagamentiPrima prima = pagamentiPrima();
     if (!UpdateRow(-1)) return;
+    avvisaPagamentiAnnullati(prima, QStringLiteral("Buono di reso inserito come riga della vendita"));
     if (m_totale < Currency())
         m_azioni->emettiBuono();
     else if (m_totale.isZero())
@@ -856,6 +858,13 @@ void Vendita::aggiungiPagamento(Currency valore, int32_t tipo, int32_t rif, cons
     m_resto = m_pagato >= m_totale ? m_pagato - m_totale : Currency();
 }
 
+void Vendita::avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo) {
+    if (prima.linee <= 1 || mPagImporti.size() > 1) return;
+    notifica(Traduci(motivo) + QStringLiteral(": ") +
+             Traduci(QStringLiteral("i pagamenti già registrati sono stati annullati")) + QStringLiteral(" (€ ") +
+             importo(prima.pagato) + QStringLiteral(")."));
+}
+
 QString Vendita::testoDaPagare() const {
     if (mPagImporti.size() > 1 && m_pagato >= m_totale) return QString();
     return importo(daPagare());
@@ -868,9 +877,11 @@ QString Vendita::testoSconto() const { return m_sconto.isZero() ? QStringLiteral
 // ---------------------------------------------------------------- the customer
 
 void Vendita::impostaCliente(const ClienteVendita& cliente) {
+    const PagamentiPrima prima = pagamentiPrima();
     m_cliente = cliente;
     if (!m_cliente.scelto) m_cliente = ClienteVendita{};
     riprezzaRighe();
+    avvisaPagamentiAnnullati(prima, QStringLiteral("Cliente cambiato e prezzi ricalcolati"));
 }
 
 void Vendita::riprezzaRighe() {

@@ -218,6 +218,15 @@ public:
     std::vector<int32_t> mPagRif{0};
     std::vector<QString> mPagDescrizioni{QString()};
     void aggiungiPagamento(Currency importo, int32_t tipo, int32_t rif, const QString& descrizione);
+    // The payment lines standing before a change of the sale that may drop
+    // them (a new customer, a return voucher entered as a row): when it did,
+    // the cashier is told what was dropped and why.
+    struct PagamentiPrima {
+        size_t linee = 1;
+        Currency pagato;
+    };
+    PagamentiPrima pagamentiPrima() const { return {mPagImporti.size(), m_pagato}; }
+    void avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo);
     // The paid and change amounts shown, where a key sets them itself.
     void impostaPagato(Currency pagato, Currency resto) {
         m_pagato = pagato;

@@ -77,6 +77,13 @@ void lascia(db::Connection& conn, int32_t id) {
                  {gCodPV, id});
 }
 
+QString rifiutoSospensione(const Vendita& v) {
+    if (v.mPagImporti.size() <= 1) return QString();
+    return Traduci(QStringLiteral("Impossibile sospendere la vendita: sono già stati registrati pagamenti per €")) +
+           QLatin1Char(' ') + Format(v.pagato(), gFormatoValuta) + QStringLiteral(". ") +
+           Traduci(QStringLiteral("Completare il pagamento oppure annullare la vendita."));
+}
+
 void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl) {
     db::Transaction tx(conn);
     // The header first: when another till holds the sale now, nothing goes.
@@ -101,6 +108,10 @@ void frmVendita::cmdSospendi_Click() {
     Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true);
     Vendita& v = *m_vendita;
     if (v.numeroRighe() == 0) return;
+    if (const QString rifiuto = sospese::rifiutoSospensione(v); !rifiuto.isEmpty()) {
+        services::messaggio(rifiuto, 8);
+        return;
+    }
     if (v.mIDOrdine > 0) {
         if (services::messaggio(
                 Traduci(QStringLiteral("Sospendendo una vendita associata ad un ordine si perde l'associazione con "

@@ -11,6 +11,7 @@ namespace db {
 class Connection;
 }
 class frmVendita;
+class Vendita;
 
 // The search dialogs of the sales archive as the sales screen opens them.
 // The archive's windows are not part of the sales area: until they are
@@ -60,6 +61,11 @@ void lascia(db::Connection& conn, int32_t id);
 // The sale on the screen was cleared: the stored one it came from goes,
 // unless another till has taken it over since `presaAl` (when given).
 void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl = QDateTime());
+
+// Why the sale cannot be suspended, empty when it can: a suspended sale
+// stores no payments, so one with payments taken would come back with
+// nothing paid. The cashier completes the payment, or clears the sale.
+QString rifiutoSospensione(const Vendita& vendita);
 
 } // namespace sospese
 

@@ -1140,6 +1140,9 @@ public:
     explicit PagamentoFinestra(frmVendita& f) : m_f(f) {}
     void mostraTipiBuono(bool visibile) override {
         if (visibile) m_f.frTipoBuono->move(0, 0);
+        // The key pressed goes with the frame: the next amount or code goes
+        // to the input, not on to the customer box.
+        if (!visibile && m_f.txInput->isVisible()) m_f.txInput->setFocus();
         m_f.frTipoBuono->setVisible(visibile);
         if (visibile) m_f.frTipoBuono->raise();
     }
@@ -1181,7 +1184,10 @@ void frmVendita::cmdBuonoPasto_Click(int Index) {
     if (!schermo.salvata) aggiorna();
 }
 
-void frmVendita::cmdAnnulla_Click() { frTipoBuono->hide(); }
+void frmVendita::cmdAnnulla_Click() {
+    if (txInput->isVisible()) txInput->setFocus();
+    frTipoBuono->hide();
+}
 
 void frmVendita::cmdEmettiBuono_Click() {
     PagamentoFinestra schermo(*this);

@@ -5,6 +5,7 @@
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
+#include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "base/VbFormat.h"
@@ -27,6 +28,21 @@ FunzioneCheckDatiFE& funzioneCheckDatiFE() {
 }
 
 int chiedi(const QString& testo, int pulsanti) { return gMsg ? gMsg->MsgBox(testo, pulsanti) : 0; }
+
+// A row the electronic invoice refuses, read as the save stores it: an
+// article row (not a return voucher used, a comment, a subtotal or a
+// state-monopoly row) outside the gift department whose quantity has the
+// wrong sign for the kind: a returned or voided piece in an invoice, a sold
+// one in a credit note.
+bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
+    const LetturaCelle lv = letturaCelle(riga);
+    const int reparto = static_cast<int>(lv.reparto);
+    if (reparto < 0 || reparto > 7 || reparto == omaggio || lv.codice.toUpper() == kCommento) return false;
+    const QString buono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
+    if (lv.desBreve.left(12) == buono && lv.quantita < 0) return false;
+    if (gMonopoli && gMonopoliRep.at(static_cast<size_t>(reparto))) return false;
+    return lv.quantita * segno < 0;
+}
 
 } // namespace
 
@@ -93,6 +109,19 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
                          QStringLiteral("Emissione documento"), stato.fatturaElettronica,
                          stato.codiceDestinatario))
             return false;
+        // What would stop the electronic invoice stops the document now,
+        // before it takes its number: a numbered invoice must get its file.
+        if (stato.fatturaElettronica) {
+            const int segno = tipo == QLatin1String("N") ? -1 : 1;
+            const int omaggio = static_cast<int>(Val(read(cfg::CONFIG::REPARTOOMAGGIO))) - 1;
+            for (const RigaVendita& r : vendita.righe()) {
+                if (!rifiutataDallaFE(r, segno, omaggio)) continue;
+                chiedi(QStringLiteral("Impossibile emettere fatture elettroniche con righe a quantità negativa o "
+                                      "note di credito con righe a quantità positiva"),
+                       8);
+                return false;
+            }
+        }
     }
     return true;
 }

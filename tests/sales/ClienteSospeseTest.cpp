@@ -12,6 +12,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
+#include "core/services/CarteScalari.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
@@ -581,6 +582,61 @@ TEST_P(ClienteSospeseTest, SuspendingASaleOfAnOrderAsksFirst) {
     EXPECT_EQ(w.vendita().mIDOrdine, 5);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(sospese(), 0);
+}
+
+// Payments taken are not lost without a word. The suspend key refuses a sale
+// that holds some (a suspended sale stores none, so it would come back with
+// nothing paid). A change of customer, which prices the
+// rows again and drops the payment lines, tells the cashier what it dropped:
+// a name typed, the box emptied, a prepaid card's holder.
+TEST_P(ClienteSospeseTest, PaymentsTakenAreNotLostWithoutAWord) {
+    exec("DELETE FROM RDC_TOTALI");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI'), (2, 'BANCOMAT')");
+    exec("INSERT INTO SCALARE_CARTE (SC_CODICE, SC_CF_CODPV, SC_CLIFOR, SC_SALDO) VALUES "
+         "('9970000000011', 'NEG1', 'C1', 0)");
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000011", euro("3"), "NEG1|C1", "C", 0, ""));
+    frmVendita& w = apri();
+    scansiona(w, "CAFFE");
+    scansiona(w, "OLIO");
+    auto paga = [&] {
+        QTest::keyClicks(w.txInput, "5");
+        w.stTot[2]->click();
+        ASSERT_EQ(w.lbPagato->text(), "5,00");
+    };
+    paga();
+    ASSERT_EQ(w.lbDaPagare->text(), "10,00");
+
+    msgs.expect("Impossibile sospendere la vendita: sono già stati registrati pagamenti per € 5,00. Completare il "
+                "pagamento oppure annullare la vendita.",
+                mb::OK);
+    w.cmdSospendi->click();
+    EXPECT_EQ(sospese(), 0);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+
+    const QString avviso = QStringLiteral(
+        "Cliente cambiato e prezzi ricalcolati: i pagamenti già registrati sono stati annullati (€ 5,00).");
+    msgs.expect(avviso, mb::OK);
+    QTest::keyClicks(w.cbCliente, "ross");
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "13,50");
+    paga();
+    msgs.expect(avviso, mb::OK);
+    w.cbCliente->setEditText(QString());
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "15,00");
+    paga();
+    msgs.expect(avviso, mb::OK);
+    scansiona(w, "9970000000011");
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C1");
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "10,50") << "the card paid 3 of 13,50";
+
+    // Nothing paid: the sale is suspended, and no word about payments.
+    w.cbCliente->setEditText(QString());
+    w.cmdSospendi->click();
+    EXPECT_EQ(sospese(), 1);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
 }
 
 } // namespace

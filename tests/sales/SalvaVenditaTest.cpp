@@ -941,6 +941,102 @@ TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
     gLetteraleFattTaxFree = letteralePrima;
 }
 
+// What would stop the electronic invoice stops the document before it takes
+// its number: a returned or voided row in an invoice, of any department but
+// the gift one, and a sold row in a credit note. Without an electronic
+// invoice due the paper document goes on as before.
+bool fatturaElettronica(db::Connection&, const QString&, const QString&, const QString&, bool& fe,
+                        QString& codice) {
+    fe = true;
+    codice = QStringLiteral("ABC1234");
+    return true;
+}
+
+TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
+    modo(0);
+    const QString rifiuto = QStringLiteral("Impossibile emettere fatture elettroniche con righe a quantità negativa "
+                                           "o note di credito con righe a quantità positiva");
+    const struct {
+        const char* nome;
+        const char* tipo;
+        bool fe;
+        const char* omaggio; // REPARTOOMAGGIO
+        std::function<void()> righe;
+        bool salvata;
+    } casi[] = {
+        {"an invoice with a voided row of the first department", "F", true, "0",
+         [&] {
+             digita("A1");
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+             digita("A1");
+             digita("A2");
+         },
+         false},
+        {"an invoice with a returned row", "F", true, "0",
+         [&] {
+             digita("A2");
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         false},
+        {"a credit note with a sold row", "N", true, "0",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             digita("A1");
+         },
+         false},
+        {"the same invoice without an electronic invoice", "F", false, "0",
+         [&] {
+             digita("A2");
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         true},
+        {"a returned row of the gift department", "F", true, "1",
+         [&] {
+             digita("A2");
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A1");
+         },
+         true},
+        {"an invoice of sold rows", "F", true, "0",
+         [&] {
+             digita("A1");
+             digita("A2");
+         },
+         true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("UPDATE NUMERATORI SET NUMFAT=NULL, NUMNOTCRE=NULL");
+        ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("REPARTOOMAGGIO"),
+                                       QString::fromLatin1(c.omaggio), gIniFile));
+        setCheckDatiFE(c.fe ? &fatturaElettronica : nullptr);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        cliente(false);
+        c.righe();
+        vendita->aggiungiPagamento(vendita->totale(), 0, 0, QString());
+        if (!c.salvata) msgs.expect(rifiuto, mb::OK);
+        const EsitoSalvataggio esito = SalvaVendita(*vendita, QString::fromLatin1(c.tipo));
+        setCheckDatiFE(nullptr);
+        EXPECT_EQ(esito, c.salvata ? EsitoSalvataggio::Salvata : EsitoSalvataggio::Annullata);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), c.salvata ? 1 : 0);
+        EXPECT_EQ(testi("SELECT COALESCE(NUMFAT, 0) + COALESCE(NUMNOTCRE, 0) FROM NUMERATORI"),
+                  QStringList{c.salvata ? "1" : "0"});
+        EXPECT_EQ(blocchi(), 0);
+        if (!c.salvata) {
+            EXPECT_GT(vendita->numeroRighe(), 0) << "a refused document stays on the screen";
+        }
+    }
+    ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("REPARTOOMAGGIO"), QStringLiteral("0"),
+                                   gIniFile));
+}
+
 // ----------------------------------------------------------------- faults
 
 // The register refuses at each point of the receipt: nothing is stored, the

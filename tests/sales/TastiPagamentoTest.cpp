@@ -6,6 +6,7 @@
 #include "sales/ModiVendita.h"
 #include "sales/TastiPagamento.h"
 
+#include "core/Ean13.h"
 #include "base/DateSerial.h"
 
 namespace bn::test {
@@ -107,6 +108,13 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              digita("A1");
          },
          [&] { self.premi(0, "12,5"); }, {"12.5|0|0"}, {"S"}, {}},
+        // Payments are in cents, as the department and amount keys take theirs.
+        {"an amount typed past the cent is paid to the cent", [&] { digita("A1"); },
+         [&] { self.premi(0, "1,999"); }, {"2|0|0"}, {"S"}, {}, "2,00", "0,00"},
+        {"7,899 typed pays 7,90, with change to the cent", [&] { digita("A1"); },
+         [&] { self.premi(0, "7,899"); }, {"7.9|0|0"}, {"S"}, {}, "7,90", "5,90"},
+        {"less than half a cent typed is no amount", [&] { digita("A1"); }, [&] { self.premi(0, "0,004"); }, {},
+         {}, {}},
         {"two partial payments of two keys, the second saves",
          [&] { digita("A2"); },
          [&] {
@@ -226,6 +234,21 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              EXPECT_EQ(self.schermo.cornice, QList<bool>{false});
          },
          {"5|1007|0"}, {}, {}, "5,00", "0,00"},
+        // The excess is reckoned on what is due after the lines taken: they
+        // stay, and the voucher pays the rest exactly.
+        {"a meal voucher above what is due after a partial payment keeps that payment", [&] {
+             digita("A2");
+             digita("A2");
+         },
+         [&] {
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(3, euro("5"));
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(4, euro("3"));
+             ASSERT_EQ(vendita->numeroRighe(), 3);
+             EXPECT_EQ(vendita->riga(3).descrizione, "Varie");
+             EXPECT_EQ(vendita->totale(), euro("8"));
+             EXPECT_EQ(vendita->mImportoCouponResto, euro("1"));
+         },
+         {"5|1003|0", "3|1004|0"}, {"S"}, {}, "8,00", "0,00"},
         {"a negative total is not paid with an amount typed either",
          [&] {
              vendita->setModo(ModoVendita::Reso, true);
@@ -338,6 +361,37 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
     EXPECT_EQ(linee(), QStringList());
 }
 
+// A return voucher worth what is left to pay enters the sale as a row, and
+// the row drops the payment lines taken so far: the cashier is told, whether
+// the voucher was scanned or taken with its key.
+TEST_P(TastiPagamentoTest, AVoucherEnteredAsARowTellsThePaymentsItDropped) {
+    ini("TOTALEBUONI", "3");
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2.5)");
+    setVerificaNumeroBuono([](db::Connection&, Currency) { return 5; });
+    QString codice = QStringLiteral("998000000005");
+    codice = CompletaEan13(codice);
+    for (const bool scansionato : {true, false}) {
+        SCOPED_TRACE(scansionato ? "scanned" : "keyed");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        digita("A2");
+        premi(1, "1");
+        ASSERT_EQ(vendita->daPagare(), euro("2.5"));
+        msgs.expect("Buono di reso inserito come riga della vendita: i pagamenti già registrati sono stati annullati "
+                    "(€ 1,00).",
+                    mb::OK);
+        if (scansionato)
+            digita(codice);
+        else
+            premi(3);
+        EXPECT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_EQ(linee(), QStringList());
+        EXPECT_EQ(vendita->daPagare(), euro("1"));
+    }
+}
+
 // A payment key on an empty sale asks the register for the last receipt
 // again when RISTAMPASCONTRINO is "1", and does nothing otherwise.
 TEST_P(TastiPagamentoTest, EmptySaleReprintsTheLastReceiptWhenSetTo) {
@@ -426,6 +480,25 @@ TEST_P(TastiPagamentoTest, ModeKeysFollowTheirTable) {
              ini("REPARTOOMAGGIO", "2");
              vendita->setModo(M::Reso, true);
              digita("A2");
+         },
+         cmdFattura_Click, {true, false, false, false}, nullptr},
+        {"a voided row of the first department blocks too: the e-invoice would refuse it", [&] {
+             ini("REPARTOOMAGGIO", "0");
+             digita("A1");
+             digita("A1");
+             vendita->setModo(M::Storno, true);
+             digita("A1");
+         },
+         cmdFattura_Click, {false, false, false, false}, "contenente resi"},
+        {"a return voucher used is no return", [&] {
+             digita("A2");
+             vendita->editor = EditorRiga{};
+             vendita->editor.descrizione = QStringLiteral("Uso buono € 2,00");
+             vendita->editor.desBreve = vendita->editor.descrizione;
+             vendita->editor.prezzo = QStringLiteral("2,00");
+             vendita->editor.prezzoListino = QStringLiteral("5");
+             vendita->setModo(M::Reso, true);
+             ASSERT_TRUE(vendita->UpdateRow(-1));
          },
          cmdFattura_Click, {true, false, false, false}, nullptr},
         {"invoice on turns return and non-fiscal off", [&] {

@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -695,6 +696,67 @@ TEST_P(frmVenditaTest, MealVoucherFrameFromItsKeys) {
     w.findChild<stMultiButton*>("cmdAnnulla")->click();
     EXPECT_FALSE(w.frTipoBuono->isVisible());
     EXPECT_EQ(w.vendita().mPagImporti.size(), 2u);
+}
+
+// A frame over the keys closes with the key pressed in it: the focus goes
+// back to the input, so the next amount or scanned code is not typed into
+// the customer box (where emptying it would also drop the payments).
+TEST_P(frmVenditaTest, ClosingAFrameOverTheKeysGivesTheFocusBackToTheInput) {
+    exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_ORDINE) VALUES (3, 'Ticket 5', 5, 1)");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?, 'C1', 'Rossi', 'Anna', 1)",
+         {gCodPV});
+    exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+         "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES (?, 'C1', 'A1', 10, 'S', 1, ?, ?, 'MARIO')",
+         {gCodPV, QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+    frmVendita& w = apri();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    const auto premi = [&](const char* nome) {
+        auto* b = w.findChild<stMultiButton*>(nome);
+        ASSERT_TRUE(b && b->isVisible()) << nome;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto buoni = [&] { premi("stTot_6"); };
+    const auto pacchetti = [&] {
+        if (w.cbCodCli->currentIndex() < 0) {
+            w.cbCliente->setFocus();
+            QTest::keyClicks(w.cbCliente, "Rossi");
+        }
+        premi("cmdVediPacchetti");
+        ASSERT_EQ(w.iGridPacchetti->rowCount(), 1);
+        w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
+    };
+    const struct {
+        const char* nome;
+        std::function<void()> apri;
+        const char* chiudi;
+        int righe; // rows the closing key adds
+    } casi[] = {
+        {"a meal-voucher type chosen", buoni, "cmdBuonoPasto_0", 0},
+        {"ANNULLA E TORNA", buoni, "cmdAnnulla", 0},
+        {"a package used", pacchetti, "cmdScarica", 2},
+        {"esci", pacchetti, "cmdPacchettiAnnulla", 0},
+    };
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClicks(w.txInput, "A2");
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int prima = w.LV->topLevelItemCount();
+        c.apri();
+        premi(c.chiudi);
+        EXPECT_TRUE(w.frTipoBuono->isHidden());
+        EXPECT_TRUE(w.frPacchetti->isHidden());
+        ASSERT_EQ(QApplication::focusWidget(), w.txInput)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        EXPECT_FALSE(w.mFocusCliente);
+        // The next code scanned is a row of the sale.
+        QTest::keyClicks(QApplication::focusWidget(), "A1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w.LV->topLevelItemCount(), prima + c.righe + 1);
+    }
+    EXPECT_EQ(w.cbCliente->currentText(), "Rossi Anna");
 }
 
 // The mode keys by their controls, and the keys whose windows belong to
