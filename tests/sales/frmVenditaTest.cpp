@@ -960,6 +960,66 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     gPrefissoBuoniReso = prefissi[1];
 }
 
+// The screen's keys take nothing that would pay out money never taken: a
+// subtotal discount above the subtotal, a top-up below zero or charged
+// several times, the same return voucher twice.
+TEST_P(frmVenditaTest, TheKeysRefuseWhatWouldPayOutMoneyNeverTaken) {
+    const SenzaAltreAree vuoto;
+    ini("CONFIG", "TOTALEBUONI", "2");
+    gPrefissoCardScalare = "997";
+    QString importo;
+    finestreClienti().checkCard = [&](db::Connection&, const QString& codice, VenditaRicarica& vendita) {
+        vendita.compilaRigaRicarica({codice, "Gift Card", importo, 2, 1});
+        return 1;
+    };
+    setVerificaNumeroBuono([](db::Connection&, Currency) { return 42; });
+    const auto digita = [](frmVendita& w, const QString& testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const auto tastiera = [](frmVendita& w, const char* cifre) {
+        for (const char* c = cifre; *c; ++c) w.cmdKeyNum[*c - '0']->click();
+    };
+
+    frmVendita& w = apri();
+    digita(w, "A2");
+    w.stSubt->click();
+    tastiera(w, "20");
+    msgs.expect("Sconto non ammesso: lo sconto non può superare il subtotale di € 12,50", mb::OK);
+    w.cmdKeyNum[14]->click();
+    EXPECT_EQ(w.lbTotale->text(), "12,50");
+    EXPECT_EQ(w.lbSconto->text(), "0");
+
+    // The same voucher for part of the sale, twice.
+    w.cmdKeyNum[11]->click();
+    tastiera(w, "5");
+    w.stTot[2]->click();
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    tastiera(w, "5");
+    msgs.expect("Buono già utilizzato", mb::OK);
+    w.stTot[2]->click();
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "7,50");
+
+    // A top-up below zero, then one of 20,00 and 3 X.
+    w.vendita().azzera();
+    w.aggiorna();
+    importo = "-20,00";
+    msgs.expect("Importo della ricarica non valido: deve essere maggiore di zero", mb::OK);
+    digita(w, "9970000000012");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    w.vendita().editor = EditorRiga{};
+    w.aggiorna();
+    importo = "20,00";
+    digita(w, "9970000000012");
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+    tastiera(w, "3");
+    msgs.expect("Una ricarica si vende in quantità 1 e senza sconto", mb::OK);
+    w.cmdKeyNum[15]->click();
+    EXPECT_EQ(celle(w.LV, 0)[4], "1");
+    EXPECT_EQ(w.lbTotale->text(), "20,00");
+}
+
 // The row editor's boxes say what they hold, and at the till's 800 x 600
 // (the area under the toolbar) every caption is whole, the customer box's
 // hint after a sale included.
