@@ -389,6 +389,11 @@ TEST_P(VenditaTest, ADepartmentKeySellsTheTypedAmount) {
     vendita->azzera();
     vendita->venditaReparto(0);
     EXPECT_EQ(vendita->guida, "Inserire il prezzo e premere il reparto");
+    // Text that is no amount sells nothing, though its digits could be read.
+    msgs.expect("Importo non valido: digitare l'importo in cifre", 1);
+    vendita->input = "5%";
+    EXPECT_FALSE(vendita->venditaReparto(0));
+    EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
 TEST_P(VenditaTest, SubtotalDiscountsAreSharedOverDepartmentsToTheCent) {
