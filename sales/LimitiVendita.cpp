@@ -4,7 +4,6 @@
 #include "base/VbFormat.h"
 
 #include <QRegularExpression>
-
 #include <cmath>
 
 namespace bn {

@@ -69,13 +69,16 @@ bool rigaVoucher(const RigaVendita& r) {
     return r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty();
 }
 
-QString avvisoRicaricaUna() { return Traduci(QStringLiteral("Una ricarica si vende in quantità 1 e senza sconto")); }
+QString avvisoRicaricaUna() {
+    return Traduci(QStringLiteral("Una ricarica si vende in quantità 1 e senza sconto"));
+}
 
 // What the running total of the rows comes to, VAT included whatever the
 // customer's VAT: goods, discounts, offers and card payments.
 Currency totaleRighe(const std::vector<RigaVendita>& righe) {
     Currency t;
-    for (const RigaVendita& r : righe) t += r.articolo() ? r.totale : r.importoSconto;
+    for (const RigaVendita& r : righe)
+        t += r.articolo() ? r.totale : r.importoSconto;
     return t;
 }
 
@@ -370,7 +373,8 @@ bool Vendita::UpdateRow(int riga) {
         m_righe = prima;
         Totalizza(true);
         if (negativo) {
-            notifica(Traduci(QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo")));
+            notifica(Traduci(
+                QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo")));
             return false;
         }
     }
@@ -424,13 +428,15 @@ int Vendita::ultimaRigaArticolo() const {
     return numeroRighe();
 }
 
-bool Vendita::rigaRicarica(const RigaVendita& r) const { return r.tipo == TipoRiga::Articolo && codiceCarta(r.codice); }
+bool Vendita::rigaRicarica(const RigaVendita& r) const {
+    return r.tipo == TipoRiga::Articolo && codiceCarta(r.codice);
+}
 
 QString Vendita::avvisoModificaRiga(const RigaVendita& r, bool prezzo) const {
     if (rigaVoucher(r)) return Traduci(QStringLiteral("La riga del buono di reso non si può modificare"));
     if (r.storno)
-        return Traduci(
-            QStringLiteral("La riga di storno non si può modificare: per stornare altri pezzi ripetere lo storno"));
+        return Traduci(QStringLiteral(
+            "La riga di storno non si può modificare: per stornare altri pezzi ripetere lo storno"));
     // A new price is what the card loads; more pieces would be charged
     // and loaded once.
     if (rigaRicarica(r) && !prezzo) return avvisoRicaricaUna();
@@ -484,7 +490,8 @@ QString Vendita::prezzoStorno(RigaVendita& r) const {
         }
         altrove += q;
     }
-    std::sort(venduti.begin(), venduti.end(), [](const Venduti& a, const Venduti& b) { return a.ultima > b.ultima; });
+    std::sort(venduti.begin(), venduti.end(),
+              [](const Venduti& a, const Venduti& b) { return a.ultima > b.ultima; });
     for (Venduti& v : venduti) {
         const double preso = std::min(altrove, v.pezzi);
         v.pezzi -= preso;
@@ -546,8 +553,10 @@ bool Vendita::cmdKeyNum_Click(int indice) {
         if (testo.isEmpty() || !ultima ||
             !(ultima->tipo == TipoRiga::Subtotale || ultima->tipo == TipoRiga::Articolo))
             return rifiuta(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
-        if (!testoNumerico(testo)) return rifiuta(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
-        if (const QString avviso = avvisoModificaRiga(*ultima, true); !avviso.isEmpty()) return rifiuta(avviso);
+        if (!testoNumerico(testo))
+            return rifiuta(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
+        if (const QString avviso = avvisoModificaRiga(*ultima, true); !avviso.isEmpty())
+            return rifiuta(avviso);
         const double digitato = LeggiNumero(testo);
         const QString limite = ultima->tipo == TipoRiga::Subtotale
                                    ? controllaImporto(digitato)
@@ -563,13 +572,15 @@ bool Vendita::cmdKeyNum_Click(int indice) {
                 if (rigaRicarica(r)) scontabile -= r.totale;
             scontabile = std::max(scontabile, Currency());
             if (-sconto > scontabile)
-                return rifiuta(Traduci(QStringLiteral("Sconto non ammesso: lo sconto non può superare il subtotale di €")) +
+                return rifiuta(Traduci(QStringLiteral(
+                                   "Sconto non ammesso: lo sconto non può superare il subtotale di €")) +
                                QLatin1Char(' ') + importo(scontabile));
             if (!totaleAmmesso(m_totale - ultima->importoSconto + sconto)) return false;
             ultima->importoSconto = sconto;
         } else {
             if (rigaRicarica(*ultima))
-                if (const QString avviso = avvisoImportoRicarica(valore); !avviso.isEmpty()) return rifiuta(avviso);
+                if (const QString avviso = avvisoImportoRicarica(valore); !avviso.isEmpty())
+                    return rifiuta(avviso);
             const Currency totale = totaleRiga(ultima->quantita, valore, ultima->sconto);
             if (!totaleAmmesso(m_totale - ultima->totale + totale)) return false;
             ultima->prezzo = valore;

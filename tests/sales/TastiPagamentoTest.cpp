@@ -293,9 +293,17 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
         QStringList righe; // description|quantity|voucher number of the rows after the sale's own
     } casi[] = {
         {"a voucher below what is due is a payment line", "2", 42, {"2|4|42"}, {}, {}},
-        {"a voucher of exactly what is due enters as a row and pays the sale", "", 42, {}, {"S"},
+        {"a voucher of exactly what is due enters as a row and pays the sale",
+         "",
+         42,
+         {},
+         {"S"},
          {"Uso buono € 3,50|-1|42"}},
-        {"a voucher above what is due is a row and a new voucher for the difference", "5", 43, {}, {"B"},
+        {"a voucher above what is due is a row and a new voucher for the difference",
+         "5",
+         43,
+         {},
+         {"B"},
          {"Uso buono € 5,00|-1|43"}},
         {"a voucher the check refuses records nothing", "2", 0, {}, {}, {}},
     };

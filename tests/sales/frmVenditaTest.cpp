@@ -903,7 +903,8 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     const QString carta = "9970000000012";
     int numero = 20;
     const auto buono = [&](const char* valore) {
-        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC) VALUES "
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC) "
+             "VALUES "
              "(?, 'B', ?, ?, ?)",
              {gCodPV, numero, QVariant::fromValue(-Currency::fromDecimalText(valore)),
               QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
@@ -950,7 +951,8 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
             const qsizetype mostrati = msgs.shown().size();
             immetti(w, c.codice);
             EXPECT_EQ(msgs.shown().size(), mostrati) << msgs.texts().join("; ").toStdString();
-            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?", {c.tipoDoc}), prima + 1);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?", {c.tipoDoc}),
+                      prima + 1);
             EXPECT_EQ(w.LV->topLevelItemCount(), 0);
             EXPECT_EQ(w.txInput->text(), "");
         }
@@ -978,7 +980,8 @@ TEST_P(frmVenditaTest, TheKeysRefuseWhatWouldPayOutMoneyNeverTaken) {
         QTest::keyClick(w.txInput, Qt::Key_Return);
     };
     const auto tastiera = [](frmVendita& w, const char* cifre) {
-        for (const char* c = cifre; *c; ++c) w.cmdKeyNum[*c - '0']->click();
+        for (const char* c = cifre; *c; ++c)
+            w.cmdKeyNum[*c - '0']->click();
     };
 
     frmVendita& w = apri();

@@ -121,7 +121,8 @@ TEST_P(frmCaricaCardTest, ATopUpIsAboveZero) {
         for (const char* importo : {"-20", "", "0", "0,001"}) {
             SCOPED_TRACE(importo);
             d.txCarica->setText(QString::fromLatin1(importo));
-            msgs.expect(QStringLiteral("Importo della ricarica non valido: deve essere maggiore di zero"), mb::OK);
+            msgs.expect(QStringLiteral("Importo della ricarica non valido: deve essere maggiore di zero"),
+                        mb::OK);
             d.cmdConferma->click();
             EXPECT_TRUE(vendita.riga.codice.isEmpty());
         }
