@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "base/VbFormat.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace bn {
@@ -35,12 +36,19 @@ QString controllaRiga(double quantita, double prezzo, double sconto) {
                      Format(limiti::kQuantitaMassima, QStringLiteral("#,##0.000")));
     if (fuori(prezzo, importoMassimo(), kMezzoCentesimo))
         return oltre("Prezzo non ammesso: il registratore di cassa accetta al massimo", massimoImporto());
+    // Beyond -100 % the row would give money back.
+    if (sconto < -100) return Traduci(QStringLiteral("Sconto non ammesso: al massimo il 100%"));
     const double fattore = quantita * (100.0 + sconto) / 100.0;
     if (fuori(fattore, kFattoreMassimo, 0))
         return Traduci(QStringLiteral("Sconto non ammesso"));
     if (fuori(prezzo * fattore, importoMassimo(), kMezzoCentesimo))
         return oltre("Totale della riga non ammesso: il registratore di cassa accetta al massimo", massimoImporto());
     return QString();
+}
+
+bool testoNumerico(const QString& testo) {
+    static const QRegularExpression numero(QStringLiteral("^\\s*[+-]?[0-9.,]*[0-9][0-9.,]*\\s*$"));
+    return numero.match(testo).hasMatch();
 }
 
 QString controllaTotale(Currency totale) {

@@ -21,8 +21,14 @@ constexpr Currency kImportoMassimo = Currency::fromTicks(99'999'999'900);
 
 // The notice refusing a row of `quantita` pieces at the unit price `prezzo`
 // with the signed percentage `sconto`, all as typed; empty when the row may
-// be sold. Checked before any amount is made of them.
+// be sold. A discount takes at most the whole price (-100). Checked before
+// any amount is made of them.
 QString controllaRiga(double quantita, double prezzo, double sconto);
+// Whether `testo` is a number as a cashier types it: digits with an optional
+// sign in front and points or commas between them. "10%" or "3x" is no
+// number, though LeggiNumero would read its digits.
+bool testoNumerico(const QString& testo);
+
 // The notice refusing a sale whose total would be `totale`; empty when fine.
 QString controllaTotale(Currency totale);
 // The notice refusing an amount typed at a payment key or as a discount.

@@ -46,6 +46,7 @@ struct RigaVendita {
     QString numeroBuono; // the voucher number, on a return-voucher row
     bool pacchetto = false;
     bool servizio = false;
+    bool storno = false; // made in the void mode: it takes back a row sold before
 
     bool articolo() const {
         return tipo == TipoRiga::Articolo || tipo == TipoRiga::Compensazione || tipo == TipoRiga::Omaggio;

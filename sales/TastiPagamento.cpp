@@ -231,6 +231,13 @@ void TastiPagamento::buonoReso(int Index, Currency valore) {
         suono("Errore.wav");
         return;
     }
+    // The stored voucher is still unused until this sale is saved: taken
+    // twice here, the save would refuse the whole sale.
+    if (v.buonoNellaVendita(numero)) {
+        avviso(QStringLiteral("Buono già utilizzato"));
+        suono("Errore.wav");
+        return;
+    }
     if (valore < v.daPagare()) {
         registra(valore, Index, numero);
         return;
@@ -247,7 +254,12 @@ void TastiPagamento::buonoReso(int Index, Currency valore) {
     if (!v.UpdateRow(-1)) return;
     v.avvisaPagamentiAnnullati(prima, QStringLiteral("Buono di reso inserito come riga della vendita"));
     v.editor = EditorRiga{};
-    if (v.emettiBuonoVisibile()) cmdEmettiBuono_Click();
+    // As a scanned voucher: the difference is a new voucher, and a voucher
+    // worth just what was due pays the sale.
+    if (v.emettiBuonoVisibile())
+        cmdEmettiBuono_Click();
+    else if (v.totale().isZero())
+        m_schermo.salva(tipoDocumentoPagato(v));
 }
 
 void TastiPagamento::scontrinoAZero() {
@@ -258,7 +270,11 @@ void TastiPagamento::scontrinoAZero() {
     v.stSubt_Click();
     // No thousands separator: the amount key reads the text back.
     v.input = Format(valore, QStringLiteral("0.00"));
-    v.cmdKeyNum_Click(14);
+    // A discount the subtotal cannot take ends the key: nothing is paid.
+    if (!v.cmdKeyNum_Click(14)) {
+        v.input.clear();
+        return;
+    }
     v.input = LeggiIni(QStringLiteral("DESCRIZIONETOTALESCONTRINOAZERO"), QStringLiteral("PREPAGATO"),
                        QStringLiteral("CONFIG"));
     v.cmdDes_Click();

@@ -98,6 +98,19 @@ bool rigaVoucher(const RigaVendita& r) {
     return r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty();
 }
 
+QString avvisoRicaricaUna() {
+    return Traduci(QStringLiteral("Una ricarica si vende in quantità 1 e senza sconto"));
+}
+
+// What the running total of the rows comes to, VAT included whatever the
+// customer's VAT: goods, discounts, offers and card payments.
+Currency totaleRighe(const std::vector<RigaVendita>& righe) {
+    Currency t;
+    for (const RigaVendita& r : righe)
+        t += r.articolo() ? r.totale : r.importoSconto;
+    return t;
+}
+
 } // namespace
 
 int32_t tipoPagamentoBuonoReso() {
@@ -355,6 +368,19 @@ bool Vendita::UpdateRow(int riga) {
     const bool storno = modo(ModoVendita::Storno);
     if (reso || storno) r.quantita = -std::fabs(r.quantita);
 
+    if (rigaRicarica(r)) {
+        // The save loads the card with the row's price: the row is one
+        // top-up at that price, paid in full.
+        if (const QString avviso = avvisoImportoRicarica(r.prezzo); !avviso.isEmpty()) {
+            notifica(avviso);
+            return false;
+        }
+        if (r.quantita != 1 || r.sconto != 0) {
+            notifica(avvisoRicaricaUna());
+            return false;
+        }
+    }
+
     if (gModoRT && reso && !modo(ModoVendita::Fattura) && !r.codice.isEmpty()) {
         // On an RT register a return names an article of the receipt it refers to.
         db::Recordset rs;
@@ -371,20 +397,36 @@ bool Vendita::UpdateRow(int riga) {
         }
     }
     if (storno) {
-        // A void takes back what this sale holds, never more: anything else
-        // would be a return made without the return mode.
-        double presente = 0;
-        for (const RigaVendita& x : m_righe)
-            if (x.tipo != TipoRiga::Omaggio && x.articolo() && x.codice == r.codice && x.spec1 == r.spec1 &&
-                x.spec2 == r.spec2)
-                presente += x.quantita;
-        if (r.codice.isEmpty() || presente + r.quantita < -1e-9) {
-            notifica(Traduci(QStringLiteral("Articolo non presente nella vendita")));
+        // A void takes back what this sale holds, never more, at the price
+        // it was sold at: anything else would be a return made without the
+        // return mode.
+        if (const QString avviso = prezzoStorno(r); !avviso.isEmpty()) {
+            notifica(avviso);
             return false;
         }
+        r.storno = true;
     }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    if (storno) {
+        // Nor does it give back a discount, a card's payment or a gift:
+        // the sale may go below zero only by its returns. The offers are
+        // worked out again with the void in.
+        Currency resi;
+        for (const RigaVendita& x : m_righe)
+            if (x.tipo == TipoRiga::Articolo && !x.storno && x.totale < Currency()) resi += x.totale;
+        const std::vector<RigaVendita> prima = m_righe;
+        m_righe.push_back(r);
+        Totalizza(true);
+        const bool negativo = totaleRighe(m_righe) < resi;
+        m_righe = prima;
+        Totalizza(true);
+        if (negativo) {
+            notifica(Traduci(
+                QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo")));
+            return false;
+        }
+    }
     const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
                                                                 : Currency();
     if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
@@ -435,10 +477,99 @@ int Vendita::ultimaRigaArticolo() const {
     return numeroRighe();
 }
 
-void Vendita::impostaQuantitaUltima(double quantita) {
+bool Vendita::rigaRicarica(const RigaVendita& r) const {
+    return r.tipo == TipoRiga::Articolo && codiceCarta(r.codice);
+}
+
+QString Vendita::avvisoModificaRiga(const RigaVendita& r, bool prezzo) const {
+    if (rigaVoucher(r)) return Traduci(QStringLiteral("La riga del buono di reso non si può modificare"));
+    if (r.storno)
+        return Traduci(QStringLiteral(
+            "La riga di storno non si può modificare: per stornare altri pezzi ripetere lo storno"));
+    // A new price is what the card loads; more pieces would be charged
+    // and loaded once.
+    if (rigaRicarica(r) && !prezzo) return avvisoRicaricaUna();
+    return QString();
+}
+
+QString Vendita::prezzoStorno(RigaVendita& r) const {
+    const QString assente = Traduci(QStringLiteral("Articolo non presente nella vendita"));
+    if (r.codice.isEmpty()) return assente;
+    // The pieces sold of the article, by price and discount; a row given
+    // away was not paid for and is not taken back.
+    struct Venduti {
+        Currency prezzo;
+        double sconto = 0;
+        double pezzi = 0;
+        size_t ultima = 0;
+    };
+    std::vector<Venduti> venduti;
+    std::vector<double> tolti; // pieces already voided or returned, in order
+    std::vector<std::pair<Currency, double>> prezziTolti;
+    const auto trova = [&venduti](Currency prezzo, double sconto) {
+        return std::find_if(venduti.begin(), venduti.end(),
+                            [&](const Venduti& v) { return v.prezzo == prezzo && v.sconto == sconto; });
+    };
+    for (size_t i = 0; i < m_righe.size(); ++i) {
+        const RigaVendita& x = m_righe[i];
+        if (!x.articolo() || x.tipo == TipoRiga::Omaggio || rigaVoucher(x) || x.codice != r.codice ||
+            x.spec1 != r.spec1 || x.spec2 != r.spec2)
+            continue;
+        if (x.quantita < 0) {
+            tolti.push_back(-x.quantita);
+            prezziTolti.emplace_back(x.prezzo, x.sconto);
+            continue;
+        }
+        const bool regalata = i + 1 < m_righe.size() && m_righe[i + 1].tipo == TipoRiga::Omaggio;
+        if (x.quantita == 0 || regalata) continue;
+        auto v = trova(x.prezzo, x.sconto);
+        if (v == venduti.end()) v = venduti.insert(venduti.end(), Venduti{x.prezzo, x.sconto});
+        v->pezzi += x.quantita;
+        v->ultima = i;
+    }
+    // What went back already is taken from its own price first, the rest
+    // from the latest rows.
+    double altrove = 0;
+    for (size_t k = 0; k < tolti.size(); ++k) {
+        double q = tolti[k];
+        if (auto v = trova(prezziTolti[k].first, prezziTolti[k].second); v != venduti.end()) {
+            const double preso = std::min(q, v->pezzi);
+            v->pezzi -= preso;
+            q -= preso;
+        }
+        altrove += q;
+    }
+    std::sort(venduti.begin(), venduti.end(),
+              [](const Venduti& a, const Venduti& b) { return a.ultima > b.ultima; });
+    for (Venduti& v : venduti) {
+        const double preso = std::min(altrove, v.pezzi);
+        v.pezzi -= preso;
+        altrove -= preso;
+    }
+    const double chiesti = -r.quantita;
+    for (const Venduti& v : venduti)
+        if (v.pezzi + 1e-9 >= chiesti) {
+            r.prezzo = v.prezzo;
+            r.sconto = v.sconto;
+            return QString();
+        }
+    return assente;
+}
+
+void Vendita::impostaQuantitaUltima(const QString& testo) {
     const int n = ultimaRigaArticolo();
-    if (n == 0 || quantita == 0) return;
+    if (n == 0 || services::trimBlanks(testo).isEmpty()) return;
+    if (!testoNumerico(testo)) {
+        notifica(Traduci(QStringLiteral("Quantità non valida: digitare la quantità in cifre")));
+        return;
+    }
+    const double quantita = LeggiNumero(testo);
+    if (quantita == 0) return;
     RigaVendita& r = m_righe[static_cast<size_t>(n - 1)];
+    if (const QString avviso = avvisoModificaRiga(r, false); !avviso.isEmpty()) {
+        notifica(avviso);
+        return;
+    }
     // A returned row stays a returned row.
     const double nuova = r.quantita < 0 ? -std::fabs(quantita) : quantita;
     const QString limite = controllaRiga(nuova, r.prezzo.toDouble(), r.sconto);
@@ -460,31 +591,47 @@ bool Vendita::totaleAmmesso(Currency totale) {
     return false;
 }
 
-void Vendita::cmdKeyNum_Click(int indice) {
+bool Vendita::cmdKeyNum_Click(int indice) {
+    const auto rifiuta = [this](const QString& avviso) {
+        notifica(avviso);
+        return false;
+    };
     if (indice == 14) {
         const QString testo = services::trimBlanks(input);
         RigaVendita* ultima = m_righe.empty() ? nullptr : &m_righe.back();
         if (testo.isEmpty() || !ultima ||
-            !(ultima->tipo == TipoRiga::Subtotale || ultima->tipo == TipoRiga::Articolo)) {
-            notifica(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
-            return;
-        }
+            !(ultima->tipo == TipoRiga::Subtotale || ultima->tipo == TipoRiga::Articolo))
+            return rifiuta(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
+        if (!testoNumerico(testo))
+            return rifiuta(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
+        if (const QString avviso = avvisoModificaRiga(*ultima, true); !avviso.isEmpty())
+            return rifiuta(avviso);
         const double digitato = LeggiNumero(testo);
         const QString limite = ultima->tipo == TipoRiga::Subtotale
                                    ? controllaImporto(digitato)
                                    : controllaRiga(ultima->quantita, digitato, ultima->sconto);
-        if (!limite.isEmpty()) {
-            notifica(limite);
-            return;
-        }
+        if (!limite.isEmpty()) return rifiuta(limite);
         const Currency valore = alCentesimo(importoDigitato(testo));
         if (ultima->tipo == TipoRiga::Subtotale) {
             const Currency sconto = valore < Currency() ? valore : -valore;
-            if (!totaleAmmesso(m_totale - ultima->importoSconto + sconto)) return;
+            // At most what the subtotal holds, cards' top-ups left out: a
+            // discount never gives money back nor loads a card for free.
+            Currency scontabile = ultima->prezzo;
+            for (const RigaVendita& r : m_righe)
+                if (rigaRicarica(r)) scontabile -= r.totale;
+            scontabile = std::max(scontabile, Currency());
+            if (-sconto > scontabile)
+                return rifiuta(Traduci(QStringLiteral(
+                                   "Sconto non ammesso: lo sconto non può superare il subtotale di €")) +
+                               QLatin1Char(' ') + importo(scontabile));
+            if (!totaleAmmesso(m_totale - ultima->importoSconto + sconto)) return false;
             ultima->importoSconto = sconto;
         } else {
+            if (rigaRicarica(*ultima))
+                if (const QString avviso = avvisoImportoRicarica(valore); !avviso.isEmpty())
+                    return rifiuta(avviso);
             const Currency totale = totaleRiga(ultima->quantita, valore, ultima->sconto);
-            if (!totaleAmmesso(m_totale - ultima->totale + totale)) return;
+            if (!totaleAmmesso(m_totale - ultima->totale + totale)) return false;
             ultima->prezzo = valore;
             ultima->totale = totale;
         }
@@ -493,14 +640,15 @@ void Vendita::cmdKeyNum_Click(int indice) {
     } else if (indice == 15) {
         const QString testo = services::trimBlanks(input);
         if (testo.isEmpty()) {
-            if (m_righe.empty()) return;
+            if (m_righe.empty()) return false;
             mAttesaQuantita = true;
             guida = Traduci(QStringLiteral("Inserire la quantità per l'ultima riga immessa"));
         } else {
-            impostaQuantitaUltima(LeggiNumero(testo));
+            impostaQuantitaUltima(testo);
             input.clear();
         }
     }
+    return true;
 }
 
 void Vendita::cmdDes_Click() {
@@ -517,6 +665,11 @@ void Vendita::cmdDes_Click() {
         r.desBreve = testo;
         m_righe.push_back(std::move(r));
     } else if (!m_righe.empty()) {
+        // The save knows a voucher's row by its text.
+        if (rigaVoucher(m_righe.back())) {
+            notifica(avvisoModificaRiga(m_righe.back(), true));
+            return;
+        }
         m_righe.back().descrizione = testo;
         m_righe.back().desBreve = testo;
     } else {
@@ -560,6 +713,10 @@ bool Vendita::tastoRapido(const TastoRapido& tasto, double quantita) {
 bool Vendita::venditaReparto(int n) {
     if (n < 0 || n > 7 || m_reparti.at(static_cast<size_t>(n)).libero) return false;
     const QString testo = services::trimBlanks(input);
+    if (!testo.isEmpty() && !testoNumerico(testo)) {
+        notifica(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
+        return false;
+    }
     const QString limite = controllaRiga(1, LeggiNumero(testo), 0);
     if (!limite.isEmpty()) {
         notifica(limite);
@@ -587,8 +744,14 @@ bool Vendita::venditaReparto(int n) {
 }
 
 bool Vendita::omaggio() {
-    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo || rigaVoucher(m_righe.back())) return false;
+    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo) return false;
     const RigaVendita& prec = m_righe.back();
+    // The gift cancels what the row charged; a row that charged nothing, or
+    // gave back, would be paid out.
+    if (rigaVoucher(prec) || rigaRicarica(prec) || prec.totale <= Currency()) {
+        notifica(Traduci(QStringLiteral("Si può dare in omaggio solo un articolo venduto")));
+        return false;
+    }
     RigaVendita r;
     r.tipo = TipoRiga::Omaggio;
     r.descrizione = kOmaggio;
@@ -674,7 +837,7 @@ bool Vendita::cmdEnter_Click() {
         mAttesaQuantita = false;
         guida.clear();
         input.clear();
-        impostaQuantitaUltima(LeggiNumero(testo));
+        impostaQuantitaUltima(testo);
         return true;
     }
     if (testo.isEmpty()) return false;
@@ -784,6 +947,14 @@ bool Vendita::togliCarta(const QString& codice) {
     return tolta;
 }
 
+bool Vendita::buonoNellaVendita(int64_t numero) const {
+    for (const RigaVendita& r : m_righe)
+        if (rigaVoucher(r) && static_cast<int64_t>(LeggiNumero(r.numeroBuono)) == numero) return true;
+    for (size_t i = 1; i < mPagRif.size(); ++i)
+        if (mPagTipi[i] == tipoPagamentoBuonoReso() && mPagRif[i] == numero) return true;
+    return false;
+}
+
 void Vendita::inputBuono(const QString& codice) {
     // prefix, the voucher number in nine digits, the EAN-13 check digit
     const QString cifre = codice.mid(gPrefissoBuoniReso.size());
@@ -794,16 +965,10 @@ void Vendita::inputBuono(const QString& codice) {
         notifica(QStringLiteral("Inserire un numero di buono valido"));
         return;
     }
-    for (const RigaVendita& r : m_righe)
-        if (rigaVoucher(r) && static_cast<int64_t>(LeggiNumero(r.numeroBuono)) == numero) {
-            notifica(QStringLiteral("Buono già utilizzato"));
-            return;
-        }
-    for (size_t i = 1; i < mPagRif.size(); ++i)
-        if (mPagTipi[i] == tipoPagamentoBuonoReso() && mPagRif[i] == numero) {
-            notifica(QStringLiteral("Buono già utilizzato"));
-            return;
-        }
+    if (buonoNellaVendita(numero)) {
+        notifica(QStringLiteral("Buono già utilizzato"));
+        return;
+    }
 
     db::Recordset rs;
     if (!db::ApriRecordset(rs,

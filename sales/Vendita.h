@@ -153,20 +153,25 @@ public:
     void inputCarta(const QString& codice);
     // The row editor holds the top-up its dialog filled for this card.
     bool ricaricaCompilata(const QString& codice) const;
+    // A return voucher of this number is already in the sale, as a row or
+    // as a payment line.
+    bool buonoNellaVendita(int64_t numero) const;
     // Writes the editor into the lists: riga -1 appends, otherwise replaces
     // row riga (from 1). False when the row was refused.
     bool UpdateRow(int riga = -1);
 
     // --- keys ---
     void stSubt_Click();
-    void cmdKeyNum_Click(int indice); // 14 amount, 15 quantity
+    // 14 amount, 15 quantity; false when the key refused what was typed.
+    bool cmdKeyNum_Click(int indice);
     void cmdDes_Click();
     bool cmdEnter_Click();
     // A fast key sells its article with the key's price (when it has one)
     // and department, in `quantita` pieces or kilograms; a comment key writes
     // a comment row, a key without a code a row of its own description.
     bool tastoRapido(const TastoRapido& tasto, double quantita = 1);
-    // The gift key: the row before is given away.
+    // The gift key: the row before is given away; only an article sold,
+    // never a return, a void, a voucher or a card's top-up.
     bool omaggio();
     // A department key: the amount typed in the input field sold as one
     // piece of department n, under the department's name and VAT.
@@ -280,7 +285,14 @@ private:
     void inputBuono(const QString& codice);
     // Takes the rows that pay with this card off the sale; true when any.
     bool togliCarta(const QString& codice);
-    void impostaQuantitaUltima(double quantita);
+    void impostaQuantitaUltima(const QString& testo);
+    // The notice refusing a change of row r by the quantity or amount key
+    // (or a new description), empty when it may change.
+    QString avvisoModificaRiga(const RigaVendita& r, bool prezzo) const;
+    // A void of r: takes the price and discount of the row it cancels, or
+    // gives the notice that refuses it.
+    QString prezzoStorno(RigaVendita& r) const;
+    bool rigaRicarica(const RigaVendita& r) const;
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);

@@ -1042,7 +1042,12 @@ void frmVendita::stRep_Click(int Index) {
 
 // ---------------------------------------------------------------- what the model asks
 
-void frmVendita::pagamento(int indice) { stTot_Click(indice); }
+void frmVendita::pagamento(int indice) {
+    // Asked by the sale in the middle of a key's work: the input is the
+    // sale's (the key may have emptied it), not what the box still shows.
+    if (txInput->text() != m_vendita->input) txInput->setText(m_vendita->input);
+    stTot_Click(indice);
+}
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "core/Translation.h"
 #include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/VbFormat.h"
@@ -24,6 +25,11 @@ Currency residuoMostrato(const QVariant& somma) {
 }
 
 } // namespace
+
+QString avvisoImportoRicarica(Currency importo) {
+    if (importo > Currency()) return QString();
+    return Traduci(QStringLiteral("Importo della ricarica non valido: deve essere maggiore di zero"));
+}
 
 bool MovimentaCard(db::Connection& conn, const QString& codiceCard, Currency importo,
                    const QString& chiaveCliente, const QString& tipoMovimento, int32_t idVendita,

@@ -24,6 +24,10 @@ bool MovimentaCard(db::Connection& conn, const QString& codiceCard, Currency imp
                    const QString& chiaveCliente, const QString& tipoMovimento, int32_t idVendita,
                    const QString& descrizione);
 
+// The notice refusing a top-up of `importo`, empty when it may be loaded: a
+// card is loaded only with money taken, so the amount is above 0.
+QString avvisoImportoRicarica(Currency importo);
+
 // LeggiResiduoCard: the sum of the card's movements, rounded to the decimals
 // of gFormatoValuta; 0 for a card without movements. A failure is shown
 // through MostraErrore and gives 0.

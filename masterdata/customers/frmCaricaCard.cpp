@@ -99,6 +99,12 @@ void frmCaricaCard::cmdConferma_Click() {
         services::messaggio(QStringLiteral("Selezionare un reparto"), 8);
         return;
     }
+    // Only money taken is loaded: the dialog stays open for an amount above 0.
+    const Currency importo = CCur(Format(LeggiNumero(txCarica->text()), gFormatoValuta));
+    if (const QString avviso = avvisoImportoRicarica(importo); !avviso.isEmpty()) {
+        services::messaggio(avviso, 8);
+        return;
+    }
     RigaRicarica riga;
     riga.codice = m_codice;
     riga.descrizione = m_vendita.clienteScelto() ? QStringLiteral("Caricata Card") : QStringLiteral("Gift Card");

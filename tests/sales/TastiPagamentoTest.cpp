@@ -316,9 +316,17 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
         QStringList righe; // description|quantity|voucher number of the rows after the sale's own
     } casi[] = {
         {"a voucher below what is due is a payment line", "2", 42, {"2|4|42"}, {}, {}},
-        {"a voucher of exactly what is due enters as a row and waits", "", 42, {}, {},
+        {"a voucher of exactly what is due enters as a row and pays the sale",
+         "",
+         42,
+         {},
+         {"S"},
          {"Uso buono € 3,50|-1|42"}},
-        {"a voucher above what is due is a row and a new voucher for the difference", "5", 43, {}, {"B"},
+        {"a voucher above what is due is a row and a new voucher for the difference",
+         "5",
+         43,
+         {},
+         {"B"},
          {"Uso buono € 5,00|-1|43"}},
         {"a voucher the check refuses records nothing", "2", 0, {}, {}, {}},
     };
@@ -349,6 +357,34 @@ TEST_P(TastiPagamentoTest, ReturnVoucherKeyPaysPartOrEntersAsARow) {
     digita("A2");
     premi(4);
     EXPECT_EQ(offerti, QList<Currency>{euro("3.5")});
+
+    // The same voucher again, after it paid part of the sale or entered it
+    // as a row, is refused at the key: the save would refuse the sale.
+    const struct {
+        const char* nome;
+        const char* primo; // typed for the first press
+        QStringList linee;
+    } ancora[] = {
+        {"a payment line", "2", {"2|4|42"}},
+        {"a row", "", {}},
+    };
+    for (const auto& a : ancora) {
+        SCOPED_TRACE(a.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        risposta = 42;
+        digita("A2");
+        premi(4, a.primo);
+        // Here the screen did not save the sale the row paid.
+        schermo.salvate.clear();
+        const int righe = vendita->numeroRighe();
+        msgs.expect("Buono già utilizzato", mb::OK);
+        premi(4, "1");
+        EXPECT_EQ(linee(), a.linee);
+        EXPECT_EQ(vendita->numeroRighe(), righe);
+        EXPECT_TRUE(schermo.salvate.isEmpty());
+    }
 
     // Without the articles' voucher window the key says so and takes nothing.
     setVerificaNumeroBuono({});
@@ -448,6 +484,18 @@ TEST_P(TastiPagamentoTest, ZeroTotalKeyDiscountsAndPaysTheRest) {
         EXPECT_EQ(linee(), c.linee);
         EXPECT_EQ(schermo.salvate, QStringList{"S"});
     }
+    // An amount above what is due is no discount the subtotal can take:
+    // the key stops there and nothing is paid.
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    schermo = SchermoFinto{};
+    digita("A2");
+    msgs.expect("Sconto non ammesso: lo sconto non può superare il subtotale di € 3,50", mb::OK);
+    premi(5, "5");
+    EXPECT_EQ(linee(), QStringList());
+    EXPECT_TRUE(schermo.salvate.isEmpty());
+    EXPECT_EQ(vendita->totale(), euro("3.5"));
+
     // Key 0 as the zero-total key pays with key 0 once, not again and again.
     ini("TOTALESCONTRINOAZERO", "0");
     vendita = std::make_unique<Vendita>(conn());

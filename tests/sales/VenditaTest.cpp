@@ -389,6 +389,11 @@ TEST_P(VenditaTest, ADepartmentKeySellsTheTypedAmount) {
     vendita->azzera();
     vendita->venditaReparto(0);
     EXPECT_EQ(vendita->guida, "Inserire il prezzo e premere il reparto");
+    // Text that is no amount sells nothing, though its digits could be read.
+    msgs.expect("Importo non valido: digitare l'importo in cifre", 1);
+    vendita->input = "5%";
+    EXPECT_FALSE(vendita->venditaReparto(0));
+    EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
 TEST_P(VenditaTest, SubtotalDiscountsAreSharedOverDepartmentsToTheCent) {
@@ -858,6 +863,316 @@ TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
             digita(codice(c.numero));
             EXPECT_EQ(vendita->pagato(), euro(c.pagato));
         }
+    }
+}
+
+// A voucher's row keeps the value and the quantity it entered with: the
+// quantity, amount and description keys and the gift key leave it alone.
+TEST_P(VenditaTest, AVoucherRowKeepsItsValueAndQuantity) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC) "
+         "VALUES "
+         "(?, 'B', 17, ?, ?)",
+         {kNegozio, QVariant::fromValue(-euro("5")), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+    QString codice = QStringLiteral("998000000017");
+    codice = CompletaEan13(codice);
+    digita("A1");
+    digita(codice);
+    const QStringList attese = {"A1|1|2,00|0|2,00", "|-1|5,00|0|-5,00"};
+    ASSERT_EQ(righe(), attese);
+    const QString avviso = "La riga del buono di reso non si può modificare";
+    const std::pair<const char*, std::function<void()>> tasti[] = {
+        {"3 X",
+         [&] {
+             vendita->input = "3";
+             vendita->cmdKeyNum_Click(15);
+         }},
+        {"X, then 3 and Enter",
+         [&] {
+             vendita->cmdKeyNum_Click(15);
+             digita("3");
+         }},
+        {"-3 X",
+         [&] {
+             vendita->input = "-3";
+             vendita->cmdKeyNum_Click(15);
+         }},
+        {"10 €",
+         [&] {
+             vendita->input = "10";
+             vendita->cmdKeyNum_Click(14);
+         }},
+        {"a new description",
+         [&] {
+             vendita->input = "Varie";
+             vendita->cmdDes_Click();
+         }},
+    };
+    for (const auto& [nome, premi] : tasti) {
+        msgs.expect(avviso, 1);
+        premi();
+        EXPECT_EQ(righe(), attese) << nome;
+        EXPECT_TRUE(sco(2)[3].startsWith("Uso buono € ")) << nome;
+    }
+    msgs.expect("Si può dare in omaggio solo un articolo venduto", 1);
+    EXPECT_FALSE(vendita->omaggio());
+    EXPECT_EQ(righe(), attese);
+    EXPECT_EQ(vendita->totale(), euro("-3"));
+}
+
+// Subtotal discounts, row percentages, voids and gifts never give money back;
+// a negative quantity or price typed on purpose is still a return.
+TEST_P(VenditaTest, DiscountsVoidsAndGiftsNeverGiveMoneyBack) {
+    const auto editor = [this](const char* prezzo, const char* sconto) {
+        vendita->editor = EditorRiga{};
+        vendita->editor.descrizione = "Varie";
+        vendita->editor.prezzo = prezzo;
+        vendita->editor.sconto = sconto;
+        return vendita->UpdateRow(-1);
+    };
+    const auto tasto = [this](int indice, const char* testo) {
+        vendita->input = testo;
+        return vendita->cmdKeyNum_Click(indice);
+    };
+    const auto storno = [this](const char* codice) {
+        vendita->setModo(ModoVendita::Storno, true);
+        const bool fatto = digita(codice);
+        vendita->setModo(ModoVendita::Storno, false);
+        return fatto;
+    };
+    const QString assente = "Articolo non presente nella vendita";
+    const QString negativo = "Storno non possibile: il totale della vendita diventerebbe negativo";
+    const QString omaggio = "Si può dare in omaggio solo un articolo venduto";
+    const QString rigaStorno =
+        "La riga di storno non si può modificare: per stornare altri pezzi ripetere lo storno";
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi; // after A1 at 2,00
+        QStringList avvisi;          // in order; none: all taken
+        QStringList righe;
+        const char* totale;
+    } casi[] = {
+        {"a subtotal discount above the subtotal",
+         [&] {
+             vendita->stSubt_Click();
+             tasto(14, "5");
+         },
+         {"Sconto non ammesso: lo sconto non può superare il subtotale di € 2,00"},
+         {"A1|1|2,00|0|2,00", "||2,00||"},
+         "2"},
+        {"the whole subtotal",
+         [&] {
+             vendita->stSubt_Click();
+             tasto(14, "2");
+         },
+         {},
+         {"A1|1|2,00|0|2,00", "||2,00|-2,00|"},
+         "0"},
+        {"a percentage at the amount key",
+         [&] {
+             vendita->stSubt_Click();
+             tasto(14, "10%");
+         },
+         {"Importo non valido: digitare l'importo in cifre"},
+         {"A1|1|2,00|0|2,00", "||2,00||"},
+         "2"},
+        {"a percentage at the quantity key",
+         [&] { tasto(15, "10%"); },
+         {"Quantità non valida: digitare la quantità in cifre"},
+         {"A1|1|2,00|0|2,00"},
+         "2"},
+        {"a row at -200 %",
+         [&] { editor("10", "-200"); },
+         {"Sconto non ammesso: al massimo il 100%"},
+         {"A1|1|2,00|0|2,00"},
+         "2"},
+        {"a row at -100 % is free",
+         [&] { editor("10", "-100"); },
+         {},
+         {"A1|1|2,00|0|2,00", "|1|10,00|-100|0,00"},
+         "2"},
+        {"a void takes back the price the row was sold at",
+         [&] {
+             tasto(14, "0,50");
+             storno("A1");
+         },
+         {},
+         {"A1|1|0,50|0|0,50", "A1|-1|0,50|0|-0,50"},
+         "0"},
+        {"two prices: the latest first, then the other, then no more",
+         [&] {
+             tasto(14, "0,50");
+             digita("A1");
+             storno("A1");
+             storno("A1");
+             storno("A1");
+         },
+         {assente},
+         {"A1|1|0,50|0|0,50", "A1|1|2,00|0|2,00", "A1|-1|2,00|0|-2,00", "A1|-1|0,50|0|-0,50"},
+         "0"},
+        {"a row given away is not voided",
+         [&] {
+             vendita->omaggio();
+             storno("A1");
+         },
+         {assente},
+         {"A1|1|2,00|0|2,00", "|1|-2,00|0|-2,00"},
+         "0"},
+        {"a void does not pay out a subtotal discount",
+         [&] {
+             digita("A2");
+             vendita->stSubt_Click();
+             tasto(14, "5");
+             storno("A2");
+         },
+         {negativo},
+         {"A1|1|2,00|0|2,00", "A2|1|3,50|0|3,50", "||5,50|-5,00|"},
+         "0.5"},
+        {"a void beside a return",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             digita("SRV");
+             storno("SRV");
+         },
+         {},
+         {"A1|1|2,00|0|2,00", "A2|-1|3,50|0|-3,50", "SRV|1|10,00|0|10,00", "SRV|-1|10,00|0|-10,00"},
+         "-1.5"},
+        {"the quantity and amount keys on a void",
+         [&] {
+             storno("A1");
+             tasto(15, "3");
+             tasto(14, "5");
+         },
+         {rigaStorno, rigaStorno},
+         {"A1|1|2,00|0|2,00", "A1|-1|2,00|0|-2,00"},
+         "0"},
+        {"a gift after a void",
+         [&] {
+             storno("A1");
+             vendita->omaggio();
+         },
+         {omaggio},
+         {"A1|1|2,00|0|2,00", "A1|-1|2,00|0|-2,00"},
+         "0"},
+        {"a gift after a return",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             vendita->omaggio();
+         },
+         {omaggio},
+         {"A1|1|2,00|0|2,00", "A2|-1|3,50|0|-3,50"},
+         "-1.5"},
+        {"a negative quantity typed on purpose is a return",
+         [&] { tasto(15, "-2"); },
+         {},
+         {"A1|-2|2,00|0|-4,00"},
+         "-4"},
+        {"a negative price typed on purpose is a return",
+         [&] { tasto(14, "-1"); },
+         {},
+         {"A1|1|-1,00|0|-1,00"},
+         "-1"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        digita("A1");
+        for (const QString& a : c.avvisi)
+            msgs.expect(a, 1);
+        c.passi();
+        EXPECT_EQ(righe(), c.righe);
+        EXPECT_EQ(vendita->totale(), euro(c.totale));
+        partiCoerenti();
+    }
+}
+
+// A card's top-up loads what is paid for it: one top-up above 0, at its
+// price, without discounts, gifts or more pieces.
+TEST_P(VenditaTest, ACardTopUpLoadsWhatIsPaidForIt) {
+    const auto ricarica = [this](const char* prezzo, const char* quantita = "1", const char* sconto = "0") {
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = "9970000000012";
+        vendita->editor.descrizione = "Gift Card";
+        vendita->editor.desBreve = "Gift Card";
+        vendita->editor.prezzo = prezzo;
+        vendita->editor.quantita = quantita;
+        vendita->editor.sconto = sconto;
+        vendita->editor.reparto = 2;
+        const bool fatta = vendita->UpdateRow(-1);
+        // The code box is empty again after the row, as at the till.
+        if (fatta) vendita->editor = EditorRiga{};
+        return fatta;
+    };
+    const auto tasto = [this](int indice, const char* testo) {
+        vendita->input = testo;
+        return vendita->cmdKeyNum_Click(indice);
+    };
+    const QString importo = "Importo della ricarica non valido: deve essere maggiore di zero";
+    const QString una = "Una ricarica si vende in quantità 1 e senza sconto";
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        QStringList avvisi;
+        QStringList righe;
+    } casi[] = {
+        {"a negative amount", [&] { ricarica("-20,00"); }, {importo}, {}},
+        {"no amount", [&] { ricarica(""); }, {importo}, {}},
+        {"in return mode",
+         [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             ricarica("20,00");
+         },
+         {una},
+         {}},
+        {"three of them", [&] { ricarica("20,00", "3"); }, {una}, {}},
+        {"at half price", [&] { ricarica("20,00", "1", "-50"); }, {una}, {}},
+        {"then 3 X",
+         [&] {
+             ricarica("20,00");
+             tasto(15, "3");
+         },
+         {una},
+         {"9970000000012|1|20,00|0|20,00"}},
+        {"then a negative amount by €",
+         [&] {
+             ricarica("20,00");
+             tasto(14, "-5");
+         },
+         {importo},
+         {"9970000000012|1|20,00|0|20,00"}},
+        {"then another amount by €: the card loads it",
+         [&] {
+             ricarica("20,00");
+             tasto(14, "30");
+         },
+         {},
+         {"9970000000012|1|30,00|0|30,00"}},
+        {"then the gift key",
+         [&] {
+             ricarica("20,00");
+             vendita->omaggio();
+         },
+         {"Si può dare in omaggio solo un articolo venduto"},
+         {"9970000000012|1|20,00|0|20,00"}},
+        {"a subtotal discount takes the goods, not the top-up",
+         [&] {
+             digita("A1");
+             ricarica("20,00");
+             vendita->stSubt_Click();
+             tasto(14, "5");
+             tasto(14, "2");
+         },
+         {"Sconto non ammesso: lo sconto non può superare il subtotale di € 2,00"},
+         {"A1|1|2,00|0|2,00", "9970000000012|1|20,00|0|20,00", "||22,00|-2,00|"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        for (const QString& a : c.avvisi)
+            msgs.expect(a, 1);
+        c.passi();
+        EXPECT_EQ(righe(), c.righe);
     }
 }
 

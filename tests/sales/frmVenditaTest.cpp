@@ -12,10 +12,12 @@
 
 #include "app/StartupServices.h"
 #include "core/CommonHelpers.h"
+#include "core/Ean13.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
+#include "core/services/CarteScalari.h"
 #include "core/SettingsStore.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
@@ -949,6 +951,138 @@ TEST_P(frmVenditaTest, ACardTopUpKeepsTheRowItsDialogFilled) {
     EXPECT_TRUE(controllate.isEmpty()) << "the dialog already filled the row";
     ASSERT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(celle(w.LV, 0)[5], "20,00");
+}
+
+// A card or a return voucher that pays the whole sale, presented at the
+// input as a cashier or a reader does it: the sale is stored at once (a new
+// voucher for what a voucher leaves over), with no notice, and the box is
+// empty for the next sale.
+TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    const QString prefissi[] = {gPrefissoCardScalare, gPrefissoBuoniReso};
+    gPrefissoCardScalare = "997";
+    gPrefissoBuoniReso = "998";
+    const QString carta = "9970000000012";
+    int numero = 20;
+    const auto buono = [&](const char* valore) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATDOC) "
+             "VALUES "
+             "(?, 'B', ?, ?, ?)",
+             {gCodPV, numero, QVariant::fromValue(-Currency::fromDecimalText(valore)),
+              QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+        QString codice = QStringLiteral("998%1").arg(numero++, 9, 10, QLatin1Char('0'));
+        return CompletaEan13(codice);
+    };
+    const std::pair<const char*, std::function<void(frmVendita&, const QString&)>> modi[] = {
+        {"Enter in the box",
+         [](frmVendita& w, const QString& codice) {
+             QTest::keyClicks(w.txInput, codice);
+             QTest::keyClick(w.txInput, Qt::Key_Return);
+         }},
+        {"the ENTER key",
+         [](frmVendita& w, const QString& codice) {
+             QTest::keyClicks(w.txInput, codice);
+             w.cmdEnter->click();
+         }},
+        {"read with the focus on a key",
+         [](frmVendita& w, const QString& codice) {
+             QTest::keyClicks(w.cmdFattura, codice);
+             QTest::keyClick(w.cmdFattura, Qt::Key_Return);
+         }},
+    };
+    for (const auto& [modo, immetti] : modi) {
+        const struct {
+            const char* cosa;
+            QString codice;
+            const char* tipoDoc;
+        } casi[] = {
+            {"a card holding the sale", carta, "S"},
+            {"a voucher worth the sale", buono("50"), "S"},
+            {"a voucher worth more", buono("80"), "B"},
+        };
+        for (const auto& c : casi) {
+            SCOPED_TRACE(std::string(modo) + ", " + c.cosa);
+            if (c.codice == carta) {
+                ASSERT_TRUE(MovimentaCard(conn(), carta, Currency::fromInt(50), "", "C", 0, ""));
+            }
+            frmVendita& w = apri();
+            QTest::keyClicks(w.txInput, "50");
+            w.stRep[0]->click();
+            ASSERT_EQ(w.lbTotale->text(), "50,00");
+            const int prima = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?", {c.tipoDoc});
+            const qsizetype mostrati = msgs.shown().size();
+            immetti(w, c.codice);
+            EXPECT_EQ(msgs.shown().size(), mostrati) << msgs.texts().join("; ").toStdString();
+            EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?", {c.tipoDoc}),
+                      prima + 1);
+            EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+            EXPECT_EQ(w.txInput->text(), "");
+        }
+        EXPECT_EQ(LeggiResiduoCard(conn(), carta), Currency());
+    }
+    gPrefissoCardScalare = prefissi[0];
+    gPrefissoBuoniReso = prefissi[1];
+}
+
+// The screen's keys take nothing that would pay out money never taken: a
+// subtotal discount above the subtotal, a top-up below zero or charged
+// several times, the same return voucher twice.
+TEST_P(frmVenditaTest, TheKeysRefuseWhatWouldPayOutMoneyNeverTaken) {
+    const SenzaAltreAree vuoto;
+    ini("CONFIG", "TOTALEBUONI", "2");
+    gPrefissoCardScalare = "997";
+    QString importo;
+    finestreClienti().checkCard = [&](db::Connection&, const QString& codice, VenditaRicarica& vendita) {
+        vendita.compilaRigaRicarica({codice, "Gift Card", importo, 2, 1});
+        return 1;
+    };
+    setVerificaNumeroBuono([](db::Connection&, Currency) { return 42; });
+    const auto digita = [](frmVendita& w, const QString& testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const auto tastiera = [](frmVendita& w, const char* cifre) {
+        for (const char* c = cifre; *c; ++c)
+            w.cmdKeyNum[*c - '0']->click();
+    };
+
+    frmVendita& w = apri();
+    digita(w, "A2");
+    w.stSubt->click();
+    tastiera(w, "20");
+    msgs.expect("Sconto non ammesso: lo sconto non può superare il subtotale di € 12,50", mb::OK);
+    w.cmdKeyNum[14]->click();
+    EXPECT_EQ(w.lbTotale->text(), "12,50");
+    EXPECT_EQ(w.lbSconto->text(), "0");
+
+    // The same voucher for part of the sale, twice.
+    w.cmdKeyNum[11]->click();
+    tastiera(w, "5");
+    w.stTot[2]->click();
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    tastiera(w, "5");
+    msgs.expect("Buono già utilizzato", mb::OK);
+    w.stTot[2]->click();
+    EXPECT_EQ(w.lbPagato->text(), "5,00");
+    EXPECT_EQ(w.lbDaPagare->text(), "7,50");
+
+    // A top-up below zero, then one of 20,00 and 3 X.
+    w.vendita().azzera();
+    w.aggiorna();
+    importo = "-20,00";
+    msgs.expect("Importo della ricarica non valido: deve essere maggiore di zero", mb::OK);
+    digita(w, "9970000000012");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    w.vendita().editor = EditorRiga{};
+    w.aggiorna();
+    importo = "20,00";
+    digita(w, "9970000000012");
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+    tastiera(w, "3");
+    msgs.expect("Una ricarica si vende in quantità 1 e senza sconto", mb::OK);
+    w.cmdKeyNum[15]->click();
+    EXPECT_EQ(celle(w.LV, 0)[4], "1");
+    EXPECT_EQ(w.lbTotale->text(), "20,00");
 }
 
 // The row editor's boxes say what they hold, and at the till's 800 x 600

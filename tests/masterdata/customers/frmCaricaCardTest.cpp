@@ -111,6 +111,28 @@ TEST_P(frmCaricaCardTest, CheckCardByTheCardsState) {
     EXPECT_EQ(gift.CheckCard("9970000000042"), 0) << "no top-up without a department";
 }
 
+// Only money taken is loaded: an amount of 0 or less, or none, is refused
+// with the dialog still open, and the amount typed next is the top-up.
+TEST_P(frmCaricaCardTest, ATopUpIsAboveZero) {
+    VenditaFinta vendita;
+    frmCaricaCard dlg(vendita);
+    dlg.Conn = &conn();
+    frmCaricaCard::mostra = [&](frmCaricaCard& d) {
+        for (const char* importo : {"-20", "", "0", "0,001"}) {
+            SCOPED_TRACE(importo);
+            d.txCarica->setText(QString::fromLatin1(importo));
+            msgs.expect(QStringLiteral("Importo della ricarica non valido: deve essere maggiore di zero"),
+                        mb::OK);
+            d.cmdConferma->click();
+            EXPECT_TRUE(vendita.riga.codice.isEmpty());
+        }
+        d.txCarica->setText(QStringLiteral("20"));
+        d.cmdConferma->click();
+    };
+    EXPECT_EQ(dlg.CheckCard("9970000000042"), 1);
+    EXPECT_EQ(vendita.riga.prezzo, QStringLiteral("20,00"));
+}
+
 TEST_P(frmCaricaCardTest, ReplacementCodeIsChecked) {
     frmSpostaCard dlg;
     const struct {
