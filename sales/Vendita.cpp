@@ -888,8 +888,9 @@ bool Vendita::ricaricaCompilata(const QString& codice) const {
 void Vendita::inputCarta(const QString& codice) {
     // A card this sale already takes from is read again: what it took goes,
     // and it takes what it holds now (spent elsewhere since, or refused by
-    // the save, it leaves the rest to another payment).
-    if (togliCarta(codice)) Totalizza(false);
+    // the save, it leaves the rest to another payment). The payments taken
+    // stand: the card pays what is due after them.
+    if (togliCarta(codice)) Totalizza(true);
     if (daPagare().isZero()) {
         if (codice.size() != 13) return;
         editor = EditorRiga{};
@@ -924,7 +925,7 @@ void Vendita::inputCarta(const QString& codice) {
     carta.desBreve = carta.descrizione;
     carta.importoSconto = -usato;
     m_righe.push_back(std::move(carta));
-    Totalizza(false);
+    Totalizza(true);
     if (daPagare().isZero()) m_azioni->pagamento(0);
 }
 

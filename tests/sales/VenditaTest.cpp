@@ -806,6 +806,19 @@ TEST_P(VenditaTest, APrepaidCardPaysWhatItHolds) {
         EXPECT_EQ(vendita->daPagare(), euro(a.daPagare));
         partiCoerenti();
     }
+    // After a partial payment the card pays what is still due, and the
+    // payment taken stands: nothing is asked for twice.
+    azioni.chiamate.clear();
+    vendita->azzera();
+    digita("SRV");
+    digita("A1");
+    vendita->aggiungiPagamento(euro("5"), 2, 0, "BANCOMAT");
+    digita("9970000000012");
+    EXPECT_EQ(vendita->pagato(), euro("5"));
+    EXPECT_EQ(lv(4)[6], Format(euro("-7"), gFormatoValuta));
+    EXPECT_EQ(vendita->daPagare(), euro("0"));
+    EXPECT_EQ(azioni.chiamate, QStringList({"card 9970000000012", "pagamento 0"}));
+    partiCoerenti();
 }
 
 TEST_P(VenditaTest, AReturnVoucherAtTheEnterKey) {
