@@ -9,6 +9,8 @@
 #include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
+#include "register/drivers/demo/TotaliDemo.h"
+#include "register/drivers/demo/frmScontrinoDemo.h"
 #include "base/DateSerial.h"
 #include "shell/frmLocked.h"
 #include "tests/support/ScritturaConcorrente.h"
@@ -505,6 +507,95 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     EXPECT_EQ(contaTutto(), prima);
     EXPECT_EQ(blocchi(), 0);
+}
+
+// The rows of a sale on an RT register go as they stand: a void, a
+// package's compensating row and a return voucher entered as a row reach the
+// register as negative rows (voids), so that the receipt's total is the
+// sale's, on an invoice as on a receipt. The simulated register's receipt
+// and day totals agree with the stored document.
+TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    const QString uso = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 2,00");
+    const auto reparti = [] {
+        Currency tutti;
+        for (int r = 0; r < 20; ++r) tutti += totali_demo::reparto(r);
+        return tutti;
+    };
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        QStringList quantita; // of the rows sent, in order
+        const char* totale;
+    } casi[] = {
+        {"a void", "S",
+         [&] {
+             digita("A1");
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+             digita("A1");
+             paga("2");
+         },
+         {"1", "1", "-1"}, "2,00"},
+        {"a package used", "S",
+         [&] {
+             cliente(false);
+             vendita->pacchettiVisibili = true;
+             digita("A2");
+             paga("0");
+         },
+         {"1", "-1"}, "0,00"},
+        {"a return voucher entered as a row", "S",
+         [&] {
+             digita("A2");
+             rigaEditor(*vendita, "998000000005", uso.toUtf8().constData(), "-1", "2", "5");
+             paga("1.5");
+         },
+         {"1", "-1"}, "1,50"},
+        {"an invoice with a void", "F",
+         [&] {
+             cliente(false);
+             digita("A2");
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+             digita("A1");
+             paga("3.5");
+         },
+         {"1", "1", "-1"}, "3,50"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_RIGHE", "CASSA"}) exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC<>'B'");
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL");
+        DEMO& d = demo();
+        gModoRT = true;
+        frmScontrinoDemo::istanza().pulisci();
+        const Currency repartiPrima = reparti(), contantePrima = totali_demo::pagamento(QStringLiteral("CONTANTE"));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        c.prepara();
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(c.tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        QStringList quantita;
+        for (const DEMO::Ricevuta& r : d.Ricevute())
+            if (r.operazione == QLatin1String("InviaRiga")) quantita << r.argomenti.value(0);
+        EXPECT_EQ(quantita, c.quantita) << d.RicevuteTesto().join('\n').toStdString();
+        const QStringList carta = frmScontrinoDemo::istanza().righe();
+        EXPECT_EQ(carta.filter(QStringLiteral("TOTALE")).value(0).simplified(),
+                  QStringLiteral("TOTALE ") + QString::fromLatin1(c.totale))
+            << carta.join('\n').toStdString();
+        // The day totals hold what the document holds.
+        const QString totale = scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?",
+                                      {QString::fromLatin1(c.tipo)})
+                                   .toString();
+        const QString atteso = Currency::fromDecimalText(totale).toDecimalText();
+        EXPECT_EQ((reparti() - repartiPrima).toDecimalText(), atteso);
+        EXPECT_EQ((totali_demo::pagamento(QStringLiteral("CONTANTE")) - contantePrima).toDecimalText(), atteso);
+    }
+    gModoRT = false;
 }
 
 // A second till on the same database: its own connection, sale and computer
