@@ -301,6 +301,52 @@ TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     EXPECT_EQ(vendita->mPagImporti.size(), 1u); // the screen's payment lines are left as they were
 }
 
+// A return reaches an RT register only with the receipt it refers to, given
+// for this sale: without one the save says how to give it and nothing is
+// written or sent; the clearing of the sale drops the reference, so the
+// next return asks again and the next invoice opens no refund.
+TEST_P(SalvaVendita_, AReturnReachesAnRtRegisterOnlyWithItsReceipt) {
+    DEMO& d = demo();
+    // The returned row goes in before the register turns RT, as in the other
+    // return tests: the article's check against the receipt is another rule.
+    const auto reso = [&] {
+        gModoRT = false;
+        vendita->setModo(ModoVendita::Reso, true);
+        digita("A2");
+        gModoRT = true;
+    };
+    reso();
+    msgs.expect(QStringLiteral("premere RESO"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Annullata);
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(d.RicevuteTesto(), QStringList{});
+    EXPECT_EQ(blocchi(), 0);
+
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+    EXPECT_TRUE(d.RicevuteTesto().contains("InviaAperturaPraticaReso(2024-05-02, 12, 7, )"))
+        << d.RicevuteTesto().join('\n').toStdString();
+
+    vendita->azzera();
+    EXPECT_EQ(vendita->rScontrino, 0);
+    reso();
+    msgs.expect(QStringLiteral("premere RESO"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Annullata);
+
+    vendita->azzera();
+    d.AzzeraRicevute();
+    cliente(false);
+    digita("A1");
+    paga("2");
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
+    EXPECT_TRUE(d.RicevuteTesto().filter("InviaAperturaPraticaReso").isEmpty())
+        << d.RicevuteTesto().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 2);
+    gModoRT = false;
+}
+
 // A plain invoice on an RT register refers to no earlier receipt: it opens
 // the fiscal document only, never a refund against receipt 0.
 TEST_P(SalvaVendita_, PlainInvoiceOnAnRtRegisterOpensNoRefund) {
