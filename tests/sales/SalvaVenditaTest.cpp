@@ -558,8 +558,9 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
 // The rows of a sale on an RT register go as they stand: a void, a
 // package's compensating row and a return voucher entered as a row reach the
 // register as negative rows (voids), so that the receipt's total is the
-// sale's, on an invoice as on a receipt. The simulated register's receipt
-// and day totals agree with the stored document.
+// sale's, on an invoice as on a receipt; only a refund takes its returned
+// rows positive. The simulated register's receipt and day totals agree with
+// the stored document.
 TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
     exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
          "('NEG1', 'B', 5, -2)");
@@ -610,6 +611,17 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
              paga("3.5");
          },
          {"1", "1", "-1"}, "3,50"},
+        {"a refund takes its returned rows positive, and its money out of the day", "B",
+         [&] {
+             vendita->rScontrino = 12;
+             vendita->rChiusura = 7;
+             vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+             gModoRT = false;
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             gModoRT = true;
+         },
+         {"1"}, "-3,50"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -634,9 +646,8 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
                   QStringLiteral("TOTALE ") + QString::fromLatin1(c.totale))
             << carta.join('\n').toStdString();
         // The day totals hold what the document holds.
-        const QString totale = scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?",
-                                      {QString::fromLatin1(c.tipo)})
-                                   .toString();
+        const QString totale =
+            scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE ORDER BY TV_ID DESC LIMIT 1").toString();
         const QString atteso = Currency::fromDecimalText(totale).toDecimalText();
         EXPECT_EQ((reparti() - repartiPrima).toDecimalText(), atteso);
         EXPECT_EQ((totali_demo::pagamento(QStringLiteral("CONTANTE")) - contantePrima).toDecimalText(), atteso);
