@@ -78,8 +78,9 @@ frmDatiScontrino::frmDatiScontrino(QWidget* parent) : QDialog(parent) {
     // Enter in a box confirms, as the keys of the till do.
     for (QLineEdit* e : {txNumSco, txNumChiusura})
         connect(e, &QLineEdit::returnPressed, this, &frmDatiScontrino::cmdConferma_Click);
-    resize(420, 200);
     ImpostaStileForm(*this);
+    // As tall as its rows need: the keys keep their height.
+    resize(420, sizeHint().height());
 }
 
 std::optional<RiferimentoScontrino> frmDatiScontrino::riferimento() const {
