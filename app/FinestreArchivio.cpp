@@ -12,6 +12,7 @@
 #include "reports/statistics/frmStatistiche.h"
 #include "sales/ModiVendita.h"
 #include "sales/VenditeSospese.h"
+#include "sales/frmDatiScontrino.h"
 #include "sales/restaurant/frmKeys.h"
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/orders/FinestreOrdini.h"
@@ -53,6 +54,14 @@ void installaFinestreArchivio() {
         d.exec();
         if (d.Tag().isEmpty()) return std::nullopt;
         return d.txRelativo->text().trimmed();
+    };
+    // One dialog for the whole session: hidden between returns, it keeps
+    // what was typed for the next one.
+    dialoghiVendita().datiScontrino = []() -> std::optional<RiferimentoScontrino> {
+        static QPointer<frmDatiScontrino> d;
+        if (!d) d = new frmDatiScontrino(finestraAttiva());
+        d->exec();
+        return d ? d->riferimento() : std::nullopt;
     };
     finestreDocumentiVendita().cercaVenditeSospese = [](db::Connection&) {
         frmCercaVendite d(finestraAttiva());

@@ -2,9 +2,10 @@
 
 namespace bn {
 
-// Puts the sales archive, the document search dialogs and the credit-note
-// reference into the places the sales screen and the warehouse left for
-// them, and the e-invoice issuing into the archive's reprint.
+// Puts the sales archive, the document search dialogs, the credit-note
+// reference and the receipt of a return into the places the sales screen
+// and the warehouse left for them, and the e-invoice issuing into the
+// archive's reprint.
 void installaFinestreArchivio();
 
 } // namespace bn

@@ -100,37 +100,37 @@ void cmdReso_Click(Vendita& v) {
         resoAcceso(v);
         return;
     }
-    // An RT register sends a return with the receipt it refers to.
+    // An RT register takes a return only with the receipt it refers to: a
+    // cancelled dialog leaves the mode off.
     v.mIDScontrinoReso = 0;
     std::optional<RiferimentoScontrino> rif;
     if (dialoghiVendita().datiScontrino)
         rif = dialoghiVendita().datiScontrino();
     else
         nonDisponibile("Dati dello scontrino");
-    if (rif) {
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs,
-                               QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_DATDOC>=? AND "
-                                              "TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=?"),
-                               v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                               {QDateTime(rif->data, QTime(0, 0)), QDateTime(rif->data.addDays(1), QTime(0, 0)),
-                                rif->numero, rif->chiusura}))
+    if (!rif) return;
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs,
+                           QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_DATDOC>=? "
+                                          "AND TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=?"),
+                           v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                           {gCodPV, QDateTime(rif->data, QTime(0, 0)),
+                            QDateTime(rif->data.addDays(1), QTime(0, 0)), rif->numero, rif->chiusura}))
+        return;
+    int32_t id = 0;
+    if (rs.eof()) {
+        if (services::messaggio(QStringLiteral("Scontrino non trovato. Si conferma che lo scontrino potrebbe "
+                                               "essere stato emesso manualmente?"),
+                                4) != 6)
             return;
-        int32_t id = 0;
-        if (rs.eof()) {
-            if (services::messaggio(QStringLiteral("Scontrino non trovato. Si conferma che lo scontrino potrebbe "
-                                                   "essere stato emesso manualmente?"),
-                                    4) != 6)
-                return;
-        } else {
-            id = static_cast<int32_t>(rs.integer("TV_ID"));
-        }
-        rs.close();
-        v.rScontrino = rif->numero;
-        v.rChiusura = rif->chiusura;
-        v.rData = dateToSerialDay(rif->data);
-        v.mIDScontrinoReso = id;
+    } else {
+        id = static_cast<int32_t>(rs.integer("TV_ID"));
     }
+    rs.close();
+    v.rScontrino = rif->numero;
+    v.rChiusura = rif->chiusura;
+    v.rData = dateToSerialDay(rif->data);
+    v.mIDScontrinoReso = id;
     resoAcceso(v);
 }
 

@@ -783,6 +783,7 @@ void Vendita::azzera() {
     mAttesaQuantita = false;
     mImportoCouponResto = Currency();
     mIDScontrinoReso = 0;
+    rScontrino = rChiusura = rData = 0;
     mIDSospesa = 0;
     mPresaSospesa = QDateTime();
     mIDTavolo = 0;
@@ -797,6 +798,7 @@ void Vendita::azzeraPerTavolo() {
     const bool attesaLotteria = mAttesaLotteria;
     const QString guidaLotteria = mAttesaLotteria ? guida : QString();
     const int32_t resoRif = mIDScontrinoReso;
+    const int32_t scontrino = rScontrino, chiusura = rChiusura, data = rData;
     azzera();
     m_modi = modi;
     setModo(ModoVendita::Fattura, false);
@@ -807,6 +809,9 @@ void Vendita::azzeraPerTavolo() {
     mAttesaLotteria = attesaLotteria;
     guida = guidaLotteria;
     mIDScontrinoReso = resoRif;
+    rScontrino = scontrino;
+    rChiusura = chiusura;
+    rData = data;
 }
 
 void Vendita::caricaRighe(std::vector<RigaVendita> righe) {

@@ -266,6 +266,10 @@ public:
     Currency mImportoCouponResto;
     int32_t mIDScontrinoRegalo = 0;
     int32_t mIDScontrinoReso = 0;
+    // The receipt this sale's return refers to (number, closure, day number),
+    // given by the return key; 0 when none was given for this sale. The
+    // clearing of the sale drops it, so that no later return or invoice
+    // refers to it.
     int32_t rScontrino = 0;
     int32_t rChiusura = 0;
     int32_t rData = 0;

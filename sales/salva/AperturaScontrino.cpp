@@ -63,13 +63,10 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     const QString& tipo = stato.tipoDoc;
     const bool S = tipo == QLatin1String("S");
     const bool F = tipo == QLatin1String("F");
-    const bool B = tipo == QLatin1String("B");
     const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
     if (!stato.manuale) {
         if ((S || F) && fiscale) inviaRecord(stato, 1, 0, {}, 0, {}, vendita.mCodiceLotteria);
-        // An invoice refers back only after a return; a plain one opening a
-        // refund against receipt 0 would be booked by the register as a refund.
-        if ((B || (F && vendita.rScontrino > 0)) && fiscale && gModoRT)
+        if (aperturaReso(vendita, tipo))
             inviaRecord(stato, 14, static_cast<float>(vendita.rChiusura), Currency::fromInt(vendita.rScontrino), 0,
                         {}, serialToDate(vendita.rData).date().toString(QStringLiteral("yyyy-MM-dd")));
         if (S && !fiscale && gStampaSNF) inviaRecord(stato, 1, -1);
@@ -92,6 +89,11 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     }
 
     const bool invio = stato.invioRecord();
+    // A refund takes the returned articles with their quantity positive. In
+    // any other document a negative row (a void, a package's compensating
+    // row, a voucher entered as a row) goes as it stands, so that the
+    // receipt's total is the sale's.
+    const bool rimborso = !stato.manuale && aperturaReso(vendita, tipo);
     bool carta = false;
     Currency cartaMultiuso;
     for (const RigaVendita& r : vendita.righe()) {
@@ -102,7 +104,7 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
             if (gMonopoli && gMonopoliRep.at(r.reparto)) continue;
             const QString codice = QStringLiteral("R") + QString::number(vendita.reparti().at(r.reparto).repartoRdc);
             if (!invio) continue;
-            if (r.quantita < 0 && gModoRT)
+            if (r.quantita < 0 && rimborso)
                 inviaRecord(stato, 4, singolo(-r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
             else if (gXML7 && r.spec1Testo.isEmpty() && r.descrizione == kOmaggio)
                 inviaRecord(stato, 15, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);

@@ -65,6 +65,16 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
         chiedi(Traduci(QStringLiteral("Per registrare un pacchetto occorre selezionare un cliente")), 8);
         return false;
     }
+    // A refund reaches an RT register only with the receipt it takes back;
+    // that reference is given by the return key on an empty sale.
+    if (stato.modoRegistratore != 0 && cancelloRegistratore(vendita, tipo) && aperturaReso(vendita, tipo) &&
+        vendita.rScontrino <= 0) {
+        chiedi(Traduci(QStringLiteral("Per lo scontrino di reso occorrono i dati dello scontrino di vendita. "
+                                      "Annullare la vendita, premere RESO, indicare data, numero e chiusura "
+                                      "dello scontrino e inserire di nuovo gli articoli resi.")),
+               8);
+        return false;
+    }
     vendita.Totalizza(true);
 
     if (gCheckMaxTotale && vendita.totale() > gMaxTotale) {

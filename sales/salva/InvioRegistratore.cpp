@@ -26,6 +26,13 @@ bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc) {
     return false;
 }
 
+bool aperturaReso(const Vendita& vendita, const QString& tipoDoc) {
+    if (!gModoRT || vendita.modo(ModoVendita::NonFiscale)) return false;
+    // An invoice refers back only when given a receipt; a plain one opening a
+    // refund against receipt 0 would be booked by the register as a refund.
+    return tipoDoc == QLatin1String("B") || (tipoDoc == QLatin1String("F") && vendita.rScontrino > 0);
+}
+
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice) {
     const qsizetype bar = chiave.indexOf(QLatin1Char('|'));
     codPV = bar < 0 ? chiave : chiave.left(bar);

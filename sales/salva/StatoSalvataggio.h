@@ -106,6 +106,11 @@ public:
 // are on, a return voucher on an RT register.
 bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc);
 
+// The register opens the document as a refund of an earlier receipt: a
+// fiscal return voucher on an RT register, or an invoice that was given a
+// receipt to refer to.
+bool aperturaReso(const Vendita& vendita, const QString& tipoDoc);
+
 // The two parts of the customer key "store|code".
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice);
 

@@ -41,6 +41,7 @@
 #include "masterdata/customers/frmCercaCli.h"
 #include "masterdata/customers/frmSpostaCard.h"
 #include "register/RegisterConfig.h"
+#include "sales/frmDatiScontrino.h"
 #include "sales/frmVendita.h"
 #include "sales/restaurant/frmKeys.h"
 #include "reports/lists/EsportaTesto.h"
@@ -279,6 +280,7 @@ const std::vector<Finestra>& finestre() {
         sopra<frmCercaDoc>("frmCercaDoc"),
         sopra<frmCercaOrdCli>("frmCercaOrdCli"),
         sopra<frmDocNotaCred>("frmDocNotaCred"),
+        sopra<frmDatiScontrino>("frmDatiScontrino"),
         conConnessione<frmImportaArrivi>("frmImportaArrivi"),
         sopra<frmAssociaCatMer>("frmAssociaCatMer"),
         conConnessione<frmAssociaReparto>("frmAssociaReparto"),

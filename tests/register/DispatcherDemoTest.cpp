@@ -182,6 +182,87 @@ TEST_F(DispatcherDemoTest, ChangeIsTakenOffTheDaysCash) {
     }
 }
 
+// The simulated register computes what a real one would: a row's
+// percentage comes with the drivers' sign (above 0 a discount), a subtotal
+// discount lowers the departments of its rows, a single-use voucher comes
+// off what is due, and a refund takes its goods and its money out of the
+// day. Its receipt and its day totals agree with the sale the till stored.
+TEST_F(DispatcherDemoTest, TheReceiptAndTheDayTotalsAreWhatTheRegisterTook) {
+    modo(1);
+    demo();
+    const auto apertura = Record{1, 0};
+    const auto contanti = [](double importo) { return Record{5, 0, importo, 0, QStringLiteral("CONTANTE")}; };
+    const struct {
+        const char* nome;
+        std::vector<Record> records;
+        QStringList stampate; // lines of the receipt, blanks squeezed
+        std::array<const char*, 3> reparti; // the day's change in departments 1, 2 and 3
+        const char* contante;
+        const char* bancomat;
+    } casi[] = {
+        {"a row with a surcharge of 10%",
+         {apertura, {4, 1, 3.29, 10, QStringLiteral("R1"), QStringLiteral("PANE")}, contanti(0), {0}},
+         {"1 x 3,29 R1 3,62", "MAGGIORAZIONE 10%", "CONTANTI 3,62", "TOTALE 3,62"},
+         {"3.62", "0", "0"}, "3.62", "0"},
+        {"a row with a discount of 10%",
+         {apertura, {4, 1, 3.29, -10, QStringLiteral("R1"), QStringLiteral("PANE")}, contanti(0), {0}},
+         {"1 x 3,29 R1 2,96", "SCONTO 10%", "TOTALE 2,96"},
+         {"2.96", "0", "0"}, "2.96", "0"},
+        {"a void",
+         {apertura, {4, 2, 1.29, 0, QStringLiteral("R1"), QStringLiteral("PASTA")},
+          {4, -1, 1.29, 0, QStringLiteral("R1"), QStringLiteral("PASTA")}, contanti(0), {0}},
+         {"STORNO PASTA", "-1 x 1,29 R1 -1,29", "TOTALE 1,29"},
+         {"1.29", "0", "0"}, "1.29", "0"},
+        {"a subtotal discount shared by the departments",
+         {apertura, {4, 1, 30, 0, QStringLiteral("R1"), QStringLiteral("A")},
+          {4, 1, 10, 0, QStringLiteral("R2"), QStringLiteral("B")}, {8, 0, 0, -4}, contanti(36), {0}},
+         {"SUBTOTALE 36,00", "TOTALE 36,00"},
+         {"27", "9", "0"}, "36", "0"},
+        {"a single-use voucher paying it all",
+         {apertura, {4, 1, 50, 0, QStringLiteral("R2"), QStringLiteral("BORSA")}, {16, 1, 50}, contanti(0), {0}},
+         {"BUONO MONOUSO -50,00", "CONTANTI 0,00", "TOTALE 0,00"},
+         {"0", "50", "0"}, "0", "0"},
+        {"a single-use voucher paying part, change in cash",
+         {apertura, {4, 1, 50, 0, QStringLiteral("R2"), QStringLiteral("BORSA")}, {16, 1, 30}, contanti(50), {0}},
+         {"CONTANTI 50,00", "TOTALE 20,00", "RESTO 30,00"},
+         {"0", "50", "0"}, "20", "0"},
+        {"a single-use voucher, card then the rest",
+         {apertura, {4, 1, 50, 0, QStringLiteral("R2"), QStringLiteral("BORSA")}, {16, 1, 30},
+          {5, 0, 5, 0, QStringLiteral("BANCOMAT")}, contanti(0), {0}},
+         {"BANCOMAT 5,00", "CONTANTI 15,00", "TOTALE 20,00"},
+         {"0", "50", "0"}, "15", "5"},
+        {"a refund of 5,00",
+         {{14, 7, 12, 0, {}, QStringLiteral("2024-05-02")}, {4, 1, 5, 0, QStringLiteral("R3"), QStringLiteral("VINO")},
+          contanti(5), {0}},
+         {"RESO SU SCONTRINO 12 CHIUSURA 7 DEL 02/05/2024", "1 x 5,00 R3 -5,00", "CONTANTI -5,00", "TOTALE -5,00"},
+         {"0", "0", "-5"}, "-5", "0"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const Currency reparti[] = {totali_demo::reparto(1), totali_demo::reparto(2), totali_demo::reparto(3)};
+        const Currency contante = totali_demo::pagamento(QStringLiteral("CONTANTE"));
+        const Currency bancomat = totali_demo::pagamento(QStringLiteral("BANCOMAT"));
+        frmScontrinoDemo::istanza().pulisci();
+        int16_t n = 1;
+        ASSERT_TRUE(ApriScontrino(n));
+        for (const Record& r : c.records)
+            ASSERT_TRUE(invia(r)) << r.codice;
+        QStringList stampate;
+        for (const QString& r : frmScontrinoDemo::istanza().righe()) stampate << r.simplified();
+        for (const QString& attesa : c.stampate)
+            EXPECT_TRUE(stampate.contains(attesa)) << attesa.toStdString() << "\n"
+                                                   << stampate.join('\n').toStdString();
+        EXPECT_EQ(stampate.filter(QStringLiteral("RESTO")).isEmpty(), !c.stampate.join('|').contains("RESTO"));
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ((totali_demo::reparto(r + 1) - reparti[r]).toDecimalText(), QString::fromLatin1(c.reparti[r]))
+                << "department " << r + 1;
+        EXPECT_EQ((totali_demo::pagamento(QStringLiteral("CONTANTE")) - contante).toDecimalText(),
+                  QString::fromLatin1(c.contante));
+        EXPECT_EQ((totali_demo::pagamento(QStringLiteral("BANCOMAT")) - bancomat).toDecimalText(),
+                  QString::fromLatin1(c.bancomat));
+    }
+}
+
 TEST_F(DispatcherDemoTest, NonFiscalDocumentIsOpenedAndClosedAsSuch) {
     modo(1);
     DEMO& d = demo();

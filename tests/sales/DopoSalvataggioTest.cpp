@@ -187,7 +187,7 @@ TEST_P(DopoSalvataggioTest, ResetLeavesTheScreenReadyAndKeepsWhatCarriesOver) {
     EXPECT_TRUE(v.mTavolo.isEmpty() && v.mCodiceFiscale.isEmpty() && v.mCodiceLotteria.isEmpty());
     EXPECT_EQ(v.mImportoCouponResto, Currency());
     EXPECT_EQ(v.mIDScontrinoReso, 9);
-    EXPECT_EQ(v.rScontrino, 12);
+    EXPECT_EQ(v.rScontrino, 0) << "a return's receipt belongs to its sale: no later return refers to it";
     EXPECT_EQ(v.mIDScontrinoRegalo, 3);
     EXPECT_TRUE(gMessaggioInCorso.isEmpty());
     EXPECT_EQ(schermo.volte, 1);

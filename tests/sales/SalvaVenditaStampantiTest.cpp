@@ -956,6 +956,38 @@ TEST_P(SalvaSuStampante, RchPrintfPrintsWhatTheDatabaseKeeps) {
               QStringList{QStringLiteral("45|12MAB345678|5.5")});
 }
 
+// A void inside an RT receipt reaches the printer as a void ("r" before the
+// row), on a receipt as on an invoice: the printer's total is the sale's.
+TEST_P(SalvaSuStampante, AVoidInAnRtReceiptIsAVoidOnThePrinter) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    rch = std::make_unique<RchPrinterSim>(pty->end(1));
+    ASSERT_TRUE(rch->pronto());
+    modello(34);
+    gModoRT = true;
+    for (const char* tipo : {"S", "F"}) {
+        SCOPED_TRACE(tipo);
+        vendita->azzera();
+        if (*tipo == 'F') cliente(false);
+        digita("A1");
+        digita("A2");
+        vendita->setModo(ModoVendita::Storno, true);
+        digita("A1");
+        paga("3.5");
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        const QStringList carta = rch->stampato();
+        EXPECT_EQ(carta.filter(QStringLiteral("PASTA DI SEM")),
+                  (QStringList{"PASTA DI SEM 2.00", "PASTA DI SEM -2.00"}))
+            << carta.join(u'\n').toStdString();
+        EXPECT_EQ(carta.filter(QRegularExpression(QStringLiteral("^TOTALE"))), QStringList{"TOTALE 3.50"})
+            << carta.join(u'\n').toStdString();
+        EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(u'\n').toStdString();
+        rch->azzera();
+    }
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+              (QStringList{"S|3.5", "F|3.5"}));
+}
+
 // The RCH printf printer holds each row back until the next record. A row
 // it refuses or never answers stops the sale at the record that sent it:
 // nothing is stored and the printer closes no receipt with the rows it took.

@@ -9,6 +9,8 @@
 #include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
+#include "register/drivers/demo/TotaliDemo.h"
+#include "register/drivers/demo/frmScontrinoDemo.h"
 #include "base/DateSerial.h"
 #include "shell/frmLocked.h"
 #include "tests/support/ScritturaConcorrente.h"
@@ -299,6 +301,52 @@ TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     EXPECT_EQ(vendita->mPagImporti.size(), 1u); // the screen's payment lines are left as they were
 }
 
+// A return reaches an RT register only with the receipt it refers to, given
+// for this sale: without one the save says how to give it and nothing is
+// written or sent; the clearing of the sale drops the reference, so the
+// next return asks again and the next invoice opens no refund.
+TEST_P(SalvaVendita_, AReturnReachesAnRtRegisterOnlyWithItsReceipt) {
+    DEMO& d = demo();
+    // The returned row goes in before the register turns RT, as in the other
+    // return tests: the article's check against the receipt is another rule.
+    const auto reso = [&] {
+        gModoRT = false;
+        vendita->setModo(ModoVendita::Reso, true);
+        digita("A2");
+        gModoRT = true;
+    };
+    reso();
+    msgs.expect(QStringLiteral("premere RESO"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Annullata);
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(d.RicevuteTesto(), QStringList{});
+    EXPECT_EQ(blocchi(), 0);
+
+    vendita->rScontrino = 12;
+    vendita->rChiusura = 7;
+    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+    EXPECT_TRUE(d.RicevuteTesto().contains("InviaAperturaPraticaReso(2024-05-02, 12, 7, )"))
+        << d.RicevuteTesto().join('\n').toStdString();
+
+    vendita->azzera();
+    EXPECT_EQ(vendita->rScontrino, 0);
+    reso();
+    msgs.expect(QStringLiteral("premere RESO"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Annullata);
+
+    vendita->azzera();
+    d.AzzeraRicevute();
+    cliente(false);
+    digita("A1");
+    paga("2");
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
+    EXPECT_TRUE(d.RicevuteTesto().filter("InviaAperturaPraticaReso").isEmpty())
+        << d.RicevuteTesto().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 2);
+    gModoRT = false;
+}
+
 // A plain invoice on an RT register refers to no earlier receipt: it opens
 // the fiscal document only, never a refund against receipt 0.
 TEST_P(SalvaVendita_, PlainInvoiceOnAnRtRegisterOpensNoRefund) {
@@ -505,6 +553,106 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     EXPECT_EQ(contaTutto(), prima);
     EXPECT_EQ(blocchi(), 0);
+}
+
+// The rows of a sale on an RT register go as they stand: a void, a
+// package's compensating row and a return voucher entered as a row reach the
+// register as negative rows (voids), so that the receipt's total is the
+// sale's, on an invoice as on a receipt; only a refund takes its returned
+// rows positive. The simulated register's receipt and day totals agree with
+// the stored document.
+TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    const QString uso = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 2,00");
+    const auto reparti = [] {
+        Currency tutti;
+        for (int r = 0; r < 20; ++r) tutti += totali_demo::reparto(r);
+        return tutti;
+    };
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        QStringList quantita; // of the rows sent, in order
+        const char* totale;
+    } casi[] = {
+        {"a void", "S",
+         [&] {
+             digita("A1");
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+             digita("A1");
+             paga("2");
+         },
+         {"1", "1", "-1"}, "2,00"},
+        {"a package used", "S",
+         [&] {
+             cliente(false);
+             vendita->pacchettiVisibili = true;
+             digita("A2");
+             paga("0");
+         },
+         {"1", "-1"}, "0,00"},
+        {"a return voucher entered as a row", "S",
+         [&] {
+             digita("A2");
+             rigaEditor(*vendita, "998000000005", uso.toUtf8().constData(), "-1", "2", "5");
+             paga("1.5");
+         },
+         {"1", "-1"}, "1,50"},
+        {"an invoice with a void", "F",
+         [&] {
+             cliente(false);
+             digita("A2");
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+             digita("A1");
+             paga("3.5");
+         },
+         {"1", "1", "-1"}, "3,50"},
+        {"a refund takes its returned rows positive, and its money out of the day", "B",
+         [&] {
+             vendita->rScontrino = 12;
+             vendita->rChiusura = 7;
+             vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+             gModoRT = false;
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             gModoRT = true;
+         },
+         {"1"}, "-3,50"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        for (const char* t : {"MOVIMENTI_RIGHE", "CASSA"}) exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC<>'B'");
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL");
+        DEMO& d = demo();
+        gModoRT = true;
+        frmScontrinoDemo::istanza().pulisci();
+        const Currency repartiPrima = reparti(), contantePrima = totali_demo::pagamento(QStringLiteral("CONTANTE"));
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        c.prepara();
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(c.tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        QStringList quantita;
+        for (const DEMO::Ricevuta& r : d.Ricevute())
+            if (r.operazione == QLatin1String("InviaRiga")) quantita << r.argomenti.value(0);
+        EXPECT_EQ(quantita, c.quantita) << d.RicevuteTesto().join('\n').toStdString();
+        const QStringList carta = frmScontrinoDemo::istanza().righe();
+        EXPECT_EQ(carta.filter(QStringLiteral("TOTALE")).value(0).simplified(),
+                  QStringLiteral("TOTALE ") + QString::fromLatin1(c.totale))
+            << carta.join('\n').toStdString();
+        // The day totals hold what the document holds.
+        const QString totale =
+            scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE ORDER BY TV_ID DESC LIMIT 1").toString();
+        const QString atteso = Currency::fromDecimalText(totale).toDecimalText();
+        EXPECT_EQ((reparti() - repartiPrima).toDecimalText(), atteso);
+        EXPECT_EQ((totali_demo::pagamento(QStringLiteral("CONTANTE")) - contantePrima).toDecimalText(), atteso);
+    }
+    gModoRT = false;
 }
 
 // A second till on the same database: its own connection, sale and computer

@@ -605,14 +605,15 @@ TEST_P(TastiPagamentoTest, ReturnOnAnRtRegisterTakesTheReceiptReference) {
     dialoghiVendita().datiScontrino = [&] { return dati; };
     struct Caso {
         const char* nome;
-        RiferimentoScontrino rif;
+        std::optional<RiferimentoScontrino> rif; // none: the dialog cancelled
         int risposta; // to "Scontrino non trovato", 0 none asked
         bool acceso;
         int32_t numero, idReso;
     } casi[] = {
-        {"found", {QDate(2024, 5, 10), 12, 7}, 0, true, 12, id},
-        {"not found, issued by hand", {QDate(2024, 5, 10), 13, 7}, mb::Yes, true, 13, 0},
-        {"not found, answered No", {QDate(2024, 5, 11), 12, 7}, mb::No, false, 0, 0},
+        {"found", RiferimentoScontrino{QDate(2024, 5, 10), 12, 7}, 0, true, 12, id},
+        {"not found, issued by hand", RiferimentoScontrino{QDate(2024, 5, 10), 13, 7}, mb::Yes, true, 13, 0},
+        {"not found, answered No", RiferimentoScontrino{QDate(2024, 5, 11), 12, 7}, mb::No, false, 0, 0},
+        {"dialog cancelled: the return stays off", std::nullopt, 0, false, 0, 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -628,10 +629,11 @@ TEST_P(TastiPagamentoTest, ReturnOnAnRtRegisterTakesTheReceiptReference) {
         EXPECT_EQ(vendita->mIDScontrinoReso, c.idReso);
         if (c.acceso) {
             EXPECT_EQ(vendita->rChiusura, 7);
-            EXPECT_EQ(vendita->rData, dateToSerialDay(c.rif.data));
+            EXPECT_EQ(vendita->rData, dateToSerialDay(c.rif->data));
         }
     }
     gModoRT = false;
+    dialoghiVendita().datiScontrino = {};
 }
 
 // The credit note: one line with the amount paid back, saved as kind "N",

@@ -9,6 +9,8 @@
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
 
+#include <cstdlib>
+
 namespace bn {
 
 namespace {
@@ -98,6 +100,8 @@ void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
     m_numeroAperto = numero;
     m_totale = Currency();
     m_pagato = Currency();
+    m_reso = false;
+    m_righe.clear();
     frmScontrinoDemo& w = frmScontrinoDemo::istanza();
     w.show();
     stampa(QString(32, u'='));
@@ -135,6 +139,7 @@ int32_t DEMO::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int1
                                        QString& LocMatricola) {
     ricevi(QStringLiteral("InviaAperturaPraticaReso"), {a(DataSco), a(NumSco), a(NumChiusura), LocMatricola});
     apri(true, 0, QString());
+    m_reso = true;
     stampa(QStringLiteral("RESO SU SCONTRINO %1 CHIUSURA %2 DEL %3")
                .arg(NumSco)
                .arg(NumChiusura)
@@ -148,6 +153,7 @@ int32_t DEMO::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int1
     ricevi(QStringLiteral("InviaAperturaPraticaReso"),
            {a(DataSco), a(NumSco), a(NumChiusura), LocMatricola, CodiceLotteria});
     apri(true, 0, CodiceLotteria);
+    m_reso = true;
     stampa(QStringLiteral("RESO SU SCONTRINO %1 CHIUSURA %2 DEL %3")
                .arg(NumSco)
                .arg(NumChiusura)
@@ -219,37 +225,78 @@ int32_t DEMO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) 
     // An amount of 0 or less pays whatever is still due, as a register does.
     Currency pagato = Importo;
     if (!(Importo > Currency())) {
-        pagato = m_totale - m_pagato;
+        pagato = (m_reso ? -m_totale : m_totale) - m_pagato;
         if (pagato < Currency()) pagato = Currency();
     }
     m_pagato += pagato;
-    totali_demo::aggiungiPagamento(TotType, TotNum, pagato);
-    stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(pagato));
+    // A refund pays the money back: it leaves the day's takings.
+    const Currency movimento = m_reso ? -pagato : pagato;
+    totali_demo::aggiungiPagamento(TotType, TotNum, movimento);
+    stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(movimento));
     return rdc::Fatto;
 }
 
 int32_t DEMO::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
     ricevi(QStringLiteral("InviaSubtotale"), {a(ScontoValore), a(Sconto)});
-    m_totale = m_totale - ScontoValore + m_totale * (static_cast<double>(Sconto) / 100.0);
+    // Above 0 a discount, below 0 a surcharge, as the drivers take them.
+    const Currency variazione = -(m_reso ? -ScontoValore : ScontoValore) -
+                                ArrotondaDecimali(m_totale * (static_cast<double>(Sconto) / 100.0), 2);
+    m_totale += variazione;
+    ripartisci(variazione);
     if (!ScontoValore.isZero()) stampa(QStringLiteral("SCONTO  ") + euro(-ScontoValore));
     stampa(QStringLiteral("SUBTOTALE  ") + euro(m_totale));
     return rdc::Fatto;
+}
+
+// A discount on the subtotal lowers the departments of the rows before it,
+// each row its share to the cent, the rest on the largest row, as the till
+// shares it among its rows.
+void DEMO::ripartisci(Currency variazione) {
+    if (variazione.isZero() || m_righe.empty()) return;
+    __int128 base = 0;
+    for (const auto& r : m_righe) base += r.second.ticks();
+    std::vector<Currency> quote(m_righe.size());
+    if (base == 0) {
+        quote.back() = variazione;
+    } else {
+        Currency assegnato;
+        size_t maggiore = 0;
+        for (size_t i = 0; i < m_righe.size(); ++i) {
+            const __int128 parte = static_cast<__int128>(variazione.ticks()) * m_righe[i].second.ticks() / base;
+            quote[i] = ArrotondaDecimali(Currency::fromTicks(static_cast<int64_t>(parte)), 2);
+            if (std::abs(m_righe[i].second.ticks()) > std::abs(m_righe[maggiore].second.ticks())) maggiore = i;
+            assegnato += quote[i];
+        }
+        quote[maggiore] += variazione - assegnato;
+    }
+    for (size_t i = 0; i < m_righe.size(); ++i) {
+        m_righe[i].second += quote[i];
+        totali_demo::aggiungiReparto(m_righe[i].first, quote[i]);
+    }
 }
 
 int32_t DEMO::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                         Currency& ScontoValore, float& Sconto) {
     ricevi(QStringLiteral("InviaRiga"),
            {a(Qta), a(Prezzo), a(Reparto), Descrizione, a(ScontoValore), a(Sconto)});
-    Currency importo = Prezzo * static_cast<double>(Qta);
-    importo = importo + importo * (static_cast<double>(Sconto) / 100.0) - ScontoValore;
+    // The percentage comes with the drivers' sign: above 0 a discount, below
+    // 0 a surcharge. The row is taken to the cent as the till takes it, so
+    // that the receipt's total is the stored sale's.
+    const Currency fattore =
+        Currency::fromDouble(static_cast<double>(Qta) * (100.0 - static_cast<double>(Sconto)) / 100.0);
+    Currency importo = ArrotondaDecimali(Prezzo * fattore, 2) - ScontoValore;
+    // A refund's rows are goods coming back: they leave the day's takings.
+    if (m_reso) importo = -importo;
     m_totale += importo;
     m_ultimaRiga = importo;
     m_ultimoReparto = Reparto;
+    m_righe.push_back({Reparto, importo});
     totali_demo::aggiungiReparto(Reparto, importo);
-    stampa(Descrizione);
+    stampa(Qta < 0 ? QStringLiteral("STORNO ") + Descrizione : Descrizione);
     stampa(
         QStringLiteral("   %1 x %2  R%3  %4").arg(CStr(Qta), euro(Prezzo)).arg(Reparto).arg(euro(importo)));
-    if (Sconto != 0) stampa(QStringLiteral("   SCONTO %1%").arg(CStr(-Sconto)));
+    if (Sconto > 0) stampa(QStringLiteral("   SCONTO %1%").arg(CStr(Sconto)));
+    if (Sconto < 0) stampa(QStringLiteral("   MAGGIORAZIONE %1%").arg(CStr(-Sconto)));
     return rdc::Fatto;
 }
 
@@ -273,12 +320,13 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
     // The change leaves the drawer in cash: the day's cash total counts what
     // stayed, not what was tendered.
-    if (m_totale > Currency() && m_pagato > m_totale) {
+    if (!m_reso && m_totale > Currency() && m_pagato > m_totale) {
         const Currency resto = m_pagato - m_totale;
         totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, -resto);
         stampa(QStringLiteral("RESTO  ") + euro(resto));
     }
     m_pagato = Currency();
+    m_reso = false;
     stampa(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn")) +
            QStringLiteral("  SCONTRINO N. %1").arg(numero));
     ImpostaUltimoScontrino(Format(chiusura, QStringLiteral("0000")) + Format(numero, QStringLiteral("0000")),
@@ -375,6 +423,7 @@ QVariant DEMO::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Val
                                                 QString& CodiceLotteria) {
     ricevi(QStringLiteral("InviaAperturaPraticaResoSpeciale"), {a(DataSco), Valore, CodiceLotteria});
     apri(true, 0, CodiceLotteria);
+    m_reso = true;
     stampa(QStringLiteral("RESO SU DOCUMENTO ") + Valore + QStringLiteral(" DEL ") + data(DataSco), true);
     return QVariant(rdc::Fatto);
 }
@@ -383,6 +432,7 @@ int32_t DEMO::InviaRigaOmaggio() {
     ricevi(QStringLiteral("InviaRigaOmaggio"), {});
     m_totale -= m_ultimaRiga;
     totali_demo::aggiungiReparto(m_ultimoReparto, -m_ultimaRiga);
+    if (!m_righe.empty()) m_righe.back().second -= m_ultimaRiga;
     stampa(QStringLiteral("OMAGGIO  ") + euro(-m_ultimaRiga));
     m_ultimaRiga = Currency();
     return rdc::Fatto;
@@ -403,7 +453,10 @@ int32_t DEMO::StornoAcconto(Currency& Importo) {
 
 int32_t DEMO::BuonoMonouso(Currency& Importo) {
     ricevi(QStringLiteral("BuonoMonouso"), {a(Importo)});
-    stampa(QStringLiteral("BUONO MONOUSO  ") + euro(Importo));
+    // The voucher was paid when it was sold: it comes off what is due, and
+    // no payment that follows counts it again.
+    m_totale -= Importo;
+    stampa(QStringLiteral("BUONO MONOUSO  ") + euro(-Importo));
     return rdc::Fatto;
 }
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace bn {
 
@@ -85,12 +87,17 @@ private:
     void ricevi(const QString& operazione, const QStringList& argomenti);
     void stampa(const QString& riga, bool grassetto = false);
     void apri(bool fiscale, int32_t numero, const QString& lotteria);
+    void ripartisci(Currency variazione);
 
     QList<Ricevuta> m_ricevute;
     int32_t m_numeroAperto = 0;
     Currency m_totale;
     Currency m_pagato; // payments of the open receipt, as tendered
     Currency m_ultimaRiga;
+    bool m_reso = false; // the open document is a refund
+    // The rows of the open document: department and amount, net of the
+    // subtotal discounts shared among them.
+    std::vector<std::pair<int16_t, Currency>> m_righe;
     int16_t m_ultimoReparto = 0;
 };
 
