@@ -25,6 +25,7 @@
 #include "app/AssortimentoMagazzino.h"
 #include "app/FinestreArchivio.h"
 #include "app/FinestreTerminali.h"
+#include "app/SceltaArticolo.h"
 #include "cash/frmIncassi.h"
 #include "cash/PagineCassa.h"
 #include "masterdata/customers/frmCercaCli.h"
@@ -179,6 +180,7 @@ void registraAreeDelProgramma() {
     clienti::installaFinestreVendita();
     installaFinestreArchivio();
     installaFinestreTerminali();
+    installaSceltaArticolo();
     // The handheld link's panel remembers its last address in the program's settings store.
     zurilink::setSettingsStore({[](const QString& app, const QString& section, const QString& key,
                                    const QString& def) { return GetSetting(app, section, key, def); },
