@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
@@ -191,6 +192,21 @@ TEST_P(frmGiacenzeTest, TwoLevelGridPerStoreAndTheTotal) {
     EXPECT_EQ(testo(f, 1, 1), "1.236");
     scegli(f, 2);
     EXPECT_EQ(testo(f, 1, 1), "-1");
+}
+
+// The article over the grid can be read with the program's colours, whose
+// label text is white: the label's own ground is white.
+TEST_P(frmGiacenzeTest, TheArticleCanBeReadOnItsWhiteLabel) {
+    const int32_t testo = gColTextOnWindow;
+    gColTextOnWindow = 16777215;
+    frmGiacenze& f = apri();
+    gColTextOnWindow = testo;
+    const QImage etichetta = f.lbDesArt->grab().toImage();
+    int scuri = 0;
+    for (int y = 2; y < etichetta.height() - 2; ++y)
+        for (int x = 2; x < etichetta.width() - 2; ++x)
+            scuri += qGray(etichetta.pixel(x, y)) < 128;
+    EXPECT_GT(scuri, 0);
 }
 
 TEST_P(frmGiacenzeTest, StockOfAVariantNoLongerAssignedIsReported) {
