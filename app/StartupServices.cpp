@@ -203,12 +203,8 @@ void registraAreeDelProgramma() {
         stampe->show();
         attesa.exec();
     };
-    strumenti.scegliArticolo = [](QWidget*) {
-        frmCercaArticoli& picker = frmCercaArticoli::istanza();
-        picker.setResult(QString());
-        picker.exec();
-        return picker.result();
-    };
+    // The fast-key editor drops the picker once read.
+    strumenti.scegliArticolo = [](QWidget*) { return scegliArticoloDalSelettore(true); };
     impostaFinestreStrumenti(std::move(strumenti));
     // The save of an invoice or credit note decides and fills the e-invoice
     // header, and takes the destination code back for its number series.

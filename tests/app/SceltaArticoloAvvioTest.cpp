@@ -1,14 +1,18 @@
-// The discount vouchers as the article window opens them once start-up has
-// run: a double click on the article cell of the current row opens the
-// picker, and the chosen code goes into the cell as if typed and confirmed,
-// with its description beside it; the row is written when the window closes.
+// The article picker as start-up installs it for the other areas: which
+// callers keep it with its last search and which drop it once read, and the
+// discount vouchers' article cell, reached as the article window opens them.
 #include "app/StartupServices.h"
+#include "config/StrumentiConfig.h"
 #include "core/ProgramState.h"
+#include "documents/frmCercaDocumenti.h"
 #include "masterdata/articles/FinestreArticoli.h"
 #include "masterdata/customers/BuoniSconto.h"
 #include "masterdata/customers/frmBuoniSconto.h"
+#include "reports/lists/frmStampe.h"
+#include "reports/statistics/frmStatistiche.h"
 #include "tests/support/GuidaSelettore.h"
 #include "tests/support/ServicesFixture.h"
+#include "warehouse/SelettoreArticoli.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
@@ -18,7 +22,7 @@ namespace {
 
 using M = clienti::ModelloBuoniSconto;
 
-class BuoniScontoAvvioTest : public ServicesTest {
+class SceltaArticoloAvvioTest : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
@@ -49,7 +53,37 @@ private:
     QString m_connessione = gConnectionString;
 };
 
-TEST_P(BuoniScontoAvvioTest, TheArticleCellOpensThePicker) {
+// The customer-order search, the lists, the statistics and the fast-key
+// editor drop the picker once read; the others find it with their last search.
+TEST_P(SceltaArticoloAvvioTest, SomeCallersKeepThePickerAndSomeDropIt) {
+    registraAreeDelProgramma();
+    const struct {
+        const char* chi;
+        std::function<QString()> scegli;
+        bool tiene;
+    } casi[] = {
+        {"magazzino e ordini", [this] { return scegliArticolo(conn(), nullptr); }, true},
+        {"buoni sconto", [] { return frmBuoniSconto::scegliArticolo(); }, true},
+        {"tasti rapidi", [] { return finestreStrumenti().scegliArticolo(nullptr); }, false},
+        {"ricerca ordini clienti", [] { return frmCercaOrdCli::selettoreArticoli()(nullptr); }, false},
+        {"liste", [this] { return finestreListe().cercaArticolo(conn(), nullptr); }, false},
+        {"statistiche", [] { return statistiche::serviziStatistiche().cercaArticolo(nullptr); }, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.chi);
+        quandoSelettore([](frmCercaArticoli& p) { scegliNelSelettore(p, "bir", "B1"); });
+        EXPECT_EQ(c.scegli(), "B1");
+        QString ricerca;
+        quandoSelettore([&ricerca](frmCercaArticoli& p) {
+            ricerca = p.txDesc->text();
+            QTest::mouseClick(p.cmdAnnulla, Qt::LeftButton);
+        });
+        EXPECT_EQ(c.scegli(), "");
+        EXPECT_EQ(ricerca, c.tiene ? "bir" : "");
+    }
+}
+
+TEST_P(SceltaArticoloAvvioTest, TheArticleCellOpensThePicker) {
     registraAreeDelProgramma();
     // A short double-click time, so that the grid's delayed edit comes soon.
     const int intervallo = QGuiApplication::styleHints()->mouseDoubleClickInterval();
@@ -81,7 +115,7 @@ TEST_P(BuoniScontoAvvioTest, TheArticleCellOpensThePicker) {
     EXPECT_EQ(scalar("SELECT BS_AR_CODICE FROM BUONISCONTO WHERE BS_CODICE='9900000000017'").toString(), "A1");
 }
 
-BN_ON_BOTH_ENGINES(BuoniScontoAvvioTest);
+BN_ON_BOTH_ENGINES(SceltaArticoloAvvioTest);
 
 } // namespace
 } // namespace bn::test
