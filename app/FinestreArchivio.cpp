@@ -1,5 +1,6 @@
 #include "app/FinestreArchivio.h"
 
+#include "app/SceltaArticolo.h"
 #include "base/VbFormat.h"
 #include "documents/OperazioniArchivio.h"
 #include "documents/frmCercaDocumenti.h"
@@ -130,12 +131,9 @@ void installaFinestreArchivio() {
     };
     ordini::impostaFinestreOrdini(std::move(o));
 
-    frmCercaOrdCli::selettoreArticoli() = [](QWidget*) {
-        frmCercaArticoli& picker = frmCercaArticoli::istanza();
-        picker.setResult(QString());
-        picker.exec();
-        return picker.result();
-    };
+    // The customer-order search, the lists and the statistics drop the
+    // picker once read: each opening starts from an empty search.
+    frmCercaOrdCli::selettoreArticoli() = [](QWidget*) { return scegliArticoloDalSelettore(true); };
     // The lists window's label lists from an arrival, a transfer, the picker.
     // The label printer's serial line, set up by the configuration's dialog.
     finestreListe().configuraESCPOS = [](QWidget* parent, const QString& stampante) {
@@ -144,12 +142,7 @@ void installaFinestreArchivio() {
     };
     finestreListe().cercaArrivo = [](QWidget*) { return tag(MembroRicerca::Arrivi); };
     finestreListe().cercaTrasferimento = [](QWidget*) { return scegli(MembroRicerca::DocTrasf); };
-    finestreListe().cercaArticolo = [](db::Connection&, QWidget*) {
-        frmCercaArticoli& picker = frmCercaArticoli::istanza();
-        picker.setResult(QString());
-        picker.exec();
-        return picker.result();
-    };
+    finestreListe().cercaArticolo = [](db::Connection&, QWidget*) { return scegliArticoloDalSelettore(true); };
     statistiche::serviziStatistiche().cercaArticolo = frmCercaOrdCli::selettoreArticoli();
     emissioneFE().check = [](db::Connection& conn, const QString& codPV, const QString& cliente,
                              const QString& titolo, bool& elettronica, int32_t id) {

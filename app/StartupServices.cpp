@@ -25,6 +25,7 @@
 #include "app/AssortimentoMagazzino.h"
 #include "app/FinestreArchivio.h"
 #include "app/FinestreTerminali.h"
+#include "app/SceltaArticolo.h"
 #include "cash/frmIncassi.h"
 #include "cash/PagineCassa.h"
 #include "masterdata/customers/frmCercaCli.h"
@@ -179,6 +180,7 @@ void registraAreeDelProgramma() {
     clienti::installaFinestreVendita();
     installaFinestreArchivio();
     installaFinestreTerminali();
+    installaSceltaArticolo();
     // The handheld link's panel remembers its last address in the program's settings store.
     zurilink::setSettingsStore({[](const QString& app, const QString& section, const QString& key,
                                    const QString& def) { return GetSetting(app, section, key, def); },
@@ -201,12 +203,8 @@ void registraAreeDelProgramma() {
         stampe->show();
         attesa.exec();
     };
-    strumenti.scegliArticolo = [](QWidget*) {
-        frmCercaArticoli& picker = frmCercaArticoli::istanza();
-        picker.setResult(QString());
-        picker.exec();
-        return picker.result();
-    };
+    // The fast-key editor drops the picker once read.
+    strumenti.scegliArticolo = [](QWidget*) { return scegliArticoloDalSelettore(true); };
     impostaFinestreStrumenti(std::move(strumenti));
     // The save of an invoice or credit note decides and fills the e-invoice
     // header, and takes the destination code back for its number series.

@@ -1029,10 +1029,6 @@ void frmVendita::confermaRiga() {
     aggiorna();
 }
 
-void frmVendita::rinvia(const QString& gestore) {
-    if (azioneRinviata) azioneRinviata(gestore);
-}
-
 void frmVendita::stRep_Click(int Index) {
     inputDaControllo();
     m_vendita->venditaReparto(Index);

@@ -51,9 +51,7 @@ QString promptCliente();
 // The sales screen: the controls of the till over the sale model. The window
 // shows what the model holds (rows in both lists, the editor, the totals,
 // the modes as key colours) and forwards every key to it; the rules live in
-// the model. Keys whose work belongs to the closing of a sale and to the
-// customer stages call `azioneRinviata` with their handler's name until those
-// stages are in place.
+// the model.
 class frmVendita : public QWidget, private AzioniVendita {
     Q_OBJECT
 public:
@@ -74,9 +72,6 @@ public:
     // reason in *errore when there is none. By default no scale is
     // configured.
     std::function<std::optional<double>(QString* errore)> letturaPeso;
-    // Called with the handler name ("stTot_Click(2)", "cmdFattura_Click" ...)
-    // by the keys whose work later stages do. Does nothing by default.
-    std::function<void(const QString& gestore)> azioneRinviata;
 
     // --- what the keys do ---
     void cmdEnter_Click();
@@ -248,7 +243,6 @@ private:
     void applicaScala();
     void adattaDidascalie();
     QPixmap immagineTasto(const QString& nome);
-    void rinvia(const QString& gestore);
     void controlliDaEditor();
     void editorDaControlli();
     // The quantity the cashier typed in the q.tà box since the editor last

@@ -19,8 +19,8 @@ void impostaSelettoreArticoli(SelettoreArticoli s) {
     selettore() = std::move(s);
 }
 
-QString scegliArticolo(db::Connection& conn, QWidget* parent) {
-    if (selettore()) return selettore()(conn, parent);
+QString scegliArticolo(db::Connection& conn, QWidget* parent, bool scartaDopo) {
+    if (selettore()) return selettore()(conn, parent, scartaDopo);
     gMsg->MsgBox(Traduci(QStringLiteral("Ricerca articoli non ancora disponibile")), 8);
     return {};
 }

@@ -57,7 +57,8 @@ frmGiacenze::frmGiacenze(QWidget* parent) : QDialog(parent) {
     lbDesArt = new QLabel(this);
     lbDesArt->setObjectName(QStringLiteral("lbDesArt"));
     lbDesArt->setAutoFillBackground(true);
-    lbDesArt->setStyleSheet(QStringLiteral("background: white; border: 1px solid black"));
+    // Black on its white ground, whatever text colour the window's style gives labels.
+    lbDesArt->setStyleSheet(QStringLiteral("background: white; color: black; border: 1px solid black"));
     TSPV = new QTabBar(this);
     TSPV->setObjectName(QStringLiteral("TSPV"));
     TSPV->setExpanding(false);

@@ -721,7 +721,7 @@ void frmMagazzino::collegaEventi() {
     connect(cmdNuovoArrivo, &QPushButton::clicked, this, &frmMagazzino::cmdNuovoArrivo_Click);
     connect(cmdAggiorna, &QPushButton::clicked, this, &frmMagazzino::cmdAggiorna_Click);
     connect(cmdStampaLista, &QPushButton::clicked, this, &frmMagazzino::cmdStampaLista_Click);
-    connect(cmdCercaArt, &QPushButton::clicked, this, &frmMagazzino::cercaArticoloMovimenti);
+    connect(cmdCercaArt, &QPushButton::clicked, this, [this] { cercaArticoloMovimenti(); });
     for (int i = 0; i < 2; ++i)
         connect(opTipoQua[static_cast<size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) opTipoQua_Click(i);
@@ -1231,7 +1231,7 @@ void frmMagazzino::AggiornaListaGiacenze() {
 bool frmMagazzino::eventFilter(QObject* obj, QEvent* event) {
     if (obj == txSconti && filtroSconti(event)) return true;
     if (obj == txArticolo && event->type() == QEvent::MouseButtonDblClick) {
-        cercaArticoloMovimenti();
+        cercaArticoloMovimenti(true);
         return true;
     }
     for (int i = 0; i < 3; ++i) {
@@ -1487,8 +1487,8 @@ void frmMagazzino::txArticolo_LostFocus() {
     }
 }
 
-void frmMagazzino::cercaArticoloMovimenti() {
-    const QString codice = scegliArticolo(m_stato.mConn, this);
+void frmMagazzino::cercaArticoloMovimenti(bool scartaDopo) {
+    const QString codice = scegliArticolo(m_stato.mConn, this, scartaDopo);
     if (codice.isEmpty()) return;
     txArticolo->setText(codice);
     txArticolo_LostFocus();

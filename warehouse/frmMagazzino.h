@@ -217,8 +217,9 @@ public:
     void cmdAggiorna_Click();
     void opTipoQua_Click(int index);
     void txArticolo_LostFocus();
-    // The article picker for the movement filter (double click or "cerca").
-    void cercaArticoloMovimenti();
+    // The article picker for the movement filter: "cerca" keeps the picker
+    // with its search, a double click drops it once read.
+    void cercaArticoloMovimenti(bool scartaDopo = false);
     void cmdStampaLista_Click();
     void LVMov_Click();
     void LVMov_ColumnClick(int colonna);

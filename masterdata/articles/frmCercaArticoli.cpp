@@ -79,6 +79,8 @@ frmCercaArticoli::frmCercaArticoli(QWidget* parent) : QDialog(parent) {
     cmdAggiorna = new stMultiButton(this);
     cmdAggiorna->setObjectName(QStringLiteral("cmdAggiorna"));
     cmdAggiorna->setCaption(Traduci(QStringLiteral("aggiorna lista")));
+    // The button has no size of its own: without one the layout gives it no height.
+    cmdAggiorna->setMinimumSize(140, 36);
     auto* cima = new QGridLayout;
     cima->addWidget(txDesc, 0, 0);
     cima->addWidget(cmdAggiorna, 1, 0);

@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 
 namespace bn {
 namespace {
@@ -183,8 +184,19 @@ void frmBuoniSconto::iGrid_ArticoloAttivato(int riga) {
     if (riga != iGrid->currentIndex().row() || !scegliArticolo) return;
     const QString codice = scegliArticolo();
     if (codice.isEmpty()) return;
-    // The cell check runs on the chosen code as if it had been typed.
-    m_modello->setData(m_modello->index(riga, ModelloBuoniSconto::Articolo), codice);
+    const QPersistentModelIndex cella = m_modello->index(riga, ModelloBuoniSconto::Articolo);
+    // The first click of the double click opens the cell's editor while the
+    // picker is up; left open, it would write its old text over the code.
+    chiudiEditor(cella);
+    // The cell check runs on the chosen code as if it had been typed and
+    // confirmed: no editor stays open on it (the double click opens one).
+    m_modello->setData(cella, codice);
+    QTimer::singleShot(0, this, [this, cella] { chiudiEditor(cella); });
+}
+
+void frmBuoniSconto::chiudiEditor(const QModelIndex& cella) {
+    if (QWidget* editor = cella.isValid() ? iGrid->indexWidget(cella) : nullptr)
+        emit iGrid->itemDelegateForIndex(cella)->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void frmBuoniSconto::cmdAggiungi_Click() {

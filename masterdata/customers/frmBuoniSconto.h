@@ -50,6 +50,8 @@ protected:
 private:
     bool lasciaRiga(int riga);
     void vaiARiga(int riga, int colonna);
+    // Closes an editor open on the cell without taking its text.
+    void chiudiEditor(const QModelIndex& cella);
 
     db::Connection m_conn;
     clienti::ModelloBuoniSconto* m_modello = nullptr;

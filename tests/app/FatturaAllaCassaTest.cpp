@@ -101,7 +101,6 @@ protected:
         finestra = std::make_unique<frmVendita>();
         finestra->resize(800, 544);
         finestra->show();
-        finestra->azioneRinviata = [](const QString& g) { ADD_FAILURE() << "deferred: " << g.toStdString(); };
         return *finestra;
     }
 

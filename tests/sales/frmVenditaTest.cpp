@@ -113,7 +113,6 @@ protected:
         finestra = std::make_unique<frmVendita>();
         finestra->resize(800, 544);
         finestra->show();
-        finestra->azioneRinviata = [this](const QString& g) { rinviate << g; };
         return *finestra;
     }
 
@@ -837,7 +836,6 @@ TEST_P(frmVenditaTest, EveryKeyAnswersWithNothingInstalled) {
     gRistorazione = true;
     SaveSetting("Banconova", "RDC", "Stato", "0");
     frmVendita& w = apri();
-    w.azioneRinviata = {};
     w.letturaPeso = {};
     msgs.answerAll(mb::No);
 

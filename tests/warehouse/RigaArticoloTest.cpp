@@ -3,12 +3,15 @@
 // counterpart, the quantity box that may hold the next code, and the misses.
 #include "warehouse/frmMagazzino.h"
 
+#include "app/StartupServices.h"
 #include "core/ComboHelpers.h"
 #include "core/ProgramState.h"
 #include "core/services/CercaArticolo.h"
 #include "shell/AreaRights.h"
+#include "tests/support/GuidaSelettore.h"
 #include "tests/warehouse/MagazzinoFixture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +52,7 @@ protected:
     }
     void TearDown() override {
         f.reset();
+        frmCercaArticoli::scarta();
         setFinestraNuovoBarcode({});
         gConnectionString = m_connessione;
         gOpAdmin = m_admin;
@@ -151,10 +155,61 @@ TEST_P(RigaArticoloTest, AMissClearsTheStrip) {
     EXPECT_EQ(msgs.shown().size(), prima);
 }
 
-TEST_P(RigaArticoloTest, ThePickerIsNotThereYet) {
-    msgs.expect("Ricerca articoli non ancora disponibile", 0);
-    QTest::mouseDClick(f->txCodArt[0], Qt::LeftButton);
-    EXPECT_EQ(f->txCodArt[0]->text(), "");
+// The picker the program installs at start-up, from the code box of the
+// arrival, the load/unload document and the inventory: the chosen article
+// fills the strip as if typed, with the focus on the quantity; a cancel
+// leaves the box as it was.
+TEST_P(RigaArticoloTest, ADoubleClickInACodeBoxOpensThePicker) {
+    registraAreeDelProgramma();
+    const struct {
+        int riga;
+        int scheda;
+    } casi[] = {{0, 1}, {1, 3}, {2, 4}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.riga);
+        const size_t k = static_cast<size_t>(c.riga);
+        QTest::mouseClick(f->TabStrip, Qt::LeftButton, {}, f->TabStrip->tabRect(c.scheda).center());
+        quandoSelettore([](frmCercaArticoli& p) { scegliNelSelettore(p, "magl", "T1"); });
+        QTest::mouseDClick(f->txCodArt[k], Qt::LeftButton);
+        EXPECT_EQ(f->txCodArt[k]->text(), "T1");
+        EXPECT_EQ(f->cbSpec1[k]->count(), 2);
+        EXPECT_EQ(f->focusWidget(), f->txQuantità[k]);
+
+        f->txCodArt[k]->setText("123456");
+        quandoSelettore([](frmCercaArticoli& p) { QTest::mouseClick(p.cmdAnnulla, Qt::LeftButton); });
+        QTest::mouseDClick(f->txCodArt[k], Qt::LeftButton);
+        EXPECT_EQ(f->txCodArt[k]->text(), "123456");
+    }
+}
+
+// The movement filter's article: "cerca" keeps the picker with its last
+// search, a double click on the box drops it once read.
+TEST_P(RigaArticoloTest, TheMovementFilterTakesThePickersArticle) {
+    registraAreeDelProgramma();
+    QTest::mouseClick(f->TabStrip, Qt::LeftButton, {}, f->TabStrip->tabRect(2).center());
+    QTest::mouseClick(f->ckSelArticolo, Qt::LeftButton);
+    quandoSelettore([](frmCercaArticoli& p) { scegliNelSelettore(p, "magl", "T1"); });
+    QTest::mouseClick(f->cmdCercaArt, Qt::LeftButton);
+    EXPECT_EQ(f->txArticolo->text(), "T1");
+    EXPECT_EQ(f->lbDescrizione->text(), "Maglia");
+
+    QString ricerca;
+    quandoSelettore([&ricerca](frmCercaArticoli& p) {
+        ricerca = p.txDesc->text();
+        scegliNelSelettore(p, "lett", "123456");
+    });
+    QTest::mouseDClick(f->txArticolo, Qt::LeftButton);
+    EXPECT_EQ(ricerca, "magl");
+    EXPECT_EQ(f->txArticolo->text(), "123456");
+    EXPECT_EQ(f->lbDescrizione->text(), "Lettore");
+
+    quandoSelettore([&ricerca](frmCercaArticoli& p) {
+        ricerca = p.txDesc->text();
+        QTest::mouseClick(p.cmdAnnulla, Qt::LeftButton);
+    });
+    QTest::mouseClick(f->cmdCercaArt, Qt::LeftButton);
+    EXPECT_EQ(ricerca, "");
+    EXPECT_EQ(f->txArticolo->text(), "123456");
 }
 
 BN_ON_BOTH_ENGINES(RigaArticoloTest);

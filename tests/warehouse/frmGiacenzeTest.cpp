@@ -3,13 +3,18 @@
 // variant notice, and edits saved by an administrator and refused to others.
 #include "warehouse/frmGiacenze.h"
 
+#include "app/StartupServices.h"
 #include "core/StoreRecord.h"
 #include "shell/AreaRights.h"
 #include "widgets/stMultiButton.h"
+#include "tests/support/GuidaSelettore.h"
 #include "tests/warehouse/MagazzinoFixture.h"
+#include "warehouse/SelettoreArticoli.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QTabBar>
 #include <QTableWidget>
@@ -189,6 +194,21 @@ TEST_P(frmGiacenzeTest, TwoLevelGridPerStoreAndTheTotal) {
     EXPECT_EQ(testo(f, 1, 1), "-1");
 }
 
+// The article over the grid can be read with the program's colours, whose
+// label text is white: the label's own ground is white.
+TEST_P(frmGiacenzeTest, TheArticleCanBeReadOnItsWhiteLabel) {
+    const int32_t testo = gColTextOnWindow;
+    gColTextOnWindow = 16777215;
+    frmGiacenze& f = apri();
+    gColTextOnWindow = testo;
+    const QImage etichetta = f.lbDesArt->grab().toImage();
+    int scuri = 0;
+    for (int y = 2; y < etichetta.height() - 2; ++y)
+        for (int x = 2; x < etichetta.width() - 2; ++x)
+            scuri += qGray(etichetta.pixel(x, y)) < 128;
+    EXPECT_GT(scuri, 0);
+}
+
 TEST_P(frmGiacenzeTest, StockOfAVariantNoLongerAssignedIsReported) {
     stock(kNegozio, "T1", "X", "R", 5);
     for (const char* silenzio : {"0", "1"}) {
@@ -259,6 +279,31 @@ TEST_P(frmGiacenzeTest, OneLevelAndNoVariantLayoutsAdjustTheEditedCell) {
     scrivi(g, 0, 0, "1240");
     g.cmdSalva_Click();
     EXPECT_EQ(rows("SELECT TV_CAUSALE FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), (QStringList{"RA", "RA"}));
+}
+
+// The picker's "mostra disponibilità" as start-up installs it: the window
+// over the picker with the selected article of every store, gone once
+// closed; the picker stays up for a choice.
+TEST_P(frmGiacenzeTest, ThePickersStockKeyOpensTheWindow) {
+    const QString connessione = gConnectionString;
+    gConnectionString = tdb().connectionString();
+    registraAreeDelProgramma();
+    QStringList visto;
+    quandoSelettore([&visto](frmCercaArticoli& p) {
+        if (!cercaNelSelettore(p, "magl", "T1")) return QTest::mouseClick(p.cmdAnnulla, Qt::LeftButton);
+        quandoAperta<frmGiacenze>([&visto](frmGiacenze& g) {
+            visto << g.lbDesArt->text() << QString::number(g.TSPV->count()) << g.iGrid->item(1, 1)->text();
+            QTest::mouseClick(g.cmdEsci, Qt::LeftButton);
+        });
+        QTest::mouseClick(p.cmdDisponibilita, Qt::LeftButton);
+        visto << (p.isVisible() ? "picker up" : "picker gone");
+        QTest::mouseClick(p.cmdSeleziona, Qt::LeftButton);
+    });
+    EXPECT_EQ(scegliArticolo(conn(), nullptr), "T1");
+    EXPECT_EQ(visto, (QStringList{"T1 :\r\nMaglia", "4", "1.234", "picker up"}));
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<frmGiacenze*>(w), nullptr);
+    frmCercaArticoli::scarta();
+    gConnectionString = connessione;
 }
 
 BN_ON_BOTH_ENGINES(frmGiacenzeTest);

@@ -17,6 +17,7 @@
 #include "shell/AreaRights.h"
 #include "shell/PrintDocument.h"
 #include "shell/frmPrintIGrid.h"
+#include "tests/support/GuidaSelettore.h"
 #include "tests/warehouse/orders/OrdiniFixture.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/ImportaOrdine.h"
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -56,6 +58,7 @@ protected:
     }
     void TearDown() override {
         finestra.reset();
+        frmCercaArticoli::scarta();
         frmOrdini::setMostraProposta({});
         ordini::impostaFinestreOrdini({});
         gConnectionString = m_connessione;
@@ -478,6 +481,41 @@ TEST_P(frmOrdiniTest, WindowsNotThereYetSayItAndTheImportTakesKnownRows) {
     EXPECT_TRUE(f.cmdSalva->isEnabled());
     EXPECT_FALSE(f.cmdElimina->isEnabled());
     EXPECT_EQ(f.cbCodFor->currentText(), kNegozio + "|F1"); // the first supplier of that name
+}
+
+// The picker start-up installs, from the code box of both strips: the chosen
+// article is looked up as if typed, and on the supplier strip the first
+// variant list without a choice takes the focus.
+TEST_P(frmOrdiniTest, ADoubleClickInACodeBoxOpensThePicker) {
+    const QString nomeSpec1 = gNomeSpec1;
+    gNomeSpec1 = "taglia";
+    spec1("S", "Small");
+    spec1("M", "Medium");
+    artSpec1("A1", "S");
+    artSpec1("A1", "M");
+    frmOrdini& f = apri();
+    f.TabStrip->setCurrentIndex(0);
+    f.cmdNuovaRiga->click();
+    quandoSelettore([](frmCercaArticoli& p) { scegliNelSelettore(p, "magl", "A1"); });
+    QTest::mouseDClick(f.txCodArt, Qt::LeftButton);
+    EXPECT_EQ(f.txCodArt->text(), "A1");
+    EXPECT_EQ(f.lbDesArt->text(), "Maglia");
+    EXPECT_EQ(f.txPrezzo->text(), "2,00");
+    EXPECT_EQ(f.cbSpec1->count(), 2);
+    EXPECT_EQ(f.focusWidget(), f.cbSpec1);
+    f.cbSpec1->hidePopup();
+
+    f.TabStrip->setCurrentIndex(2);
+    f.cmdNuovaRigaOrdCli->click();
+    quandoSelettore([](frmCercaArticoli& p) { scegliNelSelettore(p, "calz", "B2"); });
+    QTest::mouseDClick(f.txCodiceOrdCli, Qt::LeftButton);
+    EXPECT_EQ(f.txCodiceOrdCli->text(), "B2");
+    EXPECT_EQ(f.txDescrizioneOrdCli->toPlainText(), "Calze");
+    // Cancelled: the box keeps its code.
+    quandoSelettore([](frmCercaArticoli& p) { QTest::mouseClick(p.cmdAnnulla, Qt::LeftButton); });
+    QTest::mouseDClick(f.txCodiceOrdCli, Qt::LeftButton);
+    EXPECT_EQ(f.txCodiceOrdCli->text(), "B2");
+    gNomeSpec1 = nomeSpec1;
 }
 
 // The window fits the area an 800x600 screen leaves under the toolbar, with
