@@ -191,8 +191,12 @@ void frmArticoli::costruisci() {
     dati->addWidget(txCodice, 0, 1);
     dati->addWidget(lbCodVuoto, 0, 2);
     dati->addWidget(etichetta(this, Traduci(QStringLiteral("barcode"))), 0, 3);
-    dati->addWidget(txBarcode, 0, 4, 1, 2);
-    dati->addWidget(lbBarcode2, 0, 6);
+    // The variant note shares the barcode's columns: in a column of its own
+    // it widened the browse keys' past a small screen.
+    auto* barcode = new QHBoxLayout;
+    barcode->addWidget(txBarcode, 1);
+    barcode->addWidget(lbBarcode2);
+    dati->addLayout(barcode, 0, 4, 1, 3);
     dati->addWidget(ckIsService, 1, 0);
     dati->addWidget(lbNonMagazzino, 1, 1);
     dati->addWidget(ckBloccato, 1, 2);
@@ -553,6 +557,8 @@ void frmArticoli::apri() {
             lbBarcode2->setText(
                 Traduci(QStringLiteral("(escluso ") + gNomeSpec1 + QStringLiteral("/") + gNomeSpec2 + QStringLiteral(")")));
         }
+        // On two lines, leaving the barcode box its room.
+        lbBarcode2->setText(twoLines(lbBarcode2->text()));
     }
     ckBloccato->setVisible(gClientCatena);
     if (gHideCosti && !gOpSupervisor && !gOpAdmin)

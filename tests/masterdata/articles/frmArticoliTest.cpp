@@ -93,7 +93,7 @@ TEST_P(FinestreArticoliTest, DidascalieDelleVarianti) {
         EXPECT_EQ(!f.frSpecifiche->isHidden(), k.pannello);
         EXPECT_EQ(!f.picSpec2->isHidden(), k.secondo);
         EXPECT_EQ(f.ckHaDB->isHidden(), k.pannello); // no kits where variants are used
-        EXPECT_EQ(f.lbBarcode2->text(), QString::fromLatin1(k.nota));
+        EXPECT_EQ(f.lbBarcode2->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), QString::fromLatin1(k.nota));
     }
 }
 
