@@ -800,10 +800,9 @@ void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
     m_caricamento = false;
     mostraPercentuale();
     m_letturaFallita = false;
-    for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdClona, cmdElimina}) b->setEnabled(true);
+    modoCaricato();
     cmdSalva->setEnabled(false);
     RinfrescaForm(*this);
-    lbCodVuoto->hide();
     gMessaggioInCorso.clear();
     picBlocca->hide();
     NascondiOccupato();
@@ -957,17 +956,29 @@ void frmArticoli::cmdSalva_Click() {
     txCodice->setText(d.codice);
     txBarcode->setText(d.barcode);
     txDescBreve->setText(d.desBreve);
+    // A new article, once stored, is the stored one: the next save changes
+    // it instead of refusing its own code and barcode.
+    if (o.nuovo) modoCaricato();
     gMessaggioInCorso.clear();
     cmdSalva->setEnabled(false);
     QApplication::processEvents();
     RinfrescaForm(*this);
 }
 
+bool frmArticoli::perditaModificheConfermata() {
+    return !cmdSalva->isEnabled() || !gMsg ||
+           gMsg->MsgBox(QStringLiteral("Ci sono modifiche non salvate. Confermi la perdita delle modifiche?"), 4,
+                        QStringLiteral("Modifiche non salvate")) == 6;
+}
+
+void frmArticoli::modoCaricato() {
+    txCodice->setEnabled(false);
+    lbCodVuoto->hide();
+    for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdClona, cmdElimina}) b->setEnabled(true);
+}
+
 void frmArticoli::cmdNuovo_Click() {
-    if (cmdSalva->isEnabled() && gMsg &&
-        gMsg->MsgBox(QStringLiteral("Ci sono modifiche non salvate. Confermi la perdita delle modifiche?"), 4,
-                     QStringLiteral("Modifiche non salvate")) != 6)
-        return;
+    if (!perditaModificheConfermata()) return;
     FormClear();
     m_letturaFallita = false;
     for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdSalva, cmdElimina, cmdClona}) b->setEnabled(false);
@@ -1009,7 +1020,8 @@ void frmArticoli::cmdCerca_Click() {
     frmCercaArticoli& ricerca = frmCercaArticoli::istanza();
     ricerca.cmdArticoli->hide();
     ricerca.exec();
-    if (!ricerca.result().isEmpty()) LeggiArticoloSuForm(ricerca.result());
+    // The card's unsaved changes go only when the operator says so, as "nuovo" asks.
+    if (!ricerca.result().isEmpty() && perditaModificheConfermata()) LeggiArticoloSuForm(ricerca.result());
 }
 
 void frmArticoli::txCodArtDB_LostFocus() {
