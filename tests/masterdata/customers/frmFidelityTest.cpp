@@ -4,6 +4,8 @@
 #include "masterdata/customers/frmFidelity.h"
 
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/Fidelity.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/ModelloCategorie.h"
 #include "shell/AreaRegistry.h"
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -167,6 +170,32 @@ TEST_P(frmFidelityTest, RulesAreEditedAndSaved) {
     msgs.expect(QStringLiteral("Ci sono modifiche non salvate"), mb::No);
     f.LVImpostazioni_Click();
     EXPECT_EQ(f.txCodArt->text(), QStringLiteral("X"));
+}
+
+// The general rule saved here is the one the sales screen counts with from
+// the next sale, without a restart.
+TEST_P(frmFidelityTest, TheSavedGeneralRuleCountsAtTheNextSale) {
+    const auto prima = std::tuple{gFidelityGenerale, gPuntiEuro, gEuroPunti};
+    gFidelityGenerale = false;
+    gPuntiEuro = 0;
+    gEuroPunti = Currency();
+    const auto puntiDiUnaVendita = [] {
+        return clienti::puntiVendita(0, Currency::fromInt(25),
+                                     {gFidelityGenerale, static_cast<double>(gPuntiEuro), gEuroPunti});
+    };
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(1);
+    QTest::mouseClick(f.ckAttivaGenerali, Qt::LeftButton);
+    for (auto [box, testo] : {std::pair{f.txPuntiEuro, "2"}, std::pair{f.txEuroPunti, "10"}}) {
+        box->selectAll();
+        QTest::keyClicks(box, testo);
+    }
+    QTest::mouseClick(f.cmdSalvaImpostazioniFidelity, Qt::LeftButton);
+    EXPECT_EQ(puntiDiUnaVendita(), 4) << "2 points for each whole 10 euros of 25";
+    QTest::mouseClick(f.ckAttivaGenerali, Qt::LeftButton);
+    QTest::mouseClick(f.cmdSalvaImpostazioniFidelity, Qt::LeftButton);
+    EXPECT_EQ(puntiDiUnaVendita(), 0) << "switched off";
+    std::tie(gFidelityGenerale, gPuntiEuro, gEuroPunti) = prima;
 }
 
 TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
