@@ -201,7 +201,7 @@ TEST_P(frmFidelityTest, TheSavedGeneralRuleCountsAtTheNextSale) {
 TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     frmFidelity& f = apri();
     f.TabStrip1->setCurrentIndex(2);
-    f.txGiftCard->setText(QStringLiteral("G1"));
+    f.txGiftCard->setText(QStringLiteral("9970000000103"));
     f.txImportoGift->setText(QStringLiteral("25,50"));
     f.cmdAggiungiAGift->click();
     EXPECT_EQ(f.iGridGift->rowCount(), 1);
@@ -231,6 +231,37 @@ TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     f.txGiftCard->setText(QStringLiteral("9970000000011"));
     msgs.expect(QStringLiteral("La card inserita è una carta a scalare individuale"), mb::OK);
     f.txGiftCard_LostFocus();
+}
+
+// A new card's code in the prepaid tab: a card code lets the operator on to
+// the amount; any other code is refused at once, and is no card to load.
+TEST_P(frmFidelityTest, ANewCardCodeLeadsOnToTheAmountOrIsRefused) {
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(3);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.cbCliente[1]->setEditText(QStringLiteral("Verdi"));
+    ASSERT_EQ(f.cbCodCli[1]->currentText(), QStringLiteral("NEG1|C2"));
+    const auto scrivi = [&](QLineEdit* box, const char* testo) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), testo);
+    };
+    scrivi(f.txCodiceCard, "9970000000042");
+    scrivi(f.txImportoCard, "40");
+    EXPECT_EQ(f.txImportoCard->text(), QStringLiteral("40"));
+    EXPECT_EQ(f.txCodiceCard->text(), QStringLiteral("9970000000042"));
+    QTest::mouseClick(f.cmdAggiungiAScalare, Qt::LeftButton);
+    EXPECT_EQ(f.lbSaldoCard->text(), QStringLiteral("40,00"));
+
+    f.txCodiceCard->clear();
+    scrivi(f.txCodiceCard, "PRE001");
+    msgs.expect(QStringLiteral("Il codice inserito non è un codice card valido"), mb::OK);
+    QTest::mouseClick(f.txImportoCard, Qt::LeftButton);
+    EXPECT_EQ(f.txCodiceCard->text(), QString());
+    EXPECT_TRUE(f.txCodiceCard->hasFocus());
+    QTest::mouseClick(f.txImportoCard, Qt::LeftButton);
+    EXPECT_TRUE(f.txImportoCard->hasFocus()) << "an empty code keeps nobody";
+    EXPECT_EQ(rows("SELECT SC_CODICE FROM SCALARE_CARTE"), QStringList{"9970000000042"});
 }
 
 TEST_P(frmFidelityTest, ThePointsKeyOfTheSaleWaitsForTheWayBack) {
