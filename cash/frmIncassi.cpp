@@ -657,8 +657,10 @@ void frmIncassi::Form_Load() {
             l->headerItem()->setText(i, Traduci(l->headerItem()->text(i)));
         }
     }
+    // The final line's fifth figure is all the period's takings, cards
+    // included: it keeps its caption "incasso", while "saldo" beside it is
+    // what the drawer holds.
     LVSaldiFinali->headerItem()->setText(3, Traduci(QStringLiteral("importo")));
-    LVSaldiFinali->headerItem()->setText(4, Traduci(QStringLiteral("in cassa")));
     for (QTreeWidget* l : {LV, LVSco, LVFattBuo})
         l->headerItem()->setText(3, Traduci(QStringLiteral("importo")));
 
