@@ -328,7 +328,10 @@ void ControlloCassa::abilitaSalvaRiga() {
 }
 
 void ControlloCassa::cbTipoMov_Click() {
-    if (w.cbTipoMov->currentText().left(1).toUpper() == QLatin1String("S")) {
+    // A balance is paid by nature, and so is a withdrawal: the money leaves
+    // the drawer as it is entered.
+    const QString tipo = w.cbTipoMov->currentText().left(1).toUpper();
+    if (tipo == QLatin1String("S") || tipo == QLatin1String("P")) {
         w.ckPagatoRiga->setChecked(true);
         coloraPagato(w.ckPagatoRiga);
     }

@@ -17,7 +17,11 @@ QDateTime piuChiusura(const QDate& giorno, const QDateTime& oraChiusura) {
 } // namespace
 
 QDateTime inizioPeriodoIncassi(const QDateTime& adesso, const QDateTime& oraChiusura) {
-    return piuChiusura(adesso.date().addDays(-1), oraChiusura);
+    QDateTime inizio = piuChiusura(adesso.date().addDays(-1), oraChiusura);
+    // Before the closure hour the running business day began the day before:
+    // a start after now would show an empty period that ends before it begins.
+    if (const qint64 avanti = adesso.secsTo(inizio); avanti > 0) inizio = inizio.addDays(-((avanti + 86399) / 86400));
+    return inizio;
 }
 
 QDateTime finePeriodoIncassi(const QDateTime& inizio, const QDateTime& oraChiusura) {

@@ -10,7 +10,8 @@ namespace bn {
 // seven hours).
 
 // The default start of the takings period at `adesso`: yesterday at
-// midnight plus the closure value.
+// midnight plus the closure value, a day earlier for each day that puts it
+// after `adesso` (before the closure hour, the previous day's closure).
 QDateTime inizioPeriodoIncassi(const QDateTime& adesso, const QDateTime& oraChiusura);
 // The end that a chosen start gives: its day at midnight plus the closure value.
 QDateTime finePeriodoIncassi(const QDateTime& inizio, const QDateTime& oraChiusura);

@@ -510,7 +510,9 @@ void frmIncassi::creaControlli() {
         v->addWidget(LVScadenze);
         picDatiRiga = creaControllo<QFrame>(p, QStringLiteral("picDatiRiga"));
         picDatiRiga->hide();
-        auto* d = new QHBoxLayout(picDatiRiga);
+        // Two lines of captions and boxes: on one line they had no room
+        // on a small screen.
+        auto* d = new QGridLayout(picDatiRiga);
         Label2[2] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_2"), QStringLiteral("tipo mov"));
         cbTipoMov = creaControllo<QComboBox>(picDatiRiga, QStringLiteral("cbTipoMov"));
         Label2[4] = creaEtichetta(picDatiRiga, QStringLiteral("Label2_4"), QStringLiteral("descrizione"));
@@ -528,10 +530,21 @@ void frmIncassi::creaControlli() {
         txImportoRiga = creaControllo<QLineEdit>(picDatiRiga, QStringLiteral("txImportoRiga"));
         ckPagatoRiga = creaControllo<QCheckBox>(picDatiRiga, QStringLiteral("ckPagatoRiga"));
         ckPagatoRiga->setText(QStringLiteral("non pagato"));
-        for (QWidget* w : std::initializer_list<QWidget*>{Label2[2], cbTipoMov, Label2[4], txDescrizione, Label2[3],
-                                                          cbCliForRiga, Label2[5], cbTotaleRiga, Label2[6],
-                                                          dpScadenzaRiga, Label2[7], txImportoRiga, ckPagatoRiga})
-            d->addWidget(w);
+        d->addWidget(Label2[2], 0, 0);
+        d->addWidget(cbTipoMov, 0, 1);
+        d->addWidget(Label2[4], 0, 2);
+        d->addWidget(txDescrizione, 0, 3);
+        d->addWidget(Label2[3], 0, 4);
+        d->addWidget(cbCliForRiga, 0, 5, 1, 2);
+        d->addWidget(Label2[5], 1, 0);
+        d->addWidget(cbTotaleRiga, 1, 1);
+        d->addWidget(Label2[6], 1, 2);
+        d->addWidget(dpScadenzaRiga, 1, 3);
+        d->addWidget(Label2[7], 1, 4);
+        d->addWidget(txImportoRiga, 1, 5);
+        d->addWidget(ckPagatoRiga, 1, 6);
+        for (int colonna : {1, 3, 5})
+            d->setColumnStretch(colonna, 1);
         v->addWidget(picDatiRiga);
         Line1 = creaControllo<QFrame>(p, QStringLiteral("Line1"));
         Line1->setFrameShape(QFrame::HLine);
@@ -644,8 +657,10 @@ void frmIncassi::Form_Load() {
             l->headerItem()->setText(i, Traduci(l->headerItem()->text(i)));
         }
     }
+    // The final line's fifth figure is all the period's takings, cards
+    // included: it keeps its caption "incasso", while "saldo" beside it is
+    // what the drawer holds.
     LVSaldiFinali->headerItem()->setText(3, Traduci(QStringLiteral("importo")));
-    LVSaldiFinali->headerItem()->setText(4, Traduci(QStringLiteral("in cassa")));
     for (QTreeWidget* l : {LV, LVSco, LVFattBuo})
         l->headerItem()->setText(3, Traduci(QStringLiteral("importo")));
 

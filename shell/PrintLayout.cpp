@@ -88,10 +88,14 @@ PrintLayoutChoice preparaDocumento(PrintDocument& doc, const PrintJob& job) {
     c.landscape = true;
     const float pw = doc.PageWidth();
     if (sceltaPerLarghezza(pw, w8, w10, c)) return c;
-    // Even 8 points are too wide: the columns (not the gaps) are narrowed.
+    // Even 8 points are too wide: the columns (not the gaps and margins) are
+    // narrowed until the table ends at the right margin. Narrowed by the
+    // page over the whole table, a table far too wide ran past the paper's
+    // edge, its last column cut.
     c.bodyFont = 8;
     c.rowHeight = 0.4f;
-    c.scale = pw / w8;
+    const float colonne = w8 - 2 * job.margH - kGap * static_cast<float>(job.fields.size());
+    c.scale = colonne > 0 ? (pw - 2 * job.margH - kGap * static_cast<float>(job.fields.size())) / colonne : 1.0f;
     c.offset = 0;
     return c;
 }

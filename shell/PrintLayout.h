@@ -49,7 +49,8 @@ void misuraTabella(const PrintJob& job, float& w8, float& w10);
 
 // Sets up the document (name "Banconova", portrait, centimetres, the job's
 // page size), measures the table and chooses the layout; switches the
-// document to landscape A4 when even 8 points do not fit portrait.
+// document to landscape A4 when even 8 points do not fit portrait, and
+// narrows the columns to end at the right margin when they do not fit that.
 PrintLayoutChoice preparaDocumento(PrintDocument& doc, const PrintJob& job);
 
 // Adds the pages: a page head before the first row of every page, then the

@@ -191,8 +191,12 @@ void frmArticoli::costruisci() {
     dati->addWidget(txCodice, 0, 1);
     dati->addWidget(lbCodVuoto, 0, 2);
     dati->addWidget(etichetta(this, Traduci(QStringLiteral("barcode"))), 0, 3);
-    dati->addWidget(txBarcode, 0, 4, 1, 2);
-    dati->addWidget(lbBarcode2, 0, 6);
+    // The variant note shares the barcode's columns: in a column of its own
+    // it widened the browse keys' past a small screen.
+    auto* barcode = new QHBoxLayout;
+    barcode->addWidget(txBarcode, 1);
+    barcode->addWidget(lbBarcode2);
+    dati->addLayout(barcode, 0, 4, 1, 3);
     dati->addWidget(ckIsService, 1, 0);
     dati->addWidget(lbNonMagazzino, 1, 1);
     dati->addWidget(ckBloccato, 1, 2);
@@ -553,6 +557,8 @@ void frmArticoli::apri() {
             lbBarcode2->setText(
                 Traduci(QStringLiteral("(escluso ") + gNomeSpec1 + QStringLiteral("/") + gNomeSpec2 + QStringLiteral(")")));
         }
+        // On two lines, leaving the barcode box its room.
+        lbBarcode2->setText(twoLines(lbBarcode2->text()));
     }
     ckBloccato->setVisible(gClientCatena);
     if (gHideCosti && !gOpSupervisor && !gOpAdmin)
@@ -794,10 +800,9 @@ void frmArticoli::LeggiArticoloSuForm(const QString& codice) {
     m_caricamento = false;
     mostraPercentuale();
     m_letturaFallita = false;
-    for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdClona, cmdElimina}) b->setEnabled(true);
+    modoCaricato();
     cmdSalva->setEnabled(false);
     RinfrescaForm(*this);
-    lbCodVuoto->hide();
     gMessaggioInCorso.clear();
     picBlocca->hide();
     NascondiOccupato();
@@ -951,17 +956,29 @@ void frmArticoli::cmdSalva_Click() {
     txCodice->setText(d.codice);
     txBarcode->setText(d.barcode);
     txDescBreve->setText(d.desBreve);
+    // A new article, once stored, is the stored one: the next save changes
+    // it instead of refusing its own code and barcode.
+    if (o.nuovo) modoCaricato();
     gMessaggioInCorso.clear();
     cmdSalva->setEnabled(false);
     QApplication::processEvents();
     RinfrescaForm(*this);
 }
 
+bool frmArticoli::perditaModificheConfermata() {
+    return !cmdSalva->isEnabled() || !gMsg ||
+           gMsg->MsgBox(QStringLiteral("Ci sono modifiche non salvate. Confermi la perdita delle modifiche?"), 4,
+                        QStringLiteral("Modifiche non salvate")) == 6;
+}
+
+void frmArticoli::modoCaricato() {
+    txCodice->setEnabled(false);
+    lbCodVuoto->hide();
+    for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdClona, cmdElimina}) b->setEnabled(true);
+}
+
 void frmArticoli::cmdNuovo_Click() {
-    if (cmdSalva->isEnabled() && gMsg &&
-        gMsg->MsgBox(QStringLiteral("Ci sono modifiche non salvate. Confermi la perdita delle modifiche?"), 4,
-                     QStringLiteral("Modifiche non salvate")) != 6)
-        return;
+    if (!perditaModificheConfermata()) return;
     FormClear();
     m_letturaFallita = false;
     for (stMultiButton* b : {cmdAssociazioniBarcode, cmdPrezziPromo, cmdSalva, cmdElimina, cmdClona}) b->setEnabled(false);
@@ -1003,7 +1020,8 @@ void frmArticoli::cmdCerca_Click() {
     frmCercaArticoli& ricerca = frmCercaArticoli::istanza();
     ricerca.cmdArticoli->hide();
     ricerca.exec();
-    if (!ricerca.result().isEmpty()) LeggiArticoloSuForm(ricerca.result());
+    // The card's unsaved changes go only when the operator says so, as "nuovo" asks.
+    if (!ricerca.result().isEmpty() && perditaModificheConfermata()) LeggiArticoloSuForm(ricerca.result());
 }
 
 void frmArticoli::txCodArtDB_LostFocus() {

@@ -168,6 +168,10 @@ private:
     void collegaStrumenti();
     void apri();
     void segnaModificato();
+    // True when nothing is unsaved or the operator lets the changes go.
+    bool perditaModificheConfermata();
+    // Loaded-article mode: the code fixed, the tools of a stored article on.
+    void modoCaricato();
     // Brings a variant list in line with its value table: new values come
     // unticked, values gone from the table go, the others keep their mark
     // (all unticked with azzera).

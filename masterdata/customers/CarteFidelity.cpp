@@ -98,6 +98,7 @@ bool movimentoManuale(db::Connection& conn, MovimentoManuale tipo, const QString
     bool letto = false;
     const auto card = leggiCard(conn, c, &letto);
     if (!letto) return false;
+    if (!card && !codiceNuovaCardValido(c)) return false;
     if (card && card->stato == u"B") {
         avviso(QStringLiteral("La card risulta bloccata"), 16);
         return false;
@@ -134,7 +135,13 @@ bool movimentoManuale(db::Connection& conn, MovimentoManuale tipo, const QString
 }
 
 bool codiceCardScalare(const QString& codice) {
-    return codice.size() == 13 && codice.startsWith(gPrefissoCardScalare);
+    return !gPrefissoCardScalare.isEmpty() && codice.size() == 13 && codice.startsWith(gPrefissoCardScalare);
+}
+
+bool codiceNuovaCardValido(const QString& codice) {
+    if (codiceCardScalare(codice)) return true;
+    avviso(QStringLiteral("Il codice inserito non è un codice card valido"));
+    return false;
 }
 
 std::optional<Currency> sostituisciCard(db::Connection& conn, const QString& vecchia, const QString& nuova,

@@ -55,15 +55,19 @@ std::optional<ListaMovimenti> movimentiScalare(db::Connection& conn, const QStri
 enum class MovimentoManuale { CaricoGift, ScaricoGift, CaricoScalare, ScaricoScalare };
 
 // Checks and records a manual movement: a code, an amount above zero, and a
-// card that is neither blocked nor closed. An unknown code becomes a card
-// of chiaveCliente ("store|code", empty for a gift card). Refusals are
-// shown; true when the movement was written.
+// card that is neither blocked nor closed. An unknown code that is a card
+// code becomes a card of chiaveCliente ("store|code", empty for a gift
+// card). Refusals are shown; true when the movement was written.
 bool movimentoManuale(db::Connection& conn, MovimentoManuale tipo, const QString& codice, Currency importo,
                       const QString& chiaveCliente);
 
-// A replacement card's code: 13 characters beginning with the prepaid
-// prefix.
+// What a card code is, wherever a card comes into being (a manual load, a
+// replacement) as at the till: 13 characters beginning with the prepaid
+// prefix gPrefissoCardScalare.
 bool codiceCardScalare(const QString& codice);
+// The code of a card not yet stored: true when it is a card code; otherwise
+// "Il codice inserito non è un codice card valido" is shown.
+bool codiceNuovaCardValido(const QString& codice);
 
 // Moves the whole balance of a card (the exact sum of its movements) onto
 // another: the load of the new card and the unload, which blocks the old

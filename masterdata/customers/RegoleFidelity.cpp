@@ -4,6 +4,7 @@
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "core/CommonHelpers.h"
+#include "core/StoreRecord.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
 
@@ -162,6 +163,11 @@ EsitoRegole salvaRegole(db::Connection& conn, RegoleFidelity& regole, bool autor
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("SbloccaTabelle"));
     }
+    // The sales of this workstation count points by the saved general rule
+    // from the next sale on, not from the next start.
+    gFidelityGenerale = regole.generale.attiva;
+    gPuntiEuro = static_cast<int32_t>(intero(regole.generale.puntiEuro));
+    gEuroPunti = regole.generale.euroPunti;
     regole.articoliLetti.clear();
     for (RegolaArticolo& a : regole.articoli) {
         a.cambiata = false;

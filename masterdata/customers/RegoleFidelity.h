@@ -64,8 +64,10 @@ enum class EsitoRegole { Salvate, NonAutorizzato, Annullato, Errore };
 // Writes the general rule into every store row, the changed category and
 // article rules, and removes the article rules taken out of the list; one
 // transaction under the locks of NEGOZI, FIDVALORI, CATMER1 and CATMER2,
-// released on every way out. On success the marks are cleared. Only an
-// administrator or a supervisor may save.
+// released on every way out. On success the marks are cleared and the
+// general rule becomes the one this workstation's sales apply
+// (gFidelityGenerale, gPuntiEuro, gEuroPunti). Only an administrator or a
+// supervisor may save.
 EsitoRegole salvaRegole(db::Connection& conn, RegoleFidelity& regole, bool autorizzato,
                         const std::function<bool(db::Connection&, const QString&)>& bloccaTabelle);
 

@@ -615,11 +615,23 @@ void frmFidelity::txGiftCard_LostFocus() {
     bool letto = false;
     const auto card = clienti::leggiCard(m_conn, txGiftCard->text(), &letto);
     if (!letto) return;
-    if (card && card->individuale())
+    // An unknown card code is a new card: the operator goes on to its amount.
+    if (!card) {
+        rifiutaSeNonCodiceCard(*txGiftCard);
+        return;
+    }
+    if (card->individuale())
         services::messaggio(QStringLiteral("La card inserita è una carta a scalare individuale"), 8);
-    if (!card || card->individuale()) {
+    if (card->individuale()) {
         if (txGiftCard->isVisible()) txGiftCard->setFocus();
     }
+}
+
+void frmFidelity::rifiutaSeNonCodiceCard(QLineEdit& campo) {
+    if (clienti::codiceNuovaCardValido(campo.text())) return;
+    // Emptied, so that leaving it again is not refused again.
+    campo.clear();
+    if (campo.isVisible()) campo.setFocus();
 }
 
 void frmFidelity::txCodiceCard_LostFocus() {
@@ -629,7 +641,7 @@ void frmFidelity::txCodiceCard_LostFocus() {
     const auto card = clienti::leggiCard(m_conn, txCodiceCard->text(), &letto);
     if (!letto) return;
     if (!card) {
-        if (txCodiceCard->isVisible()) txCodiceCard->setFocus();
+        rifiutaSeNonCodiceCard(*txCodiceCard);
         return;
     }
     if (card->stato == u"B") {

@@ -124,6 +124,9 @@ private:
     void mostraRigaRegola(int riga);
     QString chiaveCliente(int indice) const;
     void riempiMovimenti(QTableWidget& griglia, QLabel& saldo, const clienti::ListaMovimenti& lista);
+    // A code of no stored card that is no card code either: said, emptied,
+    // and the focus back in its box.
+    void rifiutaSeNonCodiceCard(QLineEdit& campo);
 
     db::Connection m_conn;
     bool m_connessa = false;

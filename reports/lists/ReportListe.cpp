@@ -309,31 +309,42 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
         valori << cat2;
     }
     // The article's stock rows of the main warehouse (0) of every store and
-    // variant: the other warehouses hold their own costs. The embedded
-    // engine looks them up article by article through the code index, in
-    // the description index's order. The server folds both texts at every
-    // comparison of its case-blind type: a category's articles look theirs
-    // up through the index of folded codes and are sorted on folded keys
-    // (the same order); the whole catalogue reads the stock table once.
+    // variant: the other warehouses hold their own costs. The average cost
+    // weighs each row's cost (its average, or the article's cost where the
+    // row has none) by the stock it holds: a row at zero or below holds
+    // none, and counted with its sign it turned the average upside down.
+    // Without stock on hand it is the rows' own costs, and without rows the
+    // article's cost, as the rest of the program takes it. The embedded
+    // engine looks the rows up article by article through the code index,
+    // in the description index's order. The server folds both texts at
+    // every comparison of its case-blind type: a category's articles look
+    // theirs up through the index of folded codes and are sorted on folded
+    // keys (the same order); the whole catalogue reads the stock table once.
+    const QString costoRiga =
+        QStringLiteral("(CASE WHEN M.MG_C_MED>0 THEN M.MG_C_MED ELSE COALESCE(A.AR_COSTO,0) END)");
+    const QString inGiacenza = QStringLiteral("CASE WHEN M.MG_Q_ESI>0 THEN M.MG_Q_ESI END");
+    const QString aggregati = QStringLiteral("SUM(%1) AS Q_ESI, SUM((%1)*%2) AS C_MED, AVG(%2) AS C_RIGHE")
+                                  .arg(inGiacenza, costoRiga);
     QString sql;
     if (conn.engine() == db::Engine::SQLite) {
+        const QString righe =
+            QStringLiteral("FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0");
         sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, (SELECT SUM(M.MG_Q_ESI) "
-                             "FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0) AS Q_ESI, (SELECT "
-                             "SUM(M.MG_Q_ESI*M.MG_C_MED) FROM MAGAZZINO M WHERE M.MG_CODART=A.AR_CODICE AND "
-                             "M.MG_NUMMAG=0) AS C_MED "
-                             "FROM ARTICOLI A WHERE 1=1") +
+                             "%1 AND M.MG_Q_ESI>0) AS Q_ESI, (SELECT SUM(M.MG_Q_ESI*%2) %1 AND M.MG_Q_ESI>0) AS C_MED, "
+                             "(SELECT AVG(%2) %1) AS C_RIGHE FROM ARTICOLI A WHERE 1=1")
+                  .arg(righe, costoRiga) +
               filtro + QStringLiteral(" ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
     } else if (!filtro.isEmpty()) {
-        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, S.Q_ESI, S.C_MED FROM "
-                             "ARTICOLI A LEFT JOIN LATERAL (SELECT SUM(M.MG_Q_ESI) AS Q_ESI, "
-                             "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM MAGAZZINO M WHERE "
-                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text) AND M.MG_NUMMAG=0) S ON TRUE WHERE 1=1") +
+        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, S.Q_ESI, S.C_MED, "
+                             "S.C_RIGHE FROM ARTICOLI A LEFT JOIN LATERAL (SELECT %1 FROM MAGAZZINO M WHERE "
+                             "lower(M.MG_CODART::text)=lower(A.AR_CODICE::text) AND M.MG_NUMMAG=0) S ON TRUE WHERE 1=1")
+                  .arg(aggregati) +
               filtro + QStringLiteral(" ORDER BY lower(A.AR_DESCRIZIONE::text), lower(A.AR_CODICE::text)");
     } else {
-        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, SUM(M.MG_Q_ESI) AS Q_ESI, "
-                             "SUM(M.MG_Q_ESI*M.MG_C_MED) AS C_MED FROM ARTICOLI A LEFT JOIN MAGAZZINO M ON "
-                             "M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0 GROUP BY A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, "
-                             "A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE");
+        sql = QStringLiteral("SELECT A.AR_CODICE, A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO, %1 FROM ARTICOLI A LEFT "
+                             "JOIN MAGAZZINO M ON M.MG_CODART=A.AR_CODICE AND M.MG_NUMMAG=0 GROUP BY A.AR_CODICE, "
+                             "A.AR_DESCRIZIONE, A.AR_COSTO, A.AR_PREZZO ORDER BY A.AR_DESCRIZIONE, A.AR_CODICE")
+                  .arg(aggregati);
     }
     const auto leggi = [&] {
         db::Recordset rs;
@@ -345,7 +356,10 @@ bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat
             r.descrizione = testo(rs, "AR_DESCRIZIONE");
             r.costo = valuta(numero(rs, "AR_COSTO"));
             const double q = numero(rs, "Q_ESI");
-            r.costoMedio = q == 0 ? QStringLiteral("0,00") : valuta(numero(rs, "C_MED") / q);
+            const double medio = q > 0                                            ? numero(rs, "C_MED") / q
+                                 : !rs.value(QStringLiteral("C_RIGHE")).isNull() ? numero(rs, "C_RIGHE")
+                                                                                 : numero(rs, "AR_COSTO");
+            r.costoMedio = valuta(medio);
             r.prezzo = valuta(numero(rs, "AR_PREZZO"));
             riga(std::move(r));
         }

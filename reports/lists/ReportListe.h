@@ -29,14 +29,17 @@ struct RigaListino {
     QString codice;
     QString descrizione;
     QString costo;      // AR_COSTO in gFormatoValuta (Null as 0)
-    QString costoMedio; // the stock's average cost in gFormatoValuta, "0,00" without stock
+    QString costoMedio; // the stock's average cost in gFormatoValuta
     QString prezzo;     // AR_PREZZO in gFormatoValuta (Null as 0)
 };
 // Every article, or those of a first- and/or second-level category (an empty
 // code is no filter), by description, handed to `riga` one at a time as it is
 // read: a catalogue of a million articles is never held twice. The average
-// cost is the sum of quantity times average cost over the article's stock
-// rows of every store and variant, divided by the sum of the quantities.
+// cost is taken over the article's stock rows of the main warehouse of every
+// store and variant, each row's cost being its average cost, or the
+// article's cost where it has none: weighed by the quantities of the rows
+// with stock on hand; without stock on hand the mean of the rows' costs;
+// without rows the article's cost.
 // False when the statement failed (reported): the rows handed before the
 // failure are then to be dropped.
 bool CaricaListino(db::Connection& conn, const QString& cat1, const QString& cat2,

@@ -93,12 +93,18 @@ QTreeWidget* lista(QWidget* parent, const QString& nome, const std::vector<Colon
     l->header()->setStretchLastSection(false);
     l->header()->setMinimumSectionSize(0);
     l->setColumnCount(static_cast<int>(colonne.size()));
+    int larghezza = 0;
     for (int c = 0; c < static_cast<int>(colonne.size()); ++c) {
         const Colonna& col = colonne[static_cast<size_t>(c)];
         l->headerItem()->setText(c, col.testo);
         l->headerItem()->setTextAlignment(c, (col.destra ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         l->header()->resizeSection(c, col.twips / 15);
+        larghezza += col.twips / 15;
     }
+    // The designed width, which the load records as the columns' reference:
+    // recorded at the size of a list not yet laid out, the columns grew
+    // several times wider than the list, and the print with them.
+    l->resize(larghezza, l->height());
     return l;
 }
 
@@ -157,6 +163,8 @@ frmStampe::frmStampe(QWidget* parent) : QWidget(parent) {
     creaBarcode();
     creaClienti();
     creaMagazzino();
+    for (QTreeWidget* l : {LV, LVCli, LVLis})
+        l->installEventFilter(this);
     connect(TabStrip1, &QTabBar::currentChanged, this, [this] {
         if (m_caricata)
             TabStrip1_Click();
@@ -495,6 +503,11 @@ void frmStampe::Form_Load() {
 }
 
 bool frmStampe::eventFilter(QObject* o, QEvent* e) {
+    // Each list rescales its columns when its own width changes: a list on
+    // a tab not shown is laid out only when its tab comes up.
+    if (e->type() == QEvent::Resize && m_caricata)
+        for (QTreeWidget* l : {LV, LVCli, LVLis})
+            if (o == l) CaricaColonneListView(kFinestra, *l);
     if (o == lbCategoria1 && e->type() == QEvent::MouseButtonRelease && isVisible())
         ListaArticoli();
     if (o == txCodArt && e->type() == QEvent::KeyPress &&
@@ -505,15 +518,6 @@ bool frmStampe::eventFilter(QObject* o, QEvent* e) {
     if (o == txCodArt && e->type() == QEvent::MouseButtonDblClick)
         txCodArt_DblClick();
     return QWidget::eventFilter(o, e);
-}
-
-void frmStampe::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (!m_caricata)
-        return;
-    CaricaColonneListView(kFinestra, *LV);
-    CaricaColonneListView(kFinestra, *LVCli);
-    CaricaColonneListView(kFinestra, *LVLis);
 }
 
 void frmStampe::TabStrip1_Click() {

@@ -33,6 +33,8 @@
 #include "import/articles/frmImportaArticoli.h"
 #include "import/articles/frmSpaziaturaFissa.h"
 #include "import/articles/frmTrascodifica.h"
+#include "cash/frmIncassi.h"
+#include "masterdata/articles/frmArticoli.h"
 #include "masterdata/articles/frmNewBarcode.h"
 #include "masterdata/articles/frmNumeroBuono.h"
 #include "masterdata/customers/frmBuoniPasto.h"
@@ -65,6 +67,7 @@
 #include "widgets/stMultiButton.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QApplication>
 #include <QDialog>
@@ -176,6 +179,28 @@ Finestra tavoli(const char* nome, bool comanda) {
             }};
 }
 
+// An area in a state the operator reaches in it: `prima` runs before the
+// toolbar key (settings read as the area opens), `stato` on the area, `dopo`
+// puts the settings back.
+template <class W>
+Finestra areaNelloStato(const char* nome, const char* chiave, std::function<void(W&)> stato,
+                        std::function<void()> prima = [] {}, std::function<void()> dopo = [] {}) {
+    return {nome, [=](frmMain& main, const Controlla& controlla) {
+                prima();
+                main.tasto(QString::fromLatin1(chiave))->trigger();
+                QApplication::processEvents();
+                W* w = main.findChild<W*>();
+                QStringList out{QStringLiteral("does not open")};
+                if (w) {
+                    stato(*w);
+                    QApplication::processEvents();
+                    out = controlla(main);
+                }
+                dopo();
+                return out;
+            }};
+}
+
 const QString kMessaggioLungo =
     QStringLiteral("Il documento non può essere salvato: il registratore di cassa non risponde. Controllare "
                    "che sia acceso e "
@@ -186,6 +211,29 @@ const std::vector<Finestra>& finestre() {
         area("vendite"),
         area("incassi"),
         area("articoli"),
+        areaNelloStato<frmArticoli>(
+            "articoli (taglia e colore)", "articoli", [](frmArticoli&) {},
+            [] {
+                gNomeSpec1 = QStringLiteral("Taglia");
+                gNomeSpec2 = QStringLiteral("Colore");
+            },
+            [] { gNomeSpec1 = gNomeSpec2 = QString(); }),
+        areaNelloStato<frmArticoli>("articoli (componenti, nuova riga)", "articoli",
+                                    [](frmArticoli& w) {
+                                        w.ckHaDB->setChecked(true);
+                                        emit w.cmdDB->Click();
+                                        w.cmdNuovaRiga_Click();
+                                    }),
+        areaNelloStato<frmArticoli>("articoli (prezzi promo, nuova promozione)", "articoli",
+                                    [](frmArticoli& w) {
+                                        w.frPrezziPromo->show();
+                                        w.cmdNuovaPromo_Click();
+                                    }),
+        areaNelloStato<frmIncassi>("incassi (gestione cassa, nuovo movimento)", "incassi",
+                                   [](frmIncassi& w) {
+                                       w.selezionaScheda(QStringLiteral("scadenze"));
+                                       emit w.cmdNuovoMovimento->Click();
+                                   }),
         area("clienti"),
         area("fidelity"),
         area("magazzino"),

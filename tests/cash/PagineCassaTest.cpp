@@ -6,6 +6,7 @@
 #include "cash/frmIncassi.h"
 
 #include "base/Clock.h"
+#include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
 #include "core/StampeDocumenti.h"
@@ -246,6 +247,34 @@ TEST_P(PagineCassaTest, ANewMovementOnAFreshWindowAsksForThePayment) {
     emit w.cbTotaleRiga->activated(1);
     w.cmdSalvaMovimento->Click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='NEG1' AND CA_TIPO='A' AND CA_TOTALE=1"), 1);
+}
+
+// A withdrawal typed into the cash book is paid as it is entered: the money
+// is out of the drawer, and the takings tab's balance shows it.
+TEST_P(PagineCassaTest, AWithdrawalEnteredByHandLeavesTheDrawer) {
+    exec("UPDATE RDC_TOTALI SET TOT_IN_CASSA = ? WHERE TOT_ID = 0", {true});
+    frmIncassi w;
+    ASSERT_TRUE(w.connessa());
+    w.show();
+    const auto saldoDelCassetto = [&] {
+        w.selezionaScheda(QStringLiteral("chiusure"));
+        return colonna(w.LVSaldiFinali, 5).join(QString());
+    };
+    const QString prima = saldoDelCassetto();
+    w.selezionaScheda(QStringLiteral("scadenze"));
+    QTest::mouseClick(w.cmdNuovoMovimento, Qt::LeftButton);
+    QTest::keyClicks(w.cbTipoMov, "P");
+    ASSERT_EQ(w.cbTipoMov->currentText(), QStringLiteral("P-Prelievo"));
+    EXPECT_TRUE(w.ckPagatoRiga->isChecked());
+    EXPECT_EQ(w.ckPagatoRiga->text(), QStringLiteral("pagato"));
+    QTest::keyClicks(w.cbTotaleRiga, "CO");
+    QTest::keyClicks(w.txDescrizione, "versamento in banca");
+    QTest::keyClicks(w.txImportoRiga, "50");
+    QTest::mouseClick(w.cmdSalvaMovimento, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_DOCUM = 'versamento in banca' AND CA_TIPO = 'P' AND "
+                    "CA_TOTALE = 0 AND CA_IMPORTO = 50 AND CA_PAGATO <> 0"),
+              1);
+    EXPECT_EQ(LeggiNumero(saldoDelCassetto()), LeggiNumero(prima) - 50);
 }
 
 TEST_P(PagineCassaTest, ReceivablesPanelSavesTheDescriptionToo) {

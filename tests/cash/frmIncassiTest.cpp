@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -34,7 +35,9 @@ TEST(PeriodoIncassi, BusinessDayAroundTheClosureHour) {
         const char* fineDaInizio;
     } casi[] = {
         {"2026-03-09 10:00", predefinita, "2026-03-09 07:00", "2026-03-10 07:00"},
-        {"2026-03-09 02:00", predefinita, "2026-03-09 07:00", "2026-03-10 07:00"}, // before the hour: after now
+        {"2026-03-09 02:00", predefinita, "2026-03-08 07:00", "2026-03-09 07:00"}, // before the hour: the day before's
+        {"2026-03-09 07:00", predefinita, "2026-03-09 07:00", "2026-03-10 07:00"}, // at the hour: a new day
+        {"2026-03-09 06:59", dt("1899-12-30 07:00"), "2026-03-08 07:00", "2026-03-08 07:00"},
         {"2026-03-01 10:00", predefinita, "2026-03-01 07:00", "2026-03-02 07:00"},
         {"2026-03-09 10:00", soloOra, "2026-03-08 06:30", "2026-03-08 06:30"},
     };
@@ -223,6 +226,26 @@ TEST_P(frmIncassiTest, TheTakingsTabShowsTheBusinessDaySoFar) {
     w.selezionaScheda(QStringLiteral("buonireso"));
     EXPECT_EQ(pannello(w), QStringLiteral("picBuoniReso"));
     EXPECT_EQ(log, (QStringList{"opTipo 4", "buoni pasto", "griglia buoni reso"}));
+}
+
+// Before the closure hour the tab shows the business day still running, and
+// its final line tells the takings (cards included) from the drawer's cash.
+TEST_P(frmIncassiTest, BeforeTheClosureHourTheTabShowsTheDayStillRunning) {
+    Clock::setFixed(dt("2026-03-10 06:44"));
+    frmIncassi w;
+    w.show();
+    QTest::mouseClick(w.TabStrip, Qt::LeftButton, {}, w.TabStrip->tabRect(3).center());
+    ASSERT_EQ(pannello(w), QStringLiteral("picChiusure"));
+    EXPECT_EQ(w.dpData->dateTime(), dt("2026-03-09 07:00"));
+    EXPECT_EQ(w.dpADataCh->dateTime(), dt("2026-03-10 06:45"));
+    EXPECT_EQ(colonna(w.LVIncassi, 4), (QStringList{"12,50", "20,00"}));
+    EXPECT_EQ(colonna(w.LVSaldiIniziali, 4), QStringList{"40,00"});
+    const QTreeWidgetItem* testata = w.LVSaldiFinali->headerItem();
+    EXPECT_EQ(testata->text(4) + QLatin1Char('=') + colonna(w.LVSaldiFinali, 4).join(QString()),
+              QStringLiteral("incasso=32,50"));
+    EXPECT_EQ(testata->text(5) + QLatin1Char('=') + colonna(w.LVSaldiFinali, 5).join(QString()),
+              QStringLiteral("saldo=52,50"))
+        << "the drawer: the opening 40,00 and the cash 12,50, not the card's 20,00";
 }
 
 TEST_P(frmIncassiTest, MonopolyFilterShowsTheDocumentTotalColumn) {

@@ -99,11 +99,11 @@ TEST(PrintLayout, TheTableChoosesFontScaleAndPaper) {
          10,
          1.25f,
          (29.7f - (1.4f + 4 * (2675 / 428.0f + 0.2f))) / 2},
-        {"too wide even so",
+        {"too wide even so: the columns fill the room between the margins and the gaps",
          {3000, 3000, 3000, 3000, 3000, 3000},
          true,
          8,
-         29.7f / (1.4f + 6 * (3000 / 535.0f + 0.2f)),
+         (29.7f - 1.4f - 6 * 0.2f) / (6 * 3000 / 535.0f),
          0},
     };
     for (const auto& c : cases) {
@@ -116,6 +116,22 @@ TEST(PrintLayout, TheTableChoosesFontScaleAndPaper) {
         EXPECT_EQ(doc.Orientation(), c.landscape ? -1 : 0) << c.what;
         EXPECT_FLOAT_EQ(doc.PageWidth(), c.landscape ? 29.7f : 21.0f) << c.what;
         EXPECT_EQ(doc.DocName(), "Banconova");
+    }
+}
+
+// However wide its columns, a table ends inside the paper's right margin:
+// its last column is printed whole.
+TEST(PrintLayout, AFarTooWideTableEndsAtTheRightMargin) {
+    for (const float largo : {3000.0f, 12000.0f, 60000.0f}) {
+        PrintDocument doc;
+        const PrintJob job = jobOfColumns({largo, largo, largo, largo, largo}, 1);
+        componiPagine(doc, job, preparaDocumento(doc, job));
+        ASSERT_EQ(doc.pageCount(), 1);
+        float destra = 0;
+        for (const auto& item : doc.page(0).items)
+            if (!item.isLine && item.text.startsWith(QLatin1String("r1c"))) destra = std::max(destra, float(item.box.right()));
+        EXPECT_LE(destra, 29.7f - job.margH + 1e-4f) << largo;
+        EXPECT_GT(destra, 29.7f - job.margH - 0.5f) << largo;
     }
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -93,7 +94,7 @@ TEST_P(FinestreArticoliTest, DidascalieDelleVarianti) {
         EXPECT_EQ(!f.frSpecifiche->isHidden(), k.pannello);
         EXPECT_EQ(!f.picSpec2->isHidden(), k.secondo);
         EXPECT_EQ(f.ckHaDB->isHidden(), k.pannello); // no kits where variants are used
-        EXPECT_EQ(f.lbBarcode2->text(), QString::fromLatin1(k.nota));
+        EXPECT_EQ(f.lbBarcode2->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), QString::fromLatin1(k.nota));
     }
 }
 
@@ -228,6 +229,76 @@ TEST_P(FinestreArticoliTest, SalvaClonaEdElimina) {
     f.cmdElimina_Click();
     EXPECT_TRUE(f.txCodice->isEnabled()); // a new card
     EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE FROM ARTICOLI")), QStringList{QStringLiteral("FAR1")});
+}
+
+// A new article typed and saved with the mouse takes further changes and
+// saves again: its own code and barcode are not "another article's".
+TEST_P(FinestreArticoliTest, UnNuovoArticoloSalvatoSiSalvaAncora) {
+    const struct {
+        const char* codice;
+        const char* barcode;
+        const char* salvato;
+    } casi[] = {{"far1", "8001", "FAR1|8001"}, {"", "", "00001|"}};
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.salvato);
+        exec(QStringLiteral("DELETE FROM ARTICOLI"));
+        frmArticoli f;
+        f.show();
+        QTest::keyClicks(f.txCodice, k.codice);
+        QTest::keyClicks(f.txBarcode, k.barcode);
+        QTest::keyClicks(f.txDescrizione, "Farina");
+        scegli(f.cbReparti, QStringLiteral("Alimentari"));
+        QTest::mouseClick(f.cmdSalva, Qt::LeftButton);
+        EXPECT_FALSE(f.cmdSalva->isEnabled());
+        // The stored article, as a load shows it.
+        EXPECT_FALSE(f.txCodice->isEnabled());
+        EXPECT_TRUE(f.lbCodVuoto->isHidden());
+        for (stMultiButton* b : {f.cmdClona, f.cmdElimina, f.cmdAssociazioniBarcode, f.cmdPrezziPromo})
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        QTest::keyClicks(f.txDescrizione, " 00");
+        QTest::mouseClick(f.cmdSalva, Qt::LeftButton); // no message
+        EXPECT_FALSE(f.cmdSalva->isEnabled());
+        EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE,COALESCE(AR_BARCODE,''),AR_DESCRIZIONE FROM ARTICOLI")),
+                  QStringList{QString::fromLatin1(k.salvato) + QStringLiteral("|Farina 00")});
+    }
+}
+
+// "ricerca articolo" over unsaved changes asks first, as "nuovo" does.
+TEST_P(FinestreArticoliTest, LaRicercaChiedePrimaDiPerdereLeModifiche) {
+    articolo({QStringLiteral("A1"), {}, QStringLiteral("Farina di riso")});
+    frmArticoli f;
+    f.show();
+    QTest::keyClicks(f.txDescrizione, "Zucchero");
+    auto scegliDalPicker = [] {
+        QTimer::singleShot(0, [] {
+            frmCercaArticoli& p = frmCercaArticoli::istanza();
+            p.txDesc->setText(QStringLiteral("farina"));
+            p.txDesc_LostFocus();
+            if (p.risultati().rowCount() == 0) {
+                ADD_FAILURE() << "the picker found nothing";
+                p.cmdAnnulla_Click();
+                return;
+            }
+            p.LV->selectionModel()->select(p.risultati().index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            p.cmdSeleziona_Click();
+        });
+    };
+    scegliDalPicker();
+    msgs.expect(QStringLiteral("Ci sono modifiche non salvate"), mb::No);
+    QTest::mouseClick(f.cmdCerca, Qt::LeftButton);
+    EXPECT_EQ(f.txDescrizione->text(), QStringLiteral("Zucchero"));
+    EXPECT_TRUE(f.txCodice->isEnabled());
+    EXPECT_TRUE(f.cmdSalva->isEnabled());
+    scegliDalPicker();
+    msgs.expect(QStringLiteral("Ci sono modifiche non salvate"), mb::Yes);
+    QTest::mouseClick(f.cmdCerca, Qt::LeftButton);
+    EXPECT_EQ(f.txDescrizione->text(), QStringLiteral("Farina di riso"));
+    EXPECT_FALSE(f.txCodice->isEnabled());
+    // Nothing unsaved: the chosen article comes without a question.
+    scegliDalPicker();
+    QTest::mouseClick(f.cmdCerca, Qt::LeftButton);
+    EXPECT_EQ(f.txCodice->text(), QStringLiteral("A1"));
 }
 
 TEST_P(FinestreArticoliTest, ClienteDiCatena) {

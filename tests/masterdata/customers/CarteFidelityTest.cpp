@@ -36,14 +36,15 @@ protected:
 };
 
 TEST_P(CarteFidelityTest, ManualMovementsMakeCardsAndListsSumThem) {
-    ASSERT_TRUE(muovi(MovimentoManuale::CaricoGift, " G1 ", "50"));
-    ASSERT_TRUE(muovi(MovimentoManuale::ScaricoGift, "G1", "12.5"));
-    ASSERT_TRUE(muovi(MovimentoManuale::CaricoGift, "G2", "10"));
-    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "P1", "30", "NEG1|C1"));
-    ASSERT_TRUE(muovi(MovimentoManuale::ScaricoScalare, "P1", "40", "NEG1|C1")); // below zero is allowed
-    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "P2", "5", "NEG1|C1"));
-    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "P3", "7", "NEG2|C1"));
-    EXPECT_EQ(carte(), (QStringList{"G1||", "G2||", "P1|C1|", "P2|C1|", "P3|C1|"}));
+    ASSERT_TRUE(muovi(MovimentoManuale::CaricoGift, " 9970000000101 ", "50"));
+    ASSERT_TRUE(muovi(MovimentoManuale::ScaricoGift, "9970000000101", "12.5"));
+    ASSERT_TRUE(muovi(MovimentoManuale::CaricoGift, "9970000000102", "10"));
+    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "9970000000201", "30", "NEG1|C1"));
+    ASSERT_TRUE(muovi(MovimentoManuale::ScaricoScalare, "9970000000201", "40", "NEG1|C1")); // below zero is allowed
+    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "9970000000202", "5", "NEG1|C1"));
+    ASSERT_TRUE(muovi(MovimentoManuale::CaricoScalare, "9970000000203", "7", "NEG2|C1"));
+    EXPECT_EQ(carte(), (QStringList{"9970000000101||", "9970000000102||", "9970000000201|C1|", "9970000000202|C1|",
+                              "9970000000203|C1|"}));
 
     const auto gift = clienti::movimentiGift(conn(), QString());
     ASSERT_TRUE(gift);
@@ -54,11 +55,11 @@ TEST_P(CarteFidelityTest, ManualMovementsMakeCardsAndListsSumThem) {
         descrizioni << m.descrizione + "=" + QString::number(m.valore.toDouble());
     EXPECT_EQ(descrizioni, (QStringList{"Carico manuale gift card=50", "Scarico manuale gift card=-12.5",
                                         "Carico manuale gift card=10"}));
-    EXPECT_EQ(clienti::movimentiGift(conn(), " G2 ")->saldo, euro("10"));
-    EXPECT_EQ(clienti::movimentiGift(conn(), "P1")->movimenti.size(), 0) << "a personal card is no gift card";
+    EXPECT_EQ(clienti::movimentiGift(conn(), " 9970000000102 ")->saldo, euro("10"));
+    EXPECT_EQ(clienti::movimentiGift(conn(), "9970000000201")->movimenti.size(), 0) << "a personal card is no gift card";
 
     EXPECT_EQ(clienti::movimentiScalare(conn(), kNegozio, "C1", QString())->saldo, euro("-5"));
-    EXPECT_EQ(clienti::movimentiScalare(conn(), kNegozio, "C1", "P2")->saldo, euro("5"));
+    EXPECT_EQ(clienti::movimentiScalare(conn(), kNegozio, "C1", "9970000000202")->saldo, euro("5"));
     EXPECT_EQ(clienti::movimentiScalare(conn(), "NEG2", "C1", QString())->saldo, euro("7"));
 }
 
@@ -74,6 +75,9 @@ TEST_P(CarteFidelityTest, ManualMovementsRefuseWhatTheTillWouldRefuse) {
         {"G1", "-5", "L'importo deve essere maggiore di zero"},
         {"BLOCK", "10", "La card risulta bloccata"},
         {"CLOSED", "10", "La card è stata chiusa"},
+        // A new card takes a code the till takes for a card.
+        {"PRE001", "10", "Il codice inserito non è un codice card valido"},
+        {"997000000001", "10", "Il codice inserito non è un codice card valido"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.codice);
@@ -82,6 +86,9 @@ TEST_P(CarteFidelityTest, ManualMovementsRefuseWhatTheTillWouldRefuse) {
     }
     EXPECT_EQ(count("SELECT COUNT(*) FROM SCALARE_MOVIMENTI"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SCALARE_CARTE"), 2);
+    // A card stored under another code keeps moving: its balance is not lost.
+    exec("INSERT INTO SCALARE_CARTE (SC_CODICE, SC_STATO) VALUES ('G1', '')");
+    EXPECT_TRUE(muovi(MovimentoManuale::ScaricoGift, "G1", "5"));
 }
 
 TEST_P(CarteFidelityTest, ReplacementMovesTheExactBalanceAndBlocksTheOldCard) {
@@ -127,6 +134,9 @@ TEST_P(CarteFidelityTest, CodesAndTopUpStates) {
     } codici[] = {{"9970000000011", true}, {"997000000001", false}, {"99700000000111", false}, {"9980000000011", false}};
     for (const auto& c : codici)
         EXPECT_EQ(clienti::codiceCardScalare(c.codice), c.valido) << c.codice;
+    gPrefissoCardScalare.clear();
+    EXPECT_FALSE(clienti::codiceCardScalare("1234567890123")) << "without a prefix the till takes no card";
+    gPrefissoCardScalare = QStringLiteral("997");
 
     exec("INSERT INTO SCALARE_CARTE (SC_CODICE, SC_CF_CODPV, SC_CLIFOR, SC_STATO) VALUES ('B', '', '', 'B'), "
          "('C', '', '', 'C'), ('U', 'NEG1', 'C1', 'X'), ('E', NULL, NULL, NULL)");

@@ -4,6 +4,8 @@
 #include "masterdata/customers/frmFidelity.h"
 
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
+#include "core/services/Fidelity.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/ModelloCategorie.h"
 #include "shell/AreaRegistry.h"
@@ -20,6 +22,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 namespace bn::test {
@@ -169,10 +172,36 @@ TEST_P(frmFidelityTest, RulesAreEditedAndSaved) {
     EXPECT_EQ(f.txCodArt->text(), QStringLiteral("X"));
 }
 
+// The general rule saved here is the one the sales screen counts with from
+// the next sale, without a restart.
+TEST_P(frmFidelityTest, TheSavedGeneralRuleCountsAtTheNextSale) {
+    const auto prima = std::tuple{gFidelityGenerale, gPuntiEuro, gEuroPunti};
+    gFidelityGenerale = false;
+    gPuntiEuro = 0;
+    gEuroPunti = Currency();
+    const auto puntiDiUnaVendita = [] {
+        return clienti::puntiVendita(0, Currency::fromInt(25),
+                                     {gFidelityGenerale, static_cast<double>(gPuntiEuro), gEuroPunti});
+    };
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(1);
+    QTest::mouseClick(f.ckAttivaGenerali, Qt::LeftButton);
+    for (auto [box, testo] : {std::pair{f.txPuntiEuro, "2"}, std::pair{f.txEuroPunti, "10"}}) {
+        box->selectAll();
+        QTest::keyClicks(box, testo);
+    }
+    QTest::mouseClick(f.cmdSalvaImpostazioniFidelity, Qt::LeftButton);
+    EXPECT_EQ(puntiDiUnaVendita(), 4) << "2 points for each whole 10 euros of 25";
+    QTest::mouseClick(f.ckAttivaGenerali, Qt::LeftButton);
+    QTest::mouseClick(f.cmdSalvaImpostazioniFidelity, Qt::LeftButton);
+    EXPECT_EQ(puntiDiUnaVendita(), 0) << "switched off";
+    std::tie(gFidelityGenerale, gPuntiEuro, gEuroPunti) = prima;
+}
+
 TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     frmFidelity& f = apri();
     f.TabStrip1->setCurrentIndex(2);
-    f.txGiftCard->setText(QStringLiteral("G1"));
+    f.txGiftCard->setText(QStringLiteral("9970000000103"));
     f.txImportoGift->setText(QStringLiteral("25,50"));
     f.cmdAggiungiAGift->click();
     EXPECT_EQ(f.iGridGift->rowCount(), 1);
@@ -202,6 +231,37 @@ TEST_P(frmFidelityTest, CardTabsMoveAndListCards) {
     f.txGiftCard->setText(QStringLiteral("9970000000011"));
     msgs.expect(QStringLiteral("La card inserita è una carta a scalare individuale"), mb::OK);
     f.txGiftCard_LostFocus();
+}
+
+// A new card's code in the prepaid tab: a card code lets the operator on to
+// the amount; any other code is refused at once, and is no card to load.
+TEST_P(frmFidelityTest, ANewCardCodeLeadsOnToTheAmountOrIsRefused) {
+    frmFidelity& f = apri();
+    f.TabStrip1->setCurrentIndex(3);
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    f.cbCliente[1]->setEditText(QStringLiteral("Verdi"));
+    ASSERT_EQ(f.cbCodCli[1]->currentText(), QStringLiteral("NEG1|C2"));
+    const auto scrivi = [&](QLineEdit* box, const char* testo) {
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), testo);
+    };
+    scrivi(f.txCodiceCard, "9970000000042");
+    scrivi(f.txImportoCard, "40");
+    EXPECT_EQ(f.txImportoCard->text(), QStringLiteral("40"));
+    EXPECT_EQ(f.txCodiceCard->text(), QStringLiteral("9970000000042"));
+    QTest::mouseClick(f.cmdAggiungiAScalare, Qt::LeftButton);
+    EXPECT_EQ(f.lbSaldoCard->text(), QStringLiteral("40,00"));
+
+    f.txCodiceCard->clear();
+    scrivi(f.txCodiceCard, "PRE001");
+    msgs.expect(QStringLiteral("Il codice inserito non è un codice card valido"), mb::OK);
+    QTest::mouseClick(f.txImportoCard, Qt::LeftButton);
+    EXPECT_EQ(f.txCodiceCard->text(), QString());
+    EXPECT_TRUE(f.txCodiceCard->hasFocus());
+    QTest::mouseClick(f.txImportoCard, Qt::LeftButton);
+    EXPECT_TRUE(f.txImportoCard->hasFocus()) << "an empty code keeps nobody";
+    EXPECT_EQ(rows("SELECT SC_CODICE FROM SCALARE_CARTE"), QStringList{"9970000000042"});
 }
 
 TEST_P(frmFidelityTest, ThePointsKeyOfTheSaleWaitsForTheWayBack) {

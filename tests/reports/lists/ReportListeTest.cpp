@@ -72,10 +72,16 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     articolo({.codice = "D_%", .descrizione = "DADI", .catmer1 = "ALI", .catmer2 = "FRE"});
     // Same description as A: the code decides; its stock row names it in lower case.
     articolo({.codice = "E", .descrizione = "ACQUA", .costo = 1.0, .catmer1 = "BEV", .prezzo = 1.0});
+    // No stock at all: the article's cost.
+    articolo({.codice = "F", .descrizione = "FARINA", .costo = 0.8, .catmer1 = "ALI"});
+    articolo({.codice = "G", .descrizione = "GRANA", .costo = 5.0, .catmer1 = "ALI"});
     // A: 3 at 3 in one store, 1 at 5 in another variant of another: 14/4.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) VALUES "
          "('NEG1','A','','',3,3), ('NEG2','A','01','',1,5), ('NEG1','B','','',2,1), ('NEG1','B','01','',-2,9), "
-         "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4)");
+         "('NEG1','C','','',-2,7), ('NEG1','e','','',2,4), ('NEG1','G','01','',2,4.5), ('NEG1','G','02','',-3,1.5)");
+    // Rows at zero or below hold no stock to weigh: B is its 2 at 1 (its -2
+    // at 9 made it 0,00), G its 2 at 4,50 (-4,50 with the -3 at 1,50), and C,
+    // with no stock on hand, the cost of its row.
     // Other warehouses keep their own costs and play no part: without them
     // A's 3,50 would read 7,43 and D_%'s nothing 5,00.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_C_MED) "
@@ -86,9 +92,12 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
         QStringList righe;
     } casi[] = {
         {"", "",
-         {"A|ACQUA|2,00|3,50|3,00", "E|ACQUA|1,00|4,00|1,00", "B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
-        {"ALI", "", {"B|BURRO|1,00|0,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00"}},
-        {"", "FRE", {"B|BURRO|1,00|0,00|2,50", "D_%|DADI|0,00|0,00|0,00"}},
+         {"A|ACQUA|2,00|3,50|3,00", "E|ACQUA|1,00|4,00|1,00", "B|BURRO|1,00|1,00|2,50", "C|CAFFE'|0,00|7,00|0,00",
+          "D_%|DADI|0,00|0,00|0,00", "F|FARINA|0,80|0,80|0,00", "G|GRANA|5,00|4,50|0,00"}},
+        {"ALI", "",
+         {"B|BURRO|1,00|1,00|2,50", "C|CAFFE'|0,00|7,00|0,00", "D_%|DADI|0,00|0,00|0,00", "F|FARINA|0,80|0,80|0,00",
+          "G|GRANA|5,00|4,50|0,00"}},
+        {"", "FRE", {"B|BURRO|1,00|1,00|2,50", "D_%|DADI|0,00|0,00|0,00"}},
         {"ALI", "SEC", {"C|CAFFE'|0,00|7,00|0,00"}},
         {"bev", "", {"A|ACQUA|2,00|3,50|3,00", "E|ACQUA|1,00|4,00|1,00"}},
         {"A'%", "", {}},

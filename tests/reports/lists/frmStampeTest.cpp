@@ -177,6 +177,26 @@ TEST_P(frmStampeTest, LoadNamesControlsAndSetsTheFirstState) {
     }
 }
 
+// The lists keep their columns in the designed proportions of the list's
+// width: no column runs past the list, none leaves it half empty, and the
+// price list prints as wide as it shows.
+TEST_P(frmStampeTest, TheListsColumnsShareTheListsWidth) {
+    frmStampe& w = finestra();
+    for (const QSize dimensione : {QSize(800, 560), QSize(1270, 900)}) {
+        w.resize(dimensione);
+        QCoreApplication::processEvents();
+        for (QTreeWidget* l : {w.LVLis, w.LV, w.LVCli}) {
+            w.TabStrip1->setCurrentIndex(l == w.LVLis ? 0 : l == w.LV ? 1 : 2);
+            QCoreApplication::processEvents();
+            // The list's width, each column rounded to a whole pixel.
+            const int colonne = l->header()->length();
+            EXPECT_LE(colonne, l->width() + l->columnCount()) << l->objectName().toStdString() << " at "
+                                                               << dimensione.width();
+            EXPECT_GE(colonne, l->width() * 8 / 10) << l->objectName().toStdString() << " at " << dimensione.width();
+        }
+    }
+}
+
 TEST_P(frmStampeTest, AFailedConnectionDisablesEverything) {
     gConnectionString = "Provider=SQLite;Data Source=" + tdb().folder() + "manca/nessuno.db";
     ScriptedMessages msg;
