@@ -177,8 +177,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
             td.causale = QStringLiteral("AQ");
             td.desCausale = QStringLiteral("Acquisto");
             td.anagrafica = fornitore;
-            td.totMerce = Currency::fromDouble(LeggiNumero(a.totaleMostrato));
-            td.totaleDocumento = td.totMerce;
+            // The costs are net: the document's total adds their VAT.
+            td.totMerce = a.totali.totale;
+            td.totaleDocumento = a.totali.totaleDocumento();
             td.totali = a.totali;
             const int64_t id = scriviTestata(conn, td, idModifica);
 

@@ -385,6 +385,10 @@ void frmMagazzino::creaPaginaArrivi() {
     lbTotArr = etichetta(p, QStringLiteral("lbTotArr"), QStringLiteral("0,00"));
     Label9 = etichetta(p, QStringLiteral("Label9"));
     lbTotQua = etichetta(p, QStringLiteral("lbTotQua"), QStringLiteral("0"));
+    LabelIvaArr = etichetta(p, QStringLiteral("LabelIvaArr"));
+    lbIvaArr = etichetta(p, QStringLiteral("lbIvaArr"), QStringLiteral("0,00"));
+    LabelTotaleArr = etichetta(p, QStringLiteral("LabelTotaleArr"));
+    lbTotaleArr = etichetta(p, QStringLiteral("lbTotaleArr"), QStringLiteral("0,00"));
     lbNArrivo = etichetta(p, QStringLiteral("lbNArrivo"), QStringLiteral("0"));
     lbNArrivo->hide();
     lbModifica = etichetta(p, QStringLiteral("lbModifica"));
@@ -412,7 +416,9 @@ void frmMagazzino::creaPaginaArrivi() {
                                                       Label1[0]})
         righe->addWidget(w);
     righe->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{Label9, lbTotQua, Label5, lbTotArr}) righe->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label9, lbTotQua, Label5, lbTotArr, LabelIvaArr, lbIvaArr,
+                                                      LabelTotaleArr, lbTotaleArr})
+        righe->addWidget(w);
     g->addLayout(righe, 3, 0);
     // The sources of an arrival on two lines, so that the page fits an
     // 800 x 600 screen.
@@ -592,6 +598,10 @@ void frmMagazzino::creaPaginaDocumenti() {
     lbDsQua = etichetta(p, QStringLiteral("lbDsQua"));
     Label8 = etichetta(p, QStringLiteral("Label8"));
     lbTotDoc = etichetta(p, QStringLiteral("lbTotDoc"), QStringLiteral("0,00"));
+    LabelIvaMov = etichetta(p, QStringLiteral("LabelIvaMov"));
+    lbIvaMov = etichetta(p, QStringLiteral("lbIvaMov"), QStringLiteral("0,00"));
+    LabelTotaleMov = etichetta(p, QStringLiteral("LabelTotaleMov"));
+    lbTotaleMov = etichetta(p, QStringLiteral("lbTotaleMov"), QStringLiteral("0,00"));
 
     auto* g = new QGridLayout(p);
     auto* causale = new QHBoxLayout;
@@ -609,8 +619,9 @@ void frmMagazzino::creaPaginaDocumenti() {
                                                       cmdAssortimentoDocumenti, lbDsQua})
         righe->addWidget(w);
     righe->addStretch();
-    righe->addWidget(Label8);
-    righe->addWidget(lbTotDoc);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, lbTotDoc, LabelIvaMov, lbIvaMov, LabelTotaleMov,
+                                                      lbTotaleMov})
+        righe->addWidget(w);
     g->addLayout(righe, 4, 0);
     auto* fine = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdSalvaRighe, cmdCaricaRighe, cmdCaricaTrasferimento, cmdRistampa})
@@ -870,6 +881,8 @@ void frmMagazzino::impostaDidascalie() {
     ckStampaArrivo->setText(t("stampa lista"));
     Label5->setText(t("totale"));
     Label9->setText(t("tot.qua."));
+    LabelIvaArr->setText(t("IVA"));
+    LabelTotaleArr->setText(t("totale doc."));
     lbModifica->setText(t("modifica arrivo già registrato"));
     Label1[0]->setText(t("quantità in unità di misura di acquisto"));
     // Movement page.
@@ -912,6 +925,8 @@ void frmMagazzino::impostaDidascalie() {
     cmdCaricaTrasferimento->setText(t("carica trasf."));
     lbModificaDocumento->setText(t("modifica di documento emesso"));
     Label8->setText(t("impon. documento"));
+    LabelIvaMov->setText(t("IVA"));
+    LabelTotaleMov->setText(t("totale doc."));
     // Inventory page.
     opFiltro[0]->setText(QStringLiteral("mostra tutti"));
     opFiltro[1]->setText(QStringLiteral("filtra per codice"));

@@ -38,7 +38,6 @@ protected:
         a.dataDoc = QDate(2024, 5, 2);
         a.righe = std::move(righe);
         a.totali = totali(a.righe);
-        a.totaleMostrato = Format(a.totali.totale, "#,##0.00");
         return a;
     }
     static RigaDocumento riga(const char* codice, const char* q, const char* costo) {
@@ -80,13 +79,14 @@ TEST_P(RegistraArrivoTest, ANewArrivalWritesItsColumnsAndMovesStockAndCosts) {
                    "TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_SPESETRASPORTO, TV_STATO FROM MOVIMENTI_TESTATE "
                    "WHERE TV_CODPV=? AND TV_ID=?",
                    {kNegozio, qlonglong(r.id)}),
-              QStringList{"D|123|-1||AQ|Acquisto|NEG1|F1|ROSSI SPA|Via Roma 1|Milano|01234567890||0|MARIO|40|40|0|<null>"});
+              QStringList{"D|123|-1||AQ|Acquisto|NEG1|F1|ROSSI SPA|Via Roma 1|Milano|01234567890||0|MARIO|40|45.8|0|<null>"});
     EXPECT_EQ(dateTime("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}).date(), QDate(2024, 5, 2));
-    // VAT slots: 22% then 10%; free ones are code 0 and empty, not null.
-    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_TOTAL0, TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_ALIVA1, TV_DESIVA1, "
+    // VAT slots: 22% then 10%, the VAT on top of the net costs and in the
+    // total; free ones are code 0 and empty, not null.
+    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_TOTAL0, TV_TOTIVA0, TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_ALIVA1, TV_DESIVA1, "
                    "TV_CODIVA2, TV_TOTAL2, TV_DESIVA2 FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
                    {qlonglong(r.id)}),
-              QStringList{"1|15|2|25|2.2727|10|Iva 10|0|0|"});
+              QStringList{"1|15|3.3|2|25|2.5|10|Iva 10|0|0|"});
     EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_TIPO, "
                    "RV_CODIVA, RV_UDM, RV_DESCBREVE, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA",
                    {qlonglong(r.id)}),
