@@ -74,7 +74,8 @@ std::vector<EsitoRigaOrdine> evasione(const std::vector<RigaOrdine>& ordine, con
             disponibile += resto[i];
         }
         EsitoRigaOrdine e;
-        if (!pari.empty() && disponibile >= o.quantita) {
+        // Quantities typed with decimals add up with a trace of error.
+        if (!pari.empty() && disponibile + 1e-9 >= o.quantita) {
             e.evasa = true;
             double dovuta = std::max(0.0, o.quantita);
             for (size_t i : pari) {

@@ -350,6 +350,15 @@ TEST_P(RegistraArrivoTest, APartialArrivalCountsForTheNextOne) {
                    "ORDER BY RV_RIGA",
                    {kNegozio, id}),
               (QStringList{"1|4|E", "2|3|P", "3|3|E"}));
+
+    // Decimals that add up to what is due fulfil the row unasked.
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_QUANTITA=0.8 WHERE RV_ID=? AND RV_RIGA=2", {id});
+    const int chieste = domande;
+    a = arrivo({riga("A", "0,7", "2"), riga("A", "0,1", "2")});
+    a.idOrdine = id;
+    ASSERT_EQ(registra(a, no).esito, EsitoRegistrazione::Registrata);
+    EXPECT_EQ(domande, chieste);
+    EXPECT_EQ(statoOrdine(id), (QStringList{"E", "1|E", "2|E", "3|E"}));
 }
 
 TEST_P(RegistraArrivoTest, AnOrderWithNothingFulfilledStaysAsItWas) {
