@@ -145,8 +145,7 @@ void ArrivalClosingOrder(benchmark::State& state, test::Engine engine) {
         a.idOrdine = static_cast<int32_t>(id);
         a.dataOrdine = QDate(2026, 6, 1);
         calcolaTotali(a.righe, [&](const QString& k, double& al, QString& d) { return CodIvaArticolo(conn, k, al, d); },
-                      a.totali);
-        a.totaleMostrato = QStringLiteral("2.500,00");
+                      Importi::Netti, a.totali);
         state.ResumeTiming();
         misura(state, us, lock, [&](const BloccaTabelle& b) {
             return registraArrivo(conn, a, {}, b).esito == EsitoRegistrazione::Registrata;
@@ -168,12 +167,10 @@ void DeliveryNote(benchmark::State& state, test::Engine engine) {
     m.tipoDoc = QStringLiteral("DDT");
     m.numDoc = QStringLiteral("1");
     m.dataDoc = QDate(2026, 6, 2);
-    m.cliente = true;
     m.numeraDDT = true;
     for (int i = 0; i < 20; ++i) m.righe.push_back(riga(i, "2", "12,20"));
     calcolaTotali(m.righe, [&](const QString& k, double& al, QString& d) { return CodIvaArticolo(conn, k, al, d); },
-                  m.totali);
-    m.totaleMostrato = QStringLiteral("488,00");
+                  Importi::IvaInclusa, m.totali);
     std::vector<double> us, lock;
     for (auto _ : state)
         misura(state, us, lock, [&](const BloccaTabelle& b) {

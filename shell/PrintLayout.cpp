@@ -104,6 +104,8 @@ void componiPagine(PrintDocument& doc, const PrintJob& job, const PrintLayoutCho
     int16_t numeroPagina = 0;
     bool nuovaPagina = true;
     float y = 0;
+    // An empty list still prints its head: a blank sheet tells nothing.
+    if (job.rows <= 0) testataPagina(doc, job, c, numeroPagina, y);
     for (int r = 1; r <= job.rows; ++r) {
         if (nuovaPagina) {
             testataPagina(doc, job, c, numeroPagina, y);

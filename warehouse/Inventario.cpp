@@ -8,6 +8,7 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
+#include "core/Translation.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
@@ -180,6 +181,26 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
         return e;
     }
     const QString codice = voce.codice.trimmed();
+    try {
+        // An article with variants is counted variant by variant.
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM ARTSPEC1 WHERE AS1_CODART=?) AS N1, "
+                               "(SELECT COUNT(*) FROM ARTSPEC2 WHERE AS2_CODART=?) AS N2"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codice, codice});
+        const bool manca1 = !rs.eof() && rs.integer(QStringLiteral("N1")) > 0 && voce.spec1.trimmed().isEmpty();
+        const bool manca2 = !rs.eof() && rs.integer(QStringLiteral("N2")) > 0 && voce.spec2.trimmed().isEmpty();
+        if (manca1 || manca2) {
+            const QString nome = manca1 ? gNomeSpec1 : gNomeSpec2;
+            e.varianteMancante = manca1 ? 1 : 2;
+            e.errore = Traduci(QStringLiteral("Indicare")) + QLatin1Char(' ') +
+                       (nome.trimmed().isEmpty() ? Traduci(QStringLiteral("variante")) : Traduci(nome));
+            return e;
+        }
+    } catch (const RuntimeError& err) {
+        e.numeroErrore = err.number();
+        e.errore = err.description();
+        return e;
+    }
     const double digitata = LeggiNumero(voce.quantita);
     const bool sostituisci = selezionata >= 0 && selezionata < static_cast<int>(lista.size());
     int bersaglio = sostituisci ? selezionata : -1;

@@ -56,6 +56,7 @@ struct EsitoConferma {
     int riga = -1; // the list row confirmed (appended when none matched)
     int32_t numeroErrore = 0;
     QString errore;
+    int varianteMancante = 0; // 1 or 2: the variant level the article has and the entry lacks
 };
 
 // Whether a typed quantity reads as a number: digits with either decimal
@@ -65,7 +66,9 @@ bool quantitaInventarioValida(const QString& testo);
 
 // Confirms the entry into the list and the stored count, in one transaction.
 // A quantity that is no number is refused with "Quantità non valida" and
-// nothing changes.
+// nothing changes; so is an article with variants counted without them
+// ("Indicare" and the level's name): its count would load stock under no
+// variant at all.
 // With a selected row (selezionata >= 0) the typed quantity replaces that
 // row's count and the stored row moves to the entry's code and variants.
 // Without one the quantity is added to the stored count of the entry's key,

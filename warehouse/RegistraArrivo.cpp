@@ -17,6 +17,7 @@
 #include "db/TableLocks.h"
 #include "warehouse/ScritturaDocumenti.h"
 
+#include <algorithm>
 #include <map>
 
 namespace bn {
@@ -26,41 +27,75 @@ namespace {
 struct RigaOrdine {
     int riga = 0;
     QString codice, spec1, spec2;
-    double quantita = 0;
+    double quantita = 0; // what is still due on the row
+    Currency costo;
 };
 
 std::vector<RigaOrdine> righeOrdineAperte(db::Connection& conn, int32_t idOrdine) {
     std::vector<RigaOrdine> out;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA FROM MOVIMENTI_RIGHE "
-                           "WHERE RV_CODPV=? AND RV_ID=? AND (RV_STATO<>'E' OR RV_STATO IS NULL) ORDER BY RV_RIGA"),
+    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, RV_COSTO FROM "
+                           "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND (RV_STATO<>'E' OR RV_STATO IS NULL) "
+                           "ORDER BY RV_RIGA"),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, idOrdine});
     for (; !rs.eof(); rs.moveNext())
         out.push_back({static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))), rs.text(QStringLiteral("RV_CODART")),
                        rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
-                       rs.number(QStringLiteral("RV_QUANTITA"))});
+                       rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO"))});
     return out;
 }
 
 // The answers given before the locks, by order row and list row.
 using Risposte = std::map<std::pair<int, size_t>, bool>;
 
-// Which open order rows the arrival fulfils: the first list row of the same
-// article and variants that holds at least the ordered quantity, or one the
-// operator accepts although less arrived.
-std::vector<bool> evasione(const std::vector<RigaOrdine>& ordine, const std::vector<RigaDocumento>& righe,
-                           const std::function<bool(int riga, size_t indice)>& accetta) {
-    std::vector<bool> evase;
+// What the arrival does to an open order row.
+struct EsitoRigaOrdine {
+    bool evasa = false;    // fulfilled: nothing more is due
+    double arrivata = 0;   // not fulfilled: what arrived of it now
+};
+
+// Which open order rows the arrival fulfils, in row order, each list row's
+// quantity counted for one order row only: a row is fulfilled when the list
+// rows of its article and variants bring at least what is still due on it,
+// or when the operator accepts less for one of them; otherwise what they
+// brought arrived in part, and the rest stays due.
+std::vector<EsitoRigaOrdine> evasione(const std::vector<RigaOrdine>& ordine, const std::vector<RigaDocumento>& righe,
+                                      const std::function<bool(int riga, size_t indice)>& accetta) {
+    std::vector<double> resto;
+    for (const RigaDocumento& r : righe) resto.push_back(std::max(0.0, LeggiNumero(r.quantita)));
+    std::vector<EsitoRigaOrdine> esiti;
     for (const RigaOrdine& o : ordine) {
-        bool evasa = false;
-        for (size_t i = 0; i < righe.size() && !evasa; ++i) {
+        std::vector<size_t> pari;
+        double disponibile = 0;
+        for (size_t i = 0; i < righe.size(); ++i) {
             const RigaDocumento& r = righe[i];
             if (r.codice != o.codice || r.spec1 != o.spec1 || r.spec2 != o.spec2) continue;
-            evasa = o.quantita <= LeggiNumero(r.quantita) || accetta(o.riga, i);
+            pari.push_back(i);
+            disponibile += resto[i];
         }
-        evase.push_back(evasa);
+        EsitoRigaOrdine e;
+        // Quantities typed with decimals add up with a trace of error.
+        if (!pari.empty() && disponibile + 1e-9 >= o.quantita) {
+            e.evasa = true;
+            double dovuta = std::max(0.0, o.quantita);
+            for (size_t i : pari) {
+                const double presa = std::min(resto[i], dovuta);
+                resto[i] -= presa;
+                dovuta -= presa;
+            }
+            esiti.push_back(e);
+            continue;
+        }
+        for (size_t i : pari)
+            if (resto[i] > 0 && accetta(o.riga, i)) {
+                e.evasa = true;
+                break;
+            }
+        if (!e.evasa) e.arrivata = disponibile;
+        for (size_t i : pari) resto[i] = 0;
+        esiti.push_back(e);
     }
-    return evase;
+    return esiti;
 }
 
 QDateTime dataOrdine(const QDate& d) {
@@ -177,8 +212,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
             td.causale = QStringLiteral("AQ");
             td.desCausale = QStringLiteral("Acquisto");
             td.anagrafica = fornitore;
-            td.totMerce = Currency::fromDouble(LeggiNumero(a.totaleMostrato));
-            td.totaleDocumento = td.totMerce;
+            // The costs are net: the document's total adds their VAT.
+            td.totMerce = a.totali.totale;
+            td.totaleDocumento = a.totali.totaleDocumento();
             td.totali = a.totali;
             const int64_t id = scriviTestata(conn, td, idModifica);
 
@@ -213,24 +249,51 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                 // The answers given before the locks hold for the rows still
                 // open now; a row met without an answer stays open.
                 const std::vector<RigaOrdine> ordine = righeOrdineAperte(conn, a.idOrdine);
-                const std::vector<bool> evase = evasione(ordine, a.righe, [&](int riga, size_t i) {
+                const std::vector<EsitoRigaOrdine> esiti = evasione(ordine, a.righe, [&](int riga, size_t i) {
                     const auto it = risposte.find({riga, i});
                     return it != risposte.end() && it->second;
                 });
-                QString stato;
+                bool arrivato = false, aperto = false;
                 QVariantList chiuse;
+                int ultima = conn.scalar(QStringLiteral("SELECT MAX(RV_RIGA) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? "
+                                                        "AND RV_ID=?"),
+                                         {gCodPV, a.idOrdine})
+                                 .toInt();
                 for (size_t i = 0; i < ordine.size(); ++i) {
                     const RigaOrdine& o = ordine[i];
-                    if (evase[i]) {
+                    const EsitoRigaOrdine& e = esiti[i];
+                    if (e.evasa) {
                         guasta(guasto, "ordine");
                         mosse.push_back({tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -o.quantita});
                         chiuse << o.riga;
-                        stato = stato.isEmpty() ? QStringLiteral("E") : stato == QLatin1String("N") ? QStringLiteral("P")
-                                                                                                     : stato;
-                    } else {
-                        stato = stato.isEmpty() ? QStringLiteral("N") : stato == QLatin1String("E") ? QStringLiteral("P")
-                                                                                                     : stato;
+                        arrivato = true;
+                        continue;
                     }
+                    aperto = true;
+                    if (e.arrivata <= 0) continue;
+                    // Part of the row arrived: that part is kept as a
+                    // fulfilled row of its own, and the row holds what is
+                    // still due, so the order and the quantity on order
+                    // count what arrived before.
+                    guasta(guasto, "ordine");
+                    arrivato = true;
+                    const double dovuta = o.quantita - e.arrivata;
+                    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, "
+                                                "RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, "
+                                                "RV_QUANTITA, RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
+                                                "RV_TOTSCO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UMOD, "
+                                                "RV_PREZZOLIS, RV_STATO) SELECT RV_CODPV, RV_ID, ?, RV_TIPO, RV_DB, "
+                                                "RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, ?, "
+                                                "RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, ?, RV_REPARTO, "
+                                                "RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, ?, RV_PREZZOLIS, 'E' FROM "
+                                                "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
+                                 {++ultima, e.arrivata, QVariant::fromValue(o.costo * e.arrivata), td.adesso,
+                                  gCodPV, a.idOrdine, o.riga});
+                    conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_QUANTITA=?, RV_TOTSCO=?, RV_STATO='P', "
+                                                "RV_UMOD=? WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
+                                 {dovuta, QVariant::fromValue(o.costo * dovuta), td.adesso, gCodPV, a.idOrdine,
+                                  o.riga});
+                    mosse.push_back({tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -e.arrivata});
                 }
                 constexpr qsizetype kParte = 200;
                 for (qsizetype da = 0; da < chiuse.size(); da += kParte) {
@@ -240,7 +303,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                                      services::segnaposti(parte.size()) + QLatin1Char(')'),
                                  QVariantList{gCodPV, a.idOrdine} + parte);
                 }
-                if (stato == QLatin1String("N")) stato.clear();
+                // Fulfilled when nothing is due any more, in part when
+                // something arrived and something is still due.
+                const QString stato = !arrivato ? QString() : aperto ? QStringLiteral("P") : QStringLiteral("E");
                 if (!stato.isEmpty()) {
                     guasta(guasto, "ordine");
                     conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_CODPV=? AND TV_ID=?"),

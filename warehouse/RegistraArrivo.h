@@ -18,8 +18,7 @@ struct Arrivo {
     QString numDoc;
     QDate dataDoc;
     std::vector<RigaDocumento> righe;
-    TotaliDocumento totali;  // as the totals routine last left them
-    QString totaleMostrato;  // lbTotArr
+    TotaliDocumento totali;  // as the totals routine last left them (net costs)
     int64_t idModifica = 0;  // the registered arrival open for change, 0 for a new one
     int32_t idOrdine = 0;    // the supplier order loaded into the arrival
     QDate dataOrdine;

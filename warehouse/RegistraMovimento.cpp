@@ -171,10 +171,8 @@ RisultatoMovimento registraMovimento(db::Connection& conn, const Movimento& m, c
             td.causale = m.causale;
             td.desCausale = m.desCausale.left(50).trimmed();
             td.anagrafica = controparte;
-            td.totMerce = Currency::fromDouble(LeggiNumero(m.totaleMostrato));
-            td.totaleDocumento = td.totMerce;
-            if (!m.cliente)
-                for (const SlotIva& s : m.totali.iva) td.totaleDocumento += s.imposta;
+            td.totMerce = m.totali.totale;
+            td.totaleDocumento = m.totali.totaleDocumento();
             td.totali = m.totali;
             const int64_t id = scriviTestata(conn, td, 0);
             const bool perCliente = c.cliFor == QLatin1String("C");

@@ -19,9 +19,9 @@ struct Movimento {
     QString numDoc;
     QDate dataDoc;
     std::vector<RigaDocumento> righe;
+    // As the totals routine last left them: net costs, or for a reason
+    // towards customers prices that hold their VAT.
     TotaliDocumento totali;
-    QString totaleMostrato;  // lbTotDoc
-    bool cliente = false;    // the counterpart caption reads "cliente"
     bool udmAcquisto = false;
     bool numeraDDT = false;
     QString idTrasf;         // the transfer loaded into the document

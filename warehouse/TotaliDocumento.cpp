@@ -1,8 +1,10 @@
 #include "warehouse/TotaliDocumento.h"
 
+#include "base/Rounding.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/Translation.h"
+#include "core/services/Iva.h"
 
 #include <QRegularExpression>
 
@@ -20,14 +22,31 @@ int slotPer(const std::array<SlotIva, kSlotIva>& iva, int32_t codice) {
     return -1;
 }
 
+Currency alCentesimo(Currency valore) {
+    int16_t modo = 0;
+    Currency passo = Currency::fromTicks(100);
+    return ArrotondaPasso(valore, modo, passo);
+}
+
 } // namespace
 
-bool calcolaTotali(const std::vector<RigaDocumento>& righe, const CodiceIvaDi& codiceIva, TotaliDocumento& out) {
+Currency TotaliDocumento::imposta() const {
+    Currency somma;
+    for (const SlotIva& s : iva) somma += s.imposta;
+    return somma;
+}
+
+Currency TotaliDocumento::totaleDocumento() const {
+    return importi == Importi::Netti ? totale + imposta() : totale;
+}
+
+bool calcolaTotali(const std::vector<RigaDocumento>& righe, const CodiceIvaDi& codiceIva, Importi importi,
+                   TotaliDocumento& out) {
     TotaliDocumento t;
+    t.importi = importi;
     for (const RigaDocumento& r : righe) {
         const double q = LeggiNumero(r.quantita);
         const Currency importo = Currency::fromDouble(LeggiNumero(r.importo)) * q;
-        t.totale += importo;
         t.quantita += q;
         double aliquota = 0;
         QString descrizione;
@@ -42,8 +61,16 @@ bool calcolaTotali(const std::vector<RigaDocumento>& righe, const CodiceIvaDi& c
             s.descrizione = descrizione;
         }
         s.imponibile += importo;
-        // Amounts are VAT included: the VAT is the part the rate contains.
-        s.imposta += importo - Currency::fromDouble(importo.toDouble() / (1.0 + aliquota / 100.0));
+    }
+    // The VAT of each slot once its rows are added up, as an invoice
+    // computes it, so that no cent is lost row by row.
+    for (SlotIva& s : t.iva) {
+        if (!s.preso) continue;
+        s.imponibile = alCentesimo(s.imponibile);
+        s.imposta = importi == Importi::Netti
+                        ? alCentesimo(s.imponibile * (s.aliquota / 100.0))
+                        : s.imponibile - ScorporaIva(s.imponibile, s.aliquota, false);
+        t.totale += s.imponibile;
     }
     out = t;
     return true;
@@ -53,7 +80,7 @@ bool rigaAmmessa(const std::vector<RigaDocumento>& righe, const QString& codice,
     std::vector<RigaDocumento> prova = righe;
     prova.push_back({codice, {}, {}, {}, QStringLiteral("0"), QStringLiteral("0"), {}, {}});
     TotaliDocumento t;
-    return calcolaTotali(prova, codiceIva, t);
+    return calcolaTotali(prova, codiceIva, Importi::Netti, t);
 }
 
 Currency costoNetto(Currency costo, const QString& sconti) {

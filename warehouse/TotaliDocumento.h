@@ -30,26 +30,41 @@ struct SlotIva {
     int32_t codice = 0;
     double aliquota = 0;
     QString descrizione;
-    Currency imponibile; // quantity x amount of the slot's rows, VAT included
-    Currency imposta;    // the VAT contained in it
+    Currency imponibile; // quantity x amount of the slot's rows, to the cent
+    Currency imposta;    // its VAT, to the cent
 };
 
 inline constexpr int kSlotIva = 8;
 
+// What the amounts of a list are: costs before VAT (an arrival, a document
+// towards a supplier or none), or prices that hold their VAT (a document
+// towards a customer, priced as the shop sells).
+enum class Importi { Netti, IvaInclusa };
+
 struct TotaliDocumento {
-    Currency totale;
+    Currency totale; // the slots' amounts added up: the goods as the rows price them
     double quantita = 0;
     std::array<SlotIva, kSlotIva> iva{};
+    Importi importi = Importi::Netti;
+
+    Currency imposta() const;
+    // The goods with their VAT: net amounts take it on top, VAT-inclusive
+    // ones hold it already.
+    Currency totaleDocumento() const;
 };
 
 // The VAT code, rate and description of an article code.
 using CodiceIvaDi = std::function<int32_t(const QString& codice, double& aliquota, QString& descrizione)>;
 
 // Totals of a list and its VAT summary, slots taken in the order the rows
-// first bring their code. False when the rows bring more codes than there
-// are slots (rows without a code counting as one): the totals are then not
-// to be stored.
-bool calcolaTotali(const std::vector<RigaDocumento>& righe, const CodiceIvaDi& codiceIva, TotaliDocumento& out);
+// first bring their code. Each slot's amount is rounded to the cent; its VAT
+// is that amount times the rate for net amounts, or the part of it the rate
+// holds for VAT-inclusive ones (the shop's own scorporo), also to the cent,
+// so that amounts, VAT and totals add up as they are shown and printed.
+// False when the rows bring more codes than there are slots (rows without a
+// code counting as one): the totals are then not to be stored.
+bool calcolaTotali(const std::vector<RigaDocumento>& righe, const CodiceIvaDi& codiceIva, Importi importi,
+                   TotaliDocumento& out);
 
 // Whether one more row of this article fits the VAT summary of the list.
 bool rigaAmmessa(const std::vector<RigaDocumento>& righe, const QString& codice, const CodiceIvaDi& codiceIva);

@@ -385,6 +385,10 @@ void frmMagazzino::creaPaginaArrivi() {
     lbTotArr = etichetta(p, QStringLiteral("lbTotArr"), QStringLiteral("0,00"));
     Label9 = etichetta(p, QStringLiteral("Label9"));
     lbTotQua = etichetta(p, QStringLiteral("lbTotQua"), QStringLiteral("0"));
+    LabelIvaArr = etichetta(p, QStringLiteral("LabelIvaArr"));
+    lbIvaArr = etichetta(p, QStringLiteral("lbIvaArr"), QStringLiteral("0,00"));
+    LabelTotaleArr = etichetta(p, QStringLiteral("LabelTotaleArr"));
+    lbTotaleArr = etichetta(p, QStringLiteral("lbTotaleArr"), QStringLiteral("0,00"));
     lbNArrivo = etichetta(p, QStringLiteral("lbNArrivo"), QStringLiteral("0"));
     lbNArrivo->hide();
     lbModifica = etichetta(p, QStringLiteral("lbModifica"));
@@ -408,12 +412,16 @@ void frmMagazzino::creaPaginaArrivi() {
     g->setRowStretch(1, 1);
     g->addWidget(picDati, 2, 0);
     auto* righe = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdNuovaRiga, cmdConfermaRiga, cmdEliminaRiga, cmdAssortimento,
-                                                      Label1[0]})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdNuovaRiga, cmdConfermaRiga, cmdEliminaRiga, cmdAssortimento})
         righe->addWidget(w);
     righe->addStretch();
-    for (QWidget* w : std::initializer_list<QWidget*>{Label9, lbTotQua, Label5, lbTotArr}) righe->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label9, lbTotQua, Label5, lbTotArr, LabelIvaArr, lbIvaArr,
+                                                      LabelTotaleArr, lbTotaleArr})
+        righe->addWidget(w);
     g->addLayout(righe, 3, 0);
+    // The unit note on a line of its own, so that keys and totals fit an
+    // 800 x 600 screen.
+    g->addWidget(Label1[0], 4, 0);
     // The sources of an arrival on two lines, so that the page fits an
     // 800 x 600 screen.
     auto* fonti = new QHBoxLayout;
@@ -421,18 +429,18 @@ void frmMagazzino::creaPaginaArrivi() {
                                                       cmdCercaOrdineEsterno})
         fonti->addWidget(w);
     fonti->addStretch();
-    g->addLayout(fonti, 4, 0);
+    g->addLayout(fonti, 5, 0);
     auto* fonti2 = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdImportaArrivo, cmdCaricaDocumento, cmdListaDaPN})
         fonti2->addWidget(w);
     fonti2->addStretch();
-    g->addLayout(fonti2, 5, 0);
+    g->addLayout(fonti2, 6, 0);
     auto* fine = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdSalvaRigheArrivo, cmdCaricaRigheArrivo, ckStampaArrivo})
         fine->addWidget(w);
     fine->addStretch();
     fine->addWidget(cmdRegistraArrivo);
-    g->addLayout(fine, 6, 0);
+    g->addLayout(fine, 7, 0);
 }
 
 void frmMagazzino::creaPaginaMovimenti() {
@@ -537,15 +545,18 @@ void frmMagazzino::creaPaginaDocumenti() {
     dpDatDocMov = crea<CasellaData>(picDocumento, QStringLiteral("dpDatDocMov"));
     dpDatDocMov->setCalendarPopup(true);
     lbNMov = etichetta(picDocumento, QStringLiteral("lbNMov"));
-    for (QWidget* w : std::initializer_list<QWidget*>{cbCliFor, cbCodCliFor, cbTipoDocMov, txNumDocMov, dpDatDocMov, lbNMov})
-        w->hide();
     auto* testa = new QHBoxLayout(picDocumento);
     testa->setContentsMargins(0, 0, 0, 0);
     for (size_t i : {7u, 5u, 6u, 4u}) Label3[i]->setParent(picDocumento);
+    // Boxes and captions show as the reason chosen asks for them.
+    for (QWidget* w : std::initializer_list<QWidget*>{cbCliFor, cbCodCliFor, cbTipoDocMov, txNumDocMov, dpDatDocMov, lbNMov,
+                                                      Label3[4], Label3[5], Label3[6], Label3[7]})
+        w->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{Label3[7], cbCliFor, Label3[5], cbTipoDocMov, Label3[6],
                                                       txNumDocMov, Label3[4], dpDatDocMov, lbNMov})
         testa->addWidget(w);
-    testa->addStretch();
+    // The counterpart's name takes the room the other boxes leave.
+    testa->setStretchFactor(cbCliFor, 1);
     picDati1 = crea<QWidget>(p, QStringLiteral("picDati1"));
     picDati1->hide();
     txCodArt[1] = crea<QLineEdit>(picDati1, QStringLiteral("txCodArt_1"));
@@ -592,6 +603,10 @@ void frmMagazzino::creaPaginaDocumenti() {
     lbDsQua = etichetta(p, QStringLiteral("lbDsQua"));
     Label8 = etichetta(p, QStringLiteral("Label8"));
     lbTotDoc = etichetta(p, QStringLiteral("lbTotDoc"), QStringLiteral("0,00"));
+    LabelIvaMov = etichetta(p, QStringLiteral("LabelIvaMov"));
+    lbIvaMov = etichetta(p, QStringLiteral("lbIvaMov"), QStringLiteral("0,00"));
+    LabelTotaleMov = etichetta(p, QStringLiteral("LabelTotaleMov"));
+    lbTotaleMov = etichetta(p, QStringLiteral("lbTotaleMov"), QStringLiteral("0,00"));
 
     auto* g = new QGridLayout(p);
     auto* causale = new QHBoxLayout;
@@ -606,18 +621,22 @@ void frmMagazzino::creaPaginaDocumenti() {
     g->addWidget(picDati1, 3, 0);
     auto* righe = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdNuovaRigaMov, cmdConfermaRigaMov, cmdEliminaRigaMov,
-                                                      cmdAssortimentoDocumenti, lbDsQua})
+                                                      cmdAssortimentoDocumenti})
         righe->addWidget(w);
     righe->addStretch();
-    righe->addWidget(Label8);
-    righe->addWidget(lbTotDoc);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label8, lbTotDoc, LabelIvaMov, lbIvaMov, LabelTotaleMov,
+                                                      lbTotaleMov})
+        righe->addWidget(w);
     g->addLayout(righe, 4, 0);
+    // The unit note on a line of its own, so that keys and totals fit an
+    // 800 x 600 screen.
+    g->addWidget(lbDsQua, 5, 0);
     auto* fine = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{cmdSalvaRighe, cmdCaricaRighe, cmdCaricaTrasferimento, cmdRistampa})
         fine->addWidget(w);
     fine->addStretch();
     fine->addWidget(cmdRegistraMovimento);
-    g->addLayout(fine, 5, 0);
+    g->addLayout(fine, 6, 0);
 }
 
 void frmMagazzino::creaPaginaInventario() {
@@ -870,6 +889,8 @@ void frmMagazzino::impostaDidascalie() {
     ckStampaArrivo->setText(t("stampa lista"));
     Label5->setText(t("totale"));
     Label9->setText(t("tot.qua."));
+    LabelIvaArr->setText(t("IVA"));
+    LabelTotaleArr->setText(t("totale doc."));
     lbModifica->setText(t("modifica arrivo già registrato"));
     Label1[0]->setText(t("quantità in unità di misura di acquisto"));
     // Movement page.
@@ -912,6 +933,8 @@ void frmMagazzino::impostaDidascalie() {
     cmdCaricaTrasferimento->setText(t("carica trasf."));
     lbModificaDocumento->setText(t("modifica di documento emesso"));
     Label8->setText(t("impon. documento"));
+    LabelIvaMov->setText(t("IVA"));
+    LabelTotaleMov->setText(t("totale doc."));
     // Inventory page.
     opFiltro[0]->setText(QStringLiteral("mostra tutti"));
     opFiltro[1]->setText(QStringLiteral("filtra per codice"));
@@ -972,6 +995,9 @@ void frmMagazzino::CompilaComboTipiMov() {
                 rs.text(QStringLiteral("CA_CODICE")).compare(QLatin1String("VE"), Qt::CaseInsensitive) == 0)
                 cbTipoMovimento->addItem(voce);
         }
+        // No reason is chosen until the operator chooses one: the first
+        // shown would bring no boxes, as its choice never ran.
+        cbTipoMovimento->setCurrentIndex(-1);
     } catch (const RuntimeError& e) {
         MostraErrore(e, QStringLiteral("Procedura CompilaComboTipiMov di Form frmMagazzino"));
     }

@@ -124,6 +124,11 @@ public:
     QLabel* lbTotArr = nullptr;
     QLabel* Label9 = nullptr;
     QLabel* lbTotQua = nullptr;
+    // The VAT the costs take on top, and the arrival's total with it.
+    QLabel* LabelIvaArr = nullptr;
+    QLabel* lbIvaArr = nullptr;
+    QLabel* LabelTotaleArr = nullptr;
+    QLabel* lbTotaleArr = nullptr;
     QLabel* lbNArrivo = nullptr;
     QLabel* lbModifica = nullptr;
 
@@ -182,6 +187,11 @@ public:
     QLabel* lbDsQua = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* lbTotDoc = nullptr;
+    // The document's VAT and its total with it.
+    QLabel* LabelIvaMov = nullptr;
+    QLabel* lbIvaMov = nullptr;
+    QLabel* LabelTotaleMov = nullptr;
+    QLabel* lbTotaleMov = nullptr;
 
     // Inventory page.
     std::array<QRadioButton*, 3> opFiltro{};

@@ -186,20 +186,27 @@ CodiceIvaDi codiceIvaDi(db::Connection& conn) {
 
 bool frmMagazzino::AggiornaTotaliArrivo() {
     TotaliDocumento t;
-    if (!calcolaTotali(righeLista(*LVArrivi), codiceIvaDi(m_stato.mConn), t)) return false;
+    if (!calcolaTotali(righeLista(*LVArrivi), codiceIvaDi(m_stato.mConn), Importi::Netti, t)) return false;
     impostaTotali(t);
     m_totaliArrivo = t;
     lbTotArr->setText(Format(t.totale, gFormatoValuta));
     lbTotQua->setText(CStr(t.quantita));
+    lbIvaArr->setText(Format(t.imposta(), gFormatoValuta));
+    lbTotaleArr->setText(Format(t.totaleDocumento(), gFormatoValuta));
     return true;
 }
 
 bool frmMagazzino::AggiornaTotaliMovimento() {
     TotaliDocumento t;
-    if (!calcolaTotali(righeLista(*LVDocumenti), codiceIvaDi(m_stato.mConn), t)) return false;
+    // A customer's prices hold their VAT, as at the till; costs do not.
+    const Importi importi = m_stato.mCliForCausale == QLatin1String("C") ? Importi::IvaInclusa : Importi::Netti;
+    if (!calcolaTotali(righeLista(*LVDocumenti), codiceIvaDi(m_stato.mConn), importi, t)) return false;
     impostaTotali(t);
     m_totaliMovimento = t;
-    lbTotDoc->setText(Format(t.totale, gFormatoValuta));
+    // The taxable amount, its VAT and the total, which add up as printed.
+    lbTotDoc->setText(Format(t.totaleDocumento() - t.imposta(), gFormatoValuta));
+    lbIvaMov->setText(Format(t.imposta(), gFormatoValuta));
+    lbTotaleMov->setText(Format(t.totaleDocumento(), gFormatoValuta));
     return true;
 }
 
@@ -326,7 +333,6 @@ void frmMagazzino::cmdRegistraArrivo_Click() {
     a.dataDoc = dpDataDoc->date();
     a.righe = righeLista(*LVArrivi);
     a.totali = m_totaliArrivo;
-    a.totaleMostrato = lbTotArr->text();
     a.idModifica = lbModifica->isHidden() ? 0 : lbNArrivo->text().toLongLong();
     a.idOrdine = m_stato.mIdOrdine;
     a.dataOrdine = m_stato.mDataOrdine;
@@ -380,8 +386,6 @@ void frmMagazzino::cmdRegistraMovimento_Click() {
     m.dataDoc = dpDatDocMov->date();
     m.righe = righeLista(*LVDocumenti);
     m.totali = m_totaliMovimento;
-    m.totaleMostrato = lbTotDoc->text();
-    m.cliente = Label3[7]->text() == QLatin1String("cliente");
     m.udmAcquisto = m_stato.mUdmAcquisto;
     m.numeraDDT = m_stato.mDocumentoDDT;
     m.idTrasf = m_stato.mIdTrasfMovimento;
@@ -425,6 +429,8 @@ void frmMagazzino::cbTipoMovimento_Click() {
         const bool proporre = c.esi < 0 && c.documento && c.tipoDoc.trimmed().toUpper() != QLatin1String("A") && ddt >= 0;
         const SceltaCausale s = sceltaCausale(c, ddt >= 0, proporre ? Numeratore(m_stato.mConn, tiponumeratore::DDT, false) : 0);
         m_stato.mCliForCausale = s.cliFor;
+        // Costs or a customer's prices: the VAT is reckoned anew.
+        AggiornaTotaliMovimento();
         m_ricercaCliFor = s.ricerca;
         if (!s.ricerca.isEmpty()) CercaAnagrafica(m_stato.mConn, *cbCliFor, *cbCodCliFor, s.ricerca, QString());
         Label3[7]->setText(Traduci(s.didascalia));

@@ -161,6 +161,11 @@ void frmMagazzino::confermaRigaInv() {
         return;
     }
     const EsitoConferma e = confermaRigaInventario(m_stato.mConn, m_inventario, scelta, v);
+    if (e.varianteMancante > 0) {
+        gMsg->MsgBox(e.errore, 48);
+        (e.varianteMancante == 1 ? cbSpec1[2] : cbSpec2[2])->setFocus();
+        return;
+    }
     if (!e.salvata) {
         MostraErrore(e.numeroErrore, e.errore,
                      QStringLiteral("Procedura cmdConfermaRigaInv_Click di Form frmMagazzino"));

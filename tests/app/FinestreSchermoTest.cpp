@@ -17,6 +17,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
+#include "db/Connection.h"
 #include "documents/frmStampaBuono.h"
 #include "documents/frmStampaDocumento.h"
 #include "documents/frmStampaMemoriaFiscale.h"
@@ -61,6 +62,7 @@
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 #include "warehouse/frmGiacenze.h"
+#include "warehouse/frmMagazzino.h"
 #include "warehouse/terminals/frmAndroidBridge.h"
 #include "warehouse/terminals/frmPalmoScan.h"
 #include "widgets/ScreenFit.h"
@@ -68,6 +70,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QGroupBox>
 #include <QApplication>
 #include <QDialog>
@@ -201,6 +206,57 @@ Finestra areaNelloStato(const char* nome, const char* chiave, std::function<void
             }};
 }
 
+// The warehouse's load/unload page as the operator reaches it: first opened
+// (causale empty: no reason chosen, no caption without its box), or with a
+// reason picked in its box, the first counterpart chosen and the row strip
+// open. With cliFor, the reason is first added as a load towards that kind
+// of counterpart.
+Finestra caricoScarico(const char* nome, const char* causale, const char* cliFor = nullptr) {
+    return {nome, [nome, causale, cliFor](frmMain& main, const Controlla& controlla) {
+                if (cliFor) {
+                    db::Connection conn;
+                    conn.open(gConnectionString);
+                    conn.execute(QStringLiteral("DELETE FROM CAUSALIMAGAZZINO WHERE CA_CODICE=?"),
+                                 {QString::fromLatin1(causale)});
+                    conn.execute(QStringLiteral("INSERT INTO CAUSALIMAGAZZINO (CA_CODICE, CA_DESCRIZIONE, CA_M_Q_ESI, "
+                                                "CA_M_Q_EST, CA_M_Q_SCA, CA_M_Q_VIS, CA_SISTEMA, CA_CLIFOR, CA_DOCUMENTO, "
+                                                "CA_TIPODOC) VALUES (?, ?, 1, 0, 0, 0, 0, ?, 0, 'D')"),
+                                 {QString::fromLatin1(causale), QString::fromLatin1(nome), QString::fromLatin1(cliFor)});
+                }
+                main.tasto(QStringLiteral("magazzino"))->trigger();
+                QApplication::processEvents();
+                auto* w = main.findChild<frmMagazzino*>();
+                if (!w) return QStringList{QStringLiteral("does not open")};
+                QTest::mouseClick(w->TabStrip, Qt::LeftButton, {}, w->TabStrip->tabRect(3).center());
+                QApplication::processEvents();
+                QStringList out;
+                if (QString::fromLatin1(causale).isEmpty()) {
+                    if (w->cbTipoMovimento->currentIndex() >= 0)
+                        out << QStringLiteral("opens with a reason shown that was not chosen");
+                    const std::pair<QLabel*, QWidget*> coppie[] = {{w->Label3[7], w->cbCliFor},
+                                                                   {w->Label3[5], w->cbTipoDocMov},
+                                                                   {w->Label3[6], w->txNumDocMov},
+                                                                   {w->Label3[4], w->dpDatDocMov}};
+                    for (auto [didascalia, casella] : coppie)
+                        if (didascalia->isVisible() && !casella->isVisible())
+                            out << QStringLiteral("caption \"%1\" without its box").arg(didascalia->text());
+                } else {
+                    const int i = w->cbTipoMovimento->findText(QString::fromLatin1(causale), Qt::MatchEndsWith);
+                    if (i < 0) return QStringList{QStringLiteral("reason %1 not offered").arg(causale)};
+                    w->cbTipoMovimento->setCurrentIndex(i);
+                    emit w->cbTipoMovimento->activated(i);
+                    if (w->cbCliFor->isVisible() && w->cbCliFor->count() > 0) {
+                        w->cbCliFor->setCurrentIndex(0);
+                        w->cbCodCliFor->setCurrentIndex(0);
+                        w->cbCodCliFor_Click();
+                    }
+                    w->cmdNuovaRigaMov_Click();
+                }
+                QApplication::processEvents();
+                return out + controlla(main);
+            }};
+}
+
 const QString kMessaggioLungo =
     QStringLiteral("Il documento non può essere salvato: il registratore di cassa non risponde. Controllare "
                    "che sia acceso e "
@@ -237,6 +293,12 @@ const std::vector<Finestra>& finestre() {
         area("clienti"),
         area("fidelity"),
         area("magazzino"),
+        caricoScarico("magazzino carico/scarico", ""),
+        caricoScarico("magazzino carico/scarico RF", "RF"),
+        caricoScarico("magazzino carico/scarico VI", "VI"),
+        caricoScarico("magazzino carico/scarico CN", "CN", "N"),
+        caricoScarico("magazzino carico/scarico CA", "CA", "A"),
+        caricoScarico("magazzino carico/scarico TD", "TD", "F"),
         area("ordini"),
         area("statistiche"),
         area("config"),

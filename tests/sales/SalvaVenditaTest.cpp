@@ -1410,6 +1410,45 @@ TEST_P(SalvaVendita_, CommentAndCardRowsStoreEmptyTextsNotNull) {
                            "S|GIFTCARD|||Pagamento con GIFTCARD|Pagamento con GIFTCARD n. 9970000000012|pz|0"}));
 }
 
+// A sale of a customer order's rows fulfils it and gives back, in its own
+// transaction, what the order committed; another open order keeps its
+// commitment, and a later sale linked to the fulfilled order gives nothing
+// back twice.
+TEST_P(SalvaVendita_, ASaleFulfillingACustomerOrderGivesItsCommitmentBack) {
+    for (auto [id, art, q] : {std::tuple{501, "A1", 2}, std::tuple{501, "A2", 1}, std::tuple{502, "A1", 1}}) {
+        if (count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {id}) == 0)
+            exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_CLIENTE) "
+                 "VALUES (?, ?, 'C', 'OR', ?, 'C0001')",
+                 {gCodPV, id, id});
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+             "RV_QUANTITA, RV_PREZZO) VALUES (?, ?, (SELECT COUNT(*) + 1 FROM MOVIMENTI_RIGHE WHERE RV_ID=?), "
+             "'A', ?, '', '', ?, 2)",
+             {gCodPV, id, id, art, q});
+    }
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_IMP, "
+         "MG_Q_ORD) VALUES (?, 'A1', '', '', 0, 10, 3, 0), (?, 'A2', '', '', 0, 10, 1, 0)",
+         {gCodPV, gCodPV});
+    const auto impegnato = [this] { return testi("SELECT MG_CODART, MG_Q_IMP FROM MAGAZZINO ORDER BY MG_CODART"); };
+    vendita->mIDOrdine = 501;
+    digita("A1");
+    digita("A1");
+    digita("A2");
+    paga("20");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(testi("SELECT TV_ID, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='C' ORDER BY TV_ID"),
+              (QStringList{"501|E", "502|-"}));
+    EXPECT_EQ(impegnato(), (QStringList{"A1|1", "A2|0"}));
+    EXPECT_EQ(magazzino(), (QStringList{"A1|8", "A2|9"}));
+
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    vendita->mIDOrdine = 501;
+    digita("A1");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(impegnato(), (QStringList{"A1|1", "A2|0"})) << "the order gave its commitment back once";
+}
+
 // The disk fills up in the middle of a save: the operator is told so in
 // Italian, naming the database file, the sale stays on the screen, and once
 // there is room again it is stored once. (A full disk is made here on the

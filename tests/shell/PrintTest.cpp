@@ -136,12 +136,19 @@ TEST(PrintLayout, AFarTooWideTableEndsAtTheRightMargin) {
 }
 
 TEST(PrintLayout, PagesHoldFiftyThreeRowsOnA4AndRepeatTheirHead) {
-    const struct { int rows, pages; } cases[] = {{0, 0}, {1, 1}, {53, 1}, {54, 2}, {106, 2}, {107, 3}};
+    // An empty list prints its head alone, not a blank sheet.
+    const struct { int rows, pages; } cases[] = {{0, 1}, {1, 1}, {53, 1}, {54, 2}, {106, 2}, {107, 3}};
     for (const auto& c : cases) {
         PrintDocument doc;
         const PrintJob job = jobOfColumns({1500, 2000}, c.rows);
         componiPagine(doc, job, preparaDocumento(doc, job));
         EXPECT_EQ(doc.pageCount(), c.pages) << c.rows;
+        if (c.rows == 0) {
+            const QList<QStringList> testa = doc.righe(0);
+            ASSERT_EQ(testa.size(), 3);
+            EXPECT_EQ(testa[0], (QStringList{"Prova", "06/05/2024"}));
+            EXPECT_EQ(testa[2], (QStringList{"C1", "C2"}));
+        }
     }
 
     PrintDocument doc;

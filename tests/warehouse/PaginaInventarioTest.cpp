@@ -9,6 +9,7 @@
 #include "warehouse/frmMagazzino.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,45 @@ TEST_P(PaginaInventarioTest, TypingAndScanningRowsAddsToTheCount) {
     figlio<QPushButton>("cmdEliminaRigaInv")->click();
     EXPECT_EQ(righe(), (QStringList{"A2|3|4", "ABC123|1|1"}));
     EXPECT_EQ(contati(), (QStringList{"A1|8", "A2|4", "ABC123|1"}));
+}
+
+// An article with sizes and colours is counted size by size and colour by
+// colour: typed by its code alone it is refused, naming what is missing,
+// and nothing is stored; with both chosen it is counted.
+TEST_P(PaginaInventarioTest, AnArticleWithVariantsIsCountedByItsVariants) {
+    const QString nomi[] = {gNomeSpec1, gNomeSpec2};
+    gNomeSpec1 = "Taglia";
+    gNomeSpec2 = "Colore";
+    art({.codice = "TS", .descrizione = "Maglietta"});
+    exec("INSERT INTO SPEC1 (SP1_ID, SP1_DESCRIZIONE) VALUES ('S', 'Small'), ('M', 'Medium')");
+    exec("INSERT INTO SPEC2 (SP2_ID, SP2_DESCRIZIONE) VALUES ('BI', 'Bianco')");
+    exec("INSERT INTO ARTSPEC1 (AS1_CODART, AS1_SPEC1) VALUES ('TS', 'S'), ('TS', 'M')");
+    exec("INSERT INTO ARTSPEC2 (AS2_CODART, AS2_SPEC2) VALUES ('TS', 'BI')");
+    stock(kNegozio, "TS", "S", "BI", 5);
+    stock(kNegozio, "TS", "M", "BI", 8);
+    apri();
+    figlio<QPushButton>("cmdNuovaRigaInv")->click();
+    auto* codice = figlio<QLineEdit>("txCodArt_2");
+    auto* quantita = figlio<QLineEdit>("txQuantità_2");
+    auto* taglia = figlio<QComboBox>("cbSpec1_2");
+    auto* colore = figlio<QComboBox>("cbSpec2_2");
+    codice->setText("TS");
+    QTest::keyClick(codice, Qt::Key_Return);
+    ASSERT_EQ(taglia->count(), 2);
+    quantita->setText("3");
+    msgs.expect("Indicare Taglia", 1);
+    QTest::keyClick(quantita, Qt::Key_Return);
+    EXPECT_EQ(contati(), QStringList{"A1|7"});
+    taglia->setCurrentIndex(taglia->findText("Medium", Qt::MatchStartsWith));
+    msgs.expect("Indicare Colore", 1);
+    QTest::keyClick(quantita, Qt::Key_Return);
+    EXPECT_EQ(contati(), QStringList{"A1|7"});
+    colore->setCurrentIndex(0);
+    QTest::keyClick(quantita, Qt::Key_Return);
+    EXPECT_EQ(rows("SELECT IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT FROM INVENTARIO WHERE IN_CODICE='TS'"),
+              QStringList{"TS|M|BI|3"});
+    gNomeSpec1 = nomi[0];
+    gNomeSpec2 = nomi[1];
 }
 
 TEST_P(PaginaInventarioTest, FiltersNewCountAndReplacement) {

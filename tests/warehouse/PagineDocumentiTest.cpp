@@ -189,7 +189,10 @@ TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAf
     f->txPrezzo[1]->setText("12,20");
     invio(f->txPrezzo[1]);
     EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2|12,20||"});
-    EXPECT_EQ(f->lbTotDoc->text(), "24,40");
+    // A customer's prices hold their VAT: the taxable part, the VAT, the total.
+    EXPECT_EQ(f->lbTotDoc->text(), "20,00");
+    EXPECT_EQ(f->lbIvaMov->text(), "4,40");
+    EXPECT_EQ(f->lbTotaleMov->text(), "24,40");
     EXPECT_TRUE(f->cmdRegistraMovimento->isEnabled());
     f->cmdRegistraMovimento->click();
     EXPECT_EQ(rows("SELECT TV_ID, TV_CAUSALE, TV_NUMDOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
@@ -201,6 +204,48 @@ TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAf
     EXPECT_EQ(f->cbTipoMovimento->currentIndex(), -1);
     EXPECT_FALSE(f->cmdRegistraMovimento->isEnabled());
     EXPECT_EQ(f->lbNMov->text(), "0");
+}
+
+// Costs are net: the VAT goes on top of them, on the page and in the
+// document, to the cent, and taxable amount, VAT and total add up. An
+// arrival of 30 at 10% and 18 at 22%; a return to the supplier of 5 x 0,55
+// at 10%, whose delivery note prints from the stored figures.
+TEST_P(PagineDocumentiTest, TheVatOfCostsGoesOnTopOnThePageAndInTheDocument) {
+    rigaArrivo("B", "3", "10", "");
+    rigaArrivo("A", "2", "9", "");
+    EXPECT_EQ(f->lbTotArr->text(), "48,00");
+    EXPECT_EQ(f->lbIvaArr->text(), "6,96");
+    EXPECT_EQ(f->lbTotaleArr->text(), "54,96");
+    intestazioneArrivo();
+    f->cmdRegistraArrivo->click();
+    EXPECT_EQ(rows("SELECT TV_TOTMERCE, TV_TOTAL0, TV_TOTIVA0, TV_TOTAL1, TV_TOTIVA1, TV_TOTALEDOCUMENTO FROM "
+                   "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_CAUSALE='AQ'",
+                   {kNegozio}),
+              QStringList{"48|30|3|18|3.96|54.96"});
+
+    // The delivered reason "Reso a fornitore".
+    int64_t stampato = 0;
+    frmMagazzino::setStampaDDT([&](db::Connection&, int64_t id) { stampato = id; });
+    ASSERT_TRUE(SelezionaCombo(*f->cbTipoMovimento, "RF"));
+    f->cbTipoMovimento_Click();
+    f->cbCliFor->setCurrentIndex(0);
+    f->cbCodCliFor->setCurrentIndex(0);
+    f->cbCodCliFor_Click();
+    f->cmdNuovaRigaMov->click();
+    f->txCodArt[1]->setText("B");
+    invio(f->txCodArt[1]);
+    f->txQuantità[1]->setText("5");
+    f->txPrezzo[1]->setText("0,55");
+    invio(f->txPrezzo[1]);
+    EXPECT_EQ(f->lbTotDoc->text(), "2,75");
+    EXPECT_EQ(f->lbIvaMov->text(), "0,28");
+    EXPECT_EQ(f->lbTotaleMov->text(), "3,03");
+    f->cmdRegistraMovimento->click();
+    ASSERT_GT(stampato, 0);
+    EXPECT_EQ(rows("SELECT TV_TOTMERCE, TV_TOTAL0, TV_TOTIVA0, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE "
+                   "TV_CODPV=? AND TV_ID=?",
+                   {kNegozio, qlonglong(stampato)}),
+              QStringList{"2.75|2.75|0.28|3.03"});
 }
 
 TEST_P(PagineDocumentiTest, ANinthVatCodeIsRefusedAtConfirmAndAtRegistration) {

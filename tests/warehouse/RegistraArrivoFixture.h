@@ -78,9 +78,9 @@ protected:
             return CodIvaArticolo(conn(), codice, aliquota, descrizione);
         };
     }
-    TotaliDocumento totali(const std::vector<RigaDocumento>& righe) {
+    TotaliDocumento totali(const std::vector<RigaDocumento>& righe, Importi importi = Importi::Netti) {
         TotaliDocumento t;
-        EXPECT_TRUE(calcolaTotali(righe, codiceIva(), t));
+        EXPECT_TRUE(calcolaTotali(righe, codiceIva(), importi, t));
         return t;
     }
 

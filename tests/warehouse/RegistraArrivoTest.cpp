@@ -10,6 +10,7 @@
 #include "db/TableLocks.h"
 #include "tests/support/ScritturaConcorrente.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
+#include "warehouse/CaricaDocumenti.h"
 
 #include <atomic>
 #include <mutex>
@@ -38,7 +39,6 @@ protected:
         a.dataDoc = QDate(2024, 5, 2);
         a.righe = std::move(righe);
         a.totali = totali(a.righe);
-        a.totaleMostrato = Format(a.totali.totale, "#,##0.00");
         return a;
     }
     static RigaDocumento riga(const char* codice, const char* q, const char* costo) {
@@ -80,13 +80,14 @@ TEST_P(RegistraArrivoTest, ANewArrivalWritesItsColumnsAndMovesStockAndCosts) {
                    "TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_SPESETRASPORTO, TV_STATO FROM MOVIMENTI_TESTATE "
                    "WHERE TV_CODPV=? AND TV_ID=?",
                    {kNegozio, qlonglong(r.id)}),
-              QStringList{"D|123|-1||AQ|Acquisto|NEG1|F1|ROSSI SPA|Via Roma 1|Milano|01234567890||0|MARIO|40|40|0|<null>"});
+              QStringList{"D|123|-1||AQ|Acquisto|NEG1|F1|ROSSI SPA|Via Roma 1|Milano|01234567890||0|MARIO|40|45.8|0|<null>"});
     EXPECT_EQ(dateTime("SELECT TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}).date(), QDate(2024, 5, 2));
-    // VAT slots: 22% then 10%; free ones are code 0 and empty, not null.
-    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_TOTAL0, TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_ALIVA1, TV_DESIVA1, "
+    // VAT slots: 22% then 10%, the VAT on top of the net costs and in the
+    // total; free ones are code 0 and empty, not null.
+    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_TOTAL0, TV_TOTIVA0, TV_CODIVA1, TV_TOTAL1, TV_TOTIVA1, TV_ALIVA1, TV_DESIVA1, "
                    "TV_CODIVA2, TV_TOTAL2, TV_DESIVA2 FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
                    {qlonglong(r.id)}),
-              QStringList{"1|15|2|25|2.2727|10|Iva 10|0|0|"});
+              QStringList{"1|15|3.3|2|25|2.5|10|Iva 10|0|0|"});
     EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_TIPO, "
                    "RV_CODIVA, RV_UDM, RV_DESCBREVE, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA",
                    {qlonglong(r.id)}),
@@ -208,9 +209,11 @@ TEST_P(RegistraArrivoTest, AnArrivalClosesTheLoadedOrderWithTheQuestionBeforeThe
         ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
         EXPECT_EQ(domande, QStringList{"B"});
         EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
-        // Yes closes the ordered 5, not the arrived 3; No leaves B on order.
-        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B"), si ? 0 : 5);
-        EXPECT_EQ(statoOrdine(id), si ? (QStringList{"E", "1|E", "2|E"}) : (QStringList{"P", "1|E", "2|<null>"}));
+        // Yes closes the ordered 5, not the arrived 3; No keeps the 2 still
+        // due on order and on the row, the arrived 3 on a fulfilled row.
+        EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "B"), si ? 0 : 2);
+        EXPECT_EQ(statoOrdine(id),
+                  si ? (QStringList{"E", "1|E", "2|E"}) : (QStringList{"P", "1|E", "2|P", "3|E"}));
         EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "B"), 3);
         blocchi = 0;
     }
@@ -271,16 +274,91 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
                            "4|A|BLU||A desc|2|2.75|5|5.5|A|1|pz|<null>",
                            QString::fromUtf8("5|D'1|||Caffè d'orzo in grani|0.5|1.05|3.3|0.525|A|2|pz|<null>"),
                            "6|S|||S desc|1|5|0|5|A|1|pz|<null>", "7|B|||8001234 desc|1|10|0|10|A|2|kg|<null>"}));
-    EXPECT_EQ(statoOrdine(id), (QStringList{"P", "1|E", "2|<null>", "3|E", "4|E", "5|E"}));
+    // B, ordered 5, came as 2,5 and as 1 by barcode: 3,5 arrived on a
+    // fulfilled row of its own, 1,5 is still due.
+    EXPECT_EQ(statoOrdine(id), (QStringList{"P", "1|E", "2|P", "3|E", "4|E", "5|E", "6|E"}));
+    EXPECT_EQ(rows("SELECT RV_RIGA, RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND "
+                   "RV_RIGA IN (2, 6) ORDER BY RV_RIGA",
+                   {kNegozio, id}),
+              (QStringList{"2|B|1.5", "6|B|3.5"}));
     EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_C_MED, "
                    "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY MG_CODART, MG_SPECIF1",
                    {kNegozio}),
               (QStringList{"A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
-                           "B|||0|3.5|5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
+                           "B|||0|3.5|1.5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD=?",
                     {kNegozio, QDateTime(QDate(2024, 5, 2), QTime(10, 15))}),
               4);
     EXPECT_EQ(locks(), 0);
+}
+
+// An order of 20 that arrives as 10 and 10, the row kept open after the
+// first: the quantity on order falls by each arrival, the order reloaded
+// proposes what is still due, and the second arrival closes it unasked.
+// Two order rows of one article share what arrived, row by row.
+TEST_P(RegistraArrivoTest, APartialArrivalCountsForTheNextOne) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_DATDOC) VALUES "
+         "(?, 'O', 'OR', 9, ?)",
+         {kNegozio, QDateTime(QDate(2024, 4, 1), QTime())});
+    const int32_t id = scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio}).toInt();
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, "
+         "RV_QUANTITA, RV_COSTO, RV_TOTSCO, RV_TIPO, RV_CODIVA) VALUES (?,?,1,'A','','','Riso',20,2,40,'A',1)",
+         {kNegozio, id});
+    stock(kNegozio, "A", "", "", 0, 20);
+    int domande = 0;
+    const DomandaEvasione no = [&](const RigaDocumento&) {
+        ++domande;
+        return false;
+    };
+    for (const char* volta : {"first", "second"}) {
+        Arrivo a = arrivo({riga("A", "10", "2")});
+        a.idOrdine = id;
+        ASSERT_EQ(registra(a, no).esito, EsitoRegistrazione::Registrata) << volta;
+        const OrdineCaricato o = leggiOrdine(conn(), id, false, "#,##0.00");
+        if (QLatin1String(volta) == QLatin1String("first")) {
+            EXPECT_EQ(domande, 1);
+            EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 10);
+            EXPECT_EQ(rows("SELECT RV_RIGA, RV_QUANTITA, RV_TOTSCO, RV_DESCRIZIONE, RV_STATO FROM MOVIMENTI_RIGHE "
+                           "WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA",
+                           {kNegozio, id}),
+                      (QStringList{"1|10|20|Riso|P", "2|10|20|Riso|E"}));
+            EXPECT_EQ(o.stato, "P");
+            ASSERT_EQ(o.righe.size(), 1u);
+            EXPECT_EQ(o.righe[0].quantita, "10") << "the reload proposes what is still due";
+        } else {
+            EXPECT_EQ(domande, 1) << "the second 10 is all that was due";
+            EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
+            EXPECT_EQ(statoOrdine(id), (QStringList{"E", "1|E", "2|E"}));
+            EXPECT_EQ(o.stato, "E");
+        }
+    }
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 20);
+
+    // Rows of 4 and 6 of one article and an arrival of 7: the first is
+    // fulfilled, 3 of the second arrived; nothing is counted twice.
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_ID=?", {id});
+    exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {id});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+         "RV_TIPO) VALUES (?,?,1,'A','','',4,'A'), (?,?,2,'A','','',6,'A')",
+         {kNegozio, id, kNegozio, id});
+    exec("UPDATE MAGAZZINO SET MG_Q_ORD=10 WHERE MG_CODPV=? AND MG_CODART='A'", {kNegozio});
+    Arrivo a = arrivo({riga("A", "7", "2")});
+    a.idOrdine = id;
+    ASSERT_EQ(registra(a, no).esito, EsitoRegistrazione::Registrata);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 3);
+    EXPECT_EQ(rows("SELECT RV_RIGA, RV_QUANTITA, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
+                   "ORDER BY RV_RIGA",
+                   {kNegozio, id}),
+              (QStringList{"1|4|E", "2|3|P", "3|3|E"}));
+
+    // Decimals that add up to what is due fulfil the row unasked.
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_QUANTITA=0.8 WHERE RV_ID=? AND RV_RIGA=2", {id});
+    const int chieste = domande;
+    a = arrivo({riga("A", "0,7", "2"), riga("A", "0,1", "2")});
+    a.idOrdine = id;
+    ASSERT_EQ(registra(a, no).esito, EsitoRegistrazione::Registrata);
+    EXPECT_EQ(domande, chieste);
+    EXPECT_EQ(statoOrdine(id), (QStringList{"E", "1|E", "2|E", "3|E"}));
 }
 
 TEST_P(RegistraArrivoTest, AnOrderWithNothingFulfilledStaysAsItWas) {

@@ -50,10 +50,9 @@ protected:
         m.tipoDoc = "DDT";
         m.numDoc = "42";
         m.dataDoc = QDate(2024, 5, 2);
-        m.cliente = true;
         m.udmAcquisto = false;
         m.numeraDDT = true;
-        righe(m, {{"A", "Maglia", {}, {}, "4", "12,20", {}, {}}});
+        righe(m, {{"A", "Maglia", {}, {}, "4", "12,20", {}, {}}}, Importi::IvaInclusa);
         return m;
     }
     Movimento caricoFornitore() {
@@ -70,10 +69,9 @@ protected:
         righe(m, {{"A", "Maglia", {}, {}, "3", "10,00", {}, {}}});
         return m;
     }
-    void righe(Movimento& m, std::vector<RigaDocumento> r) {
+    void righe(Movimento& m, std::vector<RigaDocumento> r, Importi importi = Importi::Netti) {
         m.righe = std::move(r);
-        m.totali = totali(m.righe);
-        m.totaleMostrato = Format(m.totali.totale, "#,##0.00");
+        m.totali = totali(m.righe, importi);
     }
     RisultatoMovimento registra(const Movimento& m, const GuastoRegistrazione& g = {}) {
         return registraMovimento(conn(), m, blocca(), g);
@@ -88,10 +86,11 @@ TEST_P(RegistraMovimentoTest, ACustomerDeliveryNoteTakesTheNextNumberAndReopened
     EXPECT_TRUE(r.stampaDDT);
     EXPECT_EQ(numDDT(), 42);
     EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_NUMDOC, TV_CAUSALE, TV_DESCAU, TV_CF_CODPV, TV_CLIENTE, TV_COGNOME, TV_NOME, "
-                   "TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_CODIVA0, TV_TOTAL0, TV_CODIVA1 FROM MOVIMENTI_TESTATE "
-                   "WHERE TV_CODPV=? AND TV_ID=?",
+                   "TV_TOTMERCE, TV_TOTALEDOCUMENTO, TV_CODIVA0, TV_TOTAL0, TV_TOTIVA0, TV_CODIVA1 FROM "
+                   "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?",
                    {kNegozio, qlonglong(r.id)}),
-              QStringList{"D|42|DC|Vendita con DDT|NEG1|C1|BIANCHI|ANNA|48.8|48.8|1|48.8|0"});
+              QStringList{"D|42|DC|Vendita con DDT|NEG1|C1|BIANCHI|ANNA|48.8|48.8|1|48.8|8.8|0"})
+        << "a customer's prices hold their VAT";
     // The customer's price, and the average cost per stock unit.
     EXPECT_EQ(rows("SELECT RV_RIGA, RV_QUANTITA, RV_COSTO, RV_PREZZO, RV_TOTSCO, RV_UDM FROM MOVIMENTI_RIGHE "
                    "WHERE RV_ID=?",
@@ -138,7 +137,7 @@ TEST_P(RegistraMovimentoTest, ASupplierReasonLoadsItsWarehouseAndAddsTheVat) {
     EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_NUMDOC, TV_TOTMERCE, TV_TOTIVA0, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
                    "WHERE TV_ID=?",
                    {qlonglong(r.id)}),
-              QStringList{"F|7|30|5.4098|35.4098"});
+              QStringList{"F|7|30|6.6|36.6"});
     EXPECT_EQ(rows("SELECT RV_COSTO, RV_PREZZO FROM MOVIMENTI_RIGHE WHERE RV_ID=?", {qlonglong(r.id)}),
               QStringList{"10|10"});
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A", 2), 3);
@@ -325,9 +324,8 @@ TEST_P(RegistraMovimentoTest, EveryRowAndStockRowAsWrittenOneByOne) {
     Movimento m = caricoFornitore();
     m.causale = "TC";
     m.chiaveCliFor = kNegozio + "|C1";
-    m.cliente = true;
     m.udmAcquisto = false;
-    righe(m, prime);
+    righe(m, prime, Importi::IvaInclusa);
     const RisultatoMovimento r = registra(m);
     ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
     QStringList scritto = stato();

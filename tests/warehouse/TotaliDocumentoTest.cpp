@@ -82,32 +82,73 @@ RigaDocumento riga(const char* codice, const char* q, const char* importo) {
     return {codice, {}, {}, {}, q, importo, {}, {}};
 }
 
-TEST(TotaliTest, VatIncludedSlotsInTheOrderCodesFirstCome) {
+// Costs are net: each slot's VAT goes on top of its amount, both to the
+// cent, and amount, VAT and total add up (the arrival of 30 at 10% and 18 at
+// 22%, the return of 5 x 0,55 at 10%). Prices towards a customer hold their
+// VAT: the total is the goods, the VAT the part of them the rate holds.
+TEST(TotaliTest, SlotsInTheOrderCodesFirstComeWithTheVatOfNetCostsOrOfPricesThatHoldIt) {
+    struct Caso {
+        const char* nome;
+        std::vector<RigaDocumento> righe;
+        Importi importi;
+        std::vector<std::tuple<int, const char*, const char*>> slot; // code, amount, VAT
+        const char *totale, *imposta, *documento;
+    };
+    const std::vector<Caso> casi = {
+        {"arrival of two rates",
+         {riga("A10", "3", "10,00"), riga("A22", "2", "9,00")},
+         Importi::Netti,
+         {{10, "30", "3"}, {22, "18", "3.96"}},
+         "48",
+         "6.96",
+         "54.96"},
+        {"return to a supplier", {riga("A10", "5", "0,55")}, Importi::Netti, {{10, "2.75", "0.28"}}, "2.75", "0.28", "3.03"},
+        {"rows of a code added up before their VAT",
+         {riga("A22", "2", "10,00"), riga("A10", "1", "5,00"), riga("A22", "0,5", "1.000,00"), riga("A10", "0,5", "1,05")},
+         Importi::Netti,
+         {{22, "520", "114.4"}, {10, "5.53", "0.55"}},
+         "525.53",
+         "114.95",
+         "640.48"},
+        {"a customer's prices",
+         {riga("A22", "2", "10,00"), riga("A10", "1", "5,00")},
+         Importi::IvaInclusa,
+         {{22, "20", "3.61"}, {10, "5", "0.46"}},
+         "25",
+         "4.07",
+         "25"},
+    };
+    const auto testo = [](Currency c) { return QString::number(c.toDouble(), 'g', 12); };
+    for (const Caso& c : casi) {
+        TotaliDocumento t;
+        ASSERT_TRUE(calcolaTotali(c.righe, codiceIva, c.importi, t)) << c.nome;
+        for (size_t i = 0; i < kSlotIva; ++i) {
+            if (i >= c.slot.size()) {
+                EXPECT_FALSE(t.iva[i].preso) << c.nome << " slot " << i;
+                continue;
+            }
+            const auto [codice, importo, iva] = c.slot[i];
+            EXPECT_EQ(t.iva[i].codice, codice) << c.nome;
+            EXPECT_EQ(testo(t.iva[i].imponibile), importo) << c.nome << " slot " << i;
+            EXPECT_EQ(testo(t.iva[i].imposta), iva) << c.nome << " slot " << i;
+        }
+        EXPECT_EQ(testo(t.totale), c.totale) << c.nome;
+        EXPECT_EQ(testo(t.imposta()), c.imposta) << c.nome;
+        EXPECT_EQ(testo(t.totaleDocumento()), c.documento) << c.nome;
+    }
+
     TotaliDocumento t;
-    ASSERT_TRUE(calcolaTotali({riga("A22", "2", "10,00"), riga("A10", "1", "5,00"), riga("A22", "0,5", "1.000,00")},
-                              codiceIva, t));
-    EXPECT_EQ(t.totale, Currency::fromInt(525));
-    EXPECT_DOUBLE_EQ(t.quantita, 3.5);
-    EXPECT_EQ(t.iva[0].codice, 22);
-    EXPECT_EQ(t.iva[0].imponibile, Currency::fromInt(520));
-    EXPECT_EQ(t.iva[1].codice, 10);
-    EXPECT_EQ(t.iva[1].imponibile, Currency::fromInt(5));
-    EXPECT_EQ(t.iva[1].imposta, Currency::fromTicks(4545));
-    for (int i = 2; i < kSlotIva; ++i) EXPECT_FALSE(t.iva[static_cast<size_t>(i)].preso);
-
-    // The worked example: 20,00 at 22% holds 3,6066 of VAT.
-    ASSERT_TRUE(calcolaTotali({riga("A22", "2", "10,00"), riga("A10", "1", "5,00")}, codiceIva, t));
-    EXPECT_EQ(t.totale, Currency::fromInt(25));
-    EXPECT_EQ(t.iva[0].imposta, Currency::fromTicks(36066));
-
-    ASSERT_TRUE(calcolaTotali({}, codiceIva, t));
+    ASSERT_TRUE(calcolaTotali({riga("A22", "2", "10,00"), riga("A22", "1", "0,5")}, codiceIva, Importi::Netti, t));
+    EXPECT_DOUBLE_EQ(t.quantita, 3);
+    ASSERT_TRUE(calcolaTotali({}, codiceIva, Importi::Netti, t));
     EXPECT_EQ(t.totale, Currency());
+    EXPECT_EQ(t.totaleDocumento(), Currency());
     EXPECT_FALSE(t.iva[0].preso);
 }
 
 TEST(TotaliTest, RowsWithoutACodeKeepTheirSlotAndANinthCodeIsRefused) {
     TotaliDocumento t;
-    ASSERT_TRUE(calcolaTotali({riga("X", "1", "3"), riga("A4", "1", "2"), riga("X", "1", "1")}, codiceIva, t));
+    ASSERT_TRUE(calcolaTotali({riga("X", "1", "3"), riga("A4", "1", "2"), riga("X", "1", "1")}, codiceIva, Importi::Netti, t));
     EXPECT_TRUE(t.iva[0].preso);
     EXPECT_EQ(t.iva[0].codice, 0);
     EXPECT_EQ(t.iva[0].imponibile, Currency::fromInt(4));
@@ -117,13 +158,13 @@ TEST(TotaliTest, RowsWithoutACodeKeepTheirSlotAndANinthCodeIsRefused) {
     std::vector<RigaDocumento> otto;
     for (int n = 1; n <= 7; ++n) otto.push_back({QStringLiteral("A%1").arg(n), {}, {}, {}, "1", "1", {}, {}});
     otto.push_back(riga("X", "1", "1"));
-    ASSERT_TRUE(calcolaTotali(otto, codiceIva, t));
+    ASSERT_TRUE(calcolaTotali(otto, codiceIva, Importi::Netti, t));
     EXPECT_TRUE(rigaAmmessa(otto, "A3", codiceIva));
     EXPECT_TRUE(rigaAmmessa(otto, "X", codiceIva));
     EXPECT_FALSE(rigaAmmessa(otto, "A9", codiceIva));
     otto.push_back(riga("A9", "1", "1"));
     const TotaliDocumento prima = t;
-    EXPECT_FALSE(calcolaTotali(otto, codiceIva, t));
+    EXPECT_FALSE(calcolaTotali(otto, codiceIva, Importi::Netti, t));
     EXPECT_EQ(t.totale, prima.totale) << "a refused list leaves the totals as they were";
 }
 

@@ -120,15 +120,31 @@ QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QString
     return out;
 }
 
+// The order's header as locked for the length of the transaction.
+struct TestataBloccata {
+    bool esiste = false;
+    // A customer order commits its rows while it is open; once a sale has
+    // fulfilled it (in whole or in part) the sale gave the commitment back.
+    bool impegna = true;
+};
+
 // Locks the order's header for the length of the transaction and tells
 // whether it is there. On the file the transaction holds the write lock
 // already.
-bool bloccaTestata(db::Connection& conn, TipoOrdine tipo, int64_t id) {
+TestataBloccata bloccaTestata(db::Connection& conn, TipoOrdine tipo, int64_t id) {
     const QString sql =
-        QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND "
+        QStringLiteral("SELECT TV_ID, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=? AND "
                        "TV_ID=?") +
         (conn.engine() == db::Engine::PostgreSQL ? QStringLiteral(" FOR UPDATE") : QString());
-    return !conn.scalar(sql, {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)}).isNull();
+    db::Recordset rs;
+    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+            {gCodPV, tipoDocumento(tipo), static_cast<qlonglong>(id)});
+    TestataBloccata t;
+    if (rs.eof()) return t;
+    t.esiste = true;
+    const QString stato = rs.text(QStringLiteral("TV_STATO"));
+    t.impegna = fornitore(tipo) || stato.isEmpty() || stato < QLatin1String("!");
+    return t;
 }
 
 QString testoErrore(TipoOrdine tipo, const RuntimeError& e) {
@@ -200,7 +216,8 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         const Currency totale = Currency::fromDouble(LeggiNumero(o.totaleMostrato));
 
         db::Transaction t(conn);
-        const bool esiste = id > 0 && bloccaTestata(conn, o.tipo, id);
+        const TestataBloccata testata = id > 0 ? bloccaTestata(conn, o.tipo, id) : TestataBloccata{};
+        const bool esiste = testata.esiste;
         if (id != 0 && !esiste) {
             esito.esito = EsitoOrdine::EliminatoAltrove;
             esito.messaggio = Traduci(kOrdineEliminato);
@@ -208,7 +225,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         }
         // A new order is looked for under the id 0: a header stored with it
         // would be taken for this order, so nothing is saved.
-        if (id == 0 && bloccaTestata(conn, o.tipo, 0)) {
+        if (id == 0 && bloccaTestata(conn, o.tipo, 0).esiste) {
             esito.esito = EsitoOrdine::Controllo;
             esito.messaggio = Traduci(kOrdineIdZero);
             return esito;
@@ -225,7 +242,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                     evase[v.riga] = &v;
                     continue;
                 }
-                if (v.articolo) movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
+                if (v.articolo && testata.impegna) movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
             }
             for (size_t i = 0; i < righe.size(); ++i) {
                 const auto it = evase.find(static_cast<int>(i) + 1);
@@ -325,7 +342,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                        << (forn ? QVariant() : QVariant::fromValue(s.importo))
                        << QVariant::fromValue(s.importo * s.quantita) << s.codIva << s.udm << momento
                        << (forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant());
-                if (!s.evasa) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
+                if (!s.evasa && testata.impegna) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
             }
             conn.execute(testa + valoriRighe.join(QLatin1Char(',')), valori);
         }
@@ -348,14 +365,15 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
     esito.esito = EsitoOrdine::Errore;
     try {
         db::Transaction t(conn);
-        if (id <= 0 || !bloccaTestata(conn, tipo, id)) {
+        const TestataBloccata testata = id > 0 ? bloccaTestata(conn, tipo, id) : TestataBloccata{};
+        if (!testata.esiste) {
             esito.esito = EsitoOrdine::EliminatoAltrove;
             esito.messaggio = Traduci(kOrdineEliminato);
             return esito;
         }
         std::vector<MovimentoMagazzino> movimenti;
         for (const RigaMemorizzata& v : righeMemorizzate(conn, tipo, id))
-            if (v.articolo && !(fornitore(tipo) && v.evasa))
+            if (v.articolo && testata.impegna && !(fornitore(tipo) && v.evasa))
                 movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
         ArticoliMagazzino articoli;
         muovi(conn, tipo, movimenti, articoli, guasto);

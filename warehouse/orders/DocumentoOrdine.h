@@ -70,12 +70,15 @@ int32_t numeroProposto(db::Connection& conn, TipoOrdine tipo);
 // effect. A supplier row moves MG_Q_ORD only while it is open: fulfilled
 // rows were taken off by the arrival, and a stored row found fulfilled keeps
 // its mark. A customer row commits its quantity in MG_Q_IMP, divided by
-// AR_UDM_REL. A failure leaves everything as it was and takes no number, and
-// so does a new order while a header of its kind holds the id 0.
+// AR_UDM_REL, while its order is open: the sale that fulfils an order gives
+// its commitment back, so a fulfilled order saved again commits nothing. A
+// failure leaves everything as it was and takes no number, and so does a new
+// order while a header of its kind holds the id 0.
 RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& ordine, const GuastoOrdine& guasto = {});
 
 // Deletes the order of this store in one transaction, giving back what its
-// open rows hold in stock. messaggio tells a failure; nothing is deleted then.
+// open rows hold in stock (nothing for a customer order a sale fulfilled).
+// messaggio tells a failure; nothing is deleted then.
 RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
                               const GuastoOrdine& guasto = {});
 

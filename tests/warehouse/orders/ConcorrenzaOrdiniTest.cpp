@@ -135,7 +135,6 @@ TEST_P(ConcorrenzaOrdiniTest, ASaveMeetingAnArrivalLeavesTheOpenRowsOnOrderOnce)
         a.numDoc = "1";
         a.dataDoc = QDate(2024, 5, 3);
         a.righe = {RigaDocumento{"A1", "Maglia", {}, {}, "10", "2", {}, {}}};
-        a.totaleMostrato = "20,00";
         a.idOrdine = static_cast<int32_t>(r.id);
         std::atomic<bool> dentro{false}, secondoFinito{false};
         std::atomic<int> errori{0};

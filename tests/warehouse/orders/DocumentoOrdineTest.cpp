@@ -208,15 +208,28 @@ TEST_P(DocumentoOrdineTest, CustomerOrdersCommitInSaleUnitsUntilDeleted) {
             "ORDER BY RV_RIGA",
             {kNegozio, qlonglong(r.id)}),
         (QStringList{"1|<null>|1|<null>", "2|<null>|5|<null>", "3|<null>|2|<null>"}));
-    // Sold at the till: the commitment stays through a re-save, and the state too.
-    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_ID=?", {qlonglong(r.id)});
     o.id = QString::number(r.id);
-    ASSERT_EQ(salva(o).esito, EsitoOrdine::Fatto);
-    EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), 2);
-    EXPECT_EQ(rows("SELECT TV_STATO, TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}),
-              QStringList{"E|9"});
+    // Fulfilled at the till, in whole or in part, the order gave its
+    // commitment back with the sale: saved again it keeps its state and
+    // commits nothing, and deleted it gives nothing back twice.
+    for (const char* stato : {"E", "P"}) {
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_ID=?", {stato, qlonglong(r.id)});
+        exec("UPDATE MAGAZZINO SET MG_Q_IMP=0 WHERE MG_CODPV=?", {kNegozio});
+        ASSERT_EQ(salva(o).esito, EsitoOrdine::Fatto) << stato;
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), 0) << stato;
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 0) << stato;
+        EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {qlonglong(r.id)}),
+                  QStringList{stato});
+    }
     ASSERT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Cliente, r.id).esito, EsitoOrdine::Fatto);
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), 0);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 0);
+
+    // An open order deleted gives its commitment back.
+    const auto aperto = salva(ordine(TipoOrdine::Cliente, {riga("A1", "3", "5,00")}));
+    ASSERT_EQ(aperto.esito, EsitoOrdine::Fatto);
+    EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 3);
+    ASSERT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Cliente, aperto.id).esito, EsitoOrdine::Fatto);
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 0);
 }
 

@@ -584,6 +584,35 @@ TEST_P(frmOrdiniTest, TheListOfOrderedArticlesAndTheDistributorsFormPrint) {
     EXPECT_FALSE(form.contains("ORDINE A FORNITORE"));
 }
 
+// With no open customer order (the only one sold at the till) the list
+// still prints its title and its headers, not a blank page.
+TEST_P(frmOrdiniTest, TheListOfOrderedArticlesPrintsItsHeadWhenEmpty) {
+    setInstalledPrinterCountHook([] { return 1; });
+    setPreviewHook([](PrintDocument&) {});
+    QPrinter& printer = currentPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = gDataPath + "impegni-vuota.pdf";
+    printer.setOutputFileName(pdf);
+    const auto r = ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "2", "1")}));
+    ASSERT_EQ(r.esito, ordini::EsitoOrdine::Fatto);
+    // Every store's orders are listed: the other store's is sold for the
+    // length of the print.
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_TIPODOC='C'");
+    frmOrdini& f = apri();
+    f.cmdListaImpegni->click();
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_TIPODOC='C' AND TV_CODPV='NEG2'");
+    frmPrintIGrid::scaricaIstanza();
+    setInstalledPrinterCountHook({});
+    setPreviewHook({});
+    QProcess p;
+    p.start("pdftotext", {"-layout", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString testo = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(testo.contains("Articoli in ordine al " + Clock::today().toString("dd/MM/yyyy"))) << testo;
+    EXPECT_TRUE(testo.contains(QRegularExpression("codice\\s+descrizione\\s+quantit"))) << testo;
+    EXPECT_FALSE(testo.contains("A1")) << testo;
+}
+
 BN_ON_BOTH_ENGINES(frmOrdiniTest);
 
 } // namespace
