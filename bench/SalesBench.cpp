@@ -7,6 +7,8 @@
 //                         holding 50 rows before;
 //   ScanModelInto50RowSale the same scan on the sale model alone, without
 //                         the window;
+//   ScanModelWithVariantLevels the same with the shop's two variant levels
+//                         named, so the lookup also reads the article's lists;
 //   Totalizza200Rows      the totalling of 200 article rows, a fifth of them
 //                         in two special offers, with a discounted subtotal
 //                         and a card-holding customer's points;
@@ -232,10 +234,17 @@ void ScanInto50RowSale(benchmark::State& state, test::Engine engine) {
 }
 
 // The same scan on the model alone (lookup, pricing, row, totals), without
-// the window: the rest of the scan above is the screen's own work.
-void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
+// the window: the rest of the scan above is the screen's own work. With
+// `varianti` the shop names two variant levels (sizes and colours), so the
+// lookup also reads the article's variant lists.
+void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine, bool varianti) {
     bench::Catalogo* c = catalogo(state, engine);
     if (!c) return;
+    const QString spec1 = gNomeSpec1, spec2 = gNomeSpec2;
+    if (varianti) {
+        gNomeSpec1 = QStringLiteral("Taglia");
+        gNomeSpec2 = QStringLiteral("Colore");
+    }
     Vendita v(*c->conn);
     v.caricaReparti();
     v.caricaOfferte();
@@ -262,6 +271,8 @@ void ScanModelInto50RowSale(benchmark::State& state, test::Engine engine) {
         state.SetIterationTime(microsecondi(t0, t1) / 1e6);
         us.push_back(microsecondi(t0, t1));
     }
+    gNomeSpec1 = spec1;
+    gNomeSpec2 = spec2;
     riportaCpu(state, cpu);
     bench::riportaPercentili(state, us);
 }
@@ -438,7 +449,12 @@ void registra() {
             ->Iterations(500)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((motore + "/ScanModelInto50RowSale").c_str(), ScanModelInto50RowSale, e)
+        benchmark::RegisterBenchmark((motore + "/ScanModelInto50RowSale").c_str(), ScanModelInto50RowSale, e, false)
+            ->Iterations(500)
+            ->UseManualTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((motore + "/ScanModelWithVariantLevels").c_str(), ScanModelInto50RowSale, e,
+                                     true)
             ->Iterations(500)
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);

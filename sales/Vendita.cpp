@@ -39,20 +39,29 @@ Currency importoDigitato(const QString& testo) { return Currency::fromDouble(Leg
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
 
-// The variants an article comes in at one level, as its list shows them:
-// the description, 100 blanks and the code, in code order.
-QStringList vociVarianti(db::Connection& conn, int livello, const QString& articolo) {
-    static const QString kSql[] = {
-        QStringLiteral("SELECT SPEC1.SP1_DESCRIZIONE AS DES, ARTSPEC1.AS1_SPEC1 AS COD FROM ARTSPEC1 INNER JOIN SPEC1 "
-                       "ON ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=? ORDER BY AS1_SPEC1"),
-        QStringLiteral("SELECT SPEC2.SP2_DESCRIZIONE AS DES, ARTSPEC2.AS2_SPEC2 AS COD FROM ARTSPEC2 INNER JOIN SPEC2 "
-                       "ON ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID WHERE AS2_CODART=? ORDER BY AS2_SPEC2")};
-    QStringList voci;
+// The variants an article comes in at the levels in use, as their lists
+// show them: the description, 100 blanks and the code, in code order. Both
+// levels are read in one statement: this runs on every code looked up.
+std::array<QStringList, 2> vociVarianti(db::Connection& conn, bool livello2, const QString& articolo) {
+    static const QString kLivello1 =
+        QStringLiteral("SELECT 1 AS LIV, SPEC1.SP1_DESCRIZIONE AS DES, ARTSPEC1.AS1_SPEC1 AS COD FROM ARTSPEC1 "
+                       "INNER JOIN SPEC1 ON ARTSPEC1.AS1_SPEC1=SPEC1.SP1_ID WHERE AS1_CODART=?");
+    static const QString kSoloLivello1 = kLivello1 + QStringLiteral(" ORDER BY 1, 3");
+    static const QString kDueLivelli =
+        kLivello1 + QStringLiteral(" UNION ALL SELECT 2 AS LIV, SPEC2.SP2_DESCRIZIONE AS DES, ARTSPEC2.AS2_SPEC2 AS COD "
+                                   "FROM ARTSPEC2 INNER JOIN SPEC2 ON ARTSPEC2.AS2_SPEC2=SPEC2.SP2_ID "
+                                   "WHERE AS2_CODART=? ORDER BY 1, 3");
+    std::array<QStringList, 2> voci;
     db::Recordset rs;
-    if (db::ApriRecordset(rs, kSql[livello], conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                          {articolo}))
+    const bool letto =
+        livello2 ? db::ApriRecordset(rs, kDueLivelli, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                                     false, {articolo, articolo})
+                 : db::ApriRecordset(rs, kSoloLivello1, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                                     false, {articolo});
+    if (letto)
         for (; !rs.eof(); rs.moveNext())
-            voci << rs.text(QStringLiteral("DES")) + QString(100, QLatin1Char(' ')) + rs.text(QStringLiteral("COD"));
+            voci[rs.integer(QStringLiteral("LIV")) == 2 ? 1 : 0]
+                << rs.text(QStringLiteral("DES")) + QString(100, QLatin1Char(' ')) + rs.text(QStringLiteral("COD"));
     return voci;
 }
 
@@ -287,8 +296,10 @@ bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
     // second only with the first), the code's chosen.
     const bool livello1 = !gNomeSpec1.trimmed().isEmpty();
     const bool livello2 = livello1 && !gNomeSpec2.trimmed().isEmpty();
-    editor.vociSpec1 = livello1 ? vociVarianti(m_conn, 0, editor.codice) : QStringList();
-    editor.vociSpec2 = livello2 ? vociVarianti(m_conn, 1, editor.codice) : QStringList();
+    std::array<QStringList, 2> voci;
+    if (livello1) voci = vociVarianti(m_conn, livello2, editor.codice);
+    editor.vociSpec1 = voci[0];
+    editor.vociSpec2 = voci[1];
     editor.voceSpec1 = livello1 ? voceVariante(editor.vociSpec1, spec1) : spec1;
     editor.voceSpec2 = livello2 ? voceVariante(editor.vociSpec2, spec2) : spec2;
     const int64_t reparto = rs.integer("AR_REPARTO");
