@@ -326,6 +326,7 @@ int32_t DEMO::InviaAperturaScontrinoNF(int32_t& NumeroScontrino) {
 int32_t DEMO::InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) {
     ricevi(QStringLiteral("InviaChiusuraScontrinoNF"), {a(NumeroScontrino)});
     stampa(QStringLiteral("FINE DOCUMENTO NON FISCALE"), true);
+    m_fiscale = true; // the register is back in its fiscal state
     return rdc::Fatto;
 }
 
