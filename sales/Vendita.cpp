@@ -392,8 +392,11 @@ bool Vendita::UpdateRow(int riga) {
         }
     }
 
-    if (gModoRT && reso && !modo(ModoVendita::Fattura) && !r.codice.isEmpty()) {
-        // On an RT register a return names an article of the receipt it refers to.
+    // On an RT register a return names an article of the receipt it refers
+    // to. A receipt the cashier confirmed as issued by hand is not stored:
+    // there is nothing to check the article against.
+    const bool scontrinoAMano = mIDScontrinoReso == 0 && rScontrino > 0;
+    if (gModoRT && reso && !modo(ModoVendita::Fattura) && !r.codice.isEmpty() && !scontrinoAMano) {
         db::Recordset rs;
         if (!db::ApriRecordset(rs,
                                QStringLiteral("SELECT RV_CODART FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "

@@ -35,14 +35,15 @@ INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) 
     (7, 'SERVIZI ESENTI', 90, 0, 8);
 
 -- Payment types: the keys 0 to 5 of the sales screen. 0 is cash; 3 takes a
--- return voucher; 5 is a sale on credit, due in 30 days. 9999 is the change
+-- return voucher, which is not cash: an RT register books it on a total of
+-- its own (3); 5 is a sale on credit, due in 30 days. 9999 is the change
 -- given back: with its row the takings count it in the drawer, on the cash
 -- line. The prepaid card (9990) comes with the database.
 INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, TOT_PAGATO, TOT_MPFE) VALUES
     (0, 'CONTANTI', 'CONTANTE', @TRUE, 0, @TRUE, 'MP01'),
     (1, 'BANCOMAT', 'BANCOMAT', @FALSE, 0, @TRUE, 'MP08'),
     (2, 'CARTA DI CREDITO', 'CARTACREDITO', @FALSE, 0, @TRUE, 'MP08'),
-    (3, 'BUONO DI RESO', 'CONTANTE', @FALSE, 0, @TRUE, 'MP01'),
+    (3, 'BUONO DI RESO', 'T3', @FALSE, 0, @TRUE, 'MP01'),
     (4, 'ASSEGNI', 'ASSEGNI', @TRUE, 0, @TRUE, 'MP02'),
     (5, 'CREDITO', 'CREDITO', @FALSE, 30, @FALSE, 'MP05'),
     (9999, 'RESTO', 'CONTANTE', @TRUE, 0, @TRUE, 'MP01');

@@ -121,6 +121,8 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
         }
     }
 
+    // Outside RT a return voucher paying part of the sale is a discount on
+    // the subtotal; an RT register takes it with the payments.
     if (!gModoRT && invio) {
         const int32_t tipoBuono = stato.tipoBuonoReso;
         for (size_t i = 1; i < stato.pagamenti.size(); ++i) {

@@ -182,7 +182,12 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
                 if (invio && ((s > Currency() && !stato.manuale) || gStampaSNF))
                     stato.recordPagamenti.push_back({s, t.totale});
             } else if (buono) {
-                // Marked above; no payment record goes for it.
+                // Outside RT the voucher went as a discount on the subtotal.
+                // An RT register takes it as a payment of its own total, so
+                // that the receipt's payments make up its total and no part
+                // of it is booked as cash never taken.
+                if (gModoRT && invio && ((s > Currency() && !stato.manuale) || gStampaSNF))
+                    stato.recordPagamenti.push_back({s, t.totale});
             } else if (invio) {
                 if (t.pagato || !gXML7)
                     stato.recordPagamenti.push_back({s, t.totale});

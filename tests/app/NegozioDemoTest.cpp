@@ -416,6 +416,18 @@ TEST_P(NegozioDemoTest, TheDemoCodesCheckOut) {
               QString());
 }
 
+// A payment the takings keep out of the drawer (a card, a credit, a return
+// voucher) is not booked on the register as cash: the register's day totals
+// would count money the drawer never took.
+TEST_P(NegozioDemoTest, WhatIsNotInTheDrawerIsNotCashOnTheRegister) {
+    ASSERT_EQ(CaricaDatiDemo(conn(), kDatiDemo), QString());
+    const QStringList fuori =
+        rows(QStringLiteral("SELECT TOT_ID, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_IN_CASSA=0"));
+    EXPECT_GE(fuori.size(), 3);
+    for (const QString& r : fuori)
+        EXPECT_NE(r.section(QLatin1Char('|'), 1), QStringLiteral("CONTANTE")) << r.toStdString();
+}
+
 // Several data sets load in one transaction: one that cannot be read or
 // that breaks leaves nothing of the others, and the message names it.
 TEST_P(NegozioDemoTest, TheDataSetsLoadWholeOrNotAtAll) {

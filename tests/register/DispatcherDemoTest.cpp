@@ -185,8 +185,9 @@ TEST_F(DispatcherDemoTest, ChangeIsTakenOffTheDaysCash) {
 // The simulated register computes what a real one would: a row's
 // percentage comes with the drivers' sign (above 0 a discount), a subtotal
 // discount lowers the departments of its rows, a single-use voucher comes
-// off what is due, and a refund takes its goods and its money out of the
-// day. Its receipt and its day totals agree with the sale the till stored.
+// off what is due, a refund takes its goods and its money out of the day,
+// and a non-fiscal document is not in it. Its receipt and its day totals
+// agree with the sale the till stored.
 TEST_F(DispatcherDemoTest, TheReceiptAndTheDayTotalsAreWhatTheRegisterTook) {
     modo(1);
     demo();
@@ -236,6 +237,10 @@ TEST_F(DispatcherDemoTest, TheReceiptAndTheDayTotalsAreWhatTheRegisterTook) {
           contanti(5), {0}},
          {"RESO SU SCONTRINO 12 CHIUSURA 7 DEL 02/05/2024", "1 x 5,00 R3 -5,00", "CONTANTI -5,00", "TOTALE -5,00"},
          {"0", "0", "-5"}, "-5", "0"},
+        {"a pre-bill is not in the day",
+         {{1, -1}, {4, 2, 5, 0, QStringLiteral("R1"), QStringLiteral("PIZZA")}, {5}, {0}},
+         {"DOCUMENTO NON FISCALE", "PIZZA", "FINE DOCUMENTO NON FISCALE"},
+         {"0", "0", "0"}, "0", "0"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -988,6 +988,32 @@ TEST_P(SalvaSuStampante, AVoidInAnRtReceiptIsAVoidOnThePrinter) {
               (QStringList{"S|3.5", "F|3.5"}));
 }
 
+// A return voucher paying part of an RT receipt reaches the printer as a
+// payment on its register total: the printer does not take the part it
+// covers as cash at the close.
+TEST_P(SalvaSuStampante, AReturnVoucherOnAnRtReceiptIsAPaymentOnThePrinter) {
+    if (!cavo()) GTEST_SKIP() << "socat is not available";
+    rch = std::make_unique<RchPrinterSim>(pty->end(1));
+    ASSERT_TRUE(rch->pronto());
+    modello(34);
+    gModoRT = true;
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    digita("A1");
+    digita("A2");
+    paga("2", 3, 5);
+    paga("3.5");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+        << msgs.texts().join("; ").toStdString();
+    const QStringList carta = rch->stampato();
+    EXPECT_EQ(carta.filter(QRegularExpression(QStringLiteral("^(PAGAMENTO|CONTANTE|TOTALE)"))),
+              (QStringList{"PAGAMENTO 3 2.00", "PAGAMENTO 1 3.50", "TOTALE 5.50"}))
+        << carta.join(u'\n').toStdString();
+    EXPECT_TRUE(rch->rifiutati().isEmpty()) << rch->rifiutati().join(u'\n').toStdString();
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+              (QStringList{"3|2|5", "0|3.5|-"}));
+}
+
 // The RCH printf printer holds each row back until the next record. A row
 // it refuses or never answers stops the sale at the record that sent it:
 // nothing is stored and the printer closes no receipt with the rows it took.

@@ -655,6 +655,61 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
     gModoRT = false;
 }
 
+// A return voucher paying part of a sale on an RT register is one of the
+// receipt's payments, on the register total of its payment type: the
+// receipt balances, nothing of it is cash, and the simulated register's day
+// totals hold what the cash rows hold. Outside RT it stays a discount on the
+// subtotal with no payment of its own.
+TEST_P(SalvaVendita_, AReturnVoucherPaidOnAnRtReceiptIsOneOfItsPayments) {
+    for (const bool rt : {true, false}) {
+        SCOPED_TRACE(rt ? "RT" : "not RT");
+        exec("DELETE FROM CASSA");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+             "('NEG1', 'B', 5, -2)");
+        totali_demo::chiusuraFiscale();
+        DEMO& d = demo();
+        gModoRT = rt;
+        frmScontrinoDemo::istanza().pulisci();
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A1");
+        digita("A2"); // 5,50
+        paga("2", 3, 5);
+        paga("3.5");
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
+                  (QStringList{"3|2|5", "0|3.5|-"}));
+        const QStringList ricevute = d.RicevuteTesto();
+        QStringList stampate;
+        for (const QString& r : frmScontrinoDemo::istanza().righe())
+            stampate << r.simplified();
+        const QString carta = stampate.join('\n');
+        if (rt) {
+            EXPECT_EQ(ricevute.filter("InviaTotale"),
+                      (QStringList{"InviaTotale(2, , 3)", "InviaTotale(3.5, C, 0)"}));
+            EXPECT_TRUE(ricevute.filter("InviaSubtotale").isEmpty()) << ricevute.join('\n').toStdString();
+            for (const char* riga : {"TOTALE 3 2,00", "CONTANTI 3,50", "TOTALE 5,50"})
+                EXPECT_TRUE(stampate.contains(QString::fromLatin1(riga))) << riga << "\n"
+                                                                          << carta.toStdString();
+            EXPECT_EQ(totali_demo::pagamento(QStringLiteral("TOTALE3")).toDecimalText(), "2");
+            EXPECT_EQ((totali_demo::reparto(1) + totali_demo::reparto(2)).toDecimalText(), "5.5");
+        } else {
+            EXPECT_EQ(ricevute.filter("InviaTotale"), QStringList{"InviaTotale(3.5, C, 0)"});
+            EXPECT_TRUE(ricevute.contains("InviaSubtotale(2, 0)")) << ricevute.join('\n').toStdString();
+            EXPECT_TRUE(stampate.contains("TOTALE 3,50")) << carta.toStdString();
+            EXPECT_TRUE(totali_demo::pagamento(QStringLiteral("TOTALE3")).isZero());
+        }
+        EXPECT_TRUE(stampate.filter(QStringLiteral("RESTO")).isEmpty()) << carta.toStdString();
+        // The cash of the day is the cash row's, the voucher none of it.
+        EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(), "3.5");
+        EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"U"});
+    }
+    gModoRT = false;
+}
+
 // A second till on the same database: its own connection, sale and computer
 // name.
 class AltraCassa {

@@ -630,6 +630,9 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         const char* avviso; // nullptr: the row enters
         const char* riga;
         bool modoDopo;
+        // The receipt the return refers to: its id when stored, its number.
+        int32_t idReso = 40;
+        int32_t scontrino = 12;
     } casi[] = {
         {"return", false, ModoVendita::Reso, "A2", nullptr, "A2|-1|3,50|0|-3,50", false},
         {"RT return of an article of the receipt", true, ModoVendita::Reso, "A1", nullptr, "A1|-1|2,00|0|-2,00",
@@ -637,6 +640,11 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         {"RT return of an article not on it", true, ModoVendita::Reso, "A2",
          "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
          true},
+        {"RT return against a receipt issued by hand", true, ModoVendita::Reso, "A2", nullptr,
+         "A2|-1|3,50|0|-3,50", true, 0},
+        {"RT return without a receipt", true, ModoVendita::Reso, "A1",
+         "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
+         true, 0, 0},
         {"void of an article of the sale", false, ModoVendita::Storno, "SRV", nullptr, "SRV|-1|10,00|0|-10,00",
          false},
         {"void of an article the sale lacks", false, ModoVendita::Storno, "TAB", "Articolo non presente nella vendita",
@@ -645,7 +653,8 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
     for (const Caso& c : casi) {
         gModoRT = c.rt;
         vendita->azzera();
-        vendita->mIDScontrinoReso = 40;
+        vendita->mIDScontrinoReso = c.idReso;
+        vendita->rScontrino = c.scontrino;
         digita("SRV");
         vendita->setModo(c.modo, true);
         EXPECT_EQ(vendita->coloreTasto(c.modo), 255) << c.nome;

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace bn::test {
 namespace {
@@ -50,12 +51,52 @@ protected:
         gFormatoValuta = QStringLiteral("#,##0.00");
     }
     void TearDown() override {
+        if (m_principale) {
+            gMessaggioInCorso.clear(); // a sale left on the screen is dropped with it
+            m_principale.reset();
+            for (const DescrizioneArea& a : descrizioniAree()) registraArea(a.chiave, {});
+            setBusyWindowHook({});
+            gOpAdmin = false;
+            impostaCartellaProgramma(QString());
+            gConnectionString = m_connessione;
+        }
         gModoRT = m_rt;
         ServicesTest::TearDown();
     }
 
+    // The sales screen as the main window opens it, on an RT register.
+    frmVendita* apriVendite() {
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        impostaCartellaProgramma(m_programma.path());
+        CreaOggettiGlobali();
+        InstallaFinestraOccupato();
+        gOpAdmin = true;
+        registraAreeDelProgramma();
+        m_principale = std::make_unique<frmMain>(std::make_unique<FakeSerialControl>());
+        m_principale->setAzioneChiusura([] {});
+        m_principale->tasto(QStringLiteral("vendite"))->trigger();
+        auto* w = qobject_cast<frmVendita*>(m_principale->areaAperta());
+        gModoRT = true;
+        return w;
+    }
+
+    // What the cashier does in the receipt dialog once it is up; the dialog
+    // seen.
+    QPointer<frmDatiScontrino> visto;
+    void nelDialogo(std::function<void(frmDatiScontrino&)> azione) {
+        QTimer::singleShot(0, [this, azione] {
+            visto = qobject_cast<frmDatiScontrino*>(QApplication::activeModalWidget());
+            if (!visto) return ADD_FAILURE() << "no receipt dialog";
+            azione(*visto);
+        });
+    }
+
 private:
     bool m_rt = false;
+    QString m_connessione;
+    QTemporaryDir m_programma;
+    std::unique_ptr<frmMain> m_principale;
 };
 
 // Each refusal keeps the dialog open with what was typed; a good reference
@@ -130,30 +171,9 @@ TEST_P(frmDatiScontrinoTest, TheReturnKeyTakesTheReceiptThroughTheDialog) {
          "('NEG1', 'S', 12, 7, ?), ('ALTRO', 'S', 13, 7, ?)",
          {QDateTime(QDate(2024, 5, 10), QTime(9, 15)), QDateTime(QDate(2024, 5, 10), QTime(9, 15))});
     const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV='NEG1'").toInt();
-    const QString connessione = gConnectionString;
-    gConnectionString = tdb().connectionString();
-    QTemporaryDir programma;
-    impostaCartellaProgramma(programma.path());
-    CreaOggettiGlobali();
-    InstallaFinestraOccupato();
-    gOpAdmin = true;
-    registraAreeDelProgramma();
-    auto principale = std::make_unique<frmMain>(std::make_unique<FakeSerialControl>());
-    principale->setAzioneChiusura([] {});
-    principale->tasto(QStringLiteral("vendite"))->trigger();
-    auto* w = qobject_cast<frmVendita*>(principale->areaAperta());
+    frmVendita* w = apriVendite();
     ASSERT_NE(w, nullptr);
-    gModoRT = true;
 
-    // What the cashier does in the dialog once it is up; the dialog seen.
-    QPointer<frmDatiScontrino> visto;
-    const auto nelDialogo = [&](std::function<void(frmDatiScontrino&)> azione) {
-        QTimer::singleShot(0, [&visto, azione] {
-            visto = qobject_cast<frmDatiScontrino*>(QApplication::activeModalWidget());
-            if (!visto) return ADD_FAILURE() << "no receipt dialog";
-            azione(*visto);
-        });
-    };
     const auto modi = [&] {
         return std::array<int32_t, 3>{w->cmdReso->BackColor(), w->cmdMerceResa->BackColor(),
                                       w->cmdStorno->BackColor()};
@@ -199,13 +219,77 @@ TEST_P(frmDatiScontrinoTest, TheReturnKeyTakesTheReceiptThroughTheDialog) {
     // The key again on the empty sale: the return ends without a dialog.
     w->cmdReso->click();
     EXPECT_FALSE(w->vendita().modo(ModoVendita::Reso));
+}
 
-    principale.reset();
-    for (const DescrizioneArea& a : descrizioniAree()) registraArea(a.chiave, {});
-    setBusyWindowHook({});
-    gOpAdmin = false;
-    impostaCartellaProgramma(QString());
-    gConnectionString = connessione;
+// The articles of a return typed by code: against a receipt found, only
+// those the receipt holds; against a receipt the cashier confirms was issued
+// by hand, which is not stored, every article, so that the goods go back to
+// stock.
+TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesTheArticlesTypedByCode) {
+    exec("DELETE FROM RDC_REPARTI");
+    exec("DELETE FROM IVA");
+    exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22)");
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+         "(0, 'ALIMENTARI', 1, 22, 1)");
+    exec("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, AR_CODIVA, "
+         "AR_UDM_VEN) VALUES ('A1', 'Pasta di semola', 'Pasta', 2, 0, 1, 'pz'), "
+         "('A2', 'Vino rosso', 'Vino', 3.5, 0, 1, 'pz')");
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_DATDOC) VALUES "
+         "('NEG1', 'S', 12, 7, ?)",
+         {QDateTime(QDate(2024, 5, 10), QTime(9, 15))});
+    const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toInt();
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES "
+         "('NEG1', ?, 1, 'A1', 1)",
+         {id});
+    frmVendita* w = apriVendite();
+    ASSERT_NE(w, nullptr);
+    const auto digita = [w](const char* codice) {
+        QTest::keyClicks(w->txInput, QString::fromLatin1(codice));
+        QTest::keyClick(w->txInput, Qt::Key_Return);
+    };
+    const auto righe = [w] {
+        QStringList out;
+        for (int i = 0; i < w->LV->topLevelItemCount(); ++i)
+            out << w->LV->topLevelItem(i)->text(0) + QLatin1Char('|') + w->LV->topLevelItem(i)->text(4);
+        return out;
+    };
+    const QString rifiuto =
+        QStringLiteral("Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento");
+
+    // The receipt found: only its article.
+    nelDialogo([](frmDatiScontrino& d) {
+        scegliData(d.dpDataSco, "10/05/2024");
+        scrivi(d.txNumSco, "12");
+        scrivi(d.txNumChiusura, "7");
+        d.cmdConferma->click();
+    });
+    w->cmdReso->click();
+    ASSERT_TRUE(w->vendita().modo(ModoVendita::Reso));
+    EXPECT_EQ(w->vendita().mIDScontrinoReso, id);
+    msgs.expect(rifiuto, mb::OK);
+    digita("A2");
+    digita("A1");
+    EXPECT_EQ(righe(), QStringList{"A1|-1"});
+    msgs.expect(QStringLiteral("Azzerare la vendita?"), mb::Yes);
+    w->cmdAzzera->click();
+    ASSERT_EQ(w->LV->topLevelItemCount(), 0);
+    EXPECT_FALSE(w->vendita().modo(ModoVendita::Reso));
+
+    // A receipt not stored, confirmed as issued by hand: any article.
+    nelDialogo([](frmDatiScontrino& d) {
+        scrivi(d.txNumSco, "99");
+        scrivi(d.txNumChiusura, "3");
+        d.cmdConferma->click();
+    });
+    msgs.expect(QStringLiteral("Scontrino non trovato"), mb::Yes);
+    w->cmdReso->click();
+    ASSERT_TRUE(w->vendita().modo(ModoVendita::Reso));
+    EXPECT_EQ(w->vendita().mIDScontrinoReso, 0);
+    EXPECT_EQ(w->vendita().rScontrino, 99);
+    digita("A2");
+    digita("A1");
+    EXPECT_EQ(righe(), (QStringList{"A2|-1", "A1|-1"}));
+    EXPECT_TRUE(w->vendita().modo(ModoVendita::Reso)) << "the return stays on for the whole document";
 }
 
 BN_ON_BOTH_ENGINES(frmDatiScontrinoTest);

@@ -9,8 +9,6 @@
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
 
-#include <cstdlib>
-
 namespace bn {
 
 namespace {
@@ -96,7 +94,17 @@ void DEMO::stampa(const QString& riga, bool grassetto) {
     frmScontrinoDemo::istanza().StampaRiga(riga, grassetto);
 }
 
+// A non-fiscal document (a pre-bill, a copy) is not in the day totals.
+void DEMO::conta(int16_t reparto, Currency importo) {
+    if (m_fiscale) totali_demo::aggiungiReparto(reparto, importo);
+}
+
+void DEMO::conta(const QString& tipo, int16_t numero, Currency importo) {
+    if (m_fiscale) totali_demo::aggiungiPagamento(tipo, numero, importo);
+}
+
 void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
+    m_fiscale = fiscale;
     m_numeroAperto = numero;
     m_totale = Currency();
     m_pagato = Currency();
@@ -231,7 +239,7 @@ int32_t DEMO::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) 
     m_pagato += pagato;
     // A refund pays the money back: it leaves the day's takings.
     const Currency movimento = m_reso ? -pagato : pagato;
-    totali_demo::aggiungiPagamento(TotType, TotNum, movimento);
+    conta(TotType, TotNum, movimento);
     stampa(descrizionePagamento(TotType, TotNum) + QStringLiteral("  ") + euro(movimento));
     return rdc::Fatto;
 }
@@ -242,37 +250,13 @@ int32_t DEMO::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
     const Currency variazione = -(m_reso ? -ScontoValore : ScontoValore) -
                                 ArrotondaDecimali(m_totale * (static_cast<double>(Sconto) / 100.0), 2);
     m_totale += variazione;
-    ripartisci(variazione);
+    // It lowers the departments of the rows before it.
+    const std::vector<Currency> quote = totali_demo::ripartisci(m_righe, variazione);
+    for (size_t i = 0; i < quote.size(); ++i)
+        conta(m_righe[i].first, quote[i]);
     if (!ScontoValore.isZero()) stampa(QStringLiteral("SCONTO  ") + euro(-ScontoValore));
     stampa(QStringLiteral("SUBTOTALE  ") + euro(m_totale));
     return rdc::Fatto;
-}
-
-// A discount on the subtotal lowers the departments of the rows before it,
-// each row its share to the cent, the rest on the largest row, as the till
-// shares it among its rows.
-void DEMO::ripartisci(Currency variazione) {
-    if (variazione.isZero() || m_righe.empty()) return;
-    __int128 base = 0;
-    for (const auto& r : m_righe) base += r.second.ticks();
-    std::vector<Currency> quote(m_righe.size());
-    if (base == 0) {
-        quote.back() = variazione;
-    } else {
-        Currency assegnato;
-        size_t maggiore = 0;
-        for (size_t i = 0; i < m_righe.size(); ++i) {
-            const __int128 parte = static_cast<__int128>(variazione.ticks()) * m_righe[i].second.ticks() / base;
-            quote[i] = ArrotondaDecimali(Currency::fromTicks(static_cast<int64_t>(parte)), 2);
-            if (std::abs(m_righe[i].second.ticks()) > std::abs(m_righe[maggiore].second.ticks())) maggiore = i;
-            assegnato += quote[i];
-        }
-        quote[maggiore] += variazione - assegnato;
-    }
-    for (size_t i = 0; i < m_righe.size(); ++i) {
-        m_righe[i].second += quote[i];
-        totali_demo::aggiungiReparto(m_righe[i].first, quote[i]);
-    }
 }
 
 int32_t DEMO::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
@@ -282,16 +266,14 @@ int32_t DEMO::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString&
     // The percentage comes with the drivers' sign: above 0 a discount, below
     // 0 a surcharge. The row is taken to the cent as the till takes it, so
     // that the receipt's total is the stored sale's.
-    const Currency fattore =
-        Currency::fromDouble(static_cast<double>(Qta) * (100.0 - static_cast<double>(Sconto)) / 100.0);
-    Currency importo = ArrotondaDecimali(Prezzo * fattore, 2) - ScontoValore;
+    Currency importo = totali_demo::importoRiga(Qta, Prezzo, ScontoValore, Sconto);
     // A refund's rows are goods coming back: they leave the day's takings.
     if (m_reso) importo = -importo;
     m_totale += importo;
     m_ultimaRiga = importo;
     m_ultimoReparto = Reparto;
     m_righe.push_back({Reparto, importo});
-    totali_demo::aggiungiReparto(Reparto, importo);
+    conta(Reparto, importo);
     stampa(Qta < 0 ? QStringLiteral("STORNO ") + Descrizione : Descrizione);
     stampa(
         QStringLiteral("   %1 x %2  R%3  %4").arg(CStr(Qta), euro(Prezzo)).arg(Reparto).arg(euro(importo)));
@@ -322,7 +304,7 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     // stayed, not what was tendered.
     if (!m_reso && m_totale > Currency() && m_pagato > m_totale) {
         const Currency resto = m_pagato - m_totale;
-        totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, -resto);
+        conta(QStringLiteral("C"), 0, -resto);
         stampa(QStringLiteral("RESTO  ") + euro(resto));
     }
     m_pagato = Currency();
@@ -344,6 +326,7 @@ int32_t DEMO::InviaAperturaScontrinoNF(int32_t& NumeroScontrino) {
 int32_t DEMO::InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) {
     ricevi(QStringLiteral("InviaChiusuraScontrinoNF"), {a(NumeroScontrino)});
     stampa(QStringLiteral("FINE DOCUMENTO NON FISCALE"), true);
+    m_fiscale = true; // the register is back in its fiscal state
     return rdc::Fatto;
 }
 
@@ -431,7 +414,7 @@ QVariant DEMO::InviaAperturaPraticaResoSpeciale(QDateTime& DataSco, QString& Val
 int32_t DEMO::InviaRigaOmaggio() {
     ricevi(QStringLiteral("InviaRigaOmaggio"), {});
     m_totale -= m_ultimaRiga;
-    totali_demo::aggiungiReparto(m_ultimoReparto, -m_ultimaRiga);
+    conta(m_ultimoReparto, -m_ultimaRiga);
     if (!m_righe.empty()) m_righe.back().second -= m_ultimaRiga;
     stampa(QStringLiteral("OMAGGIO  ") + euro(-m_ultimaRiga));
     m_ultimaRiga = Currency();

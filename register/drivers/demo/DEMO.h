@@ -1,12 +1,11 @@
 #pragma once
 
 #include "register/Base.h"
+#include "register/drivers/demo/TotaliDemo.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <utility>
-#include <vector>
 
 namespace bn {
 
@@ -87,17 +86,20 @@ private:
     void ricevi(const QString& operazione, const QStringList& argomenti);
     void stampa(const QString& riga, bool grassetto = false);
     void apri(bool fiscale, int32_t numero, const QString& lotteria);
-    void ripartisci(Currency variazione);
+    // What the day totals take of the open document.
+    void conta(int16_t reparto, Currency importo);
+    void conta(const QString& tipo, int16_t numero, Currency importo);
 
     QList<Ricevuta> m_ricevute;
     int32_t m_numeroAperto = 0;
     Currency m_totale;
     Currency m_pagato; // payments of the open receipt, as tendered
     Currency m_ultimaRiga;
-    bool m_reso = false; // the open document is a refund
+    bool m_reso = false;   // the open document is a refund
+    bool m_fiscale = true; // and a fiscal one
     // The rows of the open document: department and amount, net of the
     // subtotal discounts shared among them.
-    std::vector<std::pair<int16_t, Currency>> m_righe;
+    totali_demo::RigheAperte m_righe;
     int16_t m_ultimoReparto = 0;
 };
 

@@ -3,8 +3,10 @@
 #include "core/SettingsCatalogue.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
+#include "register/RegisterConfig.h"
 
 #include <QStringList>
+#include <cstdlib>
 
 namespace bn::totali_demo {
 
@@ -56,6 +58,36 @@ UserKey rigaIntestazione(int i) {
 
 void aggiungiReparto(int r, Currency importo) {
     if (r >= 0 && r < 20) aggiungi(cfg::DEMO::REPARTO(r), importo);
+}
+
+Currency importoRiga(float qta, Currency prezzo, Currency scontoValore, float sconto) {
+    const Currency fattore =
+        Currency::fromDouble(static_cast<double>(qta) * (100.0 - static_cast<double>(sconto)) / 100.0);
+    return ArrotondaDecimali(prezzo * fattore, 2) - scontoValore;
+}
+
+std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione) {
+    std::vector<Currency> quote(righe.size());
+    if (variazione.isZero() || righe.empty()) return quote;
+    __int128 base = 0;
+    for (const auto& r : righe)
+        base += r.second.ticks();
+    if (base == 0) {
+        quote.back() = variazione;
+    } else {
+        Currency assegnato;
+        size_t maggiore = 0;
+        for (size_t i = 0; i < righe.size(); ++i) {
+            const __int128 parte = static_cast<__int128>(variazione.ticks()) * righe[i].second.ticks() / base;
+            quote[i] = ArrotondaDecimali(Currency::fromTicks(static_cast<int64_t>(parte)), 2);
+            if (std::abs(righe[i].second.ticks()) > std::abs(righe[maggiore].second.ticks())) maggiore = i;
+            assegnato += quote[i];
+        }
+        quote[maggiore] += variazione - assegnato;
+    }
+    for (size_t i = 0; i < righe.size(); ++i)
+        righe[i].second += quote[i];
+    return quote;
 }
 
 void aggiungiPagamento(const QString& tipo, int n, Currency importo) {

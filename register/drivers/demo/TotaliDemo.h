@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace bn {
 
@@ -18,6 +20,16 @@ namespace totali_demo {
 
 // Adds a sale row's amount to its department (departments outside 0-19 are not kept).
 void aggiungiReparto(int reparto, Currency importo);
+// A sale row's amount as the till takes it: the percentage with the drivers'
+// sign (above 0 a discount, below 0 a surcharge), to the cent, less the
+// amount taken off.
+Currency importoRiga(float qta, Currency prezzo, Currency scontoValore, float sconto);
+// The rows of an open receipt, each with its department and its amount.
+using RigheAperte = std::vector<std::pair<int16_t, Currency>>;
+// A change of the subtotal shared among the rows before it, each row its
+// share to the cent and the rest on the largest row, as the till shares a
+// subtotal discount: the rows' new amounts, and each row's share.
+std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione);
 // Adds a payment by its kind ("C", "A", "R", "B", "N", the not-paid kinds,
 // or "" with the number of a register total).
 void aggiungiPagamento(const QString& tipo, int numero, Currency importo);

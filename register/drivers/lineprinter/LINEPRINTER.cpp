@@ -62,10 +62,14 @@ int32_t LINEPRINTER::InviaAperturaPraticaReso(QDateTime&, int16_t&, int16_t&, QS
     nonOfferta("InviaAperturaPraticaReso");
 }
 
-void LINEPRINTER::apri(const QString& titolo) {
+void LINEPRINTER::apri(const QString& titolo, bool fiscale) {
     m_righe.clear();
     m_totale = Currency();
     m_totaleStampato = false;
+    m_fiscale = fiscale;
+    m_righeAperte.clear();
+    m_pagamenti.clear();
+    m_pagato = Currency();
     for (const QString& r : totali_demo::intestazione())
         m_righe << centrata(r);
     m_righe << QString() << centrata(titolo) << QString();
@@ -78,7 +82,7 @@ int32_t LINEPRINTER::InviaIntestazione(QStringList& Righe) {
 
 int32_t LINEPRINTER::InviaAperturaScontrino(int32_t& NumeroScontrino) {
     m_numeroAperto = NumeroScontrino;
-    apri(QStringLiteral("SCONTRINO"));
+    apri(QStringLiteral("SCONTRINO"), true);
     return rdc::Fatto;
 }
 
@@ -90,18 +94,25 @@ int32_t LINEPRINTER::InviaAperturaScontrinoNF(int32_t&) {
 
 int32_t LINEPRINTER::InviaRiga(float& Qta, Currency& Prezzo, int16_t& Reparto, QString& Descrizione,
                                Currency& ScontoValore, float& Sconto) {
-    Currency importo = Prezzo * static_cast<double>(Qta);
-    importo = importo + importo * (static_cast<double>(Sconto) / 100.0) - ScontoValore;
+    // The percentage comes with the drivers' sign: above 0 a discount, below
+    // 0 a surcharge; the row is taken to the cent as the till takes it.
+    const Currency importo = totali_demo::importoRiga(Qta, Prezzo, ScontoValore, Sconto);
     m_totale += importo;
-    totali_demo::aggiungiReparto(Reparto, importo);
-    m_righe << Descrizione.left(kLarghezza);
+    m_righeAperte.push_back({Reparto, importo});
+    m_righe << (Qta < 0 ? QStringLiteral("STORNO ") + Descrizione : Descrizione).left(kLarghezza);
     m_righe << rigaImporto(QStringLiteral("  ") + CStr(Qta) + QStringLiteral(" x ") + euro(Prezzo), importo);
-    if (Sconto != 0) m_righe << QStringLiteral("  SCONTO ") + CStr(-Sconto) + u'%';
+    if (Sconto > 0) m_righe << QStringLiteral("  SCONTO ") + CStr(Sconto) + u'%';
+    if (Sconto < 0) m_righe << QStringLiteral("  MAGGIORAZIONE ") + CStr(-Sconto) + u'%';
     return rdc::Fatto;
 }
 
 int32_t LINEPRINTER::InviaSubtotale(Currency& ScontoValore, float& Sconto) {
-    m_totale = m_totale - ScontoValore + m_totale * (static_cast<double>(Sconto) / 100.0);
+    // Above 0 a discount, below 0 a surcharge; it lowers the departments of
+    // the rows before it.
+    const Currency variazione =
+        -ScontoValore - ArrotondaDecimali(m_totale * (static_cast<double>(Sconto) / 100.0), 2);
+    m_totale += variazione;
+    totali_demo::ripartisci(m_righeAperte, variazione);
     if (!ScontoValore.isZero()) m_righe << rigaImporto(QStringLiteral("SCONTO"), -ScontoValore);
     m_righe << rigaImporto(QStringLiteral("SUBTOTALE"), m_totale);
     return rdc::Fatto;
@@ -115,8 +126,15 @@ void LINEPRINTER::totale() {
 
 int32_t LINEPRINTER::InviaTotale(Currency& Importo, QString& TotType, int16_t& TotNum) {
     totale();
-    totali_demo::aggiungiPagamento(TotType, TotNum, Importo);
-    m_righe << rigaImporto(nomePagamento(TotType, TotNum), Importo);
+    // An amount of 0 or less pays whatever is still due, as a register does.
+    Currency pagato = Importo;
+    if (!(Importo > Currency())) {
+        pagato = m_totale - m_pagato;
+        if (pagato < Currency()) pagato = Currency();
+    }
+    m_pagato += pagato;
+    m_pagamenti.push_back({TotType, TotNum, pagato});
+    m_righe << rigaImporto(nomePagamento(TotType, TotNum), pagato);
     return rdc::Fatto;
 }
 
@@ -131,18 +149,38 @@ int32_t LINEPRINTER::InviaTesto(QString& Testo) {
 }
 
 int32_t LINEPRINTER::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
-    const int32_t numero =
-        totali_demo::chiudiScontrino(NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto);
+    int32_t numero = NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto;
+    if (numero <= 0) numero = totali_demo::ultimoScontrino() + 1;
     const int32_t chiusura = totali_demo::numeroChiusura();
     totale();
+    // The change leaves the drawer in cash.
+    Currency resto;
+    if (m_totale > Currency() && m_pagato > m_totale) {
+        resto = m_pagato - m_totale;
+        m_righe << rigaImporto(QStringLiteral("RESTO"), resto);
+    }
     m_righe << QString();
     m_righe << Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn")) +
                    QStringLiteral("   SCONTRINO N. %1").arg(numero);
     const int32_t esito = stampa(m_righe);
-    if (esito == rdc::Fatto)
+    // A receipt the printer did not print takes no number and is not in the
+    // day totals; the day's cash is what stayed in the drawer.
+    if (esito == rdc::Fatto) {
+        totali_demo::chiudiScontrino(numero);
+        if (m_fiscale) {
+            for (const auto& [reparto, importo] : m_righeAperte)
+                totali_demo::aggiungiReparto(reparto, importo);
+            for (const Pagamento& p : m_pagamenti)
+                totali_demo::aggiungiPagamento(p.tipo, p.numero, p.importo);
+            if (!resto.isZero()) totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, -resto);
+        }
         ImpostaUltimoScontrino(
             Format(chiusura, QStringLiteral("0000")) + Format(numero, QStringLiteral("0000")), GetSerialNo());
+    }
     m_numeroAperto = 0;
+    m_righeAperte.clear();
+    m_pagamenti.clear();
+    m_pagato = Currency();
     return esito;
 }
 

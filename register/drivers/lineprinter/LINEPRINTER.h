@@ -1,8 +1,10 @@
 #pragma once
 
 #include "register/Base.h"
+#include "register/drivers/demo/TotaliDemo.h"
 
 #include <QStringList>
+#include <vector>
 
 namespace bn {
 
@@ -47,7 +49,13 @@ public:
     static QString rigaImporto(const QString& didascalia, Currency importo);
 
 private:
-    void apri(const QString& titolo);
+    struct Pagamento {
+        QString tipo;
+        int16_t numero = 0;
+        Currency importo;
+    };
+
+    void apri(const QString& titolo, bool fiscale = false);
     // The total of the receipt, once, before its payments.
     void totale();
     // Prints the lines as one job; 0 done, 1 when the printer failed.
@@ -58,6 +66,13 @@ private:
     int32_t m_numeroAperto = 0;
     Currency m_totale;
     bool m_totaleStampato = false;
+    // The open receipt's rows (department and amount, net of the subtotal
+    // discounts shared among them) and payments: the day totals take them
+    // when the receipt is printed, a non-fiscal document never.
+    bool m_fiscale = true;
+    totali_demo::RigheAperte m_righeAperte;
+    std::vector<Pagamento> m_pagamenti;
+    Currency m_pagato; // as taken, what was still due at most for a payment of 0
 };
 
 } // namespace bn
