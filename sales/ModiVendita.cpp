@@ -56,10 +56,9 @@ void cmdFattura_Click(Vendita& v) {
     // does a return voucher used. A returned or voided row of any other
     // department blocks, the first one too: the electronic invoice refuses it.
     const int omaggio = static_cast<int>(Val(read(cfg::CONFIG::REPARTOOMAGGIO))) - 1;
-    const QString buono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
     for (const RigaVendita& r : v.righe()) {
         if (r.articolo() && r.quantita < 0 && r.reparto >= 0 && r.reparto != omaggio &&
-            r.desBreve.left(12) != buono) {
+            !rigaBuonoUsato(r.desBreve, r.quantita)) {
             services::messaggio(QStringLiteral("Non è possibile emettere una fattura contenente resi"), 8);
             return;
         }

@@ -2,6 +2,7 @@
 
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
+#include "core/Translation.h"
 #include "base/VbFormat.h"
 
 #include <algorithm>
@@ -170,6 +171,11 @@ QStringList celleSco(const RigaVendita& r) {
         break;
     }
     return c;
+}
+
+bool rigaBuonoUsato(const QString& desBreve, double quantita) {
+    const QString prefisso = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
+    return quantita < 0 && desBreve.left(12) == prefisso;
 }
 
 LetturaCelle letturaCelle(const RigaVendita& r) {

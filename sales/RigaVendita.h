@@ -96,6 +96,10 @@ struct LetturaCelle {
 };
 LetturaCelle letturaCelle(const RigaVendita& riga);
 
+// A return voucher used in the sale, as the save knows it: by its short
+// description ("Uso buono €", cut as the list cuts it) on a negative row.
+bool rigaBuonoUsato(const QString& desBreve, double quantita);
+
 // The texts the input side writes on its special rows.
 inline const QString kCommento = QStringLiteral("*COMMENTO*");
 inline const QString kOmaggio = QStringLiteral("OMAGGIO RIGA PRECEDENTE");

@@ -38,8 +38,7 @@ bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
     const LetturaCelle lv = letturaCelle(riga);
     const int reparto = static_cast<int>(lv.reparto);
     if (reparto < 0 || reparto > 7 || reparto == omaggio || lv.codice.toUpper() == kCommento) return false;
-    const QString buono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
-    if (lv.desBreve.left(12) == buono && lv.quantita < 0) return false;
+    if (rigaBuonoUsato(lv.desBreve, lv.quantita)) return false;
     if (gMonopoli && gMonopoliRep.at(static_cast<size_t>(reparto))) return false;
     return lv.quantita * segno < 0;
 }

@@ -213,7 +213,6 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         righe.push_back(rif);
     }
 
-    const QString prefissoBuono = (Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ')).left(12);
     int i = 0;
     for (const LetturaCelle& lv : stato.letture.celle) {
         ++i;
@@ -258,7 +257,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         r.codPromo = static_cast<int32_t>(lv.codPromo);
 
         const int32_t reparto = static_cast<int32_t>(lv.reparto);
-        if (lv.desBreve.left(12) == prefissoBuono && q < 0) {
+        if (rigaBuonoUsato(lv.desBreve, q)) {
             if (!sospesa) SegnaBuonoUsato(conn, static_cast<int32_t>(lv.listino), stato.adesso);
             r.tipo = QStringLiteral("B");
             r.reparto = reparto;
