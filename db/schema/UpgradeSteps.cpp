@@ -697,6 +697,16 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
         steps.push_back(s);
     }
     steps.push_back(everyTime(83, {untested({markOpenTableDocuments})}));
+    // A return's reference to the receipt it takes back (the receipt's id when
+    // it was found, else what the cashier typed), and the register number of
+    // the till that printed a document, so that receipts of different
+    // registers with the same number are told apart.
+    steps.push_back(describedAddStep(84, "MOVIMENTI_TESTATE",
+                                     {integer("TV_RIFID"), integer("TV_RIFNUMDOC"), integer("TV_RIFCHIUSURA"),
+                                      dateTime("TV_RIFDATA"), integer("TV_NUMRDC")}));
+    // What a row is beyond its figures (a void, a gift, a voucher, a top-up,
+    // a package use), kept so that a sale taken back knows its rows again.
+    steps.push_back(describedAddStep(85, "MOVIMENTI_RIGHE", {text("RV_TIPORIGA", 2)}));
 }
 
 std::vector<UpgradeStep> makeSteps() {
