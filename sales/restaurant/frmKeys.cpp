@@ -710,7 +710,10 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
     m_lista.storno = false;
     for (QLabel* l : {lbCodice, lbDesBreve, lbDescrizione, lbPrezzo, lbQuantità, lbSconto, lbTotaleRiga}) l->clear();
     txInput->clear();
-    const std::vector<RigaOrdine> stampate = r.righe;
+    // The pre-bill lists what the save stored: on a table paid meanwhile
+    // that is only what this window added.
+    std::vector<RigaOrdine> stampate;
+    for (const int i : esito.scritte) stampate.push_back(r.righe[static_cast<size_t>(i)]);
     riapriTavolo(tavolo);
     if (txInput->isVisible()) txInput->setFocus();
 

@@ -10,6 +10,7 @@
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
+#include "register/ReceiptDispatcher.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "shell/FinestreClienti.h"
 #include "shell/PrintDocument.h"
@@ -19,6 +20,7 @@
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -718,6 +720,38 @@ TEST_P(frmKeysTest, ARefusedSendGivesTheDishBackUnsentAndTicketsHoldWhatIsStored
         w.reset();
         msgs.answerAll(0);
     }
+}
+
+// A pre-bill asked with a dish not yet stored, on a table another till paid
+// and freed meanwhile: the save keeps only the waiter's new dish, as the
+// table's new order, and the pre-bill the register gets lists that dish
+// alone, not the dishes already paid.
+TEST_P(frmKeysTest, APreBillListsWhatItsSaveStored) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|2|Carbonara|9|"});
+    Finestra& f = apri();
+    f.cmdKey[3]->click();
+    f.cmdModificaComanda->click();
+    scegli(f, "Acqua naturale");
+    {
+        AltraCassa a(tdb().connectionString());
+        ASSERT_TRUE(a.comando("carica 4").startsWith(QLatin1String("preso")));
+        ASSERT_TRUE(a.comando("paga libero").startsWith(QLatin1String("pagato")));
+    }
+    // The register program takes the pre-bill through its exchange file.
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QStringLiteral("2"));
+    f.cmdPreconto->click();
+    EXPECT_EQ(righe(4).join(", ").toStdString(), "100|P||0|PORTATA 1|0, 200|A|ACQUA|1|Acqua|0");
+    EXPECT_EQ(stati(4), QStringList{"T|P"});
+    QFile scambio(fileScambio(1));
+    ASSERT_TRUE(scambio.open(QIODevice::ReadOnly)) << scambio.fileName().toStdString();
+    QStringList piatti;
+    for (const QByteArray& riga : scambio.readAll().split('\n'))
+        if (riga.startsWith("R,")) piatti << QString::fromLatin1(riga.trimmed());
+    EXPECT_EQ(piatti.join(" / ").toStdString(), "R,1,1.5,Acqua,R1");
+    scambio.close();
+    scambio.remove();
 }
 
 // The customer window through the sales side: its code is chosen on
