@@ -975,6 +975,37 @@ bool Vendita::buonoNellaVendita(int64_t numero) const {
     return false;
 }
 
+bool Vendita::togliBuono(int64_t numero) {
+    const auto prima = m_righe.size();
+    std::erase_if(m_righe, [numero](const RigaVendita& r) {
+        return rigaVoucher(r) && static_cast<int64_t>(LeggiNumero(r.numeroBuono)) == numero;
+    });
+    if (m_righe.size() != prima) {
+        Totalizza(false);
+        return true;
+    }
+    bool tolto = false;
+    Currency tolti;
+    for (size_t i = mPagImporti.size(); i-- > 1;) {
+        if (i >= mPagTipi.size() || i >= mPagRif.size() || mPagTipi[i] != tipoPagamentoBuonoReso() ||
+            mPagRif[i] != numero)
+            continue;
+        const auto at = [i](auto& v) {
+            if (i < v.size()) v.erase(v.begin() + static_cast<std::ptrdiff_t>(i));
+        };
+        tolti += mPagImporti[i];
+        at(mPagImporti);
+        at(mPagTipi);
+        at(mPagRif);
+        at(mPagDescrizioni);
+        tolto = true;
+    }
+    if (!tolto) return false;
+    m_pagato -= tolti;
+    m_resto = m_pagato >= m_totale ? m_pagato - m_totale : Currency();
+    return true;
+}
+
 void Vendita::inputBuono(const QString& codice) {
     // prefix, the voucher number in nine digits, the EAN-13 check digit
     const QString cifre = codice.mid(gPrefissoBuoniReso.size());

@@ -156,6 +156,10 @@ public:
     // A return voucher of this number is already in the sale, as a row or
     // as a payment line.
     bool buonoNellaVendita(int64_t numero) const;
+    // Takes the return voucher of this number off the sale: its payment
+    // lines (paid and change follow) or its row (the totals are made again
+    // and the payments go, as with any row). True when anything went.
+    bool togliBuono(int64_t numero);
     // Writes the editor into the lists: riga -1 appends, otherwise replaces
     // row riga (from 1). False when the row was refused.
     bool UpdateRow(int riga = -1);

@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
 #include <sqlite3.h>
@@ -317,23 +318,34 @@ bool contoDiAltri(db::Connection& conn, int32_t id) {
     return conn.scalar(sql, {riserva, db::NomeComputer()}).toLongLong() > 0;
 }
 
-// The order without the rows of the list read before the document went: what
-// this terminal added or changed since. The kitchen mark does not count.
-std::vector<RigaOrdine> senzaRigheLette(const std::vector<RigaOrdine>& righe, std::vector<RigaOrdine> lette) {
+// The positions in the order of the rows not among the list read before the
+// document went: what this terminal added or changed since. The kitchen mark
+// does not count.
+std::vector<int> senzaRigheLette(const std::vector<RigaOrdine>& righe, std::vector<RigaOrdine> lette) {
     const auto stessa = [](const RigaOrdine& a, const RigaOrdine& b) {
         return std::equal(a.col.begin(), a.col.begin() + 10, b.col.begin());
     };
-    std::vector<RigaOrdine> restano;
-    for (const RigaOrdine& r : righe) {
+    std::vector<int> restano;
+    bool piatti = false;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const RigaOrdine& r = righe[i];
         const auto letta = std::find_if(lette.begin(), lette.end(), [&](const RigaOrdine& l) { return stessa(l, r); });
         if (letta != lette.end() && !r.portata()) {
             lette.erase(letta);
             continue;
         }
-        restano.push_back(r);
+        restano.push_back(static_cast<int>(i));
+        piatti = piatti || !r.portata();
     }
-    if (std::none_of(restano.begin(), restano.end(), [](const RigaOrdine& r) { return !r.portata(); })) return {};
+    if (!piatti) return {};
     return restano;
+}
+
+std::vector<RigaOrdine> righeAlle(const std::vector<RigaOrdine>& righe, const std::vector<int>& posizioni) {
+    std::vector<RigaOrdine> out;
+    out.reserve(posizioni.size());
+    for (const int i : posizioni) out.push_back(righe[static_cast<size_t>(i)]);
+    return out;
 }
 
 // The order as the requesting window read it: given, remembered, or
@@ -344,33 +356,34 @@ std::optional<std::vector<RigaOrdine>> ordineLetto(const RichiestaSalvataggio& r
     return lettureRecenti().ordine(richiesta.letto);
 }
 
-// The rows of an order over a settled bill that are not among the settled
-// dishes, with the course headers that head any of them. Empty when no dish
-// is left.
-std::vector<RigaOrdine> righeDopoIlConto(const std::vector<RigaOrdine>& righe,
-                                         std::vector<RigaOrdine> saldate) {
-    const std::vector<RigaOrdine> nuove = senzaRigheLette(righe, std::move(saldate));
-    std::vector<RigaOrdine> tenute;
-    for (size_t i = 0; i < nuove.size(); ++i)
-        if (!nuove[i].portata() || (i + 1 < nuove.size() && !nuove[i + 1].portata()))
-            tenute.push_back(nuove[i]);
+// The positions of the rows of an order over a settled bill that are not
+// among the settled dishes, with the course headers that head any of them.
+// Empty when no dish is left.
+std::vector<int> righeDopoIlConto(const std::vector<RigaOrdine>& righe, std::vector<RigaOrdine> saldate) {
+    const std::vector<int> nuove = senzaRigheLette(righe, std::move(saldate));
+    const auto portata = [&](size_t k) { return righe[static_cast<size_t>(nuove[k])].portata(); };
+    std::vector<int> tenute;
+    for (size_t k = 0; k < nuove.size(); ++k)
+        if (!portata(k) || (k + 1 < nuove.size() && !portata(k + 1))) tenute.push_back(nuove[k]);
     return tenute;
 }
 
 // The kitchen marks of a settled bill's dishes, when the order asked is
 // that bill with nothing but its marks changed (a course paid before it
 // was sent): the bill stays as issued, and a course sent is not sent again.
-void segnaInvii(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe,
+// True when the marks stored are the order's.
+bool segnaInvii(db::Connection& conn, int32_t id, const std::vector<RigaOrdine>& righe,
                 const std::vector<RigaOrdine>& saldate, const std::vector<RigaPresente>& presenti) {
-    if (righe.size() != saldate.size() || presenti.size() != saldate.size()) return;
+    if (righe.size() != saldate.size() || presenti.size() != saldate.size()) return false;
     for (size_t i = 0; i < righe.size(); ++i)
-        if (!std::equal(righe[i].col.begin(), righe[i].col.begin() + 10, saldate[i].col.begin())) return;
+        if (!std::equal(righe[i].col.begin(), righe[i].col.begin() + 10, saldate[i].col.begin())) return false;
     for (size_t i = 0; i < righe.size(); ++i) {
         const bool inviata = righe[i].col[10] == QLatin1String("*");
         if (inviata == (saldate[i].col[10] == QLatin1String("*"))) continue;
         conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_CODPROMO=? WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
                      {inviata ? -1 : 0, gCodPV, id, presenti[i].riga});
     }
+    return true;
 }
 
 } // namespace
@@ -381,8 +394,8 @@ std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta) 
     std::vector<RigaOrdine> lette = std::move(*ordine);
     // Course headers stay out: the order stored now has its own.
     std::vector<RigaOrdine> piatti;
-    for (const RigaOrdine& r : senzaRigheLette(richiesta.righe, std::move(lette)))
-        if (!r.portata()) piatti.push_back(r);
+    for (const int i : senzaRigheLette(richiesta.righe, std::move(lette)))
+        if (!richiesta.righe[static_cast<size_t>(i)].portata()) piatti.push_back(richiesta.righe[static_cast<size_t>(i)]);
     return piatti;
 }
 
@@ -737,6 +750,8 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
         // terminal's own when its document went meanwhile.
         RichiestaSalvataggio altra;
         const RichiestaSalvataggio* r = &richiesta;
+        // Where each row of `altra` stands in the order asked.
+        std::vector<int> posizioni;
         // A settled table's order with nothing added: it stays as it is.
         bool nienteDaScrivere = false;
         // Nothing is overwritten that this window has not seen.
@@ -762,7 +777,8 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                 altra.id = 0;
                 altra.letto.clear();
                 altra.sconto = Currency();
-                if (lette) altra.righe = senzaRigheLette(richiesta.righe, *lette);
+                if (lette) posizioni = senzaRigheLette(richiesta.righe, *lette);
+                altra.righe = righeAlle(richiesta.righe, posizioni);
                 if (richiesta.righe.empty()) {
                     esito = {Esito::Liberato, 0};
                 } else if (altroDocumento(conn, richiesta.tavolo) > 0) {
@@ -786,10 +802,20 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                         leggiDocumento(conn, richiesta.id, true, &saldate);
                     altra = richiesta;
                     altra.sconto = Currency();
-                    altra.righe = conto ? righeDopoIlConto(richiesta.righe, conto->righe) : richiesta.righe;
+                    if (conto) {
+                        posizioni = righeDopoIlConto(richiesta.righe, conto->righe);
+                    } else {
+                        posizioni.resize(richiesta.righe.size());
+                        std::iota(posizioni.begin(), posizioni.end(), 0);
+                    }
+                    altra.righe = righeAlle(richiesta.righe, posizioni);
                     if (altra.righe.empty()) {
                         nienteDaScrivere = true;
-                        if (conto) segnaInvii(conn, richiesta.id, richiesta.righe, conto->righe, saldate);
+                        // Only the marks go, and only onto the very rows of the bill.
+                        if (conto && segnaInvii(conn, richiesta.id, richiesta.righe, conto->righe, saldate)) {
+                            esito.scritte.resize(richiesta.righe.size());
+                            std::iota(esito.scritte.begin(), esito.scritte.end(), 0);
+                        }
                     } else {
                         presenti = std::move(saldate);
                         altra.totale = Totalizza(altra.righe, QString(), false, reparti).totale;
@@ -822,6 +848,12 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                     conn.executeLater(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                                       {gCodPV, esito.id});
                 scriviRighe(conn, esito.id, r->righe, reparti, presenti);
+                if (r == &richiesta) {
+                    esito.scritte.resize(richiesta.righe.size());
+                    std::iota(esito.scritte.begin(), esito.scritte.end(), 0);
+                } else {
+                    esito.scritte = posizioni;
+                }
                 punto("commit");
             }
         }

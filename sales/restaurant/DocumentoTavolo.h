@@ -68,6 +68,10 @@ enum class Esito {
 struct EsitoSalvataggio {
     Esito esito = Esito::Annullato;
     int32_t id = 0;
+    // The rows of the order asked that this save stored, with their kitchen
+    // marks as asked: their positions (from 0) in the request, in the order
+    // stored. Only these may go to the kitchen as sent by this save.
+    std::vector<int> scritte = {};
 };
 
 // Takes the table locks; false when the operator gave up.

@@ -626,7 +626,12 @@ void frmKeys::riapriTavolo(int32_t tavolo) {
 }
 
 bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
+    return salvaOrdine(tavolo, stato, nullptr);
+}
+
+bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* segniPrima) {
     m_ultimoSalvataggio.reset();
+    m_righeSalvate.clear();
     if (m_inAttesa || !m_connessa) return true;
     const int indice = indiceTasto();
     if (indice < 0 || indice >= kTavoliPerPagina) return true;
@@ -660,14 +665,21 @@ bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     NascondiOccupato();
     setEnabled(true);
     m_inAttesa = false;
-    if (!fallito) m_ultimoSalvataggio = esito.esito;
+    if (!fallito) {
+        m_ultimoSalvataggio = esito.esito;
+        m_righeSalvate = esito.scritte;
+    }
     // A failed save leaves the order on screen as it was.
     if (fallito || esito.esito == Esito::Annullato) return true;
 
     if (esito.esito == Esito::Occupato || esito.esito == Esito::Cambiato) {
         // The waiter's new dishes are not lost: they come back over the
-        // order stored now, to be confirmed again.
-        const std::vector<RigaOrdine> piatti = PiattiNonSalvati(r);
+        // order stored now, to be confirmed again. Marks that the key put
+        // on them were never stored: they come back unsent.
+        RichiestaSalvataggio restituita = r;
+        if (segniPrima && segniPrima->size() == r.righe.size())
+            for (size_t i = 0; i < r.righe.size(); ++i) restituita.righe[i].col[10] = (*segniPrima)[i].col[10];
+        const std::vector<RigaOrdine> piatti = PiattiNonSalvati(restituita);
         const QString ricarica = piatti.empty()
                                      ? QStringLiteral("Il tavolo viene ricaricato.")
                                      : QStringLiteral("Il tavolo viene ricaricato con i piatti nuovi di questa "
@@ -698,7 +710,10 @@ bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     m_lista.storno = false;
     for (QLabel* l : {lbCodice, lbDesBreve, lbDescrizione, lbPrezzo, lbQuantità, lbSconto, lbTotaleRiga}) l->clear();
     txInput->clear();
-    const std::vector<RigaOrdine> stampate = r.righe;
+    // The pre-bill lists what the save stored: on a table paid meanwhile
+    // that is only what this window added.
+    std::vector<RigaOrdine> stampate;
+    for (const int i : esito.scritte) stampate.push_back(r.righe[static_cast<size_t>(i)]);
     riapriTavolo(tavolo);
     if (txInput->isVisible()) txInput->setFocus();
 
@@ -998,14 +1013,13 @@ void frmKeys::cmdRipristina_Click() {
 void frmKeys::cmdAvviaPortata_Click() {
     const std::vector<RigaOrdine> prima = m_lista.righe;
     const int32_t tavolo = CurTable;
+    const QString etichetta = lbTavolo->text();
     const ListaOrdine::Invio invio = m_lista.AvviaPortata();
+    const std::vector<RigaOrdine> segnate = m_lista.righe;
     mostraLista();
     const bool niente = invio.intestazione == 0 && invio.piatti.empty();
     const bool comande = !niente && LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"),
                                              QStringLiteral("RISTORAZIONE")) == QLatin1String("1");
-    QStringList avvisi;
-    PrintersQueue code;
-    if (comande) code = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
     // The marks are stored before anything goes to the kitchen, against the
     // order as it is now: a table paid, closed or changed at another
     // workstation since this window read it sends nothing.
@@ -1016,9 +1030,22 @@ void frmKeys::cmdAvviaPortata_Click() {
         avvisa(QStringLiteral("Nessuna portata da inviare: i piatti del tavolo ") + QString::number(tavolo) +
                QStringLiteral(" sono già stati inviati."));
     } else if (comande) {
-        for (const QString& a : avvisi) avvisa(a);
-        mPrintersQueue = std::move(code);
-        stampaComande();
+        // The tickets hold the dishes this press marked that the save
+        // stored, never the list as it was before the save.
+        ListaOrdine::Invio inviato{invio.intestazione, invio.portata, {}};
+        for (const int pos : invio.piatti) {
+            const size_t i = static_cast<size_t>(pos - 1);
+            if (i < prima.size() && !prima[i].inviata() &&
+                std::find(m_righeSalvate.begin(), m_righeSalvate.end(), pos - 1) != m_righeSalvate.end())
+                inviato.piatti.push_back(pos);
+        }
+        if (!inviato.piatti.empty()) {
+            QStringList avvisi;
+            PrintersQueue code = CodePortata(mConn, etichetta, segnate, inviato, avvisi);
+            for (const QString& a : avvisi) avvisa(a);
+            mPrintersQueue = std::move(code);
+            stampaComande();
+        }
     }
     cmdAnnullaInvio->setEnabled(true);
     cmdRistampa->setEnabled(true);
@@ -1041,7 +1068,7 @@ void frmKeys::cmdAnnullaInvio_Click() {
 }
 
 bool frmKeys::salvaSegni(const std::vector<RigaOrdine>& prima) {
-    SalvaTavolo(CurTable, QString());
+    salvaOrdine(CurTable, QString(), &prima);
     if (m_ultimoSalvataggio == Esito::Salvato || m_ultimoSalvataggio == Esito::Liberato) return true;
     // A refused save has shown the table as it is now, keys and all; one
     // that stored nothing leaves the marks as they were.

@@ -175,6 +175,13 @@ private:
     PrintersQueue mPrintersQueue;
     // How the last SalvaTavolo ended; unset when it failed or did not run.
     std::optional<Esito> m_ultimoSalvataggio;
+    // The positions (from 0) in the order it was asked of the rows that save
+    // stored.
+    std::vector<int> m_righeSalvate;
+    // SalvaTavolo; `segniPrima`, when given, holds the kitchen marks the
+    // order had before the key that changed them: a refused save gives the
+    // waiter's dishes back with those.
+    bool salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* segniPrima);
     // Saves the table's new kitchen marks: true once stored; otherwise the
     // list goes back to `prima` unless the save showed the table anew.
     bool salvaSegni(const std::vector<RigaOrdine>& prima);

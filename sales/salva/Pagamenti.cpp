@@ -78,8 +78,8 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
                                   {gCodPV, numero})
                           .toInt();
     if (usati > 0)
-        throw ErroreAvviso(0, Traduci(QStringLiteral("Buono di reso già utilizzato")) + QStringLiteral(" n. ") +
-                                  QString::number(numero));
+        throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono di reso già utilizzato")) +
+                                           QStringLiteral(" n. ") + QString::number(numero));
 }
 
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {

@@ -202,6 +202,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     bool chiuso = false;       // the register confirmed the close
     bool daSbloccare = false;  // the release with the commit was refused
     QString problema;
+    int32_t buonoUsato = 0;    // a return voucher of the sale found used elsewhere
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
         if (!tx) tx.emplace(conn);
@@ -238,6 +239,10 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // release after it does: the rows go with the sale's own commit.
         db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });
         tx->commit();
+    } catch (const ErroreBuonoUsato& e) {
+        esito = EsitoSalvataggio::NonSalvata;
+        problema = e.description();
+        buonoUsato = e.numeroBuono;
     } catch (const ErroreAvviso& e) {
         esito = EsitoSalvataggio::NonSalvata;
         problema = e.description();
@@ -268,6 +273,11 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
             RimuoviScontrinoDaRegistrare();
         }
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
+        // The voucher pays nothing: it comes off the sale, which is paid
+        // otherwise, instead of every payment key meeting it again.
+        if (buonoUsato > 0 && esito == EsitoSalvataggio::NonSalvata && vendita.togliBuono(buonoUsato))
+            problema += QStringLiteral("\n") +
+                        Traduci(QStringLiteral("Il buono è stato tolto dalla vendita: pagare in altro modo."));
     }
     if (daSbloccare || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
 

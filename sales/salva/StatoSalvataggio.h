@@ -88,6 +88,13 @@ public:
     ErroreAvviso(int32_t numero, QString testo) : RuntimeError(numero, std::move(testo)) {}
 };
 
+// A return voucher of the sale found already used: it comes off the sale.
+class ErroreBuonoUsato : public ErroreAvviso {
+public:
+    ErroreBuonoUsato(int32_t buono, QString testo) : ErroreAvviso(0, std::move(testo)), numeroBuono(buono) {}
+    int32_t numeroBuono;
+};
+
 // The register refused a record or did not confirm the document: nothing of
 // the sale may be recorded.
 class ErroreRegistratore : public ErroreAvviso {

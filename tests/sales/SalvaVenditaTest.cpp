@@ -916,11 +916,13 @@ TEST_P(SalvaVendita_, AReturnVoucherPaysOneSaleWhateverItsTypesConfiguration) {
 
         ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
         const int prima = contaTutto();
-        msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5\nLa vendita non è stata registrata e resta "
-                                   "sullo schermo."),
+        msgs.expect(QStringLiteral("Buono di reso già utilizzato n. 5\nIl buono è stato tolto dalla vendita: pagare "
+                                   "in altro modo.\nLa vendita non è stata registrata e resta sullo schermo."),
                     mb::OK);
         EXPECT_EQ(b.salva(), EsitoSalvataggio::NonSalvata);
         EXPECT_EQ(contaTutto(), prima);
+        EXPECT_EQ(b.vendita.pagato(), euro("3.5")) << "the voucher came off the sale";
+        EXPECT_FALSE(b.vendita.buonoNellaVendita(5));
         EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"U"});
         EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO FROM CASSA ORDER BY CA_ID"),
                   (QStringList{"3|2|5", "0|3.5|-"}));

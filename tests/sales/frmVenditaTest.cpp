@@ -1083,6 +1083,66 @@ TEST_P(frmVenditaTest, TheKeysRefuseWhatWouldPayOutMoneyNeverTaken) {
     EXPECT_EQ(w.lbTotale->text(), "20,00");
 }
 
+// A return voucher spent at another till after this till took it is refused
+// by the save: it comes off the sale and the cashier is told, so that the
+// next payment key pays the sale otherwise instead of meeting the voucher
+// again. A voucher paying part of the sale (a payment line) and one worth
+// the whole sale (a row, saved at once).
+TEST_P(frmVenditaTest, AVoucherRefusedByTheSaveComesOffTheSale) {
+    const SenzaAltreAree vuoto;
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    ini("CONFIG", "TOTALEBUONI", "2");
+    setVerificaNumeroBuono([](db::Connection&, Currency) { return 42; });
+    const struct {
+        const char* nome;
+        const char* buono; // typed before the voucher key: its value
+        bool riga;         // the voucher is a row of the sale, which is saved at once
+        const char* pagatoDopo;
+        const char* daPagareDopo;
+    } casi[] = {
+        {"for part of the sale", "5", false, "7,50", "5,00"},
+        {"worth the whole sale", "", true, "0,00", "12,50"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM CASSA");
+        // The other till has spent voucher 42 meanwhile.
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_STATO) VALUES "
+             "(?, 'B', 42, -20, 'U')",
+             {gCodPV});
+        frmVendita& w = apri();
+        QTest::keyClicks(w.txInput, "A2");
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+        ASSERT_EQ(w.lbTotale->text(), "12,50");
+        const qsizetype prima = msgs.texts().size();
+        msgs.expect("Buono di reso già utilizzato n. 42\nIl buono è stato tolto dalla vendita: pagare in altro "
+                    "modo.\nLa vendita non è stata registrata e resta sullo schermo.",
+                    mb::OK);
+        QTest::keyClicks(w.txInput, c.buono);
+        w.stTot[2]->click();
+        if (!c.riga) {
+            EXPECT_EQ(w.lbPagato->text().toStdString(), "5,00");
+            // The cash key pays what is due, and the save meets the spent
+            // voucher.
+            w.stTot[0]->click();
+        }
+        EXPECT_EQ(msgs.texts().size(), prima + 1) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC<>'B'"), 0);
+        EXPECT_EQ(w.LV->topLevelItemCount(), 1) << "the article stays, the voucher goes";
+        EXPECT_EQ(w.lbTotale->text().toStdString(), "12,50");
+        EXPECT_EQ(w.lbPagato->text().toStdString(), c.pagatoDopo);
+        EXPECT_EQ(w.lbDaPagare->text().toStdString(), c.daPagareDopo);
+
+        w.stTot[0]->click();
+        EXPECT_EQ(msgs.texts().size(), prima + 1) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), 1) << "paid otherwise";
+        EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_TOTALE<>0 OR CA_CODBUONOPASTO IS NOT NULL"), 0);
+        EXPECT_EQ(scalar("SELECT SUM(CA_IMPORTO) FROM CASSA").toDouble(), 12.5);
+    }
+}
+
 // The row editor's boxes say what they hold, and at the till's 800 x 600
 // (the area under the toolbar) every caption is whole, the customer box's
 // hint after a sale included.

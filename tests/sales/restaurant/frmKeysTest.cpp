@@ -10,6 +10,7 @@
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
+#include "register/ReceiptDispatcher.h"
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "shell/FinestreClienti.h"
 #include "shell/PrintDocument.h"
@@ -19,11 +20,14 @@
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -613,6 +617,141 @@ TEST_P(frmKeysTest, ASendWithNothingWaitingKeepsTheLastTickets) {
     EXPECT_TRUE(titoli.isEmpty());
     f.cmdRistampa->click();
     EXPECT_EQ(titoli, QStringList{"Comanda CUCINA"});
+}
+
+// A send refused because another workstation changed the table, or because
+// a till held its bill and then paid it and freed the table, stores nothing
+// and prints nothing: the waiter's dish comes back unsent. The next send
+// stores it as sent, and its tickets hold exactly the dishes that save
+// stored as sent by it, not the list the window showed before.
+TEST_P(frmKeysTest, ARefusedSendGivesTheDishBackUnsentAndTicketsHoldWhatIsStored) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA'), "
+         "('Bar', 'W', 'BAR')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT PR_CODICE FROM PRINTERS WHERE PR_COM_DRIVER='CUCINA') WHERE "
+         "CM1_CODICE='PRI'");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT PR_CODICE FROM PRINTERS WHERE PR_COM_DRIVER='BAR') WHERE "
+         "CM1_CODICE='BEV'");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    // No printer here: each ticket goes to the preview, read back as text.
+    impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+    QTemporaryDir cartella;
+    QStringList piattiStampati;
+    setAnteprimaHook([&](const QString&, const std::function<void(QPrinter&)>& disegna) {
+        QPrinter pdf(QPrinter::HighResolution);
+        pdf.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = cartella.filePath(QStringLiteral("comanda.pdf"));
+        pdf.setOutputFileName(file);
+        disegna(pdf);
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        for (const QString& riga : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            if (riga.contains(" - ")) piattiStampati << riga.simplified();
+    });
+    enum Altro { Cameriere, CassaPagaELibera };
+    const struct {
+        const char* nome;
+        const char* segno; // the mark of course 1 as the window read it
+        Altro altro;
+        const char* rifiuto;
+        QStringList schermo;  // after the refused send
+        QStringList avvisi;   // at the next send
+        QStringList stampati; // the dishes of its tickets
+        QStringList stored;
+    } casi[] = {
+        {"another waiter saved a dish meanwhile", "*", Cameriere,
+         "La comanda del tavolo 4 è stata modificata da un'altra postazione: le modifiche non sono state salvate. "
+         "Il tavolo viene ricaricato con i piatti nuovi di questa postazione, da confermare di nuovo.",
+         {"-1|||PORTATA 1||*", "0|CARB|2|Carbonara|18,00|*", "0|CAMERIERE|1|CAMERIERE|1,00|",
+          "1|ACQUA|1|Acqua|1,50|"},
+         {"Articolo CAMERIERE - CAMERIERE non trovato e non stampato"},
+         {"1 - Acqua"},
+         {"100|P||0|PORTATA 1|-1", "200|A|CARB|2|Carbonara|-1", "300|A|CAMERIERE|1|CAMERIERE|-1",
+          "400|A|ACQUA|1|Acqua|-1"}},
+        {"a till held the bill, then paid it and freed the table", "", CassaPagaELibera,
+         "Il tavolo 4 è stato aperto da un'altra postazione: la comanda non è stata salvata. Il tavolo viene "
+         "ricaricato con i piatti nuovi di questa postazione, da confermare di nuovo.",
+         {"-1|||PORTATA 1||", "0|CARB|2|Carbonara|18,00|", "1|ACQUA|1|Acqua|1,50|"},
+         {},
+         {"1 - Acqua"},
+         {"100|P||0|PORTATA 1|-1", "200|A|ACQUA|1|Acqua|-1"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        const QString segno = QString::fromLatin1(c.segno);
+        tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|" + segno, "0|CARB|2|Carbonara|9|" + segno});
+        Finestra& f = apri();
+        f.cmdKey[3]->click();
+        f.cmdModificaComanda->click();
+        scegli(f, "Acqua naturale");
+        // The other workstation acts on the table this window has read.
+        std::unique_ptr<AltraCassa> cassa;
+        if (c.altro == Cameriere) {
+            ASSERT_EQ(salvaDaAltraPostazione(4), "salvato");
+        } else {
+            cassa = std::make_unique<AltraCassa>(tdb().connectionString());
+            ASSERT_TRUE(cassa->comando("carica 4").startsWith(QLatin1String("preso")));
+        }
+        const QStringList primaDelRifiuto = righe(4);
+        piattiStampati.clear();
+        msgs.expect(QString::fromUtf8(c.rifiuto), 1);
+        f.cmdAvviaPortata->click();
+        EXPECT_EQ(piattiStampati.join(", ").toStdString(), "");
+        EXPECT_EQ(righe(4).join(", ").toStdString(), primaDelRifiuto.join(", ").toStdString())
+            << "nothing of the refused send is stored";
+        EXPECT_EQ(lista(f).join(", ").toStdString(), c.schermo.join(", ").toStdString())
+            << "the waiter's dish is back, unsent";
+
+        if (cassa) {
+            ASSERT_TRUE(cassa->comando("paga libero").startsWith(QLatin1String("pagato")));
+            cassa.reset();
+        }
+        const qsizetype prima = msgs.texts().size();
+        for (const QString& a : c.avvisi) msgs.expect(a, 1);
+        f.cmdAvviaPortata->click();
+        EXPECT_EQ(msgs.texts().mid(prima).join("; ").toStdString(), c.avvisi.join("; ").toStdString());
+        EXPECT_EQ(piattiStampati.join(", ").toStdString(), c.stampati.join(", ").toStdString());
+        EXPECT_EQ(righe(4).join(", ").toStdString(), c.stored.join(", ").toStdString());
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        w.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// A pre-bill asked with a dish not yet stored, on a table another till paid
+// and freed meanwhile: the save keeps only the waiter's new dish, as the
+// table's new order, and the pre-bill the register gets lists that dish
+// alone, not the dishes already paid.
+TEST_P(frmKeysTest, APreBillListsWhatItsSaveStored) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|", "0|CARB|2|Carbonara|9|"});
+    Finestra& f = apri();
+    f.cmdKey[3]->click();
+    f.cmdModificaComanda->click();
+    scegli(f, "Acqua naturale");
+    {
+        AltraCassa a(tdb().connectionString());
+        ASSERT_TRUE(a.comando("carica 4").startsWith(QLatin1String("preso")));
+        ASSERT_TRUE(a.comando("paga libero").startsWith(QLatin1String("pagato")));
+    }
+    // The register program takes the pre-bill through its exchange file.
+    SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QStringLiteral("2"));
+    f.cmdPreconto->click();
+    EXPECT_EQ(righe(4).join(", ").toStdString(), "100|P||0|PORTATA 1|0, 200|A|ACQUA|1|Acqua|0");
+    EXPECT_EQ(stati(4), QStringList{"T|P"});
+    QFile scambio(fileScambio(1));
+    ASSERT_TRUE(scambio.open(QIODevice::ReadOnly)) << scambio.fileName().toStdString();
+    QStringList piatti;
+    for (const QByteArray& riga : scambio.readAll().split('\n'))
+        if (riga.startsWith("R,")) piatti << QString::fromLatin1(riga.trimmed());
+    EXPECT_EQ(piatti.join(" / ").toStdString(), "R,1,1.5,Acqua,R1");
+    scambio.close();
+    scambio.remove();
 }
 
 // The customer window through the sales side: its code is chosen on
