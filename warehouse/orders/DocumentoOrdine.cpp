@@ -70,10 +70,9 @@ std::vector<RigaMemorizzata> righeMemorizzate(db::Connection& conn, TipoOrdine t
     return out;
 }
 
-// The stock effect of rows, added up by variant: supplier rows in stock
-// units on MG_Q_ORD, customer rows in sale units on MG_Q_IMP. The batched
-// move reads quantities in sale units, so a supplier row's quantity goes in
-// multiplied by the article's ratio.
+// The stock effect of rows: supplier rows in stock units on MG_Q_ORD, one
+// after another in their order, customer rows in sale units on MG_Q_IMP,
+// added up by variant.
 void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino> movimenti,
            ArticoliMagazzino& articoli, const GuastoOrdine& guasto) {
     if (movimenti.empty()) return;
@@ -88,11 +87,19 @@ void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino
         const ArticoloMagazzino a =
             articoli.value(services::chiaveConfronto(conn, services::trimBlanks(m.codice)));
         if (!a.trovato || a.servizio) continue; // no stock for it
-        if (fornitore(tipo)) m.quantita *= a.rapporto == 0 ? 1.0 : a.rapporto;
         noti.push_back(m);
     }
-    AggiornaMagazzinoMolti(conn, fornitore(tipo) ? tipomagazzino::Ordinato : tipomagazzino::Impegnato, noti,
-                           0, articoli);
+    if (!fornitore(tipo)) {
+        AggiornaMagazzinoMolti(conn, tipomagazzino::Impegnato, noti, 0, articoli);
+        return;
+    }
+    // The quantity on order is what open orders still have due: it never
+    // goes below zero, whatever an earlier arrival took off.
+    std::vector<MossaMagazzino> mosse;
+    for (const MovimentoMagazzino& m : noti)
+        mosse.push_back({tipomagazzino::Ordinato, m.codice, m.spec1, m.spec2, m.quantita, kNessunCosto, nessunaData(),
+                         true, true});
+    AggiornaMagazzinoInSequenza(conn, mosse, 0);
 }
 
 // The VAT code and sale unit the rows carry, read for all codes at once.

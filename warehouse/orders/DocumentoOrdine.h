@@ -77,7 +77,8 @@ int32_t numeroProposto(db::Connection& conn, TipoOrdine tipo);
 RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& ordine, const GuastoOrdine& guasto = {});
 
 // Deletes the order of this store in one transaction, giving back what its
-// open rows hold in stock (nothing for a customer order a sale fulfilled).
+// open rows hold in stock (the quantity on order not below zero; nothing for
+// a customer order a sale fulfilled).
 // messaggio tells a failure; nothing is deleted then.
 RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
                               const GuastoOrdine& guasto = {});
