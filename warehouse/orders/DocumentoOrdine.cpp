@@ -130,8 +130,9 @@ QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QString
 // The order's header as locked for the length of the transaction.
 struct TestataBloccata {
     bool esiste = false;
-    // A customer order commits its rows while it is open; once a sale has
-    // fulfilled it (in whole or in part) the sale gave the commitment back.
+    // A customer order commits its open rows; the sale that took a row gave
+    // its commitment back and marked it fulfilled, and an order a sale
+    // fulfilled commits nothing.
     bool impegna = true;
 };
 
@@ -150,7 +151,7 @@ TestataBloccata bloccaTestata(db::Connection& conn, TipoOrdine tipo, int64_t id)
     if (rs.eof()) return t;
     t.esiste = true;
     const QString stato = rs.text(QStringLiteral("TV_STATO"));
-    t.impegna = fornitore(tipo) || stato.isEmpty() || stato < QLatin1String("!");
+    t.impegna = fornitore(tipo) || stato != QLatin1String("E");
     return t;
 }
 
@@ -217,7 +218,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                 attributi.constFind(services::chiaveConfronto(conn, services::trimBlanks(r.codice)));
             s.codIva = a == attributi.constEnd() ? 0 : a->codIva;
             s.udm = a == attributi.constEnd() ? QStringLiteral("pz") : a->udm;
-            s.evasa = forn && r.evasa;
+            s.evasa = r.evasa;
             righe.push_back(s);
         }
         const Currency totale = Currency::fromDouble(LeggiNumero(o.totaleMostrato));
@@ -241,11 +242,12 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         std::vector<MovimentoMagazzino> movimenti;
         if (esiste) {
             // The stored rows' effect goes, and with it the rows; a stored row
-            // that the arrival fulfilled meanwhile keeps its mark in the same place.
+            // that an arrival or a sale fulfilled meanwhile keeps its mark in
+            // the same place.
             std::map<int, const RigaMemorizzata*> evase;
             const std::vector<RigaMemorizzata> vecchie = righeMemorizzate(conn, o.tipo, id);
             for (const RigaMemorizzata& v : vecchie) {
-                if (forn && v.evasa) {
+                if (v.evasa) {
                     evase[v.riga] = &v;
                     continue;
                 }
@@ -348,7 +350,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                        << (forn ? QVariant::fromValue(s.importo) : QVariant())
                        << (forn ? QVariant() : QVariant::fromValue(s.importo))
                        << QVariant::fromValue(s.importo * s.quantita) << s.codIva << s.udm << momento
-                       << (forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant());
+                       << (s.evasa ? QVariant(QStringLiteral("E")) : forn ? QVariant(vuoto) : QVariant());
                 if (!s.evasa && testata.impegna) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
             }
             conn.execute(testa + valoriRighe.join(QLatin1Char(',')), valori);
@@ -380,7 +382,7 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
         }
         std::vector<MovimentoMagazzino> movimenti;
         for (const RigaMemorizzata& v : righeMemorizzate(conn, tipo, id))
-            if (v.articolo && testata.impegna && !(fornitore(tipo) && v.evasa))
+            if (v.articolo && testata.impegna && !v.evasa)
                 movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
         ArticoliMagazzino articoli;
         muovi(conn, tipo, movimenti, articoli, guasto);
@@ -446,7 +448,7 @@ std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo
                            gFormatoValuta);
         x.spec1 = r.text(QStringLiteral("RV_SPECIF1"));
         x.spec2 = r.text(QStringLiteral("RV_SPECIF2"));
-        x.evasa = forn && r.text(QStringLiteral("RV_STATO")) == QLatin1String("E");
+        x.evasa = r.text(QStringLiteral("RV_STATO")) == QLatin1String("E");
         o.righe.push_back(x);
     }
     return o;
