@@ -103,7 +103,9 @@ QueryRicerca queryRicerca(MembroRicerca m, const FiltriRicerca& f, const QString
     case MembroRicerca::OrdiniEsterni:
         q.sql = QStringLiteral("SELECT ") + kColonne +
                 QStringLiteral(" FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC=?");
-        if (!f.evasi) q.sql += m == MembroRicerca::Ordini ? kNonEvaso : kSenzaStato;
+        // An order fulfilled in part still owes the rest: it is listed with
+        // the open ones, of suppliers and of customers.
+        if (!f.evasi) q.sql += m == MembroRicerca::OrdiniEsterni ? kSenzaStato : kNonEvaso;
         q.sql += QStringLiteral(" ORDER BY TV_ID");
         q.params << codPV << (m == MembroRicerca::OrdiniClienti ? QStringLiteral("C") : QStringLiteral("O"));
         break;

@@ -9,6 +9,8 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
+#include "core/services/AggiornaMagazzino.h"
+#include "core/services/EvasioneOrdini.h"
 #include "core/services/Numeratore.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "base/VbFormat.h"
@@ -25,7 +27,10 @@
 #include "shell/frmLocked.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace bn {
 
@@ -65,8 +70,8 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
                 "LEFT JOIN ARTICOLI ON ARTICOLI.AR_CODICE=MOVIMENTI_RIGHE.RV_CODART) "
                 "LEFT JOIN RDC_REPARTI ON RDC_REPARTI.RP_ID=%1) LEFT JOIN SPEC1 ON "
                 "SPEC1.SP1_ID=MOVIMENTI_RIGHE.RV_SPECIF1) LEFT JOIN SPEC2 ON SPEC2.SP2_ID=MOVIMENTI_RIGHE.RV_SPECIF2 "
-                "WHERE RV_CODPV=? AND RV_ID=? AND (RV_DB IS NULL OR RV_DB<>'F') ORDER BY RV_RIGA")
-                .arg(reparto),
+                "WHERE RV_CODPV=? AND RV_ID=? AND (RV_DB IS NULL OR RV_DB<>'F')%2 ORDER BY RV_RIGA")
+                .arg(reparto, ordine ? QStringLiteral(" AND (RV_STATO IS NULL OR RV_STATO<>'E')") : QString()),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, services::valori({gCodPV, id})))
         return std::nullopt;
     std::vector<RigaVendita> righe;
@@ -134,25 +139,37 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
     return righe;
 }
 
-QString statoOrdineDopoVendita(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto) {
-    db::Recordset rs;
-    rs.open(QStringLiteral("SELECT RV_CODART, SUM(RV_QUANTITA) AS QUA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
-                           "RV_ID=? AND RV_QUANTITA>0 AND (RV_DB IS NULL OR RV_DB<>'F') GROUP BY RV_CODART"),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, idOrdine});
-    QHash<QString, double> vendute;
+QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto,
+                           const QDateTime& adesso, const ArticoliMagazzino& letti) {
+    const QVariant stato =
+        conn.scalar(QStringLiteral("SELECT COALESCE(TV_STATO,'') FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? "
+                                   "AND TV_TIPODOC='C'"),
+                    {gCodPV, idOrdine});
+    if (stato.isNull() || stato.toString() == QLatin1String("E")) return QString();
+    // What the sale sold, by article and variants as the engine compares them.
+    using Chiave = std::tuple<QString, QString, QString>;
+    const auto chiave = [&conn](const QString& codice, const QString& spec1, const QString& spec2) {
+        return Chiave{services::chiaveConfronto(conn, services::trimBlanks(codice)),
+                      services::chiaveConfronto(conn, spec1), services::chiaveConfronto(conn, spec2)};
+    };
+    std::map<Chiave, double> vendute;
     for (const RigaVendita& r : venduto)
-        if (r.tipo == TipoRiga::Articolo && !r.codice.isEmpty()) vendute[r.codice.toUpper()] += r.quantita;
-    bool tutto = true;
-    bool qualcosa = false;
-    for (; !rs.eof(); rs.moveNext()) {
-        const double ordinata = rs.number("QUA");
-        const double presa = vendute.value(rs.text("RV_CODART").toUpper());
-        if (presa > 0) qualcosa = true;
+        if (r.tipo == TipoRiga::Articolo) vendute[chiave(r.codice, r.spec1, r.spec2)] += r.quantita;
+    std::vector<MovimentoMagazzino> impegni;
+    int ultima = 0;
+    for (const services::RigaDovuta& o : services::righeDovute(conn, idOrdine, false)) {
+        const auto v = vendute.find(chiave(o.codice, o.spec1, o.spec2));
         // To the thousandth, as quantities are typed.
-        if (std::llround(presa * 1000.0) < std::llround(ordinata * 1000.0)) tutto = false;
+        if (v == vendute.end() || std::llround(v->second * 1000.0) <= 0) continue;
+        const double presa =
+            std::llround(v->second * 1000.0) >= std::llround(o.quantita * 1000.0) ? o.quantita : v->second;
+        if (!services::evadiRiga(conn, idOrdine, o, presa, adesso, ultima)) continue;
+        v->second -= presa;
+        impegni.push_back({o.codice, o.spec1, o.spec2, -presa});
     }
-    if (tutto) return QStringLiteral("E");
-    return qualcosa ? QStringLiteral("P") : QString();
+    if (impegni.empty()) return QString();
+    AggiornaMagazzinoMolti(conn, tipomagazzino::Impegnato, impegni, 0, letti);
+    return services::statoDopoEvasione(conn, idOrdine);
 }
 
 // ---------------------------------------------------------------- the keys
@@ -172,9 +189,15 @@ void frmVendita::cmdCaricaOrdine_Click() {
     const QString tag = cerca(m_conn);
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
+    const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id);
+    // A fulfilled order owes nothing: loaded, it would be paid again.
+    if (t && t->stato == QLatin1String("E")) {
+        services::messaggio(Traduci(QStringLiteral("L'ordine risulta totalmente evaso")), 8);
+        return;
+    }
     // The order takes the place of a table's bill emptied on the screen.
     lasciaTavolo(m_conn, v);
-    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
+    if (t) {
         v.mTavolo = QStringLiteral("0");
         v.mIDOrdine = id;
         clienteDaDocumento(t->chiaveCliente);

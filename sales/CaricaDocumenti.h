@@ -2,7 +2,9 @@
 
 #include "sales/RigaVendita.h"
 #include "sales/restaurant/DocumentoTavolo.h"
+#include "core/services/AggiornaMagazzino.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -21,14 +23,22 @@ class Connection;
 // out: the totals make them again. nullopt when the rows could not be read
 // (the query reported it).
 // For a customer order (`ordine`) the department and the short description
-// are the article's current ones.
+// are the article's current ones, and only the rows still owed come: a row a
+// sale fulfilled is left out.
 std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int32_t id, bool ordine = false);
 
-// The state a customer order takes once a sale of its rows is saved: "E"
-// when every ordered article was sold in full, "P" when some of it was, ""
-// (no change) when none was. Ordered and sold quantities are compared by
-// article code.
-QString statoOrdineDopoVendita(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto);
+// What a sale being saved takes of the customer order it was loaded from,
+// in the sale's transaction: each open row of the order, in row order, takes
+// what the sale sold of its article and variants (each sold quantity counted
+// for one order row only). A row taken whole is marked fulfilled; one taken
+// in part keeps what is still due and what was sold becomes a fulfilled row
+// of its own. The commitment of what was taken is given back (`letti` may
+// hold the articles read beforehand) and the order becomes "E" when nothing
+// is due any more, "P" otherwise. A row another till took meanwhile is not
+// taken twice; a fulfilled order, or one the sale sold nothing of, stays as
+// it is. Gives the order's new state, empty when it did not change.
+QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto,
+                           const QDateTime& adesso, const ArticoliMagazzino& letti = {});
 
 // The header of a stored document: its customer's list key ("store|code",
 // empty for none) and name, its TV_TAVOLO. nullopt when it is missing or

@@ -12,6 +12,7 @@
 #include "core/services/ServiceSupport.h"
 #include "core/services/AttributiArticolo.h"
 #include "core/services/CostiGiacenze.h"
+#include "core/services/EvasioneOrdini.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
@@ -19,29 +20,63 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <tuple>
 
 namespace bn {
 
 namespace {
 
-struct RigaOrdine {
-    int riga = 0;
-    QString codice, spec1, spec2;
-    double quantita = 0; // what is still due on the row
-    Currency costo;
-};
+using RigaOrdine = services::RigaDovuta;
 
 std::vector<RigaOrdine> righeOrdineAperte(db::Connection& conn, int32_t idOrdine) {
-    std::vector<RigaOrdine> out;
+    return services::righeDovute(conn, idOrdine, true);
+}
+
+// A move of the quantity on order: it never takes it below zero.
+MossaMagazzino mossaOrdinato(const QString& codice, const QString& spec1, const QString& spec2, double quantita,
+                             const QDateTime& data = nessunaData()) {
+    return {tipomagazzino::Ordinato, codice, spec1, spec2, quantita, kNessunCosto, data, true, true};
+}
+
+// An article's variant as the engine compares its key.
+using ChiaveVariante = std::tuple<QString, QString, QString>;
+ChiaveVariante chiaveVariante(const db::Connection& conn, const QString& codice, const QString& spec1,
+                              const QString& spec2) {
+    return {services::chiaveConfronto(conn, services::trimBlanks(codice)), services::chiaveConfronto(conn, spec1),
+            services::chiaveConfronto(conn, spec2)};
+}
+
+// What arrived of a variant that no loaded order accounts for.
+struct Arrivata {
+    QString codice, spec1, spec2;
+    double quantita = 0;
+};
+
+// An open row of an open supplier order of this store.
+struct RigaInOrdine {
+    int64_t id = 0;
+    std::pair<QString, QString> fornitore; // TV_CF_CODPV and TV_CLIENTE as compared
+    RigaOrdine riga;
+};
+
+// The open rows of this store's open supplier orders, oldest order first.
+std::vector<RigaInOrdine> righeOrdiniAperti(db::Connection& conn) {
+    std::vector<RigaInOrdine> out;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, RV_COSTO FROM "
-                           "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND (RV_STATO<>'E' OR RV_STATO IS NULL) "
-                           "ORDER BY RV_RIGA"),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, idOrdine});
+    rs.open(QStringLiteral("SELECT T.TV_ID, T.TV_CF_CODPV, T.TV_CLIENTE, R.RV_RIGA, R.RV_CODART, R.RV_SPECIF1, "
+                           "R.RV_SPECIF2, R.RV_QUANTITA, R.RV_COSTO FROM MOVIMENTI_TESTATE T INNER JOIN "
+                           "MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND R.RV_ID=T.TV_ID WHERE T.TV_CODPV=? AND "
+                           "T.TV_TIPODOC='O' AND (T.TV_STATO IS NULL OR T.TV_STATO<>'E') AND (R.RV_STATO IS NULL "
+                           "OR R.RV_STATO<>'E') AND R.RV_TIPO='A' ORDER BY T.TV_DATDOC, T.TV_ID, R.RV_RIGA"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV});
     for (; !rs.eof(); rs.moveNext())
-        out.push_back({static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))), rs.text(QStringLiteral("RV_CODART")),
-                       rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
-                       rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO"))});
+        out.push_back({rs.integer(QStringLiteral("TV_ID")),
+                       {services::chiaveConfronto(conn, rs.text(QStringLiteral("TV_CF_CODPV"))),
+                        services::chiaveConfronto(conn, rs.text(QStringLiteral("TV_CLIENTE")))},
+                       {static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))), rs.text(QStringLiteral("RV_CODART")),
+                        rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
+                        rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO"))}});
     return out;
 }
 
@@ -104,6 +139,56 @@ QDateTime dataOrdine(const QDate& d) {
 
 void guasta(const GuastoRegistrazione& g, const char* passo) {
     if (g) g(passo);
+}
+
+// What arrived without a loaded order: each variant's quantity is taken off
+// what this supplier's open orders still have due, oldest order first, their
+// rows closed or split as an arrival from the order would; the quantity on
+// order falls by as much, and by what else arrived as far as it holds more
+// than all open orders have due (a quantity no order accounts for), never
+// below zero. A quantity on order of zero or less is no order's: nothing is
+// taken off the orders, and the quantity only falls (or rises) to zero.
+void tolgoDaOrdinato(db::Connection& conn, const std::vector<Arrivata>& arrivate, const QString& chiaveFornitore,
+                     const QDateTime& data, const QDateTime& adesso, std::vector<MossaMagazzino>& mosse,
+                     const GuastoRegistrazione& guasto) {
+    std::vector<std::pair<const Arrivata*, double>> ordinate; // with the quantity on order
+    bool qualcosaInOrdine = false;
+    for (const Arrivata& v : arrivate) {
+        if (v.quantita <= 1e-9) continue;
+        const double q = OrdinatoArticolo(conn, v.codice, v.spec1, v.spec2, 0);
+        ordinate.emplace_back(&v, q);
+        qualcosaInOrdine = qualcosaInOrdine || q > 0;
+    }
+    if (ordinate.empty()) return;
+    const QStringList parti = chiaveFornitore.split(QLatin1Char('|'));
+    const std::pair<QString, QString> fornitore{services::chiaveConfronto(conn, parti.value(0)),
+                                                services::chiaveConfronto(conn, parti.value(1))};
+    const std::vector<RigaInOrdine> aperte = qualcosaInOrdine ? righeOrdiniAperti(conn) : std::vector<RigaInOrdine>{};
+    std::map<int64_t, int> ultime;
+    std::set<int64_t> toccati;
+    for (const auto& [v, ordinato] : ordinate) {
+        guasta(guasto, "magazzino");
+        if (ordinato <= 0) {
+            mosse.push_back(mossaOrdinato(v->codice, v->spec1, v->spec2, -v->quantita, data));
+            continue;
+        }
+        const ChiaveVariante chiave = chiaveVariante(conn, v->codice, v->spec1, v->spec2);
+        double dovuto = 0, preso = 0;
+        for (const RigaInOrdine& r : aperte) {
+            if (chiaveVariante(conn, r.riga.codice, r.riga.spec1, r.riga.spec2) != chiave) continue;
+            dovuto += r.riga.quantita;
+            const double presa = std::min(v->quantita - preso, r.riga.quantita);
+            if (r.fornitore != fornitore || presa <= 1e-9) continue;
+            guasta(guasto, "ordine");
+            if (!services::evadiRiga(conn, r.id, r.riga, presa, adesso, ultime[r.id])) continue;
+            preso += presa;
+            toccati.insert(r.id);
+        }
+        const double fuoriOrdine = std::max(0.0, ordinato - dovuto);
+        const double togli = preso + std::min(v->quantita - preso, fuoriOrdine);
+        if (togli > 0) mosse.push_back(mossaOrdinato(v->codice, v->spec1, v->spec2, -togli, data));
+    }
+    for (const int64_t id : toccati) services::statoDopoEvasione(conn, id);
 }
 
 RisultatoRegistrazione controllo(const char* messaggio, const char* campo, bool apriRiga = false) {
@@ -184,6 +269,9 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
             // The stock moves of the quantity on hand and of the order's
             // closing, made together before the commit.
             std::vector<MossaMagazzino> mosse;
+            // What the changed arrival had brought: it went off the quantity
+            // on order when it was registered.
+            std::vector<Arrivata> vecchie;
             if (idModifica > 0) {
                 // The change: the old rows' stock undone, the rows deleted.
                 db::Recordset rs;
@@ -198,6 +286,8 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                                      rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
                                      -rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("RV_COSTO")),
                                      nessunaData()});
+                    vecchie.push_back({rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
+                                       rs.text(QStringLiteral("RV_SPECIF2")), rs.number(QStringLiteral("RV_QUANTITA"))});
                 }
                 rs.close();
                 conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
@@ -236,13 +326,20 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                 guasta(guasto, "magazzino");
                 mosse.push_back({tipomagazzino::Esistenza, s.codice, s.spec1, s.spec2, s.quantita, s.costo,
                                  dataOrdine(a.dataOrdine)});
-                // The quantity on order read as each row leaves it: these
-                // moves go one by one.
-                if (!chiudeOrdine) {
-                    const double q = OrdinatoArticolo(conn, s.codice, s.spec1, s.spec2, 0);
-                    AggiornaMagazzino(conn, tipomagazzino::Ordinato, s.codice, s.spec1, s.spec2,
-                                      q >= s.quantita ? -s.quantita : -q, s.costo, dataOrdine(a.dataOrdine), true, 0);
-                }
+            }
+            if (!chiudeOrdine) {
+                // By variant, what arrived beyond what the changed arrival had.
+                std::vector<Arrivata> arrivate;
+                std::map<ChiaveVariante, size_t> indice;
+                const auto somma = [&](const QString& codice, const QString& spec1, const QString& spec2, double q) {
+                    const auto [it, nuova] =
+                        indice.try_emplace(chiaveVariante(conn, codice, spec1, spec2), arrivate.size());
+                    if (nuova) arrivate.push_back({codice, spec1, spec2, 0});
+                    arrivate[it->second].quantita += q;
+                };
+                for (const auto& [s, articolo] : scritte) somma(s.codice, s.spec1, s.spec2, s.quantita);
+                for (const Arrivata& v : vecchie) somma(v.codice, v.spec1, v.spec2, -v.quantita);
+                tolgoDaOrdinato(conn, arrivate, a.chiaveFornitore, dataOrdine(a.dataOrdine), td.adesso, mosse, guasto);
             }
 
             if (chiudeOrdine) {
@@ -264,7 +361,7 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                     const EsitoRigaOrdine& e = esiti[i];
                     if (e.evasa) {
                         guasta(guasto, "ordine");
-                        mosse.push_back({tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -o.quantita});
+                        mosse.push_back(mossaOrdinato(o.codice, o.spec1, o.spec2, -o.quantita));
                         chiuse << o.riga;
                         arrivato = true;
                         continue;
@@ -277,23 +374,8 @@ RisultatoRegistrazione registraArrivo(db::Connection& conn, const Arrivo& arrivo
                     // count what arrived before.
                     guasta(guasto, "ordine");
                     arrivato = true;
-                    const double dovuta = o.quantita - e.arrivata;
-                    conn.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, "
-                                                "RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, "
-                                                "RV_QUANTITA, RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, "
-                                                "RV_TOTSCO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, RV_UMOD, "
-                                                "RV_PREZZOLIS, RV_STATO) SELECT RV_CODPV, RV_ID, ?, RV_TIPO, RV_DB, "
-                                                "RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, ?, "
-                                                "RV_UDM, RV_COSTO, RV_PREZZO, RV_SCONTO, RV_SCPERC, ?, RV_REPARTO, "
-                                                "RV_CODIVA, RV_CODPROMO, RV_PUNTIRIGA, ?, RV_PREZZOLIS, 'E' FROM "
-                                                "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
-                                 {++ultima, e.arrivata, QVariant::fromValue(o.costo * e.arrivata), td.adesso,
-                                  gCodPV, a.idOrdine, o.riga});
-                    conn.execute(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_QUANTITA=?, RV_TOTSCO=?, RV_STATO='P', "
-                                                "RV_UMOD=? WHERE RV_CODPV=? AND RV_ID=? AND RV_RIGA=?"),
-                                 {dovuta, QVariant::fromValue(o.costo * dovuta), td.adesso, gCodPV, a.idOrdine,
-                                  o.riga});
-                    mosse.push_back({tipomagazzino::Ordinato, o.codice, o.spec1, o.spec2, -e.arrivata});
+                    services::evadiRiga(conn, a.idOrdine, o, e.arrivata, td.adesso, ultima);
+                    mosse.push_back(mossaOrdinato(o.codice, o.spec1, o.spec2, -e.arrivata));
                 }
                 constexpr qsizetype kParte = 200;
                 for (qsizetype da = 0; da < chiuse.size(); da += kParte) {

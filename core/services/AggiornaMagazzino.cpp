@@ -469,8 +469,12 @@ void AggiornaMagazzinoInSequenza(db::Connection& conn, const std::vector<MossaMa
             Riga& r = it->second;
             if (r.cambiate == 0) toccate.push_back(&r);
             // MG_UMOD is written even by a move that changes nothing else.
-            const double q = m->inUnitaMagazzino ? m->quantita
-                                                 : m->quantita / (l.art.rapporto == 0 ? 1.0 : l.art.rapporto);
+            double q = m->inUnitaMagazzino ? m->quantita
+                                           : m->quantita / (l.art.rapporto == 0 ? 1.0 : l.art.rapporto);
+            if (m->nonSottoZero) {
+                const double prima = r.g.quantita[m->tipo];
+                q = std::max(0.0, prima + q) - prima;
+            }
             r.cambiate |= muovi(r.g, m->tipo, q, m->costo, m->data, l.art) | (1u << 31);
         }
         std::sort(toccate.begin(), toccate.end(), [&](const Riga* a, const Riga* b) {

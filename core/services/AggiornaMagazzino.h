@@ -107,6 +107,9 @@ struct MossaMagazzino {
     Currency costo = kNessunCosto;
     QDateTime data = nessunaData();
     bool inUnitaMagazzino = true;
+    // The quantity it leaves is never below zero: a move that would go below
+    // stops at zero, and a quantity already below is brought to zero.
+    bool nonSottoZero = false;
 };
 
 // AggiornaMagazzinoInSequenza: what the moves would store made one after

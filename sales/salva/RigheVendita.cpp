@@ -344,34 +344,10 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                      {gCodPV, vendita.mIDSospesa});
     }
-    // The order is fulfilled as far as this sale sold its rows. An order
-    // still open gives back, with the sale, what it committed: a closed
-    // order commits nothing, as the list of committed articles shows it.
-    if (vendita.mIDOrdine > 0) {
-        const QString evaso = statoOrdineDopoVendita(conn, vendita.mIDOrdine, vendita.righe());
-        if (!evaso.isEmpty()) {
-            const QVariantList chiave{evaso, gCodPV, vendita.mIDOrdine};
-            const bool aperto =
-                conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_CODPV=? AND TV_ID=? "
-                                            "AND TV_TIPODOC='C' AND (TV_STATO IS NULL OR TV_STATO<'!')"),
-                             chiave) > 0;
-            if (!aperto) {
-                conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_CODPV=? AND TV_ID=?"),
-                             chiave);
-            } else {
-                std::vector<MovimentoMagazzino> impegni;
-                db::Recordset rs;
-                rs.open(QStringLiteral("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA FROM MOVIMENTI_RIGHE "
-                                       "WHERE RV_CODPV=? AND RV_ID=? AND RV_TIPO='A'"),
-                        conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, vendita.mIDOrdine});
-                for (; !rs.eof(); rs.moveNext())
-                    impegni.push_back({rs.text(QStringLiteral("RV_CODART")), rs.text(QStringLiteral("RV_SPECIF1")),
-                                       rs.text(QStringLiteral("RV_SPECIF2")), -rs.number(QStringLiteral("RV_QUANTITA"))});
-                rs.close();
-                AggiornaMagazzinoMolti(conn, tipomagazzino::Impegnato, impegni, 0, stato.letture.magazzino);
-            }
-        }
-    }
+    // What the sale sold of a loaded customer order comes off it, row by
+    // row, with its commitment; what is still owed stays on the order.
+    if (vendita.mIDOrdine > 0)
+        EvadiOrdineCliente(conn, vendita.mIDOrdine, vendita.righe(), stato.adesso, stato.letture.magazzino);
 }
 
 } // namespace bn

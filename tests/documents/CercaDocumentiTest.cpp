@@ -38,7 +38,8 @@ TEST_P(CercaDocumentiTest, OrderStatesAsATable) {
     } casi[] = {
         {MembroRicerca::Ordini, false, {"1", "3", "4", "5"}},
         {MembroRicerca::Ordini, true, {"1", "2", "3", "4", "5"}},
-        {MembroRicerca::OrdiniClienti, false, {"8", "9", "10"}},
+        // A customer order sold in part still owes the rest.
+        {MembroRicerca::OrdiniClienti, false, {"6", "8", "9", "10"}},
         {MembroRicerca::OrdiniClienti, true, {"6", "7", "8", "9", "10"}},
         {MembroRicerca::OrdiniEsterni, false, {"3", "4", "5"}},
     };

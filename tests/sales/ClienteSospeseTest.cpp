@@ -9,6 +9,7 @@
 #include "sales/VenditeSospese.h"
 #include "sales/frmVendita.h"
 
+#include "base/Clock.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
@@ -528,9 +529,9 @@ TEST_P(ClienteSospeseTest, OrdersAndTablesLoadIntoTheSale) {
     EXPECT_EQ(w.LV->topLevelItemCount(), 3);
 }
 
-// An order is fulfilled as far as the sale sold its articles.
+// An order is fulfilled as far as the sale sold its articles: a fresh order
+// of CAFFE 1 and OLIO 2 for each case.
 TEST_P(ClienteSospeseTest, AnOrderIsFulfilledAsFarAsItWasSold) {
-    const int32_t ordine = sospesa("NEG1", "C1", 2);
     auto riga = [](const char* codice, double q) {
         RigaVendita r;
         r.codice = codice;
@@ -548,7 +549,45 @@ TEST_P(ClienteSospeseTest, AnOrderIsFulfilledAsFarAsItWasSold) {
         {"one article only", {riga("CAFFE", 1)}, "P"},
         {"nothing of the order", {riga("ALTRO", 4)}, ""},
     };
-    for (const auto& c : casi) EXPECT_EQ(statoOrdineDopoVendita(conn(), ordine, c.venduto), c.stato) << c.nome;
+    for (const auto& c : casi) {
+        const int32_t ordine = sospesa("NEG1", "C1", 2);
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_TIPODOC='C' WHERE TV_ID=?", {ordine});
+        EXPECT_EQ(EvadiOrdineCliente(conn(), ordine, c.venduto, Clock::now()), c.stato) << c.nome;
+        EXPECT_EQ(rows("SELECT COALESCE(TV_STATO,'') FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {ordine}),
+                  QStringList{c.stato})
+            << c.nome;
+    }
+}
+
+// "carica ordine" brings what the order still owes: a row a sale took is
+// left out, and an order a sale fulfilled is refused, so that nothing is
+// paid twice.
+TEST_P(ClienteSospeseTest, AnOrderLoadsWhatItStillOwes) {
+    const int32_t ordine = sospesa("NEG1", "C1", 2);
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_TIPODOC='C', TV_TAVOLO=NULL WHERE TV_ID=?", {ordine});
+    ASSERT_EQ(EvadiOrdineCliente(conn(), ordine, {[] {
+                                     RigaVendita r;
+                                     r.codice = "OLIO";
+                                     r.quantita = 0.5;
+                                     return r;
+                                 }()},
+                                 Clock::now()),
+              "P");
+    frmVendita& w = apri();
+    finestreDocumentiVendita().cercaOrdiniClienti = [ordine](db::Connection&) { return QString::number(ordine); };
+    w.cmdCaricaOrdine->click();
+    ASSERT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ");
+    EXPECT_EQ(w.vendita().mIDOrdine, ordine);
+    EXPECT_EQ(righe(w), (QStringList{"CAFFE|1|9,00|0|9,00", "*COMMENTO*||||", "OLIO|1,5|5,00|0|7,50"}));
+
+    msgs.expect("Azzerare la vendita?", 6);
+    w.cmdAzzera->click();
+    exec("UPDATE MOVIMENTI_RIGHE SET RV_STATO='E' WHERE RV_ID=?", {ordine});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='E' WHERE TV_ID=?", {ordine});
+    msgs.expect("L'ordine risulta totalmente evaso", 1);
+    w.cmdCaricaOrdine->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.vendita().mIDOrdine, 0);
 }
 
 // Names with accented letters are found whatever their case, on both

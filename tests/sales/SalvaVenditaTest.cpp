@@ -1506,6 +1506,40 @@ TEST_P(SalvaVendita_, ASaleFulfillingACustomerOrderGivesItsCommitmentBack) {
     EXPECT_EQ(impegnato(), (QStringList{"A1|1", "A2|0"})) << "the order gave its commitment back once";
 }
 
+// A sale that takes part of a customer order takes that part off the
+// order's rows and its commitment in its own transaction; a till that loaded
+// the whole order before and sells it all takes only what is still owed.
+TEST_P(SalvaVendita_, ASaleOfPartOfACustomerOrderLeavesTheRestOwed) {
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CAUSALE, TV_NUMDOC, TV_CLIENTE) "
+         "VALUES (?, 601, 'C', 'OR', 601, 'C0001')",
+         {gCodPV});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+         "RV_QUANTITA, RV_PREZZO, RV_TOTSCO) VALUES (?, 601, 1, 'A', 'A1', '', '', 3, 2, 6)",
+         {gCodPV});
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_IMP, "
+         "MG_Q_ORD) VALUES (?, 'A1', '', '', 0, 10, 3, 0)",
+         {gCodPV});
+    const auto ordine = [this] {
+        return testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=601") +
+               testi("SELECT RV_RIGA, RV_QUANTITA, RV_TOTSCO, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_ID=601 "
+                     "ORDER BY RV_RIGA") +
+               testi("SELECT MG_Q_IMP FROM MAGAZZINO WHERE MG_CODART='A1'");
+    };
+    vendita->mIDOrdine = 601;
+    digita("A1");
+    paga("10");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(ordine(), (QStringList{"P", "1|2|4|P", "2|1|2|E", "2"}));
+
+    vendita = std::make_unique<Vendita>(conn());
+    vendita->caricaReparti();
+    vendita->mIDOrdine = 601;
+    for (int i = 0; i < 3; ++i) digita("A1");
+    paga("20");
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(ordine(), (QStringList{"E", "1|2|4|E", "2|1|2|E", "0"}));
+}
+
 // The disk fills up in the middle of a save: the operator is told so in
 // Italian, naming the database file, the sale stays on the screen, and once
 // there is room again it is stored once. (A full disk is made here on the

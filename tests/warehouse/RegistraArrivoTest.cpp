@@ -11,6 +11,7 @@
 #include "tests/support/ScritturaConcorrente.h"
 #include "tests/warehouse/RegistraArrivoFixture.h"
 #include "warehouse/CaricaDocumenti.h"
+#include "warehouse/orders/DocumentoOrdine.h"
 
 #include <atomic>
 #include <mutex>
@@ -284,7 +285,8 @@ TEST_P(RegistraArrivoTest, AnArrivalClosingAnOrderLeavesEveryRowAsBefore) {
     EXPECT_EQ(rows("SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_NUMMAG, MG_Q_ESI, MG_Q_ORD, MG_Q_IMP, MG_C_MED, "
                    "MG_C_ULTIMO, MG_T_APP FROM MAGAZZINO WHERE MG_CODPV=? ORDER BY MG_CODART, MG_SPECIF1",
                    {kNegozio}),
-              (QStringList{"A|BLU||0|2|-2|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
+              // A|BLU had nothing on order: closing its row leaves 0, not -2.
+              (QStringList{"A|BLU||0|2|0|0|2.75|2.75|0", "A|ROSSO||0|6.5|6|<null>|2.6154|3.3333|<null>",
                            "B|||0|3.5|1.5|<null>|10|10|<null>", "D'1|||0|3.5|1.5|<null>|1.2081|1.05|<null>"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM MAGAZZINO WHERE MG_CODPV=? AND MG_UMOD=?",
                     {kNegozio, QDateTime(QDate(2024, 5, 2), QTime(10, 15))}),
@@ -380,7 +382,9 @@ TEST_P(RegistraArrivoTest, AnExternalOrderNeverClosesThisDatabasesOrderOfTheSame
               }).esito,
               EsitoRegistrazione::Registrata);
     EXPECT_EQ(statoOrdine(id), (QStringList{"<null>", "1|<null>", "2|<null>"}));
-    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 6) << "the on-order quantity falls row by row";
+    // That order is no order of this supplier's: it still has 10 due, and so
+    // much stays on order.
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 10);
 }
 
 TEST_P(RegistraArrivoTest, AChangedArrivalMovesStockByTheDifferenceAndKeepsItsId) {
@@ -603,6 +607,138 @@ TEST_P(RegistraArrivoTest, AnOrderRowIsFulfilledByItsArticleArrivingAsABarcode) 
     EXPECT_EQ(statoOrdine(id), (QStringList{"E", "1|E", "2|E"}));
     EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
     EXPECT_DOUBLE_EQ(mg("MG_Q_ESI", "A"), 10);
+}
+
+// The quantity on order is what this store's open supplier orders still have
+// due, after every path an order and its arrivals take (arrivals with and
+// without the order, a changed arrival, the order saved again or deleted),
+// and never below zero.
+TEST_P(RegistraArrivoTest, TheQuantityOnOrderIsWhatOpenOrdersStillHaveDue) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISFOR, CF_ISCLI) VALUES "
+         "(?, 'F2', 'VERDI SRL', '', 1, 0)",
+         {kNegozio});
+    if (count("SELECT COUNT(*) FROM NUMERATORI") == 0) exec("INSERT INTO NUMERATORI (NUMFAT) VALUES (0)");
+    const auto dovuto = [this] {
+        return scalar("SELECT COALESCE(SUM(R.RV_QUANTITA),0) FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T "
+                      "ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID WHERE T.TV_CODPV=? AND T.TV_TIPODOC='O' AND "
+                      "R.RV_CODART='A' AND (R.RV_STATO IS NULL OR R.RV_STATO<>'E')",
+                      {kNegozio})
+            .toDouble();
+    };
+    int64_t idOrdine = 0, idArrivo = 0;
+    int domande = 0;
+    using Passo = std::function<void()>;
+    const auto ordina = [&](const char* q) -> Passo {
+        return [&, q] {
+            const auto r = ordini::salvaOrdine(
+                conn(), {ordini::TipoOrdine::Fornitore, {}, QDate(2024, 4, 1), kNegozio + "|F1",
+                         {{riga("A", q, "2,00"), false}}, "0"});
+            ASSERT_EQ(r.esito, ordini::EsitoOrdine::Fatto) << r.messaggio;
+            idOrdine = r.id;
+        };
+    };
+    // What arrives: from the supplier, with the order loaded or not, the
+    // answer to "less than ordered" (every question is counted).
+    const auto arriva = [&](const char* fornitore, const char* q, bool dallOrdine, bool si = false) -> Passo {
+        return [&, fornitore, q, dallOrdine, si] {
+            Arrivo a = arrivo({riga("A", q, "2")});
+            a.chiaveFornitore = kNegozio + "|" + fornitore;
+            if (dallOrdine) {
+                a.idOrdine = static_cast<int32_t>(idOrdine);
+                a.dataOrdine = QDate(2024, 4, 1);
+            }
+            const auto r = registra(a, [&](const RigaDocumento&) {
+                ++domande;
+                return si;
+            });
+            ASSERT_EQ(r.esito, EsitoRegistrazione::Registrata) << r.messaggio;
+            idArrivo = r.id;
+        };
+    };
+    // The last arrival changed, as "modifica arrivo" loads it: no order.
+    const auto cambia = [&](const char* q) -> Passo {
+        return [&, q] {
+            Arrivo a = arrivo({riga("A", q, "2")});
+            a.idModifica = idArrivo;
+            ASSERT_EQ(registra(a).esito, EsitoRegistrazione::Registrata);
+        };
+    };
+    // The order as the orders window loads it, its open row changed, saved.
+    const auto riordina = [&](const char* q) -> Passo {
+        return [&, q] {
+            const auto o = ordini::caricaOrdine(conn(), ordini::TipoOrdine::Fornitore, idOrdine);
+            ASSERT_TRUE(o.has_value());
+            ordini::Ordine n{ordini::TipoOrdine::Fornitore, QString::number(idOrdine), o->data, o->chiaveParte,
+                             o->righe, "0"};
+            n.righe[0].quantita = q;
+            ASSERT_EQ(ordini::salvaOrdine(conn(), n).esito, ordini::EsitoOrdine::Fatto);
+        };
+    };
+    const Passo elimina = [&] {
+        ASSERT_EQ(ordini::eliminaOrdine(conn(), ordini::TipoOrdine::Fornitore, idOrdine).esito,
+                  ordini::EsitoOrdine::Fatto);
+    };
+    struct Tappa {
+        const char* nome;
+        Passo passo;
+        double ordinato;
+    };
+    const struct {
+        const char* nome;
+        std::vector<Tappa> tappe;
+        int domande;
+    } percorsi[] = {
+        {"the whole order arrives without it, then the order is deleted",
+         {{"order 20", ordina("20"), 20}, {"20 arrive", arriva("F1", "20", false), 0}, {"deleted", elimina, 0}},
+         0},
+        {"part arrives without the order, the rest through it",
+         {{"order 10", ordina("10"), 10},
+          {"4 arrive", arriva("F1", "4", false), 6},
+          {"6 through the order", arriva("F1", "6", true), 0}},
+         0},
+        {"less arrives through the order, and the row is closed",
+         {{"order 10", ordina("10"), 10},
+          {"4 arrive", arriva("F1", "4", false), 6},
+          {"3 through the order, yes", arriva("F1", "3", true, true), 0}},
+         1},
+        {"an arrival from the order changed up and down",
+         {{"order 10", ordina("10"), 10},
+          {"4 through the order, no", arriva("F1", "4", true), 6},
+          {"changed to 5", cambia("5"), 5},
+          {"changed to 3", cambia("3"), 5},
+          {"deleted", elimina, 0}},
+         1},
+        {"the order saved again after part arrived",
+         {{"order 10", ordina("10"), 10},
+          {"4 through the order, no", arriva("F1", "4", true), 6},
+          {"what is due set to 2", riordina("2"), 2},
+          {"deleted", elimina, 0}},
+         1},
+        {"another supplier's goods leave the order open",
+         {{"order 10", ordina("10"), 10}, {"4 from F2", arriva("F2", "4", false), 10}, {"deleted", elimina, 0}},
+         0},
+    };
+    for (const auto& p : percorsi) {
+        SCOPED_TRACE(p.nome);
+        exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=?", {kNegozio});
+        domande = 0;
+        for (const Tappa& t : p.tappe) {
+            t.passo();
+            ASSERT_FALSE(HasFatalFailure()) << t.nome;
+            EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), t.ordinato) << t.nome;
+            EXPECT_DOUBLE_EQ(dovuto(), t.ordinato) << t.nome;
+        }
+        EXPECT_EQ(domande, p.domande);
+    }
+
+    // A quantity on order already below what is due (an older program's
+    // arrival) goes no lower than zero when the order goes.
+    ordina("10")();
+    exec("UPDATE MAGAZZINO SET MG_Q_ORD=3 WHERE MG_CODPV=? AND MG_CODART='A'", {kNegozio});
+    elimina();
+    EXPECT_DOUBLE_EQ(mg("MG_Q_ORD", "A"), 0);
 }
 
 BN_ON_BOTH_ENGINES(RegistraArrivoTest);

@@ -70,10 +70,9 @@ std::vector<RigaMemorizzata> righeMemorizzate(db::Connection& conn, TipoOrdine t
     return out;
 }
 
-// The stock effect of rows, added up by variant: supplier rows in stock
-// units on MG_Q_ORD, customer rows in sale units on MG_Q_IMP. The batched
-// move reads quantities in sale units, so a supplier row's quantity goes in
-// multiplied by the article's ratio.
+// The stock effect of rows: supplier rows in stock units on MG_Q_ORD, one
+// after another in their order, customer rows in sale units on MG_Q_IMP,
+// added up by variant.
 void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino> movimenti,
            ArticoliMagazzino& articoli, const GuastoOrdine& guasto) {
     if (movimenti.empty()) return;
@@ -88,11 +87,19 @@ void muovi(db::Connection& conn, TipoOrdine tipo, std::vector<MovimentoMagazzino
         const ArticoloMagazzino a =
             articoli.value(services::chiaveConfronto(conn, services::trimBlanks(m.codice)));
         if (!a.trovato || a.servizio) continue; // no stock for it
-        if (fornitore(tipo)) m.quantita *= a.rapporto == 0 ? 1.0 : a.rapporto;
         noti.push_back(m);
     }
-    AggiornaMagazzinoMolti(conn, fornitore(tipo) ? tipomagazzino::Ordinato : tipomagazzino::Impegnato, noti,
-                           0, articoli);
+    if (!fornitore(tipo)) {
+        AggiornaMagazzinoMolti(conn, tipomagazzino::Impegnato, noti, 0, articoli);
+        return;
+    }
+    // The quantity on order is what open orders still have due: it never
+    // goes below zero, whatever an earlier arrival took off.
+    std::vector<MossaMagazzino> mosse;
+    for (const MovimentoMagazzino& m : noti)
+        mosse.push_back({tipomagazzino::Ordinato, m.codice, m.spec1, m.spec2, m.quantita, kNessunCosto, nessunaData(),
+                         true, true});
+    AggiornaMagazzinoInSequenza(conn, mosse, 0);
 }
 
 // The VAT code and sale unit the rows carry, read for all codes at once.
@@ -123,8 +130,9 @@ QHash<QString, AttributiRiga> leggiAttributi(db::Connection& conn, const QString
 // The order's header as locked for the length of the transaction.
 struct TestataBloccata {
     bool esiste = false;
-    // A customer order commits its rows while it is open; once a sale has
-    // fulfilled it (in whole or in part) the sale gave the commitment back.
+    // A customer order commits its open rows; the sale that took a row gave
+    // its commitment back and marked it fulfilled, and an order a sale
+    // fulfilled commits nothing.
     bool impegna = true;
 };
 
@@ -143,7 +151,7 @@ TestataBloccata bloccaTestata(db::Connection& conn, TipoOrdine tipo, int64_t id)
     if (rs.eof()) return t;
     t.esiste = true;
     const QString stato = rs.text(QStringLiteral("TV_STATO"));
-    t.impegna = fornitore(tipo) || stato.isEmpty() || stato < QLatin1String("!");
+    t.impegna = fornitore(tipo) || stato != QLatin1String("E");
     return t;
 }
 
@@ -210,7 +218,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                 attributi.constFind(services::chiaveConfronto(conn, services::trimBlanks(r.codice)));
             s.codIva = a == attributi.constEnd() ? 0 : a->codIva;
             s.udm = a == attributi.constEnd() ? QStringLiteral("pz") : a->udm;
-            s.evasa = forn && r.evasa;
+            s.evasa = r.evasa;
             righe.push_back(s);
         }
         const Currency totale = Currency::fromDouble(LeggiNumero(o.totaleMostrato));
@@ -234,11 +242,12 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
         std::vector<MovimentoMagazzino> movimenti;
         if (esiste) {
             // The stored rows' effect goes, and with it the rows; a stored row
-            // that the arrival fulfilled meanwhile keeps its mark in the same place.
+            // that an arrival or a sale fulfilled meanwhile keeps its mark in
+            // the same place.
             std::map<int, const RigaMemorizzata*> evase;
             const std::vector<RigaMemorizzata> vecchie = righeMemorizzate(conn, o.tipo, id);
             for (const RigaMemorizzata& v : vecchie) {
-                if (forn && v.evasa) {
+                if (v.evasa) {
                     evase[v.riga] = &v;
                     continue;
                 }
@@ -341,7 +350,7 @@ RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& o, const GuastoO
                        << (forn ? QVariant::fromValue(s.importo) : QVariant())
                        << (forn ? QVariant() : QVariant::fromValue(s.importo))
                        << QVariant::fromValue(s.importo * s.quantita) << s.codIva << s.udm << momento
-                       << (forn ? QVariant(s.evasa ? QStringLiteral("E") : vuoto) : QVariant());
+                       << (s.evasa ? QVariant(QStringLiteral("E")) : forn ? QVariant(vuoto) : QVariant());
                 if (!s.evasa && testata.impegna) movimenti.push_back({r.codice, r.spec1, r.spec2, s.quantita});
             }
             conn.execute(testa + valoriRighe.join(QLatin1Char(',')), valori);
@@ -373,7 +382,7 @@ RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
         }
         std::vector<MovimentoMagazzino> movimenti;
         for (const RigaMemorizzata& v : righeMemorizzate(conn, tipo, id))
-            if (v.articolo && testata.impegna && !(fornitore(tipo) && v.evasa))
+            if (v.articolo && testata.impegna && !v.evasa)
                 movimenti.push_back({v.codice, v.spec1, v.spec2, -v.quantita});
         ArticoliMagazzino articoli;
         muovi(conn, tipo, movimenti, articoli, guasto);
@@ -439,7 +448,7 @@ std::optional<OrdineCaricato> caricaOrdine(db::Connection& conn, TipoOrdine tipo
                            gFormatoValuta);
         x.spec1 = r.text(QStringLiteral("RV_SPECIF1"));
         x.spec2 = r.text(QStringLiteral("RV_SPECIF2"));
-        x.evasa = forn && r.text(QStringLiteral("RV_STATO")) == QLatin1String("E");
+        x.evasa = r.text(QStringLiteral("RV_STATO")) == QLatin1String("E");
         o.righe.push_back(x);
     }
     return o;

@@ -22,8 +22,9 @@ enum class TipoOrdine {
     Cliente,   // TV_TIPODOC "C", counter NUMORDCLI, moves MG_Q_IMP in sale units
 };
 
-// One row of an order list: the eight texts of the list and, on supplier
-// orders, the fulfilled mark the goods arrival left (the row shows grey).
+// One row of an order list: the eight texts of the list and the fulfilled
+// mark a goods arrival (supplier order) or a sale (customer order) left (the
+// row shows grey).
 struct RigaOrdine : RigaDocumento {
     bool evasa = false;
 };
@@ -67,17 +68,18 @@ int32_t numeroProposto(db::Connection& conn, TipoOrdine tipo);
 // row on the server, the database's write lock on the file), then the stock
 // effect of the rows stored so far is undone, those rows are deleted, the
 // header takes a new number and the rows are written with their stock
-// effect. A supplier row moves MG_Q_ORD only while it is open: fulfilled
-// rows were taken off by the arrival, and a stored row found fulfilled keeps
-// its mark. A customer row commits its quantity in MG_Q_IMP, divided by
-// AR_UDM_REL, while its order is open: the sale that fulfils an order gives
-// its commitment back, so a fulfilled order saved again commits nothing. A
-// failure leaves everything as it was and takes no number, and so does a new
-// order while a header of its kind holds the id 0.
+// effect. A row moves stock only while it is open: fulfilled rows were taken
+// off by the arrival or the sale, and a stored row found fulfilled keeps its
+// mark. A supplier row moves MG_Q_ORD, which never goes below zero; a
+// customer row commits its quantity in MG_Q_IMP, divided by AR_UDM_REL, and
+// an order a sale fulfilled commits nothing. A failure leaves everything as
+// it was and takes no number, and so does a new order while a header of its
+// kind holds the id 0.
 RisultatoOrdine salvaOrdine(db::Connection& conn, const Ordine& ordine, const GuastoOrdine& guasto = {});
 
 // Deletes the order of this store in one transaction, giving back what its
-// open rows hold in stock (nothing for a customer order a sale fulfilled).
+// open rows hold in stock (the quantity on order not below zero; nothing for
+// a customer order a sale fulfilled).
 // messaggio tells a failure; nothing is deleted then.
 RisultatoOrdine eliminaOrdine(db::Connection& conn, TipoOrdine tipo, int64_t id,
                               const GuastoOrdine& guasto = {});

@@ -30,7 +30,8 @@ ListaImpegni leggiListaImpegni(db::Connection& conn) {
                 "SELECT %1, SUM(R.RV_QUANTITA) AS QUANTITA FROM MOVIMENTI_RIGHE R INNER JOIN "
                 "MOVIMENTI_TESTATE T ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID "
                 "LEFT JOIN SPEC1 S1 ON S1.SP1_ID=R.RV_SPECIF1 LEFT JOIN SPEC2 S2 ON S2.SP2_ID=R.RV_SPECIF2 "
-                "WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS NULL OR T.TV_STATO<'!') "
+                "WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS NULL OR T.TV_STATO<>'E') "
+                "AND (R.RV_STATO IS NULL OR R.RV_STATO<>'E') "
                 "GROUP BY %1 ORDER BY %1")
                 .arg(gruppo),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);

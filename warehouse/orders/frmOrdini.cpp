@@ -1322,7 +1322,15 @@ void frmOrdini::cmdEliminaRigaOrdCli_Click() {
 
 void frmOrdini::LVOrdCli_ItemClick(int riga) {
     if (riga < 0 || riga >= righeLVOrdCli.rowCount()) return;
-    mostraRiga(scheda(TipoOrdine::Cliente), riga, righeLVOrdCli.riga(riga));
+    const ordini::RigaOrdine r = righeLVOrdCli.riga(riga);
+    // What a sale took of the order stays as it was sold.
+    if (r.evasa) {
+        avviso(Traduci(QStringLiteral("Riga evasa, impossibile modificare")));
+        LVOrdCli->clearSelection();
+        cmdNuovaRigaOrdCli_Click();
+        return;
+    }
+    mostraRiga(scheda(TipoOrdine::Cliente), riga, r);
 }
 
 // ---------------------------------------------------------------- minimum stocks

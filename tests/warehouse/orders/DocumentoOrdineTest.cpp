@@ -5,6 +5,9 @@
 #include "warehouse/orders/DocumentoOrdine.h"
 
 #include "tests/warehouse/orders/OrdiniFixture.h"
+#include "base/Clock.h"
+#include "sales/CaricaDocumenti.h"
+#include "warehouse/orders/ListaImpegni.h"
 
 namespace bn::test {
 namespace {
@@ -209,10 +212,10 @@ TEST_P(DocumentoOrdineTest, CustomerOrdersCommitInSaleUnitsUntilDeleted) {
             {kNegozio, qlonglong(r.id)}),
         (QStringList{"1|<null>|1|<null>", "2|<null>|5|<null>", "3|<null>|2|<null>"}));
     o.id = QString::number(r.id);
-    // Fulfilled at the till, in whole or in part, the order gave its
-    // commitment back with the sale: saved again it keeps its state and
-    // commits nothing, and deleted it gives nothing back twice.
-    for (const char* stato : {"E", "P"}) {
+    // Fulfilled at the till, the order gave its commitment back with the
+    // sale: saved again it keeps its state and commits nothing, and deleted
+    // it gives nothing back twice (an order sold in part: see below).
+    for (const char* stato : {"E"}) {
         exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=? WHERE TV_ID=?", {stato, qlonglong(r.id)});
         exec("UPDATE MAGAZZINO SET MG_Q_IMP=0 WHERE MG_CODPV=?", {kNegozio});
         ASSERT_EQ(salva(o).esito, EsitoOrdine::Fatto) << stato;
@@ -231,6 +234,108 @@ TEST_P(DocumentoOrdineTest, CustomerOrdersCommitInSaleUnitsUntilDeleted) {
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 3);
     ASSERT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Cliente, aperto.id).esito, EsitoOrdine::Fatto);
     EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), 0);
+}
+
+// A customer order of A1 3 and B2 24 (two dozen) sold at the till in whole,
+// in part, twice in part, or in part and then deleted: the sale takes what it
+// sold off the order's rows and off the commitment; what is still owed stays
+// committed, in the list of ordered articles, and is what the till loads
+// next; saved again in the window the order keeps the sold rows as they
+// were, and deleted it gives back only what is still owed.
+TEST_P(DocumentoOrdineTest, ACustomerOrderSoldInPartOwesTheRest) {
+    using Vendita = std::vector<std::pair<const char*, double>>;
+    const struct {
+        const char* nome;
+        std::vector<Vendita> vendite;
+        bool elimina;
+        const char* stato;
+        QStringList righe; // RV_RIGA|RV_CODART|RV_QUANTITA|RV_STATO
+        double a1, b2;     // MG_Q_IMP
+        QStringList dovute; // what the till loads and the list shows
+    } casi[] = {
+        {"sold whole", {{{"A1", 3}, {"B2", 24}}}, false, "E", {"1|A1|3|E", "2|B2|24|E"}, 0, 0, {}},
+        {"sold in part",
+         {{{"A1", 1}}},
+         false,
+         "P",
+         {"1|A1|2|P", "2|B2|24|<null>", "3|A1|1|E"},
+         2,
+         2,
+         {"A1|2", "B2|24"}},
+        {"sold twice in part",
+         {{{"A1", 1}}, {{"a1", 1}, {"B2", 12}, {"ZZ", 4}}},
+         false,
+         "P",
+         {"1|A1|1|P", "2|B2|12|P", "3|A1|1|E", "4|A1|1|E", "5|B2|12|E"},
+         1,
+         1,
+         {"A1|1", "B2|12"}},
+        {"sold in part, then deleted", {{{"A1", 1}}}, true, nullptr, {}, 0, 0, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?", {kNegozio});
+        exec("DELETE FROM MAGAZZINO WHERE MG_CODPV=?", {kNegozio});
+        const auto r = salva(ordine(TipoOrdine::Cliente, {riga("A1", "3", "5,00"), riga("B2", "24", "1,00")}));
+        ASSERT_EQ(r.esito, EsitoOrdine::Fatto) << r.messaggio;
+        const int32_t id = static_cast<int32_t>(r.id);
+        for (const Vendita& v : c.vendite) {
+            std::vector<RigaVendita> righe;
+            for (const auto& [codice, q] : v) {
+                RigaVendita rv;
+                rv.codice = QString::fromLatin1(codice);
+                rv.quantita = q;
+                righe.push_back(rv);
+            }
+            db::Transaction t(conn());
+            EvadiOrdineCliente(conn(), id, righe, Clock::now());
+            t.commit();
+        }
+        if (c.elimina) {
+            ASSERT_EQ(ordini::eliminaOrdine(conn(), TipoOrdine::Cliente, r.id).esito, EsitoOrdine::Fatto);
+        }
+        const auto stato = [&] {
+            return rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?", {kNegozio, id});
+        };
+        const auto righe = [&] {
+            return rows("SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_STATO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
+                        "RV_ID=? ORDER BY RV_RIGA",
+                        {kNegozio, id});
+        };
+        EXPECT_EQ(stato(), c.stato ? QStringList{c.stato} : QStringList{});
+        EXPECT_EQ(righe(), c.righe);
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), c.a1);
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), c.b2);
+        QStringList caricate, lista;
+        for (const RigaVendita& rv : righeDocumento(conn(), id, true).value_or(std::vector<RigaVendita>{}))
+            caricate << rv.codice + "|" + CStr(rv.quantita);
+        for (const QStringList& l : ordini::leggiListaImpegni(conn()).righe)
+            if (!l.value(1).isEmpty()) lista << l.first() + "|" + l.last(); // the other store's has no text
+        EXPECT_EQ(caricate, c.dovute);
+        EXPECT_EQ(lista, c.dovute);
+        if (c.elimina) continue;
+
+        // Loaded and saved again in the window: nothing moves, the sold rows
+        // stay grey.
+        const auto o = ordini::caricaOrdine(conn(), TipoOrdine::Cliente, r.id);
+        ASSERT_TRUE(o.has_value());
+        std::vector<bool> grigie;
+        for (const auto& x : o->righe) grigie.push_back(x.evasa);
+        ordini::Ordine n = ordine(TipoOrdine::Cliente, o->righe);
+        n.id = QString::number(r.id);
+        ASSERT_EQ(salva(n).esito, EsitoOrdine::Fatto);
+        EXPECT_EQ(stato(), QStringList{c.stato});
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "A1"), c.a1);
+        EXPECT_DOUBLE_EQ(mg("MG_Q_IMP", "B2"), c.b2);
+        QStringList dopo;
+        for (QString riga : righe()) dopo << riga.replace("|<null>", "|").replace("|P", "|");
+        QStringList prima;
+        for (QString riga : c.righe) prima << riga.replace("|<null>", "|").replace("|P", "|");
+        EXPECT_EQ(dopo, prima);
+        for (size_t i = 0; i < grigie.size(); ++i)
+            EXPECT_EQ(grigie[i], c.righe[static_cast<qsizetype>(i)].endsWith("|E")) << i;
+    }
 }
 
 TEST_P(DocumentoOrdineTest, ChecksRefuseBeforeWriting) {

@@ -22,6 +22,7 @@
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/ImportaOrdine.h"
 #include "warehouse/orders/frmPropostaOrdine.h"
+#include "sales/CaricaDocumenti.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -244,6 +245,35 @@ TEST_P(frmOrdiniTest, ASupplierOrderIsEnteredSavedReloadedAndDeleted) {
     msgs.expect("L'ordine è stato eliminato da un'altra postazione", 1);
     f.LoadOrdine(id.toLongLong());
     EXPECT_EQ(f.righeLV.rowCount(), 2);
+}
+
+// A customer order sold at the till in part shows what was sold as a grey
+// row that cannot be opened, and what is still owed as an open row.
+TEST_P(frmOrdiniTest, ACustomerOrderSoldInPartShowsWhatWasSold) {
+    const auto r = ordini::salvaOrdine(conn(), ordine(ordini::TipoOrdine::Cliente, {riga("A1", "3", "5,00")}));
+    ASSERT_EQ(r.esito, ordini::EsitoOrdine::Fatto);
+    RigaVendita venduta;
+    venduta.codice = "A1";
+    venduta.quantita = 1;
+    {
+        db::Transaction t(conn());
+        ASSERT_EQ(EvadiOrdineCliente(conn(), static_cast<int32_t>(r.id), {venduta}, Clock::now()), "P");
+        t.commit();
+    }
+    frmOrdini& f = apri();
+    f.LoadOrdineCli(r.id);
+    ASSERT_EQ(f.righeLVOrdCli.rowCount(), 2);
+    EXPECT_EQ(f.righeLVOrdCli.riga(0).quantita, "2");
+    EXPECT_FALSE(f.righeLVOrdCli.riga(0).evasa);
+    EXPECT_EQ(f.righeLVOrdCli.riga(1).quantita, "1");
+    EXPECT_TRUE(f.righeLVOrdCli.riga(1).evasa);
+    EXPECT_EQ(f.righeLVOrdCli.data(f.righeLVOrdCli.index(1, 0), Qt::ForegroundRole).value<QColor>(),
+              QColor(0xC0, 0xC0, 0xC0));
+    msgs.expect("Riga evasa, impossibile modificare", 1);
+    f.LVOrdCli_ItemClick(1);
+    EXPECT_TRUE(f.txQuaOrdCli->text().isEmpty());
+    f.LVOrdCli_ItemClick(0);
+    EXPECT_EQ(f.txQuaOrdCli->text(), "2");
 }
 
 // The supplier and customer lists are read when the operator opens them,
