@@ -89,7 +89,8 @@ QString messaggioFineImportazione(const EsitoImportazione& esito) {
     const qsizetype oltre = std::max<qsizetype>(esito.segnalazioni.size() - kMostrate, 0) + esito.segnalazioniOltre;
     for (qsizetype i = 0; i < esito.segnalazioni.size() && i < kMostrate; ++i)
         testo += QLatin1Char('\n') + esito.segnalazioni[i];
-    if (oltre > 0) testo += QStringLiteral("\n... ") + Traduci(QStringLiteral("e altre")) + QStringLiteral(" %1").arg(oltre);
+    if (oltre > 0)
+        testo += QStringLiteral("\n... ") + Traduci(QStringLiteral("e altre")) + QStringLiteral(" %1").arg(oltre);
     return testo;
 }
 
@@ -393,7 +394,7 @@ struct ImportazioneArticoli::Piano {
     // Not taken: a separated line with values that cannot be stored.
     bool scartato = false;
     QStringList motivi;
-    qint64 riga = 0;        // the file's line
+    qint64 riga = 0;               // the file's line
     std::optional<QString> chiave; // what the record was looked up by
     std::map<QString, QVariant> scritture;
     QVariant codiceTrovato;

@@ -58,7 +58,7 @@ private:
     bool bom_ = false;
     bool nonAscii_ = false;
     bool valido_ = true;
-    int seguito_ = 0;      // continuation bytes still due
+    int seguito_ = 0;                       // continuation bytes still due
     unsigned char min_ = 0x80, max_ = 0xBF; // range of the next continuation byte
 };
 
