@@ -285,7 +285,6 @@ void frmIncassi::creaControlli() {
         v->addWidget(LV);
         picDati = creaControllo<QFrame>(p, QStringLiteral("picDati"));
         picDati->hide();
-        auto* d = new QHBoxLayout(picDati);
         Label3 = creaEtichetta(picDati, QStringLiteral("Label3"), QStringLiteral("cliente"));
         txCodCli = creaControllo<QLineEdit>(picDati, QStringLiteral("txCodCli"));
         cmdCercaCli = pulsante(picDati, QStringLiteral("cmdCercaCli"), QString());
@@ -305,10 +304,24 @@ void frmIncassi::creaControlli() {
         ckPagato = creaControllo<QCheckBox>(picDati, QStringLiteral("ckPagato"));
         ckPagato->setText(QStringLiteral("non pagato"));
         cmdSalvaDati = pulsante(picDati, QStringLiteral("cmdSalvaDati"), QStringLiteral("salva dati"));
-        for (QWidget* w : std::initializer_list<QWidget*>{Label3, txCodCli, cmdCercaCli, Label4, lbDesCli, Label5,
-                                                          txDesDoc, Label8[1], cbTotale, Label8[0], txImporto,
-                                                          Label8[2], dpScadenza, ckPagato, cmdSalvaDati})
-            d->addWidget(w);
+        // Three lines, the customer, the document and its payment, and the
+        // amount and due date with the key: on one line the captions and
+        // boxes had no room on a small screen.
+        auto* d = new QVBoxLayout(picDati);
+        auto* d1 = new QHBoxLayout;
+        auto* d2 = new QHBoxLayout;
+        auto* d3 = new QHBoxLayout;
+        for (QHBoxLayout* r : {d1, d2, d3}) d->addLayout(r);
+        for (QWidget* w : std::initializer_list<QWidget*>{Label3, txCodCli, cmdCercaCli, Label4}) d1->addWidget(w);
+        d1->addWidget(lbDesCli, 1);
+        d2->addWidget(Label5);
+        d2->addWidget(txDesDoc, 1);
+        d2->addWidget(Label8[1]);
+        d2->addWidget(cbTotale, 1);
+        for (QWidget* w : std::initializer_list<QWidget*>{Label8[0], txImporto, Label8[2], dpScadenza, ckPagato})
+            d3->addWidget(w);
+        d3->addStretch();
+        d3->addWidget(cmdSalvaDati);
         v->addWidget(picDati);
     }
 
@@ -492,21 +505,25 @@ void frmIncassi::creaControlli() {
         auto* h2 = riga(v);
         h2->addWidget(Frame[1]);
         h2->addStretch();
+        // The dates, kinds and figures as wide as their texts; the
+        // description, the customer and the payment share the rest, so the
+        // amount, "pag." and the running balance show whole on a small screen.
         LVScadenze = creaListaReport(p, QStringLiteral("LVScadenze"),
                                      {{"ID", 0},
-                                      {"data mov.", 2170},
-                                      {"movim.", 1640},
+                                      {"data mov.", 2000},
+                                      {"movim.", 1100},
                                       {"descrizione", 3942},
                                       {"cliente", 3413},
                                       {"pagato tramite", 2249},
-                                      {"scadenza", 1500},
-                                      {"importo", 1400, true},
-                                      {"pag.", 600},
-                                      {"progressivo", 1400, true},
+                                      {"scadenza", 1200},
+                                      {"importo", 1200, true},
+                                      {"pag.", 500},
+                                      {"progressivo", 1250, true},
                                       {"cod.cliente", 0},
                                       {"cod.pagam.", 0},
                                       {"CF_CODPV", 0},
                                       {"CA_TIPO", 0}});
+        colonneElastiche(*LVScadenze, {3, 4, 5});
         v->addWidget(LVScadenze);
         picDatiRiga = creaControllo<QFrame>(p, QStringLiteral("picDatiRiga"));
         picDatiRiga->hide();
@@ -723,8 +740,9 @@ void frmIncassi::resizeEvent(QResizeEvent* event) {
 }
 
 void frmIncassi::RidimensionamentoFinito() {
+    // The cash book's long texts follow its width themselves.
     for (QTreeWidget* l : listeSalvate())
-        CaricaColonneListView(objectName(), *l);
+        if (l != LVScadenze) CaricaColonneListView(objectName(), *l);
 }
 
 void frmIncassi::selezionaScheda(const QString& chiave) {

@@ -158,6 +158,17 @@ double aggiungi(db::Connection& conn, const VoceInventario& v, const QString& co
 
 } // namespace
 
+int varianteMancante(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2) {
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM ARTSPEC1 WHERE AS1_CODART=?) AS N1, "
+                           "(SELECT COUNT(*) FROM ARTSPEC2 WHERE AS2_CODART=?) AS N2"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codice, codice});
+    if (rs.eof()) return 0;
+    if (rs.integer(QStringLiteral("N1")) > 0 && spec1.trimmed().isEmpty()) return 1;
+    if (rs.integer(QStringLiteral("N2")) > 0 && spec2.trimmed().isEmpty()) return 2;
+    return 0;
+}
+
 bool quantitaInventarioValida(const QString& testo) {
     const QString t = testo.trimmed();
     bool cifra = false;
@@ -183,15 +194,10 @@ EsitoConferma confermaRigaInventario(db::Connection& conn, std::vector<RigaLista
     const QString codice = voce.codice.trimmed();
     try {
         // An article with variants is counted variant by variant.
-        db::Recordset rs;
-        rs.open(QStringLiteral("SELECT (SELECT COUNT(*) FROM ARTSPEC1 WHERE AS1_CODART=?) AS N1, "
-                               "(SELECT COUNT(*) FROM ARTSPEC2 WHERE AS2_CODART=?) AS N2"),
-                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {codice, codice});
-        const bool manca1 = !rs.eof() && rs.integer(QStringLiteral("N1")) > 0 && voce.spec1.trimmed().isEmpty();
-        const bool manca2 = !rs.eof() && rs.integer(QStringLiteral("N2")) > 0 && voce.spec2.trimmed().isEmpty();
-        if (manca1 || manca2) {
-            const QString nome = manca1 ? gNomeSpec1 : gNomeSpec2;
-            e.varianteMancante = manca1 ? 1 : 2;
+        const int manca = varianteMancante(conn, codice, voce.spec1, voce.spec2);
+        if (manca > 0) {
+            const QString nome = manca == 1 ? gNomeSpec1 : gNomeSpec2;
+            e.varianteMancante = manca;
             e.errore = Traduci(QStringLiteral("Indicare")) + QLatin1Char(' ') +
                        (nome.trimmed().isEmpty() ? Traduci(QStringLiteral("variante")) : Traduci(nome));
             return e;

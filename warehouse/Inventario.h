@@ -64,6 +64,12 @@ struct EsitoConferma {
 // reader skips any other character, so "abc" would count 0 and "1a2" 12.
 bool quantitaInventarioValida(const QString& testo);
 
+// The variant level an article is counted by that an entry leaves out: 1 or
+// 2 when the article has a list of variants of that level and the entry
+// names none of it, 0 otherwise (an article without variant lists, or a code
+// of no article, is counted as it stands). Throws on a database failure.
+int varianteMancante(db::Connection& conn, const QString& codice, const QString& spec1, const QString& spec2);
+
 // Confirms the entry into the list and the stored count, in one transaction.
 // A quantity that is no number is refused with "Quantità non valida" and
 // nothing changes; so is an article with variants counted without them

@@ -396,17 +396,28 @@ void frmMagazzino::creaPaginaArrivi() {
     lbModifica->hide();
 
     auto* g = new QGridLayout(p);
-    auto* testa = new QHBoxLayout;
-    testa->addWidget(Label3[0]);
-    testa->addWidget(cbFornitore[0], 1);
-    testa->addWidget(Label3[2]);
-    testa->addWidget(cbTipoDoc);
-    testa->addWidget(Label3[1]);
-    testa->addWidget(txNumDoc);
-    testa->addWidget(Label3[3]);
-    testa->addWidget(dpDataDoc);
-    testa->addWidget(lbNArrivo);
-    testa->addWidget(lbModifica);
+    // The header on two lines, the supplier and the kind of document, then
+    // the number and date with the note of an arrival being changed: on one
+    // line a supplier's name or the note pushed the page wider than a small
+    // screen and squeezed the number to a few figures.
+    auto* testa = new QVBoxLayout;
+    auto* testa1 = new QHBoxLayout;
+    testa1->addWidget(Label3[0]);
+    testa1->addWidget(cbFornitore[0], 1);
+    testa1->addWidget(Label3[2]);
+    testa1->addWidget(cbTipoDoc);
+    auto* testa2 = new QHBoxLayout;
+    testa2->addWidget(Label3[1]);
+    testa2->addWidget(txNumDoc);
+    testa2->addWidget(Label3[3]);
+    testa2->addWidget(dpDataDoc);
+    testa2->addWidget(lbNArrivo);
+    testa2->addWidget(lbModifica);
+    testa2->addStretch();
+    testa->addLayout(testa1);
+    testa->addLayout(testa2);
+    // Room for a document number of a dozen figures.
+    txNumDoc->setMinimumWidth(txNumDoc->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 12 + 12);
     g->addLayout(testa, 0, 0);
     g->addWidget(LVArrivi, 1, 0);
     g->setRowStretch(1, 1);

@@ -6,13 +6,17 @@
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "core/CommonHelpers.h"
+#include "core/Translation.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
 #include "db/schema/SchemaCatalog.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 #include <cmath>
 #include <map>
@@ -74,6 +78,22 @@ OrigineCampo origineDaLista(int indiceScelto, const QString& testo) {
     return o;
 }
 
+QString messaggioFineImportazione(const EsitoImportazione& esito) {
+    QString testo = Traduci(QStringLiteral("Importazione di")) + QLatin1Char(' ') + QString::number(esito.record) +
+                    QLatin1Char(' ') + Traduci(QStringLiteral("record terminata"));
+    if (esito.nonPresi > 0)
+        testo += QStringLiteral(". ") + QString::number(esito.nonPresi) + QLatin1Char(' ') +
+                 Traduci(QStringLiteral("record non importati")) + QLatin1Char('.');
+    // A box stays on the screen: the first lines, then how many more.
+    constexpr qsizetype kMostrate = 20;
+    const qsizetype oltre = std::max<qsizetype>(esito.segnalazioni.size() - kMostrate, 0) + esito.segnalazioniOltre;
+    for (qsizetype i = 0; i < esito.segnalazioni.size() && i < kMostrate; ++i)
+        testo += QLatin1Char('\n') + esito.segnalazioni[i];
+    if (oltre > 0)
+        testo += QStringLiteral("\n... ") + Traduci(QStringLiteral("e altre")) + QStringLiteral(" %1").arg(oltre);
+    return testo;
+}
+
 QString controlloAvvio(const QString& percorso, int tipoFile, bool tabellaScelta, bool foglioScelta,
                        const OrigineCampo& codice, const OrigineCampo& barcode, int& controllo) {
     if (percorso.trimmed().isEmpty()) {
@@ -111,9 +131,45 @@ struct ImportazioneArticoli::Impl {
     std::map<QString, QVariant> scritture;
     QVariant codiceCorrente;
     std::optional<double> costoDaForzare;
+    // Whether the record makes a new article, and why a separated line is
+    // not taken (nothing when it is).
+    bool nuovo = false;
+    QStringList motivi{};
+    // The shop's departments (by number and by name) and VAT codes, read
+    // once for a separated file that maps them.
+    QSet<int> reparti{};
+    QHash<QString, int> repartiPerNome{};
+    QSet<int> codiciIva{};
 
     bool tabella() const { return imp.genere == GenereSorgente::Tabella; }
     bool fisso() const { return imp.genere == GenereSorgente::Fisso; }
+    bool separato() const { return imp.genere == GenereSorgente::Separato; }
+
+    QString nome(int i) const {
+        const QString& n = imp.nomi[static_cast<size_t>(i)];
+        return n.isEmpty() ? kColonneDestinazione[static_cast<size_t>(i)] : n;
+    }
+    void motivo(int i, const QString& valore, const QString& perche) {
+        motivi << nome(i) + QStringLiteral(" \"") + valore.trimmed() + QStringLiteral("\" ") + perche;
+    }
+    // A department or VAT code as the file writes it, when no translation
+    // names it: the code's number, or a department's name.
+    std::optional<int> codiceDiretto(int i, const QString& valore) const {
+        const QString t = valore.trimmed();
+        bool numero = !t.isEmpty() && t.size() <= 9;
+        for (const QChar c : t)
+            numero = numero && c.unicode() < 0x80 && c.isDigit();
+        if (numero) {
+            const int n = t.toInt();
+            if ((i == Reparto ? reparti : codiciIva).contains(n)) return n;
+            return std::nullopt;
+        }
+        if (i == Reparto) {
+            const auto it = repartiPerNome.constFind(t.toCaseFolded());
+            if (it != repartiPerNome.constEnd()) return *it;
+        }
+        return std::nullopt;
+    }
 
     // The value a field origin names in this row.
     QVariant campo(const QVariantList& riga, const OrigineCampo& o, bool chiave) const {
@@ -209,9 +265,26 @@ struct ImportazioneArticoli::Impl {
         const QString grezzo = testo(v);
         // A separated field's value: unquoted when in quotes.
         const QString valore = imp.genere == GenereSorgente::Separato ? senzaVirgolette(grezzo) : grezzo;
+        // A separated file's empty cell says nothing of a stored article.
+        if (separato() && !nuovo && valore.trimmed().isEmpty() && i != Codice &&
+            (col.genere == Genere::Numero ||
+             (col.genere == Genere::Altro && i != Fornitore && i != Cat1 && i != Cat2 && i != UdmAcq && i != UdmVen)))
+            return;
         switch (col.genere) {
         case Genere::Numero: {
             QString codice;
+            if (separato() && (i == Reparto || i == CodIva)) {
+                const Trascodifica t = i == Reparto ? Trascodifica::Reparti : Trascodifica::Iva;
+                if (traduci(t, valore, codice)) {
+                    imposta(i, numero(LeggiNumero(codice), col));
+                } else if (!valore.trimmed().isEmpty()) {
+                    if (const std::optional<int> n = codiceDiretto(i, valore))
+                        imposta(i, numero(*n, col));
+                    else
+                        motivo(i, valore, QStringLiteral("inesistente"));
+                }
+                return;
+            }
             if (i == Reparto) {
                 const auto& tab = imp.trascodifiche[Trascodifica::Reparti];
                 if (!tab.vuota() || !tabella()) {
@@ -232,6 +305,13 @@ struct ImportazioneArticoli::Impl {
                 n = importoCentesimi(grezzo);
             else
                 n = LeggiNumero(valore);
+            // A text without a digit would read as 0.
+            if (separato() && !valore.trimmed().isEmpty() &&
+                std::none_of(valore.cbegin(), valore.cend(),
+                             [](QChar c) { return c.unicode() < 0x80 && c.isDigit(); })) {
+                motivo(i, valore, QStringLiteral("non è un numero"));
+                return;
+            }
             if (i == Costo && !fisso())
                 costoDaForzare = n;
             imposta(i, numero(n, col));
@@ -311,6 +391,11 @@ void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& 
 struct ImportazioneArticoli::Piano {
     bool saltato = false;
     bool nuovo = false;
+    // Not taken: a separated line with values that cannot be stored.
+    bool scartato = false;
+    QStringList motivi;
+    qint64 riga = 0;               // the file's line
+    std::optional<QString> chiave; // what the record was looked up by
     std::map<QString, QVariant> scritture;
     QVariant codiceTrovato;
     QVariant codiceCorrente;
@@ -324,6 +409,18 @@ struct ImportazioneArticoli::Motore {
     const ImportazioneArticoli& run;
     EsitoImportazione& esito;
     bool perCodice = false;
+    // The file's line of each row of the batch in hand.
+    const std::vector<qint64>* numeri = nullptr;
+    // The last line that stored each key, to report a key the file repeats.
+    QHash<QString, qint64> righePerChiave{};
+
+    qint64 numero(size_t i) const { return numeri && i < numeri->size() ? (*numeri)[i] : 0; }
+    void segnala(const QString& testo) {
+        if (esito.segnalazioni.size() < EsitoImportazione::kSegnalazioni)
+            esito.segnalazioni << testo;
+        else
+            ++esito.segnalazioniOltre;
+    }
 
     const QString& colonnaChiave() const { return kColonneDestinazione[perCodice ? Codice : Barcode]; }
 
@@ -342,13 +439,16 @@ struct ImportazioneArticoli::Motore {
         return k;
     }
 
-    Piano prepara(const QVariantList& riga, const Cerca& cerca) {
+    Piano prepara(const QVariantList& riga, qint64 numeroRiga, const Cerca& cerca) {
         const auto& o = imp.origini;
         Piano p;
+        p.riga = numeroRiga;
         x.scritture.clear();
         x.costoDaForzare.reset();
+        x.motivi.clear();
         bool salta = false;
         const std::optional<QString> k = chiave(riga, salta);
+        p.chiave = k;
         if (salta) {
             p.saltato = true;
             return p;
@@ -370,6 +470,7 @@ struct ImportazioneArticoli::Motore {
             return p;
         }
         p.nuovo = !trovato;
+        x.nuovo = p.nuovo;
         p.codiceTrovato = trovato ? t->codice : QVariant();
         x.codiceCorrente = p.codiceTrovato;
         for (int i = 0; i < 15; ++i) {
@@ -383,6 +484,13 @@ struct ImportazioneArticoli::Motore {
                 break;
             case OrigineCampo::Modo::Campo: x.scriviCampo(i, col, x.campo(riga, oi, false)); break;
             }
+        }
+        if (!x.motivi.isEmpty()) {
+            // Nothing of a line that cannot be stored whole.
+            p.scartato = true;
+            p.motivi = x.motivi;
+            x.scritture.clear();
+            return p;
         }
         if (x.tabella()) {
             x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
@@ -446,6 +554,22 @@ struct ImportazioneArticoli::Motore {
             ++esito.saltati;
             return;
         }
+        if (p.scartato) {
+            ++esito.nonPresi;
+            segnala(QStringLiteral("riga %1 non importata: ").arg(p.riga) + p.motivi.join(QStringLiteral("; ")));
+            return;
+        }
+        if (!x.tabella() && p.chiave) {
+            // A key the file repeats: the later line's values stand.
+            const QString forma = formaChiave(*p.chiave);
+            const auto prima = righePerChiave.constFind(forma);
+            if (prima != righePerChiave.constEnd())
+                segnala(QStringLiteral("riga %1: %2 \"%3\" già alla riga %4, valgono i dati della riga %1")
+                            .arg(p.riga)
+                            .arg(x.nome(perCodice ? Codice : Barcode), p.chiave->trimmed())
+                            .arg(*prima));
+            righePerChiave.insert(forma, p.riga);
+        }
         p.nuovo ? ++esito.creati : ++esito.aggiornati;
         if (!x.tabella()) {
             ++esito.record;
@@ -457,9 +581,9 @@ struct ImportazioneArticoli::Motore {
     // One record on its own, inside the caller's transaction: looked up,
     // written under its own savepoint. A refusal stops a text file's run
     // and is reported for a table's.
-    void uno(const QVariantList& riga) {
+    void uno(const QVariantList& riga, qint64 numeroRiga) {
         letto();
-        const Piano p = prepara(riga, [&](const QString& k) -> std::optional<Trovato> {
+        const Piano p = prepara(riga, numeroRiga, [&](const QString& k) -> std::optional<Trovato> {
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE ") + colonnaChiave() +
                         QStringLiteral(" = ?"),
@@ -468,7 +592,7 @@ struct ImportazioneArticoli::Motore {
                 return std::nullopt;
             return Trovato{rs.value(0), rs.value(1)};
         });
-        if (!p.saltato) {
+        if (!p.saltato && !p.scartato) {
             try {
                 db::Transaction record(conn);
                 scrivi(p, false);
@@ -506,7 +630,7 @@ struct ImportazioneArticoli::Motore {
     void unoAllaVolta(const std::vector<QVariantList>& righe, size_t da, size_t a) {
         for (size_t i = da; i < a; ++i) {
             apriLotto();
-            uno(righe[i]);
+            uno(righe[i], numero(i));
             chiudiLotto(true);
         }
     }
@@ -572,7 +696,7 @@ struct ImportazioneArticoli::Motore {
                 if (k && scritte.contains(formaChiave(*k)))
                     break;
                 try {
-                    piani.push_back(prepara(righe[j], [&](const QString& c) -> std::optional<Trovato> {
+                    piani.push_back(prepara(righe[j], numero(j), [&](const QString& c) -> std::optional<Trovato> {
                         const auto it = trovati.find(formaChiave(c));
                         return it == trovati.end() ? std::nullopt : std::optional<Trovato>(it->second);
                     }));
@@ -587,7 +711,7 @@ struct ImportazioneArticoli::Motore {
             if (fine == da)
                 return {da + 1, false};
             for (const Piano& p : piani)
-                if (!p.saltato)
+                if (!p.saltato && !p.scartato)
                     scrivi(p, true);
             tx.commit();
         } catch (const db::DbError&) {
@@ -627,12 +751,34 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
 
     Motore m{x, conn_, imp_, *this, esito, imp_.origini[Codice].modo == OrigineCampo::Modo::Campo};
     std::vector<QVariantList> righeLotto;
+    std::vector<qint64> numeriLotto;
+    m.numeri = &numeriLotto;
     try {
+        if (x.separato() && (imp_.origini[Reparto].modo == OrigineCampo::Modo::Campo ||
+                             imp_.origini[CodIva].modo == OrigineCampo::Modo::Campo)) {
+            db::Recordset rs;
+            rs.open(QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"), conn_,
+                    db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+            for (; !rs.eof(); rs.moveNext()) {
+                x.reparti.insert(rs.integer(QStringLiteral("RP_ID")));
+                const QString nome = rs.text(QStringLiteral("RP_DESCRIZIONE")).trimmed();
+                if (!nome.isEmpty() && !x.repartiPerNome.contains(nome.toCaseFolded()))
+                    x.repartiPerNome.insert(nome.toCaseFolded(), rs.integer(QStringLiteral("RP_ID")));
+            }
+            rs.close();
+            rs.open(QStringLiteral("SELECT IV_CODICE FROM IVA"), conn_, db::cursortype::ForwardOnly,
+                    db::locktype::ReadOnly);
+            for (; !rs.eof(); rs.moveNext())
+                x.codiciIva.insert(rs.integer(QStringLiteral("IV_CODICE")));
+        }
         for (bool altre = true; altre;) {
             righeLotto.clear();
+            numeriLotto.clear();
             QVariantList riga;
-            while (static_cast<int>(righeLotto.size()) < recordLotto && (altre = righe.prossima(riga)))
+            while (static_cast<int>(righeLotto.size()) < recordLotto && (altre = righe.prossima(riga))) {
                 righeLotto.push_back(riga);
+                numeriLotto.push_back(righe.numeroRiga());
+            }
             for (size_t da = 0; da < righeLotto.size();) {
                 const auto [a, scritti] = m.insieme(righeLotto, da);
                 if (!scritti)

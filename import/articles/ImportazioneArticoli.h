@@ -39,6 +39,9 @@ struct ImpostazioniImportazione {
     Trascodifiche trascodifiche;
     std::vector<CampoFisso> campi; // the layout of a fixed-width file
     QString codPV;                 // this store
+    // The destinations as the window names them, for the report of a text
+    // file's run (the column's name where empty).
+    std::array<QString, 15> nomi;
 };
 
 struct EsitoImportazione {
@@ -47,12 +50,26 @@ struct EsitoImportazione {
     int aggiornati = 0;
     int saltati = 0;
     int rifiutati = 0;
+    // A separated text file's lines not taken (a value that is not a number,
+    // a department or VAT code the shop does not have): nothing of them is
+    // written.
+    int nonPresi = 0;
+    // What the run reports of a text file, in the file's order with its line
+    // numbers: the lines not taken and why, and the codes repeated in the
+    // file. At most kSegnalazioni; `segnalazioniOltre` counts the rest.
+    static constexpr int kSegnalazioni = 200;
+    QStringList segnalazioni;
+    int segnalazioniOltre = 0;
     // A stop through the error path: the number and description to show
     // with the place "importazione articoli".
     bool errore = false;
     int numeroErrore = 0;
     QString descrizione;
 };
+
+// The closing message of a run that ended: the count taken, the count not
+// taken and the first of the reported lines.
+QString messaggioFineImportazione(const EsitoImportazione& esito);
 
 // The checks before a run; the first failing one's message, else empty.
 // `controllo` tells which control gets the focus: 0 path, 1 table, 2 sheet,
@@ -79,7 +96,12 @@ public:
     // After each counted record (the window shows "record: n" and yields).
     std::function<void(int record)> progresso;
     // A record the database refused, for a table or sheet: reported, and the
-    // run goes on (text files stop instead).
+    // run goes on (text files stop instead). A separated text file's values
+    // are checked first: where a line holds a value that is not a number for
+    // a number column, or a department or VAT code the shop does not have
+    // (read through the translation table, else as the department's or VAT
+    // code's number, or the department's name), the line is not taken and is
+    // reported; an empty cell leaves the stored article's value as it is.
     std::function<void(const QString& messaggio)> rifiuto;
     // How long records taken one by one may stay uncommitted.
     double secondiLotto = 0.2;

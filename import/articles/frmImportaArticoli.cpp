@@ -678,8 +678,10 @@ void frmImportaArticoli::cmdAvvia_Click() {
     ImpostazioniImportazione imp;
     imp.codPV = gCodPV;
     imp.trascodifiche = trascodifiche;
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 15; ++i) {
         imp.origini[static_cast<size_t>(i)] = origine(i);
+        imp.nomi[static_cast<size_t>(i)] = lbDest[static_cast<size_t>(i)]->text();
+    }
     std::unique_ptr<Origine> sorgente;
     std::unique_ptr<TabellaOrigine> righe;
     qint64 totale = 0;
@@ -759,9 +761,7 @@ void frmImportaArticoli::cmdAvvia_Click() {
     if (esito.errore)
         MostraErrore(esito.numeroErrore, esito.descrizione, QStringLiteral("importazione articoli"));
     else
-        gMsg->MsgBox(Traduci(QStringLiteral("Importazione di")) + QLatin1Char(' ') + QString::number(esito.record) +
-                         QLatin1Char(' ') + Traduci(QStringLiteral("record terminata")),
-                     8);
+        gMsg->MsgBox(messaggioFineImportazione(esito), 8);
 }
 
 StatoPreset frmImportaArticoli::statoPreset() const {

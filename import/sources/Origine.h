@@ -71,6 +71,10 @@ public:
     virtual bool prossima(QVariantList& riga) = 0;
     // Empty unless a failure ended the reading.
     virtual QString errore() const = 0;
+    // The line of the file the last row came from, counting every line (the
+    // names and empty lines too), as a text editor numbers them; 0 for a
+    // source without lines.
+    virtual qint64 numeroRiga() const { return 0; }
 };
 
 // An opened source: an Access database, a workbook or a text file.

@@ -32,6 +32,7 @@ public:
             if (riga.isEmpty())
                 continue;
             primaRiga_ = dividiSeparato(riga, formato_.separatore);
+            numeroPrima_ = righe_.numeroRiga();
             for (qsizetype i = 1; i <= primaRiga_.size(); ++i)
                 colonne_ << QStringLiteral("Col.#") + QString::number(i);
             haPrima_ = true;
@@ -46,6 +47,7 @@ public:
         if (haPrima_) {
             campi = std::move(primaRiga_);
             haPrima_ = false;
+            numero_ = numeroPrima_;
         } else {
             QString riga;
             do {
@@ -53,6 +55,7 @@ public:
                     return false;
             } while (riga.isEmpty());
             campi = formato_.fisso ? dividiFisso(riga, formato_.campi) : dividiSeparato(riga, formato_.separatore);
+            numero_ = righe_.numeroRiga();
         }
         out.clear();
         out.reserve(campi.size());
@@ -62,6 +65,7 @@ public:
     }
 
     QString errore() const override { return righe_.errore(); }
+    qint64 numeroRiga() const override { return numero_; }
 
 private:
     RigheTesto righe_;
@@ -69,6 +73,8 @@ private:
     QStringList colonne_;
     QStringList primaRiga_;
     bool haPrima_ = false;
+    qint64 numeroPrima_ = 0;
+    qint64 numero_ = 0;
 };
 
 class OrigineTesto final : public Origine {

@@ -8,9 +8,64 @@ namespace {
 constexpr qint64 kBlocco = 64 * 1024;
 }
 
+void RiconoscitoreUtf8::aggiungi(const QByteArray& pezzo) {
+    if (letti_ < 3) {
+        inizio_ += pezzo.left(3 - letti_);
+        if (inizio_.size() == 3 && inizio_ == QByteArrayLiteral("\xEF\xBB\xBF")) bom_ = true;
+    }
+    letti_ += pezzo.size();
+    if (bom_ || !valido_) return;
+    for (const char ch : pezzo) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (seguito_ > 0) {
+            if (c < min_ || c > max_) {
+                valido_ = false;
+                return;
+            }
+            --seguito_;
+            min_ = 0x80;
+            max_ = 0xBF;
+            continue;
+        }
+        if (c < 0x80) continue;
+        nonAscii_ = true;
+        // The lead byte says how many follow; the second byte's range keeps
+        // out overlong forms, surrogates and code points beyond U+10FFFF.
+        if (c >= 0xC2 && c <= 0xDF) {
+            seguito_ = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            seguito_ = 2;
+            if (c == 0xE0) min_ = 0xA0;
+            if (c == 0xED) max_ = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            seguito_ = 3;
+            if (c == 0xF0) min_ = 0x90;
+            if (c == 0xF4) max_ = 0x8F;
+        } else {
+            valido_ = false;
+            return;
+        }
+    }
+}
+
 RigheTesto::RigheTesto(const QString& percorso) : file_(percorso) {
-    if (!file_.open(QIODevice::ReadOnly))
+    if (!file_.open(QIODevice::ReadOnly)) {
         errore_ = QStringLiteral("Impossibile aprire il file ") + percorso + QLatin1Char('.');
+        return;
+    }
+    // One pass to tell the encoding, in the same small pieces as the reading.
+    RiconoscitoreUtf8 r;
+    for (QByteArray pezzo = file_.read(kBlocco); !pezzo.isEmpty(); pezzo = file_.read(kBlocco))
+        r.aggiungi(pezzo);
+    utf8_ = r.utf8();
+    if (file_.error() != QFileDevice::NoError || !file_.seek(r.bom() ? 3 : 0)) {
+        errore_ = QStringLiteral("Errore di lettura del file ") + percorso + QLatin1Char('.');
+        file_.close();
+    }
+}
+
+QString RigheTesto::decodifica(const QByteArray& b) const {
+    return utf8_ ? QString::fromUtf8(b) : fromCp1252(b);
 }
 
 bool RigheTesto::aperto() const { return file_.isOpen(); }
@@ -59,7 +114,7 @@ bool RigheTesto::leggi(QString& riga) {
         if (fineRiga >= 0) {
             if (fineRiga - pos_ > massimo)
                 break;
-            riga = fromCp1252(buffer_.mid(pos_, fineRiga - pos_));
+            riga = decodifica(buffer_.mid(pos_, fineRiga - pos_));
             saltaLf_ = buffer_[fineRiga] == '\r';
             pos_ = fineRiga + 1;
             ++numero_;
@@ -72,7 +127,7 @@ bool RigheTesto::leggi(QString& riga) {
         if (!riempi()) {
             if (!errore_.isEmpty() || buffer_.size() == pos_)
                 return false;
-            riga = fromCp1252(buffer_.mid(pos_));
+            riga = decodifica(buffer_.mid(pos_));
             pos_ = buffer_.size();
             ++numero_;
             return true;

@@ -24,6 +24,7 @@
 #include "core/services/CostiGiacenze.h"
 #include "shell/frmPrintIGrid.h"
 #include "shell/frmPrintLV.h"
+#include "widgets/ControlliFinestra.h"
 #include "widgets/FieldExit.h"
 #include "widgets/ScreenFit.h"
 #include "widgets/WindowHelpers.h"
@@ -210,6 +211,9 @@ void frmStampe::creaListini() {
                    {QStringLiteral("costo"), 1440, true},
                    {QStringLiteral("costo med."), 1440, true},
                    {QStringLiteral("prezzo"), 1440, true}});
+    // The description takes the room the figures leave, so the price shows
+    // whole on a small screen, with a scroll bar beside the rows too.
+    colonneElastiche(*LVLis, {1});
     l->addWidget(LVLis, 1);
     l->addLayout(riga);
     connect(cmdAggiornaListino, &stMultiButton::Click, this, &frmStampe::ListaArticoli);

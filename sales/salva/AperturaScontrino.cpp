@@ -104,12 +104,15 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
             if (gMonopoli && gMonopoliRep.at(r.reparto)) continue;
             const QString codice = QStringLiteral("R") + QString::number(vendita.reparti().at(r.reparto).repartoRdc);
             if (!invio) continue;
+            // An article without a short description (an imported one, say)
+            // is named on the receipt by its description, not by a blank line.
+            const QString& testo = r.desBreve.trimmed().isEmpty() ? r.descrizione : r.desBreve;
             if (r.quantita < 0 && rimborso)
-                inviaRecord(stato, 4, singolo(-r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+                inviaRecord(stato, 4, singolo(-r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
             else if (gXML7 && r.spec1Testo.isEmpty() && r.descrizione == kOmaggio)
-                inviaRecord(stato, 15, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+                inviaRecord(stato, 15, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
             else
-                inviaRecord(stato, 4, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, r.desBreve);
+                inviaRecord(stato, 4, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
         } else if (carta) {
             if (gCarteMultiuso)
                 cartaMultiuso = -r.importoSconto;

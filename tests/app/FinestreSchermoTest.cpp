@@ -13,6 +13,7 @@
 #include "components/avvisora/frmMsg.h"
 #include "components/tabulix/frmListVals.h"
 #include "config/frmConfig.h"
+#include "base/Clock.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
@@ -52,6 +53,7 @@
 #include "reports/lists/StampaEtichette.h"
 #include "reports/lists/frmChooseBarcodeToPrint.h"
 #include "reports/lists/frmSelezionaBarcode.h"
+#include "reports/lists/frmStampe.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmLocked.h"
@@ -74,6 +76,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -206,6 +210,60 @@ Finestra areaNelloStato(const char* nome, const char* chiave, std::function<void
             }};
 }
 
+// An area in a state the operator reaches, with checks of its own: `prima`
+// puts what the state needs in the database before the toolbar key (and
+// `dopo` takes it away again, for the windows after), `stato` brings the
+// area there and says what kept it from getting there, `verifica` looks at
+// it there besides the screen check.
+template <class W>
+Finestra areaVerificata(const char* nome, const char* chiave, std::function<void(db::Connection&)> prima,
+                        std::function<void(db::Connection&)> dopo, std::function<QStringList(W&)> stato,
+                        std::function<QStringList(W&)> verifica = {}) {
+    return {nome, [=](frmMain& main, const Controlla& controlla) {
+                auto db = [](const std::function<void(db::Connection&)>& passo) {
+                    db::Connection conn;
+                    conn.open(gConnectionString);
+                    passo(conn);
+                };
+                db(prima);
+                main.tasto(QString::fromLatin1(chiave))->trigger();
+                QApplication::processEvents();
+                W* w = main.findChild<W*>();
+                QStringList out{QStringLiteral("does not open")};
+                if (w) {
+                    out = stato(*w);
+                    QApplication::processEvents();
+                    out += controlla(main);
+                    if (verifica) out += verifica(*w);
+                }
+                db(dopo);
+                return out;
+            }};
+}
+
+// The columns of a list that lie past the right edge of its view, so that
+// they are seen only by scrolling sideways.
+QStringList colonneFuoriVista(const QWidget& finestra, const char* nome) {
+    const auto* l = finestra.findChild<QTreeView*>(QString::fromLatin1(nome));
+    if (!l || !l->isVisible()) return {QStringLiteral("%1 is not shown").arg(QString::fromLatin1(nome))};
+    QStringList out;
+    const QHeaderView* h = l->header();
+    const int vista = l->viewport()->width();
+    for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i) || h->sectionSize(i) == 0) continue;
+        const int fine = h->sectionPosition(i) + h->sectionSize(i);
+        if (fine > vista)
+            out << QStringLiteral("%1: column \"%2\" ends at %3, past the view's %4 px")
+                       .arg(QString::fromLatin1(nome), l->model()->headerData(i, Qt::Horizontal).toString())
+                       .arg(fine)
+                       .arg(vista);
+    }
+    return out;
+}
+
+// Many rows, so that the list shows its scroll bar beside them.
+constexpr int kRigheLunghe = 60;
+
 // The warehouse's load/unload page as the operator reaches it: first opened
 // (causale empty: no reason chosen, no caption without its box), or with a
 // reason picked in its box, the first counterpart chosen and the row strip
@@ -290,9 +348,89 @@ const std::vector<Finestra>& finestre() {
                                        w.selezionaScheda(QStringLiteral("scadenze"));
                                        emit w.cmdNuovoMovimento->Click();
                                    }),
+        // A credit picked in "situazione clienti": its strip under the list.
+        areaVerificata<frmIncassi>(
+            "incassi (situazione clienti, credito scelto)", "incassi",
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM CASSA"));
+                c.execute(QStringLiteral("DELETE FROM CLIFOR WHERE CF_CODICE='C0001'"));
+                c.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISCLI) VALUES "
+                                         "(?, 'C0001', 'Trattoria Da Gino S.r.l.', 1)"),
+                          {gCodPV});
+                c.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, "
+                                         "CA_PAGATO, CA_DOCUM, CA_CF_CODPV, CA_CLIENTE, CA_SCADENZA) VALUES "
+                                         "(?, ?, 'V', 0, 1234.56, 0, 'Scontrino 1', ?, 'C0001', ?)"),
+                          {gCodPV, Clock::now(), gCodPV, Clock::now().addDays(30)});
+            },
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM CASSA"));
+                c.execute(QStringLiteral("DELETE FROM CLIFOR WHERE CF_CODICE='C0001'"));
+            },
+            [](frmIncassi& w) {
+                w.selezionaScheda(QStringLiteral("clienti"));
+                QTreeWidgetItem* riga = w.LV->topLevelItem(0);
+                if (!riga) return QStringList{QStringLiteral("no credit listed")};
+                w.LV->setCurrentItem(riga);
+                emit w.LV->itemClicked(riga, 0);
+                return w.picDati->isVisible() ? QStringList{} : QStringList{QStringLiteral("no strip shown")};
+            }),
+        // The cash book with more movements than its list shows at once.
+        areaVerificata<frmIncassi>(
+            "incassi (gestione cassa, movimenti)", "incassi",
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM CASSA"));
+                for (int i = 0; i < kRigheLunghe; ++i)
+                    c.execute(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, "
+                                             "CA_PAGATO, CA_DOCUM, CA_SCADENZA) VALUES (?, ?, 'V', 0, ?, ?, ?, ?)"),
+                              {gCodPV, Clock::now().addSecs(-60 * i), 1234.56 + i, i % 2,
+                               QStringLiteral("Scontrino %1").arg(i + 1), Clock::now().addDays(30)});
+            },
+            [](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM CASSA")); },
+            [](frmIncassi& w) {
+                w.selezionaScheda(QStringLiteral("scadenze"));
+                return w.LVScadenze->topLevelItemCount() == kRigheLunghe
+                           ? QStringList{}
+                           : QStringList{QStringLiteral("the movements are not listed")};
+            },
+            [](frmIncassi& w) { return colonneFuoriVista(w, "LVScadenze"); }),
         area("clienti"),
         area("fidelity"),
         area("magazzino"),
+        // A registered arrival taken up again ("modifica arrivo"): the red
+        // note of a change beside the header.
+        areaVerificata<frmMagazzino>(
+            "magazzino (modifica arrivo)", "magazzino",
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
+                c.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
+                c.execute(QStringLiteral("DELETE FROM CLIFOR WHERE CF_CODICE='F0001'"));
+                c.execute(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_ISFOR) VALUES "
+                                         "(?, 'F0001', 'Pastificio Molisano S.p.A.', 1)"),
+                          {gCodPV});
+                c.execute(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, "
+                                         "TV_DATORA, TV_COGNOME, TV_CF_CODPV, TV_CLIENTE) VALUES "
+                                         "(?, 'D', 123456, ?, ?, 'Pastificio Molisano S.p.A.', ?, 'F0001')"),
+                          {gCodPV, Clock::now(), Clock::now(), gCodPV});
+                const QVariant id = c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE"));
+                c.execute(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, "
+                                         "RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, RV_SPECIF1, RV_SPECIF2) VALUES "
+                                         "(?, ?, 1, 'PASTA', 'Spaghetti di semola 500 g', 1, 1234.55, '', '')"),
+                          {gCodPV, id});
+            },
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
+                c.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
+                c.execute(QStringLiteral("DELETE FROM CLIFOR WHERE CF_CODICE='F0001'"));
+            },
+            [](frmMagazzino& w) {
+                QTest::mouseClick(w.TabStrip, Qt::LeftButton, {}, w.TabStrip->tabRect(1).center());
+                QApplication::processEvents();
+                db::Connection c;
+                c.open(gConnectionString);
+                w.CaricaArrivo(c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE")).toLongLong());
+                return w.lbModifica->isVisible() ? QStringList{}
+                                                 : QStringList{QStringLiteral("the arrival is not taken up")};
+            }),
         caricoScarico("magazzino carico/scarico", ""),
         caricoScarico("magazzino carico/scarico RF", "RF"),
         caricoScarico("magazzino carico/scarico VI", "VI"),
@@ -305,6 +443,25 @@ const std::vector<Finestra>& finestre() {
         tavoli("frmKeys", false),
         tavoli("frmKeys (modifica comanda)", true),
         area("stampe"),
+        // The price list with more articles than it shows at once.
+        areaVerificata<frmStampe>(
+            "stampe (listino)", "stampe",
+            [](db::Connection& c) {
+                c.execute(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE LIKE 'PROVA%'"));
+                for (int i = 0; i < kRigheLunghe; ++i)
+                    c.execute(QStringLiteral("INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_COSTO, AR_PREZZO) "
+                                             "VALUES (?, ?, 1234.5, 12345.67)"),
+                              {QStringLiteral("PROVA%1").arg(i, 3, 10, QLatin1Char('0')),
+                               QStringLiteral("Articolo di prova numero %1").arg(i)});
+            },
+            [](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE LIKE 'PROVA%'")); },
+            [](frmStampe& w) {
+                emit w.cmdAggiornaListino->Click();
+                return w.LVLis->topLevelItemCount() >= kRigheLunghe
+                           ? QStringList{}
+                           : QStringList{QStringLiteral("the articles are not listed")};
+            },
+            [](frmStampe& w) { return colonneFuoriVista(w, "LVLis"); }),
         modale("frmMsg (box)",
                [](frmMain&) {
                    frmMsg box;

@@ -141,6 +141,49 @@ TEST_P(FinestraImportaTest, ATextFileIsLaidOutPreviewedProposedAndImported) {
     EXPECT_EQ(w.LV->columnCount(), 0);
 }
 
+// A ";" file in UTF-8 with names, mapping code, barcode, department, VAT,
+// description and price. An empty cell keeps what the article holds; a line
+// whose price is no number, or whose department the shop lacks, is not
+// taken; the department and VAT are read by number (or the department by
+// name); a code on two lines is taken from the later one; the closing box
+// counts both and names the lines.
+TEST_P(FinestraImportaTest, ASeparatedFileTakesWhatItCanStoreAndReportsTheRestByLine) {
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (0, 'ALIMENTARI'), (3, 'BEVANDE')");
+    exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (10, 'IVA 10%', 10), "
+         "(22, 'IVA 22%', 22)");
+    articolo({.codice = "BISCOTTI", .barcode = "8000000000011", .descrizione = "Biscotti", .prezzo = 2.19,
+              .codIva = 10});
+    exec("UPDATE ARTICOLI SET AR_REPARTO = 0 WHERE AR_CODICE = 'BISCOTTI'");
+    frmImportaArticoli w;
+    w.ckIntestazioni->setChecked(true);
+    w.opTipo[0]->setChecked(true);
+    w.cbSeparatore->setCurrentIndex(1);
+    scegliFile(w, 2,
+               file("listino.csv", QStringLiteral("codice;barcode;reparto;iva;descrizione;prezzo\r\n"
+                                                  "BISCOTTI;;;;Biscotti frollini;\r\n"
+                                                  "TE;8000000000028;3;22;Tè verde àèé;1,50\r\n"
+                                                  "SUCCO;8000000000035;3;22;Succo;abc\r\n"
+                                                  "GHIACCIO;8000000000042;99;22;Ghiaccio;1\r\n"
+                                                  "TE;8000000000059;3;22;Tè verde bis;1,60\r\n"
+                                                  "ACQUA;8000000000066;bevande;10;Acqua;0,50\r\n")
+                                       .toUtf8()));
+    for (int i : {0, 1, 2, 3, 4})
+        w.cbOrigine[static_cast<size_t>(i)]->setCurrentIndex(i + 1);
+    w.cbOrigine[14]->setCurrentIndex(6);
+    w.cbOrigine_Click();
+    msgs.expect("Importazione di 4 record terminata. 2 record non importati.", 1);
+    w.cmdAvvia_Click();
+    ASSERT_FALSE(msgs.shown().isEmpty());
+    EXPECT_EQ(msgs.shown().back().text.split('\n').mid(1),
+              (QStringList{"riga 4 non importata: prezzo vendita (IVA inclusa) \"abc\" non è un numero",
+                           "riga 5 non importata: reparto \"99\" inesistente",
+                           "riga 6: codice articolo \"TE\" già alla riga 3, valgono i dati della riga 6"}));
+    EXPECT_EQ(rows("SELECT AR_CODICE, AR_BARCODE, AR_REPARTO, AR_CODIVA, AR_DESCRIZIONE, "
+                   "CAST(AR_PREZZO * 100 AS INTEGER) FROM ARTICOLI ORDER BY AR_CODICE"),
+              (QStringList{"ACQUA|8000000000066|3|10|Acqua|50", "BISCOTTI|8000000000011|0|10|Biscotti frollini|219",
+                           QStringLiteral("TE|8000000000059|3|22|Tè verde bis|160")}));
+}
+
 TEST_P(FinestraImportaTest, RefusalsBeforeTheRunLockNothing) {
     frmImportaArticoli w;
     msgs.expect("Indicare il file da cui", 1);

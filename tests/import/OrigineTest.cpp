@@ -106,6 +106,39 @@ TEST(RigheTesto, LinesEndAtCrLfOrCrlfAndReadAsWindows1252) {
     EXPECT_EQ(righe, (QStringList{"uno", "due", "tre", "", QStringLiteral("Caffà;€"), "ultima"}));
 }
 
+// A file that says it is UTF-8 (its mark, or bytes beyond ASCII that all
+// form UTF-8) reads as UTF-8; any other as Windows-1252.
+TEST(RigheTesto, AUtf8FileReadsAsUtf8AndAnyOtherAsWindows1252) {
+    const QByteArray lungo = QByteArray(64 * 1024 - 3, 'x') + "\r\n";
+    struct Caso {
+        const char* nome;
+        QByteArray dati;
+        QString ultima; // the last line read
+        bool utf8;
+    } casi[] = {
+        {"mark", "\xEF\xBB\xBFT\xC3\xA8;\xC3\xA0\xC3\xA8\xC3\xA9", QStringLiteral("Tè;àèé"), true},
+        {"mark before names", "\xEF\xBB\xBF" "codice\r\n", QStringLiteral("codice"), true},
+        {"no mark", "A;T\xC3\xA8 \xE2\x82\xAC\r\n", QStringLiteral("A;Tè €"), true},
+        {"Windows-1252", "A;T\xE8 \x80", QStringLiteral("A;Tè €"), false},
+        {"sequence cut at the end", "T\xC3\xA8\r\n\xC3", QStringLiteral("Ã"), false},
+        {"overlong form", "\xC0\xAF", QStringLiteral("À¯"), false},
+        {"surrogate", "\xED\xA0\x80", QStringLiteral("í\u00A0€"), false},
+        {"ASCII", "abc", QStringLiteral("abc"), false},
+        // A letter whose two bytes lie on both sides of the first read.
+        {"across the reading's pieces", lungo + "\xC3\xA8", QStringLiteral("è"), true},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casi) {
+        RigheTesto r(scrivi(dir, QStringLiteral("u.txt"), c.dati));
+        QString riga, ultima;
+        while (r.leggi(riga))
+            ultima = riga;
+        EXPECT_TRUE(r.errore().isEmpty()) << c.nome;
+        EXPECT_EQ(ultima, c.ultima) << c.nome;
+        EXPECT_EQ(r.utf8(), c.utf8) << c.nome;
+    }
+}
+
 TEST(RigheTesto, ACrlfSplitAcrossTheReadBufferIsOneLineEnd) {
     QTemporaryDir dir;
     QByteArray dati(64 * 1024 - 1, 'x');

@@ -194,6 +194,18 @@ TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
     EXPECT_EQ(blocchi(), 0);
 }
 
+// An article without a short description (none, or blanks) goes to the
+// register with its description, never as a blank line.
+TEST_P(SalvaVendita_, ARowWithoutAShortDescriptionGoesWithItsDescription) {
+    DEMO& d = demo();
+    exec("UPDATE ARTICOLI SET AR_DESBREVE=NULL WHERE AR_CODICE='A1'");
+    exec("UPDATE ARTICOLI SET AR_DESBREVE='  ' WHERE AR_CODICE='A2'");
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_EQ(d.RicevuteTesto().filter("InviaRiga("),
+              (QStringList{"InviaRiga(1, 2, 1, Pasta di semola, 0, 0)", "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)"}));
+}
+
 // An invoice on an RT register after a return: the fiscal opening, then the
 // refund opening with that return's receipt; the change coupon of a meal
 // voucher follows the receipt as a document of its own.

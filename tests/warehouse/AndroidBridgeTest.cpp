@@ -10,11 +10,13 @@
 #include "core/ProgramState.h"
 #include "tests/support/ZuriListSim.h"
 #include "tests/warehouse/InventarioFixture.h"
+#include "warehouse/frmMagazzino.h"
 
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -207,6 +209,65 @@ TEST_P(AndroidBridgeTest, ReplacingTheCountAsksFirstAndKeepsTheWindowOpen) {
     EXPECT_EQ(contati(), (QStringList{"ABC123|||2.5", "X9|||12"}));
     EXPECT_EQ(msgs.shown().back().buttons, mb::YesNo + 256);
     EXPECT_EQ(ponte->result(), 0);
+}
+
+// A T-shirt in sizes L and M, white, counted by its code alone, by the
+// barcode of a variant and by a barcode naming its size alone: only the
+// variant's line is taken, with "aggiungi" and with "sostituisci"; the others
+// are listed, and registering the count leaves no stock row the till cannot
+// sell.
+TEST_P(AndroidBridgeTest, AVariantArticleReadWithoutItsVariantIsListedAndNotCounted) {
+    art({.codice = "TSHIRT", .descrizione = "T-shirt"});
+    spec1("L", "Large");
+    spec1("M", "Medium");
+    spec2("BI", "Bianco");
+    artSpec1("TSHIRT", "L");
+    artSpec1("TSHIRT", "M");
+    artSpec2("TSHIRT", "BI");
+    exec("INSERT INTO BARCODE (BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA) VALUES "
+         "('8001234000226', 'TSHIRT', 'M', 'BI', 1), ('8001234000233', 'TSHIRT', 'M', '', 1)");
+    stock(kNegozio, "TSHIRT", "L", "BI", 5);
+    stock(kNegozio, "TSHIRT", "M", "BI", 3);
+    exec("INSERT INTO INVENTARIO (IN_CODICE, IN_SPEC1, IN_SPEC2, IN_Q_CONT) VALUES ('TSHIRT','L','BI',5)");
+    ASSERT_TRUE(sim.exec("INSERT INTO lista (codice, qta, price) VALUES ('TSHIRT', 4, 12.9), "
+                         "('8001234000226', 2, 12.9), ('8001234000233', 1, 12.9)"));
+    const QString nonPresi = "Righe non caricate in inventario";
+    auto ricevi = [&] {
+        apri("INVENTARIO");
+        msgs.expect("Ricezione terminata", mb::OK);
+        comando("TXLISTA", [&] { return mostrato("Ricezione terminata"); });
+    };
+    auto elencati = [&] {
+        ASSERT_FALSE(msgs.shown().isEmpty());
+        const QString testo = msgs.shown().back().text;
+        EXPECT_TRUE(testo.startsWith(nonPresi)) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith("\nTSHIRT 4\n8001234000233 1")) << testo.toStdString();
+    };
+
+    ricevi();
+    msgs.expect(nonPresi, mb::OK);
+    ponte->findChild<QPushButton*>("cmdAdd")->click();
+    elencati();
+    EXPECT_EQ(contati(), (QStringList{"TSHIRT|L|BI|5", "TSHIRT|M|BI|2"}));
+
+    ricevi();
+    msgs.expect("quelli provenientei da Android. Proseguo?", mb::Yes);
+    msgs.expect(nonPresi, mb::OK);
+    ponte->findChild<QPushButton*>("cmdReplace")->click();
+    elencati();
+    EXPECT_EQ(contati(), QStringList{"TSHIRT|M|BI|2"});
+    ponte.reset();
+
+    // "registra inventario e aggiorna magazzino" on the warehouse window.
+    frmMagazzino magazzino;
+    magazzino.resize(1000, 700);
+    magazzino.show();
+    QTest::mouseClick(magazzino.TabStrip, Qt::LeftButton, {}, magazzino.TabStrip->tabRect(4).center());
+    msgs.expect("Attenzione, questa operazione azzera il magazzino attuale", mb::Yes);
+    magazzino.findChild<QPushButton*>("cmdSostituisciInventario")->click();
+    EXPECT_EQ(rows("SELECT MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_CODART='TSHIRT' "
+                   "ORDER BY MG_SPECIF1, MG_SPECIF2"),
+              (QStringList{"L|BI|0", "M|BI|2"}));
 }
 
 TEST_P(AndroidBridgeTest, ABrokenReceptionLeavesNoList) {

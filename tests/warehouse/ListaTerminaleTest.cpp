@@ -210,18 +210,30 @@ TEST_P(CodiciListaTest, ArrivalRowsNameTheArticleWithTheVariantsOfItsBarcode) {
 }
 
 TEST_P(CodiciListaTest, TheCountOfABarcodeGoesUnderItsArticle) {
-    // By code and by the article's barcode on one row; a variant's barcode
-    // on its variant's row; a code of no article as read.
-    caricaListaInInventario(conn(), lista(), false);
-    EXPECT_EQ(contati(), (QStringList{"V|||4", "V|ROSSO||4", "ZZ|||16"}));
-    caricaListaInInventario(conn(), lista(), false);
-    EXPECT_EQ(contati(), (QStringList{"V|||8", "V|ROSSO||8", "ZZ|||32"}));
-    // Replacing: a code read twice (V and v are one code) keeps the quantity
-    // of its last line, and the codes that reach one row add up: 1 + 3.
+    // W has no variants: by code and by its barcode on one row. V has: its
+    // variant's barcode on that variant's row, while its code or its own
+    // barcode, which name no variant, are not taken and come back as read.
+    art({.codice = "W", .descrizione = "Guanti"});
+    exec("UPDATE ARTICOLI SET AR_BARCODE='800300' WHERE AR_CODICE='W'");
     std::vector<RigaContata> l = lista();
-    l.push_back({"800100", "3"});
-    caricaListaInInventario(conn(), l, true);
-    EXPECT_EQ(contati(), (QStringList{"V|||4", "V|ROSSO||4", "ZZ|||16"}));
+    l.push_back({"W", "1"});
+    l.push_back({"800300", "2"});
+    auto nonPrese = [](const std::vector<RigaContata>& r) {
+        QStringList out;
+        for (const RigaContata& c : r) out << c.codice + "|" + c.quantita;
+        return out;
+    };
+    const QStringList senzaVariante{"V|1", "v|1", "800100|2"};
+    EXPECT_EQ(nonPrese(caricaListaInInventario(conn(), l, false)), senzaVariante);
+    EXPECT_EQ(contati(), (QStringList{"V|ROSSO||4", "W|||3", "ZZ|||16"}));
+    EXPECT_EQ(nonPrese(caricaListaInInventario(conn(), l, false)), senzaVariante);
+    EXPECT_EQ(contati(), (QStringList{"V|ROSSO||8", "W|||6", "ZZ|||32"}));
+    // Replacing: a code read twice (W and w are one code) keeps the quantity
+    // of its last line, and the codes that reach one row add up: 5 + 3.
+    l.push_back({"800300", "3"});
+    l.push_back({"w", "5"});
+    EXPECT_EQ(nonPrese(caricaListaInInventario(conn(), l, true)), senzaVariante);
+    EXPECT_EQ(contati(), (QStringList{"V|ROSSO||4", "W|||8", "ZZ|||16"}));
 }
 
 } // namespace

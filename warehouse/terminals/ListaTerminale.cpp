@@ -8,6 +8,7 @@
 #include "core/services/ServiceSupport.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "warehouse/Inventario.h"
 #include "warehouse/ScritturaDocumenti.h"
 
 #include <QFile>
@@ -185,13 +186,30 @@ void RicezioneLista::annulla() {
     QFile::remove(m_temporaneo);
 }
 
-void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci) {
+std::vector<RigaContata> caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                                 bool sostituisci) {
     // A code read as a barcode is counted under its article, and on the row
     // of the variants it names, as the typed entry counts it; article codes
     // and codes of no article are counted as read.
     std::vector<RigaDocumento> articoli(righe.size());
     for (size_t i = 0; i < righe.size(); ++i) articoli[i].codice = righe[i].codice;
     codiciArticolo(conn, articoli);
+    // An article with variants is counted variant by variant, as the typed
+    // entry counts it: a line that does not say which one would land on a
+    // variant picked at random, or on a stock row the till cannot sell.
+    std::vector<RigaContata> nonPrese;
+    std::vector<bool> presa(righe.size(), true);
+    QHash<QString, int> mancante;
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const RigaDocumento& a = articoli[i];
+        const QString chiave = services::chiaveConfronto(conn, a.codice) + QLatin1Char('\n') + a.spec1 +
+                               QLatin1Char('\n') + a.spec2;
+        auto it = mancante.find(chiave);
+        if (it == mancante.end()) it = mancante.insert(chiave, varianteMancante(conn, a.codice, a.spec1, a.spec2));
+        if (*it == 0) continue;
+        presa[i] = false;
+        nonPrese.push_back(righe[i]);
+    }
     // Replacing: a code read on several lines keeps the quantity of its last
     // one, while different codes that reach one row (an article read by
     // code and by barcode) add up there.
@@ -199,6 +217,7 @@ void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata
     db::Transaction t(conn);
     if (sostituisci) conn.execute(QStringLiteral("DELETE FROM INVENTARIO"));
     for (size_t i = 0; i < righe.size(); ++i) {
+        if (!presa[i]) continue;
         const RigaDocumento& a = articoli[i];
         double quantita = LeggiNumero(righe[i].quantita);
         // Without variants: the first stored row of the code, whatever its
@@ -238,6 +257,21 @@ void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata
                      {quantita, Clock::now(), a.codice, s1, s2});
     }
     t.commit();
+    return nonPrese;
+}
+
+QString messaggioRigheNonPrese(const std::vector<RigaContata>& nonPrese) {
+    if (nonPrese.empty()) return {};
+    QString testo = QStringLiteral("Righe non caricate in inventario: articoli con varianti letti senza la "
+                                   "variante (leggere il codice a barre di ogni variante o contarle nella "
+                                   "pagina inventario):");
+    // A box stays on the screen: the first lines, then how many more.
+    constexpr size_t kMostrate = 30;
+    for (size_t i = 0; i < nonPrese.size() && i < kMostrate; ++i)
+        testo += QLatin1Char('\n') + nonPrese[i].codice + QLatin1Char(' ') + nonPrese[i].quantita.trimmed();
+    if (nonPrese.size() > kMostrate)
+        testo += QStringLiteral("\n... e altre %1 righe").arg(nonPrese.size() - kMostrate);
+    return testo;
 }
 
 std::vector<RigaDocumento> righeArrivoDaLista(db::Connection& conn, const std::vector<RigaContata>& righe,

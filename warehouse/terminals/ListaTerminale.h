@@ -89,9 +89,17 @@ private:
 // none), or onto the row of the variants a barcode names; replacing first
 // deletes the whole count, a code read twice keeps its last quantity and
 // different codes that reach one row (by code and by barcode) add up.
-// Quantities are read with either decimal separator. A failure leaves the
+// Quantities are read with either decimal separator. An article counted by
+// its variants that a line names without them (its code alone, or a barcode
+// naming one level of two) is not taken: such lines come back, as read, for
+// the caller to show, and change nothing of the count. A failure leaves the
 // count as it was; the error is raised to the caller.
-void caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe, bool sostituisci);
+std::vector<RigaContata> caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe,
+                                                 bool sostituisci);
+
+// The message that lists the lines the count did not take; empty when every
+// line was taken.
+QString messaggioRigheNonPrese(const std::vector<RigaContata>& nonPrese);
 
 // The received list as rows of a goods arrival: each code looked up as a
 // typed one (by code, then barcode), unknown codes skipped; the quantity read

@@ -293,7 +293,9 @@ void frmAndroidBridge::AggiornaInventario(bool sostituisci) {
                                          "quelli provenientei da Android. Proseguo?"),
                           mb::YesNo + 256) != mb::Yes)
             return;
-        caricaListaInInventario(conn, righeLista(percorsoLista()), sostituisci);
+        const QString nonPrese =
+            messaggioRigheNonPrese(caricaListaInInventario(conn, righeLista(percorsoLista()), sostituisci));
+        if (!nonPrese.isEmpty()) messaggio(nonPrese);
     } catch (const RuntimeError& e) {
         messaggio(e.description());
     }

@@ -468,7 +468,8 @@ void frmPalmoScan::CaricaListaInInventario(bool sostituisci) {
         if (!leggiListaPalmo(percorso(QStringLiteral("lista.txt")), Ver->text(), false, righe))
             throw RuntimeError::standard(err::FileNotFound);
         if (!m_conn) throw RuntimeError(3704, QStringLiteral("Impossibile accedere alle funzioni di PalmoScan!"));
-        caricaListaInInventario(*m_conn, righe, sostituisci);
+        const QString nonPrese = messaggioRigheNonPrese(caricaListaInInventario(*m_conn, righe, sostituisci));
+        if (!nonPrese.isEmpty()) messaggio(nonPrese);
     } catch (const RuntimeError& e) {
         messaggio(e.description());
     }
