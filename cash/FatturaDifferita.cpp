@@ -347,15 +347,20 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                      vuoto(x.udm), x.umod, valore(x.prezzoLis)});
             }
             r.numeroTesto = QString::number(numero) + lettera;
-            const Currency importo = dovuto > Currency() ? dovuto : totale;
-            conn.execute(QStringLiteral("INSERT INTO CASSA (CA_TIPO, CA_TOTALE, CA_CLIENTE, CA_DOCUM, CA_DATA, "
-                                        "CA_IMPORTO, CA_SCADENZA, CA_PAGATO, CA_U_MOD, CA_ID_VEN, CA_CF_CODPV, "
-                                        "CA_CODPV) VALUES ('V', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {cliente,
-                          QStringLiteral("Fattura n. ") + r.numeroTesto + QStringLiteral(" del ") +
-                              Format(oggi, QStringLiteral("dd/mm/yyyy")),
-                          QDateTime(oggi, QTime(0, 0)), valore(importo), QDateTime(oggi, QTime(0, 0)), false, adesso,
-                          static_cast<qlonglong>(id), cfCodPV, codPV});
+            // What the delivery notes leave to pay is owed on the invoice. A
+            // receipt was paid at the till, or is owed on its own cash row
+            // until paid back: the invoice owes nothing more for it, so the
+            // customer's account and the takings count it once.
+            if (dovuto > Currency())
+                conn.execute(
+                    QStringLiteral("INSERT INTO CASSA (CA_TIPO, CA_TOTALE, CA_CLIENTE, CA_DOCUM, CA_DATA, "
+                                   "CA_IMPORTO, CA_SCADENZA, CA_PAGATO, CA_U_MOD, CA_ID_VEN, CA_CF_CODPV, "
+                                   "CA_CODPV) VALUES ('V', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {cliente,
+                     QStringLiteral("Fattura n. ") + r.numeroTesto + QStringLiteral(" del ") +
+                         Format(oggi, QStringLiteral("dd/mm/yyyy")),
+                     QDateTime(oggi, QTime(0, 0)), valore(dovuto), QDateTime(oggi, QTime(0, 0)), false,
+                     adesso, static_cast<qlonglong>(id), cfCodPV, codPV});
             for (const Documento& d : documenti) {
                 const int64_t n = conn.execute(
                     QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='F', TV_SC_ASS=? WHERE TV_CODPV=? AND "
