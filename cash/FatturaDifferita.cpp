@@ -7,6 +7,7 @@
 #include "cash/RegistroCassa.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
+#include "core/DocumentoFE.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
@@ -285,6 +286,27 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         return r;
     }
     r.fatturaElettronica = fe;
+    // What the electronic invoice would refuse stops the invoice before its
+    // number: a numbered invoice must get its file.
+    if (fe) {
+        DocumentoFE documento;
+        documento.tipoDoc = QStringLiteral("F");
+        documento.totale = totale;
+        for (int n = 0; n < kSlot; ++n)
+            documento.slot[static_cast<size_t>(n)] = {slot[n].codice, slot[n].aliquota,
+                                                      slot[n].imponibile + slot[n].iva, slot[n].iva};
+        for (const RigaFattura& x : r.righe)
+            documento.righe.push_back(
+                {x.tipo, x.db, x.reparto, x.descrizione, x.quantita, x.udm, x.totSco, x.codIva});
+        if (dovuto > Currency()) documento.pagamenti.push_back({0, dovuto});
+        const QStringList errori = ControllaDocumentoFE(conn, documento);
+        if (!errori.isEmpty()) {
+            r.esito = EsitoFattura::FatturaElettronicaNonValida;
+            r.messaggio = QStringLiteral("Fattura non emessa: la fattura elettronica verrebbe scartata:\n") +
+                          errori.join(QLatin1Char('\n'));
+            return r;
+        }
+    }
     if (!bloccaTabelle(conn, QStringLiteral("MOVIMENTI_TESTATE|MOVIMENTI_RIGHE"))) {
         r.esito = EsitoFattura::NonBloccato;
         return r;

@@ -87,6 +87,7 @@ enum class EsitoFattura {
     NonBloccato,
     GiaFatturato,  // a source was invoiced meanwhile; messaggio names it
     TroppeAliquote,
+    FatturaElettronicaNonValida, // what its file would be refused for, in messaggio
     Errore
 };
 

@@ -9,6 +9,7 @@
 #include "cash/RegistroCassa.h"
 
 #include "base/Clock.h"
+#include "core/DocumentoFE.h"
 #include "core/StampeDocumenti.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
@@ -332,6 +333,47 @@ TEST_P(FatturaDifferitaTest, WhatTheCustomerOwesAfterTheInvoiceAndTheTakings) {
         ASSERT_TRUE(dopo.esegui(conn(), inizio, fine, AggiornaChiusure::Tutti));
         EXPECT_EQ(dopo.IncassoPeriodo - prima.IncassoPeriodo, Currency::fromDouble(c.incasso));
     }
+}
+
+// What the electronic invoice would be refused for stops the invoice before
+// its number; the check sees the invoice's rows, summary and receivable.
+TEST_P(FatturaDifferitaTest, WhatItsElectronicInvoiceWouldBeRefusedForStopsItBeforeTheNumber) {
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VE' WHERE TV_ID=4");
+    serviziFatturaElettronica().checkDatiFE = [](db::Connection&, const QString&, const QString&, const QString&,
+                                                 bool& fe) {
+        fe = true;
+        return true;
+    };
+    bool emessa = false;
+    serviziFatturaElettronica().emettiFatturaElettronica = [&](db::Connection&, int64_t, const QList<RiferimentoDDT>&,
+                                                               QString&) { return emessa = true; };
+    std::vector<DocumentoFE> visti;
+    impostaControlloDocumentoFE([&](db::Connection&, const DocumentoFE& d) {
+        visti.push_back(d);
+        return QStringList{QStringLiteral("manca il riepilogo dell'aliquota 10.00")};
+    });
+    const QStringList prima = scritto();
+    const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, {1, 4});
+    impostaControlloDocumentoFE({});
+    EXPECT_EQ(r.esito, EsitoFattura::FatturaElettronicaNonValida);
+    EXPECT_TRUE(r.messaggio.contains("manca il riepilogo dell'aliquota 10.00")) << r.messaggio;
+    EXPECT_EQ(scritto(), prima);
+    EXPECT_EQ(numfat(), 0);
+    EXPECT_FALSE(emessa);
+    EXPECT_TRUE(stampate.isEmpty());
+    ASSERT_EQ(visti.size(), 1u);
+    const DocumentoFE& d = visti[0];
+    EXPECT_EQ(d.tipoDoc, QStringLiteral("F"));
+    EXPECT_EQ(d.totale, Currency::fromInt(132));
+    EXPECT_EQ(d.slot[0].codice, 1);
+    EXPECT_EQ(d.slot[0].totale, Currency::fromInt(122));
+    EXPECT_EQ(d.slot[0].iva, Currency::fromInt(22));
+    QStringList righe;
+    for (const RigaDocumentoFE& x : d.righe) righe << x.tipo + QLatin1Char('|') + x.descrizione;
+    EXPECT_EQ(righe, (QStringList{"C|Scontrino n. 11 del 02/03/2026", "A|Pane lunga", "C|nota lunga",
+                                  "C|DDT n. 5 del 04/03/2026"}));
+    ASSERT_EQ(d.pagamenti.size(), 1u); // the delivery note's receivable
+    EXPECT_EQ(d.pagamenti[0].importo, Currency::fromInt(10));
 }
 
 TEST_P(FatturaDifferitaTest, AFaultAtEachWriteLeavesNothing) {
