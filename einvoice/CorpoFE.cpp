@@ -252,17 +252,17 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
 
 QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
     QStringList errori;
+    if (!colModalitaPagamento || colModalitaPagamento->Count() == 0) CaricaTabelleFE();
     // Each payment the exchange cannot name, as the shop knows it.
     const QHash<int32_t, TipoPagamentoFE> tipi = tipiPagamento(conn, d);
     bool senzaModalita = false;
     for (const PagamentoFE& p : d.pagamenti) {
         if (p.importo == Currency() || p.tipo == kResto) continue;
         const TipoPagamentoFE t = tipi.value(p.tipo);
-        const QString modalita = t.modalita.trimmed();
+        const QString& modalita = t.modalita;
         bool valida = false;
-        if (colModalitaPagamento)
-            for (const auto& e : *colModalitaPagamento)
-                valida = valida || e->Key == modalita;
+        for (const auto& e : *colModalitaPagamento)
+            valida = valida || e->Key == modalita;
         if (valida) continue;
         senzaModalita = true;
         QString nome = t.descrizione.trimmed();
@@ -280,7 +280,7 @@ QStringList ControllaCorpoFE(db::Connection& conn, const DocumentoFE& d) {
             continue;
         }
         if (nome.isEmpty()) nome = QStringLiteral("tipo ") + QString::number(p.tipo);
-        errori << (modalita.isEmpty()
+        errori << (modalita.trimmed().isEmpty()
                        ? QStringLiteral(
                              "Pagamento %1: manca la modalità di pagamento della fattura elettronica")
                              .arg(nome)

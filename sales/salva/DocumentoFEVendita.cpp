@@ -1,12 +1,14 @@
 // The VAT code a sale row is stored with, and the check of an invoice's
 // electronic invoice before the invoice takes its number.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
 #include "components/avvisora/clsMSGs.h"
 #include "core/DocumentoFE.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/services/Iva.h"
-#include "sales/Vendita.h"
-#include "sales/salva/Stadi.h"
 
 #include <algorithm>
 
