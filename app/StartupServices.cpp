@@ -17,6 +17,8 @@
 #include "einvoice/ModelloFE.h"
 #include "einvoice/TabelleFE.h"
 #include "einvoice/EmissioneFE.h"
+#include "einvoice/CorpoFE.h"
+#include "core/DocumentoFE.h"
 #include "einvoice/ui/frmDatoFe.h"
 #include "sales/salva/Stadi.h"
 #include "core/ProgramState.h"
@@ -217,6 +219,9 @@ void registraAreeDelProgramma() {
                            : QString();
         return ok;
     });
+    // The body an invoice's file would get is checked before the invoice
+    // takes its number, at the till and in the takings.
+    impostaControlloDocumentoFE(&fe::ControllaCorpoFE);
     // After the save, the invoice whose header CheckDatiFE filled gets its
     // file; the issuing shows its own messages.
     serviziDopoSalvataggio().fatturaElettronica = [](db::Connection& conn, int32_t idVendita, bool conferma) {

@@ -7,6 +7,7 @@
 #include "cash/RegistroCassa.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
+#include "core/DocumentoFE.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
@@ -285,6 +286,27 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         return r;
     }
     r.fatturaElettronica = fe;
+    // What the electronic invoice would refuse stops the invoice before its
+    // number: a numbered invoice must get its file.
+    if (fe) {
+        DocumentoFE documento;
+        documento.tipoDoc = QStringLiteral("F");
+        documento.totale = totale;
+        for (int n = 0; n < kSlot; ++n)
+            documento.slot[static_cast<size_t>(n)] = {slot[n].codice, slot[n].aliquota,
+                                                      slot[n].imponibile + slot[n].iva, slot[n].iva};
+        for (const RigaFattura& x : r.righe)
+            documento.righe.push_back(
+                {x.tipo, x.db, x.reparto, x.descrizione, x.quantita, x.udm, x.totSco, x.codIva});
+        if (dovuto > Currency()) documento.pagamenti.push_back({0, dovuto});
+        const QStringList errori = ControllaDocumentoFE(conn, documento);
+        if (!errori.isEmpty()) {
+            r.esito = EsitoFattura::FatturaElettronicaNonValida;
+            r.messaggio = QStringLiteral("Fattura non emessa: la fattura elettronica verrebbe scartata:\n") +
+                          errori.join(QLatin1Char('\n'));
+            return r;
+        }
+    }
     if (!bloccaTabelle(conn, QStringLiteral("MOVIMENTI_TESTATE|MOVIMENTI_RIGHE"))) {
         r.esito = EsitoFattura::NonBloccato;
         return r;
@@ -347,15 +369,20 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                      vuoto(x.udm), x.umod, valore(x.prezzoLis)});
             }
             r.numeroTesto = QString::number(numero) + lettera;
-            const Currency importo = dovuto > Currency() ? dovuto : totale;
-            conn.execute(QStringLiteral("INSERT INTO CASSA (CA_TIPO, CA_TOTALE, CA_CLIENTE, CA_DOCUM, CA_DATA, "
-                                        "CA_IMPORTO, CA_SCADENZA, CA_PAGATO, CA_U_MOD, CA_ID_VEN, CA_CF_CODPV, "
-                                        "CA_CODPV) VALUES ('V', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {cliente,
-                          QStringLiteral("Fattura n. ") + r.numeroTesto + QStringLiteral(" del ") +
-                              Format(oggi, QStringLiteral("dd/mm/yyyy")),
-                          QDateTime(oggi, QTime(0, 0)), valore(importo), QDateTime(oggi, QTime(0, 0)), false, adesso,
-                          static_cast<qlonglong>(id), cfCodPV, codPV});
+            // What the delivery notes leave to pay is owed on the invoice. A
+            // receipt was paid at the till, or is owed on its own cash row
+            // until paid back: the invoice owes nothing more for it, so the
+            // customer's account and the takings count it once.
+            if (dovuto > Currency())
+                conn.execute(
+                    QStringLiteral("INSERT INTO CASSA (CA_TIPO, CA_TOTALE, CA_CLIENTE, CA_DOCUM, CA_DATA, "
+                                   "CA_IMPORTO, CA_SCADENZA, CA_PAGATO, CA_U_MOD, CA_ID_VEN, CA_CF_CODPV, "
+                                   "CA_CODPV) VALUES ('V', 0, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {cliente,
+                     QStringLiteral("Fattura n. ") + r.numeroTesto + QStringLiteral(" del ") +
+                         Format(oggi, QStringLiteral("dd/mm/yyyy")),
+                     QDateTime(oggi, QTime(0, 0)), valore(dovuto), QDateTime(oggi, QTime(0, 0)), false,
+                     adesso, static_cast<qlonglong>(id), cfCodPV, codPV});
             for (const Documento& d : documenti) {
                 const int64_t n = conn.execute(
                     QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='F', TV_SC_ASS=? WHERE TV_CODPV=? AND "

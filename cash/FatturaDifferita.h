@@ -87,6 +87,7 @@ enum class EsitoFattura {
     NonBloccato,
     GiaFatturato,  // a source was invoiced meanwhile; messaggio names it
     TroppeAliquote,
+    FatturaElettronicaNonValida, // what its file would be refused for, in messaggio
     Errore
 };
 
@@ -103,7 +104,8 @@ struct RisultatoFattura {
 
 // Issues the deferred invoice of the ticked documents (ids of the store) in
 // one transaction inside the lock of the document tables: number, header,
-// rows, receivable and the sources' marks; the sources are read again under
+// rows, the receivable of its delivery notes (receipts keep their own cash
+// rows) and the sources' marks; the sources are read again under
 // the lock and one invoiced meanwhile stops the issue. The electronic
 // invoice and the print follow the commit; their failures are reported in
 // messaggio without undoing the invoice.

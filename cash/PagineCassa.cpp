@@ -708,6 +708,7 @@ void ControlloCassa::cmdEmettiFattura_Click() {
         return;
     case EsitoFattura::GiaFatturato:
     case EsitoFattura::TroppeAliquote:
+    case EsitoFattura::FatturaElettronicaNonValida:
         avviso(r.messaggio);
         CaricaDocumentiDaFatturare();
         return;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace bn::fe {
 
@@ -136,6 +137,14 @@ public:
     void richiesto(const QString& elemento, const QString& valore) {
         if (valore.trimmed().isEmpty())
             errore(elemento, valore, kVuoto);
+    }
+    // Whether a fault has been told on a field under one of these paths.
+    bool errateSotto(std::initializer_list<const char*> percorsi) const {
+        for (const auto& e : *m_c.errori())
+            for (const char* p : percorsi)
+                if (e->Field.startsWith(QLatin1String(p)))
+                    return true;
+        return false;
     }
     // A value the writer upper-cases is matched in capitals.
     void schema(const QString& elemento, const QString& valore, const QRegularExpression& re, bool maiuscolo = false) {
@@ -431,6 +440,69 @@ void trasporto(Interscambio& x, DatiTrasportoType& t) {
     }
 }
 
+// A rate as written, in hundredths, with the nature that goes with a rate
+// of 0: the exchange pairs lines and summaries by the two.
+struct GruppoAliquota {
+    int64_t aliquota = 0; // hundredths
+    QString natura;
+    double righe = 0;     // the lines' totals, each to the cent
+    double riepilogo = 0; // the summaries' taxable amounts with their charges and rounding
+    bool conRighe = false;
+    bool conRiepilogo = false;
+};
+GruppoAliquota& gruppo(std::vector<GruppoAliquota>& gruppi, double aliquota, const QString& natura) {
+    const int64_t a = std::llround(centesimi(aliquota) * 100.0);
+    const QString n = a == 0 ? natura.trimmed().toUpper() : QString();
+    for (GruppoAliquota& g : gruppi)
+        if (g.aliquota == a && g.natura == n)
+            return g;
+    gruppi.push_back({a, n});
+    return gruppi.back();
+}
+
+QString testoAliquota(const GruppoAliquota& g) {
+    const QString aliquota = QString::number(static_cast<double>(g.aliquota) / 100.0, 'f', 2);
+    return g.natura.isEmpty() ? aliquota : aliquota + QLatin1Char(' ') + g.natura;
+}
+
+// Lines against summaries as the exchange adds them up: each rate and
+// nature of the lines has its summary, and a summary's taxable amount is
+// the sum of its lines' totals within one euro.
+void accordoLineeRiepilogo(Interscambio& x, DatiBeniServiziType& bs) {
+    // A missing, unreadable or refused line or summary has been told: its
+    // amounts are not added up on top of that.
+    if (x.errateSotto({"FatturaElettronicaBody.DatiBeniServizi.", "FatturaElettronicaBody.DettaglioLinee.",
+                       "FatturaElettronicaBody.DatiRiepilogo."}))
+        return;
+    std::vector<GruppoAliquota> gruppi;
+    for (const auto& e : *bs.DettaglioLinee) {
+        const DettaglioLineeType& l = rif(e);
+        GruppoAliquota& g = gruppo(gruppi, l.AliquotaIva, l.Natura);
+        g.righe += centesimi(l.PrezzoTotale.toDouble());
+        g.conRighe = true;
+    }
+    for (const auto& e : *bs.DatiRiepilogo) {
+        const DatiRiepilogoType& r = rif(e);
+        GruppoAliquota& g = gruppo(gruppi, r.AliquotaIva, r.Natura);
+        g.riepilogo += centesimi(r.ImponibileImporto.toDouble()) - centesimi(r.SpeseAccessorie.toDouble()) -
+                       centesimi(r.Arrotondamento.toDouble());
+        g.conRiepilogo = true;
+    }
+    x.prefisso("FatturaElettronicaBody.DatiRiepilogo.");
+    for (const GruppoAliquota& g : gruppi) {
+        x.elemento();
+        if (!g.conRiepilogo) {
+            x.errore(L("AliquotaIva"), static_cast<double>(g.aliquota) / 100.0,
+                     QStringLiteral("manca il riepilogo dell'aliquota %1 delle righe di dettaglio").arg(testoAliquota(g)));
+        } else if (std::fabs(g.righe - g.riepilogo) > 1.0 + 1e-9) {
+            x.errore(L("ImponibileImporto"), g.riepilogo,
+                     QStringLiteral("l'imponibile dell'aliquota %1 (%2) non corrisponde alla somma delle righe di "
+                                    "dettaglio (%3)")
+                         .arg(testoAliquota(g), QString::number(g.riepilogo, 'f', 2), QString::number(g.righe, 'f', 2)));
+        }
+    }
+}
+
 void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
     for (const auto& e : *bs.DettaglioLinee) {
         DettaglioLineeType& l = rif(e);
@@ -482,6 +554,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.codice(L("EsigibilitaIva"), r.EsigibilitaIva, colEsigibilitaIVA);
         x.latino1(L("RiferimentoNormativo"), r.RiferimentoNormativo);
     }
+    accordoLineeRiepilogo(x, bs);
 }
 
 void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
@@ -504,6 +577,12 @@ void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
 }
 
 } // namespace
+
+void controllaCorpoInterscambio(ControlloFE& c, FatturaElettronicaBody& b) {
+    Interscambio x(c);
+    beniServizi(x, rif(b.DatiBeniServizi));
+    pagamenti(x, b);
+}
 
 void controllaSistemaInterscambio(ControlloFE& c, FatturaElettronicaHeader& h, FatturaElettronicaBody& b) {
     Interscambio x(c);

@@ -66,5 +66,8 @@ void controllaTrasporto(ControlloFE& c, FatturaElettronicaBody& b);
 void controllaLineeRiepilogoPagamenti(ControlloFE& c, FatturaElettronicaBody& b);
 // What the exchange system refuses beyond the checks above.
 void controllaSistemaInterscambio(ControlloFE& c, FatturaElettronicaHeader& h, FatturaElettronicaBody& b);
+// The same for the lines, the summary and the payment alone, lines against
+// summary included (a check of a body before its document exists).
+void controllaCorpoInterscambio(ControlloFE& c, FatturaElettronicaBody& b);
 
 } // namespace bn::fe

@@ -1,5 +1,7 @@
 #include "masterdata/articles/frmArticoli.h"
 
+#include "masterdata/articles/AvvisoIvaReparto.h"
+
 #include "base/Clock.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
@@ -956,6 +958,9 @@ void frmArticoli::cmdSalva_Click() {
     txCodice->setText(d.codice);
     txBarcode->setText(d.barcode);
     txDescBreve->setText(d.desBreve);
+    // Saved as asked; the sales will use the department's rate all the same.
+    if (const QString avviso = articoli::AvvisoIvaReparto(m_conn, d.reparto, d.codIva); !avviso.isEmpty() && gMsg)
+        gMsg->MsgBox(avviso, 8);
     // A new article, once stored, is the stored one: the next save changes
     // it instead of refusing its own code and barcode.
     if (o.nuovo) modoCaricato();

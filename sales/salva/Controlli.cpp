@@ -130,6 +130,7 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
                        8);
                 return false;
             }
+            if (!ControlloFatturaElettronica(vendita, stato)) return false;
         }
     }
     return true;

@@ -261,7 +261,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             if (!sospesa) SegnaBuonoUsato(conn, static_cast<int32_t>(lv.listino), stato.adesso);
             r.tipo = QStringLiteral("B");
             r.reparto = reparto;
-            r.codIva = static_cast<int32_t>(lv.codIva);
+            r.codIva = CodiceIvaRiga(vendita, reparto, static_cast<int32_t>(lv.codIva));
         } else if (codice.toUpper() == kCommento) {
             r.tipo = QStringLiteral("C");
             r.quantita = 0;
@@ -270,7 +270,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         } else if (reparto >= 0) {
             r.tipo = gMonopoli && gMonopoliRep.at(reparto) ? QStringLiteral("M") : QStringLiteral("A");
             r.reparto = reparto;
-            r.codIva = static_cast<int32_t>(lv.codIva);
+            r.codIva = CodiceIvaRiga(vendita, reparto, static_cast<int32_t>(lv.codIva));
         } else {
             r.tipo = QStringLiteral("S");
         }

@@ -33,6 +33,19 @@ void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero = 0, 
 // e-invoice data). False: the save stops, the operator was told why.
 bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato);
 
+// The electronic invoice the document would get, made from the sale as the
+// save is about to store it and put through the e-invoice area's checks;
+// what they find stops the save before the document takes its number, and
+// the operator is told why. Only for a document that gets one.
+bool ControlloFatturaElettronica(Vendita& vendita, StatoSalvataggio& stato);
+
+// The VAT code a sale row in a department (0 to 7) is stored with: the
+// department's, which the register prints and the header's VAT summary sums,
+// so that the row, the summary, the printed and electronic invoice and the
+// statistics carry one rate; the row's own code (the article's, or the
+// customer's fixed code) only in a department without one.
+int32_t CodiceIvaRiga(const Vendita& vendita, int32_t reparto, int32_t codiceRiga);
+
 // The e-invoice check of an invoice or credit note; replaceable. The stand-in
 // answers as a store without e-invoicing: go on, no electronic invoice.
 using FunzioneCheckDatiFE = bool (*)(db::Connection& conn, const QString& codPV, const QString& codCliente,

@@ -193,5 +193,123 @@ TEST_P(FatturaAllaCassaTest, TheFileAndThePrintedInvoiceAgree) {
 
 BN_ON_BOTH_ENGINES(FatturaAllaCassaTest);
 
+// The three invoices at the till, each through the screen's keys:
+// what is stored, and the file, whose lines and summaries agree.
+class FattureDiCassaTest : public FatturaAllaCassaTest {
+protected:
+    void SetUp() override {
+        FatturaAllaCassaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(4, 'ORTOFRUTTA', 4, 4, 5), (7, 'SERVIZI ESENTI', 90, 0, 8)");
+        articolo("CORSO", "Corso di cucina", "35.00", 7, 90);
+        articolo("CAFFE", "Caffe macinato", "3.29", 2, 22);
+        // Its own VAT code differs from its department's.
+        articolo("MESTOLO", "Mestolo in legno", "2.50", 4, 10);
+        exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_SCONTO, BP_ORDINE) VALUES "
+             "(1, 'TICKET 3,29', 3.29, 0, 1)");
+    }
+
+    // The screen in invoice mode for C0001 with these articles typed.
+    frmVendita& fattura(std::initializer_list<const char*> codici) {
+        frmVendita& w = apri();
+        w.findChild<stMultiButton*>("cmdFattura")->click();
+        w.vendita().impostaCliente({.scelto = true, .chiave = bn::test::kNegozio + QStringLiteral("|C0001")});
+        for (const char* codice : codici) {
+            QTest::keyClicks(w.txInput, codice);
+            QTest::keyClick(w.txInput, Qt::Key_Return);
+        }
+        return w;
+    }
+    void paga(frmVendita& w, const char* importo) {
+        QTest::keyClicks(w.txInput, importo);
+        w.findChild<stMultiButton*>("stTot_1")->click();
+    }
+    int numeroFatture() { return scalar("SELECT COALESCE(MAX(NUMFAT), 0) FROM NUMERATORI").toInt(); }
+    QString cartella() const { return gDataPath + QStringLiteral("DOCUMENTIELETTRONICI/"); }
+    // The one file written, validated by the schema.
+    QString file() {
+        const QStringList nomi = QDir(cartella()).entryList({QStringLiteral("*.xml")});
+        if (nomi.size() != 1) {
+            ADD_FAILURE() << nomi.join(' ').toStdString();
+            return {};
+        }
+        int esito = -1;
+        const QString validazione = bn::test::runProgram(
+            QStringLiteral("xmllint"),
+            {QStringLiteral("--nonet"), QStringLiteral("--noout"), QStringLiteral("--schema"),
+             QStringLiteral(BN_EINVOICE_SCHEMA), cartella() + nomi[0]},
+            &esito);
+        EXPECT_EQ(esito, 0) << validazione.toStdString();
+        QFile f(cartella() + nomi[0]);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // Each element of a block as "field=value|..." in document order.
+    static QStringList blocchi(const QString& xml, const QString& blocco, const QStringList& campi) {
+        QStringList out;
+        for (qsizetype da = xml.indexOf(QLatin1Char('<') + blocco + QLatin1Char('>')); da >= 0;
+             da = xml.indexOf(QLatin1Char('<') + blocco + QLatin1Char('>'), da + 1)) {
+            const qsizetype fine = xml.indexOf(QStringLiteral("</") + blocco + QLatin1Char('>'), da);
+            const QString testo = xml.mid(da, fine - da);
+            QStringList v;
+            for (const QString& c : campi) v << elemento(testo, c);
+            out << v.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+};
+
+// A meal voucher has no FatturaPA payment mode: the invoice is refused
+// before it takes a number, nothing is stored and the sale stays.
+TEST_P(FattureDiCassaTest, AMealVoucherOnAnInvoiceIsRefusedBeforeItsNumber) {
+    frmVendita& w = fattura({"CAFFE"});
+    const int prima = numeroFatture();
+    msgs.expect(QStringLiteral("buono pasto TICKET 3,29"), 1);
+    w.findChild<stMultiButton*>("stTot_6")->click();
+    w.findChild<stMultiButton*>("cmdBuonoPasto_0")->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 0);
+    EXPECT_EQ(numeroFatture(), prima);
+    EXPECT_TRUE(QDir(cartella()).entryList({QStringLiteral("*.xml")}).isEmpty());
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+}
+
+// A gift keeps its row's department and rate: its line takes the pot off at
+// 22 %, whose summary sums to nothing, beside the exempt course.
+TEST_P(FattureDiCassaTest, AGiftIsALineOfItsOwnAndEveryRateHasItsSummary) {
+    frmVendita& w = fattura({"A2"});
+    w.findChild<stMultiButton*>("cmdOmaggio")->click();
+    QTest::keyClicks(w.txInput, "CORSO");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    ASSERT_EQ(w.lbTotale->text(), "35,00");
+    msgs.expect(QStringLiteral("Creato documento elettronico in "), 1);
+    paga(w, "35");
+    const QString xml = file();
+    const QStringList campiLinea{"TipoCessionePrestazione", "Quantita", "PrezzoTotale", "AliquotaIVA", "Natura"};
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DettaglioLinee"), campiLinea),
+              QStringList({"|1.000|10.2459|22.00|", "AB|1.000|-10.2459|22.00|", "|1.000|35.0000|0.00|N4"}));
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DatiRiepilogo"), {"AliquotaIVA", "Natura", "ImponibileImporto", "Imposta"}),
+              QStringList({"0.00|N4|35.00|0.00", "22.00||0.00|0.00"}));
+}
+
+// An article whose VAT code is not its department's sells at the
+// department's rate, the register's: the stored row, the summary and the
+// file carry one rate.
+TEST_P(FattureDiCassaTest, ARowCarriesItsDepartmentsRateEverywhere) {
+    frmVendita& w = fattura({"MESTOLO"});
+    msgs.expect(QStringLiteral("Creato documento elettronico in "), 1);
+    paga(w, "2,50");
+    EXPECT_EQ(rows("SELECT RV_CODART, RV_REPARTO, RV_CODIVA FROM MOVIMENTI_RIGHE"), QStringList{"MESTOLO|4|4"});
+    EXPECT_EQ(rows("SELECT TV_CODIVA0, TV_CODIVA1 FROM MOVIMENTI_TESTATE"), QStringList{"4|<null>"});
+    const QString xml = file();
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DettaglioLinee"), {"PrezzoTotale", "AliquotaIVA"}),
+              QStringList{"2.4038|4.00"});
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DatiRiepilogo"), {"AliquotaIVA", "ImponibileImporto", "Imposta"}),
+              QStringList{"4.00|2.40|0.10"});
+}
+
+BN_ON_BOTH_ENGINES(FattureDiCassaTest);
+
+
 } // namespace
 } // namespace bn::fe::test

@@ -4,9 +4,12 @@
 // workstations issuing at once; on both engines, another store's rows
 // staying out and untouched.
 #include "cash/FatturaDifferita.h"
+#include "cash/AggiornaChiusure.h"
+#include "cash/ListeIncassi.h"
 #include "cash/RegistroCassa.h"
 
 #include "base/Clock.h"
+#include "core/DocumentoFE.h"
 #include "core/StampeDocumenti.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
@@ -176,11 +179,8 @@ TEST_P(FatturaDifferitaTest, TwoReceiptsMakeOneInvoiceWithAnUnpaidReceivable) {
                            "400|C| |Sc. n. 12 del 03/03/2026|-1|0", "500|A|P|Cesto|3|0", "600|S| |Subtotale|3|0"}));
     EXPECT_EQ(scalar("SELECT RV_DESCRIZIONE FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_RIGA=400", id).toString(),
               QStringLiteral("Scontrino n. 12 del 03/03/2026"));
-    // Receipts only: the receivable is their total, unpaid, due today.
-    EXPECT_EQ(rows("SELECT CA_CODPV, CA_TIPO, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_DOCUM, CAST(CA_IMPORTO AS "
-                   "INTEGER), CA_PAGATO, CA_ID_VEN FROM CASSA"),
-              QStringList{QStringLiteral("NEG1|V|0|NEG1|C1|Fattura n. 1 del 09/03/2026|238|0|%1").arg(r.id)});
-    EXPECT_EQ(dateTime("SELECT CA_SCADENZA FROM CASSA"), dt("2026-03-09 00:00:00"));
+    // Receipts only: they keep their own cash rows, the invoice adds none.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 0);
     EXPECT_EQ(rows("SELECT TV_ID, TV_STATO, TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE TV_ID IN (1, 2, 3) ORDER BY TV_ID"),
               (QStringList{QStringLiteral("1|F|%1").arg(r.id), QStringLiteral("2|F|%1").arg(r.id), "3|<null>|<null>"}));
     EXPECT_EQ(numfat(), 1);
@@ -205,14 +205,19 @@ TEST_P(FatturaDifferitaTest, Variants) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'"), 0);
     EXPECT_EQ(numfat(), 0);
 
-    // Series 8 with its letter.
+    // Series 8 with its letter, on a delivery note's receivable too: unpaid,
+    // due today.
     gNumeratoreFattDiff = 8;
-    r = EmettiFatturaDifferita(conn(), kNegozio, {1});
+    documento(11, "D", 9, "2026-03-05", "C1", 10, 10, {});
+    r = EmettiFatturaDifferita(conn(), kNegozio, {1, 11});
     ASSERT_EQ(r.esito, EsitoFattura::Emessa) << r.messaggio;
     EXPECT_EQ(r.numeroTesto, QStringLiteral("1D"));
     EXPECT_EQ(numfat("NUMFATDIF"), 1);
     EXPECT_EQ(numfat(), 0);
-    EXPECT_EQ(scalar("SELECT CA_DOCUM FROM CASSA").toString(), QStringLiteral("Fattura n. 1D del 09/03/2026"));
+    EXPECT_EQ(rows("SELECT CA_CODPV, CA_TIPO, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_DOCUM, CAST(CA_IMPORTO AS "
+                   "INTEGER), CA_PAGATO, CA_ID_VEN FROM CASSA"),
+              QStringList{QStringLiteral("NEG1|V|0|NEG1|C1|Fattura n. 1D del 09/03/2026|10|0|%1").arg(r.id)});
+    EXPECT_EQ(dateTime("SELECT CA_SCADENZA FROM CASSA"), dt("2026-03-09 00:00:00"));
 
     // Two delivery notes of a split-payment customer, as DatiDDT of its electronic invoice.
     documento(6, "D", 7, "2026-03-04", "C2", 100, 122, {{1, 22, 122, 22}});
@@ -256,7 +261,124 @@ TEST_P(FatturaDifferitaTest, Variants) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'"), fatture);
 }
 
+// A deferred invoice bills receipts whose money was taken, or is owed, at
+// the till: the customer's receivables show each amount still owed once, and
+// the takings do not count the receipts a second time. Delivery notes, which
+// took no money, are owed on the invoice.
+TEST_P(FatturaDifferitaTest, WhatTheCustomerOwesAfterTheInvoiceAndTheTakings) {
+    exec("DELETE FROM RDC_TOTALI");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA, TOT_PAGATO, TOT_GIORNI) VALUES "
+         "(0, 'CONTANTI', 1, 1, 0), (5, 'CREDITO', 0, 0, 30)");
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VE' WHERE TV_ID=4"); // a sale delivery note of 10,00
+    struct Pagamento {
+        int documento;
+        int tipo;
+        double importo;
+        bool pagato;
+    };
+    struct Caso {
+        const char* nome;
+        QList<int64_t> documenti;
+        std::vector<Pagamento> pagamenti;
+        QStringList crediti; // document and amount; %1 the invoice's number
+        double incasso;      // what the invoice adds to the takings
+    };
+    const Caso casi[] = {
+        {"a receipt paid in cash", {1}, {{1, 0, 122, true}}, {}, 0},
+        {"a receipt on credit, still owed", {2}, {{2, 5, 116, false}}, {"Scontrino 12|116,00"}, 0},
+        {"a receipt on credit, paid back since", {2}, {{2, 5, 116, true}}, {}, 0},
+        {"one in cash, one on credit paid back", {1, 2}, {{1, 0, 122, true}, {2, 5, 116, true}}, {}, 0},
+        {"one in cash, one on credit still owed",
+         {1, 2},
+         {{1, 0, 122, true}, {2, 5, 116, false}},
+         {"Scontrino 12|116,00"},
+         0},
+        {"part in cash, part on credit still owed",
+         {2},
+         {{2, 0, 100, true}, {2, 5, 16, false}},
+         {"Scontrino 12|16,00"},
+         0},
+        {"a delivery note and a receipt paid in cash",
+         {4, 1},
+         {{1, 0, 122, true}},
+         {"Fattura n. %1 del 09/03/2026|10,00"},
+         10},
+    };
+    const QDateTime inizio = dt("2026-03-09 00:00:00"), fine = dt("2026-03-10 00:00:00");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM CASSA");
+        exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID IN (SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F')");
+        exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='F'");
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL, TV_SC_ASS=NULL WHERE TV_ID IN (1, 2, 4)");
+        for (const Pagamento& p : c.pagamenti)
+            exec("INSERT INTO CASSA (CA_CODPV, CA_TIPO, CA_TOTALE, CA_CF_CODPV, CA_CLIENTE, CA_DOCUM, CA_DATA, "
+                 "CA_IMPORTO, CA_ID_VEN, CA_SCADENZA, CA_PAGATO) VALUES ('NEG1','V',?,'NEG1','C1',?,?,?,?,?,?)",
+                 {p.tipo, QStringLiteral("Scontrino %1").arg(p.documento == 1 ? 11 : 12), dt("2026-03-09 09:00:00"),
+                  p.importo, p.documento, dt("2026-03-09 09:00:00"), p.pagato});
+        AggiornaChiusure prima;
+        ASSERT_TRUE(prima.esegui(conn(), inizio, fine, AggiornaChiusure::Tutti));
+
+        const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, c.documenti);
+        ASSERT_EQ(r.esito, EsitoFattura::Emessa) << r.messaggio;
+
+        QList<QStringList> righe;
+        ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "NEG1|C1", righe));
+        QStringList crediti;
+        for (const QStringList& riga : righe) crediti << riga[2] + QLatin1Char('|') + riga[3];
+        QStringList attesi;
+        for (const QString& a : c.crediti) attesi << a.arg(r.numeroTesto);
+        EXPECT_EQ(crediti, attesi);
+        AggiornaChiusure dopo;
+        ASSERT_TRUE(dopo.esegui(conn(), inizio, fine, AggiornaChiusure::Tutti));
+        EXPECT_EQ(dopo.IncassoPeriodo - prima.IncassoPeriodo, Currency::fromDouble(c.incasso));
+    }
+}
+
+// What the electronic invoice would be refused for stops the invoice before
+// its number; the check sees the invoice's rows, summary and receivable.
+TEST_P(FatturaDifferitaTest, WhatItsElectronicInvoiceWouldBeRefusedForStopsItBeforeTheNumber) {
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VE' WHERE TV_ID=4");
+    serviziFatturaElettronica().checkDatiFE = [](db::Connection&, const QString&, const QString&, const QString&,
+                                                 bool& fe) {
+        fe = true;
+        return true;
+    };
+    bool emessa = false;
+    serviziFatturaElettronica().emettiFatturaElettronica = [&](db::Connection&, int64_t, const QList<RiferimentoDDT>&,
+                                                               QString&) { return emessa = true; };
+    std::vector<DocumentoFE> visti;
+    impostaControlloDocumentoFE([&](db::Connection&, const DocumentoFE& d) {
+        visti.push_back(d);
+        return QStringList{QStringLiteral("manca il riepilogo dell'aliquota 10.00")};
+    });
+    const QStringList prima = scritto();
+    const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, {1, 4});
+    impostaControlloDocumentoFE({});
+    EXPECT_EQ(r.esito, EsitoFattura::FatturaElettronicaNonValida);
+    EXPECT_TRUE(r.messaggio.contains("manca il riepilogo dell'aliquota 10.00")) << r.messaggio;
+    EXPECT_EQ(scritto(), prima);
+    EXPECT_EQ(numfat(), 0);
+    EXPECT_FALSE(emessa);
+    EXPECT_TRUE(stampate.isEmpty());
+    ASSERT_EQ(visti.size(), 1u);
+    const DocumentoFE& d = visti[0];
+    EXPECT_EQ(d.tipoDoc, QStringLiteral("F"));
+    EXPECT_EQ(d.totale, Currency::fromInt(132));
+    EXPECT_EQ(d.slot[0].codice, 1);
+    EXPECT_EQ(d.slot[0].totale, Currency::fromInt(122));
+    EXPECT_EQ(d.slot[0].iva, Currency::fromInt(22));
+    QStringList righe;
+    for (const RigaDocumentoFE& x : d.righe) righe << x.tipo + QLatin1Char('|') + x.descrizione;
+    EXPECT_EQ(righe, (QStringList{"C|Scontrino n. 11 del 02/03/2026", "A|Pane lunga", "C|nota lunga",
+                                  "C|DDT n. 5 del 04/03/2026"}));
+    ASSERT_EQ(d.pagamenti.size(), 1u); // the delivery note's receivable
+    EXPECT_EQ(d.pagamenti[0].importo, Currency::fromInt(10));
+}
+
 TEST_P(FatturaDifferitaTest, AFaultAtEachWriteLeavesNothing) {
+    // A sale delivery note among the receipts, so that a receivable is written.
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VE' WHERE TV_ID=4");
     const QStringList prima = scritto();
     const struct {
         const char* evento;
@@ -275,7 +397,7 @@ TEST_P(FatturaDifferitaTest, AFaultAtEachWriteLeavesNothing) {
             exec(QStringLiteral("CREATE TRIGGER GUASTO BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION GUASTO()")
                      .arg(evento, tabella));
         }
-        const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, {1, 2});
+        const RisultatoFattura r = EmettiFatturaDifferita(conn(), kNegozio, {1, 2, 4});
         EXPECT_EQ(r.esito, EsitoFattura::Errore) << g.evento << " " << g.tabella;
         EXPECT_EQ(scritto(), prima) << g.evento << " " << g.tabella;
         EXPECT_EQ(numfat(), 0) << g.tabella;
@@ -286,6 +408,8 @@ TEST_P(FatturaDifferitaTest, AFaultAtEachWriteLeavesNothing) {
 }
 
 TEST_P(FatturaDifferitaTest, TwoWorkstationsInvoicingTheSameReceiptsGiveOneInvoice) {
+    // The second document a delivery note, whose receivable must be written once.
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_TIPODOC='D' WHERE TV_ID=2");
     // Each workstation is a process of its own, started together on one line.
     std::vector<std::unique_ptr<QProcess>> postazioni;
     for (int i = 0; i < 2; ++i) {

@@ -8,6 +8,7 @@
 #include "core/IniFile.h"
 #include "tests/support/SettingsFixture.h"
 
+#include <QMap>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -209,8 +210,14 @@ TEST_F(CampioniUfficiali, EachSampleIsWrittenBackElementByElement) {
 
 // What the exchange system refuses beyond the field checks refuses none of
 // the official samples' data nor the golden documents (the field checks
-// themselves may: a seller without a company register entry, say).
+// themselves may: a seller without a company register entry, say), but the
+// one sample whose summary is 2 euros off its lines, which the exchange's
+// sum rule refuses.
 TEST_F(CampioniUfficiali, TheExchangeChecksRefuseNoSampleNorGoldenDocument) {
+    const QMap<QString, QStringList> attesi{
+        {QStringLiteral("IT01234567890_FPR02.xml"),
+         {QStringLiteral("FatturaElettronicaBody.DatiRiepilogo.ImponibileImporto | l'imponibile dell'aliquota "
+                         "22.00 (27.00) non corrisponde alla somma delle righe di dettaglio (25.00)")}}};
     std::vector<std::pair<QString, std::function<void(FatturaElettronicaXml&)>>> modelli;
     for (const Campione& c : campioni())
         modelli.emplace_back(QString::fromLatin1(c.file), [&c](FatturaElettronicaXml& fe) { riempi(fe, c); });
@@ -224,7 +231,7 @@ TEST_F(CampioniUfficiali, TheExchangeChecksRefuseNoSampleNorGoldenDocument) {
         QStringList errori;
         for (const auto& e : *controllo.errori())
             errori << e->Field + QStringLiteral(" | ") + e->Description;
-        EXPECT_TRUE(errori.isEmpty()) << nome.toStdString() << "\n" << errori.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(errori, attesi.value(nome)) << nome.toStdString() << "\n" << errori.join(QLatin1Char('\n')).toStdString();
     }
 }
 

@@ -159,7 +159,8 @@ void fatturaCompleta(FatturaElettronicaXml& fe) {
               "SI", "N3.1", "Rif. 2", nullptr);
     auto& riepilogo = *body.DatiBeniServizi->DatiRiepilogo;
     riepilogo.Add(22, {}, Currency(), Currency(), eur("23.75"), eur("5.23"), "I", {});
-    riepilogo.Add(0, "N3.1", eur("1"), eur("0.01"), eur("10"), Currency(), {}, "Art. 8 DPR 633/72");
+    // The line, its charges and the rounding: 10 + 1 + 0,01.
+    riepilogo.Add(0, "N3.1", eur("1"), eur("0.01"), eur("11.01"), Currency(), {}, "Art. 8 DPR 633/72");
     auto dettagli = std::make_shared<DettaglioPagamento>();
     dettagli->Add("MP05", "2027-01-31", eur("1000"), "IT60X0542811101000000123456", "05428", "11101", "PAG-1");
     dettagli->Add("MP01", {}, eur("234.5"), {}, {}, {}, {});

@@ -3,6 +3,8 @@
 // golden file (which the schema test validates).
 #include "tests/einvoice/emissione/SupportoEmissione.h"
 
+#include "einvoice/CorpoFE.h"
+
 #include "tests/support/TestClock.h"
 #include "tests/support/TestProcesses.h"
 
@@ -543,6 +545,98 @@ TEST_P(EmettiFatturaTest, LinesAndSummaryAgreeWithTheStoredRates) {
                                     "3||Penna|1|PZ|10.000000|10.0000|22|"}));
     EXPECT_EQ(riepilogo(), QStringList({"10||10.0000|1.0000|I|", "22||10.0000|2.2000|I|"}));
     EXPECT_EQ(fileScritti().size(), 1);
+}
+
+// Lines and summary that disagree (a row stored at its article's rate
+// under its department's slot, a summary that lost a row) are never
+// reported as created: the window shows why, and no file is recorded.
+TEST_P(EmettiFatturaTest, LinesThatDisagreeWithTheSummaryGetNoFile) {
+    const struct {
+        const char* nome;
+        Documento doc;
+        const char* errore;
+    } casi[] = {
+        {"a line's rate without its summary",
+         Documento{"F", false, 40, "", "2.50", {{4, 4, "2.50", "0.10"}}, {{"A", "Mestolo", 1, "2.50", 10}},
+                   {{1, "2.50"}}},
+         "FatturaElettronicaBody.DatiRiepilogo.AliquotaIva: manca il riepilogo dell'aliquota 10.00"},
+        {"a summary more than a euro off its lines",
+         Documento{"F", false, 41, "", "24.40", {{22, 22, "24.40", "4.40"}},
+                   {{"A", "Penna", 1, "12.20"}, {"A", "Pentola", 1, "9.76"}}, {{1, "24.40"}}},
+         "FatturaElettronicaBody.DatiRiepilogo.ImponibileImporto: l'imponibile dell'aliquota 22.00 (20.00) non "
+         "corrisponde alla somma delle righe di dettaglio (18.00)"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE"));
+        exec(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE"));
+        exec(QStringLiteral("DELETE FROM CASSA"));
+        documento(c.doc);
+        intestazione("C1");
+        const int mostrata = fin->mostrata;
+        EmettiFatturaElettronica(conn(), kId, false);
+        EXPECT_EQ(fin->mostrata, mostrata + 1);
+        EXPECT_TRUE(fin->erroriMostrati.join('\n').contains(QString::fromUtf8(c.errore)))
+            << fin->erroriMostrati.join('\n').toStdString();
+        EXPECT_TRUE(fileScritti().isEmpty());
+        EXPECT_FALSE(dataRegistrata().isValid());
+    }
+}
+
+// Rows that lower their department's total, and so the summary, are lines
+// that take their amount off: the gift key's row, in its row's department
+// (whose rate then sums to nothing), and a return voucher used as a row.
+TEST_P(EmettiFatturaTest, RowsThatTakeOffAreLinesOfTheirOwn) {
+    documento(Documento{"F", false, 42, "", "40.00", {{90, 0, "35", "0"}, {10, 10, "5.00", "0.45"}},
+                        {{"A", "Pentola", 1, "19.90"},
+                         {"A", "OMAGGIO RIGA PRECEDENTE", 1, "-19.90"},
+                         {"A", "Corso", 1, "35", 90, 7},
+                         {"A", "Pane", 1, "10.00", 10, 1},
+                         {"B", "Uso buono 5,00", -1, "-5.00", 10, 1}},
+                        {{1, "40.00"}}});
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kCreato), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_EQ(fin->mostrata, 0) << fin->erroriMostrati.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(linee(), QStringList({"1||Pentola|1|PZ|16.311500|16.3115|22|",
+                                    "2|AB|OMAGGIO RIGA PRECEDENTE|1|PZ|-16.311500|-16.3115|22|",
+                                    "3||Corso|1|PZ|35.000000|35.0000|0|N4", "4||Pane|1|PZ|9.090900|9.0909|10|",
+                                    "5|AB|Uso buono 5,00|1|PZ|-4.545500|-4.5455|10|"}));
+    EXPECT_EQ(riepilogo(), QStringList({"0|N4|35.0000|0.0000|I|Esente art. 10", "10||4.5500|0.4500|I|",
+                                        "22||0.0000|0.0000|I|"}));
+    EXPECT_EQ(fileScritti().size(), 1);
+}
+
+// The check before a document's number names each payment the exchange
+// cannot take, as the shop knows it; cash, a mode of the list and the
+// change pass.
+TEST_P(EmettiFatturaTest, PaymentsWithoutAPaymentModeAreNamedBeforeTheNumber) {
+    exec(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_MPFE) VALUES (9990, 'CARTA PREPAGATA', "
+                        "NULL), (7, 'SATISPAY', 'MP99')"));
+    exec(QStringLiteral("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO) VALUES (2, 'TICKET 8,00', 8)"));
+    DocumentoFE d;
+    d.tipoDoc = QStringLiteral("F");
+    d.totale = eur("40");
+    d.slot[0] = {22, 22, eur("40"), eur("7.21")};
+    d.righe.push_back({QStringLiteral("A"), QString(), 0, QStringLiteral("Pentola"), 1, QStringLiteral("PZ"),
+                       eur("40"), 22});
+    const struct {
+        int tipo;
+        const char* errore; // empty: accepted
+    } casi[] = {
+        {0, ""},
+        {2, ""},
+        {1002, "Pagamento con buono pasto TICKET 8,00: la fattura elettronica non ha una modalità di pagamento per i "
+               "buoni pasto; incassare la fattura con un altro pagamento"},
+        {9990, "Pagamento CARTA PREPAGATA: manca la modalità di pagamento della fattura elettronica"},
+        {7, "Pagamento SATISPAY: modalità di pagamento MP99 non valida per la fattura elettronica"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.tipo);
+        d.pagamenti = {{c.tipo, eur("50")}, {9999, eur("-10")}};
+        const QStringList errori = ControllaCorpoFE(conn(), d);
+        EXPECT_EQ(errori, *c.errore ? QStringList{QString::fromUtf8(c.errore)} : QStringList());
+    }
 }
 
 BN_ON_BOTH_ENGINES(EmettiFatturaTest);

@@ -63,6 +63,13 @@ QString elemento(const QString& xml, const QString& nome, int da = 0) {
 TEST_P(FatturaStampataTest, TheFileAndThePrintAgree) {
     exec(QStringLiteral("UPDATE CLIFOR SET CF_FATELE=1, CF_IDUNI='ABCDEFG', CF_INDIRIZZO='Via dei Mille 45', "
                         "CF_CAP='40128', CF_CITTA='Bologna', CF_PROVINCIA='BO', CF_NAZIONE='IT'"));
+    // The rows agree with the VAT summary, as a saved sale's do (a file whose
+    // lines and summary disagree is refused): 120,78 at 22 % and 22,00 at
+    // 10 %, no discount to share.
+    exec(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND RV_TIPO='S'"), {fattura});
+    exec(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_TOTSCO=22 WHERE RV_ID=? AND RV_CODART='CHIODI'"), {fattura});
+    exec(QStringLiteral("UPDATE MOVIMENTI_RIGHE SET RV_TOTSCO=107.28 WHERE RV_ID=? AND RV_CODART='POSAINOPERA-SERR'"),
+         {fattura});
     bool emetti = false;
     ASSERT_TRUE(CheckDatiFE(conn(), bn::test::kNegozio, QStringLiteral("C0001"), QStringLiteral("Fattura 12"), emetti,
                             fattura, false));

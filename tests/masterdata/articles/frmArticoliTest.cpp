@@ -231,6 +231,25 @@ TEST_P(FinestreArticoliTest, SalvaClonaEdElimina) {
     EXPECT_EQ(rows(QStringLiteral("SELECT AR_CODICE FROM ARTICOLI")), QStringList{QStringLiteral("FAR1")});
 }
 
+// An article whose VAT code is not its department's is saved as asked, with
+// a warning that the sales apply the department's rate; one whose codes
+// agree saves without a word.
+TEST_P(FinestreArticoliTest, UnaAliquotaDiversaDaQuellaDelRepartoSiSalvaConUnAvviso) {
+    frmArticoli f;
+    compila(f, QStringLiteral("FAR1"));
+    f.cbIVA->setCurrentIndex(f.cbIVA->findData(2));
+    msgs.expect(QStringLiteral("Attenzione: l'aliquota IVA dell'articolo (IVA 10) è diversa da quella del reparto "
+                               "Alimentari (IVA 22). In vendita si applica l'aliquota del reparto."),
+                mb::OK);
+    f.cmdSalva_Click();
+    EXPECT_FALSE(f.cmdSalva->isEnabled());
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_REPARTO, AR_CODIVA FROM ARTICOLI")), QStringList{QStringLiteral("1|2")});
+    // Back to the department's own code: no warning.
+    f.cbIVA->setCurrentIndex(f.cbIVA->findData(1));
+    f.cmdSalva_Click();
+    EXPECT_EQ(rows(QStringLiteral("SELECT AR_REPARTO, AR_CODIVA FROM ARTICOLI")), QStringList{QStringLiteral("1|1")});
+}
+
 // A new article typed and saved with the mouse takes further changes and
 // saves again: its own code and barcode are not "another article's".
 TEST_P(FinestreArticoliTest, UnNuovoArticoloSalvatoSiSalvaAncora) {

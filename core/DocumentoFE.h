@@ -1,0 +1,70 @@
+#pragma once
+
+#include "base/Currency.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace bn {
+
+namespace db {
+class Connection;
+}
+
+// A sales document as its electronic invoice is made from it: the rows, the
+// VAT summary and the payments as they are stored, or as the save is about
+// to store them. The e-invoice area makes the invoice's body from it after
+// the save, and the save asks the same area beforehand whether that body
+// would be refused, so that no invoice takes a number whose file cannot be
+// made.
+
+// A row, with the columns the invoice reads.
+struct RigaDocumentoFE {
+    QString tipo;         // RV_TIPO
+    QString db;           // RV_DB: "F" marks a kit's component
+    int32_t reparto = -1; // RV_REPARTO
+    QString descrizione;  // RV_DESCRIZIONE
+    double quantita = 0;  // RV_QUANTITA
+    QString udm;          // RV_UDM
+    Currency totale;      // RV_TOTSCO, VAT included
+    int32_t codIva = 0;   // RV_CODIVA
+};
+
+// A slot of the document's VAT summary (TV_CODIVAn ... TV_TOTIVAn).
+struct SlotIvaFE {
+    int32_t codice = 0;
+    double aliquota = 0;
+    Currency totale; // VAT included
+    Currency iva;
+};
+
+// A cash row of the document: its payment type (CA_TOTALE) and amount.
+struct PagamentoFE {
+    int32_t tipo = 0;
+    Currency importo;
+};
+
+struct DocumentoFE {
+    QString tipoDoc;                           // TV_TIPODOC
+    Currency totale;                           // TV_TOTALEDOCUMENTO
+    QString esigibilita = QStringLiteral("I"); // TV_ESIGIVA
+    std::array<SlotIvaFE, 8> slot{};
+    std::vector<RigaDocumentoFE> righe; // in RV_RIGA order
+    std::vector<PagamentoFE> pagamenti; // in CA_TOTALE order
+};
+
+// What would keep the document's electronic invoice from being made or
+// accepted: lines that disagree with the VAT summary, a payment without a
+// FatturaPA payment mode, a field the checks refuse; one text each, empty
+// when nothing. Start-up installs the e-invoice area's check; until then
+// nothing is found.
+using FunzioneControlloDocumentoFE =
+    std::function<QStringList(db::Connection& conn, const DocumentoFE& documento)>;
+void impostaControlloDocumentoFE(FunzioneControlloDocumentoFE funzione);
+QStringList ControllaDocumentoFE(db::Connection& conn, const DocumentoFE& documento);
+
+} // namespace bn
