@@ -467,8 +467,9 @@ QString testoAliquota(const GruppoAliquota& g) {
 
 // Lines against summaries as the exchange adds them up: each rate and
 // nature of the lines has its summary, and a summary's taxable amount is
-// the sum of its lines' totals within one euro.
-void accordoLineeRiepilogo(Interscambio& x, DatiBeniServiziType& bs) {
+// the sum of its lines' totals, and of the pension-fund contributions of
+// that rate, within one euro.
+void accordoLineeRiepilogo(Interscambio& x, DatiBeniServiziType& bs, const DatiGeneraliDocumentoType* dg) {
     // A missing, unreadable or refused line or summary has been told: its
     // amounts are not added up on top of that.
     if (x.errateSotto({"FatturaElettronicaBody.DatiBeniServizi.", "FatturaElettronicaBody.DettaglioLinee.",
@@ -480,6 +481,14 @@ void accordoLineeRiepilogo(Interscambio& x, DatiBeniServiziType& bs) {
         GruppoAliquota& g = gruppo(gruppi, l.AliquotaIva, l.Natura);
         g.righe += centesimi(l.PrezzoTotale.toDouble());
         g.conRighe = true;
+    }
+    if (dg && dg->DatiCassaPrevidenziale) {
+        for (const auto& e : *dg->DatiCassaPrevidenziale) {
+            const DatiCassaPrevidenzialeType& c = rif(e);
+            GruppoAliquota& g = gruppo(gruppi, c.AliquotaIva, c.Natura);
+            g.righe += centesimi(c.ImportoContributoCassa.toDouble());
+            g.conRighe = true;
+        }
     }
     for (const auto& e : *bs.DatiRiepilogo) {
         const DatiRiepilogoType& r = rif(e);
@@ -503,7 +512,7 @@ void accordoLineeRiepilogo(Interscambio& x, DatiBeniServiziType& bs) {
     }
 }
 
-void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
+void beniServizi(Interscambio& x, DatiBeniServiziType& bs, const DatiGeneraliDocumentoType* dg) {
     for (const auto& e : *bs.DettaglioLinee) {
         DettaglioLineeType& l = rif(e);
         x.prefisso("FatturaElettronicaBody.DatiBeniServizi.DettaglioLinee.");
@@ -554,7 +563,7 @@ void beniServizi(Interscambio& x, DatiBeniServiziType& bs) {
         x.codice(L("EsigibilitaIva"), r.EsigibilitaIva, colEsigibilitaIVA);
         x.latino1(L("RiferimentoNormativo"), r.RiferimentoNormativo);
     }
-    accordoLineeRiepilogo(x, bs);
+    accordoLineeRiepilogo(x, bs, dg);
 }
 
 void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
@@ -580,7 +589,8 @@ void pagamenti(Interscambio& x, FatturaElettronicaBody& b) {
 
 void controllaCorpoInterscambio(ControlloFE& c, FatturaElettronicaBody& b) {
     Interscambio x(c);
-    beniServizi(x, rif(b.DatiBeniServizi));
+    const DatiGeneraliType* g = b.DatiGenerali.get();
+    beniServizi(x, rif(b.DatiBeniServizi), g ? g->DatiGeneraliDocumento.get() : nullptr);
     pagamenti(x, b);
 }
 
@@ -591,7 +601,7 @@ void controllaSistemaInterscambio(ControlloFE& c, FatturaElettronicaHeader& h, F
     documento(x, rif(g.DatiGeneraliDocumento));
     riferimenti(x, g);
     trasporto(x, rif(g.DatiTrasporto));
-    beniServizi(x, rif(b.DatiBeniServizi));
+    beniServizi(x, rif(b.DatiBeniServizi), g.DatiGeneraliDocumento.get());
     pagamenti(x, b);
 }
 

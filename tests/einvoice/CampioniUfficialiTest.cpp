@@ -235,5 +235,27 @@ TEST_F(CampioniUfficiali, TheExchangeChecksRefuseNoSampleNorGoldenDocument) {
     }
 }
 
+// A pension fund's contribution is taxed with the lines of its rate: the
+// sample's summary, 2 euros above its lines, agrees with them once a fund
+// of 2 euros at 22 % is on the document.
+TEST_F(CampioniUfficiali, AFundsContributionCountsWithTheLinesOfItsRate) {
+    const auto errori = [](bool conCassa) {
+        FatturaElettronicaXml fe;
+        for (const Campione& c : campioni())
+            if (QLatin1String(c.file) == QLatin1String("IT01234567890_FPR02.xml")) riempi(fe, c);
+        if (conCassa)
+            fe.FatturaElettronicaBody->DatiGenerali->DatiGeneraliDocumento->DatiCassaPrevidenziale->Add(
+                "TC22", 8, Currency::fromTicks(20000), Currency::fromTicks(250000), 22, {}, {}, {});
+        ControlloFE controllo;
+        controllaSistemaInterscambio(controllo, *fe.FatturaElettronicaHeader, *fe.FatturaElettronicaBody);
+        QStringList testi;
+        for (const auto& e : *controllo.errori())
+            testi << e->Field;
+        return testi;
+    };
+    EXPECT_EQ(errori(false), QStringList{"FatturaElettronicaBody.DatiRiepilogo.ImponibileImporto"});
+    EXPECT_EQ(errori(true), QStringList{});
+}
+
 } // namespace
 } // namespace bn::fe

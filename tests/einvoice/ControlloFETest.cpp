@@ -380,15 +380,23 @@ TEST_F(Sezioni, GeneralDocumentData) {
          },
          {G + "DatiRitenuta.TipoRitenuta" + kNonValido}},
         {"stamp duty of 2", [](auto& f) { doc(f).DatiBollo->ImportoBollo = eur("2"); }, {}},
+        // A fund's contribution is taxed with its rate: the summary of that
+        // rate holds it, or the document does not add up.
         {"fund with a rate and no nature",
-         [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 22, {}, {}, {}); }, {}},
+         [](auto& f) {
+             doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 22, {}, {}, {});
+             bs(f).DatiRiepilogo->Item(1)->ImponibileImporto += eur("4");
+         },
+         {}},
         {"fund at rate 0 without nature",
          [](auto& f) { doc(f).DatiCassaPrevidenziale->Add("TC22", 4, eur("4"), eur("100"), 0, {}, {}, {}); },
-         {C + "Natura" + kVuoto}},
+         {C + "Natura" + kVuoto,
+          RP + "AliquotaIva | manca il riepilogo dell'aliquota 0.00 delle righe di dettaglio"}},
         {"two funds of an unknown kind",
          [](auto& f) {
              doc(f).DatiCassaPrevidenziale->Add("TC99", 4, eur("4"), {}, 22, {}, {}, {});
              doc(f).DatiCassaPrevidenziale->Add("TC99", 4, eur("4"), {}, 22, {}, {}, {});
+             bs(f).DatiRiepilogo->Item(1)->ImponibileImporto += eur("8");
          },
          {C + "TipoCassa" + kNonValido, C + "TipoCassa" + kNonValido}},
         {"discount of nothing", [](auto& f) { doc(f).ScontoMaggiorazione->Add("SC", 0, Currency()); },

@@ -158,7 +158,7 @@ void fatturaCompleta(FatturaElettronicaXml& fe) {
     righe.Add(2, "AC", nullptr, "Spese di trasporto", 0, {}, "2026-12-01", "2026-12-31", 10, nullptr, eur("10"), 0,
               "SI", "N3.1", "Rif. 2", nullptr);
     auto& riepilogo = *body.DatiBeniServizi->DatiRiepilogo;
-    riepilogo.Add(22, {}, Currency(), Currency(), eur("23.75"), eur("5.23"), "I", {});
+    riepilogo.Add(22, {}, Currency(), Currency(), eur("27.75"), eur("6.11"), "I", {});
     // The line, its charges and the rounding: 10 + 1 + 0,01.
     riepilogo.Add(0, "N3.1", eur("1"), eur("0.01"), eur("11.01"), Currency(), {}, "Art. 8 DPR 633/72");
     auto dettagli = std::make_shared<DettaglioPagamento>();
