@@ -572,7 +572,13 @@ QString Vendita::prezzoStorno(RigaVendita& r) const {
 
 void Vendita::impostaQuantitaUltima(const QString& testo) {
     const int n = ultimaRigaArticolo();
-    if (n == 0 || services::trimBlanks(testo).isEmpty()) return;
+    if (services::trimBlanks(testo).isEmpty()) return;
+    // X changes the row before it: typed first, the quantity would be lost
+    // without a word and the next article sold as one.
+    if (n == 0) {
+        notifica(Traduci(QStringLiteral("Inserire prima l'articolo, poi la quantità e premere X")));
+        return;
+    }
     if (!testoNumerico(testo)) {
         notifica(Traduci(QStringLiteral("Quantità non valida: digitare la quantità in cifre")));
         return;

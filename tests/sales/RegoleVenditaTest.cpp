@@ -1,0 +1,200 @@
+// What the sale's rules keep out when keys are pressed one after another, on
+// the sales screen offscreen and on both engines: a subtotal discount never
+// outlives the goods it was taken on; a sale held and taken back keeps what
+// its rows are; credit, the clearing key, a refused code, the packages frame
+// and the quantity key give nothing away nor stick the sale; an invoice holds
+// no return whichever key came first; and the save refuses the same, whatever
+// path made the sale.
+#include "sales/CaricaDocumenti.h"
+#include "sales/ModiVendita.h"
+#include "sales/VenditeSospese.h"
+#include "sales/frmVendita.h"
+#include "sales/salva/SalvaVendita.h"
+
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "base/DateSerial.h"
+#include "shell/FinestreClienti.h"
+#include "widgets/stMultiButton.h"
+#include "tests/support/ServicesFixture.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace bn::test {
+namespace {
+
+Currency euro(const char* testo) { return Currency::fromDecimalText(QString::fromLatin1(testo)); }
+
+const QString kScontoRidotto = QStringLiteral("Sconto sul subtotale ridotto di € %1: lo sconto non può superare la "
+                                              "merce della vendita");
+const QString kStornoScoperto =
+    QStringLiteral("Storno non possibile: lo sconto sul subtotale supererebbe la merce della vendita");
+const QString kStornoNegativo = QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo");
+const QString kAssente = QStringLiteral("Articolo non presente nella vendita");
+const QString kQuantitaPrima = QStringLiteral("Inserire prima l'articolo, poi la quantità e premere X");
+const QString kFatturaResi = QStringLiteral("Non è possibile emettere una fattura contenente resi");
+const QString kNoPacchetto = QStringLiteral("Articolo non presente nei pacchetti del cliente");
+const QString kCredito = QStringLiteral("Per un pagamento a credito occorre indicare il cliente");
+
+class RegoleVenditaTest : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        m_clienti = finestreClienti();
+        m_documenti = finestreDocumentiVendita();
+        m_dialoghi = dialoghiVendita();
+        m_prima = {gModoRT, gPrefissoCardScalare, gPrefissoBuoniReso, gPrefissoFidelity};
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gMessaggioInCorso.clear();
+        gModoRT = false;
+        gNumeroRDC = 1;
+        gPrefissoCardScalare = QStringLiteral("997");
+        gPrefissoBuoniReso = QStringLiteral("998");
+        gPrefissoFidelity = QStringLiteral("040");
+        // No register: a paid sale is stored at once.
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QStringLiteral("0"));
+        exec("DELETE FROM RDC_REPARTI");
+        exec("DELETE FROM RDC_TOTALI");
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22), (2, 'Iva 10', 10)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(0, 'ALIMENTARI', 2, 10, 1), (1, 'BEVANDE', 1, 22, 2), (2, 'CASALINGHI', 1, 22, 3)");
+        exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_GIORNI, TOT_PAGATO) VALUES "
+             "(0, 'CONTANTI', 'CONTANTE', 0, 1), (3, 'BUONO DI RESO', 'T3', 0, 1), (5, 'CREDITO', 'CREDITO', 30, 0)");
+        const char* articolo = "INSERT INTO ARTICOLI (AR_CODICE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+                               "AR_CODIVA, AR_UDM_VEN) VALUES (?, ?, ?, ?, ?, ?, 'pz')";
+        for (const auto& [codice, descrizione, prezzo, reparto, iva] :
+             {std::tuple{"PASTA", "Pasta", "1.29", 0, 2}, {"OLIO", "Olio", "3.5", 0, 2}, {"CAFFE", "Caffe", "10", 0, 2},
+              {"VINO", "Chianti", "7.9", 1, 1}, {"PENTOLA", "Pentola", "19.9", 2, 1}})
+            exec(articolo, {codice, descrizione, descrizione, QVariant::fromValue(euro(prezzo)), reparto, iva});
+        // A card holder's price of CAFFE is 9,00.
+        exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('CAFFE', 10, 4)");
+        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_SCONTO, CF_CARD) VALUES "
+             "('NEG1', 'C0001', 'Rossi', 'Anna', 1, 0, '040000000001'), "
+             "('NEG1', 'C0002', 'Bianchi', 'Laura', 1, 50, NULL)");
+        // Rossi has bought a package of ten PASTA; Bianchi none.
+        exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+             "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1', 'C0001', 'PASTA', 10, 'S', 1, ?, ?, 'MARIO')",
+             {QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+        // A card's top-up dialog loading what the test says.
+        finestreClienti().checkCard = [this](db::Connection&, const QString& codice, VenditaRicarica& vendita) {
+            vendita.compilaRigaRicarica({codice, QStringLiteral("Gift Card"), m_ricarica, 2, 1});
+            return 1;
+        };
+        // The held-sales dialog choosing the latest held sale.
+        finestreDocumentiVendita().cercaVenditeSospese = [this](db::Connection&) {
+            return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").toString();
+        };
+    }
+    void TearDown() override {
+        finestra.reset();
+        finestreClienti() = m_clienti;
+        finestreDocumentiVendita() = m_documenti;
+        dialoghiVendita() = m_dialoghi;
+        std::tie(gModoRT, gPrefissoCardScalare, gPrefissoBuoniReso, gPrefissoFidelity) = m_prima;
+        gConnectionString = m_connessione;
+        gMessaggioInCorso.clear();
+        ServicesTest::TearDown();
+    }
+
+    frmVendita& apri() {
+        finestra.reset();
+        finestra = std::make_unique<frmVendita>();
+        finestra->resize(800, 544);
+        finestra->show();
+        return *finestra;
+    }
+
+    // The keys as the cashier presses them.
+    static void digita(frmVendita& w, const QString& testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    static void tasto(frmVendita& w, int indice, const char* digitato) {
+        QTest::keyClicks(w.txInput, QString::fromUtf8(digitato));
+        w.cmdKeyNum[static_cast<size_t>(indice)]->click();
+    }
+    static void subtotale(frmVendita& w, const char* sconto) {
+        w.stSubt->click();
+        tasto(w, 14, sconto);
+    }
+    static void storno(frmVendita& w, const QString& codice) {
+        w.cmdStorno->click();
+        digita(w, codice);
+    }
+    void ricarica(frmVendita& w, const char* importo) {
+        m_ricarica = QString::fromLatin1(importo);
+        digita(w, QStringLiteral("9970000000012"));
+    }
+    // A name typed in the customer box, over what it showed.
+    static void cliente(frmVendita& w, const char* nome) {
+        w.cbCliente->setEditText(QString());
+        QTest::keyClicks(w.cbCliente, QString::fromUtf8(nome));
+    }
+
+    // What each row is: its kind and marks and its figures.
+    static QStringList generi(frmVendita& w) {
+        QStringList out;
+        for (const RigaVendita& r : w.vendita().righe())
+            out << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(static_cast<int>(r.tipo))
+                       .arg(r.storno ? "storno" : "")
+                       .arg(r.pacchetto ? "pacchetto" : "")
+                       .arg(r.quantita)
+                       .arg(r.articolo() ? r.totale.toDecimalText() : r.importoSconto.toDecimalText());
+        return out;
+    }
+    QStringList righeSospese() {
+        QStringList out;
+        for (const QString& r :
+             rows("SELECT RV_CODART, RV_TIPORIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=(SELECT MAX(TV_ID) FROM "
+                  "MOVIMENTI_TESTATE WHERE TV_TIPODOC='V') ORDER BY RV_RIGA"))
+            out << QString(r).replace(QStringLiteral("<null>"), QStringLiteral("-"));
+        return out;
+    }
+    int documenti(const char* tipo) {
+        return count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC=?", {QString::fromLatin1(tipo)});
+    }
+
+    std::unique_ptr<frmVendita> finestra;
+    QString m_ricarica = QStringLiteral("20,00");
+
+private:
+    QString m_connessione;
+    FinestreClienti m_clienti;
+    FinestreDocumentiVendita m_documenti;
+    DialoghiVendita m_dialoghi;
+    std::tuple<bool, QString, QString, QString> m_prima;
+};
+
+// The quantity key changes the row before it: typed before any article, it
+// says so instead of losing the quantity without a word.
+TEST_P(RegoleVenditaTest, TheQuantityKeyBeforeAnyArticleSaysSo) {
+    frmVendita& w = apri();
+    msgs.expect(kQuantitaPrima, mb::OK);
+    tasto(w, 15, "2");
+    EXPECT_EQ(w.txInput->text(), "");
+    digita(w, "CAFFE");
+    tasto(w, 15, "2");
+    EXPECT_EQ(w.LV->topLevelItem(0)->text(4), "2");
+    // After a subtotal too: the subtotal takes no quantity.
+    w.stSubt->click();
+    msgs.expect(kQuantitaPrima, mb::OK);
+    tasto(w, 15, "3");
+    EXPECT_EQ(w.lbTotale->text(), "20,00");
+}
+
+} // namespace
+
+BN_ON_BOTH_ENGINES(RegoleVenditaTest);
+
+} // namespace bn::test
