@@ -479,7 +479,9 @@ void Vendita::stSubt_Click() {
     if (m_righe.empty()) return;
     RigaVendita r;
     r.tipo = TipoRiga::Subtotale;
-    r.codice = editor.codice;
+    // What the code box holds, when it could be an article's code at all
+    // (RV_CODART holds 20 characters).
+    if (const QString codice = services::trimBlanks(editor.codice); codice.size() <= 20) r.codice = codice;
     r.descrizione = Traduci(QStringLiteral("SUBTOTALE"));
     r.desBreve = r.descrizione;
     m_righe.push_back(std::move(r));
@@ -898,9 +900,17 @@ bool Vendita::cmdEnter_Click() {
     editor = EditorRiga{};
     editor.codice = testo;
     input.clear();
-    if (!txCodice_LostFocus()) return false;
+    // A code refused leaves nothing behind: no later row (a subtotal takes
+    // the code box) carries it.
+    if (!txCodice_LostFocus()) {
+        editor = EditorRiga{};
+        return false;
+    }
     if (!varianteIndicata()) return false;
-    if (!UpdateRow(-1)) return false;
+    if (!UpdateRow(-1)) {
+        editor = EditorRiga{};
+        return false;
+    }
     // The code box is empty again for the next code.
     editor.codice.clear();
     return true;

@@ -176,6 +176,30 @@ private:
     std::tuple<bool, QString, QString, QString> m_prima;
 };
 
+// A code refused leaves nothing behind: the next subtotal row does not carry
+// it, and a code too long for any article does not stick the sale.
+TEST_P(RegoleVenditaTest, ARefusedCodeLeavesNothingBehind) {
+    for (const QString& codice : {QStringLiteral("NONCE"), QString(120, QLatin1Char('7'))}) {
+        SCOPED_TRACE(codice.size());
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        frmVendita& w = apri();
+        msgs.expect("Codice o barcode inesistenti", mb::OK);
+        digita(w, codice);
+        EXPECT_EQ(w.txCodice->text(), "");
+        digita(w, "PASTA");
+        w.stSubt->click();
+        ASSERT_EQ(w.LV->topLevelItemCount(), 2);
+        EXPECT_EQ(w.LV->topLevelItem(1)->text(0), "");
+        w.cmdSospendi->click();
+        ASSERT_EQ(documenti("V"), 1) << msgs.texts().join("; ");
+        w.cmdCaricaSospese->click();
+        w.stTot[0]->click();
+        EXPECT_EQ(documenti("S"), 1) << msgs.texts().join("; ");
+        EXPECT_EQ(rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"), (QStringList{"PASTA", ""}));
+    }
+}
+
 // The quantity key changes the row before it: typed before any article, it
 // says so instead of losing the quantity without a word.
 TEST_P(RegoleVenditaTest, TheQuantityKeyBeforeAnyArticleSaysSo) {
