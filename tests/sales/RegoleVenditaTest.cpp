@@ -176,6 +176,37 @@ private:
     std::tuple<bool, QString, QString, QString> m_prima;
 };
 
+// The clearing key takes the customer off with the rows, as the reset after a
+// stored sale does: the next sale is nobody's, at list prices.
+TEST_P(RegoleVenditaTest, ClearingTheSaleTakesTheCustomerOff) {
+    frmVendita& w = apri();
+    cliente(w, "bian");
+    w.cmdVediPacchetti->click();
+    ASSERT_TRUE(w.frPacchetti->isVisible());
+    w.cmdPacchettiAnnulla->click();
+    digita(w, "PASTA");
+    ASSERT_EQ(w.lbTotale->text(), "0,65");
+    msgs.expect("Azzerare la vendita?", mb::Yes);
+    w.cmdAzzera->click();
+    EXPECT_FALSE(w.vendita().cliente().scelto);
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
+    EXPECT_EQ(w.cbCliente->currentText(), "Selezionare cliente o digitare parte iniziale");
+
+    digita(w, "PASTA");
+    EXPECT_EQ(w.lbTotale->text(), "1,29");
+    w.stTot[0]->click();
+    ASSERT_EQ(documenti("S"), 1) << msgs.texts().join("; ");
+    EXPECT_EQ(rows("SELECT COALESCE(TV_CLIENTE, '-'), COALESCE(TV_COGNOME, '-') FROM MOVIMENTI_TESTATE"),
+              QStringList{"-|-"});
+
+    // A customer chosen on an empty sale is cleared too.
+    cliente(w, "bian");
+    ASSERT_TRUE(w.vendita().cliente().scelto);
+    msgs.expect("Azzerare la vendita?", mb::Yes);
+    w.cmdAzzera->click();
+    EXPECT_FALSE(w.vendita().cliente().scelto);
+}
+
 // A code refused leaves nothing behind: the next subtotal row does not carry
 // it, and a code too long for any article does not stick the sale.
 TEST_P(RegoleVenditaTest, ARefusedCodeLeavesNothingBehind) {
