@@ -38,7 +38,7 @@ const QStringList kColonneRiga{
     QStringLiteral("RV_COSTO"),       QStringLiteral("RV_PREZZO"),   QStringLiteral("RV_SCONTO"),
     QStringLiteral("RV_SCPERC"),      QStringLiteral("RV_TOTSCO"),   QStringLiteral("RV_REPARTO"),
     QStringLiteral("RV_CODIVA"),      QStringLiteral("RV_CODPROMO"), QStringLiteral("RV_PUNTIRIGA"),
-    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD")};
+    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD"),     QStringLiteral("RV_TIPORIGA")};
 
 // Texts start empty, not Null: a column a row leaves empty holds "".
 struct Riga {
@@ -61,6 +61,7 @@ struct Riga {
     int32_t codPromo = 0;
     double punti = 0;
     Currency prezzoListino;
+    QVariant tipoRiga; // RV_TIPORIGA: null on an ordinary row
 };
 
 // The rows of the sale, stored together: one statement for many rows.
@@ -96,7 +97,8 @@ void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vect
                               r.codPromo,
                               r.punti,
                               QVariant::fromValue(r.prezzoListino),
-                              adesso});
+                              adesso,
+                              r.tipoRiga});
         }
         const db::Connection::Statement s =
             conn.insertRows(QStringLiteral("MOVIMENTI_RIGHE"), kColonneRiga, valori);
@@ -255,6 +257,9 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         r.sconto = lv.sconto;
         r.totale = Currency::fromDouble(lv.totale);
         r.codPromo = static_cast<int32_t>(lv.codPromo);
+        // What the row is, so that a sale taken back knows it again.
+        if (const QString segno = codiceTipoRiga(vendita.righe()[static_cast<size_t>(i - 1)]); !segno.isEmpty())
+            r.tipoRiga = segno;
 
         const int32_t reparto = static_cast<int32_t>(lv.reparto);
         if (rigaBuonoUsato(lv.desBreve, q)) {

@@ -176,6 +176,138 @@ private:
     std::tuple<bool, QString, QString, QString> m_prima;
 };
 
+// A held sale taken back keeps what each row is (stored with the held sale
+// and on every saved row), and every guard that held before the suspend holds
+// after it: a gift, a void, a package use and a card's top-up stay what they
+// were, the keys that would change them are refused, and the package use is
+// booked when the sale is paid.
+TEST_P(RegoleVenditaTest, ASaleTakenBackKeepsWhatItsRowsAre) {
+    const struct {
+        const char* nome;
+        std::function<void(frmVendita&)> costruisci;
+        QStringList marche; // the held rows' codes and marks
+        std::function<void(frmVendita&)> dopo; // the keys pressed after taking it back
+        QStringList avvisi;
+        const char* totale;
+    } casi[] = {
+        {"a gift: the quantity key, and the pot voided to be paid out",
+         [&](frmVendita& w) {
+             digita(w, "PENTOLA");
+             w.cmdOmaggio->click();
+         },
+         {"PENTOLA|-", "|OM"},
+         [&](frmVendita& w) {
+             tasto(w, 15, "2");
+             storno(w, "PENTOLA");
+         },
+         {kQuantitaPrima, kAssente}, "0,00"},
+        {"a void: the quantity key",
+         [&](frmVendita& w) {
+             digita(w, "VINO");
+             storno(w, "VINO");
+         },
+         {"VINO|-", "VINO|ST"}, [&](frmVendita& w) { tasto(w, 15, "2"); },
+         {QStringLiteral("La riga di storno non si può modificare: per stornare altri pezzi ripetere lo storno")},
+         "0,00"},
+        {"a void under a discount: the void that would pay the discount out",
+         [&](frmVendita& w) {
+             digita(w, "PASTA");
+             digita(w, "VINO");
+             storno(w, "VINO");
+             subtotale(w, "1,29");
+         },
+         {"PASTA|-", "VINO|-", "VINO|ST", "|-"}, [&](frmVendita& w) { storno(w, "PASTA"); }, {kStornoNegativo},
+         "0,00"},
+        {"a package use: the quantity key on its compensating row",
+         [&](frmVendita& w) {
+             cliente(w, "ross");
+             w.cmdVediPacchetti->click();
+             w.iGridPacchetti->item(0, 0)->setCheckState(Qt::Checked);
+             w.cmdScarica->click();
+         },
+         {"PASTA|PC", "PASTA|CP"}, [&](frmVendita& w) { tasto(w, 15, "2"); }, {kQuantitaPrima}, "0,00"},
+        {"a card's top-up: the quantity key",
+         [&](frmVendita& w) { ricarica(w, "20,00"); }, {"GIFTCARD|RC"},
+         [&](frmVendita& w) { tasto(w, 15, "3"); },
+         {QStringLiteral("Una ricarica si vende in quantità 1 e senza sconto")}, "20,00"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        frmVendita& w = apri();
+        c.costruisci(w);
+        const QStringList prima = generi(w);
+        ASSERT_FALSE(prima.isEmpty()) << msgs.texts().join("; ");
+        w.cmdSospendi->click();
+        ASSERT_EQ(documenti("V"), 1) << msgs.texts().join("; ");
+        EXPECT_EQ(righeSospese(), c.marche);
+        ASSERT_EQ(w.LV->topLevelItemCount(), 0);
+
+        w.cmdCaricaSospese->click();
+        EXPECT_EQ(generi(w), prima);
+        for (const QString& a : c.avvisi) msgs.expect(a, mb::OK);
+        c.dopo(w);
+        EXPECT_EQ(generi(w), prima);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+
+        // Paid, the saved rows say what they are too.
+        const double pacchettiPrima = scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble();
+        w.stTot[0]->click();
+        if (documenti("S") != 1) {
+            ADD_FAILURE() << "not stored: " << msgs.texts().join("; ");
+            continue;
+        }
+        EXPECT_EQ(rows("SELECT RV_CODART, COALESCE(RV_TIPORIGA, '-') FROM MOVIMENTI_RIGHE ORDER BY RV_RIGA"),
+                  c.marche);
+        const bool pacchetto = c.marche.contains(QStringLiteral("PASTA|CP"));
+        EXPECT_EQ(scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble(), pacchettiPrima - (pacchetto ? 1 : 0))
+            << "a package used is booked by the final save";
+    }
+}
+
+// A return on an RT register held with the receipt it takes back comes back as
+// a return against that receipt: it can take more of that receipt's articles
+// and be saved, instead of being stuck without its reference.
+TEST_P(RegoleVenditaTest, AReturnHeldOnAnRtRegisterComesBackAgainstItsReceipt) {
+    gModoRT = true;
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_DATDOC) VALUES "
+         "('NEG1', 'S', 12, 7, ?)",
+         {QDateTime(QDate(2024, 5, 10), QTime())});
+    const int32_t scontrino = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toInt();
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, "
+         "RV_TOTSCO, RV_REPARTO) VALUES ('NEG1', ?, 100, 'A', 'VINO', 2, 7.9, 15.8, 1)",
+         {scontrino});
+    dialoghiVendita().datiScontrino = [] { return RiferimentoScontrino{QDate(2024, 5, 10), 12, 7}; };
+
+    frmVendita& w = apri();
+    w.cmdReso->click();
+    digita(w, "VINO");
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1) << msgs.texts().join("; ");
+    w.cmdSospendi->click();
+    ASSERT_EQ(documenti("V"), 1) << msgs.texts().join("; ");
+    EXPECT_EQ(rows("SELECT TV_RIFID, TV_RIFNUMDOC, TV_RIFCHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"),
+              QStringList{QStringLiteral("%1|12|7").arg(scontrino)});
+    EXPECT_EQ(dateTime("SELECT TV_RIFDATA FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'").date(), QDate(2024, 5, 10));
+    EXPECT_EQ(w.vendita().rScontrino, 0);
+
+    w.cmdCaricaSospese->click();
+    const Vendita& v = w.vendita();
+    EXPECT_EQ(v.rScontrino, 12);
+    EXPECT_EQ(v.rChiusura, 7);
+    EXPECT_EQ(v.rData, dateToSerialDay(QDate(2024, 5, 10)));
+    EXPECT_EQ(v.mIDScontrinoReso, scontrino);
+    EXPECT_EQ(w.cmdReso->BackColor(), 255);
+    EXPECT_EQ(w.cmdMerceResa->BackColor(), 255);
+    // The receipt's articles are taken, others refused, as before the suspend.
+    digita(w, "VINO");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    msgs.expect("Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", mb::OK);
+    digita(w, "PASTA");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lbTotale->text(), "-15,80");
+}
+
 // The clearing key takes the customer off with the rows, as the reset after a
 // stored sale does: the next sale is nobody's, at list prices.
 TEST_P(RegoleVenditaTest, ClearingTheSaleTakesTheCustomerOff) {
