@@ -308,6 +308,21 @@ TEST_P(RegoleVenditaTest, AReturnHeldOnAnRtRegisterComesBackAgainstItsReceipt) {
     EXPECT_EQ(w.lbTotale->text(), "-15,80");
 }
 
+// A payment that leaves the sale owed needs a customer to owe it: the credit
+// key refuses it without one and takes it with one, and the row says whose.
+TEST_P(RegoleVenditaTest, CreditIsTakenOnlyFromACustomer) {
+    frmVendita& w = apri();
+    digita(w, "PENTOLA");
+    msgs.expect(kCredito, mb::OK);
+    w.stTot[5]->click();
+    EXPECT_EQ(documenti("S"), 0);
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    cliente(w, "ross");
+    w.stTot[5]->click();
+    ASSERT_EQ(documenti("S"), 1) << msgs.texts().join("; ");
+    EXPECT_EQ(rows("SELECT CA_TOTALE, CA_CLIENTE, CA_IMPORTO FROM CASSA"), QStringList{"5|C0001|19.9"});
+}
+
 // The clearing key takes the customer off with the rows, as the reset after a
 // stored sale does: the next sale is nobody's, at list prices.
 TEST_P(RegoleVenditaTest, ClearingTheSaleTakesTheCustomerOff) {
