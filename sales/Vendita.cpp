@@ -1,6 +1,7 @@
 #include "sales/Vendita.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/LimitiVendita.h"
+#include "sales/Pacchetti.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -444,6 +445,19 @@ bool Vendita::UpdateRow(int riga) {
     const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
                                                                 : Currency();
     if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
+    // In the packages frame a row is the use of one of the customer's
+    // packages: an article she never bought as a package would be given away.
+    if (pacchettiVisibili && riga < 1) {
+        QString codPV, cliente;
+        if (const qsizetype barra = m_cliente.chiave.indexOf(QLatin1Char('|')); m_cliente.scelto && barra >= 0) {
+            codPV = m_cliente.chiave.left(barra);
+            cliente = m_cliente.chiave.mid(barra + 1);
+        }
+        if (!pacchettoAcquistato(m_conn, codPV, cliente, r.codice)) {
+            notifica(Traduci(QStringLiteral("Articolo non presente nei pacchetti del cliente")));
+            return false;
+        }
+    }
     const bool compensa = pacchettiVisibili && riga < 1;
     if (pacchettiVisibili) r.pacchetto = true;
     RigaVendita compensazione;

@@ -4,6 +4,7 @@
 
 #include "sales/Vendita.h"
 #include "sales/CaricaDocumenti.h"
+#include "sales/Pacchetti.h"
 
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
@@ -326,7 +327,15 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 movimenti.push_back({c.codArt, lv.spec1, lv.spec2, -c.quantita});
             }
         }
-        if (lv.pacchetto && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+        if (lv.pacchetto && q < 0) {
+            // A package used is the customer's: one she bought, whatever the
+            // keys or the customer chosen since the use was entered.
+            if (!stato.clienteScelto ||
+                !pacchettoAcquistato(conn, stato.codPVCliente, stato.codCliente, ultima.codArt))
+                throw ErroreAvviso(0, Traduci(QStringLiteral("Articolo non presente nei pacchetti del cliente")) +
+                                          QStringLiteral(": ") + ultima.codArt);
+            voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+        }
     }
     scrivi(conn, stato, righe);
     AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, stato.letture.magazzino);

@@ -378,6 +378,30 @@ TEST_P(RegoleVenditaTest, ARefusedCodeLeavesNothingBehind) {
     }
 }
 
+// In the packages frame a row is the use of one of the customer's packages:
+// an article she never bought as a package is refused there, and one she
+// bought is used.
+TEST_P(RegoleVenditaTest, ThePackagesFrameUsesOnlyPackagesTheCustomerBought) {
+    frmVendita& w = apri();
+    cliente(w, "bian");
+    w.cmdVediPacchetti->click();
+    ASSERT_TRUE(w.frPacchetti->isVisible());
+    EXPECT_EQ(w.iGridPacchetti->rowCount(), 0);
+    msgs.expect(kNoPacchetto, mb::OK);
+    digita(w, "VINO");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+
+    msgs.expect("Azzerare la vendita?", mb::Yes);
+    w.cmdAzzera->click();
+    cliente(w, "ross");
+    w.cmdVediPacchetti->click();
+    msgs.expect(kNoPacchetto, mb::OK);
+    digita(w, "VINO");
+    digita(w, "PASTA");
+    EXPECT_EQ(w.LV->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+}
+
 // The quantity key changes the row before it: typed before any article, it
 // says so instead of losing the quantity without a word.
 TEST_P(RegoleVenditaTest, TheQuantityKeyBeforeAnyArticleSaysSo) {

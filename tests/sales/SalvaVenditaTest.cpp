@@ -589,6 +589,9 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
         {"a package used", "S",
          [&] {
              cliente(false);
+             exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, "
+                  "PAC_NUMDOC, PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1','C0001','A2',5,'S',1,?,?,'MARIO')",
+                  {Clock::now(), Clock::now()});
              vendita->pacchettiVisibili = true;
              digita("A2");
              paga("0");
