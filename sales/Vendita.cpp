@@ -130,6 +130,12 @@ int32_t tipoPagamentoBuonoReso() {
     return static_cast<int32_t>(Val(read(cfg::Config::TOTALEBUONI)));
 }
 
+bool rigaResaInFattura(const RigaVendita& r) {
+    if (r.tipo != TipoRiga::Articolo || r.storno || rigaVoucher(r) || r.quantita >= 0 || r.reparto < 0) return false;
+    const int omaggio = static_cast<int>(Val(read(cfg::CONFIG::REPARTOOMAGGIO))) - 1;
+    return r.reparto != omaggio;
+}
+
 Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
 
 // ---------------------------------------------------------------- set-up
@@ -410,6 +416,16 @@ bool Vendita::UpdateRow(int riga) {
                 "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento"));
             return false;
         }
+    }
+    // An invoice holds no returns, whichever key came first: the invoice key
+    // refuses a sale with a returned row, and a returned row is refused on
+    // an invoice of goods sold. An invoice of returns alone (a credit note
+    // in the making) takes them.
+    if (modo(ModoVendita::Fattura) && !storno && rigaResaInFattura(r) &&
+        std::any_of(m_righe.begin(), m_righe.end(),
+                    [](const RigaVendita& x) { return x.tipo == TipoRiga::Articolo && x.quantita > 0; })) {
+        notifica(QStringLiteral("Non è possibile emettere una fattura contenente resi"));
+        return false;
     }
     if (storno) {
         // A void takes back what this sale holds, never more, at the price

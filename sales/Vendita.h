@@ -104,6 +104,11 @@ public:
 // always booked as a voucher.
 int32_t tipoPagamentoBuonoReso();
 
+// A row an invoice may not hold, as the invoice key reads the rows: an
+// article taken back (a return, not a void nor a return voucher used) outside
+// the gift department (banconova.ini CONFIG/REPARTOOMAGGIO).
+bool rigaResaInFattura(const RigaVendita& riga);
+
 // The sale on the sales screen, without widgets: its rows, the row editor,
 // the modes, the totals and what the keys of the input side do. The window
 // shows what it holds and forwards its keys here.

@@ -132,7 +132,7 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
             }
         }
     }
-    return true;
+    return ControlliRigheVendita(vendita, stato);
 }
 
 } // namespace bn

@@ -32,6 +32,9 @@ void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero = 0, 
 // the maximum total, subtotals on an invoice, the tax-free minimum, the
 // e-invoice data). False: the save stops, the operator was told why.
 bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato);
+// Of those, what the rows may give: no discount above the goods, no returned
+// row in an invoice. False: the save stops, the operator was told why.
+bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato);
 
 // The e-invoice check of an invoice or credit note; replaceable. The stand-in
 // answers as a store without e-invoicing: go on, no electronic invoice.

@@ -419,6 +419,60 @@ TEST_P(RegoleVenditaTest, TheQuantityKeyBeforeAnyArticleSaysSo) {
     EXPECT_EQ(w.lbTotale->text(), "20,00");
 }
 
+// An invoice holds no returned row, whichever key comes first: the invoice
+// key refuses a sale that holds one, and with the invoice key on a returned
+// row is refused by the returned-goods key and the return key alike. An
+// invoice of returns alone (a credit note in the making) takes them.
+TEST_P(RegoleVenditaTest, AnInvoiceHoldsNoReturnWhicheverKeyComesFirst) {
+    const struct {
+        const char* nome;
+        std::function<void(frmVendita&)> passi;
+        QStringList avvisi;
+        int righe;
+        bool fattura;
+    } casi[] = {
+        {"returned goods, then the invoice key",
+         [](frmVendita& w) {
+             digita(w, "PASTA");
+             w.cmdMerceResa->click();
+             digita(w, "PASTA");
+             w.cmdFattura->click();
+         },
+         {kFatturaResi}, 2, false},
+        {"the invoice key, then returned goods",
+         [](frmVendita& w) {
+             digita(w, "PASTA");
+             w.cmdFattura->click();
+             w.cmdMerceResa->click();
+             digita(w, "PASTA");
+         },
+         {kFatturaResi}, 1, true},
+        {"the invoice key, then the return key",
+         [](frmVendita& w) {
+             digita(w, "PASTA");
+             w.cmdFattura->click();
+             w.cmdReso->click();
+             digita(w, "PASTA");
+         },
+         {kFatturaResi}, 1, true},
+        {"the invoice key on an empty sale, then returns alone",
+         [](frmVendita& w) {
+             w.cmdFattura->click();
+             w.cmdReso->click();
+             digita(w, "PASTA");
+         },
+         {}, 1, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        frmVendita& w = apri();
+        for (const QString& a : c.avvisi) msgs.expect(a, mb::OK);
+        c.passi(w);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.righe);
+        EXPECT_EQ(w.cmdFattura->BackColor() == 255, c.fattura);
+    }
+}
+
 } // namespace
 
 BN_ON_BOTH_ENGINES(RegoleVenditaTest);

@@ -1150,7 +1150,8 @@ TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
 // What would stop the electronic invoice stops the document before it takes
 // its number: a returned or voided row in an invoice, of any department but
 // the gift one, and a sold row in a credit note. Without an electronic
-// invoice due the paper document goes on as before.
+// invoice due the paper document goes on as before, but for a returned row,
+// which no invoice holds (the invoice key's own rule).
 bool fatturaElettronica(db::Connection&, const QString&, const QString&, const QString&, bool& fe,
                         QString& codice) {
     fe = true;
@@ -1169,6 +1170,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
         const char* omaggio; // REPARTOOMAGGIO
         std::function<void()> righe;
         bool salvata;
+        const char* avviso = nullptr; // the refusal, when not the e-invoice's
     } casi[] = {
         {"an invoice with a voided row of the first department", "F", true, "0",
          [&] {
@@ -1199,7 +1201,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
              vendita->setModo(ModoVendita::Reso, true);
              digita("A1");
          },
-         true},
+         false, "Non è possibile emettere una fattura contenente resi"},
         {"a returned row of the gift department", "F", true, "1",
          [&] {
              digita("A2");
@@ -1227,7 +1229,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
         cliente(false);
         c.righe();
         vendita->aggiungiPagamento(vendita->totale(), 0, 0, QString());
-        if (!c.salvata) msgs.expect(rifiuto, mb::OK);
+        if (!c.salvata) msgs.expect(c.avviso ? QString::fromUtf8(c.avviso) : rifiuto, mb::OK);
         const EsitoSalvataggio esito = SalvaVendita(*vendita, QString::fromLatin1(c.tipo));
         setCheckDatiFE(nullptr);
         EXPECT_EQ(esito, c.salvata ? EsitoSalvataggio::Salvata : EsitoSalvataggio::Annullata);
