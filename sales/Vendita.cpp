@@ -450,11 +450,20 @@ bool Vendita::UpdateRow(int riga) {
         m_righe.push_back(r);
         Totalizza(true);
         const bool negativo = totaleRighe(m_righe) < resi;
+        // Nor may it leave a discount on goods no longer sold: with a card's
+        // top-up beside them the total stays above zero, but the card would
+        // be loaded with what the discount took.
+        const bool scoperto = !scontoScoperto().isZero();
         m_righe = prima;
         Totalizza(true);
         if (negativo) {
             notifica(Traduci(
                 QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo")));
+            return false;
+        }
+        if (scoperto) {
+            notifica(Traduci(QStringLiteral(
+                "Storno non possibile: lo sconto sul subtotale supererebbe la merce della vendita")));
             return false;
         }
     }
@@ -1147,6 +1156,53 @@ void Vendita::riprezzaRighe() {
             m_righe[i].totale = m_righe[i].prezzo;
         }
     Totalizza(false);
+    // Lower prices may leave a subtotal discount above the goods it was
+    // taken on: it follows them down.
+    if (limitaSconti()) Totalizza(false);
+}
+
+Currency Vendita::scontoScoperto() const {
+    Currency merce;
+    Currency sconti;
+    for (const RigaVendita& r : m_righe) {
+        switch (r.tipo) {
+        case TipoRiga::Articolo:
+            // A top-up and a return (a voucher used included) stand apart.
+            if (rigaRicarica(r) || (!r.storno && !r.pacchetto && r.totale < Currency())) break;
+            merce += r.totale;
+            break;
+        case TipoRiga::Omaggio:
+        case TipoRiga::Compensazione:
+            merce += r.totale;
+            break;
+        case TipoRiga::Subtotale:
+        case TipoRiga::Offerta:
+            sconti += r.importoSconto;
+            break;
+        case TipoRiga::Commento:
+        case TipoRiga::PagamentoCarta:
+            break;
+        }
+    }
+    const Currency coperto = merce + sconti;
+    return coperto < Currency() ? -coperto : Currency();
+}
+
+bool Vendita::limitaSconti() {
+    Currency scoperto = scontoScoperto();
+    if (scoperto.isZero()) return false;
+    Currency tolto;
+    for (auto r = m_righe.rbegin(); r != m_righe.rend() && scoperto > Currency(); ++r) {
+        if (r->tipo != TipoRiga::Subtotale || r->importoSconto >= Currency()) continue;
+        const Currency meno = std::min(scoperto, -r->importoSconto);
+        r->importoSconto += meno;
+        scoperto -= meno;
+        tolto += meno;
+    }
+    if (tolto.isZero()) return false;
+    notifica(Traduci(QStringLiteral("Sconto sul subtotale ridotto di €")) + QLatin1Char(' ') + importo(tolto) +
+             QStringLiteral(": ") + Traduci(QStringLiteral("lo sconto non può superare la merce della vendita")));
+    return true;
 }
 
 // ---------------------------------------------------------------- totals

@@ -20,6 +20,12 @@ bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato) {
     // A held sale stores no money: it is checked when it is saved for good.
     if (stato.tipoDoc == QLatin1String("V")) return true;
 
+    // A discount takes off at most the goods it was taken on: never what a
+    // return gives back or a card's top-up loads.
+    if (const Currency scoperto = vendita.scontoScoperto(); !scoperto.isZero())
+        return rifiuta(Traduci(QStringLiteral("Sconto non ammesso: lo sconto supera la merce della vendita di €")) +
+                       QLatin1Char(' ') + Format(scoperto, gFormatoValuta));
+
     if (stato.tipoDoc == QLatin1String("F"))
         for (const RigaVendita& r : vendita.righe())
             if (rigaResaInFattura(r))

@@ -176,6 +176,149 @@ private:
     std::tuple<bool, QString, QString, QString> m_prima;
 };
 
+// A subtotal discount is capped when it is entered; whatever lowers the goods
+// afterwards leaves it capped again. A void is refused, as a void that would
+// take the total below zero already is; a customer's prices, chosen or read
+// from a card, lower the discount with them, and the cashier is told. The
+// total never falls below what the card is loaded with, nor below zero.
+TEST_P(RegoleVenditaTest, ADiscountNeverOutlivesTheGoodsItWasTakenOn) {
+    const struct {
+        const char* nome;
+        std::function<void(frmVendita&)> passi;
+        QStringList avvisi;
+        const char* totale;
+        const char* sconto;
+        int righe;
+    } casi[] = {
+        {"a card loaded, the discounted goods voided",
+         [&](frmVendita& w) {
+             ricarica(w, "20,00");
+             digita(w, "PASTA");
+             subtotale(w, "1,29");
+             storno(w, "PASTA");
+         },
+         {kStornoScoperto}, "20,00", "-1,29", 3},
+        {"a card loaded, then a customer's 50 %",
+         [&](frmVendita& w) {
+             ricarica(w, "20,00");
+             digita(w, "PASTA");
+             subtotale(w, "1,29");
+             cliente(w, "bian");
+         },
+         {kScontoRidotto.arg("0,64")}, "20,00", "-0,65", 3},
+        {"the whole subtotal taken, then a customer's 50 %",
+         [&](frmVendita& w) {
+             digita(w, "OLIO");
+             subtotale(w, "3,50");
+             cliente(w, "bian");
+         },
+         {kScontoRidotto.arg("1,75")}, "0,00", "-1,75", 2},
+        {"the whole subtotal taken, then a card holder's prices",
+         [&](frmVendita& w) {
+             digita(w, "CAFFE");
+             subtotale(w, "10");
+             cliente(w, "ross");
+         },
+         {kScontoRidotto.arg("1,00")}, "0,00", "-9,00", 2},
+        {"a void of goods the discount was not taken on",
+         [&](frmVendita& w) {
+             digita(w, "PASTA");
+             subtotale(w, "1,29");
+             digita(w, "VINO");
+             storno(w, "VINO");
+         },
+         {}, "0,00", "-1,29", 4},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        frmVendita& w = apri();
+        for (const QString& a : c.avvisi) msgs.expect(a, mb::OK);
+        c.passi(w);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+        EXPECT_EQ(w.lbSconto->text(), c.sconto);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.righe);
+        EXPECT_FALSE(w.cmdEmettiBuono->isVisible());
+        EXPECT_TRUE(w.vendita().scontoScoperto().isZero());
+    }
+}
+
+// The save checks what the keys check, so that no path escapes: a sale made
+// some other way (here its rows put on the screen as a loaded document would
+// put them) is refused whole, nothing stored and the sale left on the screen.
+TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
+    const auto articolo = [](const char* codice, double quantita, const char* prezzo, int reparto) {
+        RigaVendita r;
+        r.codice = QString::fromLatin1(codice);
+        r.descrizione = r.desBreve = r.codice;
+        r.quantita = quantita;
+        r.prezzo = r.prezzoListino = euro(prezzo);
+        r.totale = totaleRiga(quantita, r.prezzo, 0);
+        r.reparto = reparto;
+        r.codIva = reparto == 0 ? 2 : 1;
+        return r;
+    };
+    const auto sconto = [](const char* importo) {
+        RigaVendita r;
+        r.tipo = TipoRiga::Subtotale;
+        r.descrizione = r.desBreve = QStringLiteral("SUBTOTALE");
+        r.importoSconto = -euro(importo);
+        return r;
+    };
+    const auto uso = [&](const char* codice) {
+        RigaVendita r = articolo(codice, 1, "7.9", 1);
+        r.pacchetto = true;
+        RigaVendita c = r;
+        c.tipo = TipoRiga::Compensazione;
+        c.quantita = -1;
+        c.totale = -r.totale;
+        return std::vector<RigaVendita>{r, c};
+    };
+    const struct {
+        const char* nome;
+        std::vector<RigaVendita> righe;
+        const char* cliente; // chosen by its key, or none
+        const char* tipo;
+        int32_t pagamento;
+        QString avviso; // none: stored
+    } casi[] = {
+        {"a discount above the goods, beside a card's top-up",
+         {articolo("PASTA", 1, "1.29", 0), sconto("3"), articolo("9970000000012", 1, "20", 2)}, nullptr, "S", 0,
+         QStringLiteral("Sconto non ammesso: lo sconto supera la merce della vendita di € 1,71")},
+        {"an invoice holding a returned row",
+         {articolo("VINO", 1, "7.9", 1), articolo("PASTA", -1, "1.29", 0)}, "NEG1|C0001", "F", 0, kFatturaResi},
+        {"a credit nobody owes", {articolo("PASTA", 1, "1.29", 0)}, nullptr, "S", 5, kCredito},
+        {"a package she never bought", uso("VINO"), "NEG1|C0002", "S", 0, kNoPacchetto + QStringLiteral(": VINO")},
+        {"a package she bought", uso("PASTA"), "NEG1|C0001", "S", 0, QString()},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        exec("DELETE FROM CASSA");
+        frmVendita& w = apri();
+        Vendita& v = w.vendita();
+        v.caricaRighe(c.righe);
+        if (c.cliente)
+            v.impostaCliente(ClienteVendita{.scelto = true, .chiave = QString::fromLatin1(c.cliente)});
+        v.aggiungiPagamento(v.totale(), c.pagamento, 0, QString());
+        const double pacchettiPrima = scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble();
+        if (!c.avviso.isEmpty()) msgs.expect(c.avviso, mb::OK);
+        const EsitoSalvataggio esito = SalvaVendita(v, QString::fromLatin1(c.tipo));
+        if (c.avviso.isEmpty()) {
+            EXPECT_EQ(esito, EsitoSalvataggio::Salvata);
+            EXPECT_EQ(scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble(), pacchettiPrima - 1);
+            continue;
+        }
+        EXPECT_NE(esito, EsitoSalvataggio::Salvata);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE") + count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE") +
+                      count("SELECT COUNT(*) FROM CASSA"),
+                  0);
+        EXPECT_EQ(scalar("SELECT SUM(PAC_QUANTITA) FROM PACCHETTI").toDouble(), pacchettiPrima);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA='CASSA'"), 0);
+        EXPECT_EQ(v.numeroRighe(), static_cast<int>(c.righe.size())) << "the sale stays on the screen";
+    }
+}
+
 // A held sale taken back keeps what each row is (stored with the held sale
 // and on every saved row), and every guard that held before the suspend holds
 // after it: a gift, a void, a package use and a card's top-up stay what they
