@@ -175,13 +175,16 @@ void frmVendita::cmdCaricaSospese_Click() {
     v.caricaRighe(*righe);
     v.mIDSospesa = id;
     v.mPresaSospesa = presaAl;
-    if (t && t->rifNumDoc > 0) {
-        // A return held with its receipt is again a return against it, as
-        // the return key left it.
+    const bool riferimento = t && t->rifNumDoc > 0;
+    if (riferimento) {
+        // The receipt a held return takes back comes back with it.
         v.rScontrino = t->rifNumDoc;
         v.rChiusura = t->rifChiusura;
         v.rData = t->rifData.isValid() ? dateToSerialDay(t->rifData) : 0;
         v.mIDScontrinoReso = t->rifId;
+    }
+    if (v.totale() < Currency() && riferimento) {
+        // Again a return against that receipt, as the return key left it.
         v.impostaReso(true);
         v.setModo(ModoVendita::Storno, false);
     } else if (v.totale() < Currency()) {
