@@ -39,7 +39,8 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
     // The customer by store and code: a name is no key.
     if (!db::ApriRecordset(rs,
                            QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_TIPODOC, TV_STATO, CF_CODPV, "
-                                          "CF_COGNOME, CF_NOME FROM MOVIMENTI_TESTATE LEFT JOIN CLIFOR ON "
+                                          "CF_COGNOME, CF_NOME, TV_RIFID, TV_RIFNUMDOC, TV_RIFCHIUSURA, TV_RIFDATA "
+                                          "FROM MOVIMENTI_TESTATE LEFT JOIN CLIFOR ON "
                                           "CLIFOR.CF_CODPV=MOVIMENTI_TESTATE.TV_CF_CODPV AND "
                                           "CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE WHERE TV_CODPV=? AND TV_ID=?"),
                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
@@ -50,6 +51,10 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
     t.tavolo = rs.text("TV_TAVOLO");
     t.tipoDoc = rs.text("TV_TIPODOC");
     t.stato = rs.text("TV_STATO");
+    t.rifId = static_cast<int32_t>(rs.integer("TV_RIFID"));
+    t.rifNumDoc = static_cast<int32_t>(rs.integer("TV_RIFNUMDOC"));
+    t.rifChiusura = static_cast<int32_t>(rs.integer("TV_RIFCHIUSURA"));
+    if (!rs.isNull("TV_RIFDATA")) t.rifData = rs.dateTime("TV_RIFDATA").date();
     if (!rs.value("CF_CODPV").isNull()) {
         t.chiaveCliente = rs.text("CF_CODPV") + QLatin1Char('|') + rs.text("TV_CLIENTE");
         t.nomeCliente = (rs.text("CF_COGNOME") + QLatin1Char(' ') + rs.text("CF_NOME")).trimmed();
@@ -134,6 +139,8 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
             r.numeroBuono = QString::number(rs.currency("RV_PREZZOLIS").toDouble(), 'f', 0);
             r.prezzoListino = Currency();
         }
+        // A void, a gift, a package use come back as what they were.
+        applicaTipoRiga(r, rs.text("RV_TIPORIGA"));
         righe.push_back(std::move(r));
     }
     return righe;

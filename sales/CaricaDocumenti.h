@@ -4,6 +4,7 @@
 #include "sales/restaurant/DocumentoTavolo.h"
 #include "core/services/AggiornaMagazzino.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
@@ -50,6 +51,12 @@ struct TestataDaCaricare {
     QString tavolo;
     QString tipoDoc;
     QString stato;
+    // The receipt a held return takes back (TV_RIF*): its number, closure
+    // and day, and its TV_ID when it was found; 0 and null when none.
+    int32_t rifId = 0;
+    int32_t rifNumDoc = 0;
+    int32_t rifChiusura = 0;
+    QDate rifData;
 };
 std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t id);
 

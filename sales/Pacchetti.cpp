@@ -88,6 +88,19 @@ std::optional<std::vector<MovimentoPacchetto>> movimentiPacchetti(db::Connection
     return out;
 }
 
+bool pacchettoAcquistato(db::Connection& conn, const QString& codPV, const QString& cliente,
+                         const QString& articolo) {
+    if (cliente.isEmpty() || articolo.trimmed().isEmpty()) return false;
+    db::Recordset rs;
+    // A read that fails (and says so) finds nothing: nothing is given away.
+    return db::ApriRecordset(rs,
+                             QStringLiteral("SELECT PAC_ARTICOLO FROM PACCHETTI WHERE PAC_CODPV=? AND PAC_CODCLI=? "
+                                            "AND PAC_ARTICOLO=? AND PAC_QUANTITA>0"),
+                             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                             services::valori({codPV, cliente, articolo.trimmed()})) &&
+           !rs.eof();
+}
+
 // ---------------------------------------------------------------- the frame
 
 void frmVendita::collegaPacchetti() {

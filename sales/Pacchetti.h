@@ -43,4 +43,10 @@ std::optional<std::vector<PacchettoUtilizzabile>> pacchettiUtilizzabili(db::Conn
 std::optional<std::vector<MovimentoPacchetto>> movimentiPacchetti(db::Connection& conn, const QString& codPV,
                                                                  const QString& cliente);
 
+// Whether the customer (store code and code) ever bought a package of the
+// article: a use may take a package below zero, but an article never bought
+// as a package is no package's use. Read as the caller's connection sees it.
+bool pacchettoAcquistato(db::Connection& conn, const QString& codPV, const QString& cliente,
+                         const QString& articolo);
+
 } // namespace bn

@@ -178,6 +178,35 @@ bool rigaBuonoUsato(const QString& desBreve, double quantita) {
     return quantita < 0 && desBreve.left(12) == prefisso;
 }
 
+QString codiceTipoRiga(const RigaVendita& r) {
+    if (r.tipo == TipoRiga::Omaggio) return QStringLiteral("OM");
+    if (r.tipo == TipoRiga::Compensazione) return QStringLiteral("CP");
+    if (r.tipo != TipoRiga::Articolo) return QString();
+    if (!r.numeroBuono.isEmpty()) return QStringLiteral("BU");
+    if (r.storno) return QStringLiteral("ST");
+    if (r.pacchetto) return QStringLiteral("PC");
+    if (!gPrefissoCardScalare.isEmpty() && r.codice.startsWith(gPrefissoCardScalare)) return QStringLiteral("RC");
+    return QString();
+}
+
+void applicaTipoRiga(RigaVendita& r, const QString& codice) {
+    const QString c = codice.trimmed().toUpper();
+    if (c.isEmpty() || !r.articolo()) return;
+    if (c == QLatin1String("OM")) {
+        r.tipo = TipoRiga::Omaggio;
+    } else if (c == QLatin1String("CP")) {
+        r.tipo = TipoRiga::Compensazione;
+        r.pacchetto = true;
+        r.servizio = false;
+    } else if (c == QLatin1String("ST")) {
+        r.storno = true;
+    } else if (c == QLatin1String("PC")) {
+        r.pacchetto = true;
+    }
+    // "BU" and "RC": the voucher's number and the card's code come back with
+    // the row's own columns.
+}
+
 LetturaCelle letturaCelle(const RigaVendita& r) {
     // The whole numbers of the cells (departments, codes, points) are their
     // digits, which Val reads back exactly.

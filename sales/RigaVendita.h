@@ -100,6 +100,17 @@ LetturaCelle letturaCelle(const RigaVendita& riga);
 // description ("Uso buono €", cut as the list cuts it) on a negative row.
 bool rigaBuonoUsato(const QString& desBreve, double quantita);
 
+// What a row is beyond its figures, as the save stores it (RV_TIPORIGA), so
+// that a sale taken back knows its rows again and every guard on them holds:
+// "ST" a void, "OM" a gift, "BU" a return voucher used as a row, "RC" a
+// prepaid card's top-up, "PC" a package use, "CP" the compensating row of a
+// package use; empty for any other row (an article sold or returned, a
+// comment, a subtotal, a card's payment, which their figures tell).
+QString codiceTipoRiga(const RigaVendita& riga);
+// Gives a row read back from a stored document the kind its mark names; an
+// empty or unknown mark leaves it as its figures made it.
+void applicaTipoRiga(RigaVendita& riga, const QString& codice);
+
 // The texts the input side writes on its special rows.
 inline const QString kCommento = QStringLiteral("*COMMENTO*");
 inline const QString kOmaggio = QStringLiteral("OMAGGIO RIGA PRECEDENTE");

@@ -16,6 +16,8 @@
 #include "core/services/ServiceSupport.h"
 #include "register/RegisterCommands.h"
 #include "base/VbFormat.h"
+#include "db/DbAccess.h"
+#include "db/Recordset.h"
 
 #include <QFile>
 
@@ -40,6 +42,18 @@ QString importoTesto(Currency c) { return Format(c, gFormatoValuta); }
 int32_t iniIntero(const char* chiave, const char* predefinito) {
     return static_cast<int32_t>(
         Val(LeggiIni(QString::fromLatin1(chiave), QString::fromLatin1(predefinito), QStringLiteral("CONFIG"))));
+}
+
+// The payment type is a credit: not taken (TOT_PAGATO 0) and due days later
+// (TOT_GIORNI), as the save books it. A type not taken but due at once is
+// the shop's own way of booking what it took.
+bool aCredito(db::Connection& conn, int tipo) {
+    db::Recordset rs;
+    if (!db::ApriRecordset(rs, QStringLiteral("SELECT TOT_PAGATO, TOT_GIORNI FROM RDC_TOTALI WHERE TOT_ID=?"), conn,
+                           db::cursortype::ForwardOnly, db::locktype::ReadOnly, true, {tipo}) ||
+        rs.eof())
+        return false;
+    return !rs.flag(QStringLiteral("TOT_PAGATO")) && rs.integer(QStringLiteral("TOT_GIORNI")) > 0;
 }
 
 } // namespace
@@ -99,6 +113,11 @@ void TastiPagamento::stTot_Click(int Index) {
     }
     if (!m_aZero && Index == iniIntero("TOTALESCONTRINOAZERO", "-1")) {
         scontrinoAZero();
+        return;
+    }
+    // A payment on credit leaves the sale owed: only a customer can owe it.
+    if (!cliente && aCredito(v.connessione(), Index)) {
+        avviso(Traduci(QStringLiteral("Per un pagamento a credito occorre indicare il cliente")));
         return;
     }
     Currency valore;

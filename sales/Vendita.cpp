@@ -1,6 +1,7 @@
 #include "sales/Vendita.h"
 #include "sales/DopoSalvataggio.h"
 #include "sales/LimitiVendita.h"
+#include "sales/Pacchetti.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -127,6 +128,12 @@ int32_t tipoPagamentoBuonoReso() {
     const QString tasto = LeggiIni(QStringLiteral("TOTALEBUONI"), assente, QStringLiteral("CONFIG"));
     if (tasto != assente && !services::trimBlanks(tasto).isEmpty()) return static_cast<int32_t>(Val(tasto));
     return static_cast<int32_t>(Val(read(cfg::Config::TOTALEBUONI)));
+}
+
+bool rigaResaInFattura(const RigaVendita& r) {
+    if (r.tipo != TipoRiga::Articolo || r.storno || rigaVoucher(r) || r.quantita >= 0 || r.reparto < 0) return false;
+    const int omaggio = static_cast<int>(Val(read(cfg::CONFIG::REPARTOOMAGGIO))) - 1;
+    return r.reparto != omaggio;
 }
 
 Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
@@ -410,6 +417,16 @@ bool Vendita::UpdateRow(int riga) {
             return false;
         }
     }
+    // An invoice holds no returns, whichever key came first: the invoice key
+    // refuses a sale with a returned row, and a returned row is refused on
+    // an invoice of goods sold. An invoice of returns alone (a credit note
+    // in the making) takes them.
+    if (modo(ModoVendita::Fattura) && !storno && rigaResaInFattura(r) &&
+        std::any_of(m_righe.begin(), m_righe.end(),
+                    [](const RigaVendita& x) { return x.tipo == TipoRiga::Articolo && x.quantita > 0; })) {
+        notifica(QStringLiteral("Non è possibile emettere una fattura contenente resi"));
+        return false;
+    }
     if (storno) {
         // A void takes back what this sale holds, never more, at the price
         // it was sold at: anything else would be a return made without the
@@ -433,6 +450,10 @@ bool Vendita::UpdateRow(int riga) {
         m_righe.push_back(r);
         Totalizza(true);
         const bool negativo = totaleRighe(m_righe) < resi;
+        // Nor may it leave a discount on goods no longer sold: with a card's
+        // top-up beside them the total stays above zero, but the card would
+        // be loaded with what the discount took.
+        const bool scoperto = !scontoScoperto().isZero();
         m_righe = prima;
         Totalizza(true);
         if (negativo) {
@@ -440,10 +461,28 @@ bool Vendita::UpdateRow(int riga) {
                 QStringLiteral("Storno non possibile: il totale della vendita diventerebbe negativo")));
             return false;
         }
+        if (scoperto) {
+            notifica(Traduci(QStringLiteral(
+                "Storno non possibile: lo sconto sul subtotale supererebbe la merce della vendita")));
+            return false;
+        }
     }
     const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
                                                                 : Currency();
     if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
+    // In the packages frame a row is the use of one of the customer's
+    // packages: an article she never bought as a package would be given away.
+    if (pacchettiVisibili && riga < 1) {
+        QString codPV, cliente;
+        if (const qsizetype barra = m_cliente.chiave.indexOf(QLatin1Char('|')); m_cliente.scelto && barra >= 0) {
+            codPV = m_cliente.chiave.left(barra);
+            cliente = m_cliente.chiave.mid(barra + 1);
+        }
+        if (!pacchettoAcquistato(m_conn, codPV, cliente, r.codice)) {
+            notifica(Traduci(QStringLiteral("Articolo non presente nei pacchetti del cliente")));
+            return false;
+        }
+    }
     const bool compensa = pacchettiVisibili && riga < 1;
     if (pacchettiVisibili) r.pacchetto = true;
     RigaVendita compensazione;
@@ -479,7 +518,9 @@ void Vendita::stSubt_Click() {
     if (m_righe.empty()) return;
     RigaVendita r;
     r.tipo = TipoRiga::Subtotale;
-    r.codice = editor.codice;
+    // What the code box holds, when it could be an article's code at all
+    // (RV_CODART holds 20 characters).
+    if (const QString codice = services::trimBlanks(editor.codice); codice.size() <= 20) r.codice = codice;
     r.descrizione = Traduci(QStringLiteral("SUBTOTALE"));
     r.desBreve = r.descrizione;
     m_righe.push_back(std::move(r));
@@ -572,7 +613,13 @@ QString Vendita::prezzoStorno(RigaVendita& r) const {
 
 void Vendita::impostaQuantitaUltima(const QString& testo) {
     const int n = ultimaRigaArticolo();
-    if (n == 0 || services::trimBlanks(testo).isEmpty()) return;
+    if (services::trimBlanks(testo).isEmpty()) return;
+    // X changes the row before it: typed first, the quantity would be lost
+    // without a word and the next article sold as one.
+    if (n == 0) {
+        notifica(Traduci(QStringLiteral("Inserire prima l'articolo, poi la quantità e premere X")));
+        return;
+    }
     if (!testoNumerico(testo)) {
         notifica(Traduci(QStringLiteral("Quantità non valida: digitare la quantità in cifre")));
         return;
@@ -892,9 +939,17 @@ bool Vendita::cmdEnter_Click() {
     editor = EditorRiga{};
     editor.codice = testo;
     input.clear();
-    if (!txCodice_LostFocus()) return false;
+    // A code refused leaves nothing behind: no later row (a subtotal takes
+    // the code box) carries it.
+    if (!txCodice_LostFocus()) {
+        editor = EditorRiga{};
+        return false;
+    }
     if (!varianteIndicata()) return false;
-    if (!UpdateRow(-1)) return false;
+    if (!UpdateRow(-1)) {
+        editor = EditorRiga{};
+        return false;
+    }
     // The code box is empty again for the next code.
     editor.codice.clear();
     return true;
@@ -1132,6 +1187,53 @@ void Vendita::riprezzaRighe() {
             m_righe[i].totale = m_righe[i].prezzo;
         }
     Totalizza(false);
+    // Lower prices may leave a subtotal discount above the goods it was
+    // taken on: it follows them down.
+    if (limitaSconti()) Totalizza(false);
+}
+
+Currency Vendita::scontoScoperto() const {
+    Currency merce;
+    Currency sconti;
+    for (const RigaVendita& r : m_righe) {
+        switch (r.tipo) {
+        case TipoRiga::Articolo:
+            // A top-up and a return (a voucher used included) stand apart.
+            if (rigaRicarica(r) || (!r.storno && !r.pacchetto && r.totale < Currency())) break;
+            merce += r.totale;
+            break;
+        case TipoRiga::Omaggio:
+        case TipoRiga::Compensazione:
+            merce += r.totale;
+            break;
+        case TipoRiga::Subtotale:
+        case TipoRiga::Offerta:
+            sconti += r.importoSconto;
+            break;
+        case TipoRiga::Commento:
+        case TipoRiga::PagamentoCarta:
+            break;
+        }
+    }
+    const Currency coperto = merce + sconti;
+    return coperto < Currency() ? -coperto : Currency();
+}
+
+bool Vendita::limitaSconti() {
+    Currency scoperto = scontoScoperto();
+    if (scoperto.isZero()) return false;
+    Currency tolto;
+    for (auto r = m_righe.rbegin(); r != m_righe.rend() && scoperto > Currency(); ++r) {
+        if (r->tipo != TipoRiga::Subtotale || r->importoSconto >= Currency()) continue;
+        const Currency meno = std::min(scoperto, -r->importoSconto);
+        r->importoSconto += meno;
+        scoperto -= meno;
+        tolto += meno;
+    }
+    if (tolto.isZero()) return false;
+    notifica(Traduci(QStringLiteral("Sconto sul subtotale ridotto di €")) + QLatin1Char(' ') + importo(tolto) +
+             QStringLiteral(": ") + Traduci(QStringLiteral("lo sconto non può superare la merce della vendita")));
+    return true;
 }
 
 // ---------------------------------------------------------------- totals

@@ -104,6 +104,11 @@ public:
 // always booked as a voucher.
 int32_t tipoPagamentoBuonoReso();
 
+// A row an invoice may not hold, as the invoice key reads the rows: an
+// article taken back (a return, not a void nor a return voucher used) outside
+// the gift department (banconova.ini CONFIG/REPARTOOMAGGIO).
+bool rigaResaInFattura(const RigaVendita& riga);
+
 // The sale on the sales screen, without widgets: its rows, the row editor,
 // the modes, the totals and what the keys of the input side do. The window
 // shows what it holds and forwards its keys here.
@@ -220,6 +225,13 @@ public:
     bool notaCreditoVisibile() const { return m_notaCredito; }
     QString testoTotale() const;
     QString testoSconto() const;
+    // What the sale's discounts (subtotal discounts and offers) take off
+    // beyond the goods they can be taken from: the articles sold, net of
+    // their voids, gifts and package uses. A return gives back what it gives
+    // back and a card's top-up loads what it loads, whatever the discounts,
+    // so the total never falls below the two. Zero when the goods cover
+    // every discount.
+    Currency scontoScoperto() const;
 
     // Payment lines, numbered from 1; element 0 is the placeholder.
     std::vector<Currency> mPagImporti{Currency()};
@@ -301,6 +313,9 @@ private:
     // gives the notice that refuses it.
     QString prezzoStorno(RigaVendita& r) const;
     bool rigaRicarica(const RigaVendita& r) const;
+    // Lowers the subtotal discounts, the latest first, until the goods
+    // cover them again; true, with the cashier told, when any was lowered.
+    bool limitaSconti();
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);

@@ -11,6 +11,7 @@
 #include "core/Translation.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "core/services/ServiceSupport.h"
+#include "base/DateSerial.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
@@ -166,15 +167,30 @@ void frmVendita::cmdCaricaSospese_Click() {
     // The held sale takes the place of a table's bill emptied on the screen.
     lasciaTavolo(m_conn, v);
     v.mIDOrdine = 0;
-    if (const std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id)) {
+    std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id);
+    if (t) {
         v.mTavolo = t->tavolo;
         clienteDaDocumento(t->chiaveCliente);
     }
     v.caricaRighe(*righe);
     v.mIDSospesa = id;
     v.mPresaSospesa = presaAl;
-    // The return mode alone: the returned-goods key stays as it is.
-    if (v.totale() < Currency()) v.setModo(ModoVendita::Reso, true);
+    const bool riferimento = t && t->rifNumDoc > 0;
+    if (riferimento) {
+        // The receipt a held return takes back comes back with it.
+        v.rScontrino = t->rifNumDoc;
+        v.rChiusura = t->rifChiusura;
+        v.rData = t->rifData.isValid() ? dateToSerialDay(t->rifData) : 0;
+        v.mIDScontrinoReso = t->rifId;
+    }
+    if (v.totale() < Currency() && riferimento) {
+        // Again a return against that receipt, as the return key left it.
+        v.impostaReso(true);
+        v.setModo(ModoVendita::Storno, false);
+    } else if (v.totale() < Currency()) {
+        // The return mode alone: the returned-goods key stays as it is.
+        v.setModo(ModoVendita::Reso, true);
+    }
     rinnovaPresaSospesa();
     aggiorna();
     if (txInput->isVisible()) txInput->setFocus();

@@ -976,12 +976,25 @@ void frmVendita::cmdMerceResa_Click() {
 
 void frmVendita::cmdAzzera_Click() {
     // A table's bill emptied row by row still holds the table.
-    if (m_vendita->numeroRighe() == 0 && m_vendita->input.isEmpty() && m_vendita->mIDTavolo <= 0) return;
+    if (m_vendita->numeroRighe() == 0 && m_vendita->input.isEmpty() && m_vendita->mIDTavolo <= 0 &&
+        !m_vendita->cliente().scelto)
+        return;
     if (services::messaggio(Traduci(QStringLiteral("Azzerare la vendita?")), mb::YesNo + mb::Question) != mb::Yes)
         return;
     eliminaSospesaAzzerata();
     lasciaTavolo(m_conn, *m_vendita);
     m_vendita->azzera();
+    // The customer goes with the sale, as after a stored one: the next sale
+    // is nobody's until a customer is chosen for it.
+    m_vendita->impostaCliente(ClienteVendita{});
+    AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
+    {
+        const QSignalBlocker blocco(cbCliente);
+        cbCliente->setEditText(promptCliente());
+    }
+    lbPuntiCli->setText(QStringLiteral("0"));
+    // Her packages go with her.
+    frPacchetti->hide();
     aggiorna();
 }
 

@@ -133,7 +133,7 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
             if (!ControlloFatturaElettronica(vendita, stato)) return false;
         }
     }
-    return true;
+    return ControlliRigheVendita(vendita, stato);
 }
 
 } // namespace bn

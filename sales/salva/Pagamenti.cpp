@@ -22,6 +22,9 @@ struct TipoPagamento {
     bool trovato = false;
     int32_t giorni = 0;
     bool pagato = false;
+    // A credit: not taken (TOT_PAGATO 0) and due days later. What it pays
+    // stays owed, by the sale's customer.
+    bool credito = false;
     QString totale; // the register total
 };
 
@@ -59,6 +62,7 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
         t.trovato = true;
         t.giorni = static_cast<int32_t>(rs.integer(QStringLiteral("TOT_GIORNI")));
         t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
+        t.credito = !t.pagato && t.giorni > 0;
         t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
         tipi.insert(static_cast<int32_t>(rs.integer(QStringLiteral("TOT_ID"))), t);
     }
@@ -157,6 +161,9 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
         QVariant pagato;
         QVariant codBuono;
         const TipoPagamento t = tipi.value(p.tipo);
+        // Money owed needs someone who owes it.
+        if (t.credito && p.importo > Currency() && !stato.clienteScelto)
+            throw ErroreAvviso(0, Traduci(QStringLiteral("Per un pagamento a credito occorre indicare il cliente")));
         // A return voucher pays one sale only, whether or not its payment
         // type is among the register totals: it is marked used, and its
         // number kept on the line so that cancelling the sale frees it.

@@ -4,6 +4,7 @@
 
 #include "sales/Vendita.h"
 #include "sales/CaricaDocumenti.h"
+#include "sales/Pacchetti.h"
 
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
@@ -38,7 +39,7 @@ const QStringList kColonneRiga{
     QStringLiteral("RV_COSTO"),       QStringLiteral("RV_PREZZO"),   QStringLiteral("RV_SCONTO"),
     QStringLiteral("RV_SCPERC"),      QStringLiteral("RV_TOTSCO"),   QStringLiteral("RV_REPARTO"),
     QStringLiteral("RV_CODIVA"),      QStringLiteral("RV_CODPROMO"), QStringLiteral("RV_PUNTIRIGA"),
-    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD")};
+    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD"),     QStringLiteral("RV_TIPORIGA")};
 
 // Texts start empty, not Null: a column a row leaves empty holds "".
 struct Riga {
@@ -61,6 +62,7 @@ struct Riga {
     int32_t codPromo = 0;
     double punti = 0;
     Currency prezzoListino;
+    QVariant tipoRiga; // RV_TIPORIGA: null on an ordinary row
 };
 
 // The rows of the sale, stored together: one statement for many rows.
@@ -96,7 +98,8 @@ void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vect
                               r.codPromo,
                               r.punti,
                               QVariant::fromValue(r.prezzoListino),
-                              adesso});
+                              adesso,
+                              r.tipoRiga});
         }
         const db::Connection::Statement s =
             conn.insertRows(QStringLiteral("MOVIMENTI_RIGHE"), kColonneRiga, valori);
@@ -255,6 +258,9 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         r.sconto = lv.sconto;
         r.totale = Currency::fromDouble(lv.totale);
         r.codPromo = static_cast<int32_t>(lv.codPromo);
+        // What the row is, so that a sale taken back knows it again.
+        if (const QString segno = codiceTipoRiga(vendita.righe()[static_cast<size_t>(i - 1)]); !segno.isEmpty())
+            r.tipoRiga = segno;
 
         const int32_t reparto = static_cast<int32_t>(lv.reparto);
         if (rigaBuonoUsato(lv.desBreve, q)) {
@@ -321,7 +327,15 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
                 movimenti.push_back({c.codArt, lv.spec1, lv.spec2, -c.quantita});
             }
         }
-        if (lv.pacchetto && q < 0) voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+        if (lv.pacchetto && q < 0) {
+            // A package used is the customer's: one she bought, whatever the
+            // keys or the customer chosen since the use was entered.
+            if (!stato.clienteScelto ||
+                !pacchettoAcquistato(conn, stato.codPVCliente, stato.codCliente, ultima.codArt))
+                throw ErroreAvviso(0, Traduci(QStringLiteral("Articolo non presente nei pacchetti del cliente")) +
+                                          QStringLiteral(": ") + ultima.codArt);
+            voceCliente(conn, stato, ultima.codArt, ultima.quantita);
+        }
     }
     scrivi(conn, stato, righe);
     AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti, 0, stato.letture.magazzino);

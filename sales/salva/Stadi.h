@@ -32,6 +32,9 @@ void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero = 0, 
 // the maximum total, subtotals on an invoice, the tax-free minimum, the
 // e-invoice data). False: the save stops, the operator was told why.
 bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato);
+// Of those, what the rows may give: no discount above the goods, no returned
+// row in an invoice. False: the save stops, the operator was told why.
+bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato);
 
 // The electronic invoice the document would get, made from the sale as the
 // save is about to store it and put through the e-invoice area's checks;

@@ -16,6 +16,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
+#include "base/DateSerial.h"
 #include "base/Globals.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
@@ -239,6 +240,16 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             tavolo = *id;
         }
         c.set(QStringLiteral("TV_TAVOLO"), tavolo);
+        // A return held with the receipt it takes back keeps it, so that
+        // taken back it is still a return against that receipt.
+        if (vendita.rScontrino > 0) {
+            c.set(QStringLiteral("TV_RIFID"),
+                  vendita.mIDScontrinoReso > 0 ? QVariant(vendita.mIDScontrinoReso) : QVariant());
+            c.set(QStringLiteral("TV_RIFNUMDOC"), vendita.rScontrino);
+            c.set(QStringLiteral("TV_RIFCHIUSURA"), vendita.rChiusura);
+            c.set(QStringLiteral("TV_RIFDATA"),
+                  vendita.rData > 0 ? QVariant(serialToDate(vendita.rData)) : QVariant());
+        }
     }
     c.set(QStringLiteral("TV_NUMDOC"), numero);
 

@@ -601,6 +601,9 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
         {"a package used", "S",
          [&] {
              cliente(false);
+             exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, "
+                  "PAC_NUMDOC, PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1','C0001','A2',5,'S',1,?,?,'MARIO')",
+                  {Clock::now(), Clock::now()});
              vendita->pacchettiVisibili = true;
              digita("A2");
              paga("0");
@@ -1161,7 +1164,8 @@ TEST_P(SalvaVendita_, InvoiceSeriesFollowTheEInvoiceAndTaxFreeRules) {
 // What would stop the electronic invoice stops the document before it takes
 // its number: a returned or voided row in an invoice, of any department but
 // the gift one, and a sold row in a credit note. Without an electronic
-// invoice due the paper document goes on as before.
+// invoice due the paper document goes on as before, but for a returned row,
+// which no invoice holds (the invoice key's own rule).
 bool fatturaElettronica(db::Connection&, const QString&, const QString&, const QString&, bool& fe,
                         QString& codice) {
     fe = true;
@@ -1180,6 +1184,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
         const char* omaggio; // REPARTOOMAGGIO
         std::function<void()> righe;
         bool salvata;
+        const char* avviso = nullptr; // the refusal, when not the e-invoice's
     } casi[] = {
         {"an invoice with a voided row of the first department", "F", true, "0",
          [&] {
@@ -1210,7 +1215,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
              vendita->setModo(ModoVendita::Reso, true);
              digita("A1");
          },
-         true},
+         false, "Non è possibile emettere una fattura contenente resi"},
         {"a returned row of the gift department", "F", true, "1",
          [&] {
              digita("A2");
@@ -1238,7 +1243,7 @@ TEST_P(SalvaVendita_, WhatTheEInvoiceWouldRefuseTakesNoNumber) {
         cliente(false);
         c.righe();
         vendita->aggiungiPagamento(vendita->totale(), 0, 0, QString());
-        if (!c.salvata) msgs.expect(rifiuto, mb::OK);
+        if (!c.salvata) msgs.expect(c.avviso ? QString::fromUtf8(c.avviso) : rifiuto, mb::OK);
         const EsitoSalvataggio esito = SalvaVendita(*vendita, QString::fromLatin1(c.tipo));
         setCheckDatiFE(nullptr);
         EXPECT_EQ(esito, c.salvata ? EsitoSalvataggio::Salvata : EsitoSalvataggio::Annullata);

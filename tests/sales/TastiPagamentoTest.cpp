@@ -115,8 +115,11 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
          [&] { self.premi(0, "7,899"); }, {"7.9|0|0"}, {"S"}, {}, "7,90", "5,90"},
         {"less than half a cent typed is no amount", [&] { digita("A1"); }, [&] { self.premi(0, "0,004"); }, {},
          {}, {}},
-        {"two partial payments of two keys, the second saves",
-         [&] { digita("A2"); },
+        {"two partial payments of two keys, the second (a credit, of the customer) saves",
+         [&] {
+             digita("A2");
+             cliente(false);
+         },
          [&] {
              self.premi(1, "1");
              EXPECT_TRUE(self.schermo.salvate.isEmpty());
@@ -124,6 +127,8 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              self.premi(2);
          },
          {"1|1|0", "2.5|2|0"}, {"S"}, {}},
+        {"a credit without a customer: nobody would owe it", [&] { digita("A2"); }, [&] { self.premi(2); }, {}, {},
+         {"Per un pagamento a credito occorre indicare il cliente"}},
         {"invoice mode without a customer", [&] {
              digita("A1");
              vendita->setModo(ModoVendita::Fattura, true);

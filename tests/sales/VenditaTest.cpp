@@ -718,6 +718,10 @@ TEST_P(VenditaTest, TheReturnedGoodsKeyChangesOnlyWithTheReturnKeys) {
 }
 
 TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
+    exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+         "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1', 'C1', 'SRV', 10, 'S', 1, ?, ?, 'MARIO')",
+         {QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+    vendita->impostaCliente(ClienteVendita{.scelto = true, .chiave = QStringLiteral("NEG1|C1")});
     vendita->pacchettiVisibili = true;
     digita("SRV");
     ASSERT_EQ(vendita->numeroRighe(), 2);

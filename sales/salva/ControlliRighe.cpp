@@ -1,0 +1,36 @@
+// The save's checks of what the rows of a sale may give, whatever path made
+// them: keys pressed one after another, a held sale taken back, a document
+// loaded. The keys refuse the same things as they are pressed.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
+#include "components/avvisora/clsMSGs.h"
+#include "core/ProgramState.h"
+#include "core/Translation.h"
+#include "base/VbFormat.h"
+
+namespace bn {
+
+bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato) {
+    const auto rifiuta = [](const QString& testo) {
+        if (gMsg) gMsg->MsgBox(testo, 8);
+        return false;
+    };
+    // A held sale stores no money: it is checked when it is saved for good.
+    if (stato.tipoDoc == QLatin1String("V")) return true;
+
+    // A discount takes off at most the goods it was taken on: never what a
+    // return gives back or a card's top-up loads.
+    if (const Currency scoperto = vendita.scontoScoperto(); !scoperto.isZero())
+        return rifiuta(Traduci(QStringLiteral("Sconto non ammesso: lo sconto supera la merce della vendita di €")) +
+                       QLatin1Char(' ') + Format(scoperto, gFormatoValuta));
+
+    if (stato.tipoDoc == QLatin1String("F"))
+        for (const RigaVendita& r : vendita.righe())
+            if (rigaResaInFattura(r))
+                return rifiuta(QStringLiteral("Non è possibile emettere una fattura contenente resi"));
+    return true;
+}
+
+} // namespace bn
