@@ -33,6 +33,12 @@ void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero = 0, 
 // e-invoice data). False: the save stops, the operator was told why.
 bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato);
 
+// A return against a stored receipt, checked again inside the save's
+// transaction: together with the returns already stored against the same
+// receipt (another till's too) it takes no more than the receipt sold.
+// Throws ErroreAvviso naming what is left to return.
+void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato);
+
 // The e-invoice check of an invoice or credit note; replaceable. The stand-in
 // answers as a store without e-invoicing: go on, no electronic invoice.
 using FunzioneCheckDatiFE = bool (*)(db::Connection& conn, const QString& codPV, const QString& codCliente,
