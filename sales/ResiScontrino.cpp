@@ -236,9 +236,9 @@ QString resoFuoriScontrino(const std::vector<RigaVendita>& righe) {
                                                             g.riga->nomeReparto.trimmed()
                                                       : g.riga->codice;
         return Traduci(QStringLiteral("Reso non possibile senza lo scontrino di vendita:")) + QLatin1Char(' ') + cosa +
-               QStringLiteral(" ") +
-               Traduci(QStringLiteral("non è venduto in questa vendita. Per rendere merce premere RESO e indicare "
-                                      "lo scontrino di vendita."));
+               QStringLiteral(": ") +
+               Traduci(QStringLiteral("si renderebbe più di quanto venduto in questa vendita. Per rendere merce "
+                                      "premere RESO e indicare lo scontrino di vendita."));
     }
     return QString();
 }

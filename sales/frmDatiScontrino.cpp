@@ -38,8 +38,9 @@ QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, 
     if (numeroValido(numero) < 1) return QStringLiteral("Numero scontrino non valido");
     if (numeroValido(chiusura) < 1) return QStringLiteral("Numero chiusura non valida");
     if (chiusuraCorrente > 0 && numeroValido(chiusura) > chiusuraCorrente)
-        return Traduci(QStringLiteral("Numero chiusura non valida: il registratore è alla chiusura")) +
-               QLatin1Char(' ') + QString::number(chiusuraCorrente);
+        return Traduci(QStringLiteral("Numero chiusura non valida: il registratore non ha ancora raggiunto la "
+                                      "chiusura")) +
+               QLatin1Char(' ') + QString::number(numeroValido(chiusura));
     return {};
 }
 

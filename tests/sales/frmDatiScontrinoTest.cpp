@@ -163,7 +163,7 @@ TEST_P(frmDatiScontrinoTest, TheDialogRefusesABadReferenceAndAnswersAGoodOne) {
     QTest::keyClicks(d.txNumChiusura, QStringLiteral("3"));
     EXPECT_EQ(d.txNumSco->text(), "3");
     EXPECT_EQ(d.txNumChiusura->text(), "3");
-    msgs.expect(QStringLiteral("il registratore è alla chiusura 2"), mb::OK);
+    msgs.expect(QStringLiteral("il registratore non ha ancora raggiunto la chiusura 3"), mb::OK);
     d.cmdConferma->click();
     EXPECT_TRUE(d.isVisible());
     scrivi(d.txNumChiusura, "2");
