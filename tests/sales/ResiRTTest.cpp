@@ -130,7 +130,7 @@ TEST_P(ResiRT_, AReturnTakesNoMoreThanItsReceiptSoldLessEarlierReturns) {
 
 // A receipt of two A1 with a subtotal discount of 1,00 was paid 3,00: each
 // A1 goes back at 1,50; neither a price nor a quantity typed on the returned
-// row takes more than the receipt has left.
+// row takes more than the receipt has left. A gift goes back at 0,00.
 TEST_P(ResiRT_, AReturnPaysBackThePricePaidWithTheReceiptsDiscountShared) {
     demo();
     gModoRT = true;
@@ -156,6 +156,13 @@ TEST_P(ResiRT_, AReturnPaysBackThePricePaidWithTheReceiptsDiscountShared) {
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(testi("SELECT CA_IMPORTO FROM CASSA WHERE CA_TIPO='B'"), QStringList{"3"});
     EXPECT_TRUE(totali_demo::pagamento(QStringLiteral("CONTANTE")).isZero());
+
+    // A piece given as a gift was paid nothing.
+    const int32_t omaggio = scontrino({"A2", "A1"}, [&] { ASSERT_TRUE(vendita->omaggio()); });
+    reso(scalar(QStringLiteral("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=%1").arg(omaggio)).toInt());
+    digita("A1");
+    digita("A2");
+    EXPECT_EQ(righeVendita(), (QStringList{"A1|-1|0", "A2|-1|3.5"}));
 }
 
 // What a receipt gave back is read by the save, in its transaction: two
