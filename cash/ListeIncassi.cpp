@@ -142,7 +142,8 @@ int64_t numeroIniziale(const QString& t) {
 
 bool ApriBuoniReso(db::Connection& conn, const QString& codPV, const FiltroBuoniReso& f, bool nessunaRiga,
                    db::Recordset& rs) {
-    QString condizione = QStringLiteral("WHERE TV_CODPV=? AND TV_TIPODOC='B' ");
+    // A refund paid back in cash (it refers to its receipt) is no voucher.
+    QString condizione = QStringLiteral("WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_RIFNUMDOC IS NULL ");
     QVariantList valori{codPV};
     if (nessunaRiga) {
         condizione = QStringLiteral("WHERE TV_ID<0 ");

@@ -5,6 +5,7 @@
 
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
+#include "sales/salva/StatoSalvataggio.h"
 
 #include "core/CommonHelpers.h"
 #include "core/IniFile.h"
@@ -76,7 +77,10 @@ void stampe(Vendita& v, const QString& tipoDoc, int32_t id) {
     db::Connection& conn = v.connessione();
     const QString luogo = Traduci(QStringLiteral("salvataggio vendita"));
     if (tipoDoc == QLatin1String("B")) {
-        if (!gModoRT && stampeDocumenti().buono) passo(luogo, [&] { stampeDocumenti().buono(conn, id); });
+        // On an RT register a refund is a receipt; an exchange leaves a
+        // voucher for the difference, printed as one.
+        if ((!gModoRT || cambioConBuono(v, tipoDoc)) && stampeDocumenti().buono)
+            passo(luogo, [&] { stampeDocumenti().buono(conn, id); });
     } else if (tipoDoc == QLatin1String("R")) {
         passo(luogo, [&] { stampaRicevutaFiscale(v, id); });
     } else if (tipoDoc == QLatin1String("S")) {

@@ -108,19 +108,35 @@ void cmdReso_Click(Vendita& v) {
     else
         nonDisponibile("Dati dello scontrino");
     if (!rif) return;
+    // Each register numbers its own receipts: the receipt is this register's,
+    // by its serial number where the register reported one, else by the
+    // till's register number. A receipt stored before either was kept is
+    // taken only when this register has none of that number.
+    QVariantList valori{gCodPV, QDateTime(rif->data, QTime(0, 0)), QDateTime(rif->data.addDays(1), QTime(0, 0)),
+                        rif->numero, rif->chiusura};
+    QString registro;
+    if (!gMatricolaRDC.isEmpty()) {
+        registro = QStringLiteral("(TV_MATRICOLA=? OR (COALESCE(TV_MATRICOLA,'')='' AND (TV_NUMRDC=? OR "
+                                  "TV_NUMRDC IS NULL)))");
+        valori << gMatricolaRDC << static_cast<int>(gNumeroRDC);
+    } else {
+        registro = QStringLiteral("(TV_NUMRDC=? OR (TV_NUMRDC IS NULL AND COALESCE(TV_MATRICOLA,'')=''))");
+        valori << static_cast<int>(gNumeroRDC);
+    }
     db::Recordset rs;
     if (!db::ApriRecordset(rs,
                            QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_DATDOC>=? "
-                                          "AND TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=?"),
-                           v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                           {gCodPV, QDateTime(rif->data, QTime(0, 0)),
-                            QDateTime(rif->data.addDays(1), QTime(0, 0)), rif->numero, rif->chiusura}))
+                                          "AND TV_DATDOC<? AND TV_TIPODOC='S' AND TV_NUMDOC=? AND TV_CHIUSURA=? AND ") +
+                               registro + QStringLiteral(" ORDER BY CASE WHEN TV_NUMRDC IS NULL THEN 1 ELSE 0 END"),
+                           v.connessione(), db::cursortype::ForwardOnly, db::locktype::ReadOnly, false, valori))
         return;
     int32_t id = 0;
     if (rs.eof()) {
+        // No is the answer Enter gives: a receipt that is not there is
+        // taken only when the cashier says so.
         if (services::messaggio(QStringLiteral("Scontrino non trovato. Si conferma che lo scontrino potrebbe "
                                                "essere stato emesso manualmente?"),
-                                4) != 6)
+                                260) != 6)
             return;
     } else {
         id = static_cast<int32_t>(rs.integer("TV_ID"));

@@ -2,6 +2,7 @@
 #include "sales/DopoSalvataggio.h"
 #include "sales/LimitiVendita.h"
 #include "sales/Pacchetti.h"
+#include "sales/ResiScontrino.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -403,17 +404,12 @@ bool Vendita::UpdateRow(int riga) {
     // to. A receipt the cashier confirmed as issued by hand is not stored:
     // there is nothing to check the article against.
     const bool scontrinoAMano = mIDScontrinoReso == 0 && rScontrino > 0;
-    if (gModoRT && reso && !modo(ModoVendita::Fattura) && !r.codice.isEmpty() && !scontrinoAMano) {
-        db::Recordset rs;
-        if (!db::ApriRecordset(rs,
-                               QStringLiteral("SELECT RV_CODART FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? "
-                                              "AND RV_CODART=?"),
-                               m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
-                               {gCodPV, mIDScontrinoReso, r.codice}))
-            return false;
-        if (rs.eof()) {
-            notifica(QStringLiteral(
-                "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento"));
+    const bool resoRT = gModoRT && reso && !modo(ModoVendita::Fattura);
+    if (resoRT && !scontrinoAMano) {
+        // The piece goes back at the price paid, within what the receipt sold.
+        const QString avviso = prezzoResoScontrino(m_conn, mIDScontrinoReso, m_reparti, m_righe, riga, r);
+        if (!avviso.isEmpty()) {
+            notifica(avviso);
             return false;
         }
     }
@@ -439,6 +435,13 @@ bool Vendita::UpdateRow(int riga) {
     }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
+    // On an RT register goods go back only as a return against a receipt.
+    if (gModoRT && !resoRT) {
+        if (const QString avviso = resoFuoriScontrino(righeConRiga(m_righe, riga, r)); !avviso.isEmpty()) {
+            notifica(avviso);
+            return false;
+        }
+    }
     if (storno) {
         // Nor does it give back a discount, a card's payment or a gift:
         // the sale may go below zero only by its returns. The offers are
@@ -640,6 +643,13 @@ void Vendita::impostaQuantitaUltima(const QString& testo) {
     }
     const Currency totale = totaleRiga(nuova, r.prezzo, r.sconto);
     if (!totaleAmmesso(m_totale - r.totale + totale)) return;
+    RigaVendita cambiata = r;
+    cambiata.quantita = nuova;
+    cambiata.totale = totale;
+    if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, n, cambiata)); !avviso.isEmpty()) {
+        notifica(avviso);
+        return;
+    }
     r.quantita = nuova;
     r.totale = totale;
     Totalizza(false);
@@ -693,6 +703,12 @@ bool Vendita::cmdKeyNum_Click(int indice) {
                     return rifiuta(avviso);
             const Currency totale = totaleRiga(ultima->quantita, valore, ultima->sconto);
             if (!totaleAmmesso(m_totale - ultima->totale + totale)) return false;
+            RigaVendita cambiata = *ultima;
+            cambiata.prezzo = valore;
+            cambiata.totale = totale;
+            if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, numeroRighe(), cambiata));
+                !avviso.isEmpty())
+                return rifiuta(avviso);
             ultima->prezzo = valore;
             ultima->totale = totale;
         }
@@ -1079,7 +1095,8 @@ void Vendita::inputBuono(const QString& codice) {
     db::Recordset rs;
     if (!db::ApriRecordset(rs,
                            QStringLiteral("SELECT TV_NUMDOC, TV_STATO, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
-                                          "WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_NUMDOC=? ORDER BY CASE WHEN "
+                                          "WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_RIFNUMDOC IS NULL "
+                                          "ORDER BY CASE WHEN "
                                           "TV_STATO='U' THEN 1 ELSE 0 END, TV_DATDOC DESC"),
                            m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
                            {gCodPV, static_cast<qlonglong>(numero)}))

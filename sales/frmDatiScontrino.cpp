@@ -4,6 +4,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "core/FormStyle.h"
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "base/Clock.h"
 #include "widgets/stMultiButton.h"
@@ -29,13 +30,25 @@ int32_t numeroValido(const QString& testo) {
 
 } // namespace
 
-QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, const QString& chiusura) {
+QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, const QString& chiusura,
+                                      int32_t chiusuraCorrente) {
     if (!data.isValid() || data < QDate(2019, 7, 1))
         return QStringLiteral("Non è possibile effettuare dal programma documenti di reso relativi a scontrini "
                               "precedenti il 1/7/2019");
     if (numeroValido(numero) < 1) return QStringLiteral("Numero scontrino non valido");
     if (numeroValido(chiusura) < 1) return QStringLiteral("Numero chiusura non valida");
+    if (chiusuraCorrente > 0 && numeroValido(chiusura) > chiusuraCorrente)
+        return Traduci(QStringLiteral("Numero chiusura non valida: il registratore non ha ancora raggiunto la "
+                                      "chiusura")) +
+               QLatin1Char(' ') + QString::number(numeroValido(chiusura));
     return {};
+}
+
+int32_t chiusuraCorrenteRegistratore() {
+    // The store keeps the last closure made, a receipt reports the closure
+    // it is in: the next one is the latest the register can be in. Nothing
+    // known yet, nothing refused.
+    return gNumeroChiusura > 0 ? gNumeroChiusura + 1 : 0;
 }
 
 frmDatiScontrino::frmDatiScontrino(QWidget* parent) : QDialog(parent) {
@@ -90,7 +103,8 @@ std::optional<RiferimentoScontrino> frmDatiScontrino::riferimento() const {
 }
 
 void frmDatiScontrino::cmdConferma_Click() {
-    const QString rifiuto = controllaRiferimentoScontrino(dpDataSco->date(), txNumSco->text(), txNumChiusura->text());
+    const QString rifiuto = controllaRiferimentoScontrino(dpDataSco->date(), txNumSco->text(), txNumChiusura->text(),
+                                                          chiusuraCorrenteRegistratore());
     if (!rifiuto.isEmpty()) {
         if (gMsg) gMsg->MsgBox(rifiuto, 8);
         return;
@@ -107,6 +121,8 @@ void frmDatiScontrino::cmdAnnulla_Click() {
 void frmDatiScontrino::showEvent(QShowEvent* event) {
     // Each showing asks afresh: a cancel or a close answers no reference.
     m_tag.clear();
+    // The last reference stays, selected: what is typed takes its place.
+    for (QLineEdit* e : {txNumSco, txNumChiusura}) e->selectAll();
     txNumSco->setFocus();
     QDialog::showEvent(event);
 }

@@ -17,8 +17,15 @@ class stMultiButton;
 
 // Why a receipt reference cannot be taken (the message the dialog shows), or
 // an empty text when it can: a receipt of an RT register, from 1 July 2019,
-// numbered 1 to 9999 in a closure numbered 1 to 9999.
-QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, const QString& chiusura);
+// numbered 1 to 9999 in a closure numbered 1 to 9999, and no later than the
+// register's current closure when it is known (above 0).
+QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, const QString& chiusura,
+                                      int32_t chiusuraCorrente = 0);
+
+// The latest closure the register can be in, as far as the till knows: the
+// one after the closure its last receipt reported or the last fiscal
+// closure stored; 0 when neither is known.
+int32_t chiusuraCorrenteRegistratore();
 
 // "dati per scontrino di reso": the receipt a return on an RT register
 // refers to. Tag "OK" after a confirmed reference, empty after a cancel.

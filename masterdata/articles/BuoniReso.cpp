@@ -27,7 +27,7 @@ EsitoBuono controllaBuono(db::Connection& conn, const QString& testo, Currency i
     db::Recordset rs;
     if (!db::ApriRecordset(rs,
                            QStringLiteral("SELECT TV_NUMDOC, TV_STATO, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
-                                          "WHERE TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_CODPV=? "
+                                          "WHERE TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_CODPV=? AND TV_RIFNUMDOC IS NULL "
                                           "ORDER BY CASE WHEN COALESCE(TV_STATO,'')='' THEN 0 ELSE 1 END, "
                                           "TV_STATO, TV_DATDOC DESC LIMIT 1"),
                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,

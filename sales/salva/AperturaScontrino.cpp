@@ -12,9 +12,11 @@
 #include "core/services/ServiziFinestre.h"
 #include "base/DateSerial.h"
 #include "base/VbFormat.h"
+#include "db/Connection.h"
 #include "register/ReceiptDispatcher.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 
 namespace bn {
 
@@ -64,8 +66,11 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     const bool S = tipo == QLatin1String("S");
     const bool F = tipo == QLatin1String("F");
     const bool fiscale = !vendita.modo(ModoVendita::NonFiscale);
+    // On an RT register an exchange is a sale of the goods, paid by the
+    // voucher: nothing of it is a refund.
+    const bool cambio = gModoRT && cambioConBuono(vendita, tipo);
     if (!stato.manuale) {
-        if ((S || F) && fiscale) inviaRecord(stato, 1, 0, {}, 0, {}, vendita.mCodiceLotteria);
+        if ((S || F || cambio) && fiscale) inviaRecord(stato, 1, 0, {}, 0, {}, vendita.mCodiceLotteria);
         if (aperturaReso(vendita, tipo))
             inviaRecord(stato, 14, static_cast<float>(vendita.rChiusura), Currency::fromInt(vendita.rScontrino), 0,
                         {}, serialToDate(vendita.rData).date().toString(QStringLiteral("yyyy-MM-dd")));
@@ -96,11 +101,19 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     const bool rimborso = !stato.manuale && aperturaReso(vendita, tipo);
     bool carta = false;
     Currency cartaMultiuso;
+    // The return vouchers taken as rows: on an RT register a payment on the
+    // voucher's own total, not a negative row of a department.
+    const bool buoniComePagamento = gModoRT && !rimborsoRT(vendita, tipo);
+    Currency buoniRiga;
     for (const RigaVendita& r : vendita.righe()) {
         if (r.tipo == TipoRiga::Commento) {
             if (r.desBreve == kUsoCarta) carta = true;
             if (invio) inviaRecord(stato, 7, 0, {}, 0, {}, r.desBreve);
         } else if (r.reparto >= 0) {
+            if (buoniComePagamento && r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty()) {
+                buoniRiga -= r.totale;
+                continue;
+            }
             if (gMonopoli && gMonopoliRep.at(r.reparto)) continue;
             const QString codice = QStringLiteral("R") + QString::number(vendita.reparti().at(r.reparto).repartoRdc);
             if (!invio) continue;
@@ -138,6 +151,21 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
         }
     }
     if (!cartaMultiuso.isZero() && invio) inviaRecord(stato, 18, 0, cartaMultiuso);
+
+    if (buoniRiga > Currency() && invio) {
+        // The voucher pays the goods up to its value: in an exchange all of
+        // them, the rest of the voucher being the new one.
+        const Currency paga = cambio ? std::min(buoniRiga, vendita.totale() + buoniRiga) : buoniRiga;
+        const QVariant totale = vendita.connessione().scalar(
+            QStringLiteral("SELECT TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID=?"), {stato.tipoBuonoReso});
+        if (totale.isNull()) {
+            // A voucher type the register has no total for: a discount on
+            // the subtotal, as outside RT.
+            inviaRecord(stato, 8, 0, {}, singolo(-paga.toDouble()));
+        } else if ((paga > Currency() && !stato.manuale) || gStampaSNF) {
+            stato.recordPagamenti.insert(stato.recordPagamenti.begin(), {paga, totale.toString()});
+        }
+    }
 }
 
 } // namespace bn

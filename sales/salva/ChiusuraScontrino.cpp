@@ -42,6 +42,16 @@ void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato)
                                 "WHERE TV_CODPV=? AND TV_TIPODOC='S' AND TV_ID=?"),
                  {gNumeroUltimoScontrino, gNumeroChiusura,
                   gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
+    // A return document printed by the register keeps which register and
+    // closure it is in; a refund is a receipt and takes its number too, a
+    // voucher keeps its own.
+    if (stato.tipoDoc == QLatin1String("B")) {
+        const bool rimborso = rimborsoRT(vendita, stato.tipoDoc);
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=?, TV_CHIUSURA=?, TV_MATRICOLA=? "
+                                    "WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_ID=?"),
+                     {rimborso ? gNumeroUltimoScontrino : stato.numeroDoc, gNumeroChiusura,
+                      gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
+    }
     conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1=?").arg(colonnaNumeratore(tiponumeratore::Scontrini)),
                  {gNumeroUltimoScontrino});
 }

@@ -1,11 +1,13 @@
 // The checks of a save before anything is written.
 #include "sales/salva/Stadi.h"
 
+#include "sales/ResiScontrino.h"
 #include "sales/Vendita.h"
 
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/RicercaAnagrafiche.h"
 #include "base/VbFormat.h"
@@ -45,6 +47,13 @@ bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
 
 } // namespace
 
+void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato) {
+    if (!rimborsoRT(vendita, stato.tipoDoc) || vendita.mIDScontrinoReso <= 0) return;
+    const ResiduoScontrino residuo = LeggiResiduoScontrino(vendita.connessione(), gCodPV, vendita.mIDScontrinoReso);
+    const QString avviso = controllaResiScontrino(residuo, vendita.righe(), nomiReparti(vendita.reparti()));
+    if (!avviso.isEmpty()) throw ErroreAvviso(0, avviso);
+}
+
 void setCheckDatiFE(FunzioneCheckDatiFE funzione) {
     funzioneCheckDatiFE() = funzione ? funzione : &checkDatiFEPredefinito;
 }
@@ -73,6 +82,15 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
                                       "dello scontrino e inserire di nuovo gli articoli resi.")),
                8);
         return false;
+    }
+    // On an RT register goods go back only by a return against its receipt:
+    // a negative row beyond what the sale's own rows sold is refused,
+    // however it was entered.
+    if (gModoRT && tipo != QLatin1String("V") && tipo != QLatin1String("N") && !rimborsoRT(vendita, tipo)) {
+        if (const QString avviso = resoFuoriScontrino(vendita.righe()); !avviso.isEmpty()) {
+            chiedi(avviso, 8);
+            return false;
+        }
     }
     vendita.Totalizza(true);
 

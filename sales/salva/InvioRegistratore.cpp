@@ -2,6 +2,7 @@
 // reach the register.
 #include "sales/salva/Stadi.h"
 
+#include "sales/ResiScontrino.h"
 #include "sales/Vendita.h"
 
 #include "core/ProgramState.h"
@@ -26,11 +27,25 @@ bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc) {
     return false;
 }
 
+bool cambioConBuono(const Vendita& vendita, const QString& tipoDoc) {
+    if (tipoDoc != QLatin1String("B")) return false;
+    bool buono = false;
+    for (const RigaVendita& r : vendita.righe()) {
+        if (rigaMerceResa(r)) return false;
+        if (r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty()) buono = true;
+    }
+    return buono;
+}
+
+bool rimborsoRT(const Vendita& vendita, const QString& tipoDoc) {
+    return gModoRT && tipoDoc == QLatin1String("B") && !vendita.modo(ModoVendita::NonFiscale) &&
+           !cambioConBuono(vendita, tipoDoc);
+}
+
 bool aperturaReso(const Vendita& vendita, const QString& tipoDoc) {
-    if (!gModoRT || vendita.modo(ModoVendita::NonFiscale)) return false;
-    // An invoice refers back only when given a receipt; a plain one opening a
-    // refund against receipt 0 would be booked by the register as a refund.
-    return tipoDoc == QLatin1String("B") || (tipoDoc == QLatin1String("F") && vendita.rScontrino > 0);
+    // An invoice is never opened as a refund, whatever return came before it:
+    // the register would book the goods sold as goods given back.
+    return rimborsoRT(vendita, tipoDoc);
 }
 
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice) {

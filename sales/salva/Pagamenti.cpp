@@ -74,11 +74,24 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso) {
     const int64_t segnati = conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='U', TV_UMOD=? WHERE TV_CODPV=? AND TV_TIPODOC='B' "
-                       "AND TV_NUMDOC=? AND (TV_STATO IS NULL OR TV_STATO<>'U')"),
+                       "AND TV_NUMDOC=? AND (TV_STATO IS NULL OR TV_STATO<>'U') AND TV_RIFNUMDOC IS NULL"),
         {adesso, gCodPV, numero});
     if (segnati > 0) return;
+    // A refund paid back in cash is no voucher: it pays nothing.
+    const int rimborsi = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                    "TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_RIFNUMDOC IS NOT NULL"),
+                                     {gCodPV, numero})
+                             .toInt();
+    const int buoni = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                 "TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_RIFNUMDOC IS NULL"),
+                                  {gCodPV, numero})
+                          .toInt();
+    if (rimborsi > 0 && buoni == 0)
+        throw ErroreAvviso(0, Traduci(QStringLiteral("Non è un buono di reso: scontrino di reso già rimborsato")) +
+                                  QStringLiteral(" n. ") + QString::number(numero));
     const int usati = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                                                 "TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_STATO='U'"),
+                                                 "TV_TIPODOC='B' AND TV_NUMDOC=? AND TV_STATO='U' AND "
+                                                 "TV_RIFNUMDOC IS NULL"),
                                   {gCodPV, numero})
                           .toInt();
     if (usati > 0)

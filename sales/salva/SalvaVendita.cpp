@@ -207,6 +207,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     try {
         if (!tx) tx.emplace(conn);
         if (!letture) preparaLetture(vendita, stato);
+        ControllaResiRiferiti(vendita, stato);
         ScriviTestata(vendita, stato);
         // The server stores the header while the payments are made.
         conn.sendAhead();

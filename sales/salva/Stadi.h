@@ -49,6 +49,12 @@ bool ControlloFatturaElettronica(Vendita& vendita, StatoSalvataggio& stato);
 // customer's fixed code) only in a department without one.
 int32_t CodiceIvaRiga(const Vendita& vendita, int32_t reparto, int32_t codiceRiga);
 
+// A return against a stored receipt, checked again inside the save's
+// transaction: together with the returns already stored against the same
+// receipt (another till's too) it takes no more than the receipt sold.
+// Throws ErroreAvviso naming what is left to return.
+void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato);
+
 // The e-invoice check of an invoice or credit note; replaceable. The stand-in
 // answers as a store without e-invoicing: go on, no electronic invoice.
 using FunzioneCheckDatiFE = bool (*)(db::Connection& conn, const QString& codPV, const QString& codCliente,

@@ -114,9 +114,17 @@ public:
 bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc);
 
 // The register opens the document as a refund of an earlier receipt: a
-// fiscal return voucher on an RT register, or an invoice that was given a
-// receipt to refer to.
+// fiscal return document on an RT register (never an invoice).
 bool aperturaReso(const Vendita& vendita, const QString& tipoDoc);
+
+// A return document that is an exchange: goods paid by a return voucher worth
+// more, no goods given back. It issues a new voucher for the difference, and
+// on an RT register the goods go as a sale paid by the voucher's total.
+bool cambioConBuono(const Vendita& vendita, const QString& tipoDoc);
+
+// A fiscal return document on an RT register that gives goods back against
+// a receipt: printed as a refund, paid back in cash, never a voucher.
+bool rimborsoRT(const Vendita& vendita, const QString& tipoDoc);
 
 // The two parts of the customer key "store|code".
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice);

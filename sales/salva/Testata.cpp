@@ -214,9 +214,20 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     c.set(QStringLiteral("TV_LETDOC"), n.letDoc);
     int32_t numero = numeri.value(0);
     if (tipo == QLatin1String("B")) {
-        // On an RT register the receipt's number is the one kept.
-        numero = numeri.constLast();
-        if (gModoRT) stato.pagamenti.push_back({vendita.totale(), 0, 0});
+        // A refund on an RT register is a receipt: it keeps the receipt's
+        // number and pays the goods back in cash. Any other return document
+        // is a voucher, numbered as one, with no money going out.
+        if (rimborsoRT(vendita, tipo)) {
+            numero = numeri.constLast();
+            stato.pagamenti.push_back({vendita.totale(), 0, 0});
+            if (vendita.rScontrino > 0) {
+                // What it takes back, so that what a receipt gave back already is known.
+                if (vendita.mIDScontrinoReso > 0) c.set(QStringLiteral("TV_RIFID"), vendita.mIDScontrinoReso);
+                c.set(QStringLiteral("TV_RIFNUMDOC"), vendita.rScontrino);
+                c.set(QStringLiteral("TV_RIFCHIUSURA"), vendita.rChiusura);
+                c.set(QStringLiteral("TV_RIFDATA"), QDateTime(serialToDate(vendita.rData).date(), QTime(0, 0)));
+            }
+        }
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("S")) {
         if (gRistorazione) {
@@ -327,6 +338,8 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     }
     c.set(QStringLiteral("TV_UMOD"), stato.adesso);
     c.set(QStringLiteral("TV_ESIGIVA"), vendita.cliente().esigibilitaIva);
+    // The till's register: each register numbers its own receipts.
+    c.set(QStringLiteral("TV_NUMRDC"), static_cast<int>(gNumeroRDC));
 
     int64_t id = 0;
     if (conn.readsAhead()) {

@@ -401,6 +401,9 @@ TEST_P(RegistroCassaTest, ReturnVouchersFilterAndAreSetUsed) {
     buono("NEG1", 3, 4, "2026-03-02 00:00:00", "C2", "Anna", -2, "X");
     buono("ALTRO", 14, 12, "2026-03-03 00:00:00", "C1", "Mario", -99, QVariant());
     exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC) VALUES ('NEG1', 5, 'S', 12)");
+    // A refund paid back in cash on an RT register, referring to its receipt: no voucher.
+    buono("NEG1", 6, 13, "2026-03-03 00:00:00", "C1", "Mario", -4, QVariant());
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=12 WHERE TV_ID=6");
     KeyedGrid griglia;
     auto lista = [&](const FiltroBuoniReso& f, bool vuota = false) {
         db::Recordset rs;
@@ -438,7 +441,7 @@ TEST_P(RegistroCassaTest, ReturnVouchersFilterAndAreSetUsed) {
     EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 14).esito, EsitoCassa::Scomparso); // another store's
     EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 5).esito, EsitoCassa::Scomparso); // not a voucher
     EXPECT_EQ(rows("SELECT TV_CODPV, TV_ID, TV_STATO FROM MOVIMENTI_TESTATE ORDER BY TV_CODPV, TV_ID"),
-              (QStringList{"ALTRO|14|<null>", "NEG1|1|U", "NEG1|2|U", "NEG1|3|X", "NEG1|5|<null>"}));
+              (QStringList{"ALTRO|14|<null>", "NEG1|1|U", "NEG1|2|U", "NEG1|3|X", "NEG1|5|<null>", "NEG1|6|<null>"}));
 }
 
 BN_ON_BOTH_ENGINES(RegistroCassaTest);

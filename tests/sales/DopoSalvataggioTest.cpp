@@ -86,6 +86,21 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
         QStringList stampe;
         int32_t regalo; // mIDScontrinoRegalo afterwards, from 5
     };
+    // Goods of 2,00 paid by a voucher of 5,00: the difference is a new voucher.
+    const auto scambio = [] {
+        RigaVendita merce;
+        merce.codice = QStringLiteral("A1");
+        merce.quantita = 1;
+        merce.prezzo = merce.totale = Currency::fromInt(2);
+        merce.reparto = 0;
+        RigaVendita buono;
+        buono.numeroBuono = QStringLiteral("5");
+        buono.quantita = -1;
+        buono.prezzo = Currency::fromInt(5);
+        buono.totale = Currency::fromInt(-5);
+        buono.reparto = 0;
+        return std::vector<RigaVendita>{merce, buono};
+    };
     const std::vector<Caso> casi = {
         {"receipt: nothing printed", "S", [] {}, false, {}, 5},
         {"receipt with gift receipts on keeps its id", "S", [] { ini("SCONTRINOREGALO", "1"); }, false, {}, 77},
@@ -111,6 +126,12 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
         {"credit note", "N", [] { impostazione("RDC", "FatturaSuRegistratore", "1"); }, false, {"nota 77 1"}, 5},
         {"return voucher", "B", [] {}, false, {"buono 77"}, 5},
         {"return voucher on an RT register: not printed here", "B", [] { gModoRT = true; }, false, {}, 5},
+        {"an exchange on an RT register: the new voucher printed", "B",
+         [&] {
+             gModoRT = true;
+             vendita->caricaRighe(scambio());
+         },
+         false, {"buono 77"}, 5},
         {"tax receipt: two copies, then the copy on the plain printer", "R",
          [] {
              gRicevutaFiscale = true;

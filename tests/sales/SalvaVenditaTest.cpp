@@ -209,6 +209,8 @@ TEST_P(SalvaVendita_, ARowWithoutAShortDescriptionGoesWithItsDescription) {
 // An invoice on an RT register after a return: the fiscal opening, then the
 // refund opening with that return's receipt; the change coupon of a meal
 // voucher follows the receipt as a document of its own.
+// The invoice comes after a return's reference was given (RESO, then
+// FATT): it is goods sold, never opened as a refund of that receipt.
 TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
     DEMO& d = demo();
     gModoRT = true;
@@ -223,7 +225,6 @@ TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
     EXPECT_EQ(d.RicevuteTesto(), (QStringList{
                                      "VerificaRegistratoreConnesso()",
                                      "InviaAperturaScontrino(0, )",
-                                     "InviaAperturaPraticaReso(2024-05-02, 12, 7, )",
                                      "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
                                      "InviaTotale(2, C, 0)",
                                      "InviaChiusuraScontrino(0)",
@@ -568,11 +569,12 @@ TEST_P(SalvaVendita_, VouchersAndCardsAreBookedOnceByAFinalSave) {
 }
 
 // The rows of a sale on an RT register go as they stand: a void, a
-// package's compensating row and a return voucher entered as a row reach the
-// register as negative rows (voids), so that the receipt's total is the
-// sale's, on an invoice as on a receipt; only a refund takes its returned
-// rows positive. The simulated register's receipt and day totals agree with
-// the stored document.
+// package's compensating row reach the register as negative rows (voids),
+// so that the receipt's total is the sale's, on an invoice as on a receipt;
+// only a refund takes its returned rows positive. A return voucher entered
+// as a row is no negative row of a department: it pays the goods on its own
+// register total. The simulated register's receipt and day totals agree
+// with the stored document.
 TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
     exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
          "('NEG1', 'B', 5, -2)");
@@ -588,6 +590,7 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
         std::function<void()> prepara;
         QStringList quantita; // of the rows sent, in order
         const char* totale;
+        const char* giorno = nullptr; // the day's departments, when not the document's total
     } casi[] = {
         {"a void", "S",
          [&] {
@@ -615,7 +618,7 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
              rigaEditor(*vendita, "998000000005", uso.toUtf8().constData(), "-1", "2", "5");
              paga("1.5");
          },
-         {"1", "-1"}, "1,50"},
+         {"1"}, "3,50", "3.5"},
         {"an invoice with a void", "F",
          [&] {
              cliente(false);
@@ -657,14 +660,16 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
             if (r.operazione == QLatin1String("InviaRiga")) quantita << r.argomenti.value(0);
         EXPECT_EQ(quantita, c.quantita) << d.RicevuteTesto().join('\n').toStdString();
         const QStringList carta = frmScontrinoDemo::istanza().righe();
-        EXPECT_EQ(carta.filter(QStringLiteral("TOTALE")).value(0).simplified(),
+        // The receipt's total line, not a payment on a total of the register.
+        static const QRegularExpression totaleScontrino(QStringLiteral("^\\s*TOTALE\\s+-?[0-9.]+,[0-9]{2}\\s*$"));
+        EXPECT_EQ(carta.filter(totaleScontrino).value(0).simplified(),
                   QStringLiteral("TOTALE ") + QString::fromLatin1(c.totale))
             << carta.join('\n').toStdString();
         // The day totals hold what the document holds.
         const QString totale =
             scalar("SELECT TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE ORDER BY TV_ID DESC LIMIT 1").toString();
         const QString atteso = Currency::fromDecimalText(totale).toDecimalText();
-        EXPECT_EQ((reparti() - repartiPrima).toDecimalText(), atteso);
+        EXPECT_EQ((reparti() - repartiPrima).toDecimalText(), c.giorno ? QString::fromLatin1(c.giorno) : atteso);
         EXPECT_EQ((totali_demo::pagamento(QStringLiteral("CONTANTE")) - contantePrima).toDecimalText(), atteso);
     }
     gModoRT = false;

@@ -620,7 +620,8 @@ TEST_P(VenditaTest, PointsWithAndWithoutTheStoresGeneralRule) {
 }
 
 TEST_P(VenditaTest, ReturnAndVoidModes) {
-    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES (?, 40, 1, 'A1', 1)",
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_TOTSCO, "
+         "RV_REPARTO) VALUES (?, 40, 1, 'A', 'A1', 1, 2, 0)",
          {kNegozio});
     struct Caso {
         const char* nome;

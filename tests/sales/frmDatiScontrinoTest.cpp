@@ -8,6 +8,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
+#include "core/StoreRecord.h"
 #include "base/Clock.h"
 #include "base/DateSerial.h"
 #include "shell/AreaRegistry.h"
@@ -152,6 +153,24 @@ TEST_P(frmDatiScontrinoTest, TheDialogRefusesABadReferenceAndAnswersAGoodOne) {
     EXPECT_EQ(d.Tag(), "OK");
     EXPECT_FALSE(d.isVisible());
 
+    // Shown again, the last reference is selected: what is typed takes its
+    // place. A closure after the register's current one is refused.
+    const int32_t chiusura = gNumeroChiusura;
+    gNumeroChiusura = 1;
+    d.show();
+    QTest::keyClicks(d.txNumSco, QStringLiteral("3"));
+    d.txNumChiusura->setFocus();
+    QTest::keyClicks(d.txNumChiusura, QStringLiteral("3"));
+    EXPECT_EQ(d.txNumSco->text(), "3");
+    EXPECT_EQ(d.txNumChiusura->text(), "3");
+    msgs.expect(QStringLiteral("il registratore non ha ancora raggiunto la chiusura 3"), mb::OK);
+    d.cmdConferma->click();
+    EXPECT_TRUE(d.isVisible());
+    scrivi(d.txNumChiusura, "2");
+    d.cmdConferma->click();
+    EXPECT_EQ(d.riferimento()->chiusura, 2);
+    gNumeroChiusura = chiusura;
+
     d.show();
     d.cmdAnnulla->click();
     EXPECT_FALSE(d.isVisible());
@@ -238,8 +257,8 @@ TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesTheArticlesT
          "('NEG1', 'S', 12, 7, ?)",
          {QDateTime(QDate(2024, 5, 10), QTime(9, 15))});
     const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toInt();
-    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_QUANTITA) VALUES "
-         "('NEG1', ?, 1, 'A1', 1)",
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_TOTSCO, "
+         "RV_REPARTO) VALUES ('NEG1', ?, 1, 'A', 'A1', 1, 2, 0)",
          {id});
     frmVendita* w = apriVendite();
     ASSERT_NE(w, nullptr);

@@ -73,6 +73,9 @@ TEST_P(BuoniAbbinamentiTest, ControlloDelBuono) {
     buono(kNegozio, 8, "-20", QStringLiteral(""), "2026-01-01");
     buono(QStringLiteral("NEG2"), 9, "-20", QVariant(), "2026-01-01");
     buono(kNegozio, 12, "-20", QVariant(), "2026-01-01");
+    // A refund paid back in cash on an RT register refers to its receipt.
+    buono(kNegozio, 13, "-20", QVariant(), "2026-01-01");
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=4 WHERE TV_NUMDOC=13");
     struct Caso {
         const char* testo;
         const char* importo;
@@ -90,6 +93,7 @@ TEST_P(BuoniAbbinamentiTest, ControlloDelBuono) {
         {"7", "20", 7, ""},
         {"8", "20", 8, ""},
         {"9", "20", 0, "Buono non trovato"}, // another store's
+        {"13", "20", 0, "Buono non trovato"}, // a refund, no voucher
         {"5", "19.99", 0, "Il buono risulta di € 20,00 e quindi diverso dall'importo immesso"},
         {"5", "20.0001", 0, "Il buono risulta di € 20,00 e quindi diverso dall'importo immesso"},
     };
