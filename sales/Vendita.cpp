@@ -1127,9 +1127,14 @@ void Vendita::inputBuono(const QString& codice) {
     editor.desBreve = editor.descrizione;
     editor.prezzo = importo(valore);
     editor.prezzoListino = QString::number(numero);
+    // The return mode only makes the voucher's row negative: on RT it would
+    // otherwise stay on and make the next article typed a return.
+    const bool resoPrima = modo(ModoVendita::Reso);
     setModo(ModoVendita::Reso, true);
     const PagamentiPrima prima = pagamentiPrima();
-    if (!UpdateRow(-1)) return;
+    const bool presa = UpdateRow(-1);
+    if (gModoRT || !presa) setModo(ModoVendita::Reso, resoPrima);
+    if (!presa) return;
     avvisaPagamentiAnnullati(prima, QStringLiteral("Buono di reso inserito come riga della vendita"));
     if (m_totale < Currency())
         m_azioni->emettiBuono();

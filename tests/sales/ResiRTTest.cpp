@@ -236,6 +236,8 @@ TEST_P(ResiRT_, AReturnVoucherPaysGoodsOnItsOwnTotal) {
     digita("A1");
     digita(codiceBuono(5));
     ASSERT_EQ(vendita->totale(), euro("-3"));
+    // The voucher's row leaves no return mode behind for the next article.
+    EXPECT_FALSE(vendita->modo(ModoVendita::Reso));
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
     EXPECT_EQ(d.RicevuteTesto(), (QStringList{
                                      "VerificaRegistratoreConnesso()",
