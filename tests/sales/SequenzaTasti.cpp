@@ -1,11 +1,5 @@
 #include "tests/sales/SequenzaTasti.h"
 
-#include "sales/ModiVendita.h"
-#include "sales/TastiPagamento.h"
-#include "sales/VenditeSospese.h"
-#include "sales/frmDatiScontrino.h"
-#include "sales/frmVendita.h"
-
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
 #include "core/Ean13.h"
@@ -17,10 +11,13 @@
 #include "masterdata/articles/frmNumeroBuono.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmCaricaCard.h"
+#include "sales/ModiVendita.h"
+#include "sales/TastiPagamento.h"
+#include "sales/VenditeSospese.h"
+#include "sales/frmDatiScontrino.h"
+#include "sales/frmVendita.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -31,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <gtest/gtest.h>
 
 namespace bn::test {
 
@@ -40,8 +38,8 @@ using T = Passo::Tasto;
 
 // The keys that are one word each.
 const std::pair<T, const char*> kParole[] = {
-    {T::Storno, "STORNO"},   {T::Omaggio, "OMAGGIO"},   {T::Subtotale, "SUBTOTALE"}, {T::MerceResa, "MERCE"},
-    {T::Fattura, "FATT"},    {T::Sospendi, "SOSPENDI"}, {T::Emetti, "EMETTI"},       {T::Annulla, "ANNULLA"},
+    {T::Storno, "STORNO"}, {T::Omaggio, "OMAGGIO"},   {T::Subtotale, "SUBTOTALE"}, {T::MerceResa, "MERCE"},
+    {T::Fattura, "FATT"},  {T::Sospendi, "SOSPENDI"}, {T::Emetti, "EMETTI"},       {T::Annulla, "ANNULLA"},
 };
 
 const std::vector<ArticoloProva> kArticoli = {
@@ -57,10 +55,16 @@ const std::vector<TastoPagamento> kPagamenti = {
 
 } // namespace
 
-const std::vector<TastoPagamento>& tastiPagamento() { return kPagamenti; }
-const std::vector<ArticoloProva>& articoliProva() { return kArticoli; }
+const std::vector<TastoPagamento>& tastiPagamento() {
+    return kPagamenti;
+}
+const std::vector<ArticoloProva>& articoliProva() {
+    return kArticoli;
+}
 
-QString codiceCarta(int numero) { return QStringLiteral("99700000000%1").arg(numero, 2, 10, QLatin1Char('0')); }
+QString codiceCarta(int numero) {
+    return QStringLiteral("99700000000%1").arg(numero, 2, 10, QLatin1Char('0'));
+}
 
 QString codiceBuono(int numero) {
     QString codice = QStringLiteral("998%1").arg(numero, 9, 10, QLatin1Char('0'));
@@ -72,21 +76,46 @@ QString codiceBuono(int numero) {
 QString Passo::testo() const {
     QString t;
     switch (tasto) {
-    case T::Codice: t = valore; break;
-    case T::Barcode: t = QLatin1Char('#') + valore; break;
-    case T::Quantita: t = valore + QLatin1Char('X'); break;
-    case T::Importo: t = valore + QStringLiteral("€"); break;
-    case T::Sconto: t = valore + QLatin1Char('%') + dettaglio; break;
-    case T::Reparto: t = QStringLiteral("REP") + valore + QLatin1Char(':') + dettaglio; break;
-    case T::Reso: t = valore.isEmpty() ? QStringLiteral("RESO") : QStringLiteral("RESO:") + valore; break;
-    case T::Cliente: t = QStringLiteral("CLI:") + (valore.isEmpty() ? QStringLiteral("-") : valore); break;
-    case T::Carta:
-        t = QStringLiteral("CARD") + valore + (dettaglio.isEmpty() ? QString() : QLatin1Char(':') + dettaglio);
+    case T::Codice:
+        t = valore;
         break;
-    case T::BuonoCodice: t = QStringLiteral("BR") + valore; break;
-    case T::Pagamento: t = valore + (dettaglio.isEmpty() ? QString() : QLatin1Char(':') + dettaglio); break;
-    case T::Richiama: t = QStringLiteral("RICHIAMA:") + valore; break;
-    case T::Archivio: t = QStringLiteral("ARCHIVIO:") + valore; break;
+    case T::Barcode:
+        t = QLatin1Char('#') + valore;
+        break;
+    case T::Quantita:
+        t = valore + QLatin1Char('X');
+        break;
+    case T::Importo:
+        t = valore + QStringLiteral("€");
+        break;
+    case T::Sconto:
+        t = valore + QLatin1Char('%') + dettaglio;
+        break;
+    case T::Reparto:
+        t = QStringLiteral("REP") + valore + QLatin1Char(':') + dettaglio;
+        break;
+    case T::Reso:
+        t = valore.isEmpty() ? QStringLiteral("RESO") : QStringLiteral("RESO:") + valore;
+        break;
+    case T::Cliente:
+        t = QStringLiteral("CLI:") + (valore.isEmpty() ? QStringLiteral("-") : valore);
+        break;
+    case T::Carta:
+        t = QStringLiteral("CARD") + valore +
+            (dettaglio.isEmpty() ? QString() : QLatin1Char(':') + dettaglio);
+        break;
+    case T::BuonoCodice:
+        t = QStringLiteral("BR") + valore;
+        break;
+    case T::Pagamento:
+        t = valore + (dettaglio.isEmpty() ? QString() : QLatin1Char(':') + dettaglio);
+        break;
+    case T::Richiama:
+        t = QStringLiteral("RICHIAMA:") + valore;
+        break;
+    case T::Archivio:
+        t = QStringLiteral("ARCHIVIO:") + valore;
+        break;
     default:
         for (const auto& [k, parola] : kParole)
             if (k == tasto) t = QString::fromLatin1(parola);
@@ -113,8 +142,8 @@ bool Passo::leggi(const QString& parola, Passo& p) {
     static const QRegularExpression reso(QStringLiteral("^RESO(:([0-9]+/[0-9]+|-))?$"));
     static const QRegularExpression carta(QStringLiteral("^CARD([12])(:([0-9]+(,[0-9]+)?))?$"));
     static const QRegularExpression buono(QStringLiteral("^BR([0-9]+)$"));
-    static const QRegularExpression pagamento(
-        QStringLiteral("^(CONTANTI|BANCOMAT|CARTACREDITO|BUONO[0-9]*|ASSEGNI|CREDITO)(:([0-9]+(,[0-9]+)?))?$"));
+    static const QRegularExpression pagamento(QStringLiteral(
+        "^(CONTANTI|BANCOMAT|CARTACREDITO|BUONO[0-9]*|ASSEGNI|CREDITO)(:([0-9]+(,[0-9]+)?))?$"));
     static const QRegularExpression numerato(QStringLiteral("^(RICHIAMA|ARCHIVIO):([0-9]+)$"));
     QRegularExpressionMatch m;
     if ((m = importo.match(w)).hasMatch()) {
@@ -162,7 +191,8 @@ bool Passo::leggi(const QString& parola, Passo& p) {
 
 QString testo(const Sequenza& s) {
     QStringList parole;
-    for (const Passo& p : s) parole << p.testo();
+    for (const Passo& p : s)
+        parole << p.testo();
     return parole.join(QLatin1Char(' '));
 }
 
@@ -258,20 +288,21 @@ Cassiere::Cassiere(frmVendita& finestra, db::Connection& conn)
     // The suspended sales: the n-th still held, in the order they were made.
     finestreDocumentiVendita().cercaVenditeSospese = [this](db::Connection& c) {
         const int n = m_passo ? m_passo->valore.toInt() : 0;
-        const QVariant id =
-            c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER "
-                                    "BY TV_ID LIMIT 1 OFFSET ?"),
-                     {gCodPV, std::max(0, n - 1)});
+        const QVariant id = c.scalar(
+            QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER "
+                           "BY TV_ID LIMIT 1 OFFSET ?"),
+            {gCodPV, std::max(0, n - 1)});
         return id.isNull() ? QString() : id.toString();
     };
     // The sales archive: the n-th document of the day selected in its list
     // and cancelled with its key.
     dialoghiVendita().vediVendite = [this](db::Connection& c) {
         const int n = m_passo ? m_passo->valore.toInt() : 0;
-        const QVariant id = c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                                                    "TV_TIPODOC IN ('S','F','R','B','N') ORDER BY TV_ID LIMIT 1 "
-                                                    "OFFSET ?"),
-                                     {gCodPV, std::max(0, n - 1)});
+        const QVariant id =
+            c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                    "TV_TIPODOC IN ('S','F','R','B','N') ORDER BY TV_ID LIMIT 1 "
+                                    "OFFSET ?"),
+                     {gCodPV, std::max(0, n - 1)});
         frmVediVendite w(&m_f);
         w.resize(1000, 560);
         w.show();
@@ -323,12 +354,21 @@ int Cassiere::rispondi(const QString& testo, int pulsanti) {
     const bool no = m_passo && m_passo->no;
     int r = mb::OK;
     switch (pulsanti & 7) {
-    case mb::OKCancel: r = no ? mb::Cancel : mb::OK; break;
-    case mb::AbortRetryIgnore: r = mb::Abort; break;
+    case mb::OKCancel:
+        r = no ? mb::Cancel : mb::OK;
+        break;
+    case mb::AbortRetryIgnore:
+        r = mb::Abort;
+        break;
     case mb::YesNoCancel:
-    case mb::YesNo: r = no ? mb::No : mb::Yes; break;
-    case mb::RetryCancel: r = mb::Cancel; break;
-    default: r = mb::OK;
+    case mb::YesNo:
+        r = no ? mb::No : mb::Yes;
+        break;
+    case mb::RetryCancel:
+        r = mb::Cancel;
+        break;
+    default:
+        r = mb::OK;
     }
     static const char* const kNomi[] = {"", "ok", "annulla", "interrompi", "riprova", "ignora", "sì", "no"};
     m_avvisi << testo.simplified() + QStringLiteral(" [") + QString::fromLatin1(kNomi[r]) + QLatin1Char(']');
@@ -374,13 +414,22 @@ bool Cassiere::premi(const Passo& p) {
     m_passo = &p;
     m_avvisi.clear();
     frmVendita& f = m_f;
+    // The cashier works on the till: the register's receipt window that came
+    // up over it goes behind again.
+    if (!f.isActiveWindow()) {
+        f.activateWindow();
+        if (!QTest::qWaitForWindowActive(&f))
+            m_senzaRisposta << QStringLiteral("the sales screen could not be made active");
+    }
     const auto digita = [&f](const QString& testo) {
         QTest::keyClicks(f.txInput, testo);
         QTest::keyClick(f.txInput, Qt::Key_Return);
     };
     bool premuto = true;
     switch (p.tasto) {
-    case T::Codice: digita(p.valore); break;
+    case T::Codice:
+        digita(p.valore);
+        break;
     case T::Barcode: {
         QString barcode = p.valore;
         for (const ArticoloProva& a : kArticoli)
@@ -410,18 +459,42 @@ bool Cassiere::premi(const Passo& p) {
         digitaTastiera(p.dettaglio);
         premuto = clic(f.stRep[static_cast<size_t>(p.valore.toInt())]);
         break;
-    case T::Storno: premuto = clic(f.cmdStorno); break;
-    case T::Omaggio: premuto = clic(f.cmdOmaggio); break;
-    case T::Subtotale: premuto = clic(f.stSubt); break;
-    case T::MerceResa: premuto = clic(f.cmdMerceResa); break;
-    case T::Fattura: premuto = clic(f.cmdFattura); break;
-    case T::Sospendi: premuto = clic(f.cmdSospendi); break;
-    case T::Emetti: premuto = clic(f.cmdEmettiBuono); break;
-    case T::Annulla: premuto = clic(f.cmdAzzera); break;
-    case T::Reso: premuto = clic(f.cmdReso); break;
-    case T::Cliente: scegliCliente(p.valore); break;
-    case T::Carta: digita(codiceCarta(p.valore.toInt())); break;
-    case T::BuonoCodice: digita(codiceBuono(p.valore.toInt())); break;
+    case T::Storno:
+        premuto = clic(f.cmdStorno);
+        break;
+    case T::Omaggio:
+        premuto = clic(f.cmdOmaggio);
+        break;
+    case T::Subtotale:
+        premuto = clic(f.stSubt);
+        break;
+    case T::MerceResa:
+        premuto = clic(f.cmdMerceResa);
+        break;
+    case T::Fattura:
+        premuto = clic(f.cmdFattura);
+        break;
+    case T::Sospendi:
+        premuto = clic(f.cmdSospendi);
+        break;
+    case T::Emetti:
+        premuto = clic(f.cmdEmettiBuono);
+        break;
+    case T::Annulla:
+        premuto = clic(f.cmdAzzera);
+        break;
+    case T::Reso:
+        premuto = clic(f.cmdReso);
+        break;
+    case T::Cliente:
+        scegliCliente(p.valore);
+        break;
+    case T::Carta:
+        digita(codiceCarta(p.valore.toInt()));
+        break;
+    case T::BuonoCodice:
+        digita(codiceBuono(p.valore.toInt()));
+        break;
     case T::Pagamento: {
         digitaTastiera(p.dettaglio);
         QString parola = p.valore;
@@ -431,8 +504,12 @@ bool Cassiere::premi(const Passo& p) {
             if (parola == QLatin1String(t.parola)) premuto = clic(f.stTot[static_cast<size_t>(t.indice)]);
         break;
     }
-    case T::Richiama: premuto = clic(f.cmdCaricaSospese); break;
-    case T::Archivio: premuto = clic(f.cmdVisuVen); break;
+    case T::Richiama:
+        premuto = clic(f.cmdCaricaSospese);
+        break;
+    case T::Archivio:
+        premuto = clic(f.cmdVisuVen);
+        break;
     }
     QApplication::processEvents();
     m_passo = nullptr;

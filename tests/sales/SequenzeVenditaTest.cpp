@@ -14,12 +14,6 @@
 //                                     shortest form that still fails alike
 //   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw, while
 //                                     looking for faults behind known ones
-#include "tests/sales/ContiVendita.h"
-#include "tests/sales/SequenzaTasti.h"
-
-#include "sales/frmVendita.h"
-#include "sales/salva/Stadi.h"
-
 #include "base/VbFormat.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -33,8 +27,12 @@
 #include "register/drivers/demo/DEMO.h"
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
+#include "sales/frmVendita.h"
+#include "sales/salva/Stadi.h"
 #include "shell/AreaRights.h"
 #include "tests/register/RegisterFakes.h"
+#include "tests/sales/ContiVendita.h"
+#include "tests/sales/SequenzaTasti.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -42,10 +40,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
-
 #include <iostream>
 #include <random>
 
@@ -66,8 +65,32 @@ struct CasoFisso {
     const char* tasti;
 };
 const CasoFisso kCasiFissi[] = {
-    {"a subtotal discount outlived by the void of its goods under a card top-up", true,
+    // A subtotal discount outlived by its goods: a card loaded with more than
+    // the sale took.
+    {"a card top-up, its discount kept after the goods are voided", true,
      "CARD1:20,00 PASTA SUBTOTALE 1,29€ STORNO PASTA CONTANTI"},
+    {"a card top-up, a customer's discount after the subtotal discount", true,
+     "CARD1:20,00 PASTA SUBTOTALE 1,29€ CLI:C0002 CONTANTI"},
+    {"a card top-up paid with returned goods", false, "CARD2:5,00 MERCE PANE CONTANTI"},
+    {"a voucher for the discount a customer's price left over", false,
+     "PANE SUBTOTALE 2,10€ CLI:C0002 EMETTI"},
+    // A suspended sale taken back forgets what its rows are.
+    {"a void taken back and made two", true, "VINO PENTOLA STORNO VINO SOSPENDI RICHIAMA:1 2X CONTANTI"},
+    {"a gift taken back and made two", false, "PENTOLA OMAGGIO SOSPENDI RICHIAMA:1 2X EMETTI"},
+    // Returns on an RT register beyond their receipt.
+    {"an amount returned inside a sale, without the return key", true, "PENTOLA MERCE REP1:7,90 CONTANTI"},
+    {"a refund receipt taken as a return voucher", true, "PASTA CONTANTI RESO:1/1 PASTA EMETTI PASTA BR2"},
+    // Credit without a customer to owe it.
+    {"credit with no customer", true, "PASTA CREDITO"},
+    // What a cancellation leaves behind.
+    {"a receipt cancelled in the archive, still in the register's day", true, "PASTA ASSEGNI ARCHIVIO:1"},
+    {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
+    {"an invoice after a return reference, booked by the register as a refund", true,
+     "CLI:C0001 RESO:1/1 RESO PASTA FATT CONTANTI"},
+    // The takings against the register's day.
+    {"a subtotal discount, in the register's departments and the takings'", true,
+     "PASTA SUBTOTALE 1,00€ CONTANTI"},
+    {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
 };
 
 // The day of the sequences: the simulated register's clock and the takings read.
@@ -86,13 +109,17 @@ public:
     explicit Caso(uint32_t seme) : m_g(seme) {}
     int tra(int n) { return n <= 1 ? 0 : static_cast<int>(m_g() % static_cast<uint32_t>(n)); }
     bool su(int percento) { return tra(100) < percento; }
-    template <typename V> const typename V::value_type& uno(const V& v) { return v[static_cast<size_t>(tra(static_cast<int>(v.size())))]; }
+    template <typename V> const typename V::value_type& uno(const V& v) {
+        return v[static_cast<size_t>(tra(static_cast<int>(v.size())))];
+    }
 
 private:
     std::mt19937 m_g;
 };
 
-QString importo(Currency c) { return Format(c, QStringLiteral("0.00")).replace(QLatin1Char('.'), QLatin1Char(',')); }
+QString importo(Currency c) {
+    return Format(c, QStringLiteral("0.00")).replace(QLatin1Char('.'), QLatin1Char(','));
+}
 
 class SequenzeVendita : public ServicesTest {
 protected:
@@ -121,7 +148,8 @@ protected:
         Clock::setRunningFrom(kAdesso);
         ini("CONFIG", "TOTALEBUONI", "3");
         negozio();
-        for (const QString& r : rows(QStringLiteral("SELECT * FROM NUMERATORI"))) m_numeratori = r;
+        m_numeratori = istantanea(QStringLiteral("NUMERATORI"));
+        m_magazzino = istantanea(QStringLiteral("MAGAZZINO"));
     }
 
     void TearDown() override {
@@ -156,7 +184,8 @@ protected:
         exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
              "(0, 'ALIMENTARI', 10, 10, 1), (1, 'PANE', 4, 4, 2), (2, 'CASALINGHI', 22, 22, 3), "
              "(3, 'BEVANDE', 22, 22, 4)");
-        exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, TOT_PAGATO) "
+        exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, "
+             "TOT_PAGATO) "
              "VALUES (0, 'CONTANTI', 'CONTANTE', 1, 0, 1), (1, 'BANCOMAT', 'BANCOMAT', 0, 0, 1), "
              "(2, 'CARTA DI CREDITO', 'CARTACREDITO', 0, 0, 1), (3, 'BUONO DI RESO', 'T3', 0, 0, 1), "
              "(4, 'ASSEGNI', 'ASSEGNI', 1, 0, 1), (5, 'CREDITO', 'CREDITO', 0, 30, 0), "
@@ -174,20 +203,23 @@ protected:
         for (const auto& a : articoli) {
             QString barcode;
             for (const ArticoloProva& p : articoliProva())
-                if (QLatin1String(p.codice) == QLatin1String(a.codice)) barcode = QString::fromLatin1(p.barcode);
-            exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, AR_REPARTO, "
+                if (QLatin1String(p.codice) == QLatin1String(a.codice))
+                    barcode = QString::fromLatin1(p.barcode);
+            exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, "
+                 "AR_REPARTO, "
                  "AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,1,'pz')",
                  {a.codice, barcode, a.descrizione, QString(a.descrizione).toUpper(),
                   QVariant::fromValue(Currency::fromDecimalText(a.prezzo)), a.reparto, a.iva});
-            exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) VALUES "
+            exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
+                 "VALUES "
                  "(?, 0, ?, '', '', ?)",
                  {gCodPV, a.codice, a.giacenza});
         }
-        exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CF_PIVA, CF_CODFISC, "
-             "CF_SCONTO) VALUES (?, 'C0001', 'Trattoria Da Gino', '', 1, '03123456786', '03123456786', 0), "
-             "(?, 'C0002', 'Bianchi', 'Laura', 1, '', 'BNCLRA85M52F205I', 50)",
-             {gCodPV, gCodPV});
-        m_giacenze = rows(QStringLiteral("SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO"));
+        exec(
+            "INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CF_PIVA, CF_CODFISC, "
+            "CF_SCONTO) VALUES (?, 'C0001', 'Trattoria Da Gino', '', 1, '03123456786', '03123456786', 0), "
+            "(?, 'C0002', 'Bianchi', 'Laura', 1, '', 'BNCLRA85M52F205I', 50)",
+            {gCodPV, gCodPV});
     }
 
     // The simulated register in this process, in RT or MF mode.
@@ -195,7 +227,8 @@ protected:
         ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("IN_RT_MODE"),
                                        rt ? QStringLiteral("1") : QStringLiteral("0"),
                                        m_programma.path() + QStringLiteral("/TILLBOX2.INI")));
-        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"), QStringLiteral("1"));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("1"));
         impostaRegisterHost(nullptr);
         m_host = std::make_unique<RegisterHostSemplice>(&m_porta);
         impostaRegisterHost(m_host.get());
@@ -209,22 +242,11 @@ protected:
     // day at zero and a sales screen just opened.
     void giornataNuova() {
         finestra.reset();
-        for (const char* t : {"MOVIMENTI_RIGHE", "MOVIMENTI_TESTATE", "CASSA", "SCALARE_MOVIMENTI", "SCALARE_CARTE",
-                              "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
+        for (const char* t : {"MOVIMENTI_RIGHE", "MOVIMENTI_TESTATE", "CASSA", "SCALARE_MOVIMENTI",
+                              "SCALARE_CARTE", "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
-        for (const QString& g : m_giacenze) {
-            const QStringList v = g.split(QLatin1Char('|'));
-            exec("UPDATE MAGAZZINO SET MG_Q_ESI=? WHERE MG_CODART=?", {v[1].toDouble(), v[0]});
-        }
-        exec("DELETE FROM MAGAZZINO WHERE MG_CODART NOT IN ('PASTA','VINO','PENTOLA','PANE')");
-        exec("DELETE FROM NUMERATORI");
-        const QStringList colonne = conn().columns(QStringLiteral("NUMERATORI"));
-        const QStringList valori = m_numeratori.split(QLatin1Char('|'));
-        QVariantList parametri;
-        for (const QString& v : valori) parametri << (v == QLatin1String("<null>") ? QVariant() : QVariant(v));
-        exec(QStringLiteral("INSERT INTO NUMERATORI (%1) VALUES (%2)")
-                 .arg(colonne.join(QLatin1Char(',')), QStringList(colonne.size(), QStringLiteral("?")).join(',')),
-             parametri);
+        rimetti(QStringLiteral("NUMERATORI"), m_numeratori);
+        rimetti(QStringLiteral("MAGAZZINO"), m_magazzino);
         totali_demo::azzeraGiornata();
         AbbandonaScontrino();
         frmScontrinoDemo::istanza().pulisci();
@@ -236,10 +258,39 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
     }
 
+    // A table's rows as they are, to put back as they were.
+    struct Istantanea {
+        QStringList colonne;
+        std::vector<QVariantList> righe;
+    };
+    Istantanea istantanea(const QString& tabella) {
+        Istantanea i;
+        QSqlQuery q(conn().database());
+        conn().run(q, QStringLiteral("SELECT * FROM %1").arg(tabella), {});
+        for (int c = 0; c < q.record().count(); ++c)
+            i.colonne << q.record().fieldName(c);
+        while (q.next()) {
+            QVariantList r;
+            for (int c = 0; c < q.record().count(); ++c)
+                r << q.value(c);
+            i.righe.push_back(r);
+        }
+        return i;
+    }
+    void rimetti(const QString& tabella, const Istantanea& i) {
+        exec(QStringLiteral("DELETE FROM %1").arg(tabella));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(tabella, i.colonne.join(QLatin1Char(',')),
+                     QStringList(i.colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        for (const QVariantList& r : i.righe)
+            exec(sql, r);
+    }
+
     struct Esito {
-        Sequenza premuti;     // the keys pressed, up to the one that broke the books
-        QStringList rotti;    // the rules broken after the last key
-        QStringList avvisi;   // the boxes of the last key
+        Sequenza premuti;   // the keys pressed, up to the one that broke the books
+        QStringList rotti;  // the rules broken after the last key
+        QStringList avvisi; // the boxes of the last key
         bool fallita() const { return !rotti.isEmpty(); }
     };
 
@@ -252,21 +303,24 @@ protected:
         m_seguito.clear();
         giornataNuova();
         frmVendita& w = *finestra;
-        const InizioConti inizio =
-            leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()), QDateTime(kAdesso.date().addDays(1), QTime()), rt);
+        const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
+                                               QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w, conn());
         Caso caso(seme);
         QString impronta = improntaConti();
-        const size_t passi = fissa.empty() ? static_cast<size_t>(12 + caso.tra(kPassiMassimi - 12)) : fissa.size();
+        const size_t passi =
+            fissa.empty() ? static_cast<size_t>(12 + caso.tra(kPassiMassimi - 12)) : fissa.size();
         for (size_t i = 0; i < passi; ++i) {
             const Passo p = fissa.empty() ? disegna(caso, w) : fissa[i];
             esito.premuti.push_back(p);
             const bool premuto = cassiere.premi(p);
             esito.avvisi = cassiere.avvisi();
             if (m_racconta) {
-                std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)") << "  total "
-                          << w.lbTotale->text().toStdString() << ", rows " << w.LV->topLevelItemCount() << "\n";
-                for (const QString& a : esito.avvisi) std::cout << "   box: " << a.toStdString() << "\n";
+                std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)")
+                          << "  total " << w.lbTotale->text().toStdString() << ", rows "
+                          << w.LV->topLevelItemCount() << "\n";
+                for (const QString& a : esito.avvisi)
+                    std::cout << "   box: " << a.toStdString() << "\n";
             }
             for (const QString& s : cassiere.finestreSenzaRisposta())
                 esito.rotti << QStringLiteral("a window nobody answers: ") + s;
@@ -294,8 +348,10 @@ protected:
     // What the books hold, in short: a key that changed none of it stored nothing.
     QString improntaConti() {
         return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), (SELECT COALESCE(MAX(TV_ID),0) FROM "
-                    "MOVIMENTI_TESTATE), (SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
-                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI),0) FROM MAGAZZINO), "
+                    "MOVIMENTI_TESTATE), (SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM "
+                    "CASSA), "
+                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI),0) FROM "
+                    "MAGAZZINO), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U')")
                    .join(QLatin1Char(';')) +
                QLatin1Char(';') + totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText();
@@ -308,18 +364,20 @@ protected:
     Passo disegna(Caso& c, frmVendita& w) {
         static const QStringList fuori =
             qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!m_seguito.empty()) {
-            const Passo p = m_seguito.front();
-            m_seguito.erase(m_seguito.begin());
-            return p;
-        }
-        for (int tentativo = 0; tentativo < 50; ++tentativo) {
-            Passo p = disegnaUno(c, w);
-            const QString parola = p.testo().section(QLatin1Char(':'), 0, 0).remove(QRegularExpression("[0-9,]+"));
-            bool escluso = false;
+        const auto escluso = [](const Passo& p) {
             for (const QString& f : fuori)
-                if (p.testo().startsWith(f) || parola == f) escluso = true;
-            if (!escluso) return p;
+                if (p.testo().startsWith(f)) return true;
+            return false;
+        };
+        for (int tentativo = 0; tentativo < 50; ++tentativo) {
+            Passo p;
+            if (!m_seguito.empty()) {
+                p = m_seguito.front();
+                m_seguito.erase(m_seguito.begin());
+            } else {
+                p = disegnaUno(c, w);
+            }
+            if (!escluso(p)) return p;
         }
         Passo p;
         p.valore = QStringLiteral("PASTA");
@@ -339,21 +397,45 @@ protected:
         };
         const auto articolo = [&c] { return QString::fromLatin1(c.uno(articoliProva()).codice); };
         const auto somma = [&c] {
-            static const std::vector<const char*> s = {"0,50", "1,00", "1,29", "2,00", "5,00", "7,90", "10,00",
-                                                       "20,00", "50,00"};
+            static const std::vector<const char*> s = {"0,50", "1,00",  "1,29",  "2,00", "5,00",
+                                                       "7,90", "10,00", "20,00", "50,00"};
             return QString::fromLatin1(c.uno(s));
         };
         // The keys and how often a cashier presses each, in tenths of a percent.
-        enum Scelta { Art, Bar, Qta, Imp, Sco, Rep, Sto, Oma, Sub, Mer, Fat, Sos, Ric, Emi, Ann, Res, Cli, Car,
-                      Buo, Pag, Arc };
+        enum Scelta {
+            Art,
+            Bar,
+            Qta,
+            Imp,
+            Sco,
+            Rep,
+            Sto,
+            Oma,
+            Sub,
+            Mer,
+            Fat,
+            Sos,
+            Ric,
+            Emi,
+            Ann,
+            Res,
+            Cli,
+            Car,
+            Buo,
+            Pag,
+            Arc
+        };
         std::vector<std::pair<Scelta, int>> pesi = {
-            {Art, 180}, {Bar, 50}, {Qta, 40}, {Imp, 30}, {Sco, 25}, {Rep, 35}, {Sto, 45}, {Oma, 35},
-            {Sub, 40},  {Mer, 30}, {Fat, 20}, {Sos, 25}, {Ric, 25}, {Emi, 25}, {Ann, 20}, {Res, 30},
-            {Cli, 40},  {Car, 40}, {Buo, 40}, {Pag, righe ? 160 : 20}, {Arc, 15},
+            {Art, 180}, {Bar, 50}, {Qta, 40}, {Imp, 30}, {Sco, 25},
+            {Rep, 35},  {Sto, 45}, {Oma, 35}, {Sub, 40}, {Mer, 30},
+            {Fat, 20},  {Sos, 25}, {Ric, 25}, {Emi, 25}, {Ann, 20},
+            {Res, 30},  {Cli, 40}, {Car, 40}, {Buo, 40}, {Pag, righe ? 160 : 20},
+            {Arc, 15},
         };
         if (v.emettiBuonoVisibile()) pesi.push_back({Emi, 200});
         int totale = 0;
-        for (const auto& [s, peso] : pesi) totale += peso;
+        for (const auto& [s, peso] : pesi)
+            totale += peso;
         int x = c.tra(totale);
         Scelta s = Art;
         for (const auto& [k, peso] : pesi) {
@@ -366,16 +448,25 @@ protected:
         Passo p;
         switch (s) {
         case Art:
-            if (c.su(4)) p = parola(T::Codice, c.su(50) ? QStringLiteral("NONCE") : QStringLiteral("CODICEINESISTENTEMOLTOLUNGO"));
-            else p = parola(T::Codice, articolo());
+            if (c.su(4))
+                p = parola(T::Codice, c.su(50) ? QStringLiteral("NONCE")
+                                               : QStringLiteral("CODICEINESISTENTEMOLTOLUNGO"));
+            else
+                p = parola(T::Codice, articolo());
             break;
-        case Bar: p = parola(T::Barcode, articolo()); break;
-        case Qta: p = parola(T::Quantita, QString::number(2 + c.tra(3))); break;
+        case Bar:
+            p = parola(T::Barcode, articolo());
+            break;
+        case Qta:
+            p = parola(T::Quantita, QString::number(2 + c.tra(3)));
+            break;
         case Imp: {
             // Often the whole subtotal, or a cent more, as a discount.
             const Currency t = v.totale();
-            if (!v.righe().empty() && v.righe().back().tipo == TipoRiga::Subtotale && t > Currency() && c.su(50))
-                p = parola(T::Importo, importo(c.su(70) ? t : t + Currency::fromDecimalText(QStringLiteral("0.01"))));
+            if (!v.righe().empty() && v.righe().back().tipo == TipoRiga::Subtotale && t > Currency() &&
+                c.su(50))
+                p = parola(T::Importo,
+                           importo(c.su(70) ? t : t + Currency::fromDecimalText(QStringLiteral("0.01"))));
             else
                 p = parola(T::Importo, somma());
             break;
@@ -385,41 +476,56 @@ protected:
             p = parola(T::Sconto, articolo(), QString::fromLatin1(c.uno(percentuali)));
             break;
         }
-        case Rep: p = parola(T::Reparto, QString::number(c.tra(4)), somma()); break;
+        case Rep:
+            p = parola(T::Reparto, QString::number(c.tra(4)), somma());
+            break;
         // A mode key is mostly followed by what it is pressed for.
         case Sto:
             p = parola(T::Storno);
             if (c.su(75)) m_seguito.push_back(parola(T::Codice, articolo()));
             break;
-        case Oma: p = parola(T::Omaggio); break;
+        case Oma:
+            p = parola(T::Omaggio);
+            break;
         case Sub:
             p = parola(T::Subtotale);
             if (c.su(60)) {
                 const Currency t = v.totale();
                 const Currency cent = Currency::fromDecimalText(QStringLiteral("0.01"));
-                m_seguito.push_back(parola(T::Importo, t > Currency() && c.su(60) ? importo(c.su(70) ? t : t + cent)
-                                                                                 : somma()));
+                m_seguito.push_back(parola(
+                    T::Importo, t > Currency() && c.su(60) ? importo(c.su(70) ? t : t + cent) : somma()));
             }
             break;
         case Mer:
             p = parola(T::MerceResa);
-            if (c.su(75)) m_seguito.push_back(c.su(70) ? parola(T::Codice, articolo())
-                                                       : parola(T::Reparto, QString::number(c.tra(4)), somma()));
+            if (c.su(75))
+                m_seguito.push_back(c.su(70) ? parola(T::Codice, articolo())
+                                             : parola(T::Reparto, QString::number(c.tra(4)), somma()));
             break;
-        case Fat: p = parola(T::Fattura); break;
-        case Sos: p = parola(T::Sospendi); break;
-        case Ric: p = parola(T::Richiama, QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
-                                                                                     "MOVIMENTI_TESTATE WHERE "
-                                                                                     "TV_TIPODOC='V'")))));
+        case Fat:
+            p = parola(T::Fattura);
             break;
-        case Emi: p = parola(T::Emetti); break;
-        case Ann: p = parola(T::Annulla); break;
+        case Sos:
+            p = parola(T::Sospendi);
+            break;
+        case Ric:
+            p = parola(T::Richiama, QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
+                                                                                "MOVIMENTI_TESTATE WHERE "
+                                                                                "TV_TIPODOC='V'")))));
+            break;
+        case Emi:
+            p = parola(T::Emetti);
+            break;
+        case Ann:
+            p = parola(T::Annulla);
+            break;
         case Res: {
             // A receipt of the day, now and then one never printed.
             const QStringList scontrini = rows("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE "
                                                "TV_TIPODOC IN ('S','F') AND TV_NUMDOC>0 ORDER BY TV_ID");
             QString rif = QStringLiteral("%1/1").arg(1 + c.tra(9));
-            if (!scontrini.isEmpty() && c.su(80)) rif = QString(c.uno(scontrini)).replace(QLatin1Char('|'), '/');
+            if (!scontrini.isEmpty() && c.su(80))
+                rif = QString(c.uno(scontrini)).replace(QLatin1Char('|'), '/');
             p = parola(T::Reso, c.su(10) ? QStringLiteral("-") : rif);
             break;
         }
@@ -434,17 +540,26 @@ protected:
             break;
         }
         case Buo: {
-            // A voucher of the day, or a number nobody issued as one.
-            const QStringList emessi = rows("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'");
-            const QString numero =
-                !emessi.isEmpty() && c.su(85) ? c.uno(emessi) : QString::number(1 + c.tra(6));
-            p = c.su(50) ? parola(T::BuonoCodice, numero) : parola(T::Pagamento, QStringLiteral("BUONO") + numero);
-            if (p.tasto == T::Pagamento && c.su(30)) p.dettaglio = somma();
+            // A voucher of the day, or a number nobody issued as one; at its
+            // key mostly with its value typed, which the key checks.
+            const QStringList emessi =
+                rows("SELECT TV_NUMDOC, -TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'");
+            QString numero = QString::number(1 + c.tra(6));
+            QString valore;
+            if (!emessi.isEmpty() && c.su(85)) {
+                const QStringList b = c.uno(emessi).split(QLatin1Char('|'));
+                numero = b.value(0);
+                valore = importo(Currency::fromDecimalText(b.value(1)));
+            }
+            p = c.su(50) ? parola(T::BuonoCodice, numero)
+                         : parola(T::Pagamento, QStringLiteral("BUONO") + numero);
+            if (p.tasto == T::Pagamento && c.su(70))
+                p.dettaglio = valore.isEmpty() || c.su(20) ? somma() : valore;
             break;
         }
         case Pag: {
-            static const std::vector<const char*> tasti = {"CONTANTI", "CONTANTI", "CONTANTI", "BANCOMAT",
-                                                           "CARTACREDITO", "ASSEGNI", "CREDITO"};
+            static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
+                                                           "CARTACREDITO", "ASSEGNI",  "CREDITO"};
             p = parola(T::Pagamento, QString::fromLatin1(c.uno(tasti)));
             if (c.su(35)) {
                 const Currency meta = alCentesimo(dovuto * 0.5);
@@ -453,9 +568,10 @@ protected:
             break;
         }
         case Arc:
-            p = parola(T::Archivio, QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
-                                                                               "MOVIMENTI_TESTATE WHERE TV_TIPODOC "
-                                                                               "IN ('S','F','R','B','N')")))));
+            p = parola(T::Archivio,
+                       QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
+                                                                   "MOVIMENTI_TESTATE WHERE TV_TIPODOC "
+                                                                   "IN ('S','F','R','B','N')")))));
             break;
         }
         p.no = c.su(12);
@@ -505,9 +621,11 @@ protected:
         QString t = QStringLiteral("%1, %2, %3\n  keys: %4\n  broken after the last key:\n")
                         .arg(QString::fromStdString(engineName(GetParam())), QLatin1String(modo), origine,
                              testo(e.premuti));
-        for (const QString& r : e.rotti) t += QStringLiteral("    - ") + r + QLatin1Char('\n');
+        for (const QString& r : e.rotti)
+            t += QStringLiteral("    - ") + r + QLatin1Char('\n');
         if (!e.avvisi.isEmpty()) t += QStringLiteral("  boxes of the last key:\n");
-        for (const QString& a : e.avvisi) t += QStringLiteral("    ") + a + QLatin1Char('\n');
+        for (const QString& a : e.avvisi)
+            t += QStringLiteral("    ") + a + QLatin1Char('\n');
         return t;
     }
 
@@ -518,10 +636,12 @@ protected:
         const char* modo = rt ? "RT" : "MF";
         const QString tasti = qEnvironmentVariable("BN_SEQ_KEYS");
         if (!tasti.isEmpty()) {
-            if (qEnvironmentVariable("BN_SEQ_MODE", QStringLiteral("RT")) != QLatin1String(modo)) GTEST_SKIP();
+            if (qEnvironmentVariable("BN_SEQ_MODE", QStringLiteral("RT")) != QLatin1String(modo))
+                GTEST_SKIP();
             m_racconta = intero("BN_SEQ_SHOW", 0) != 0;
             const Esito e = esegui(rt, sequenza(tasti));
-            EXPECT_FALSE(e.fallita()) << racconto(modo, QStringLiteral("the keys of BN_SEQ_KEYS"), e).toStdString();
+            EXPECT_FALSE(e.fallita())
+                << racconto(modo, QStringLiteral("the keys of BN_SEQ_KEYS"), e).toStdString();
             std::cout << "keys pressed: " << testo(e.premuti).toStdString() << "\n";
             if (m_racconta) mostraConti();
             return;
@@ -541,11 +661,13 @@ protected:
             QString t = racconto(modo, QStringLiteral("seed %1 (BN_SEQ_SEED=%1)").arg(seme), e);
             if (accorciare) {
                 const Sequenza corta = accorcia(rt, e.premuti, e.rotti.value(0));
-                t += QStringLiteral("  shortest: BN_SEQ_MODE=%1 BN_SEQ_KEYS=\"%2\"\n").arg(QLatin1String(modo), testo(corta));
+                t += QStringLiteral("  shortest: BN_SEQ_MODE=%1 BN_SEQ_KEYS=\"%2\"\n")
+                         .arg(QLatin1String(modo), testo(corta));
             }
             ADD_FAILURE() << t.toStdString();
         }
-        std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite << " failed\n";
+        std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite
+                  << " failed\n";
     }
 
     // What the books hold, to read while looking into a sequence (BN_SEQ_SHOW=1).
@@ -553,16 +675,19 @@ protected:
         const char* const query[] = {
             "SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_STATO, TV_TOTALEDOCUMENTO, TV_CLIENTE FROM "
             "MOVIMENTI_TESTATE ORDER BY TV_ID",
-            "SELECT RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, RV_REPARTO, "
+            "SELECT RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, "
+            "RV_REPARTO, "
             "RV_PREZZOLIS, RV_DESCBREVE FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
-            "SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_CODBUONOPASTO, CA_DOCUM FROM CASSA "
+            "SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_CODBUONOPASTO, CA_DOCUM FROM "
+            "CASSA "
             "ORDER BY CA_ID",
             "SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO ORDER BY MG_CODART",
             "SELECT SM_SC_CODICE, SM_TIPOMOV, SM_VALORE, SM_VENDITA FROM SCALARE_MOVIMENTI ORDER BY SM_ID",
         };
         for (const char* q : query) {
             std::cout << q << "\n";
-            for (const QString& r : rows(QString::fromLatin1(q))) std::cout << "  " << r.toStdString() << "\n";
+            for (const QString& r : rows(QString::fromLatin1(q)))
+                std::cout << "  " << r.toStdString() << "\n";
         }
         std::cout << "register:";
         for (int r = 0; r < 20; ++r)
@@ -582,8 +707,8 @@ protected:
 private:
     QString m_connessione;
     QStringList m_prefissi;
-    QStringList m_giacenze;
-    QString m_numeratori;
+    Istantanea m_numeratori;
+    Istantanea m_magazzino;
     QTemporaryDir m_programma;
     FakeSerialControl m_porta;
     std::unique_ptr<RegisterHostSemplice> m_host;
@@ -599,15 +724,20 @@ TEST_P(SequenzeVendita, FixedSequencesKeepTheBooks) {
             if (primo) registratore(rt);
             primo = false;
             const Esito e = esegui(rt, sequenza(QString::fromUtf8(c.tasti)));
-            EXPECT_FALSE(e.fallita()) << c.nome << "\n"
-                                      << racconto(rt ? "RT" : "MF", QStringLiteral("fixed sequence"), e).toStdString();
+            EXPECT_FALSE(e.fallita())
+                << c.nome << "\n"
+                << racconto(rt ? "RT" : "MF", QStringLiteral("fixed sequence"), e).toStdString();
         }
     }
 }
 
-TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnRtRegister) { sequenzeEstratte(true); }
+TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnRtRegister) {
+    sequenzeEstratte(true);
+}
 
-TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnMfRegister) { sequenzeEstratte(false); }
+TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnMfRegister) {
+    sequenzeEstratte(false);
+}
 
 BN_ON_BOTH_ENGINES(SequenzeVendita);
 
