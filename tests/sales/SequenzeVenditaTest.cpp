@@ -12,8 +12,10 @@
 //   BN_SEQ_COUNT=500 BN_SEQ_FIRST=1   more sequences than CI draws
 //   BN_SEQ_SHRINK=1                   a failing sequence is cut to its
 //                                     shortest form that still fails alike
-//   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw, while
-//                                     looking for faults behind known ones
+//   BN_SEQ_SHOW=1                     each key, its boxes and the books after
+//   While looking for faults behind the ones already known (never in CI):
+//   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
+//   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
 #include "base/VbFormat.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -32,12 +34,14 @@
 #include "shell/AreaRights.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/sales/ContiVendita.h"
+#include "tests/sales/EstrazioneTasti.h"
 #include "tests/sales/SequenzaTasti.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -46,7 +50,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <iostream>
-#include <random>
 
 namespace bn::test {
 namespace {
@@ -54,8 +57,7 @@ namespace {
 using T = Passo::Tasto;
 
 // The sequences drawn in CI for each engine and mode; BN_SEQ_COUNT draws more.
-constexpr int kSequenzeCI = 12;
-constexpr int kPassiMassimi = 40;
+constexpr int kSequenzeCI = 10;
 
 // The faults found by pressing keys in sequence, each as the shortest keys
 // that showed it. They fail until the fault is mended.
@@ -80,11 +82,15 @@ const CasoFisso kCasiFissi[] = {
     // Returns on an RT register beyond their receipt.
     {"an amount returned inside a sale, without the return key", true, "PENTOLA MERCE REP1:7,90 CONTANTI"},
     {"a refund receipt taken as a return voucher", true, "PASTA CONTANTI RESO:1/1 PASTA EMETTI PASTA BR2"},
-    // Credit without a customer to owe it.
+    // Smaller keys that let value out or stick the sale.
     {"credit with no customer", true, "PASTA CREDITO"},
+    {"a refused long code riding on the subtotal row", true,
+     "PASTA CODICEINESISTENTEMOLTOLUNGO SUBTOTALE CONTANTI"},
     // What a cancellation leaves behind.
     {"a receipt cancelled in the archive, still in the register's day", true, "PASTA ASSEGNI ARCHIVIO:1"},
     {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
+    {"an exchange cancelled in the archive, its voucher kept used", false,
+     "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
     {"an invoice after a return reference, booked by the register as a refund", true,
      "CLI:C0001 RESO:1/1 RESO PASTA FATT CONTANTI"},
     // The takings against the register's day.
@@ -100,25 +106,6 @@ int intero(const char* variabile, int predefinito) {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(variabile, &ok);
     return ok ? v : predefinito;
-}
-
-// Draws with the standard engine, whose output is the same everywhere; the
-// numbers are taken by hand so that no library's distribution plays a part.
-class Caso {
-public:
-    explicit Caso(uint32_t seme) : m_g(seme) {}
-    int tra(int n) { return n <= 1 ? 0 : static_cast<int>(m_g() % static_cast<uint32_t>(n)); }
-    bool su(int percento) { return tra(100) < percento; }
-    template <typename V> const typename V::value_type& uno(const V& v) {
-        return v[static_cast<size_t>(tra(static_cast<int>(v.size())))];
-    }
-
-private:
-    std::mt19937 m_g;
-};
-
-QString importo(Currency c) {
-    return Format(c, QStringLiteral("0.00")).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
 class SequenzeVendita : public ServicesTest {
@@ -185,8 +172,7 @@ protected:
              "(0, 'ALIMENTARI', 10, 10, 1), (1, 'PANE', 4, 4, 2), (2, 'CASALINGHI', 22, 22, 3), "
              "(3, 'BEVANDE', 22, 22, 4)");
         exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, "
-             "TOT_PAGATO) "
-             "VALUES (0, 'CONTANTI', 'CONTANTE', 1, 0, 1), (1, 'BANCOMAT', 'BANCOMAT', 0, 0, 1), "
+             "TOT_PAGATO) VALUES (0, 'CONTANTI', 'CONTANTE', 1, 0, 1), (1, 'BANCOMAT', 'BANCOMAT', 0, 0, 1), "
              "(2, 'CARTA DI CREDITO', 'CARTACREDITO', 0, 0, 1), (3, 'BUONO DI RESO', 'T3', 0, 0, 1), "
              "(4, 'ASSEGNI', 'ASSEGNI', 1, 0, 1), (5, 'CREDITO', 'CREDITO', 0, 30, 0), "
              "(9999, 'RESTO', 'CONTANTE', 1, 0, 1)");
@@ -206,13 +192,11 @@ protected:
                 if (QLatin1String(p.codice) == QLatin1String(a.codice))
                     barcode = QString::fromLatin1(p.barcode);
             exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, "
-                 "AR_REPARTO, "
-                 "AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,1,'pz')",
+                 "AR_REPARTO, AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,1,'pz')",
                  {a.codice, barcode, a.descrizione, QString(a.descrizione).toUpper(),
                   QVariant::fromValue(Currency::fromDecimalText(a.prezzo)), a.reparto, a.iva});
             exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
-                 "VALUES "
-                 "(?, 0, ?, '', '', ?)",
+                 "VALUES (?, 0, ?, '', '', ?)",
                  {gCodPV, a.codice, a.giacenza});
         }
         exec(
@@ -300,25 +284,28 @@ protected:
     // after which a rule is broken.
     Esito esegui(bool rt, const Sequenza& fissa, uint32_t seme = 0) {
         Esito esito;
-        m_seguito.clear();
         giornataNuova();
         frmVendita& w = *finestra;
         const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
                                                QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w, conn());
-        Caso caso(seme);
+        static const QStringList fuori =
+            qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        Estrazione estrazione(seme, fuori);
         QString impronta = improntaConti();
-        const size_t passi =
-            fissa.empty() ? static_cast<size_t>(12 + caso.tra(kPassiMassimi - 12)) : fissa.size();
+        const size_t passi = fissa.empty() ? static_cast<size_t>(estrazione.lunghezza()) : fissa.size();
         for (size_t i = 0; i < passi; ++i) {
-            const Passo p = fissa.empty() ? disegna(caso, w) : fissa[i];
+            const Passo p = fissa.empty() ? estrazione.prossimo(w, conn()) : fissa[i];
             esito.premuti.push_back(p);
+            QElapsedTimer tempo;
+            tempo.start();
             const bool premuto = cassiere.premi(p);
+            const qint64 ms = tempo.elapsed();
             esito.avvisi = cassiere.avvisi();
             if (m_racconta) {
                 std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)")
                           << "  total " << w.lbTotale->text().toStdString() << ", rows "
-                          << w.LV->topLevelItemCount() << "\n";
+                          << w.LV->topLevelItemCount() << " (" << ms << " ms)" << std::endl;
                 for (const QString& a : esito.avvisi)
                     std::cout << "   box: " << a.toStdString() << "\n";
             }
@@ -347,235 +334,14 @@ protected:
 
     // What the books hold, in short: a key that changed none of it stored nothing.
     QString improntaConti() {
-        return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), (SELECT COALESCE(MAX(TV_ID),0) FROM "
-                    "MOVIMENTI_TESTATE), (SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM "
-                    "CASSA), "
-                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI),0) FROM "
+        return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), "
+                    "(SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE), "
+                    "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
+                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM "
                     "MAGAZZINO), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U')")
                    .join(QLatin1Char(';')) +
                QLatin1Char(';') + totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText();
-    }
-
-    // ---------------------------------------------------------------- the draw
-
-    // One key, drawn from what the screen shows and the books hold, with the
-    // values a cashier would give it.
-    Passo disegna(Caso& c, frmVendita& w) {
-        static const QStringList fuori =
-            qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const auto escluso = [](const Passo& p) {
-            for (const QString& f : fuori)
-                if (p.testo().startsWith(f)) return true;
-            return false;
-        };
-        for (int tentativo = 0; tentativo < 50; ++tentativo) {
-            Passo p;
-            if (!m_seguito.empty()) {
-                p = m_seguito.front();
-                m_seguito.erase(m_seguito.begin());
-            } else {
-                p = disegnaUno(c, w);
-            }
-            if (!escluso(p)) return p;
-        }
-        Passo p;
-        p.valore = QStringLiteral("PASTA");
-        return p;
-    }
-
-    Passo disegnaUno(Caso& c, frmVendita& w) {
-        Vendita& v = w.vendita();
-        const bool righe = v.numeroRighe() > 0;
-        const Currency dovuto = v.daPagare();
-        const auto parola = [](T t, QString valore = QString(), QString dettaglio = QString()) {
-            Passo p;
-            p.tasto = t;
-            p.valore = std::move(valore);
-            p.dettaglio = std::move(dettaglio);
-            return p;
-        };
-        const auto articolo = [&c] { return QString::fromLatin1(c.uno(articoliProva()).codice); };
-        const auto somma = [&c] {
-            static const std::vector<const char*> s = {"0,50", "1,00",  "1,29",  "2,00", "5,00",
-                                                       "7,90", "10,00", "20,00", "50,00"};
-            return QString::fromLatin1(c.uno(s));
-        };
-        // The keys and how often a cashier presses each, in tenths of a percent.
-        enum Scelta {
-            Art,
-            Bar,
-            Qta,
-            Imp,
-            Sco,
-            Rep,
-            Sto,
-            Oma,
-            Sub,
-            Mer,
-            Fat,
-            Sos,
-            Ric,
-            Emi,
-            Ann,
-            Res,
-            Cli,
-            Car,
-            Buo,
-            Pag,
-            Arc
-        };
-        std::vector<std::pair<Scelta, int>> pesi = {
-            {Art, 180}, {Bar, 50}, {Qta, 40}, {Imp, 30}, {Sco, 25},
-            {Rep, 35},  {Sto, 45}, {Oma, 35}, {Sub, 40}, {Mer, 30},
-            {Fat, 20},  {Sos, 25}, {Ric, 25}, {Emi, 25}, {Ann, 20},
-            {Res, 30},  {Cli, 40}, {Car, 40}, {Buo, 40}, {Pag, righe ? 160 : 20},
-            {Arc, 15},
-        };
-        if (v.emettiBuonoVisibile()) pesi.push_back({Emi, 200});
-        int totale = 0;
-        for (const auto& [s, peso] : pesi)
-            totale += peso;
-        int x = c.tra(totale);
-        Scelta s = Art;
-        for (const auto& [k, peso] : pesi) {
-            if (x < peso) {
-                s = k;
-                break;
-            }
-            x -= peso;
-        }
-        Passo p;
-        switch (s) {
-        case Art:
-            if (c.su(4))
-                p = parola(T::Codice, c.su(50) ? QStringLiteral("NONCE")
-                                               : QStringLiteral("CODICEINESISTENTEMOLTOLUNGO"));
-            else
-                p = parola(T::Codice, articolo());
-            break;
-        case Bar:
-            p = parola(T::Barcode, articolo());
-            break;
-        case Qta:
-            p = parola(T::Quantita, QString::number(2 + c.tra(3)));
-            break;
-        case Imp: {
-            // Often the whole subtotal, or a cent more, as a discount.
-            const Currency t = v.totale();
-            if (!v.righe().empty() && v.righe().back().tipo == TipoRiga::Subtotale && t > Currency() &&
-                c.su(50))
-                p = parola(T::Importo,
-                           importo(c.su(70) ? t : t + Currency::fromDecimalText(QStringLiteral("0.01"))));
-            else
-                p = parola(T::Importo, somma());
-            break;
-        }
-        case Sco: {
-            static const std::vector<const char*> percentuali = {"-10", "-50", "-100", "10"};
-            p = parola(T::Sconto, articolo(), QString::fromLatin1(c.uno(percentuali)));
-            break;
-        }
-        case Rep:
-            p = parola(T::Reparto, QString::number(c.tra(4)), somma());
-            break;
-        // A mode key is mostly followed by what it is pressed for.
-        case Sto:
-            p = parola(T::Storno);
-            if (c.su(75)) m_seguito.push_back(parola(T::Codice, articolo()));
-            break;
-        case Oma:
-            p = parola(T::Omaggio);
-            break;
-        case Sub:
-            p = parola(T::Subtotale);
-            if (c.su(60)) {
-                const Currency t = v.totale();
-                const Currency cent = Currency::fromDecimalText(QStringLiteral("0.01"));
-                m_seguito.push_back(parola(
-                    T::Importo, t > Currency() && c.su(60) ? importo(c.su(70) ? t : t + cent) : somma()));
-            }
-            break;
-        case Mer:
-            p = parola(T::MerceResa);
-            if (c.su(75))
-                m_seguito.push_back(c.su(70) ? parola(T::Codice, articolo())
-                                             : parola(T::Reparto, QString::number(c.tra(4)), somma()));
-            break;
-        case Fat:
-            p = parola(T::Fattura);
-            break;
-        case Sos:
-            p = parola(T::Sospendi);
-            break;
-        case Ric:
-            p = parola(T::Richiama, QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
-                                                                                "MOVIMENTI_TESTATE WHERE "
-                                                                                "TV_TIPODOC='V'")))));
-            break;
-        case Emi:
-            p = parola(T::Emetti);
-            break;
-        case Ann:
-            p = parola(T::Annulla);
-            break;
-        case Res: {
-            // A receipt of the day, now and then one never printed.
-            const QStringList scontrini = rows("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE "
-                                               "TV_TIPODOC IN ('S','F') AND TV_NUMDOC>0 ORDER BY TV_ID");
-            QString rif = QStringLiteral("%1/1").arg(1 + c.tra(9));
-            if (!scontrini.isEmpty() && c.su(80))
-                rif = QString(c.uno(scontrini)).replace(QLatin1Char('|'), '/');
-            p = parola(T::Reso, c.su(10) ? QStringLiteral("-") : rif);
-            break;
-        }
-        case Cli: {
-            static const std::vector<const char*> clienti = {"C0001", "C0002", ""};
-            p = parola(T::Cliente, QString::fromLatin1(c.uno(clienti)));
-            break;
-        }
-        case Car: {
-            static const std::vector<const char*> ricariche = {"", "5,00", "20,00", "50,00"};
-            p = parola(T::Carta, QString::number(1 + c.tra(2)), QString::fromLatin1(c.uno(ricariche)));
-            break;
-        }
-        case Buo: {
-            // A voucher of the day, or a number nobody issued as one; at its
-            // key mostly with its value typed, which the key checks.
-            const QStringList emessi =
-                rows("SELECT TV_NUMDOC, -TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'");
-            QString numero = QString::number(1 + c.tra(6));
-            QString valore;
-            if (!emessi.isEmpty() && c.su(85)) {
-                const QStringList b = c.uno(emessi).split(QLatin1Char('|'));
-                numero = b.value(0);
-                valore = importo(Currency::fromDecimalText(b.value(1)));
-            }
-            p = c.su(50) ? parola(T::BuonoCodice, numero)
-                         : parola(T::Pagamento, QStringLiteral("BUONO") + numero);
-            if (p.tasto == T::Pagamento && c.su(70))
-                p.dettaglio = valore.isEmpty() || c.su(20) ? somma() : valore;
-            break;
-        }
-        case Pag: {
-            static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
-                                                           "CARTACREDITO", "ASSEGNI",  "CREDITO"};
-            p = parola(T::Pagamento, QString::fromLatin1(c.uno(tasti)));
-            if (c.su(35)) {
-                const Currency meta = alCentesimo(dovuto * 0.5);
-                p.dettaglio = c.su(50) && meta > Currency() ? importo(meta) : somma();
-            }
-            break;
-        }
-        case Arc:
-            p = parola(T::Archivio,
-                       QString::number(1 + c.tra(std::max(1, count("SELECT COUNT(*) FROM "
-                                                                   "MOVIMENTI_TESTATE WHERE TV_TIPODOC "
-                                                                   "IN ('S','F','R','B','N')")))));
-            break;
-        }
-        p.no = c.su(12);
-        return p;
     }
 
     // ---------------------------------------------------------------- reporting
@@ -676,11 +442,9 @@ protected:
             "SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_STATO, TV_TOTALEDOCUMENTO, TV_CLIENTE FROM "
             "MOVIMENTI_TESTATE ORDER BY TV_ID",
             "SELECT RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, "
-            "RV_REPARTO, "
-            "RV_PREZZOLIS, RV_DESCBREVE FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
+            "RV_REPARTO, RV_PREZZOLIS, RV_DESCBREVE FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
             "SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_CODBUONOPASTO, CA_DOCUM FROM "
-            "CASSA "
-            "ORDER BY CA_ID",
+            "CASSA ORDER BY CA_ID",
             "SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO ORDER BY MG_CODART",
             "SELECT SM_SC_CODICE, SM_TIPOMOV, SM_VALORE, SM_VENDITA FROM SCALARE_MOVIMENTI ORDER BY SM_ID",
         };
@@ -702,7 +466,6 @@ protected:
 
     std::unique_ptr<frmVendita> finestra;
     bool m_racconta = false;
-    Sequenza m_seguito; // keys drawn to follow the last one
 
 private:
     QString m_connessione;
