@@ -13,7 +13,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
-#include <set>
 #include <vector>
 
 namespace bn::test {
@@ -58,8 +57,7 @@ struct Riga {
     QString tipo; // RV_TIPO
     QString db;
     QString codice;
-    QString chiave; // code|variant1|variant2
-    QString descrizione;
+    QString chiave;   // code|variant1|variant2
     QString tipoRiga; // RV_TIPORIGA
     int reparto = -1;
     double quantita = 0;
@@ -174,7 +172,7 @@ private:
         for (const QVariantMap& r :
              leggi(m_conn,
                    QStringLiteral("SELECT RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                                  "RV_DESCRIZIONE, RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, "
+                                  "RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, "
                                   "RV_PREZZOLIS, RV_TIPORIGA "
                                   "FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? ORDER BY RV_ID, RV_RIGA"),
                    {gCodPV})) {
@@ -192,7 +190,6 @@ private:
             x.chiave = x.codice + QLatin1Char('|') +
                        r.value(QStringLiteral("RV_SPECIF1")).toString().trimmed() + QLatin1Char('|') +
                        r.value(QStringLiteral("RV_SPECIF2")).toString().trimmed();
-            x.descrizione = r.value(QStringLiteral("RV_DESCRIZIONE")).toString();
             x.tipoRiga = r.value(QStringLiteral("RV_TIPORIGA")).toString().trimmed();
             x.quantita = r.value(QStringLiteral("RV_QUANTITA")).toDouble();
             x.reparto = r.value(QStringLiteral("RV_REPARTO")).toInt();

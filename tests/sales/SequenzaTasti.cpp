@@ -225,8 +225,7 @@ struct Cassiere::Ganci {
     QPointer<QWidget> modaleVista;
 };
 
-Cassiere::Cassiere(frmVendita& finestra, db::Connection& conn)
-    : m_f(finestra), m_conn(conn), m_ganci(std::make_unique<Ganci>()) {
+Cassiere::Cassiere(frmVendita& finestra) : m_f(finestra), m_ganci(std::make_unique<Ganci>()) {
     Ganci& g = *m_ganci;
     const auto risposta = [this](const SystemMessage& m) { return rispondi(m.text, m.buttons); };
     g.sistema = setSystemMessageHandler(risposta);
@@ -371,7 +370,7 @@ int Cassiere::rispondi(const QString& testo, int pulsanti) {
         r = mb::OK;
     }
     static const char* const kNomi[] = {"", "ok", "annulla", "interrompi", "riprova", "ignora", "sì", "no"};
-    m_avvisi << testo.simplified() + QStringLiteral(" [") + QString::fromLatin1(kNomi[r]) + QLatin1Char(']');
+    m_avvisi << testo.simplified() + QStringLiteral(" [") + QString::fromUtf8(kNomi[r]) + QLatin1Char(']');
     return r;
 }
 

@@ -14,9 +14,6 @@
 namespace bn {
 class frmVendita;
 class stMultiButton;
-namespace db {
-class Connection;
-}
 } // namespace bn
 
 namespace bn::test {
@@ -28,8 +25,8 @@ namespace bn::test {
 //   PASTA%-10      the article through the row editor, -10 in its sc.% box
 //   REP2:5,00      5,00 typed and department key 2
 //   STORNO OMAGGIO SUBTOTALE MERCE FATT SOSPENDI EMETTI ANNULLA
-//   RESO  RESO:3/1 the return key; on an RT register its dialog answered
-//                  with receipt 3 of closure 1 today (RESO:- cancels it)
+//   RESO:3/1       the return key; on an RT register its dialog answered
+//                  with receipt 3 of closure 1 today (RESO or RESO:- cancels it)
 //   CLI:C0002      the customer chosen from the list; CLI:- the box emptied
 //   CARD1:20,00    prepaid card 1 read at the input; a top-up dialog it
 //                  opens gets 20,00 and is confirmed (without an amount it
@@ -108,7 +105,7 @@ QString codiceBuono(int numero);
 // window nobody answers is closed and recorded.
 class Cassiere {
 public:
-    Cassiere(frmVendita& finestra, db::Connection& conn);
+    explicit Cassiere(frmVendita& finestra);
     ~Cassiere();
     Cassiere(const Cassiere&) = delete;
     Cassiere& operator=(const Cassiere&) = delete;
@@ -129,7 +126,6 @@ private:
     void scegliCliente(const QString& codice);
 
     frmVendita& m_f;
-    db::Connection& m_conn;
     const Passo* m_passo = nullptr;
     QStringList m_avvisi;
     QStringList m_senzaRisposta;

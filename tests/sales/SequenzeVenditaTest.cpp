@@ -288,7 +288,7 @@ protected:
         frmVendita& w = *finestra;
         const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
                                                QDateTime(kAdesso.date().addDays(1), QTime()), rt);
-        Cassiere cassiere(w, conn());
+        Cassiere cassiere(w);
         static const QStringList fuori =
             qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
         Estrazione estrazione(seme, fuori);
