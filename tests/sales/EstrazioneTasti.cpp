@@ -254,7 +254,7 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
                                                        "CARTACREDITO", "ASSEGNI",  "CREDITO"};
         p = passo(T::Pagamento, QString::fromLatin1(uno(tasti)));
-        // Part of what is due, or an amount of its own.
+        // Half of what is due, or an amount of its own.
         if (su(35)) {
             const Currency meta = alCentesimo(v.daPagare() * 0.5);
             p.dettaglio = su(50) && meta > Currency() ? importo(meta) : somma();
