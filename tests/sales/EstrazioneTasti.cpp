@@ -1,0 +1,269 @@
+#include "tests/sales/EstrazioneTasti.h"
+
+#include "base/Currency.h"
+#include "base/VbFormat.h"
+#include "core/StoreRecord.h"
+#include "db/Connection.h"
+#include "sales/frmVendita.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <vector>
+
+namespace bn::test {
+
+namespace {
+
+using T = Passo::Tasto;
+
+QString importo(Currency c) {
+    return Format(c, QStringLiteral("0.00")).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// The rows of a query, each as its values joined by "|".
+QStringList righe(db::Connection& conn, const QString& sql) {
+    QSqlQuery q(conn.database());
+    q.setForwardOnly(true);
+    conn.run(q, sql, {gCodPV});
+    QStringList out;
+    while (q.next()) {
+        QStringList valori;
+        for (int i = 0; i < q.record().count(); ++i)
+            valori << q.value(i).toString();
+        out << valori.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+Passo passo(T t, QString valore = QString(), QString dettaglio = QString()) {
+    Passo p;
+    p.tasto = t;
+    p.valore = std::move(valore);
+    p.dettaglio = std::move(dettaglio);
+    return p;
+}
+
+// The keys, and how often a cashier presses each (in thousandths).
+enum class Scelta {
+    Art,
+    Bar,
+    Qta,
+    Imp,
+    Sco,
+    Rep,
+    Sto,
+    Oma,
+    Sub,
+    Mer,
+    Fat,
+    Sos,
+    Ric,
+    Emi,
+    Ann,
+    Res,
+    Cli,
+    Car,
+    Buo,
+    Pag,
+    Arc
+};
+
+} // namespace
+
+Estrazione::Estrazione(uint32_t seme, QStringList fuori) : m_caso(seme), m_fuori(std::move(fuori)) {}
+
+int Estrazione::tra(int n) {
+    return n <= 1 ? 0 : static_cast<int>(m_caso() % static_cast<uint32_t>(n));
+}
+
+bool Estrazione::su(int percento) {
+    return tra(100) < percento;
+}
+
+int Estrazione::lunghezza() {
+    return 12 + tra(29);
+}
+
+Passo Estrazione::prossimo(frmVendita& finestra, db::Connection& conn) {
+    for (int tentativo = 0; tentativo < 50; ++tentativo) {
+        Passo p;
+        if (!m_seguito.empty()) {
+            p = m_seguito.front();
+            m_seguito.erase(m_seguito.begin());
+        } else {
+            p = disegna(finestra, conn);
+        }
+        bool escluso = false;
+        for (const QString& f : m_fuori)
+            if (p.testo().startsWith(f)) escluso = true;
+        if (!escluso) return p;
+    }
+    return passo(T::Codice, QStringLiteral("PASTA"));
+}
+
+Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
+    using S = Scelta;
+    Vendita& v = finestra.vendita();
+    const auto articolo = [this] { return QString::fromLatin1(uno(articoliProva()).codice); };
+    const auto somma = [this] {
+        static const std::vector<const char*> s = {"0,50", "1,00",  "1,29",  "2,00", "5,00",
+                                                   "7,90", "10,00", "20,00", "50,00"};
+        return QString::fromLatin1(uno(s));
+    };
+    // Often the whole subtotal, or a cent more, as its discount.
+    const auto sconto = [this, &v, &somma] {
+        const Currency t = v.totale();
+        if (!(t > Currency()) || !su(60)) return somma();
+        return importo(su(70) ? t : t + Currency::fromDecimalText(QStringLiteral("0.01")));
+    };
+    std::vector<std::pair<S, int>> pesi = {
+        {S::Art, 180}, {S::Bar, 50}, {S::Qta, 40},
+        {S::Imp, 30},  {S::Sco, 25}, {S::Rep, 35},
+        {S::Sto, 45},  {S::Oma, 35}, {S::Sub, 40},
+        {S::Mer, 30},  {S::Fat, 20}, {S::Sos, 25},
+        {S::Ric, 25},  {S::Emi, 25}, {S::Ann, 20},
+        {S::Res, 30},  {S::Cli, 40}, {S::Car, 40},
+        {S::Buo, 40},  {S::Arc, 15}, {S::Pag, v.numeroRighe() > 0 ? 160 : 20},
+    };
+    // A sale below zero is mostly closed as the screen offers.
+    if (v.emettiBuonoVisibile()) pesi.push_back({S::Emi, 200});
+    int totale = 0;
+    for (const auto& [k, peso] : pesi)
+        totale += peso;
+    int x = tra(totale);
+    S scelta = S::Art;
+    for (const auto& [k, peso] : pesi) {
+        if (x < peso) {
+            scelta = k;
+            break;
+        }
+        x -= peso;
+    }
+
+    Passo p;
+    switch (scelta) {
+    case S::Art:
+        // Now and then a code that is no article, short or too long for a row.
+        p = su(4) ? passo(T::Codice,
+                          su(50) ? QStringLiteral("NONCE") : QStringLiteral("CODICEINESISTENTEMOLTOLUNGO"))
+                  : passo(T::Codice, articolo());
+        break;
+    case S::Bar:
+        p = passo(T::Barcode, articolo());
+        break;
+    case S::Qta:
+        p = passo(T::Quantita, QString::number(2 + tra(3)));
+        break;
+    case S::Imp:
+        p = passo(T::Importo,
+                  !v.righe().empty() && v.righe().back().tipo == TipoRiga::Subtotale ? sconto() : somma());
+        break;
+    case S::Sco: {
+        static const std::vector<const char*> percentuali = {"-10", "-50", "-100", "10"};
+        p = passo(T::Sconto, articolo(), QString::fromLatin1(uno(percentuali)));
+        break;
+    }
+    case S::Rep:
+        p = passo(T::Reparto, QString::number(tra(4)), somma());
+        break;
+    // A mode key is mostly followed by what it is pressed for.
+    case S::Sto:
+        p = passo(T::Storno);
+        if (su(75)) m_seguito.push_back(passo(T::Codice, articolo()));
+        break;
+    case S::Sub:
+        p = passo(T::Subtotale);
+        if (su(60)) m_seguito.push_back(passo(T::Importo, sconto()));
+        break;
+    case S::Mer:
+        p = passo(T::MerceResa);
+        if (su(75))
+            m_seguito.push_back(su(70) ? passo(T::Codice, articolo())
+                                       : passo(T::Reparto, QString::number(tra(4)), somma()));
+        break;
+    case S::Oma:
+        p = passo(T::Omaggio);
+        break;
+    case S::Fat:
+        p = passo(T::Fattura);
+        break;
+    case S::Sos:
+        p = passo(T::Sospendi);
+        break;
+    case S::Emi:
+        p = passo(T::Emetti);
+        break;
+    case S::Ann:
+        p = passo(T::Annulla);
+        break;
+    case S::Ric: {
+        const int sospese = static_cast<int>(
+            righe(conn,
+                  QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V'"))
+                .size());
+        p = passo(T::Richiama, QString::number(1 + tra(std::max(1, sospese))));
+        break;
+    }
+    case S::Arc: {
+        const int documenti = static_cast<int>(
+            righe(conn, QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                       "TV_TIPODOC IN ('S','F','R','B','N')"))
+                .size());
+        p = passo(T::Archivio, QString::number(1 + tra(std::max(1, documenti))));
+        break;
+    }
+    case S::Res: {
+        // A receipt of the day, now and then one never printed.
+        const QStringList scontrini = righe(
+            conn, QStringLiteral("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                 "TV_TIPODOC IN ('S','F') AND TV_NUMDOC>0 ORDER BY TV_ID"));
+        QString rif = QStringLiteral("%1/1").arg(1 + tra(9));
+        if (!scontrini.isEmpty() && su(80))
+            rif = QString(uno(scontrini)).replace(QLatin1Char('|'), QLatin1Char('/'));
+        p = passo(T::Reso, su(10) ? QStringLiteral("-") : rif);
+        break;
+    }
+    case S::Cli: {
+        static const std::vector<const char*> clienti = {"C0001", "C0002", ""};
+        p = passo(T::Cliente, QString::fromLatin1(uno(clienti)));
+        break;
+    }
+    case S::Car: {
+        static const std::vector<const char*> ricariche = {"", "5,00", "20,00", "50,00"};
+        p = passo(T::Carta, QString::number(1 + tra(2)), QString::fromLatin1(uno(ricariche)));
+        break;
+    }
+    case S::Buo: {
+        // A voucher of the day, or a number nobody issued as one; at its key
+        // mostly with its value typed, which the key checks.
+        const QStringList emessi = righe(conn, QStringLiteral("SELECT TV_NUMDOC, -TV_TOTALEDOCUMENTO FROM "
+                                                              "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                              "TV_TIPODOC='B' ORDER BY TV_ID"));
+        QString numero = QString::number(1 + tra(6));
+        QString valore;
+        if (!emessi.isEmpty() && su(85)) {
+            const QStringList b = uno(emessi).split(QLatin1Char('|'));
+            numero = b.value(0);
+            valore = importo(Currency::fromDecimalText(b.value(1)));
+        }
+        p = su(50) ? passo(T::BuonoCodice, numero) : passo(T::Pagamento, QStringLiteral("BUONO") + numero);
+        if (p.tasto == T::Pagamento && su(70)) p.dettaglio = valore.isEmpty() || su(20) ? somma() : valore;
+        break;
+    }
+    case S::Pag: {
+        static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
+                                                       "CARTACREDITO", "ASSEGNI",  "CREDITO"};
+        p = passo(T::Pagamento, QString::fromLatin1(uno(tasti)));
+        // Half of what is due, or an amount of its own.
+        if (su(35)) {
+            const Currency meta = alCentesimo(v.daPagare() * 0.5);
+            p.dettaglio = su(50) && meta > Currency() ? importo(meta) : somma();
+        }
+        break;
+    }
+    }
+    p.no = su(12);
+    return p;
+}
+
+} // namespace bn::test

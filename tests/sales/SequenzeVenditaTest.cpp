@@ -1,0 +1,508 @@
+// Keys of the sales screen pressed one after another, as a cashier presses
+// them, on the real window offscreen with the simulated register in this
+// process (RT and MF mode) on both engines; after every key that stored or
+// cancelled something the books are checked (ContiVendita.h). Two kinds of
+// case: the fixed sequences of the table below, each a fault once found,
+// and sequences drawn from seeds.
+//
+// A failure prints the engine, the mode, the seed and the keys pressed as
+// words (SequenzaTasti.h); the words replay as they stand:
+//   BN_SEQ_KEYS="PASTA SUBTOTALE 1,29€ CONTANTI" BN_SEQ_MODE=MF  one sequence
+//   BN_SEQ_SEED=1234                  one seed (in each mode the filter runs)
+//   BN_SEQ_COUNT=500 BN_SEQ_FIRST=1   more sequences than CI draws
+//   BN_SEQ_SHRINK=1                   a failing sequence is cut to its
+//                                     shortest form that still fails alike
+//   BN_SEQ_SHOW=1                     each key, its boxes and the books after
+//   While looking for faults behind the ones already known (never in CI):
+//   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
+//   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
+#include "base/VbFormat.h"
+#include "core/FileLookup.h"
+#include "core/IniFile.h"
+#include "core/LogFile.h"
+#include "core/ProgramState.h"
+#include "core/SettingsStore.h"
+#include "core/StoreRecord.h"
+#include "register/ReceiptDispatcher.h"
+#include "register/RegCassa.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
+#include "register/drivers/demo/TotaliDemo.h"
+#include "register/drivers/demo/frmScontrinoDemo.h"
+#include "sales/frmVendita.h"
+#include "sales/salva/Stadi.h"
+#include "shell/AreaRights.h"
+#include "tests/register/RegisterFakes.h"
+#include "tests/sales/ContiVendita.h"
+#include "tests/sales/EstrazioneTasti.h"
+#include "tests/sales/SequenzaTasti.h"
+#include "tests/support/ServicesFixture.h"
+#include "tests/support/TestClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <iostream>
+
+namespace bn::test {
+namespace {
+
+using T = Passo::Tasto;
+
+// The sequences drawn in CI for each engine and mode; BN_SEQ_COUNT draws more.
+constexpr int kSequenzeCI = 10;
+
+// The faults found by pressing keys in sequence, each as the shortest keys
+// that showed it. They fail until the fault is mended.
+struct CasoFisso {
+    const char* nome;
+    bool rt;
+    const char* tasti;
+};
+const CasoFisso kCasiFissi[] = {
+    // A subtotal discount outlived by its goods: a card loaded with more than
+    // the sale took.
+    {"a card top-up, its discount kept after the goods are voided", true,
+     "CARD1:20,00 PASTA SUBTOTALE 1,29€ STORNO PASTA CONTANTI"},
+    {"a card top-up, a customer's discount after the subtotal discount", true,
+     "CARD1:20,00 PASTA SUBTOTALE 1,29€ CLI:C0002 CONTANTI"},
+    {"a card top-up paid with returned goods", false, "CARD2:5,00 MERCE PANE CONTANTI"},
+    {"a voucher for the discount a customer's price left over", false,
+     "PANE SUBTOTALE 2,10€ CLI:C0002 EMETTI"},
+    // A suspended sale taken back forgets what its rows are.
+    {"a void taken back and made two", true, "VINO PENTOLA STORNO VINO SOSPENDI RICHIAMA:1 2X CONTANTI"},
+    {"a gift taken back and made two", false, "PENTOLA OMAGGIO SOSPENDI RICHIAMA:1 2X EMETTI"},
+    // Returns on an RT register beyond their receipt.
+    {"an amount returned inside a sale, without the return key", true, "PENTOLA MERCE REP1:7,90 CONTANTI"},
+    {"a refund receipt taken as a return voucher", true, "PASTA CONTANTI RESO:1/1 PASTA EMETTI PASTA BR2"},
+    // Smaller keys that let value out or stick the sale.
+    {"credit with no customer", true, "PASTA CREDITO"},
+    {"a refused long code riding on the subtotal row", true,
+     "PASTA CODICEINESISTENTEMOLTOLUNGO SUBTOTALE CONTANTI"},
+    // What a cancellation leaves behind.
+    {"a receipt cancelled in the archive, still in the register's day", true, "PASTA ASSEGNI ARCHIVIO:1"},
+    {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
+    {"an exchange cancelled in the archive, its voucher kept used", false,
+     "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
+    {"an invoice after a return reference, booked by the register as a refund", true,
+     "CLI:C0001 RESO:1/1 RESO PASTA FATT CONTANTI"},
+    // The takings against the register's day.
+    {"a subtotal discount, in the register's departments and the takings'", true,
+     "PASTA SUBTOTALE 1,00€ CONTANTI"},
+    {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
+};
+
+// The day of the sequences: the simulated register's clock and the takings read.
+const QDateTime kAdesso(QDate(2024, 5, 15), QTime(10, 30, 15));
+
+int intero(const char* variabile, int predefinito) {
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(variabile, &ok);
+    return ok ? v : predefinito;
+}
+
+class SequenzeVendita : public ServicesTest {
+protected:
+    void SetUp() override {
+        ServicesTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        QDir(settingsFolder()).removeRecursively();
+        ASSERT_TRUE(m_programma.isValid());
+        impostaCartellaProgramma(m_programma.path());
+        CreaOggettiGlobali();
+        gLog->setActive(false);
+        m_connessione = gConnectionString;
+        gConnectionString = tdb().connectionString();
+        gFormatoValuta = QStringLiteral("#,##0.00");
+        gNumeroRDC = 1;
+        gRistorazione = false;
+        gOpAdmin = true;
+        m_prefissi = {gPrefissoCardScalare, gPrefissoBuoniReso, gPrefissoFidelity};
+        gPrefissoCardScalare = QStringLiteral("997");
+        gPrefissoBuoniReso = QStringLiteral("998");
+        gPrefissoFidelity.clear();
+        gMessaggioInCorso.clear();
+        tempiScambio() = TempiScambio{10, 3000, 500};
+        tempiSalvataggio() = TempiSalvataggio{50, 50, 0};
+        m_orologio = std::make_unique<ClockGuard>();
+        Clock::setRunningFrom(kAdesso);
+        ini("CONFIG", "TOTALEBUONI", "3");
+        negozio();
+        m_numeratori = istantanea(QStringLiteral("NUMERATORI"));
+        m_magazzino = istantanea(QStringLiteral("MAGAZZINO"));
+    }
+
+    void TearDown() override {
+        finestra.reset();
+        AbbandonaScontrino();
+        impostaRegisterHost(nullptr);
+        m_host.reset();
+        gConnectionString = m_connessione;
+        gMessaggioInCorso.clear();
+        gOpAdmin = false;
+        gModoRT = false;
+        gPrefissoCardScalare = m_prefissi.value(0);
+        gPrefissoBuoniReso = m_prefissi.value(1);
+        gPrefissoFidelity = m_prefissi.value(2);
+        tempiScambio() = TempiScambio{};
+        tempiSalvataggio() = TempiSalvataggio{};
+        m_orologio.reset();
+        QDir(settingsFolder()).removeRecursively();
+        impostaCartellaProgramma(QString());
+        ServicesTest::TearDown();
+    }
+
+    // A small shop: four departments, the payment keys (return vouchers on
+    // total 3, credit at 30 days), four articles in stock, a company and a
+    // customer with half off.
+    void negozio() {
+        exec("DELETE FROM RDC_REPARTI");
+        exec("DELETE FROM RDC_TOTALI");
+        exec("DELETE FROM IVA");
+        exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (22, 'IVA 22%', 22), "
+             "(10, 'IVA 10%', 10), (4, 'IVA 4%', 4)");
+        exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE, RP_CODIVA, RP_ALIVA, RP_REPRDC) VALUES "
+             "(0, 'ALIMENTARI', 10, 10, 1), (1, 'PANE', 4, 4, 2), (2, 'CASALINGHI', 22, 22, 3), "
+             "(3, 'BEVANDE', 22, 22, 4)");
+        exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, "
+             "TOT_PAGATO) VALUES (0, 'CONTANTI', 'CONTANTE', 1, 0, 1), (1, 'BANCOMAT', 'BANCOMAT', 0, 0, 1), "
+             "(2, 'CARTA DI CREDITO', 'CARTACREDITO', 0, 0, 1), (3, 'BUONO DI RESO', 'T3', 0, 0, 1), "
+             "(4, 'ASSEGNI', 'ASSEGNI', 1, 0, 1), (5, 'CREDITO', 'CREDITO', 0, 30, 0), "
+             "(9999, 'RESTO', 'CONTANTE', 1, 0, 1)");
+        const struct {
+            const char *codice, *descrizione, *prezzo;
+            int reparto, iva;
+            double giacenza;
+        } articoli[] = {
+            {"PASTA", "Spaghetti 500 g", "1.29", 0, 10, 100},
+            {"VINO", "Chianti 0,75 l", "7.90", 3, 22, 20},
+            {"PENTOLA", "Pentola inox", "19.90", 2, 22, 6},
+            {"PANE", "Pane casereccio", "2.10", 1, 4, 20},
+        };
+        for (const auto& a : articoli) {
+            QString barcode;
+            for (const ArticoloProva& p : articoliProva())
+                if (QLatin1String(p.codice) == QLatin1String(a.codice))
+                    barcode = QString::fromLatin1(p.barcode);
+            exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, "
+                 "AR_REPARTO, AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,1,'pz')",
+                 {a.codice, barcode, a.descrizione, QString(a.descrizione).toUpper(),
+                  QVariant::fromValue(Currency::fromDecimalText(a.prezzo)), a.reparto, a.iva});
+            exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
+                 "VALUES (?, 0, ?, '', '', ?)",
+                 {gCodPV, a.codice, a.giacenza});
+        }
+        exec(
+            "INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CF_PIVA, CF_CODFISC, "
+            "CF_SCONTO) VALUES (?, 'C0001', 'Trattoria Da Gino', '', 1, '03123456786', '03123456786', 0), "
+            "(?, 'C0002', 'Bianchi', 'Laura', 1, '', 'BNCLRA85M52F205I', 50)",
+            {gCodPV, gCodPV});
+    }
+
+    // The simulated register in this process, in RT or MF mode.
+    void registratore(bool rt) {
+        ASSERT_TRUE(writeProfileString(QStringLiteral("CONFIG"), QStringLiteral("IN_RT_MODE"),
+                                       rt ? QStringLiteral("1") : QStringLiteral("0"),
+                                       m_programma.path() + QStringLiteral("/TILLBOX2.INI")));
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("RDC"), QStringLiteral("Stato"),
+                    QStringLiteral("1"));
+        impostaRegisterHost(nullptr);
+        m_host = std::make_unique<RegisterHostSemplice>(&m_porta);
+        impostaRegisterHost(m_host.get());
+        msgs.expect(QStringLiteral("modalit"), mb::OK);
+        m_host->reg()->setModelloRegistratore(0);
+        ASSERT_EQ(gModoRT, rt);
+    }
+
+    // Every sequence starts from the same shop: no documents, cash rows or
+    // card movements, the stock and counters as they were, the register's
+    // day at zero and a sales screen just opened.
+    void giornataNuova() {
+        finestra.reset();
+        for (const char* t : {"MOVIMENTI_RIGHE", "MOVIMENTI_TESTATE", "CASSA", "SCALARE_MOVIMENTI",
+                              "SCALARE_CARTE", "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        rimetti(QStringLiteral("NUMERATORI"), m_numeratori);
+        rimetti(QStringLiteral("MAGAZZINO"), m_magazzino);
+        totali_demo::azzeraGiornata();
+        AbbandonaScontrino();
+        frmScontrinoDemo::istanza().pulisci();
+        Clock::setRunningFrom(kAdesso);
+        finestra = std::make_unique<frmVendita>();
+        finestra->resize(800, 544);
+        finestra->show();
+        finestra->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    }
+
+    // A table's rows as they are, to put back as they were.
+    struct Istantanea {
+        QStringList colonne;
+        std::vector<QVariantList> righe;
+    };
+    Istantanea istantanea(const QString& tabella) {
+        Istantanea i;
+        QSqlQuery q(conn().database());
+        conn().run(q, QStringLiteral("SELECT * FROM %1").arg(tabella), {});
+        for (int c = 0; c < q.record().count(); ++c)
+            i.colonne << q.record().fieldName(c);
+        while (q.next()) {
+            QVariantList r;
+            for (int c = 0; c < q.record().count(); ++c)
+                r << q.value(c);
+            i.righe.push_back(r);
+        }
+        return i;
+    }
+    void rimetti(const QString& tabella, const Istantanea& i) {
+        exec(QStringLiteral("DELETE FROM %1").arg(tabella));
+        const QString sql =
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(tabella, i.colonne.join(QLatin1Char(',')),
+                     QStringList(i.colonne.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        for (const QVariantList& r : i.righe)
+            exec(sql, r);
+    }
+
+    struct Esito {
+        Sequenza premuti;   // the keys pressed, up to the one that broke the books
+        QStringList rotti;  // the rules broken after the last key
+        QStringList avvisi; // the boxes of the last key
+        bool fallita() const { return !rotti.isEmpty(); }
+    };
+
+    // Presses the keys of `fissa`, or (when it is empty) keys drawn from
+    // `seme` one at a time from what the screen and the books hold, checking
+    // the books after each key that changed them; stops at the first key
+    // after which a rule is broken.
+    Esito esegui(bool rt, const Sequenza& fissa, uint32_t seme = 0) {
+        Esito esito;
+        giornataNuova();
+        frmVendita& w = *finestra;
+        const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
+                                               QDateTime(kAdesso.date().addDays(1), QTime()), rt);
+        Cassiere cassiere(w);
+        static const QStringList fuori =
+            qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        Estrazione estrazione(seme, fuori);
+        QString impronta = improntaConti();
+        const size_t passi = fissa.empty() ? static_cast<size_t>(estrazione.lunghezza()) : fissa.size();
+        for (size_t i = 0; i < passi; ++i) {
+            const Passo p = fissa.empty() ? estrazione.prossimo(w, conn()) : fissa[i];
+            esito.premuti.push_back(p);
+            QElapsedTimer tempo;
+            tempo.start();
+            const bool premuto = cassiere.premi(p);
+            const qint64 ms = tempo.elapsed();
+            esito.avvisi = cassiere.avvisi();
+            if (m_racconta) {
+                std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)")
+                          << "  total " << w.lbTotale->text().toStdString() << ", rows "
+                          << w.LV->topLevelItemCount() << " (" << ms << " ms)" << std::endl;
+                for (const QString& a : esito.avvisi)
+                    std::cout << "   box: " << a.toStdString() << "\n";
+            }
+            for (const QString& s : cassiere.finestreSenzaRisposta())
+                esito.rotti << QStringLiteral("a window nobody answers: ") + s;
+            // A key never ends in the box of an error it did not expect.
+            static const QRegularExpression erroreInatteso(QStringLiteral("^Errore -?[0-9]+: "));
+            for (const QString& a : esito.avvisi)
+                if (erroreInatteso.match(a).hasMatch()) esito.rotti << QStringLiteral("an error box: ") + a;
+            if (count("SELECT COUNT(*) FROM LOCKS") > 0)
+                esito.rotti << QStringLiteral("table locks still held after the key");
+            const QString adesso = improntaConti();
+            if (adesso != impronta) {
+                impronta = adesso;
+                esito.rotti << controllaConti(conn(), inizio);
+            }
+            // While looking for faults behind known ones: rules whose break
+            // is already known pass (BN_SEQ_IGNORE, a pattern).
+            static const QRegularExpression ignora(qEnvironmentVariable("BN_SEQ_IGNORE"));
+            if (!ignora.pattern().isEmpty())
+                esito.rotti.removeIf([](const QString& r) { return ignora.match(r).hasMatch(); });
+            if (esito.fallita()) break;
+        }
+        return esito;
+    }
+
+    // What the books hold, in short: a key that changed none of it stored nothing.
+    QString improntaConti() {
+        return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), "
+                    "(SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE), "
+                    "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
+                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM "
+                    "MAGAZZINO), "
+                    "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U')")
+                   .join(QLatin1Char(';')) +
+               QLatin1Char(';') + totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText();
+    }
+
+    // ---------------------------------------------------------------- reporting
+
+    static QString categoria(const QString& rotto) {
+        static const QRegularExpression numeri(QStringLiteral("[0-9][0-9.,]*"));
+        return QString(rotto).replace(numeri, QStringLiteral("#"));
+    }
+
+    // The shortest keys that still break the same rule: steps taken away one
+    // at a time, then each key made plainer, while the first rule broken
+    // stays the same (numbers aside).
+    Sequenza accorcia(bool rt, Sequenza s, const QString& rotto) {
+        const QString cat = categoria(rotto);
+        const auto fallisceUguale = [&](const Sequenza& prova) {
+            const Esito e = esegui(rt, prova);
+            if (!e.fallita() || e.premuti.size() != prova.size()) return false;
+            for (const QString& r : e.rotti)
+                if (categoria(r) == cat) return true;
+            return false;
+        };
+        for (bool tolto = true; tolto;) {
+            tolto = false;
+            for (size_t i = 0; i < s.size(); ++i) {
+                Sequenza prova = s;
+                prova.erase(prova.begin() + static_cast<std::ptrdiff_t>(i));
+                if (prova.empty() || !fallisceUguale(prova)) continue;
+                s = prova;
+                tolto = true;
+                --i;
+            }
+        }
+        for (size_t i = 0; i < s.size(); ++i) {
+            if (!s[i].no) continue;
+            Sequenza prova = s;
+            prova[i].no = false;
+            if (fallisceUguale(prova)) s = prova;
+        }
+        return s;
+    }
+
+    QString racconto(const char* modo, const QString& origine, const Esito& e) {
+        QString t = QStringLiteral("%1, %2, %3\n  keys: %4\n  broken after the last key:\n")
+                        .arg(QString::fromStdString(engineName(GetParam())), QLatin1String(modo), origine,
+                             testo(e.premuti));
+        for (const QString& r : e.rotti)
+            t += QStringLiteral("    - ") + r + QLatin1Char('\n');
+        if (!e.avvisi.isEmpty()) t += QStringLiteral("  boxes of the last key:\n");
+        for (const QString& a : e.avvisi)
+            t += QStringLiteral("    ") + a + QLatin1Char('\n');
+        return t;
+    }
+
+    // The seeded sequences of one register mode.
+    void sequenzeEstratte(bool rt) {
+        registratore(rt);
+        if (HasFatalFailure()) return;
+        const char* modo = rt ? "RT" : "MF";
+        const QString tasti = qEnvironmentVariable("BN_SEQ_KEYS");
+        if (!tasti.isEmpty()) {
+            if (qEnvironmentVariable("BN_SEQ_MODE", QStringLiteral("RT")) != QLatin1String(modo))
+                GTEST_SKIP();
+            m_racconta = intero("BN_SEQ_SHOW", 0) != 0;
+            const Esito e = esegui(rt, sequenza(tasti));
+            EXPECT_FALSE(e.fallita())
+                << racconto(modo, QStringLiteral("the keys of BN_SEQ_KEYS"), e).toStdString();
+            std::cout << "keys pressed: " << testo(e.premuti).toStdString() << "\n";
+            if (m_racconta) mostraConti();
+            return;
+        }
+        const int uno = intero("BN_SEQ_SEED", 0);
+        const int primo = uno > 0 ? uno : intero("BN_SEQ_FIRST", 1);
+        const int quante = uno > 0 ? 1 : intero("BN_SEQ_COUNT", kSequenzeCI);
+        const bool accorciare = intero("BN_SEQ_SHRINK", 0) != 0;
+        m_racconta = intero("BN_SEQ_SHOW", 0) != 0;
+        int fallite = 0;
+        for (int i = 0; i < quante; ++i) {
+            const uint32_t seme = static_cast<uint32_t>(primo + i);
+            const Esito e = esegui(rt, {}, seme);
+            if (m_racconta) mostraConti();
+            if (!e.fallita()) continue;
+            ++fallite;
+            QString t = racconto(modo, QStringLiteral("seed %1 (BN_SEQ_SEED=%1)").arg(seme), e);
+            if (accorciare) {
+                const Sequenza corta = accorcia(rt, e.premuti, e.rotti.value(0));
+                t += QStringLiteral("  shortest: BN_SEQ_MODE=%1 BN_SEQ_KEYS=\"%2\"\n")
+                         .arg(QLatin1String(modo), testo(corta));
+            }
+            ADD_FAILURE() << t.toStdString();
+        }
+        std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite
+                  << " failed\n";
+    }
+
+    // What the books hold, to read while looking into a sequence (BN_SEQ_SHOW=1).
+    void mostraConti() {
+        const char* const query[] = {
+            "SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_STATO, TV_TOTALEDOCUMENTO, TV_CLIENTE FROM "
+            "MOVIMENTI_TESTATE ORDER BY TV_ID",
+            "SELECT RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, "
+            "RV_REPARTO, RV_PREZZOLIS, RV_DESCBREVE FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
+            "SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_CODBUONOPASTO, CA_DOCUM FROM "
+            "CASSA ORDER BY CA_ID",
+            "SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO ORDER BY MG_CODART",
+            "SELECT SM_SC_CODICE, SM_TIPOMOV, SM_VALORE, SM_VENDITA FROM SCALARE_MOVIMENTI ORDER BY SM_ID",
+        };
+        for (const char* q : query) {
+            std::cout << q << "\n";
+            for (const QString& r : rows(QString::fromLatin1(q)))
+                std::cout << "  " << r.toStdString() << "\n";
+        }
+        std::cout << "register:";
+        for (int r = 0; r < 20; ++r)
+            if (!totali_demo::reparto(r).isZero())
+                std::cout << " R" << r << "=" << totali_demo::reparto(r).toDecimalText().toStdString();
+        for (const char* k : {"CONTANTE", "ASSEGNI", "CARTECREDITO", "BANCOMAT", "CREDITO", "TOTALE3"})
+            if (!totali_demo::pagamento(QString::fromLatin1(k)).isZero())
+                std::cout << " " << k << "="
+                          << totali_demo::pagamento(QString::fromLatin1(k)).toDecimalText().toStdString();
+        std::cout << "\n";
+    }
+
+    std::unique_ptr<frmVendita> finestra;
+    bool m_racconta = false;
+
+private:
+    QString m_connessione;
+    QStringList m_prefissi;
+    Istantanea m_numeratori;
+    Istantanea m_magazzino;
+    QTemporaryDir m_programma;
+    FakeSerialControl m_porta;
+    std::unique_ptr<RegisterHostSemplice> m_host;
+    std::unique_ptr<ClockGuard> m_orologio;
+};
+
+// The fixed sequences: each holds the books once its fault is mended.
+TEST_P(SequenzeVendita, FixedSequencesKeepTheBooks) {
+    for (const bool rt : {true, false}) {
+        bool primo = true;
+        for (const CasoFisso& c : kCasiFissi) {
+            if (c.rt != rt) continue;
+            if (primo) registratore(rt);
+            primo = false;
+            const Esito e = esegui(rt, sequenza(QString::fromUtf8(c.tasti)));
+            EXPECT_FALSE(e.fallita())
+                << c.nome << "\n"
+                << racconto(rt ? "RT" : "MF", QStringLiteral("fixed sequence"), e).toStdString();
+        }
+    }
+}
+
+TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnRtRegister) {
+    sequenzeEstratte(true);
+}
+
+TEST_P(SequenzeVendita, SequencesDrawnFromSeedsKeepTheBooksOnAnMfRegister) {
+    sequenzeEstratte(false);
+}
+
+BN_ON_BOTH_ENGINES(SequenzeVendita);
+
+} // namespace
+} // namespace bn::test
