@@ -302,7 +302,7 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
     // The change leaves the drawer in cash: the day's cash total counts what
     // stayed, not what was tendered.
-    if (!m_reso && m_totale > Currency() && m_pagato > m_totale) {
+    if (!m_reso && m_totale >= Currency() && m_pagato > m_totale) {
         const Currency resto = m_pagato - m_totale;
         conta(QStringLiteral("C"), 0, -resto);
         stampa(QStringLiteral("RESTO  ") + euro(resto));

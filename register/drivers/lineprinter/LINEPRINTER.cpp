@@ -155,7 +155,7 @@ int32_t LINEPRINTER::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     totale();
     // The change leaves the drawer in cash.
     Currency resto;
-    if (m_totale > Currency() && m_pagato > m_totale) {
+    if (m_totale >= Currency() && m_pagato > m_totale) {
         resto = m_pagato - m_totale;
         m_righe << rigaImporto(QStringLiteral("RESTO"), resto);
     }
