@@ -379,10 +379,14 @@ void AggiornaChiusure::riepilogoReparti(db::Connection& conn, const QDateTime& d
     else
         return;
     // Rows without a department first, as the original engine sorts a null.
+    // A row counts what it was paid once the sale's subtotal discounts and
+    // offers were shared out, as the register booked it; rows stored before
+    // that share was kept count their own total.
     db::Recordset rs;
     if (!db::ApriRecordset(
             rs,
-            QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, SUM(ROUND(RV_TOTSCO, 4)) AS TOT FROM (MOVIMENTI_RIGHE LEFT "
+            QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, SUM(ROUND(COALESCE(RV_NETTO, RV_TOTSCO), 4)) AS TOT FROM "
+                           "(MOVIMENTI_RIGHE LEFT "
                            "JOIN RDC_REPARTI ON MOVIMENTI_RIGHE.RV_REPARTO=RDC_REPARTI.RP_ID) INNER JOIN "
                            "MOVIMENTI_TESTATE ON MOVIMENTI_RIGHE.RV_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND "
                            "MOVIMENTI_RIGHE.RV_ID=MOVIMENTI_TESTATE.TV_ID WHERE TV_CODPV=? AND TV_DATORA>=? AND "

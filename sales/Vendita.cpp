@@ -1359,9 +1359,11 @@ void Vendita::Totalizza(bool NoClear) {
     m_totaliReparto = {};
     m_totaleServizi = Currency();
     m_totaleBeni = Currency();
+    m_quote.assign(m_righe.size(), std::nullopt);
     for (int i : merci) {
         const RigaVendita& r = m_righe[static_cast<size_t>(i)];
         const Currency q = quote[static_cast<size_t>(i)];
+        m_quote[static_cast<size_t>(i)] = q;
         if (r.reparto >= 0 && r.reparto <= 7) m_totaliReparto[static_cast<size_t>(r.reparto)] += q;
         (r.servizio ? m_totaleServizi : m_totaleBeni) += q;
     }

@@ -217,6 +217,13 @@ public:
     Currency pagato() const { return m_pagato; }
     Currency resto() const { return m_resto; }
     const std::array<Currency, 8>& totaliReparto() const { return m_totaliReparto; }
+    // Row n's (from 1) share of the goods once the subtotal discounts and
+    // offers after it are shared out; none on a row that is not goods.
+    std::optional<Currency> quotaRiga(int n) const {
+        if (n < 1 || n > static_cast<int>(m_quote.size()) || !m_quote[static_cast<size_t>(n - 1)])
+            return std::nullopt;
+        return m_quote[static_cast<size_t>(n - 1)];
+    }
     Currency totaleMonopoli() const { return m_totaleMonopoli; }
     Currency totaleServizi() const { return m_totaleServizi; }
     Currency totaleBeni() const { return m_totaleBeni; }
@@ -337,6 +344,7 @@ private:
     Currency m_pagato;
     Currency m_resto;
     std::array<Currency, 8> m_totaliReparto{};
+    std::vector<std::optional<Currency>> m_quote; // see quotaRiga
     Currency m_totaleMonopoli;
     Currency m_totaleServizi;
     Currency m_totaleBeni;

@@ -707,6 +707,9 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // What a row is beyond its figures (a void, a gift, a voucher, a top-up,
     // a package use), kept so that a sale taken back knows its rows again.
     steps.push_back(describedAddStep(85, "MOVIMENTI_RIGHE", {text("RV_TIPORIGA", 2)}));
+    // A sale row's share of the goods once the sale's subtotal discounts and
+    // offers are shared out, as the register books it in its department.
+    steps.push_back(describedAddStep(86, "MOVIMENTI_RIGHE", {money("RV_NETTO")}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

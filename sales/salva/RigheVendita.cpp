@@ -39,7 +39,8 @@ const QStringList kColonneRiga{
     QStringLiteral("RV_COSTO"),       QStringLiteral("RV_PREZZO"),   QStringLiteral("RV_SCONTO"),
     QStringLiteral("RV_SCPERC"),      QStringLiteral("RV_TOTSCO"),   QStringLiteral("RV_REPARTO"),
     QStringLiteral("RV_CODIVA"),      QStringLiteral("RV_CODPROMO"), QStringLiteral("RV_PUNTIRIGA"),
-    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD"),     QStringLiteral("RV_TIPORIGA")};
+    QStringLiteral("RV_PREZZOLIS"),   QStringLiteral("RV_UMOD"),     QStringLiteral("RV_TIPORIGA"),
+    QStringLiteral("RV_NETTO")};
 
 // Texts start empty, not Null: a column a row leaves empty holds "".
 struct Riga {
@@ -63,6 +64,7 @@ struct Riga {
     double punti = 0;
     Currency prezzoListino;
     QVariant tipoRiga; // RV_TIPORIGA: null on an ordinary row
+    QVariant netto;    // RV_NETTO: the goods row's share after the sale's discounts
 };
 
 // The rows of the sale, stored together: one statement for many rows.
@@ -99,7 +101,8 @@ void scrivi(db::Connection& conn, const StatoSalvataggio& stato, const std::vect
                               r.punti,
                               QVariant::fromValue(r.prezzoListino),
                               adesso,
-                              r.tipoRiga});
+                              r.tipoRiga,
+                              r.netto});
         }
         const db::Connection::Statement s =
             conn.insertRows(QStringLiteral("MOVIMENTI_RIGHE"), kColonneRiga, valori);
@@ -261,6 +264,7 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
         // What the row is, so that a sale taken back knows it again.
         if (const QString segno = codiceTipoRiga(vendita.righe()[static_cast<size_t>(i - 1)]); !segno.isEmpty())
             r.tipoRiga = segno;
+        if (const std::optional<Currency> quota = vendita.quotaRiga(i)) r.netto = QVariant::fromValue(*quota);
 
         const int32_t reparto = static_cast<int32_t>(lv.reparto);
         if (rigaBuonoUsato(lv.desBreve, q)) {

@@ -66,7 +66,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
         "RV_SPECIF2:vc5 "
         "RV_DESCBREVE:vc255 RV_DESCRIZIONE:vc255 RV_QUANTITA:real RV_UDM:vc5 RV_COSTO:money RV_PREZZO:money "
         "RV_SCONTO:money RV_SCPERC:bit=0 RV_TOTSCO:money RV_REPARTO:int RV_CODIVA:int RV_CODPROMO:int "
-        "RV_PUNTIRIGA:real RV_UMOD:dt RV_PREZZOLIS:money RV_STATO:ch1 RV_TIPORIGA:vc2",
+        "RV_PUNTIRIGA:real RV_UMOD:dt RV_PREZZOLIS:money RV_STATO:ch1 RV_TIPORIGA:vc2 RV_NETTO:money",
         "RV_CODPV,RV_ID,RV_RIGA", server ? "" : "MOVIMENTI_RIGHE_RV_CODART(RV_CODART)"};
     s["CASSA"] = {
         "CA_ID:id CA_DATA:dt CA_TIPO:vc1 CA_TOTALE:int CA_IMPORTO:money CA_DOCUM:vc255 CA_SCADENZA:dt "
