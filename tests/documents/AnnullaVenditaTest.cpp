@@ -1,8 +1,10 @@
 // Cancelling a sales document on both engines: each kind as a scenario
 // (counters, billed delivery notes, vouchers, stock with returns and kits,
-// the e-invoice file), another store's document of the same id always left
-// alone; faults forced at the register, the stock and the deletes leave
-// everything as it was; two workstations at once give the stock back once.
+// the e-invoice file, the register's void of what an RT register printed),
+// another store's document of the same id always left alone; a deferred
+// invoice before the receipts it billed; faults forced at the register, the
+// stock and the deletes leave everything as it was; two workstations at once
+// give the stock back once.
 #include "documents/AnnullaVendita.h"
 
 #include "core/ProgramState.h"

@@ -50,8 +50,9 @@ TEST_F(StornoRegistratoreTest, TheSimulatedRegisterTakesTheReceiptOffItsDay) {
     write(cfg::DEMO::NUMEROCHIUSURA, QStringLiteral("7"));
     totali_demo::aggiungiReparto(1, Currency::fromInt(10));
     totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, Currency::fromInt(10));
-    totali_demo::ricordaScontrino(
-        12, 7, {{QStringLiteral("REPARTO1"), Currency::fromInt(10)}, {QStringLiteral("CONTANTE"), Currency::fromInt(10)}});
+    totali_demo::ricordaScontrino(12, 7,
+                                  {{QStringLiteral("REPARTO1"), Currency::fromInt(10)},
+                                   {QStringLiteral("CONTANTE"), Currency::fromInt(10)}});
 
     const EsitoStorno e = stornoSuRegistratore(scontrino());
     EXPECT_TRUE(e.confermato) << e.messaggio.toStdString();
