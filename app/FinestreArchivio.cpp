@@ -2,6 +2,7 @@
 
 #include "app/SceltaArticolo.h"
 #include "base/VbFormat.h"
+#include "documents/AnnullaVendita.h"
 #include "documents/OperazioniArchivio.h"
 #include "documents/frmCercaDocumenti.h"
 #include "config/frmDisplay.h"
@@ -15,6 +16,7 @@
 #include "sales/VenditeSospese.h"
 #include "sales/frmDatiScontrino.h"
 #include "sales/restaurant/frmKeys.h"
+#include "sales/salva/Annullamento.h"
 #include "warehouse/frmMagazzino.h"
 #include "warehouse/orders/FinestreOrdini.h"
 #include "warehouse/orders/ImportaOrdine.h"
@@ -46,6 +48,8 @@ QString tag(MembroRicerca m) {
 } // namespace
 
 void installaFinestreArchivio() {
+    // A sale is cancelled by the undo its save keeps beside each stage.
+    impostaEffettiVendita({&VerificaAnnulloVendita, &AnnullaEffettiVendita});
     dialoghiVendita().vediVendite = [](db::Connection&) {
         frmVediVendite w(finestraAttiva());
         w.exec();

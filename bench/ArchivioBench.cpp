@@ -24,6 +24,7 @@
 #include "documents/AnnullaVendita.h"
 #include "documents/ArchivioVendite.h"
 #include "documents/CercaDocumenti.h"
+#include "sales/salva/Annullamento.h"
 #include "shell/AreaRights.h"
 #include "tests/support/TestDatabase.h"
 
@@ -189,6 +190,8 @@ void BM_CancelSale(benchmark::State& state) {
     const auto engine = static_cast<test::Engine>(state.range(0));
     Anno* a = anno(state, engine);
     if (!a) return;
+    // The sale's undo, as start-up installs it.
+    impostaEffettiVendita({&VerificaAnnulloVendita, &AnnullaEffettiVendita});
     ServiziAnnullo s;
     s.blocca = [](db::Connection& c, const QString& t) { return db::BloccaTabelle(c, t.split('|')); };
     VenditaDaAnnullare v{kDaAnnullare, QStringLiteral("S"), 1, QString(), QStringLiteral("20/12/2025"), 0};

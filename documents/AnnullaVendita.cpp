@@ -5,10 +5,8 @@
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "core/ProgramState.h"
-#include "core/SettingsCatalogue.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
-#include "core/services/AggiornaMagazzino.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
@@ -19,7 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <optional>
 
 namespace bn {
 
@@ -32,101 +30,126 @@ QString contatoreFattura(const QString& lettera) {
     return QString();
 }
 
-void liberaBuono(db::Connection& conn, int64_t numero) {
-    conn.execute(
-        QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_CODPV=? AND TV_TIPODOC='B' AND "
-                       "TV_NUMDOC=?"),
-        {gCodPV, static_cast<qlonglong>(numero)});
+EffettiVendita& effettiInstallati() {
+    static EffettiVendita e;
+    return e;
 }
 
-struct RigaLetta {
-    int64_t riga = 0;
-    QString tipo, db, codice, spec1, spec2;
-    double quantita = 0;
-    int64_t codPromo = 0;
+// The header as the transaction reads it.
+struct Testata {
+    QString tipo, lettera, causale, stato, nomeFile, dataDoc;
+    int64_t numero = 0;
+    int64_t chiusura = 0;
+    int64_t scAss = 0;
 };
 
-// Everything but the void and the commit; false when the header is gone.
-bool scrivi(db::Connection& conn, const VenditaDaAnnullare& v, QString& nomeFile) {
-    const QVariantList chiave{gCodPV, v.id};
-    // The header's row first: a second workstation cancelling the same sale
-    // waits here and then finds it gone.
-    if (conn.execute(
-            QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_SC_ASS=TV_SC_ASS WHERE TV_CODPV=? AND TV_ID=?"),
-            chiave) == 0)
-        return false;
-    {
-        db::Recordset t;
-        t.open(QStringLiteral("SELECT TV_NOMEFATELE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
-               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, chiave);
-        if (t.eof()) return false;
-        nomeFile =
-            t.isNull(QStringLiteral("TV_NOMEFATELE")) ? QString() : t.text(QStringLiteral("TV_NOMEFATELE"));
+std::optional<Testata> leggiTestata(db::Connection& conn, int32_t id) {
+    db::Recordset t;
+    t.open(QStringLiteral("SELECT TV_TIPODOC, TV_NUMDOC, TV_LETDOC, TV_DATDOC, TV_CHIUSURA, TV_CAUSALE, TV_STATO, "
+                          "TV_SC_ASS, TV_NOMEFATELE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
+           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
+    if (t.eof()) return std::nullopt;
+    Testata h;
+    h.tipo = t.text(QStringLiteral("TV_TIPODOC"));
+    h.numero = t.integer(QStringLiteral("TV_NUMDOC"));
+    h.lettera = t.text(QStringLiteral("TV_LETDOC"));
+    const QDateTime data = t.dateTime(QStringLiteral("TV_DATDOC"));
+    h.dataDoc = data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+    h.chiusura = t.integer(QStringLiteral("TV_CHIUSURA"));
+    h.causale = t.text(QStringLiteral("TV_CAUSALE"));
+    h.stato = t.text(QStringLiteral("TV_STATO"));
+    h.scAss = t.integer(QStringLiteral("TV_SC_ASS"));
+    h.nomeFile = t.text(QStringLiteral("TV_NOMEFATELE"));
+    return h;
+}
+
+QString dataTesto(const QVariant& v) {
+    const QDateTime d = v.toDateTime().isValid()
+                            ? v.toDateTime()
+                            : QDateTime::fromString(v.toString().left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+// What other documents hold of this one, which its cancellation would
+// leave wrong: the reason, empty when there is none.
+QString impedimenti(db::Connection& conn, int32_t id, const Testata& h) {
+    // A receipt a deferred invoice billed: the invoice bills its rows still.
+    // An invoice that is no longer there bills nothing.
+    if (h.stato == QLatin1String("F") && h.tipo != QLatin1String("F") && h.scAss > 0) {
+        db::Recordset f;
+        f.open(QStringLiteral("SELECT TV_NUMDOC, TV_LETDOC, TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                              "TV_ID=? AND TV_TIPODOC='F'"),
+               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, static_cast<qlonglong>(h.scAss)});
+        if (!f.eof())
+            return Traduci(QStringLiteral("Il documento è stato fatturato con la fattura n.")) + QLatin1Char(' ') +
+                   QString::number(f.integer(QStringLiteral("TV_NUMDOC"))) + f.text(QStringLiteral("TV_LETDOC")) +
+                   QLatin1Char(' ') + Traduci(QStringLiteral("del")) + QLatin1Char(' ') +
+                   dataTesto(f.value(QStringLiteral("TV_DATDOC"))) + QStringLiteral(": ") +
+                   Traduci(QStringLiteral("annullare prima la fattura."));
     }
-    if (v.tipoDoc == QLatin1String("F")) {
-        const QString colonna = contatoreFattura(v.letDoc);
+    // Returns against it: what they gave back rests on this document.
+    db::Recordset r;
+    r.open(QStringLiteral("SELECT TV_TIPODOC, TV_NUMDOC, TV_DATDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                          "TV_RIFID=? AND TV_ID<>? ORDER BY TV_ID"),
+           conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id, id});
+    QStringList resi;
+    for (; !r.eof(); r.moveNext()) {
+        const QString data = dataTesto(r.value(QStringLiteral("TV_DATDOC")));
+        resi << (r.text(QStringLiteral("TV_TIPODOC")) == QLatin1String("V")
+                     ? Traduci(QStringLiteral("reso sospeso del")) + QLatin1Char(' ') + data
+                     : Traduci(QStringLiteral("reso n.")) + QLatin1Char(' ') +
+                           QString::number(r.integer(QStringLiteral("TV_NUMDOC"))) + QLatin1Char(' ') +
+                           Traduci(QStringLiteral("del")) + QLatin1Char(' ') + data);
+    }
+    if (!resi.isEmpty())
+        return Traduci(QStringLiteral("Al documento fanno riferimento dei resi")) + QStringLiteral(" (") +
+               resi.join(QStringLiteral(", ")) + QStringLiteral("): ") +
+               Traduci(QStringLiteral("annullare prima i resi."));
+    return QString();
+}
+
+// A document the RT register printed: a receipt or a return with its number.
+bool stampatoDalRegistratore(const Testata& h) {
+    return gModoRT && (h.tipo == QLatin1String("S") || h.tipo == QLatin1String("B")) && h.numero > 0;
+}
+
+enum class Scritto { Fatto, Scomparso, Rifiutato };
+
+// Everything but the void and the commit: the checks first, then the writes.
+Scritto scrivi(db::Connection& conn, int32_t id, const Testata& h, const EffettiVendita& effetti, QString& motivo) {
+    const QVariantList chiave{gCodPV, id};
+    const bool vendita = h.causale == QLatin1String("VE");
+    motivo = impedimenti(conn, id, h);
+    if (motivo.isEmpty() && vendita)
+        motivo = effetti.verifica && effetti.annulla
+                     ? effetti.verifica(conn, id)
+                     : Traduci(QStringLiteral("Annullamento delle vendite non disponibile"));
+    if (!motivo.isEmpty()) return Scritto::Rifiutato;
+
+    if (h.tipo == QLatin1String("F")) {
+        const QString colonna = contatoreFattura(h.lettera);
         if (!colonna.isEmpty())
             conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1=? WHERE COALESCE(%1,0)=?").arg(colonna),
-                         {static_cast<qlonglong>(v.numDoc - 1), static_cast<qlonglong>(v.numDoc)});
+                         {static_cast<qlonglong>(h.numero - 1), static_cast<qlonglong>(h.numero)});
     }
+    // The documents it billed are open again: delivery notes, and the
+    // receipts of a deferred invoice as their save left them.
     conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL, TV_SC_ASS=0 WHERE TV_CODPV=? AND "
                        "TV_TIPODOC='D' AND TV_SC_ASS=? AND TV_STATO='F'"),
         chiave);
-
-    std::vector<RigaLetta> righe;
-    {
-        db::Recordset rs;
-        rs.open(
-            QStringLiteral("SELECT RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
-                           "RV_CODPROMO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY RV_RIGA"),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, chiave);
-        for (; !rs.eof(); rs.moveNext()) {
-            auto t = [&](const char* c) {
-                // Stock rows keep empty codes, never nulls.
-                return rs.isNull(QLatin1String(c)) ? QStringLiteral("") : rs.text(QLatin1String(c));
-            };
-            righe.push_back({static_cast<int64_t>(rs.number(QStringLiteral("RV_RIGA"))), t("RV_TIPO"),
-                             t("RV_DB"), t("RV_CODART"), t("RV_SPECIF1"), t("RV_SPECIF2"),
-                             rs.number(QStringLiteral("RV_QUANTITA")),
-                             static_cast<int64_t>(rs.number(QStringLiteral("RV_CODPROMO")))});
-        }
-    }
-    // The variant codes of each kit row, under which its components were taken.
-    QHash<int64_t, const RigaLetta*> kit;
-    for (const RigaLetta& r : righe)
-        if (r.tipo == QLatin1String("A") && r.db == QLatin1String("P")) kit.insert(r.riga, &r);
-    std::vector<MovimentoMagazzino> movimenti;
-    for (const RigaLetta& r : righe) {
-        if (r.tipo == QLatin1String("B")) {
-            liberaBuono(conn, r.codPromo);
-            continue;
-        }
-        if (r.tipo != QLatin1String("A") || r.codice.trimmed().isEmpty() || r.db == QLatin1String("P"))
-            continue;
-        if (r.db == QLatin1String("F")) {
-            const RigaLetta* k = kit.value(r.riga / 100, nullptr);
-            movimenti.push_back(
-                {r.codice, k ? k->spec1 : QStringLiteral(""), k ? k->spec2 : QStringLiteral(""), r.quantita});
-        } else {
-            movimenti.push_back({r.codice, r.spec1, r.spec2, r.quantita});
-        }
-    }
-    for (const MovimentoMagazzino& m : movimenti)
-        AggiornaMagazzino(conn, tipomagazzino::Esistenza, m.codice, m.spec1, m.spec2, m.quantita);
-
-    const QVariant pagamentoBuono = conn.scalar(
-        QStringLiteral("SELECT CA_CODBUONOPASTO FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=? AND CA_TOTALE=? "
-                       "ORDER BY CA_ID"),
-        {gCodPV, v.id, static_cast<qlonglong>(Val(read(cfg::Config::TOTALEBUONI)))});
-    if (pagamentoBuono.isValid()) liberaBuono(conn, pagamentoBuono.toLongLong());
-
+    conn.execute(
+        QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL, TV_SC_ASS=-1 WHERE TV_CODPV=? AND "
+                       "TV_TIPODOC='S' AND TV_SC_ASS=? AND TV_STATO='F'"),
+        chiave);
+    if (vendita) return effetti.annulla(conn, id) ? Scritto::Fatto : Scritto::Scomparso;
+    // An invoice of other documents moved no stock and took no voucher:
+    // its rows copy theirs.
     conn.execute(QStringLiteral("DELETE FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=?"), chiave);
     conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), chiave);
-    if (conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), chiave) !=
-        1)
-        return false;
-    return true;
+    if (conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), chiave) != 1)
+        return Scritto::Scomparso;
+    return Scritto::Fatto;
 }
 
 } // namespace
@@ -176,6 +199,14 @@ ServiziAnnullo serviziAnnulloPredefiniti() {
             stornoSuRegistratore};
 }
 
+void impostaEffettiVendita(EffettiVendita effetti) {
+    effettiInstallati() = std::move(effetti);
+}
+
+const EffettiVendita& effettiVendita() {
+    return effettiInstallati();
+}
+
 RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& v, bool autorizzato,
                                 const ServiziAnnullo& servizi) {
     RisultatoAnnullo r;
@@ -189,18 +220,42 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
         r.esito = EsitoAnnullo::Rinunciata;
         return r;
     }
+    const auto scomparsa = [&r] {
+        r.esito = EsitoAnnullo::Scomparsa;
+        r.messaggio =
+            Traduci(QStringLiteral("Il documento non esiste più: è stato annullato da un'altra postazione"));
+    };
     QString nomeFile;
     bool stornata = false;
     try {
         db::AtomicTransaction t(conn);
-        if (!scrivi(conn, v, nomeFile)) {
-            r.esito = EsitoAnnullo::Scomparsa;
-            r.messaggio = Traduci(
-                QStringLiteral("Il documento non esiste più: è stato annullato da un'altra postazione"));
+        // The header's row first: a second workstation cancelling the same
+        // sale waits here and then finds it gone.
+        std::optional<Testata> h;
+        if (conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_SC_ASS=TV_SC_ASS WHERE TV_CODPV=? AND "
+                                        "TV_ID=?"),
+                         {gCodPV, v.id}) > 0)
+            h = leggiTestata(conn, v.id);
+        QString motivo;
+        const Scritto scritto = h ? scrivi(conn, v.id, *h, servizi.effetti, motivo) : Scritto::Scomparso;
+        if (scritto == Scritto::Scomparso) {
+            scomparsa();
+        } else if (scritto == Scritto::Rifiutato) {
+            r.esito = EsitoAnnullo::Rifiutata;
+            r.messaggio = motivo;
         } else {
+            nomeFile = h->nomeFile;
             bool procedi = true;
-            if (v.tipoDoc == QLatin1String("S") && gModoRT) {
-                const EsitoStorno s = servizi.storno ? servizi.storno(v) : EsitoStorno{true, QString()};
+            if (stampatoDalRegistratore(*h)) {
+                // The register voids the document it printed, as stored.
+                VenditaDaAnnullare stampato = v;
+                stampato.tipoDoc = h->tipo;
+                stampato.numDoc = h->numero;
+                stampato.letDoc = h->lettera;
+                stampato.dataDoc = h->dataDoc;
+                stampato.chiusura = static_cast<double>(h->chiusura);
+                const EsitoStorno s =
+                    servizi.storno ? servizi.storno(stampato) : EsitoStorno{true, QString()};
                 if (!s.confermato) {
                     procedi = false;
                     r.esito = EsitoAnnullo::StornoRifiutato;

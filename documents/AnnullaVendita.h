@@ -11,15 +11,25 @@ namespace db {
 class Connection;
 }
 
-// The cancellation of a stored sales document of this store (gCodPV): the
-// invoice counter stepped back when the invoice is the last of its series,
-// the delivery notes it billed reopened, the return vouchers it used
-// released, the sold quantities given back to the stock, its cash rows,
-// rows and header deleted. All of it is one transaction inside the locks of
-// the five tables, released on every path; a failure leaves everything as
-// it was. On an RT register the receipt's void is the commit point: the
-// transaction commits only after the register confirmed the void. The
-// e-invoice file goes after the commit.
+// The cancellation of a stored sales document of this store (gCodPV). A sale
+// (causal VE) is undone by the undo of each effect its save wrote, which
+// the sales area keeps beside its save and start-up installs here: the
+// stock given back as the save took it, the vouchers it used free again,
+// the card movements, package entries and points taken back, its cash rows,
+// rows and header deleted. A deferred or meal-voucher invoice moved nothing
+// but its own rows and cash row, and the documents it billed, which are
+// open again. The invoice counter steps back when the invoice is the last
+// of its series.
+//
+// Everything is checked before anything is written, in one transaction
+// inside the locks of the save's tables, released on every path; what the
+// transaction reads decides, not what the archive showed. A document that
+// cannot be undone whole is refused with the reason, and nothing changes:
+// a receipt billed by an invoice, a document returns refer to, a voucher
+// used since, a card or package that no longer holds what the sale loaded.
+// On an RT register a document the register printed (a receipt, a return)
+// goes only when the register voids it too: the void is the commit point.
+// The e-invoice file goes after the commit.
 //
 // Kits: each component row stored with the sale is given back as stored
 // (its quantity, which the save took as kit quantity times the component's
@@ -27,9 +37,11 @@ class Connection;
 // took it; the kit row itself moves nothing.
 
 inline const QString kTabelleAnnullo =
-    QStringLiteral("MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|CASSA|NUMERATORI");
+    QStringLiteral("CASSA|MOVIMENTI_TESTATE|MOVIMENTI_RIGHE|MAGAZZINO|FIDPUNTICLI|NUMERATORI");
 
-// What the cancellation reads of the listed sale.
+// A document to cancel: the archive hands over its listed columns; the
+// cancellation goes by the id and reads the rest again in its transaction,
+// and the register's void gets them as stored.
 struct VenditaDaAnnullare {
     int32_t id = 0;
     QString tipoDoc;
@@ -52,6 +64,7 @@ enum class EsitoAnnullo {
     Rinunciata,     // the lock wait was given up
     Scomparsa,      // another workstation cancelled it meanwhile
     StornoRifiutato,
+    Rifiutata,           // it cannot be undone whole: nothing changed, `messaggio` says why
     Errore,              // nothing changed; `messaggio` says why
     StornataNonAnnullata // voided on the register, the commit failed
 };
@@ -61,13 +74,30 @@ struct RisultatoAnnullo {
     QString messaggio;
 };
 
+// The undo of what a sale's save wrote, kept by the sales area beside its
+// save (both run in the cancellation's transaction, failures throw).
+struct EffettiVendita {
+    // Why the sale cannot be undone whole; empty when it can.
+    std::function<QString(db::Connection&, int32_t idVendita)> verifica;
+    // Undoes every effect, rows, cash rows and header included; false when
+    // the header is gone.
+    std::function<bool(db::Connection&, int32_t idVendita)> annulla;
+};
+// Start-up installs the sales area's undo. Until then a sale is not
+// cancelled: nothing of it may be half undone.
+void impostaEffettiVendita(EffettiVendita effetti);
+const EffettiVendita& effettiVendita();
+
 struct ServiziAnnullo {
     // Takes the tables' locks (waiting while another workstation holds them);
     // false when the operator gives up.
     std::function<bool(db::Connection&, const QString& elenco)> blocca;
-    // Voids the receipt on an RT register; called only for a receipt in RT
-    // mode, with everything else already written and not yet committed.
+    // Voids a document the RT register printed (a receipt or a return, by
+    // its number, closure and date as stored); called with everything else
+    // already written and not yet committed.
     std::function<EsitoStorno(const VenditaDaAnnullare&)> storno;
+    // The undo of a sale's effects: the one start-up installed.
+    EffettiVendita effetti = effettiVendita();
 };
 
 // The void through the receipt dispatcher (operation 13), waiting for the

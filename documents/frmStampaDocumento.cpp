@@ -14,6 +14,7 @@
 #include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
@@ -172,7 +173,16 @@ void frmStampaRicevutaFiscale::StampaRicevuta(int32_t NumVen, int32_t Copie, boo
     close();
 }
 
+void frmStampaDocumento::sopraLaFinestraModale() {
+    QWidget* modale = QApplication::activeModalWidget();
+    if (!modale || modale == this || parentWidget() == modale) return;
+    const bool visibile = isVisible();
+    setParent(modale, windowFlags());
+    if (visibile) show();
+}
+
 void frmStampaDocumento::stampa() {
+    sopraLaFinestraModale();
     show();
     SempreInPrimoPiano(this, true);
     m_campi->conn = Conn;

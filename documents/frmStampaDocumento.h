@@ -63,6 +63,11 @@ protected:
     virtual void caricaRighe();
     // The whole print after the header was found.
     void stampa();
+    // Its question must take its keys: printed from a modal window (the
+    // sales archive) it joins that window, which would otherwise block it,
+    // the question on top and dead until the archive closed; and it goes
+    // with that window. The preview, modal over both, comes first.
+    void sopraLaFinestraModale();
     void stampaReport();
     void dopoLaCopia();
     virtual void nuovaCopia() = 0;

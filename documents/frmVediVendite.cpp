@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -225,7 +226,11 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
     connect(cmdSalva, &stMultiButton::Click, this, &frmVediVendite::cmdSalva_Click);
     connect(cmdAnnulla, &stMultiButton::Click, this, &frmVediVendite::cmdAnnulla_Click);
     connect(cmdCambiaStato, &stMultiButton::Click, this, &frmVediVendite::cmdCambiaStato_Click);
-    connect(LVVendite, &QTreeWidget::itemClicked, this, [this] { LVVendite_ItemClick(); });
+    // The detail follows the selection however it moves (mouse, arrows,
+    // End, Page keys): the keys below act on the sale shown.
+    connect(LVVendite, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* attuale) {
+        if (attuale) LVVendite_ItemClick();
+    });
     connect(txNumFat, &QLineEdit::textChanged, this, &frmVediVendite::txNumFat_Change);
     txNumVen->installEventFilter(this);
     // The range never runs backwards.
@@ -304,10 +309,15 @@ void frmVediVendite::riempiVendite(const std::vector<QStringList>& righe) {
         it->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         it->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
     }
-    if (LVVendite->topLevelItemCount() > 0) {
-        LVVendite->setCurrentItem(LVVendite->topLevelItem(0));
-        LVVendite_ItemClick();
-    }
+    // Making the first row current shows it.
+    if (LVVendite->topLevelItemCount() > 0) mostraVendita(LVVendite->topLevelItem(0));
+}
+
+void frmVediVendite::mostraVendita(QTreeWidgetItem* vendita) {
+    // Current in a column on show: the keys that move it keep its column,
+    // and select the row they reach only when they can see that column (the
+    // sale id's is hidden).
+    LVVendite->setCurrentItem(vendita, colvendita::Tipo);
 }
 
 QStringList frmVediVendite::venditaSelezionata() const {
@@ -394,49 +404,60 @@ void frmVediVendite::cmdAnnullaDocumento_Click() {
     v.letDoc = s[colvendita::Lettera];
     v.dataDoc = s[colvendita::Data];
     v.chiusura = numeroIniziale(s[colvendita::Chiusura]);
-    if (v.tipoDoc == QLatin1String("B")) {
-        gMsg->MsgBox(
-            Traduci(QStringLiteral("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e "
-                                   "distruggerlo")),
-            8);
-    } else if (v.tipoDoc == QLatin1String("S") && !gModoRT && v.numDoc > 0) {
-        gMsg->MsgBox(
-            Traduci(QStringLiteral("Lo scontrino fiscale deve essere sbarrato con la scritta 'annullato' "
-                                   "ed allegato alla chiusura giornaliera")),
-            8);
-    } else if (v.tipoDoc == QLatin1String("F") && gAzFEAbil) {
-        if (gMsg->MsgBox(QStringLiteral("Se il documento elettronico è già stato inviato l'annullamento sarà "
-                                        "soltanto locale. Confermi?"),
-                         260) == 7)
-            return;
-    } else if (v.tipoDoc == QLatin1String("F")) {
-        gMsg->MsgBox(Traduci(QStringLiteral("La fattura dovrà essere sbarrata con la scritta 'annullato' e "
-                                            "conservata")),
-                     8);
-    } else if (v.tipoDoc == QLatin1String("R")) {
-        gMsg->MsgBox(Traduci(QStringLiteral("La ricevuta deve essere sbarrata con la scritta 'annullato' e "
-                                            "conservata")),
-                     8);
-    }
+    if (v.tipoDoc == QLatin1String("F") && gAzFEAbil &&
+        gMsg->MsgBox(QStringLiteral("Se il documento elettronico è già stato inviato l'annullamento sarà "
+                                    "soltanto locale. Confermi?"),
+                     260) == 7)
+        return;
     const RisultatoAnnullo r = annullaVendita(m_conn, v, gOpAdmin || gOpSupervisor, serviziAnnullo());
     switch (r.esito) {
     case EsitoAnnullo::Rinunciata:
         return;
     case EsitoAnnullo::Annullata:
+        break;
     case EsitoAnnullo::Scomparsa:
+        gMsg->MsgBox(r.messaggio, 8);
         break;
     default:
         gMsg->MsgBox(r.messaggio, 8);
         return;
     }
-    if (r.esito == EsitoAnnullo::Scomparsa) gMsg->MsgBox(r.messaggio, 8);
-    delete LVVendite->currentItem();
-    if (LVVendite->topLevelItemCount() > 0) {
-        LVVendite->setCurrentItem(LVVendite->topLevelItem(0));
-        LVVendite_ItemClick();
-    } else {
-        nessunaVendita();
+    // What to do with the paper, once the document is gone: a refusal
+    // leaves the paper as valid as the document. On an RT register the
+    // register voided what it printed.
+    if (r.esito == EsitoAnnullo::Annullata) {
+        if (v.tipoDoc == QLatin1String("B") && !gModoRT) {
+            gMsg->MsgBox(
+                Traduci(QStringLiteral("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e "
+                                       "distruggerlo")),
+                8);
+        } else if (v.tipoDoc == QLatin1String("S") && !gModoRT && v.numDoc > 0) {
+            gMsg->MsgBox(
+                Traduci(QStringLiteral("Lo scontrino fiscale deve essere sbarrato con la scritta 'annullato' "
+                                       "ed allegato alla chiusura giornaliera")),
+                8);
+        } else if (v.tipoDoc == QLatin1String("F") && !gAzFEAbil) {
+            gMsg->MsgBox(Traduci(QStringLiteral("La fattura dovrà essere sbarrata con la scritta 'annullato' e "
+                                                "conservata")),
+                         8);
+        } else if (v.tipoDoc == QLatin1String("R")) {
+            gMsg->MsgBox(Traduci(QStringLiteral("La ricevuta deve essere sbarrata con la scritta 'annullato' e "
+                                                "conservata")),
+                         8);
+        }
     }
+    for (int i = 0; i < LVVendite->topLevelItemCount(); ++i) {
+        if (LVVendite->topLevelItem(i)->text(colvendita::Id) != s[colvendita::Id]) continue;
+        // Taken out quietly: the first row left is shown next.
+        const QSignalBlocker quieto(LVVendite);
+        delete LVVendite->takeTopLevelItem(i);
+        break;
+    }
+    LVVendite->setCurrentItem(nullptr);
+    if (LVVendite->topLevelItemCount() > 0)
+        mostraVendita(LVVendite->topLevelItem(0));
+    else
+        nessunaVendita();
 }
 
 void frmVediVendite::cmdRistampa_Click() {

@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace bn {
 
@@ -88,6 +89,7 @@ private:
     void riempiVendite(const std::vector<QStringList>& righe);
     void allargaArticolo();
     void nessunaVendita();
+    void mostraVendita(QTreeWidgetItem* vendita);
     QStringList venditaSelezionata() const;
 
     db::Connection m_conn;

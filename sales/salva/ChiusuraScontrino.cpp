@@ -38,8 +38,10 @@ void ChiudiScontrinoVendita(StatoSalvataggio& stato) {
 void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato) {
     if (!stato.invioRecord() || gNumeroUltimoScontrino <= 0) return;
     db::Connection& conn = vendita.connessione();
+    // A return printed on an RT register keeps what the register numbered
+    // it too: voiding it later names it so.
     conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=?, TV_CHIUSURA=?, TV_MATRICOLA=? "
-                                "WHERE TV_CODPV=? AND TV_TIPODOC='S' AND TV_ID=?"),
+                                "WHERE TV_CODPV=? AND TV_TIPODOC IN ('S','B') AND TV_ID=?"),
                  {gNumeroUltimoScontrino, gNumeroChiusura,
                   gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
     // A return document printed by the register keeps which register and

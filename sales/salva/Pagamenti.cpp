@@ -1,6 +1,7 @@
 // The cash rows of a sale's payment lines and of its change, and the payment
 // records of the receipt, which go out after the sale rows.
 #include "sales/salva/Stadi.h"
+#include "sales/salva/Annullamento.h"
 
 #include "sales/Vendita.h"
 
@@ -13,6 +14,7 @@
 #include "core/services/ServiceSupport.h"
 
 #include <QHash>
+#include <vector>
 
 namespace bn {
 
@@ -247,6 +249,41 @@ namespace bn {
 
 void InviaPagamenti(const StatoSalvataggio& stato) {
     for (const RecordPagamento& r : stato.recordPagamenti) inviaRecord(stato, 5, 0, r.importo, 0, r.codice);
+}
+
+} // namespace bn
+
+namespace bn {
+
+void LiberaBuonoUsato(db::Connection& conn, int64_t numero, const VenditaRegistrata& v) {
+    if (numero <= 0) return;
+    // The save marked the voucher at its own moment, the sale's TV_DATORA:
+    // of several vouchers under one number, the one this sale used. A mark
+    // of another hand names the voucher by its number alone.
+    const QString libera = QStringLiteral(
+        "UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_NUMDOC=? AND "
+        "TV_STATO='U'");
+    if (conn.execute(libera + QStringLiteral(" AND TV_UMOD=(SELECT TV_DATORA FROM MOVIMENTI_TESTATE WHERE "
+                                             "TV_CODPV=? AND TV_ID=?)"),
+                     {gCodPV, static_cast<qlonglong>(numero), gCodPV, v.id}) > 0)
+        return;
+    conn.execute(libera, {gCodPV, static_cast<qlonglong>(numero)});
+}
+
+void AnnullaPagamenti(db::Connection& conn, const VenditaRegistrata& v) {
+    // Every voucher a payment line took, whatever the voucher's payment type
+    // is called today: only those lines carry a number (a meal voucher's
+    // types, 1000 to 1999, carry none here).
+    std::vector<int64_t> buoni;
+    {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT CA_CODBUONOPASTO FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=? AND "
+                               "CA_CODBUONOPASTO>0 AND (CA_TOTALE<1000 OR CA_TOTALE>1999) ORDER BY CA_ID"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, v.id});
+        for (; !rs.eof(); rs.moveNext()) buoni.push_back(rs.integer(QStringLiteral("CA_CODBUONOPASTO")));
+    }
+    for (int64_t n : buoni) LiberaBuonoUsato(conn, n, v);
+    conn.execute(QStringLiteral("DELETE FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=?"), {gCodPV, v.id});
 }
 
 } // namespace bn

@@ -1,6 +1,7 @@
 // The document rows of a sale, with kit components and stock; the card and
 // voucher movements, package entries and the closing of a loaded order.
 #include "sales/salva/Stadi.h"
+#include "sales/salva/Annullamento.h"
 
 #include "sales/Vendita.h"
 #include "sales/CaricaDocumenti.h"
@@ -15,6 +16,7 @@
 #include "core/services/CarteScalari.h"
 #include "core/services/CostiGiacenze.h"
 #include "core/services/ServiceSupport.h"
+#include "base/Clock.h"
 #include "base/Globals.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
@@ -22,6 +24,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace bn {
@@ -366,6 +369,160 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     // row, with its commitment; what is still owed stays on the order.
     if (vendita.mIDOrdine > 0)
         EvadiOrdineCliente(conn, vendita.mIDOrdine, vendita.righe(), stato.adesso, stato.letture.magazzino);
+}
+
+} // namespace bn
+
+// ---------------------------------------------------------------- the undo
+
+namespace bn {
+
+namespace {
+
+// What the sale moved on each prepaid card, net, by card.
+struct MovimentoCarta {
+    QString codice;
+    Currency netto;
+};
+
+std::vector<MovimentoCarta> movimentiCarte(db::Connection& conn, const VenditaRegistrata& v) {
+    std::vector<MovimentoCarta> carte;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT SM_SC_CODICE, SUM(SM_VALORE) AS NETTO FROM SCALARE_MOVIMENTI WHERE SM_CODPV=? AND "
+                           "SM_VENDITA=? GROUP BY SM_SC_CODICE ORDER BY SM_SC_CODICE"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, v.id});
+    for (; !rs.eof(); rs.moveNext())
+        carte.push_back({rs.text(QStringLiteral("SM_SC_CODICE")), rs.currency(QStringLiteral("NETTO"))});
+    return carte;
+}
+
+// The package entries of the sale: the save wrote them at the sale's own
+// moment (its TV_DATORA), kind and operator.
+const QString kVociVendita = QStringLiteral(
+    " FROM PACCHETTI WHERE PAC_TIPODOC=? AND PAC_OPERATORE=? AND PAC_DATORA=(SELECT TV_DATORA FROM "
+    "MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?)");
+
+QVariantList chiaveVoci(const VenditaRegistrata& v) { return {v.tipoDoc, v.operatore, gCodPV, v.id}; }
+
+// Card rows keep the save's own mark as their code: the stock moved by the
+// card's number, which is no article.
+bool codiceCarta(const QString& codice) {
+    return codice == QLatin1String("CARDSCALARE") || codice == QLatin1String("GIFTCARD");
+}
+
+} // namespace
+
+QString VerificaAnnulloRighe(db::Connection& conn, const VenditaRegistrata& v) {
+    // What the sale loaded on a card must still be on it: the card is held
+    // and read in this transaction, as a charge is.
+    for (const MovimentoCarta& m : movimentiCarte(conn, v)) {
+        if (m.netto <= Currency()) continue;
+        const Currency residuo = ResiduoCardPerAddebito(conn, m.codice);
+        if (residuo < m.netto)
+            return Traduci(QStringLiteral("La carta n.")) + QLatin1Char(' ') + m.codice + QLatin1Char(' ') +
+                   Traduci(QStringLiteral("non ha più l'importo caricato con la vendita")) + QStringLiteral(" (€ ") +
+                   Format(m.netto, gFormatoValuta) + QStringLiteral("): ") +
+                   Traduci(QStringLiteral("disponibili €")) + QLatin1Char(' ') + Format(residuo, gFormatoValuta) +
+                   QLatin1Char('.');
+    }
+    // And what it added to a customer's package must still be in it.
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, SUM(PAC_QUANTITA) AS Q") + kVociVendita +
+                QStringLiteral(" GROUP BY PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO ORDER BY PAC_ARTICOLO"),
+            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, chiaveVoci(v));
+    struct Voce {
+        QString codPV, cliente, articolo;
+        double quantita = 0;
+    };
+    std::vector<Voce> voci;
+    for (; !rs.eof(); rs.moveNext())
+        if (rs.number(QStringLiteral("Q")) > 0)
+            voci.push_back({rs.text(QStringLiteral("PAC_CODPV")), rs.text(QStringLiteral("PAC_CODCLI")),
+                            rs.text(QStringLiteral("PAC_ARTICOLO")), rs.number(QStringLiteral("Q"))});
+    rs.close();
+    for (const Voce& p : voci) {
+        const double resta = conn.scalar(QStringLiteral("SELECT COALESCE(SUM(PAC_QUANTITA),0) FROM PACCHETTI WHERE "
+                                                        "PAC_CODPV=? AND PAC_CODCLI=? AND PAC_ARTICOLO=?"),
+                                         {p.codPV, p.cliente, p.articolo})
+                                 .toDouble();
+        // To the thousandth, as quantities are typed.
+        if (std::llround(resta * 1000.0) < std::llround(p.quantita * 1000.0))
+            return Traduci(QStringLiteral("Il pacchetto del cliente per l'articolo")) + QLatin1Char(' ') +
+                   p.articolo + QLatin1Char(' ') +
+                   Traduci(QStringLiteral("non contiene più quanto caricato con la vendita")) + QStringLiteral(" (") +
+                   CStr(p.quantita) + QStringLiteral("): ") + Traduci(QStringLiteral("restano")) + QLatin1Char(' ') +
+                   CStr(resta) + QLatin1Char('.');
+    }
+    return QString();
+}
+
+void AnnullaRigheVendita(db::Connection& conn, const VenditaRegistrata& v) {
+    const QVariantList chiave{gCodPV, v.id};
+    struct Letta {
+        int64_t riga = 0;
+        QString tipo, db, codice, spec1, spec2;
+        double quantita = 0;
+        int64_t buono = 0;
+    };
+    std::vector<Letta> righe;
+    {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+                               "RV_CODPROMO, RV_PREZZOLIS FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? ORDER BY "
+                               "RV_RIGA"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, chiave);
+        for (; !rs.eof(); rs.moveNext()) {
+            Letta r{rs.integer(QStringLiteral("RV_RIGA")),      rs.text(QStringLiteral("RV_TIPO")),
+                    rs.text(QStringLiteral("RV_DB")),           rs.text(QStringLiteral("RV_CODART")),
+                    rs.text(QStringLiteral("RV_SPECIF1")),      rs.text(QStringLiteral("RV_SPECIF2")),
+                    rs.number(QStringLiteral("RV_QUANTITA"))};
+            // A voucher taken as a row: the save keeps its number as the
+            // row's list price; a row of another hand, as its offer code.
+            if (r.tipo == QLatin1String("B")) {
+                r.buono = std::llround(rs.currency(QStringLiteral("RV_PREZZOLIS")).toDouble());
+                if (r.buono <= 0) r.buono = rs.integer(QStringLiteral("RV_CODPROMO"));
+            }
+            righe.push_back(r);
+        }
+    }
+    // The kit rows, by number: the save numbers a kit's components after
+    // it (kit 300, components 301, 302 ...); rows of another hand number
+    // a kit 3 and its components 301, 302.
+    QHash<int64_t, const Letta*> kit;
+    for (const Letta& r : righe)
+        if (r.db == QLatin1String("P")) kit.insert(r.riga, &r);
+    const auto kitDi = [&kit](const Letta& r) {
+        const Letta* k = kit.value(r.riga / 100 * 100, nullptr);
+        return k ? k : kit.value(r.riga / 100, nullptr);
+    };
+    // The stock as the save took it: every row but a kit's own (its
+    // components moved) and a card's, a component under its kit's variant
+    // codes. Stock rows keep empty codes, never nulls.
+    std::vector<MovimentoMagazzino> movimenti;
+    for (const Letta& r : righe) {
+        if (r.tipo == QLatin1String("B")) LiberaBuonoUsato(conn, r.buono, v);
+        if (r.db == QLatin1String("P") || r.codice.trimmed().isEmpty() || r.quantita == 0 || codiceCarta(r.codice))
+            continue;
+        const Letta* k = r.db == QLatin1String("F") ? kitDi(r) : nullptr;
+        if (r.db == QLatin1String("F"))
+            movimenti.push_back(
+                {r.codice, k ? k->spec1 : QStringLiteral(""), k ? k->spec2 : QStringLiteral(""), r.quantita});
+        else
+            movimenti.push_back({r.codice, r.spec1, r.spec2, r.quantita});
+    }
+    AggiornaMagazzinoMolti(conn, tipomagazzino::Esistenza, movimenti);
+
+    // The cards: the sale's movements go, and their amounts off the balance.
+    const std::vector<MovimentoCarta> carte = movimentiCarte(conn, v);
+    conn.execute(QStringLiteral("DELETE FROM SCALARE_MOVIMENTI WHERE SM_CODPV=? AND SM_VENDITA=?"), chiave);
+    const QDateTime adesso = Clock::now();
+    for (const MovimentoCarta& m : carte)
+        conn.execute(QStringLiteral("UPDATE SCALARE_CARTE SET SC_SALDO=COALESCE(SC_SALDO,0)-?, SC_UT_MOD=?, "
+                                    "SC_U_MOD=? WHERE SC_CODICE=?"),
+                     {QVariant::fromValue(m.netto), gOperatore, adesso, m.codice});
+    // The customer's package entries.
+    conn.execute(QStringLiteral("DELETE") + kVociVendita, chiaveVoci(v));
+    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), chiave);
 }
 
 } // namespace bn

@@ -1,6 +1,7 @@
 // The document header of a sale: its number by kind, the customer copy and
 // the VAT summary; and the id of a newly suspended sale.
 #include "sales/salva/Stadi.h"
+#include "sales/salva/Annullamento.h"
 
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
@@ -359,6 +360,27 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         id = conn.insertReturningId(inserisci, QStringLiteral("TV_ID"), c.valori);
     stato.idVendita = static_cast<int32_t>(id);
     stato.numeroDoc = numero;
+}
+
+} // namespace bn
+
+// ---------------------------------------------------------------- the undo
+
+namespace bn {
+
+QString VerificaAnnulloTestata(db::Connection&, const VenditaRegistrata& v) {
+    // A return document is the voucher it issued: taken back with it, unless
+    // a sale has used it since. That sale is cancelled first.
+    if (v.tipoDoc == QLatin1String("B") && v.stato == QLatin1String("U"))
+        return Traduci(QStringLiteral("Il buono di reso n.")) + QLatin1Char(' ') + QString::number(v.numDoc) +
+               QLatin1Char(' ') +
+               Traduci(QStringLiteral("è già stato utilizzato: annullare prima la vendita che lo ha usato."));
+    return QString();
+}
+
+void AnnullaTestata(db::Connection& conn, const VenditaRegistrata& v) {
+    if (conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"), {gCodPV, v.id}) != 1)
+        throw RuntimeError(0, Traduci(QStringLiteral("Il documento non esiste più")));
 }
 
 } // namespace bn

@@ -1,8 +1,10 @@
 // Cancelling a sales document on both engines: each kind as a scenario
 // (counters, billed delivery notes, vouchers, stock with returns and kits,
-// the e-invoice file), another store's document of the same id always left
-// alone; faults forced at the register, the stock and the deletes leave
-// everything as it was; two workstations at once give the stock back once.
+// the e-invoice file, the register's void of what an RT register printed),
+// another store's document of the same id always left alone; a deferred
+// invoice before the receipts it billed; faults forced at the register, the
+// stock and the deletes leave everything as it was; two workstations at once
+// give the stock back once.
 #include "documents/AnnullaVendita.h"
 
 #include "core/ProgramState.h"
@@ -157,7 +159,10 @@ TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
         int storni;
     } casi[] = {
         {"receipt", 51, "S", 4, "", false, "57|57|57|9", 0},
-        {"receipt on an RT register", 52, "S", 0, "", true, "57|57|57|9", 1},
+        {"receipt on an RT register", 52, "S", 6, "", true, "57|57|57|9", 1},
+        // Nothing fiscal was printed: nothing to void.
+        {"non-fiscal receipt on an RT register", 59, "S", 0, "", true, "57|57|57|9", 0},
+        {"return printed by an RT register", 50, "B", 8, "", true, "57|57|57|9", 1},
         {"last invoice of its series", 53, "F", 57, "", false, "56|57|57|9", 0},
         {"invoice not the last", 54, "F", 55, "", false, "57|57|57|9", 0},
         {"deferred invoice", 55, "F", 57, "D", false, "57|56|57|9", 0},
@@ -208,6 +213,42 @@ TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
         EXPECT_FALSE(QFile::exists(fileFatturaElettronica(QStringLiteral("IT01234567890_%1").arg(c.id))));
         EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA<>?", {db::NomeEseguibile()}), 0);
     }
+}
+
+// A deferred invoice bills receipts and delivery notes: a receipt it bills
+// is refused while the invoice stands; the invoice cancelled reopens them as
+// their own saves left them, and gives back no stock and frees no voucher,
+// which its rows only copy from theirs.
+TEST_P(AnnullaVenditaTest, ADeferredInvoiceGoesBeforeTheReceiptsItBilled) {
+    testata({.id = 70, .tipo = "S", .numero = 4, .stato = "F", .scAss = 72});
+    riga({.id = 70, .riga = 100, .codice = "X", .quantita = 2});
+    testata({.id = 71, .tipo = "D", .numero = 2, .causale = "VD", .stato = "F", .scAss = 72});
+    testata({.id = 72, .tipo = "F", .numero = 57, .causale = "FD", .lettera = "D"});
+    riga({.id = 72, .riga = 100, .codice = "X", .quantita = 2});
+    riga({.id = 72, .riga = 200, .tipo = "B", .codice = "BUONO", .codPromo = 12});
+    cassa(kNegozio, 72, 0);
+    testata({.id = 912, .tipo = "B", .numero = 12, .stato = "U"});
+
+    const QStringList prima = tutto();
+    RisultatoAnnullo r = annulla(da(70, "S", 4));
+    EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+    EXPECT_EQ(r.messaggio, "Il documento è stato fatturato con la fattura n. 57D del 14/12/2026: annullare prima "
+                           "la fattura.");
+    EXPECT_EQ(tutto(), prima);
+
+    r = annulla(da(72, "F", 57, "D"));
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(rows("SELECT TV_ID, COALESCE(TV_STATO,'-'), TV_SC_ASS FROM MOVIMENTI_TESTATE WHERE TV_ID IN (70,71) "
+                   "ORDER BY TV_ID"),
+              (QStringList{"70|-|-1", "71|-|0"}));
+    EXPECT_EQ(esistenza("X"), 0);
+    EXPECT_EQ(rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=912"), QStringList{"U"});
+    EXPECT_EQ(rows("SELECT NUMFATDIF FROM NUMERATORI"), QStringList{"56"});
+    EXPECT_EQ(restanti(kNegozio, 72), 0);
+
+    r = annulla(da(70, "S", 4));
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(esistenza("X"), 2);
 }
 
 TEST_P(AnnullaVenditaTest, RefusalsAndFaultsLeaveEverythingAsItWas) {

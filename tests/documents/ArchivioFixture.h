@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/AnnullaVendita.h"
+#include "sales/salva/Annullamento.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
 
@@ -19,8 +21,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         gFormatoValuta = QStringLiteral("#,##0.00");
         Clock::setFixed(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+        // A sale is cancelled by the undo its save keeps, as start-up installs it.
+        impostaEffettiVendita({&VerificaAnnulloVendita, &AnnullaEffettiVendita});
     }
     void TearDown() override {
+        impostaEffettiVendita({});
         Clock::reset();
         ServicesTest::TearDown();
     }

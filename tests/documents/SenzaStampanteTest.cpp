@@ -4,6 +4,8 @@
 
 #include "documents/InstallaStampe.h"
 #include "documents/frmStampaBuono.h"
+#include "documents/frmStampaDocumento.h"
+#include "documents/frmVediVendite.h"
 
 #include "components/vistora/frmReport.h"
 #include "core/StampeDocumenti.h"
@@ -15,7 +17,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace bn::test {
 namespace {
@@ -110,6 +115,49 @@ TEST_P(SenzaStampanteTest, EveryDocumentPrintOpensThePreviewThatSavesItAsPdf) {
         EXPECT_TRUE(w->isVisible()); // saving keeps the window
     }
     EXPECT_EQ(stampe, 0); // nothing was sent to a printer
+}
+
+// A reprint from the sales archive, a modal window: the preview closes by
+// its key, then the question "Stampa nuova copia ?" takes its keys (the
+// clicks go through the window system, as a person's do), and nothing of it
+// outlives the archive.
+TEST_P(SenzaStampanteTest, TheReprintQuestionOverTheArchiveTakesItsKeys) {
+    const QString connessione = gConnectionString;
+    gConnectionString = tdb().connectionString();
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CAUSALE='VE' WHERE TV_ID=?", {fattura});
+    {
+        frmVediVendite archivio;
+        archivio.show();
+        ASSERT_EQ(QApplication::activeModalWidget(), &archivio);
+        archivio.txNumVen->setText(QString::number(fattura));
+        QTest::keyClick(archivio.txNumVen, Qt::Key_Return);
+        ASSERT_EQ(archivio.LVVendite->topLevelItemCount(), 1);
+        archivio.cmdRistampa->click();
+        // The preview closes first, by its own key.
+        vistora::frmReport* anteprima = vistora::frmReport::current();
+        ASSERT_TRUE(anteprima && anteprima->isVisible());
+        QApplication::processEvents();
+        QTest::mouseClick(anteprima->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          anteprima->cmdChiudi->mapTo(anteprima, anteprima->cmdChiudi->rect().center()));
+        EXPECT_FALSE(anteprima->isVisible());
+        frmStampaFattura* domanda = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<frmStampaFattura*>(w); f && f->isVisible()) domanda = f;
+        ASSERT_TRUE(domanda);
+        ASSERT_TRUE(domanda->Label1->isVisible());
+        QApplication::processEvents();
+        QTest::mouseClick(domanda->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          domanda->cmdAnnulla->mapTo(domanda, domanda->cmdAnnulla->rect().center()));
+        EXPECT_FALSE(domanda->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), &archivio);
+        // Asked again and left unanswered, it goes with the archive.
+        archivio.cmdRistampa->click();
+        delete vistora::frmReport::current();
+        ASSERT_TRUE(domanda->isVisible());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<frmStampaFattura*>(w) && w->isVisible());
+    gConnectionString = connessione;
 }
 
 BN_ON_BOTH_ENGINES(SenzaStampanteTest);

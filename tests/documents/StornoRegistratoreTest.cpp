@@ -1,9 +1,12 @@
 // The void of an archived receipt sent through the real register front: the
 // simulated register and a scripted driver get the receipt's own date, number
 // and closure, and a refusal reaches the archive with the register's code.
+// The simulated register's day loses what it voids.
 #include "documents/AnnullaVendita.h"
 
+#include "core/SettingsCatalogue.h"
 #include "register/drivers/demo/DEMO.h"
+#include "register/drivers/demo/TotaliDemo.h"
 #include "tests/register/RegisterFixture.h"
 
 namespace bn::test {
@@ -30,7 +33,12 @@ protected:
     }
 };
 
-TEST_F(StornoRegistratoreTest, TheSimulatedRegisterVoidsTheReceiptItWasGiven) {
+// The simulated register voids a receipt of its day by the receipt's own
+// date, number and closure, and takes it off the day's departments and
+// payments as a register does; a receipt voided before, or one it never
+// printed, is refused with its code; one of a day closed since is voided and
+// leaves this day as it is.
+TEST_F(StornoRegistratoreTest, TheSimulatedRegisterTakesTheReceiptOffItsDay) {
     modo(1);
     gModoRT = true;
     msgs.expect(QStringLiteral("modalità RT"), mb::OK);
@@ -38,10 +46,44 @@ TEST_F(StornoRegistratoreTest, TheSimulatedRegisterVoidsTheReceiptItWasGiven) {
     auto* d = dynamic_cast<DEMO*>(reg().driver());
     ASSERT_NE(d, nullptr);
     d->AzzeraRicevute();
+    // Receipt 12 of closure 7 took 10,00 on department 1, in cash.
+    write(cfg::DEMO::NUMEROCHIUSURA, QStringLiteral("7"));
+    totali_demo::aggiungiReparto(1, Currency::fromInt(10));
+    totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, Currency::fromInt(10));
+    totali_demo::ricordaScontrino(12, 7,
+                                  {{QStringLiteral("REPARTO1"), Currency::fromInt(10)},
+                                   {QStringLiteral("CONTANTE"), Currency::fromInt(10)}});
+
     const EsitoStorno e = stornoSuRegistratore(scontrino());
     EXPECT_TRUE(e.confermato) << e.messaggio.toStdString();
     EXPECT_TRUE(d->RicevuteTesto().contains(QStringLiteral("AnnullaDocumento(2026-03-05, 12, 7, 0, )")))
         << d->RicevuteTesto().join(u'\n').toStdString();
+    EXPECT_TRUE(totali_demo::reparto(1).isZero());
+    EXPECT_TRUE(totali_demo::pagamento(QStringLiteral("CONTANTE")).isZero());
+    EXPECT_EQ(totali_demo::righeRapporto(), QStringList{QStringLiteral("ANNULLI N. 1  10,00")});
+
+    const struct {
+        const char* nome;
+        int numero;
+        int chiusura;
+        bool confermato;
+    } casi[] = {
+        {"voided before", 12, 7, false},
+        {"never printed", 13, 7, false},
+        {"of a closed day", 5, 6, true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        VenditaDaAnnullare v = scontrino();
+        v.numDoc = c.numero;
+        v.chiusura = c.chiusura;
+        const EsitoStorno r = stornoSuRegistratore(v);
+        EXPECT_EQ(r.confermato, c.confermato) << r.messaggio.toStdString();
+        if (!c.confermato) {
+            EXPECT_TRUE(r.messaggio.contains(QStringLiteral("(1)"))) << r.messaggio.toStdString();
+        }
+        EXPECT_EQ(totali_demo::righeRapporto(), QStringList{QStringLiteral("ANNULLI N. 1  10,00")});
+    }
 }
 
 TEST_F(StornoRegistratoreTest, ARefusalCarriesTheRegistersCode) {

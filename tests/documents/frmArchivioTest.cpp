@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -206,6 +207,46 @@ TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
     for (stMultiButton* b :
          {w.cmdAnnullaDocumento, w.cmdCliente, w.cmdCambiaStato, w.cmdScontrinoRegalo, w.cmdRistampa})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+// The detail follows the selection however it moves, and "annulla
+// documento" acts on the sale shown.
+TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
+    for (int id : {20, 21, 22}) {
+        testata({.id = id, .totale = static_cast<double>(id)});
+        riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
+    }
+    frmVediVendite w;
+    w.show();
+    QApplication::processEvents();
+    w.serviziAnnullo = [] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
+    w.LVVendite->setFocus();
+    const struct {
+        Qt::Key tasto;
+        const char* vendita;
+    } passi[] = {{Qt::Key_End, "22"},      {Qt::Key_Up, "21"},     {Qt::Key_Home, "20"},
+                 {Qt::Key_Down, "21"},     {Qt::Key_PageDown, "22"}, {Qt::Key_PageUp, "20"},
+                 {Qt::Key_End, "22"}};
+    for (const auto& p : passi) {
+        QTest::keyClick(w.LVVendite, p.tasto);
+        SCOPED_TRACE(p.vendita);
+        ASSERT_EQ(w.LVVendite->currentItem()->text(0), p.vendita);
+        EXPECT_EQ(w.LVVendite->selectedItems().value(0), w.LVVendite->currentItem());
+        ASSERT_EQ(w.LVRighe->topLevelItemCount(), 1);
+        EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), QStringLiteral("R") + p.vendita);
+        EXPECT_EQ(w.lbTotDoc->text(), QString::fromLatin1(p.vendita) + QStringLiteral(",00"));
+    }
+    msgs.expect("annullare in modo irreversibile", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(rows("SELECT TV_ID FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), (QStringList{"20", "21"}));
+    // The first sale left is shown.
+    EXPECT_EQ(w.LVVendite->currentItem()->text(0), "20");
+    EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
 }
 
 // The room the detail's columns leave goes to the description: one longer

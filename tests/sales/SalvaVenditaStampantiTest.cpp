@@ -4,6 +4,7 @@
 // printed, number and serial included; a sale the printer refused stores
 // nothing.
 #include "documents/AnnullaVendita.h"
+#include "sales/salva/Annullamento.h"
 #include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/ditron/DitronDriver.h"
 #include "register/drivers/sweda/SwedaDriver.h"
@@ -1099,6 +1100,7 @@ TEST_P(SalvaSuStampante, AVoidTheRtPrinterMadeIsRecorded) {
             return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
         };
         servizi.storno = stornoSuRegistratore;
+        servizi.effetti = {&VerificaAnnulloVendita, &AnnullaEffettiVendita};
         const RisultatoAnnullo r = annullaVendita(conn(), v, true, servizi);
         EXPECT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
         EXPECT_EQ(carta().filter(QStringLiteral("ANNULLO")).size(), 1) << carta().join(u'\n').toStdString();

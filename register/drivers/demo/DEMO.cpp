@@ -96,11 +96,30 @@ void DEMO::stampa(const QString& riga, bool grassetto) {
 
 // A non-fiscal document (a pre-bill, a copy) is not in the day totals.
 void DEMO::conta(int16_t reparto, Currency importo) {
-    if (m_fiscale) totali_demo::aggiungiReparto(reparto, importo);
+    if (!m_fiscale) return;
+    totali_demo::aggiungiReparto(reparto, importo);
+    m_apporti[totali_demo::chiaveReparto(reparto)] += importo;
 }
 
 void DEMO::conta(const QString& tipo, int16_t numero, Currency importo) {
-    if (m_fiscale) totali_demo::aggiungiPagamento(tipo, numero, importo);
+    if (!m_fiscale) return;
+    totali_demo::aggiungiPagamento(tipo, numero, importo);
+    m_apporti[totali_demo::chiavePagamento(tipo, numero)] += importo;
+}
+
+int32_t DEMO::annulla(int16_t numero, int16_t chiusura) {
+    switch (totali_demo::annullaScontrino(numero, chiusura)) {
+    case totali_demo::EsitoAnnullo::Annullato:
+    case totali_demo::EsitoAnnullo::GiornoChiuso:
+        return rdc::Fatto;
+    case totali_demo::EsitoAnnullo::GiaAnnullato:
+        stampa(QStringLiteral("SCONTRINO %1 GIA' ANNULLATO").arg(numero), true);
+        return rdc::Fallito;
+    case totali_demo::EsitoAnnullo::Sconosciuto:
+        break;
+    }
+    stampa(QStringLiteral("SCONTRINO %1 CHIUSURA %2 NON TROVATO").arg(numero).arg(chiusura), true);
+    return rdc::Fallito;
 }
 
 void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
@@ -110,6 +129,7 @@ void DEMO::apri(bool fiscale, int32_t numero, const QString& lotteria) {
     m_pagato = Currency();
     m_reso = false;
     m_righe.clear();
+    m_apporti.clear();
     frmScontrinoDemo& w = frmScontrinoDemo::istanza();
     w.show();
     stampa(QString(32, u'='));
@@ -123,24 +143,30 @@ int32_t DEMO::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& Num
                                QString& LocMatricola) {
     ricevi(QStringLiteral("AnnullaDocumento"),
            {a(DataSco), a(NumSco), a(NumChiusura), a(Importo), LocMatricola});
-    stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3")
-               .arg(NumSco)
-               .arg(NumChiusura)
-               .arg(data(DataSco)),
-           true);
-    return rdc::Fatto;
+    frmScontrinoDemo::istanza().show();
+    const int32_t esito = annulla(NumSco, NumChiusura);
+    if (esito == rdc::Fatto)
+        stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3")
+                   .arg(NumSco)
+                   .arg(NumChiusura)
+                   .arg(data(DataSco)),
+               true);
+    return esito;
 }
 
 int32_t DEMO::AnnullaDocumento(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura, Currency& Importo,
                                QString& LocMatricola, QString& CodiceLotteria) {
     ricevi(QStringLiteral("AnnullaDocumento"),
            {a(DataSco), a(NumSco), a(NumChiusura), a(Importo), LocMatricola, CodiceLotteria});
-    stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3 LOTTERIA %4")
-               .arg(NumSco)
-               .arg(NumChiusura)
-               .arg(data(DataSco), CodiceLotteria),
-           true);
-    return rdc::Fatto;
+    frmScontrinoDemo::istanza().show();
+    const int32_t esito = annulla(NumSco, NumChiusura);
+    if (esito == rdc::Fatto)
+        stampa(QStringLiteral("ANNULLO SCONTRINO %1 CHIUSURA %2 DEL %3 LOTTERIA %4")
+                   .arg(NumSco)
+                   .arg(NumChiusura)
+                   .arg(data(DataSco), CodiceLotteria),
+               true);
+    return esito;
 }
 
 int32_t DEMO::InviaAperturaPraticaReso(QDateTime& DataSco, int16_t& NumSco, int16_t& NumChiusura,
@@ -307,6 +333,8 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
         conta(QStringLiteral("C"), 0, -resto);
         stampa(QStringLiteral("RESTO  ") + euro(resto));
     }
+    if (m_fiscale) totali_demo::ricordaScontrino(numero, chiusura, m_apporti);
+    m_apporti.clear();
     m_pagato = Currency();
     m_reso = false;
     stampa(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh:nn")) +

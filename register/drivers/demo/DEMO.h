@@ -11,7 +11,8 @@ namespace bn {
 
 // The simulated register (model 0): prints what it receives on the
 // simulated receipt window, keeps the day totals of section DEMO and
-// answers every operation with 0. Creating it sets gModoRT from IN_RT_MODE
+// answers every operation with 0, but the void of a receipt it cannot take
+// off its day. Creating it sets gModoRT from IN_RT_MODE
 // of [CONFIG] in TILLBOX2.INI (default "1") and tells the operator the
 // mode. It offers every template operation, the long forms and the optional
 // operations, but not InviaBarcode.
@@ -89,6 +90,9 @@ private:
     // What the day totals take of the open document.
     void conta(int16_t reparto, Currency importo);
     void conta(const QString& tipo, int16_t numero, Currency importo);
+    // The void of a receipt of the day: off its totals; a receipt voided
+    // before, or none of that number in the day, is refused.
+    int32_t annulla(int16_t numero, int16_t chiusura);
 
     QList<Ricevuta> m_ricevute;
     int32_t m_numeroAperto = 0;
@@ -100,6 +104,9 @@ private:
     // The rows of the open document: department and amount, net of the
     // subtotal discounts shared among them.
     totali_demo::RigheAperte m_righe;
+    // What the open document adds to the day, kept with the receipt so that
+    // its void takes it off again.
+    totali_demo::Apporti m_apporti;
     int16_t m_ultimoReparto = 0;
 };
 

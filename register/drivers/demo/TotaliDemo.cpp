@@ -36,6 +36,12 @@ int32_t numero(const UserKey& key) {
     }
 }
 
+UserKey rigaIntestazione(int i) {
+    return {kAppBanconova, QStringLiteral("Intestazione"), QStringLiteral("Riga%1").arg(i), QString()};
+}
+
+} // namespace
+
 QString chiavePagamento(const QString& tipo, int numero) {
     static const std::pair<const char*, const char*> tipi[] = {
         {"C", "CONTANTE"},         {"A", "ASSEGNI"},         {"R", "CARTECREDITO"},
@@ -50,11 +56,9 @@ QString chiavePagamento(const QString& tipo, int numero) {
     return {};
 }
 
-UserKey rigaIntestazione(int i) {
-    return {kAppBanconova, QStringLiteral("Intestazione"), QStringLiteral("Riga%1").arg(i), QString()};
+QString chiaveReparto(int r) {
+    return r >= 0 && r < 20 ? QStringLiteral("REPARTO%1").arg(r) : QString();
 }
-
-} // namespace
 
 void aggiungiReparto(int r, Currency importo) {
     if (r >= 0 && r < 20) aggiungi(cfg::DEMO::REPARTO(r), importo);
@@ -88,6 +92,46 @@ std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione) {
     for (size_t i = 0; i < righe.size(); ++i)
         righe[i].second += quote[i];
     return quote;
+}
+
+namespace {
+
+// SCONTRINO<n>: "<closure>;<A or V>;<key>=<amount>;..." (V once voided).
+UserKey chiaveScontrino(int32_t numero) {
+    return cfg::DEMO::key(QStringLiteral("SCONTRINO%1").arg(numero));
+}
+
+} // namespace
+
+void ricordaScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti) {
+    QStringList parti{QString::number(chiusura), QStringLiteral("A")};
+    for (auto a = apporti.cbegin(); a != apporti.cend(); ++a)
+        if (!a.key().isEmpty() && !a.value().isZero()) parti << a.key() + u'=' + a.value().toDecimalText();
+    bn::write(chiaveScontrino(numero), parti.join(u';'));
+}
+
+EsitoAnnullo annullaScontrino(int32_t scontrino, int32_t chiusura) {
+    const int32_t giorno = numeroChiusura();
+    if (chiusura > 0 && chiusura < giorno) return EsitoAnnullo::GiornoChiuso;
+    if (chiusura > giorno || scontrino <= 0) return EsitoAnnullo::Sconosciuto;
+    const QStringList parti = bn::read(chiaveScontrino(scontrino)).split(u';');
+    // A number of an earlier day, or never printed, is no receipt of this one.
+    if (parti.size() < 2 || parti[0].toInt() != giorno) return EsitoAnnullo::Sconosciuto;
+    if (parti[1] != QLatin1String("A")) return EsitoAnnullo::GiaAnnullato;
+    Currency totale;
+    for (qsizetype i = 2; i < parti.size(); ++i) {
+        const QString chiave = parti[i].section(u'=', 0, 0);
+        const Currency importo = Currency::fromDecimalText(parti[i].section(u'=', 1));
+        aggiungi(cfg::DEMO::key(chiave), -importo);
+        if (chiave.startsWith(QLatin1String("REPARTO"))) totale += importo;
+    }
+    aggiungi(cfg::DEMO::key(QStringLiteral("ANNULLI")), totale);
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")),
+              QString::number(numero(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI"))) + 1));
+    QStringList annullato = parti;
+    annullato[1] = QStringLiteral("V");
+    bn::write(chiaveScontrino(scontrino), annullato.join(u';'));
+    return EsitoAnnullo::Annullato;
 }
 
 void aggiungiPagamento(const QString& tipo, int n, Currency importo) {
@@ -131,6 +175,10 @@ QStringList righeRapporto() {
             lines << QStringLiteral("TOTALE %1").arg(t, 2) + QStringLiteral("  ") +
                          Format(v, QStringLiteral("#,##0.00"));
     }
+    // The receipts voided, already off the totals above.
+    if (const int32_t annulli = numero(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI"))); annulli > 0)
+        lines << QStringLiteral("ANNULLI N. %1  ").arg(annulli) +
+                     Format(pagamento(QStringLiteral("ANNULLI")), QStringLiteral("#,##0.00"));
     return lines;
 }
 
@@ -194,6 +242,8 @@ void chiusuraFiscale() {
     for (const char* key : kPagamenti)
         bn::write(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
     bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+    bn::write(cfg::DEMO::key(QStringLiteral("ANNULLI")), QStringLiteral("0"));
+    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")), QStringLiteral("0"));
     bn::write(cfg::DEMO::NUMEROCHIUSURA, QString::number(numeroChiusura() + 1));
 }
 

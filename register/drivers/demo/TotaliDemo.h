@@ -2,6 +2,7 @@
 
 #include "base/Currency.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -33,6 +34,24 @@ std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione);
 // Adds a payment by its kind ("C", "A", "R", "B", "N", the not-paid kinds,
 // or "" with the number of a register total).
 void aggiungiPagamento(const QString& tipo, int numero, Currency importo);
+// The day's key an amount goes to: REPARTO<n> for a department (0-19), the
+// payment's key as aggiungiPagamento takes it; empty when the day keeps none.
+QString chiaveReparto(int reparto);
+QString chiavePagamento(const QString& tipo, int numero);
+// What one receipt added to the day, by the day's keys.
+using Apporti = QMap<QString, Currency>;
+// A fiscal receipt of the day, remembered with what it added until the day
+// is closed, so that its void can take it off again.
+void ricordaScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti);
+enum class EsitoAnnullo {
+    Annullato,     // off the day's totals, counted among the day's voids
+    GiaAnnullato,  // voided before: refused
+    Sconosciuto,   // no receipt of that number in this day: refused
+    GiornoChiuso,  // of a day closed since: its day is not this one
+};
+// The void of a receipt by its number and closure: a receipt of this day
+// comes off its departments and payments, as a register's day takes it.
+EsitoAnnullo annullaScontrino(int32_t numero, int32_t chiusura);
 Currency reparto(int reparto);
 Currency pagamento(const QString& chiave); // CONTANTE, ASSEGNI, ..., TOTALE<n>
 int32_t ultimoScontrino();

@@ -1,0 +1,360 @@
+// Sales stored by the real save, then cancelled from the archive, on both
+// engines: every effect the save wrote comes undone (stock as it was taken,
+// cash, vouchers however taken, cards, points, packages); a cancellation
+// that cannot be undone whole is refused and changes nothing; on an RT
+// register the simulated register voids what it printed, and its day then
+// agrees with the program's takings.
+#include "tests/sales/SalvaVenditaFixture.h"
+
+#include "documents/AnnullaVendita.h"
+#include "sales/salva/Annullamento.h"
+
+#include "base/DateSerial.h"
+#include "core/services/CarteScalari.h"
+#include "core/Translation.h"
+#include "register/drivers/demo/TotaliDemo.h"
+#include "register/drivers/demo/frmScontrinoDemo.h"
+
+namespace bn::test {
+namespace {
+
+const QString kCarta = QStringLiteral("9970000000012");
+
+class AnnulloVenditaTest : public SalvaVenditaTest {
+protected:
+    void SetUp() override {
+        SalvaVenditaTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        impostaEffettiVendita({&VerificaAnnulloVendita, &AnnullaEffettiVendita});
+        // Return vouchers 5 (2,00), 6 (4,00) and 7 (1,00); a card holding
+        // 30,00; three points for each A1 sold.
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+             "('NEG1', 'B', 5, -2), ('NEG1', 'B', 6, -4), ('NEG1', 'B', 7, -1)");
+        ASSERT_TRUE(MovimentaCard(conn(), kCarta, euro("30"), QString(), QStringLiteral("C"), 0, QString()));
+        exec("INSERT INTO FIDVALORI (FI_ARTICOLO, FI_SCONTO, FI_PUNTI) VALUES ('A1', 0, 3)");
+    }
+    void TearDown() override {
+        impostaEffettiVendita({});
+        SalvaVenditaTest::TearDown();
+    }
+
+    void nuova() {
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+    }
+    // A row the editor writes, as the top-up dialog and the voucher key do.
+    void riga(const QString& codice, const QString& descrizione, const char* quantita, const char* prezzo,
+              const char* listino = "0", const QString& spec1 = {}, const QString& spec2 = {}) {
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = codice;
+        vendita->editor.descrizione = descrizione;
+        vendita->editor.desBreve = descrizione;
+        vendita->editor.quantita = QString::fromLatin1(quantita);
+        vendita->editor.prezzo = QString::fromLatin1(prezzo);
+        vendita->editor.prezzoListino = QString::fromLatin1(listino);
+        vendita->editor.voceSpec1 = spec1;
+        vendita->editor.voceSpec2 = spec2;
+        vendita->editor.reparto = 2;
+        ASSERT_TRUE(vendita->UpdateRow(-1));
+    }
+    void usoBuono(const char* valore, const char* numero) {
+        riga(QString(), Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ') + QLatin1String(valore), "-1",
+             valore, numero);
+    }
+    int32_t ultima() { return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE").toInt(); }
+    void salva(const char* tipo) {
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+    }
+    RisultatoAnnullo annulla(int32_t id) {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection& c, const QString& elenco) {
+            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+        };
+        s.storno = stornoSuRegistratore;
+        VenditaDaAnnullare v;
+        v.id = id;
+        return annullaVendita(conn(), v, true, s);
+    }
+
+    // What the books hold that a sale moves.
+    QStringList libri() {
+        QStringList t;
+        for (const char* sql :
+             {"SELECT TV_TIPODOC, TV_NUMDOC, TV_STATO FROM MOVIMENTI_TESTATE ORDER BY TV_ID",
+              "SELECT COUNT(*) FROM MOVIMENTI_RIGHE", "SELECT CA_TOTALE, CA_IMPORTO FROM CASSA ORDER BY CA_ID",
+              "SELECT MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI FROM MAGAZZINO WHERE MG_Q_ESI<>0 ORDER BY "
+              "MG_CODART, MG_SPECIF1, MG_SPECIF2",
+              "SELECT SC_CODICE, SC_SALDO FROM SCALARE_CARTE ORDER BY SC_CODICE",
+              "SELECT SM_SC_CODICE, SM_VALORE FROM SCALARE_MOVIMENTI ORDER BY SM_ID",
+              "SELECT FP_CLIENTE, FP_PUNTI, ABS(FP_USED) FROM FIDPUNTICLI ORDER BY FP_DOC_ID",
+              "SELECT PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA FROM PACCHETTI ORDER BY PAC_ARTICOLO",
+              "SELECT COUNT(*) FROM LOCKS"})
+            t << QString::fromLatin1(sql).section(QLatin1Char(' '), 0, 1) + QStringLiteral(": ") +
+                     testi(QString::fromLatin1(sql)).join(QStringLiteral("; "));
+        return t;
+    }
+};
+
+// Each effect the save writes is undone by the cancellation: the books are
+// as they were before the sale.
+TEST_P(AnnulloVenditaTest, EveryEffectOfTheSaveIsUndone) {
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+    } casi[] = {
+        {"a card top-up paid in cash", "S",
+         [&] {
+             riga(kCarta, QStringLiteral("Ricarica"), "1", "50");
+             paga("50");
+         }},
+        {"a sale paid by the card", "S",
+         [&] {
+             digita("A2");
+             digita("A2");
+             digita(kCarta);
+             paga("0");
+         }},
+        {"a voucher worth more than the goods, the difference a new voucher", "B",
+         [&] {
+             digita("A1");
+             usoBuono("4", "6");
+         }},
+        {"vouchers taken as payment lines", "S",
+         [&] {
+             digita("A1");
+             digita("A2");
+             paga("2", 3, 5);
+             paga("1", 3, 7);
+             paga("2.5");
+         }},
+        {"a kit sold in its variants, and a card customer's points", "S",
+         [&] {
+             cliente(true);
+             riga(QStringLiteral("KIT"), QStringLiteral("Cesto"), "2", "10", "0", QStringLiteral("R"),
+                  QStringLiteral("L"));
+             digita("A1");
+             paga("22");
+         }},
+        {"a package bought", "S",
+         [&] {
+             cliente(false);
+             vendita->setModo(ModoVendita::Pacchetti, true);
+             digita("A1");
+             paga("2");
+         }},
+        {"a monopoly article", "S",
+         [&] {
+             gMonopoli = true;
+             gMonopoliRep[1] = true;
+             digita("A1");
+             digita("A2");
+             paga("5.5");
+         }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        nuova();
+        const QStringList prima = libri();
+        c.prepara();
+        salva(c.tipo);
+        ASSERT_NE(libri(), prima);
+        const RisultatoAnnullo r = annulla(ultima());
+        ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+        EXPECT_EQ(libri(), prima);
+        gMonopoli = false;
+        gMonopoliRep = {};
+    }
+}
+
+// A sale whose effects can no longer be undone whole is refused with the
+// reason, and the books stay as the sale left them.
+TEST_P(AnnulloVenditaTest, ACancellationThatCannotBeUndoneWholeChangesNothing) {
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> prepara;
+        std::function<void(int32_t)> poi; // what happened since, elsewhere
+        const char* motivo;
+    } casi[] = {
+        {"the card spent what the sale loaded", "S",
+         [&] {
+             riga(kCarta, QStringLiteral("Ricarica"), "1", "50");
+             paga("50");
+         },
+         [&](int32_t) {
+             ASSERT_TRUE(MovimentaCard(conn(), kCarta, euro("60"), QString(), QStringLiteral("S"), 0, QString()));
+         },
+         "La carta n. 9970000000012 non ha più l'importo caricato con la vendita (€ 50,00): disponibili € 20,00."},
+        {"the package used since", "S",
+         [&] {
+             cliente(false);
+             vendita->setModo(ModoVendita::Pacchetti, true);
+             digita("A1");
+             paga("2");
+         },
+         [&](int32_t) {
+             exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, "
+                  "PAC_NUMDOC, PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1', 'C0001', 'A1', -1, 'S', 9, "
+                  "'2024-05-16 00:00:00', '2024-05-16 10:00:00', 'ALTRA')");
+         },
+         "Il pacchetto del cliente per l'articolo A1 non contiene più quanto caricato con la vendita"},
+        {"the voucher it issued used since", "B",
+         [&] {
+             digita("A1");
+             usoBuono("4", "6");
+         },
+         [&](int32_t id) { exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='U' WHERE TV_ID=?", {id}); },
+         "è già stato utilizzato: annullare prima la vendita che lo ha usato"},
+        {"a return against it", "S",
+         [&] {
+             digita("A2");
+             paga("3.5");
+         },
+         [&](int32_t id) {
+             exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_RIFID) VALUES "
+                  "('NEG1', 'B', 31, '2024-05-16 00:00:00', ?)",
+                  {id});
+         },
+         "Al documento fanno riferimento dei resi (reso n. 31 del 16/05/2024): annullare prima i resi."},
+        {"a receipt billed by a deferred invoice", "S",
+         [&] {
+             cliente(false);
+             digita("A2");
+             paga("3.5");
+         },
+         [&](int32_t id) {
+             exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_LETDOC, TV_DATDOC, "
+                  "TV_CAUSALE) VALUES ('NEG1', 'F', 8, 'D', '2024-05-31 00:00:00', 'FD')");
+             exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='F', TV_SC_ASS=? WHERE TV_ID=?", {ultima(), id});
+         },
+         "Il documento è stato fatturato con la fattura n. 8D del 31/05/2024: annullare prima la fattura."},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        nuova();
+        c.prepara();
+        salva(c.tipo);
+        const int32_t id = scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE='VE'").toInt();
+        c.poi(id);
+        const QStringList dopo = libri();
+        const RisultatoAnnullo r = annulla(id);
+        EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+        EXPECT_TRUE(r.messaggio.contains(QString::fromUtf8(c.motivo))) << r.messaggio.toStdString();
+        EXPECT_EQ(libri(), dopo);
+    }
+}
+
+// On an RT register the receipts and the return it printed go only with the
+// register's void, which takes them off its day: after the cancellations
+// the simulated register's departments and payments hold what the
+// program's takings hold. A void the register refuses changes nothing.
+TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
+    totali_demo::chiusuraFiscale();
+    // The register numbers its documents its own way, from 41: what it
+    // voids is the number it gave, which the till stores.
+    totali_demo::Giornata g = totali_demo::leggiGiornata();
+    g.numeroScontrino = 40;
+    totali_demo::scriviGiornata(g);
+    DEMO& d = demo();
+    gModoRT = true;
+    frmScontrinoDemo::istanza().pulisci();
+    const auto vendi = [&](const std::function<void()>& prepara, const char* tipo) {
+        nuova();
+        prepara();
+        salva(tipo);
+        return ultima();
+    };
+    const int32_t primo = vendi(
+        [&] {
+            digita("A1");
+            paga("2");
+        },
+        "S");
+    const int32_t resto = vendi(
+        [&] {
+            digita("A2");
+            paga("5");
+        },
+        "S");
+    const int32_t credito = vendi(
+        [&] {
+            cliente(false);
+            digita("A1");
+            digita("A2");
+            paga("5.5", 2);
+        },
+        "S");
+    // Receipts issued at the register's own keys meanwhile.
+    g = totali_demo::leggiGiornata();
+    g.numeroScontrino += 5;
+    totali_demo::scriviGiornata(g);
+    const int32_t reso = vendi(
+        [&] {
+            vendita->rScontrino = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
+            vendita->rChiusura = scalar("SELECT TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
+            vendita->rData = dateToSerialDay(Clock::today());
+            gModoRT = false;
+            vendita->setModo(ModoVendita::Reso, true);
+            gModoRT = true;
+            digita("A1");
+        },
+        "B");
+    const auto giornata = [] {
+        Currency reparti;
+        for (int r = 0; r < 20; ++r) reparti += totali_demo::reparto(r);
+        return QStringList{reparti.toDecimalText(),
+                           totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(),
+                           totali_demo::pagamento(QStringLiteral("CREDITO")).toDecimalText()};
+    };
+    // The takings as the program counts them: a return's rows go out.
+    const auto incassi = [&] {
+        const auto somma = [&](const char* dove) {
+            return Currency::fromDecimalText(
+                       scalar(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN CA_TIPO='B' THEN -CA_IMPORTO ELSE "
+                                             "CA_IMPORTO END),0) FROM CASSA WHERE %1")
+                                  .arg(QLatin1String(dove)))
+                           .toString())
+                .toDecimalText();
+        };
+        return QStringList{somma("1=1"), somma("CA_TOTALE IN (0, 9999)"), somma("CA_TOTALE=2")};
+    };
+    ASSERT_EQ(giornata(), incassi());
+    ASSERT_EQ(giornata(), (QStringList{"9", "3.5", "5.5"}));
+
+    // The register refuses a void: nothing of the sale changes.
+    const QStringList prima = libri();
+    d.AzzeraRicevute();
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC+50 WHERE TV_ID=?", {resto});
+    RisultatoAnnullo r = annulla(resto);
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
+    EXPECT_TRUE(r.messaggio.contains(QStringLiteral("rifiutato l'annullo"))) << r.messaggio.toStdString();
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC-50 WHERE TV_ID=?", {resto});
+    EXPECT_EQ(libri(), prima);
+    EXPECT_EQ(giornata(), incassi());
+
+    for (int32_t id : {resto, credito, reso}) {
+        r = annulla(id);
+        EXPECT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+    }
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")).size(), 4);
+    EXPECT_EQ(giornata(), incassi());
+    EXPECT_EQ(giornata(), (QStringList{"2", "2", "0"}));
+    EXPECT_TRUE(totali_demo::righeRapporto().contains(QStringLiteral("ANNULLI N. 3  7,00")))
+        << totali_demo::righeRapporto().join('\n').toStdString();
+    // The register's own receipt stays: voiding it twice is refused.
+    VenditaDaAnnullare v;
+    v.numDoc = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
+    v.chiusura = scalar("SELECT TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
+    v.dataDoc = Clock::today().toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_TRUE(stornoSuRegistratore(v).confermato);
+    EXPECT_FALSE(stornoSuRegistratore(v).confermato);
+    EXPECT_EQ(giornata(), (QStringList{"0", "0", "0"}));
+    gModoRT = false;
+}
+
+BN_ON_BOTH_ENGINES(AnnulloVenditaTest);
+
+} // namespace
+} // namespace bn::test
