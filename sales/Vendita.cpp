@@ -470,6 +470,22 @@ bool Vendita::UpdateRow(int riga) {
             return false;
         }
     }
+    // Returned goods never pay for a card's top-up: the card would hold
+    // money the till never took.
+    if (r.totale < Currency() || rigaRicarica(r)) {
+        const std::vector<RigaVendita> senza = m_righe;
+        m_righe = righeConRiga(m_righe, riga, r);
+        Totalizza(true);
+        const bool scoperta = !ricaricaScoperta().isZero();
+        m_righe = senza;
+        Totalizza(true);
+        if (scoperta) {
+            notifica(Traduci(QStringLiteral(
+                "Riga non ammessa: con la ricarica di una carta il totale della vendita non può scendere sotto "
+                "la ricarica")));
+            return false;
+        }
+    }
     const Currency prima = riga >= 1 && riga <= numeroRighe() ? m_righe[static_cast<size_t>(riga - 1)].totale
                                                                 : Currency();
     if (!totaleAmmesso(m_totale - prima + r.totale)) return false;
@@ -1239,6 +1255,19 @@ Currency Vendita::scontoScoperto() const {
     }
     const Currency coperto = merce + sconti;
     return coperto < Currency() ? -coperto : Currency();
+}
+
+Currency Vendita::ricaricaScoperta() const {
+    Currency ricariche;
+    for (const RigaVendita& r : m_righe)
+        if (rigaRicarica(r)) ricariche += r.totale;
+    if (!(ricariche > Currency())) return Currency();
+    // The goods rows' shares, top-ups included, once the discounts are
+    // shared out: card payments are payments and stay out.
+    Currency incasso;
+    for (const std::optional<Currency>& q : m_quote)
+        if (q) incasso += *q;
+    return incasso < ricariche ? ricariche - incasso : Currency();
 }
 
 bool Vendita::limitaSconti() {

@@ -239,6 +239,10 @@ public:
     // so the total never falls below the two. Zero when the goods cover
     // every discount.
     Currency scontoScoperto() const;
+    // What the sale's card top-ups load beyond what the rest of the sale
+    // brings in: returned goods may lower the goods, never pay for a top-up.
+    // Zero when the sale takes at least what it loads.
+    Currency ricaricaScoperta() const;
 
     // Payment lines, numbered from 1; element 0 is the placeholder.
     std::vector<Currency> mPagImporti{Currency()};

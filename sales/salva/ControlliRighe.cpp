@@ -26,6 +26,12 @@ bool ControlliRigheVendita(Vendita& vendita, const StatoSalvataggio& stato) {
         return rifiuta(Traduci(QStringLiteral("Sconto non ammesso: lo sconto supera la merce della vendita di €")) +
                        QLatin1Char(' ') + Format(scoperto, gFormatoValuta));
 
+    // A card is never loaded with more than the sale takes.
+    if (const Currency scoperta = vendita.ricaricaScoperta(); !scoperta.isZero())
+        return rifiuta(Traduci(QStringLiteral("Vendita non ammessa: la ricarica della carta supera di €")) +
+                       QLatin1Char(' ') + Format(scoperta, gFormatoValuta) + QLatin1Char(' ') +
+                       Traduci(QStringLiteral("quanto la vendita incassa")));
+
     if (stato.tipoDoc == QLatin1String("F"))
         for (const RigaVendita& r : vendita.righe())
             if (rigaResaInFattura(r))

@@ -41,6 +41,8 @@ const QString kQuantitaPrima = QStringLiteral("Inserire prima l'articolo, poi la
 const QString kFatturaResi = QStringLiteral("Non è possibile emettere una fattura contenente resi");
 const QString kNoPacchetto = QStringLiteral("Articolo non presente nei pacchetti del cliente");
 const QString kCredito = QStringLiteral("Per un pagamento a credito occorre indicare il cliente");
+const QString kRicaricaResi = QStringLiteral(
+    "Riga non ammessa: con la ricarica di una carta il totale della vendita non può scendere sotto la ricarica");
 
 class RegoleVenditaTest : public ServicesTest {
 protected:
@@ -220,6 +222,23 @@ TEST_P(RegoleVenditaTest, ADiscountNeverOutlivesTheGoodsItWasTakenOn) {
              cliente(w, "ross");
          },
          {kScontoRidotto.arg("1,00")}, "0,00", "-9,00", 2},
+        // Returned goods may lower what the sale's goods bring in, never pay
+        // for a top-up: the card would hold money the till never took.
+        {"a card loaded, then goods returned",
+         [&](frmVendita& w) {
+             ricarica(w, "5,00");
+             w.cmdMerceResa->click();
+             digita(w, "PASTA");
+         },
+         {kRicaricaResi}, "5,00", "0", 1},
+        {"a card loaded beside goods sold and fewer returned",
+         [&](frmVendita& w) {
+             ricarica(w, "5,00");
+             digita(w, "OLIO");
+             w.cmdMerceResa->click();
+             digita(w, "PASTA");
+         },
+         {}, "7,21", "0", 3},
         {"a void of goods the discount was not taken on",
          [&](frmVendita& w) {
              digita(w, "PASTA");
@@ -239,6 +258,7 @@ TEST_P(RegoleVenditaTest, ADiscountNeverOutlivesTheGoodsItWasTakenOn) {
         EXPECT_EQ(w.LV->topLevelItemCount(), c.righe);
         EXPECT_FALSE(w.cmdEmettiBuono->isVisible());
         EXPECT_TRUE(w.vendita().scontoScoperto().isZero());
+        EXPECT_TRUE(w.vendita().ricaricaScoperta().isZero());
     }
 }
 
@@ -284,6 +304,9 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         {"a discount above the goods, beside a card's top-up",
          {articolo("PASTA", 1, "1.29", 0), sconto("3"), articolo("9970000000012", 1, "20", 2)}, nullptr, "S", 0,
          QStringLiteral("Sconto non ammesso: lo sconto supera la merce della vendita di € 1,71")},
+        {"a card's top-up paid with returned goods",
+         {articolo("9970000000012", 1, "5", 2), articolo("PASTA", -1, "1.29", 0)}, nullptr, "S", 0,
+         QStringLiteral("Vendita non ammessa: la ricarica della carta supera di € 1,29 quanto la vendita incassa")},
         {"an invoice holding a returned row",
          {articolo("VINO", 1, "7.9", 1), articolo("PASTA", -1, "1.29", 0)}, "NEG1|C0001", "F", 0, kFatturaResi},
         {"a credit nobody owes", {articolo("PASTA", 1, "1.29", 0)}, nullptr, "S", 5, kCredito},
