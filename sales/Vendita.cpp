@@ -1263,10 +1263,11 @@ Currency Vendita::ricaricaScoperta() const {
         if (rigaRicarica(r)) ricariche += r.totale;
     if (!(ricariche > Currency())) return Currency();
     // The goods rows' shares, top-ups included, once the discounts are
-    // shared out: card payments are payments and stay out.
+    // shared out. Card payments and return vouchers are payments, value the
+    // customer brought, and stay out.
     Currency incasso;
-    for (const std::optional<Currency>& q : m_quote)
-        if (q) incasso += *q;
+    for (size_t i = 0; i < m_quote.size() && i < m_righe.size(); ++i)
+        if (m_quote[i] && !rigaVoucher(m_righe[i])) incasso += *m_quote[i];
     return incasso < ricariche ? ricariche - incasso : Currency();
 }
 

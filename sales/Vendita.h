@@ -240,7 +240,8 @@ public:
     // every discount.
     Currency scontoScoperto() const;
     // What the sale's card top-ups load beyond what the rest of the sale
-    // brings in: returned goods may lower the goods, never pay for a top-up.
+    // brings in: returned goods may lower the goods, never pay for a top-up
+    // (a return voucher may: it is value the customer holds).
     // Zero when the sale takes at least what it loads.
     Currency ricaricaScoperta() const;
 
