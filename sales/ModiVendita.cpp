@@ -2,6 +2,7 @@
 // credit note, which is no mode but a save of its own.
 #include "sales/ModiVendita.h"
 
+#include "sales/ResiScontrino.h"
 #include "sales/Vendita.h"
 
 #include "core/CommonHelpers.h"
@@ -20,9 +21,6 @@
 namespace bn {
 
 namespace {
-
-const QString kResiEAcquisti =
-    QStringLiteral("Non è possibile avere righe di reso e righe di acquisto nello stesso documento.");
 
 void tasto() { Suona(cartellaProgramma() + QStringLiteral("/Key.wav"), true); }
 
@@ -85,14 +83,14 @@ void cmdReso_Click(Vendita& v) {
     const bool fattura = v.modo(ModoVendita::Fattura);
     if (v.modo(ModoVendita::Reso)) {
         if (righe && (fattura || gModoRT)) {
-            services::messaggio(kResiEAcquisti, 8);
+            services::messaggio(avvisoResiEAcquisti(), 8);
             return;
         }
         v.impostaReso(false);
         return;
     }
     if (righe && gModoRT) {
-        services::messaggio(kResiEAcquisti, 8);
+        services::messaggio(avvisoResiEAcquisti(), 8);
         return;
     }
     if (fattura || !gModoRT) {

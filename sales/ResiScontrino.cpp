@@ -68,6 +68,21 @@ bool rigaResa(const RigaVendita& r) {
 
 bool rigaMerceResa(const RigaVendita& riga) { return rigaResa(riga); }
 
+bool venditaConAcquisti(const std::vector<RigaVendita>& righe, int esclusa) {
+    for (size_t i = 0; i < righe.size(); ++i) {
+        const RigaVendita& r = righe[i];
+        if (static_cast<int>(i) + 1 == esclusa) continue;
+        if (r.tipo == TipoRiga::Articolo && r.numeroBuono.isEmpty() && !r.pacchetto && r.quantita > 0 &&
+            r.totale > Currency())
+            return true;
+    }
+    return false;
+}
+
+QString avvisoResiEAcquisti() {
+    return QStringLiteral("Non è possibile avere righe di reso e righe di acquisto nello stesso documento.");
+}
+
 const ResiduoScontrino::Articolo* ResiduoScontrino::articolo(const QString& codice, const QString& spec1,
                                                              const QString& spec2) const {
     for (const Articolo& a : articoli)

@@ -64,6 +64,13 @@ QString resoFuoriScontrino(const std::vector<RigaVendita>& righe);
 // package's compensating row or a card's top-up).
 bool rigaMerceResa(const RigaVendita& riga);
 
+// A refund on an RT register gives back every row it holds: a sale that
+// takes goods back sells nothing in the same document. True when a row of
+// righe, other than row esclusa (from 1), sells goods.
+bool venditaConAcquisti(const std::vector<RigaVendita>& righe, int esclusa = 0);
+// The refusal of a sale mixing returned and sold goods.
+QString avvisoResiEAcquisti();
+
 // The rows of a sale with r in place of row riga (from 1), or after them
 // when riga is no row of the sale.
 std::vector<RigaVendita> righeConRiga(const std::vector<RigaVendita>& righe, int riga, const RigaVendita& r);

@@ -93,12 +93,15 @@ void ripartisci(Currency quanto, const std::vector<int>& indici, std::vector<Cur
         quote[indici.back()] += quanto;
         return;
     }
-    Currency assegnato;
+    // The cent left over goes to the largest row as it stood before this
+    // share, as the register gives it.
     int maggiore = indici.front();
+    for (int i : indici)
+        if (std::abs(quote[i].ticks()) > std::abs(quote[maggiore].ticks())) maggiore = i;
+    Currency assegnato;
     for (int i : indici) {
         const __int128 parte = static_cast<__int128>(quanto.ticks()) * quote[i].ticks() / base;
         const Currency quota = alCentesimo(Currency::fromTicks(static_cast<int64_t>(parte)));
-        if (std::abs(quote[i].ticks()) > std::abs(quote[maggiore].ticks())) maggiore = i;
         quote[i] += quota;
         assegnato += quota;
     }
@@ -405,6 +408,12 @@ bool Vendita::UpdateRow(int riga) {
     // there is nothing to check the article against.
     const bool scontrinoAMano = mIDScontrinoReso == 0 && rScontrino > 0;
     const bool resoRT = gModoRT && reso && !modo(ModoVendita::Fattura);
+    // The register prints every row of a refund as given back, so goods
+    // sold before the return key was pressed would be refunded too.
+    if (resoRT && !storno && r.numeroBuono.isEmpty() && !r.pacchetto && venditaConAcquisti(m_righe, riga)) {
+        notifica(avvisoResiEAcquisti());
+        return false;
+    }
     if (resoRT && !scontrinoAMano) {
         // The piece goes back at the price paid, within what the receipt sold.
         const QString avviso = prezzoResoScontrino(m_conn, mIDScontrinoReso, m_reparti, m_righe, riga, r);

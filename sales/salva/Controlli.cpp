@@ -83,6 +83,12 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
                8);
         return false;
     }
+    // A refund on an RT register gives back every row it holds: goods sold
+    // in it would be paid out as if returned.
+    if (rimborsoRT(vendita, tipo) && venditaConAcquisti(vendita.righe())) {
+        chiedi(avvisoResiEAcquisti(), 8);
+        return false;
+    }
     // On an RT register goods go back only by a return against its receipt:
     // a negative row beyond what the sale's own rows sold is refused,
     // however it was entered.

@@ -307,6 +307,7 @@ private:
         }
         // Returns against one receipt take at most what it sold.
         QMap<int, std::map<QString, double>> resiPer;
+        QMap<int, std::map<int, Currency>> resiReparto;
         for (const Documento& d : m_documenti) {
             if (d.rifId.isNull() || !d.registrato()) continue;
             const int rif = d.rifId.toInt();
@@ -317,7 +318,25 @@ private:
                 continue;
             }
             for (const auto& [articolo, qv] : perArticolo(d))
-                if (qv.first < 0) resiPer[rif][articolo] -= qv.first;
+                if (qv.first < 0 && !articolo.startsWith(QLatin1Char('#'))) resiPer[rif][articolo] -= qv.first;
+            // Amounts on a department key: at most what the receipt sold on
+            // that department.
+            for (const Riga& r : d.righe)
+                if (r.merce() && r.codice.isEmpty() && r.totale < Currency())
+                    resiReparto[rif][r.reparto] -= r.totale;
+        }
+        for (auto it = resiReparto.cbegin(); it != resiReparto.cend(); ++it) {
+            const Documento& venduto = m_documenti.value(it.key());
+            for (const auto& [reparto, importo] : it.value()) {
+                Currency sold;
+                for (const Riga& r : venduto.righe)
+                    if (r.merce() && r.reparto == reparto) sold += r.totale;
+                if (importo > sold)
+                    errore(QStringLiteral("returns take back %1 on department %2 from %3, which sold %4 there")
+                               .arg(euro(importo))
+                               .arg(reparto)
+                               .arg(venduto.nome(), euro(sold)));
+            }
         }
         for (auto it = resiPer.cbegin(); it != resiPer.cend(); ++it) {
             const auto venduti = perArticolo(m_documenti.value(it.key()));
@@ -367,15 +386,17 @@ private:
         }
         for (const Documento& d : m_documenti) {
             if (!d.registrato()) continue;
-            Currency ricariche, carte;
+            Currency ricariche, carte, buoni;
             for (const Riga& r : d.righe) {
                 if (r.carta() && r.merce() && r.quantita > 0) ricariche += r.totale;
                 if (r.carta() && r.tipo == QLatin1String("S")) carte -= r.sconto;
+                if (r.tipo == QLatin1String("B")) buoni -= r.totale;
             }
-            // Paid for with money or with another card's value.
-            if (ricariche > Currency() && d.totale + carte < ricariche)
+            // Paid for with money, with another card's value or with a return
+            // voucher taken as a row.
+            if (ricariche > Currency() && d.totale + carte + buoni < ricariche)
                 errore(QStringLiteral("%1 loads %2 on cards and took %3")
-                           .arg(d.nome(), euro(ricariche), euro(d.totale + carte)));
+                           .arg(d.nome(), euro(ricariche), euro(d.totale + carte + buoni)));
         }
     }
 

@@ -300,6 +300,7 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         const char* tipo;
         int32_t pagamento;
         QString avviso; // none: stored
+        bool rt = false;
     } casi[] = {
         {"a discount above the goods, beside a card's top-up",
          {articolo("PASTA", 1, "1.29", 0), sconto("3"), articolo("9970000000012", 1, "20", 2)}, nullptr, "S", 0,
@@ -312,12 +313,16 @@ TEST_P(RegoleVenditaTest, TheSaveRefusesWhatTheKeysRefuseWhateverMadeTheSale) {
         {"a credit nobody owes", {articolo("PASTA", 1, "1.29", 0)}, nullptr, "S", 5, kCredito},
         {"a package she never bought", uso("VINO"), "NEG1|C0002", "S", 0, kNoPacchetto + QStringLiteral(": VINO")},
         {"a package she bought", uso("PASTA"), "NEG1|C0001", "S", 0, QString()},
+        {"a refund on an RT register holding goods sold",
+         {articolo("PASTA", 1, "1.29", 0), articolo("PENTOLA", -1, "19.9", 2)}, nullptr, "B", 0,
+         QStringLiteral("Non è possibile avere righe di reso e righe di acquisto nello stesso documento."), true},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM MOVIMENTI_TESTATE");
         exec("DELETE FROM MOVIMENTI_RIGHE");
         exec("DELETE FROM CASSA");
+        gModoRT = c.rt;
         frmVendita& w = apri();
         Vendita& v = w.vendita();
         v.caricaRighe(c.righe);

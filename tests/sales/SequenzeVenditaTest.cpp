@@ -82,6 +82,7 @@ const CasoFisso kCasiFissi[] = {
     // Returns on an RT register beyond their receipt.
     {"an amount returned inside a sale, without the return key", true, "PENTOLA MERCE REP1:7,90 CONTANTI"},
     {"a refund receipt taken as a return voucher", true, "PASTA CONTANTI RESO:1/1 PASTA EMETTI PASTA BR2"},
+    {"goods sold, then returned goods, in one refund", true, "RESO:6/1 RESO:2/1 PASTA MERCE PENTOLA EMETTI"},
     // Smaller keys that let value out or stick the sale.
     {"credit with no customer", true, "PASTA CREDITO"},
     {"a refused long code riding on the subtotal row", true,
@@ -96,6 +97,8 @@ const CasoFisso kCasiFissi[] = {
     // The takings against the register's day.
     {"a subtotal discount, in the register's departments and the takings'", true,
      "PASTA SUBTOTALE 1,00€ CONTANTI"},
+    {"a subtotal discount's odd cent, given to the largest row as the register gives it", false,
+     "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
 };
 
@@ -442,7 +445,7 @@ protected:
             "SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_STATO, TV_TOTALEDOCUMENTO, TV_CLIENTE FROM "
             "MOVIMENTI_TESTATE ORDER BY TV_ID",
             "SELECT RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_PREZZO, RV_SCONTO, RV_TOTSCO, "
-            "RV_REPARTO, RV_PREZZOLIS, RV_DESCBREVE FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
+            "RV_REPARTO, RV_PREZZOLIS, RV_DESCBREVE, RV_NETTO FROM MOVIMENTI_RIGHE ORDER BY RV_ID, RV_RIGA",
             "SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_CODBUONOPASTO, CA_DOCUM FROM "
             "CASSA ORDER BY CA_ID",
             "SELECT MG_CODART, MG_Q_ESI FROM MAGAZZINO ORDER BY MG_CODART",

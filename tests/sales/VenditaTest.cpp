@@ -634,6 +634,8 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         // The receipt the return refers to: its id when stored, its number.
         int32_t idReso = 40;
         int32_t scontrino = 12;
+        // An article sold first (on an RT register a refund sells nothing).
+        bool venduto = false;
     } casi[] = {
         {"return", false, ModoVendita::Reso, "A2", nullptr, "A2|-1|3,50|0|-3,50", false},
         {"RT return of an article of the receipt", true, ModoVendita::Reso, "A1", nullptr, "A1|-1|2,00|0|-2,00",
@@ -646,6 +648,9 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         {"RT return without a receipt", true, ModoVendita::Reso, "A1",
          "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
          true, 0, 0},
+        {"RT return after goods sold in the same sale", true, ModoVendita::Reso, "A1",
+         "Non è possibile avere righe di reso e righe di acquisto nello stesso documento.", nullptr, true, 40, 12,
+         true},
         {"void of an article of the sale", false, ModoVendita::Storno, "SRV", nullptr, "SRV|-1|10,00|0|-10,00",
          false},
         {"void of an article the sale lacks", false, ModoVendita::Storno, "TAB", "Articolo non presente nella vendita",
@@ -656,16 +661,17 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         vendita->azzera();
         vendita->mIDScontrinoReso = c.idReso;
         vendita->rScontrino = c.scontrino;
-        digita("SRV");
+        const bool prima = !c.rt || c.venduto;
+        if (prima) digita("SRV");
         vendita->setModo(c.modo, true);
         EXPECT_EQ(vendita->coloreTasto(c.modo), 255) << c.nome;
         if (c.avviso) msgs.expect(c.avviso, 1);
         digita(c.codice);
         if (c.riga) {
-            ASSERT_EQ(vendita->numeroRighe(), 2) << c.nome;
-            EXPECT_EQ(righe()[1], c.riga) << c.nome;
+            ASSERT_EQ(vendita->numeroRighe(), prima ? 2 : 1) << c.nome;
+            EXPECT_EQ(righe()[prima ? 1 : 0], c.riga) << c.nome;
         } else {
-            EXPECT_EQ(vendita->numeroRighe(), 1) << c.nome;
+            EXPECT_EQ(vendita->numeroRighe(), prima ? 1 : 0) << c.nome;
         }
         EXPECT_EQ(vendita->modo(c.modo), c.modoDopo) << c.nome;
         EXPECT_EQ(vendita->coloreTasto(c.modo), c.modoDopo ? 255 : gColButtons) << c.nome;
