@@ -29,7 +29,9 @@ protected:
         QDir().mkpath(fuori);
     }
     void TearDown() override {
-        QDir(fuori).removeRecursively();
+        // A skipped case never named its folder, and QDir("") is the working
+        // folder, the build's own.
+        if (!fuori.isEmpty()) QDir(fuori).removeRecursively();
         StrumentiTest::TearDown();
     }
     static void immagine(const QString& percorso, Qt::GlobalColor colore) {
