@@ -41,12 +41,16 @@ struct Testata {
     int64_t numero = 0;
     int64_t chiusura = 0;
     int64_t scAss = 0;
+    // A return voucher against a receipt, issued without the register: it
+    // refers to the receipt's id but has no receipt number of its own.
+    bool buonoSenzaRegistratore = false;
 };
 
 std::optional<Testata> leggiTestata(db::Connection& conn, int32_t id) {
     db::Recordset t;
     t.open(QStringLiteral("SELECT TV_TIPODOC, TV_NUMDOC, TV_LETDOC, TV_DATDOC, TV_CHIUSURA, TV_CAUSALE, TV_STATO, "
-                          "TV_SC_ASS, TV_NOMEFATELE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?"),
+                          "TV_SC_ASS, TV_NOMEFATELE, TV_RIFID, TV_RIFNUMDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                          "TV_ID=?"),
            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
     if (t.eof()) return std::nullopt;
     Testata h;
@@ -60,6 +64,8 @@ std::optional<Testata> leggiTestata(db::Connection& conn, int32_t id) {
     h.stato = t.text(QStringLiteral("TV_STATO"));
     h.scAss = t.integer(QStringLiteral("TV_SC_ASS"));
     h.nomeFile = t.text(QStringLiteral("TV_NOMEFATELE"));
+    h.buonoSenzaRegistratore = h.tipo == QLatin1String("B") && t.integer(QStringLiteral("TV_RIFID")) > 0 &&
+                               t.integer(QStringLiteral("TV_RIFNUMDOC")) <= 0;
     return h;
 }
 
@@ -110,7 +116,8 @@ QString impedimenti(db::Connection& conn, int32_t id, const Testata& h) {
 
 // A document the RT register printed: a receipt or a return with its number.
 bool stampatoDalRegistratore(const Testata& h) {
-    return gModoRT && (h.tipo == QLatin1String("S") || h.tipo == QLatin1String("B")) && h.numero > 0;
+    return gModoRT && (h.tipo == QLatin1String("S") || h.tipo == QLatin1String("B")) && h.numero > 0 &&
+           !h.buonoSenzaRegistratore;
 }
 
 enum class Scritto { Fatto, Scomparso, Rifiutato };

@@ -48,7 +48,9 @@ bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
 } // namespace
 
 void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato) {
-    if (!rimborsoRT(vendita, stato.tipoDoc) || vendita.mIDScontrinoReso <= 0) return;
+    if (!(rimborsoRT(vendita, stato.tipoDoc) || buonoResoRT(vendita, stato.tipoDoc)) ||
+        vendita.mIDScontrinoReso <= 0)
+        return;
     const ResiduoScontrino residuo = LeggiResiduoScontrino(vendita.connessione(), gCodPV, vendita.mIDScontrinoReso);
     const QString avviso = controllaResiScontrino(residuo, vendita.righe(), nomiReparti(vendita.reparti()));
     if (!avviso.isEmpty()) throw ErroreAvviso(0, avviso);
@@ -92,7 +94,8 @@ bool ControlliSalvataggio(Vendita& vendita, StatoSalvataggio& stato) {
     // On an RT register goods go back only by a return against its receipt:
     // a negative row beyond what the sale's own rows sold is refused,
     // however it was entered.
-    if (gModoRT && tipo != QLatin1String("V") && tipo != QLatin1String("N") && !rimborsoRT(vendita, tipo)) {
+    if (gModoRT && tipo != QLatin1String("V") && tipo != QLatin1String("N") && !rimborsoRT(vendita, tipo) &&
+        !buonoResoRT(vendita, tipo)) {
         if (const QString avviso = resoFuoriScontrino(vendita.righe()); !avviso.isEmpty()) {
             chiedi(avviso, 8);
             return false;

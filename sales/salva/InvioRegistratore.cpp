@@ -42,6 +42,11 @@ bool rimborsoRT(const Vendita& vendita, const QString& tipoDoc) {
            !cambioConBuono(vendita, tipoDoc);
 }
 
+bool buonoResoRT(const Vendita& vendita, const QString& tipoDoc) {
+    return gModoRT && tipoDoc == QLatin1String("B") && vendita.modo(ModoVendita::NonFiscale) &&
+           vendita.rScontrino > 0;
+}
+
 bool aperturaReso(const Vendita& vendita, const QString& tipoDoc) {
     // An invoice is never opened as a refund, whatever return came before it:
     // the register would book the goods sold as goods given back.

@@ -126,6 +126,11 @@ bool cambioConBuono(const Vendita& vendita, const QString& tipoDoc);
 // a receipt: printed as a refund, paid back in cash, never a voucher.
 bool rimborsoRT(const Vendita& vendita, const QString& tipoDoc);
 
+// A non-fiscal return voucher on an RT register against a receipt: nothing
+// reaches the register, and the goods it takes back count against that
+// receipt as a refund's do.
+bool buonoResoRT(const Vendita& vendita, const QString& tipoDoc);
+
 // The two parts of the customer key "store|code".
 void dividiChiaveCliente(const QString& chiave, QString& codPV, QString& codice);
 

@@ -228,6 +228,11 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
                 c.set(QStringLiteral("TV_RIFCHIUSURA"), vendita.rChiusura);
                 c.set(QStringLiteral("TV_RIFDATA"), QDateTime(serialToDate(vendita.rData).date(), QTime(0, 0)));
             }
+        } else if (buonoResoRT(vendita, tipo) && vendita.mIDScontrinoReso > 0) {
+            // A voucher for goods of a stored receipt: the receipt it takes
+            // from, so that no later return takes the same goods again. It
+            // stays a voucher: no receipt number of its own to refer to.
+            c.set(QStringLiteral("TV_RIFID"), vendita.mIDScontrinoReso);
         }
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("S")) {

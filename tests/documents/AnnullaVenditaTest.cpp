@@ -157,6 +157,9 @@ TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
         bool rt;
         const char* numeratori; // NUMFAT|NUMFATDIF|NUMFATTF|NUMNOTCRE after
         int storni;
+        // Issued in non-fiscal mode against a receipt: it names the
+        // receipt's id, and the register never printed it.
+        bool buonoDaScontrino = false;
     } casi[] = {
         {"receipt", 51, "S", 4, "", false, "57|57|57|9", 0},
         {"receipt on an RT register", 52, "S", 6, "", true, "57|57|57|9", 1},
@@ -169,6 +172,7 @@ TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
         {"credit note", 56, "N", 9, "", false, "57|57|57|9", 0},
         {"tax receipt", 57, "R", 3, "", false, "57|57|57|9", 0},
         {"return voucher", 58, "B", 40, "", false, "57|57|57|9", 0},
+        {"return voucher against a receipt on an RT register", 60, "B", 41, "", true, "57|57|57|9", 0, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -177,6 +181,8 @@ TEST_P(AnnullaVenditaTest, EachKindAsAScenario) {
         storni.clear();
         gModoRT = c.rt;
         vendita(c.id, c.tipo, c.numero, c.lettera);
+        if (c.buonoDaScontrino)
+            exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFID=999 WHERE TV_CODPV=? AND TV_ID=?", {kNegozio, c.id});
         const QStringList altro =
             rows("SELECT RV_RIGA FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?", {kAltroNegozio, c.id});
         const RisultatoAnnullo r = annulla(da(c.id, c.tipo, c.numero, c.lettera));

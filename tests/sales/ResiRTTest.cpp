@@ -222,6 +222,34 @@ TEST_P(ResiRT_, ARefundIsNoReturnVoucher) {
     EXPECT_EQ(vendita->mPagImporti.size(), 2u) << "a voucher issued as one pays";
 }
 
+// A return in non-fiscal mode on an RT register is a voucher: the register
+// opens no document for it, the voucher pays a later sale, and the goods it took count
+// against their receipt, so no later return takes them again.
+TEST_P(ResiRT_, ANonFiscalReturnIsAVoucherThatCountsAgainstItsReceipt) {
+    DEMO& d = demo();
+    gModoRT = true;
+    const int32_t id = scontrino({"A2"});
+    reso(1);
+    vendita->setModo(ModoVendita::NonFiscale, true);
+    digita("A2");
+    d.AzzeraRicevute();
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter("InviaApertura").isEmpty()) << d.RicevuteTesto().join("; ").toStdString();
+    EXPECT_EQ(testi("SELECT TV_RIFID, TV_RIFNUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"),
+              QStringList{QString::number(id) + "|-"});
+    const int numero = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'").toInt();
+
+    reso(1);
+    msgs.expect(QStringLiteral("A2 Vino rosso, restano da rendere 0 pezzi per € 0,00"), mb::OK);
+    digita("A2");
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+
+    nuova();
+    digita("A1");
+    digita(codiceBuono(numero));
+    EXPECT_EQ(vendita->totale(), euro("-1.5")) << "the voucher is taken";
+}
+
 // A return voucher worth more than the sale, on an RT register: the goods
 // are a sale paid by the voucher's own total, the difference a new voucher
 // with no money paid out and nothing printed as a refund; a voucher worth
