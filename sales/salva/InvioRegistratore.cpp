@@ -23,7 +23,10 @@ bool StatoSalvataggio::invioRecord() const { return registratore && (!manuale ||
 bool cancelloRegistratore(const Vendita& vendita, const QString& tipoDoc) {
     if (tipoDoc == QLatin1String("F")) return Val(read(cfg::RDC::FatturaSenzaScontrino)) == 0;
     if (tipoDoc == QLatin1String("S")) return !vendita.modo(ModoVendita::NonFiscale) || gStampaSNF;
-    if (tipoDoc == QLatin1String("B")) return gModoRT;
+    // A return voucher made in non-fiscal mode is no fiscal document: rows
+    // sent without an opening would be booked by the register as a receipt
+    // of negative goods.
+    if (tipoDoc == QLatin1String("B")) return gModoRT && !vendita.modo(ModoVendita::NonFiscale);
     return false;
 }
 

@@ -124,7 +124,7 @@ Numerazione numerazione(Vendita& vendita, StatoSalvataggio& stato) {
     Numerazione n;
     if (tipo == QLatin1String("B")) {
         n.contatori << tiponumeratore::BuoniReso;
-        if (gModoRT) n.contatori << tiponumeratore::Scontrini;
+        if (gModoRT && !vendita.modo(ModoVendita::NonFiscale)) n.contatori << tiponumeratore::Scontrini;
     } else if (tipo == QLatin1String("S")) {
         if (gMonopoli) {
             bool soloMonopoli = true;

@@ -222,8 +222,8 @@ TEST_P(ResiRT_, ARefundIsNoReturnVoucher) {
     EXPECT_EQ(vendita->mPagImporti.size(), 2u) << "a voucher issued as one pays";
 }
 
-// A return in non-fiscal mode on an RT register is a voucher: the register
-// opens no document for it, the voucher pays a later sale, and the goods it took count
+// A return in non-fiscal mode on an RT register is a voucher: nothing of it
+// reaches the register, the voucher pays a later sale, and the goods it took count
 // against their receipt, so no later return takes them again.
 TEST_P(ResiRT_, ANonFiscalReturnIsAVoucherThatCountsAgainstItsReceipt) {
     DEMO& d = demo();
@@ -234,7 +234,8 @@ TEST_P(ResiRT_, ANonFiscalReturnIsAVoucherThatCountsAgainstItsReceipt) {
     digita("A2");
     d.AzzeraRicevute();
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
-    EXPECT_TRUE(d.RicevuteTesto().filter("InviaApertura").isEmpty()) << d.RicevuteTesto().join("; ").toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter("Invia").isEmpty()) << d.RicevuteTesto().join("; ").toStdString();
+    EXPECT_EQ(totali_demo::reparto(2).toDecimalText(), "3.5") << "the register's day holds the receipt only";
     EXPECT_EQ(testi("SELECT TV_RIFID, TV_RIFNUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"),
               QStringList{QString::number(id) + "|-"});
     const int numero = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'").toInt();
