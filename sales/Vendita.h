@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/RigaVendita.h"
+#include "sales/RipartoSconti.h"
 #include "sales/TastiRapidi.h"
 
 #include "base/Currency.h"
@@ -217,8 +218,11 @@ public:
     Currency pagato() const { return m_pagato; }
     Currency resto() const { return m_resto; }
     const std::array<Currency, 8>& totaliReparto() const { return m_totaliReparto; }
+    // How the discounts fall on the rows, as the totals made it: what each
+    // row was paid and the order the register takes the rows in.
+    const RipartoSconti& riparto() const { return m_riparto; }
     // Row n's (from 1) share of the goods once the subtotal discounts and
-    // offers after it are shared out; none on a row that is not goods.
+    // offers are shared out; none on a row that is not goods.
     std::optional<Currency> quotaRiga(int n) const {
         if (n < 1 || n > static_cast<int>(m_quote.size()) || !m_quote[static_cast<size_t>(n - 1)])
             return std::nullopt;
@@ -232,12 +236,11 @@ public:
     bool notaCreditoVisibile() const { return m_notaCredito; }
     QString testoTotale() const;
     QString testoSconto() const;
-    // What the sale's discounts (subtotal discounts and offers) take off
-    // beyond the goods they can be taken from: the articles sold, net of
-    // their voids, gifts and package uses. A return gives back what it gives
-    // back and a card's top-up loads what it loads, whatever the discounts,
-    // so the total never falls below the two. Zero when the goods cover
-    // every discount.
+    // What the sale's subtotal discounts take off beyond the goods each is
+    // shared over: the articles sold before it, net of their voids, gifts
+    // and package uses. A return gives back what it gives back and a card's
+    // top-up loads what it loads, whatever the discounts, so no department
+    // falls below zero. Zero when the goods cover every discount.
     Currency scontoScoperto() const;
     // What the sale's card top-ups load beyond what the rest of the sale
     // brings in: returned goods may lower the goods, never pay for a top-up
@@ -331,6 +334,9 @@ private:
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);
+    // The last row the cashier entered (an offer's row is the totals'), from
+    // 1; 0 when none. The last article row of those, or 0.
+    int ultimaRigaImmessa() const;
     int ultimaRigaArticolo() const;
     void applicaOfferte();
     void notifica(const QString& testo);
@@ -350,6 +356,7 @@ private:
     Currency m_resto;
     std::array<Currency, 8> m_totaliReparto{};
     std::vector<std::optional<Currency>> m_quote; // see quotaRiga
+    RipartoSconti m_riparto;
     Currency m_totaleMonopoli;
     Currency m_totaleServizi;
     Currency m_totaleBeni;

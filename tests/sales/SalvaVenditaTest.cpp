@@ -273,10 +273,12 @@ TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
                                      "InviaTesto(---- N.Rif. " + id + "----)",
                                      "InviaTesto(-- T.Punti: 10 --)",
                                      "InviaTesto(------------------------------)",
-                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
-                                     "InviaRigaOmaggio()",
                                      "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
                                      "InviaSubtotale(0.5, 0)",
+                                     // A row given away takes no discount:
+                                     // on the register it follows the last.
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaRigaOmaggio()",
                                      "InviaSubtotale(2, 0)",
                                      "InviaTesto(Utilizzato Buono € 2,00)",
                                      "InviaTotale(1, C, 0)",

@@ -482,6 +482,147 @@ TEST_P(VenditaTest, SpecialOffers) {
     EXPECT_EQ(vendita->totale(), euro("4.5"));
 }
 
+// A gifted piece, a voided one or one paid by a package is not sold here:
+// none counts toward an offer, nor is given free by it. The offer's row,
+// the totals' own, stands in no key's way: the quantity key, the gift key
+// and the description key still act on the last row the cashier entered.
+TEST_P(VenditaTest, AnOfferCountsThePiecesTheSaleSells) {
+    const auto quantita = [&](const char* q) {
+        vendita->input = q;
+        return vendita->cmdKeyNum_Click(15);
+    };
+    const auto storno = [&](const char* codice) {
+        vendita->setModo(ModoVendita::Storno, true);
+        digita(codice);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        const char* totale;
+        const char* offerta; // the offer rows together
+    } casi[] = {
+        {"two given away, two sold",
+         [&] {
+             digita("O1");
+             quantita("2");
+             ASSERT_TRUE(vendita->omaggio());
+             digita("O1");
+             digita("O1");
+         },
+         "2", "0"},
+        {"the third piece given away",
+         [&] {
+             for (int i = 0; i < 3; ++i) digita("O1");
+             ASSERT_TRUE(vendita->omaggio());
+             EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::Omaggio) << "right after the row it gives away";
+         },
+         "2", "0"},
+        {"3 X on a fourth piece",
+         [&] {
+             for (int i = 0; i < 4; ++i) digita("O1");
+             ASSERT_TRUE(quantita("3"));
+         },
+         "4", "-2"},
+        {"the cheapest piece voided",
+         [&] {
+             digita("O1");
+             for (int i = 0; i < 3; ++i) digita("O2");
+             storno("O1");
+         },
+         "3", "-1.5"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        c.passi();
+        Currency offerte;
+        for (const RigaVendita& r : vendita->righe())
+            if (r.tipo == TipoRiga::Offerta) offerte += r.importoSconto;
+        EXPECT_EQ(offerte, euro(c.offerta));
+        EXPECT_EQ(vendita->totale(), euro(c.totale));
+        partiCoerenti();
+    }
+    // The description key names the last article, not the offer.
+    vendita->azzera();
+    for (int i = 0; i < 3; ++i) digita("O1");
+    vendita->input = "Fragola";
+    vendita->cmdDes_Click();
+    EXPECT_EQ(vendita->riga(3).descrizione, "Fragola");
+    EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::Offerta);
+}
+
+// A discount falls on the goods that remain: a void after it takes its row
+// out of the discount's share, however many rows it takes back, and no
+// department goes below zero. The register gets the void right after what
+// it takes back, and a row taken back whole after the last discount.
+TEST_P(VenditaTest, ADiscountFallsOnTheGoodsThatRemainAfterAVoid) {
+    const auto sconto = [&](const char* importo) {
+        vendita->stSubt_Click();
+        vendita->input = importo;
+        ASSERT_TRUE(vendita->cmdKeyNum_Click(14));
+    };
+    const auto storno = [&](const char* codice, const char* quantita) {
+        vendita->setModo(ModoVendita::Storno, true);
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = codice;
+        ASSERT_TRUE(vendita->txCodice_LostFocus());
+        vendita->editor.quantita = quantita;
+        ASSERT_TRUE(vendita->UpdateRow(-1));
+    };
+    // The register's order, as row numbers from 1 and the pieces of a part.
+    const auto ordine = [&] {
+        QStringList out;
+        for (const VoceRegistratore& v : vendita->riparto().ordine)
+            out << QString::number(v.riga + 1) + (v.parte ? QStringLiteral("x") + CStr(v.quantita) : QString());
+        return out;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        const char* alimentari; // department 0
+        const char* servizi;    // department 2
+        QStringList ordine;
+    } casi[] = {
+        {"the service voided after the discount",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             sconto("1");
+             storno("SRV", "1");
+         },
+         "1", "0", {"2", "3", "1", "4"}},
+        {"one void of two pieces sold on both sides of the discount",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             sconto("1");
+             digita("A1");
+             storno("A1", "2");
+         },
+         "0", "9", {"1", "3", "2", "5x-1", "4", "5x-1"}},
+        {"one piece of two voided",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             vendita->input = "2";
+             vendita->cmdKeyNum_Click(15);
+             sconto("1,20");
+             storno("A1", "1");
+         },
+         "1.8", "9", {"1", "2", "4", "3"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        c.passi();
+        EXPECT_EQ(vendita->totaliReparto()[0], euro(c.alimentari));
+        EXPECT_EQ(vendita->totaliReparto()[2], euro(c.servizi));
+        EXPECT_TRUE(vendita->scontoScoperto().isZero());
+        EXPECT_EQ(ordine(), c.ordine);
+        partiCoerenti();
+    }
+}
+
 TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
     ClienteVendita senzaCard{.scelto = true, .sconto = -10};
     ClienteVendita conCard{.scelto = true, .conCard = true, .sconto = -3};
