@@ -379,7 +379,7 @@ bool Vendita::UpdateRow(int riga) {
 
     // On an RT register a return names an article of the receipt it refers
     // to. A receipt the cashier confirmed as issued by hand is not stored:
-    // there is nothing to check the article against.
+    // nothing tells what it sold, so only department keys take amounts back.
     const bool scontrinoAMano = mIDScontrinoReso == 0 && rScontrino > 0;
     const bool resoRT = gModoRT && reso && !modo(ModoVendita::Fattura);
     // The register prints every row of a refund as given back, so goods
@@ -387,6 +387,12 @@ bool Vendita::UpdateRow(int riga) {
     if (resoRT && !storno && r.numeroBuono.isEmpty() && !r.pacchetto && venditaConAcquisti(m_righe, riga)) {
         notifica(avvisoResiEAcquisti());
         return false;
+    }
+    if (resoRT && scontrinoAMano && !storno) {
+        if (const QString avviso = articoloResoSenzaScontrino({r}); !avviso.isEmpty()) {
+            notifica(avviso);
+            return false;
+        }
     }
     if (resoRT && !scontrinoAMano) {
         // The piece goes back at the price paid, within what the receipt sold.
