@@ -200,15 +200,18 @@ std::optional<Currency> Vendita::prezzoPromozione(const db::Recordset& art, bool
 // The unit price, discount and points of an article for the sale's
 // customer. `base` is the price the row starts from (its list price, or its
 // current price while a prepaid card chooses the customer); `scontoRiga`
-// the discount the row has.
-Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga) {
+// the discount the row has. A price label's price is the price of what was
+// weighed or packed: no promotion replaces it (`promozione` false).
+Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga,
+                                                 bool promozione) {
     PrezzoCliente p;
     const Currency prezzoArticolo = art.currency("AR_PREZZO");
-    bool letta = false;
+    bool letta = !promozione;
     if (!m_cliente.conCard) {
-        // Promotions hold for every sale on their days.
-        const std::optional<Currency> promo = prezzoPromozione(art, letta);
-        p.prezzo = promo && *promo < base ? *promo : base;
+        // Promotions hold for every sale on their days: the promotion's
+        // price replaces the sale price, above it or below.
+        const std::optional<Currency> promo = promozione ? prezzoPromozione(art, letta) : std::nullopt;
+        p.prezzo = promo.value_or(base);
         p.sconto = 0;
         if (m_cliente.scelto && m_cliente.sconto < scontoRiga) p.sconto = m_cliente.sconto;
         else if (m_cliente.scelto) p.sconto = scontoRiga;
@@ -217,7 +220,7 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
     const double s =
         clienti::scontoFidelity(art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO"));
     p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
-    const std::optional<Currency> promo = prezzoPromozione(art, letta);
+    const std::optional<Currency> promo = promozione ? prezzoPromozione(art, letta) : std::nullopt;
     if (!letta) {
         p.prezzo = base;
     } else if (promo) {
@@ -260,16 +263,9 @@ bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
         return false;
 
     const Currency listino = prezzoEtichetta.value_or(rs.currency("AR_PREZZO"));
-    PrezzoCliente p;
-    if (prezzoEtichetta) {
-        // The label's price is the price of what was weighed or packed.
-        p.prezzo = *prezzoEtichetta;
-        if (m_cliente.conCard)
-            p.punti = static_cast<int32_t>(
-                std::max({rs.integer("FIDPUNTI"), rs.integer("CM1_PUNTI"), rs.integer("CM2_PUNTI")}));
-    } else {
-        p = prezzoPerCliente(rs, listino, 0);
-    }
+    // A label's price takes the customer's discounts as any price does,
+    // whether the customer was chosen before the scan or after it.
+    const PrezzoCliente p = prezzoPerCliente(rs, listino, 0, !prezzoEtichetta);
 
     editor.codice = rs.text("AR_CODICE");
     editor.descrizione = rs.text("AR_DESCRIZIONE");
@@ -296,6 +292,7 @@ bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
     editor.codPromo = CStr(rs.integer("AR_CODPROMO"));
     editor.puntiRiga = CStr(static_cast<int64_t>(p.punti));
     editor.servizio = rs.flag("AR_ISSERVICE");
+    editor.etichetta = prezzoEtichetta.has_value();
     return true;
 }
 
@@ -332,6 +329,7 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     r.codPromo = static_cast<int32_t>(LeggiNumero(editor.codPromo));
     r.puntiUnita = static_cast<int32_t>(LeggiNumero(editor.puntiRiga));
     r.servizio = editor.servizio;
+    r.etichetta = editor.etichetta;
     // A return voucher keeps its number where an article keeps its list price.
     if (r.desBreve.startsWith(prefissoVoucher()))
         r.numeroBuono = services::trimBlanks(editor.prezzoListino);
@@ -1204,7 +1202,7 @@ void Vendita::riprezzaRighe() {
         QString codice = r.codice;
         if (!services::cercaArticoloSilenzioso(m_conn, rs, codice, Clock::today())) continue;
         if (!m_cliente.scelto) {
-            const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0);
+            const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0, !r.etichetta);
             r.prezzo = alCentesimo(p.prezzo);
             r.sconto = 0;
             r.puntiUnita = 0;
@@ -1213,7 +1211,8 @@ void Vendita::riprezzaRighe() {
             if (m_cliente.sconto < r.sconto) r.sconto = m_cliente.sconto;
             r.puntiUnita = 0;
         } else {
-            const PrezzoCliente p = prezzoPerCliente(rs, mSelezioneDaCard ? r.prezzo : r.prezzoListino, r.sconto);
+            const PrezzoCliente p =
+                prezzoPerCliente(rs, mSelezioneDaCard ? r.prezzo : r.prezzoListino, r.sconto, !r.etichetta);
             r.prezzo = alCentesimo(p.prezzo);
             r.sconto = p.sconto;
             r.puntiUnita = p.punti;

@@ -72,6 +72,7 @@ struct EditorRiga {
     QString codPromo = QStringLiteral("0");      // lbCodPromo
     QString puntiRiga = QStringLiteral("0");     // lbPuntiRiga
     bool servizio = false;                        // lbServizio
+    bool etichetta = false; // the price read from a scale's price label
 };
 
 // The modes of the sale, each one state; a mode key shows its state as its
@@ -311,7 +312,7 @@ private:
         double sconto = 0;
         int32_t punti = 0;
     };
-    PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga);
+    PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga, bool promozione);
     // The article's promotion price today: the lookup's PROMO_PREZZO column
     // where it has one, otherwise read.
     std::optional<Currency> prezzoPromozione(const db::Recordset& art, bool& letta);

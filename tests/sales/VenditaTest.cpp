@@ -668,6 +668,31 @@ TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
     }
 }
 
+// A promotion's price replaces the sale price on its days, above the list
+// price as below it. A price label's price is the price of what was weighed,
+// which no promotion replaces; it takes the customer's discount whether the
+// customer was chosen before the scan or after it.
+TEST_P(VenditaTest, APromotionReplacesThePriceAndALabelTakesTheCustomersDiscount) {
+    art("MESTOLO", "", "Mestolo", "2.5", 0, 2);
+    const QDateTime oggi(QDate(2024, 5, 15), QTime(0, 0));
+    for (const auto& [codice, prezzo] : {std::pair{"MESTOLO", "2.9"}, std::pair{"12345", "9.99"}})
+        exec("INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+             {codice, oggi, oggi, QVariant::fromValue(euro(prezzo))});
+    gBarcodeBilance = true;
+    // In-store label 2 0 12345 01830: product 12345 at 18.30
+    const QString etichetta = QStringLiteral("2012345018303");
+    ASSERT_TRUE(digita("MESTOLO"));
+    ASSERT_TRUE(digita(etichetta));
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|0|2,90", "12345|1|18,30|0|18,30"}));
+
+    vendita->impostaCliente({.scelto = true, .sconto = -10});
+    ASSERT_TRUE(digita(etichetta));
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|-10|2,61", "12345|1|18,30|-10|16,47", "12345|1|18,30|-10|16,47"}));
+
+    vendita->impostaCliente({});
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|0|2,90", "12345|1|18,30|0|18,30", "12345|1|18,30|0|18,30"}));
+}
+
 // The promotion price comes with the article's lookup, never from what an
 // earlier scan read: a promotion another workstation writes, changes or ends
 // during the sale prices the next scan, whichever way the article is typed
