@@ -938,7 +938,9 @@ bool Vendita::cmdEnter_Click() {
         impostaQuantitaUltima(testo);
         return true;
     }
-    if (testo.isEmpty()) return false;
+    // Nothing typed: an article waiting in the editor (for its size or
+    // colour, picked by touch) is confirmed, as Enter in the code box would.
+    if (testo.isEmpty()) return articoloInAttesa() && confermaEditor();
 
     if (!gPrefissoFidelity.isEmpty() && testo.startsWith(gPrefissoFidelity)) {
         input.clear();
@@ -977,6 +979,15 @@ bool Vendita::cmdEnter_Click() {
         editor = EditorRiga{};
         return false;
     }
+    return confermaEditor();
+}
+
+bool Vendita::articoloInAttesa() const {
+    return !services::trimBlanks(editor.codice).isEmpty() && !editor.descrizione.isEmpty() &&
+           !codiceCarta(services::trimBlanks(editor.codice));
+}
+
+bool Vendita::confermaEditor() {
     if (!varianteIndicata()) return false;
     if (!UpdateRow(-1)) {
         editor = EditorRiga{};

@@ -152,6 +152,13 @@ public:
     // False, after asking for it ("Indicare" and the level's caption), while
     // a variant is missing: the row waits in the editor.
     bool varianteIndicata();
+    // The editor holds an article looked up and not yet written into the
+    // lists (one waiting for its variants, say).
+    bool articoloInAttesa() const;
+    // Writes the editor's article as a new row once its variants are named;
+    // false, with the editor kept for the variants or emptied after a
+    // refusal, when it did not.
+    bool confermaEditor();
     // A prepaid or gift card code (beginning with gPrefissoCardScalare):
     // whatever is due is paid from the card; with nothing due, a code of 13
     // characters goes to the card's top-up dialog, and the row it fills is
