@@ -3,6 +3,7 @@
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
+#include "register/RegisterConfig.h"
 
 namespace bn {
 
@@ -80,6 +81,22 @@ QString campoTraVirgolette(const QString& testo) {
     return u'"' + text + u'"';
 }
 
+namespace {
+
+// "R": quantity, price, description (its commas as blanks), department
+// code and, when there is one, the discount in percent.
+QByteArray rigaVendita(float quantita, Currency prezzo, float sconto, const QString& codice, const QString& testo) {
+    const QString comma = QStringLiteral(",");
+    QString descrizione = testo;
+    descrizione.replace(QLatin1Char(','), QLatin1Char(' '));
+    QString text = QStringLiteral("R,") + numeroSemplice(quantita) + comma + numeroSemplice(prezzo) + comma +
+                   descrizione + comma + codice;
+    if (sconto != 0) text += comma + numeroConSegno(sconto) + u'%';
+    return riga(text);
+}
+
+} // namespace
+
 QByteArray recordScontrino(int32_t codiceOperazione, float quantita, Currency prezzo, float sconto,
                            const QString& codice, const QString& testo) {
     const QString comma = QStringLiteral(",");
@@ -92,13 +109,14 @@ QByteArray recordScontrino(int32_t codiceOperazione, float quantita, Currency pr
         return riga(QStringLiteral("C"));
     case 3:
         return riga(QStringLiteral("A"));
-    case 4: {
-        QString descrizione = testo;
-        descrizione.replace(QLatin1Char(','), QLatin1Char(' '));
-        QString text = QStringLiteral("R,") + numeroSemplice(quantita) + comma + numeroSemplice(prezzo) +
-                       comma + descrizione + comma + codice;
-        if (sconto != 0) text += comma + numeroConSegno(sconto) + u'%';
-        return riga(text);
+    case 4:
+        return rigaVendita(quantita, prezzo, sconto, codice, testo);
+    case kRigaConSconto: {
+        // The record knows a percentage only: the amount off as the share
+        // of the row it is.
+        const Currency lordo = ArrotondaDecimali(prezzo * static_cast<double>(quantita), 2);
+        const float percento = lordo.isZero() ? 0.0f : static_cast<float>(100.0 * sconto / lordo.toDouble());
+        return rigaVendita(quantita, prezzo, percento, codice, testo);
     }
     case 5:
         return riga(QStringLiteral("T,") + numeroSemplice(prezzo) + comma + codice);

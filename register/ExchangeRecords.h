@@ -38,8 +38,15 @@ QString preparaTesto(const QString& testo, int32_t codiceOperazione);
 // turned into an apostrophe (the format has no escape), line ends into blanks.
 QString campoTraVirgolette(const QString& testo);
 
-// The record of one operation code (0 to 18) with the dispatcher's
-// arguments, line end included; empty for any other code. Throws
+// A sale row with an amount off (the dispatcher's operation code beyond
+// 0-18): quantity, price, department and text as a sale row (4), the
+// discount argument the amount taken off the row (negative). The register
+// front gives the driver the amount off the row; the exchange file, whose
+// row record knows percentages only, the same amount as a percentage.
+constexpr int32_t kRigaConSconto = 20;
+
+// The record of one operation code (0 to 18, and kRigaConSconto) with the
+// dispatcher's arguments, line end included; empty for any other code. Throws
 // RuntimeError 13 when a barcode (code 12) is not all digits, or the date
 // of a void or refund (13, 14) cannot be read.
 QByteArray recordScontrino(int32_t codiceOperazione, float quantita, Currency prezzo, float sconto,

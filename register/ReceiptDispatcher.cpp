@@ -176,6 +176,12 @@ int32_t inviaAlRegistratore(int32_t op, float& qta, Currency& prezzo, float& sco
         }
         return reg.InviaAperturaPraticaReso(dataSco, numSco, numChiusura, matricola, lotteria);
     }
+    case kRigaConSconto: {
+        int16_t reparto = CInt(Val(codice.mid(1)));
+        Currency scontoValore = -ArrotondaDecimali(Currency::fromDouble(static_cast<double>(sconto)), 2);
+        float percentuale = 0;
+        return reg.InviaRiga(qta, prezzo, reparto, testo, scontoValore, percentuale);
+    }
     case 15:
         return reg.InviaRigaOmaggio();
     case 16:
@@ -291,7 +297,7 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
     Testo = preparaTesto(Testo, CodiceOperazione);
     stato().ultimoEsito = 0;
     if (modo == 1) AttesaRegCassa(gRitardoRigaRDC, 0);
-    if (CodiceOperazione > 18 || CodiceOperazione < 0) return true;
+    if ((CodiceOperazione > 18 && CodiceOperazione != kRigaConSconto) || CodiceOperazione < 0) return true;
 
     if (modo == 1) {
         const int32_t op = CodiceOperazione;

@@ -40,8 +40,9 @@ bool ApriScontrino(int16_t& NumeroRDC);
 // handed on and, in mode 1, the register answered done (0; for a void also
 // rdc::AnnulloFatto); false in mode 0, when the hand-over cannot be opened,
 // when the register answered anything else (UltimoEsitoRegistratore tells
-// what), or when the exchange file could not be handed over. Codes outside 0-18 send nothing and give
-// true. A failure of the driver call or of the file is thrown as a
+// what), or when the exchange file could not be handed over. Besides 0-18,
+// kRigaConSconto (ExchangeRecords.h) sends a sale row with an amount off;
+// any other code sends nothing and gives true. A failure of the driver call or of the file is thrown as a
 // RuntimeError, as are a barcode that is not all digits and a date that
 // cannot be read; the document is then unfinished and the caller drops it.
 bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, float& Sconto,

@@ -1,6 +1,7 @@
 // What a receipt still has to give back, and the rules a return keeps to.
 #include "sales/ResiScontrino.h"
 
+#include "sales/RipartoSconti.h"
 #include "sales/Vendita.h"
 
 #include "core/ProgramState.h"
@@ -27,35 +28,14 @@ bool stessoArticolo(const QString& a1, const QString& s1a, const QString& s2a, c
            s2a.trimmed() == s2b.trimmed();
 }
 
-// A stored row of the receipt, with what it was paid once its share of the
-// discounts after it is taken.
+// A stored goods row of the receipt or of a return against it, with what
+// it was paid.
 struct RigaLetta {
     QString codice, spec1, spec2, descrizione;
     double pezzi = 0;
     Currency pagato;
     int reparto = -1;
 };
-
-// Shares a discount (negative) over the rows before it that charged
-// something, in proportion to what they charged, to the cent; the cent left
-// over goes to the largest.
-void ripartisci(std::vector<RigaLetta>& righe, Currency sconto) {
-    Currency base;
-    for (const RigaLetta& r : righe)
-        if (r.pagato > Currency()) base += r.pagato;
-    if (base <= Currency() || sconto.isZero()) return;
-    Currency assegnato;
-    RigaLetta* maggiore = nullptr;
-    for (RigaLetta& r : righe) {
-        if (r.pagato <= Currency()) continue;
-        const __int128 parte = static_cast<__int128>(sconto.ticks()) * r.pagato.ticks() / base.ticks();
-        const Currency quota = alCentesimo(Currency::fromTicks(static_cast<int64_t>(parte)));
-        if (!maggiore || r.pagato > maggiore->pagato) maggiore = &r;
-        r.pagato += quota;
-        assegnato += quota;
-    }
-    if (maggiore) maggiore->pagato += sconto - assegnato;
-}
 
 QString pezziTesto(double pezzi) { return QLocale(QLocale::Italian).toString(pezzi, 'g', 10); }
 
@@ -93,24 +73,33 @@ const ResiduoScontrino::Articolo* ResiduoScontrino::articolo(const QString& codi
 ResiduoScontrino LeggiResiduoScontrino(db::Connection& conn, const QString& codPV, int32_t idScontrino) {
     db::Recordset rs;
     rs.open(QStringLiteral("SELECT RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_DESCRIZIONE, "
-                           "RV_QUANTITA, RV_SCONTO, RV_TOTSCO, RV_REPARTO FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
-                           "(RV_ID=? OR RV_ID IN (SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                           "TV_RIFID=? AND TV_TIPODOC<>'V')) ORDER BY CASE WHEN RV_ID=? THEN 0 ELSE 1 END, RV_ID, "
-                           "RV_RIGA"),
+                           "RV_QUANTITA, RV_SCONTO, RV_TOTSCO, RV_NETTO, RV_REPARTO, RV_TIPORIGA FROM MOVIMENTI_RIGHE "
+                           "WHERE RV_CODPV=? AND (RV_ID=? OR RV_ID IN (SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE "
+                           "TV_CODPV=? AND TV_RIFID=? AND TV_TIPODOC<>'V')) ORDER BY CASE WHEN RV_ID=? THEN 0 ELSE 1 "
+                           "END, RV_ID, RV_RIGA"),
             conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
             {codPV, idScontrino, codPV, idScontrino, idScontrino});
-    std::vector<RigaLetta> venduti; // the receipt's rows, in order
+    std::vector<RigaLetta> venduti; // the receipt's goods rows, in order
     std::vector<RigaLetta> resi;    // what the returns took back
+    // The receipt's rows as stored before what each row was paid was kept
+    // with it: the subtotal discounts, each after the goods row it follows.
+    bool senzaNetto = false;
+    std::vector<std::pair<size_t, Currency>> sconti;
     for (; !rs.eof(); rs.moveNext()) {
         const bool scontrino = rs.integer(QStringLiteral("RV_ID")) == idScontrino;
         const QString tipo = rs.text(QStringLiteral("RV_TIPO")).trimmed();
         const QString codice = rs.text(QStringLiteral("RV_CODART")).trimmed();
+        const QString segno = rs.text(QStringLiteral("RV_TIPORIGA")).trimmed().toUpper();
         // A kit's components carry no amount: the kit's row does.
         if (rs.text(QStringLiteral("RV_DB")).trimmed() == QLatin1String("F")) continue;
+        // A card's top-up is no goods, and its payment no discount.
+        if (codice == QLatin1String("CARDSCALARE") || codice == QLatin1String("GIFTCARD") ||
+            segno == QLatin1String("RC"))
+            continue;
         if (tipo == QLatin1String("S")) {
-            // A card's payment is a payment, not a discount of the goods.
-            if (!scontrino || codice == QLatin1String("CARDSCALARE") || codice == QLatin1String("GIFTCARD")) continue;
-            ripartisci(venduti, alCentesimo(Currency::fromDouble(rs.number(QStringLiteral("RV_SCONTO")))));
+            if (scontrino)
+                sconti.emplace_back(venduti.size(),
+                                    alCentesimo(Currency::fromDouble(rs.number(QStringLiteral("RV_SCONTO")))));
             continue;
         }
         if (tipo != QLatin1String("A") && tipo != QLatin1String("M") && !(tipo.isEmpty() && !codice.isEmpty()))
@@ -121,18 +110,35 @@ ResiduoScontrino LeggiResiduoScontrino(db::Connection& conn, const QString& codP
         r.spec2 = rs.text(QStringLiteral("RV_SPECIF2")).trimmed();
         r.descrizione = rs.text(QStringLiteral("RV_DESCRIZIONE")).trimmed();
         r.pezzi = rs.number(QStringLiteral("RV_QUANTITA"));
-        r.pagato = rs.currency(QStringLiteral("RV_TOTSCO"));
+        // What the row was paid, as the sale kept it.
+        const bool netto = !rs.isNull(QStringLiteral("RV_NETTO"));
+        r.pagato = rs.currency(netto ? QStringLiteral("RV_NETTO") : QStringLiteral("RV_TOTSCO"));
         r.reparto = static_cast<int>(rs.integer(QStringLiteral("RV_REPARTO")));
         if (!scontrino) {
             resi.push_back(r);
-        } else if (codice.isEmpty() && r.descrizione == kOmaggio && !venduti.empty()) {
-            // A gift takes back what the row before it charged.
-            venduti.back().pagato += r.pagato;
-        } else {
-            venduti.push_back(r);
+            continue;
         }
+        if (!netto) senzaNetto = true;
+        const bool omaggio = segno == QLatin1String("OM") || (codice.isEmpty() && r.descrizione == kOmaggio);
+        if (omaggio && !venduti.empty())
+            // A gift takes back what the row before it was paid.
+            venduti.back().pagato += r.pagato;
+        else
+            venduti.push_back(r);
     }
     rs.close();
+    if (senzaNetto) {
+        // Each discount over the goods before it that were paid something.
+        std::vector<Currency> pagati;
+        for (const RigaLetta& r : venduti) pagati.push_back(r.pagato);
+        for (const auto& [dopo, sconto] : sconti) {
+            std::vector<size_t> base;
+            for (size_t i = 0; i < dopo && i < pagati.size(); ++i)
+                if (pagati[i] > Currency()) base.push_back(i);
+            ripartisciImporto(sconto, base, pagati);
+        }
+        for (size_t i = 0; i < venduti.size(); ++i) venduti[i].pagato = pagati[i];
+    }
 
     ResiduoScontrino residuo;
     const auto aggiungi = [&residuo](const RigaLetta& r) {
@@ -197,8 +203,9 @@ QString controllaResiScontrino(const ResiduoScontrino& residuo, const std::vecto
                    Format(importo, gFormatoValuta);
         }
     }
+    // Only the departments the return takes something of.
     for (size_t d = 0; d < reparti.size(); ++d) {
-        if (reparti[d] <= residuo.reparti[d]) continue;
+        if (reparti[d] <= Currency() || reparti[d] <= residuo.reparti[d]) continue;
         const Currency resta = std::max(residuo.reparti[d] - (reparti[d] - ultimiReparti[d]), Currency());
         return superiore + QLatin1Char(' ') + Traduci(QStringLiteral("reparto")) + QLatin1Char(' ') +
                nomiReparti[d].trimmed() + QStringLiteral(", ") + Traduci(QStringLiteral("restano da rendere €")) +
@@ -303,11 +310,21 @@ QString prezzoResoScontrino(db::Connection& conn, int32_t idScontrino, const std
     return controllaResiScontrino(residuo, righeConRiga(altre, -1, resa), nomiReparti(reparti));
 }
 
+QString articoloResoSenzaScontrino(const std::vector<RigaVendita>& righe) {
+    for (const RigaVendita& r : righe)
+        if (rigaResa(r) && !r.codice.isEmpty())
+            return QStringLiteral(
+                       "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento") +
+                   QStringLiteral(": ") + r.codice;
+    return QString();
+}
+
 QString avvisoResiRT(Vendita& vendita, const std::vector<RigaVendita>& righe) {
     if (!gModoRT) return QString();
     if (!vendita.modo(ModoVendita::Reso) || vendita.modo(ModoVendita::Fattura)) return resoFuoriScontrino(righe);
-    // A receipt issued by hand is not stored: nothing to check against.
-    if (vendita.mIDScontrinoReso <= 0) return QString();
+    // A receipt issued by hand is not stored: only amounts on department
+    // keys go back against it.
+    if (vendita.mIDScontrinoReso <= 0) return articoloResoSenzaScontrino(righe);
     try {
         const ResiduoScontrino residuo =
             LeggiResiduoScontrino(vendita.connessione(), gCodPV, vendita.mIDScontrinoReso);

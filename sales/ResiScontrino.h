@@ -15,10 +15,11 @@ namespace db {
 class Connection;
 }
 
-// What a stored receipt still has to give back: what it sold, less what the
-// returns that refer to it took back already. Amounts are what was paid: a
-// row's own discount and its share of each subtotal discount, offer or gift
-// after it, as the receipt shared them.
+// What a stored receipt still has to give back: what its goods were paid,
+// less what the returns that refer to it took back already. Amounts are what
+// each row was paid as the sale kept it (its own discount and its share of
+// the offers and subtotal discounts); a gift takes back what the row before
+// it was paid; a card's top-up is no goods.
 struct ResiduoScontrino {
     struct Articolo {
         QString codice;
@@ -40,9 +41,10 @@ struct ResiduoScontrino {
 ResiduoScontrino LeggiResiduoScontrino(db::Connection& conn, const QString& codPV, int32_t idScontrino);
 
 // Whether the returned rows of a sale (its article rows going back, amounts
-// on department keys included) fit what is left of the receipt: an empty
-// text, or the refusal naming what is left to return. nomiReparti names the
-// departments in the message.
+// on department keys included) fit what is left of the receipt, in the
+// articles and the departments they take back: an empty text, or the refusal
+// naming what is left to return. nomiReparti names the departments in the
+// message.
 QString controllaResiScontrino(const ResiduoScontrino& residuo, const std::vector<RigaVendita>& righe,
                                const std::array<QString, 8>& nomiReparti);
 
@@ -83,6 +85,11 @@ struct RepartoVendita;
 // that the whole return fits. The refusal to show, or an empty text.
 QString prezzoResoScontrino(db::Connection& conn, int32_t idScontrino, const std::array<RepartoVendita, 8>& reparti,
                             const std::vector<RigaVendita>& righe, int riga, RigaVendita& r);
+
+// A return against a receipt written by hand, which the archive does not
+// hold: nothing tells what it sold, so only amounts on department keys go
+// back. The refusal of the first returned article, or an empty text.
+QString articoloResoSenzaScontrino(const std::vector<RigaVendita>& righe);
 
 class Vendita;
 

@@ -186,6 +186,7 @@ QString codiceTipoRiga(const RigaVendita& r) {
     if (r.storno) return QStringLiteral("ST");
     if (r.pacchetto) return QStringLiteral("PC");
     if (!gPrefissoCardScalare.isEmpty() && r.codice.startsWith(gPrefissoCardScalare)) return QStringLiteral("RC");
+    if (r.etichetta) return QStringLiteral("ET");
     return QString();
 }
 
@@ -202,6 +203,8 @@ void applicaTipoRiga(RigaVendita& r, const QString& codice) {
         r.storno = true;
     } else if (c == QLatin1String("PC")) {
         r.pacchetto = true;
+    } else if (c == QLatin1String("ET")) {
+        r.etichetta = true;
     }
     // "BU" and "RC": the voucher's number and the card's code come back with
     // the row's own columns.

@@ -47,6 +47,7 @@ struct RigaVendita {
     bool pacchetto = false;
     bool servizio = false;
     bool storno = false; // made in the void mode: it takes back a row sold before
+    bool etichetta = false; // priced by a scale's price label: no promotion replaces its price
 
     bool articolo() const {
         return tipo == TipoRiga::Articolo || tipo == TipoRiga::Compensazione || tipo == TipoRiga::Omaggio;
@@ -104,7 +105,7 @@ bool rigaBuonoUsato(const QString& desBreve, double quantita);
 // that a sale taken back knows its rows again and every guard on them holds:
 // "ST" a void, "OM" a gift, "BU" a return voucher used as a row, "RC" a
 // prepaid card's top-up, "PC" a package use, "CP" the compensating row of a
-// package use; empty for any other row (an article sold or returned, a
+// package use, "ET" an article priced by a scale's label; empty for any other row (an article sold or returned, a
 // comment, a subtotal, a card's payment, which their figures tell).
 QString codiceTipoRiga(const RigaVendita& riga);
 // Gives a row read back from a stored document the kind its mark names; an

@@ -3,6 +3,7 @@
 #include "sales/LimitiVendita.h"
 #include "sales/Pacchetti.h"
 #include "sales/ResiScontrino.h"
+#include "sales/RipartoSconti.h"
 
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
@@ -80,33 +81,6 @@ QString voceVariante(QStringList& voci, const QString& codice) {
 }
 
 QString prefissoVoucher() { return Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' '); }
-
-// Shares `quanto` out over the rows `indici` in proportion to their amounts
-// in `quote`, each share to the cent and the rounding left on the largest
-// row, so the shares always add up to `quanto`. Without a base to weigh by
-// the whole amount goes to the last row.
-void ripartisci(Currency quanto, const std::vector<int>& indici, std::vector<Currency>& quote) {
-    if (indici.empty() || quanto.isZero()) return;
-    __int128 base = 0;
-    for (int i : indici) base += quote[i].ticks();
-    if (base == 0) {
-        quote[indici.back()] += quanto;
-        return;
-    }
-    // The cent left over goes to the largest row as it stood before this
-    // share, as the register gives it.
-    int maggiore = indici.front();
-    for (int i : indici)
-        if (std::abs(quote[i].ticks()) > std::abs(quote[maggiore].ticks())) maggiore = i;
-    Currency assegnato;
-    for (int i : indici) {
-        const __int128 parte = static_cast<__int128>(quanto.ticks()) * quote[i].ticks() / base;
-        const Currency quota = alCentesimo(Currency::fromTicks(static_cast<int64_t>(parte)));
-        quote[i] += quota;
-        assegnato += quota;
-    }
-    quote[maggiore] += quanto - assegnato;
-}
 
 bool rigaVoucher(const RigaVendita& r) {
     return r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty();
@@ -226,15 +200,18 @@ std::optional<Currency> Vendita::prezzoPromozione(const db::Recordset& art, bool
 // The unit price, discount and points of an article for the sale's
 // customer. `base` is the price the row starts from (its list price, or its
 // current price while a prepaid card chooses the customer); `scontoRiga`
-// the discount the row has.
-Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga) {
+// the discount the row has. A price label's price is the price of what was
+// weighed or packed: no promotion replaces it (`promozione` false).
+Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga,
+                                                 bool promozione) {
     PrezzoCliente p;
     const Currency prezzoArticolo = art.currency("AR_PREZZO");
-    bool letta = false;
+    bool letta = !promozione;
     if (!m_cliente.conCard) {
-        // Promotions hold for every sale on their days.
-        const std::optional<Currency> promo = prezzoPromozione(art, letta);
-        p.prezzo = promo && *promo < base ? *promo : base;
+        // Promotions hold for every sale on their days: the promotion's
+        // price replaces the sale price, above it or below.
+        const std::optional<Currency> promo = promozione ? prezzoPromozione(art, letta) : std::nullopt;
+        p.prezzo = promo.value_or(base);
         p.sconto = 0;
         if (m_cliente.scelto && m_cliente.sconto < scontoRiga) p.sconto = m_cliente.sconto;
         else if (m_cliente.scelto) p.sconto = scontoRiga;
@@ -243,7 +220,7 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
     const double s =
         clienti::scontoFidelity(art.number("FIDSCONTO"), art.number("CM1_SCONTO"), art.number("CM2_SCONTO"));
     p.sconto = s > 0 ? 0.0 : static_cast<double>(m_cliente.sconto);
-    const std::optional<Currency> promo = prezzoPromozione(art, letta);
+    const std::optional<Currency> promo = promozione ? prezzoPromozione(art, letta) : std::nullopt;
     if (!letta) {
         p.prezzo = base;
     } else if (promo) {
@@ -286,16 +263,9 @@ bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
         return false;
 
     const Currency listino = prezzoEtichetta.value_or(rs.currency("AR_PREZZO"));
-    PrezzoCliente p;
-    if (prezzoEtichetta) {
-        // The label's price is the price of what was weighed or packed.
-        p.prezzo = *prezzoEtichetta;
-        if (m_cliente.conCard)
-            p.punti = static_cast<int32_t>(
-                std::max({rs.integer("FIDPUNTI"), rs.integer("CM1_PUNTI"), rs.integer("CM2_PUNTI")}));
-    } else {
-        p = prezzoPerCliente(rs, listino, 0);
-    }
+    // A label's price takes the customer's discounts as any price does,
+    // whether the customer was chosen before the scan or after it.
+    const PrezzoCliente p = prezzoPerCliente(rs, listino, 0, !prezzoEtichetta);
 
     editor.codice = rs.text("AR_CODICE");
     editor.descrizione = rs.text("AR_DESCRIZIONE");
@@ -322,6 +292,7 @@ bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
     editor.codPromo = CStr(rs.integer("AR_CODPROMO"));
     editor.puntiRiga = CStr(static_cast<int64_t>(p.punti));
     editor.servizio = rs.flag("AR_ISSERVICE");
+    editor.etichetta = prezzoEtichetta.has_value();
     return true;
 }
 
@@ -358,6 +329,7 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     r.codPromo = static_cast<int32_t>(LeggiNumero(editor.codPromo));
     r.puntiUnita = static_cast<int32_t>(LeggiNumero(editor.puntiRiga));
     r.servizio = editor.servizio;
+    r.etichetta = editor.etichetta;
     // A return voucher keeps its number where an article keeps its list price.
     if (r.desBreve.startsWith(prefissoVoucher()))
         r.numeroBuono = services::trimBlanks(editor.prezzoListino);
@@ -405,7 +377,7 @@ bool Vendita::UpdateRow(int riga) {
 
     // On an RT register a return names an article of the receipt it refers
     // to. A receipt the cashier confirmed as issued by hand is not stored:
-    // there is nothing to check the article against.
+    // nothing tells what it sold, so only department keys take amounts back.
     const bool scontrinoAMano = mIDScontrinoReso == 0 && rScontrino > 0;
     const bool resoRT = gModoRT && reso && !modo(ModoVendita::Fattura);
     // The register prints every row of a refund as given back, so goods
@@ -413,6 +385,12 @@ bool Vendita::UpdateRow(int riga) {
     if (resoRT && !storno && r.numeroBuono.isEmpty() && !r.pacchetto && venditaConAcquisti(m_righe, riga)) {
         notifica(avvisoResiEAcquisti());
         return false;
+    }
+    if (resoRT && scontrinoAMano && !storno) {
+        if (const QString avviso = articoloResoSenzaScontrino({r}); !avviso.isEmpty()) {
+            notifica(avviso);
+            return false;
+        }
     }
     if (resoRT && !scontrinoAMano) {
         // The piece goes back at the price paid, within what the receipt sold.
@@ -555,9 +533,16 @@ void Vendita::stSubt_Click() {
     Totalizza(false);
 }
 
+int Vendita::ultimaRigaImmessa() const {
+    // An offer's row is the totals' own, placed after its group's last row.
+    for (int n = numeroRighe(); n > 0; --n)
+        if (m_righe[static_cast<size_t>(n - 1)].tipo != TipoRiga::Offerta) return n;
+    return 0;
+}
+
 int Vendita::ultimaRigaArticolo() const {
-    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo) return 0;
-    return numeroRighe();
+    const int n = ultimaRigaImmessa();
+    return n > 0 && m_righe[static_cast<size_t>(n - 1)].tipo == TipoRiga::Articolo ? n : 0;
 }
 
 bool Vendita::rigaRicarica(const RigaVendita& r) const {
@@ -694,7 +679,8 @@ bool Vendita::cmdKeyNum_Click(int indice) {
     };
     if (indice == 14) {
         const QString testo = services::trimBlanks(input);
-        RigaVendita* ultima = m_righe.empty() ? nullptr : &m_righe.back();
+        const int n = ultimaRigaImmessa();
+        RigaVendita* ultima = n == 0 ? nullptr : &m_righe[static_cast<size_t>(n - 1)];
         if (testo.isEmpty() || !ultima ||
             !(ultima->tipo == TipoRiga::Subtotale || ultima->tipo == TipoRiga::Articolo))
             return rifiuta(Traduci(QStringLiteral("Inserire il prezzo per l'ultima riga e premere €")));
@@ -711,11 +697,13 @@ bool Vendita::cmdKeyNum_Click(int indice) {
         if (ultima->tipo == TipoRiga::Subtotale) {
             const Currency sconto = valore < Currency() ? valore : -valore;
             // At most what the subtotal holds, cards' top-ups left out: a
-            // discount never gives money back nor loads a card for free.
+            // discount never gives money back nor loads a card for free. And
+            // at most the goods it is shared over, so that no department
+            // falls below zero.
             Currency scontabile = ultima->prezzo;
             for (const RigaVendita& r : m_righe)
                 if (rigaRicarica(r)) scontabile -= r.totale;
-            scontabile = std::max(scontabile, Currency());
+            scontabile = std::max(std::min(scontabile, m_riparto.basi.at(static_cast<size_t>(n - 1))), Currency());
             if (-sconto > scontabile)
                 return rifiuta(Traduci(QStringLiteral(
                                    "Sconto non ammesso: lo sconto non può superare il subtotale di €")) +
@@ -731,7 +719,7 @@ bool Vendita::cmdKeyNum_Click(int indice) {
             RigaVendita cambiata = *ultima;
             cambiata.prezzo = valore;
             cambiata.totale = totale;
-            if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, numeroRighe(), cambiata));
+            if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, n, cambiata));
                 !avviso.isEmpty())
                 return rifiuta(avviso);
             ultima->prezzo = valore;
@@ -766,14 +754,15 @@ void Vendita::cmdDes_Click() {
         r.descrizione = testo;
         r.desBreve = testo;
         m_righe.push_back(std::move(r));
-    } else if (!m_righe.empty()) {
+    } else if (const int n = ultimaRigaImmessa(); n > 0) {
+        RigaVendita& ultima = m_righe[static_cast<size_t>(n - 1)];
         // The save knows a voucher's row by its text.
-        if (rigaVoucher(m_righe.back())) {
-            notifica(avvisoModificaRiga(m_righe.back(), true));
+        if (rigaVoucher(ultima)) {
+            notifica(avvisoModificaRiga(ultima, true));
             return;
         }
-        m_righe.back().descrizione = testo;
-        m_righe.back().desBreve = testo;
+        ultima.descrizione = testo;
+        ultima.desBreve = testo;
     } else {
         return;
     }
@@ -846,8 +835,9 @@ bool Vendita::venditaReparto(int n) {
 }
 
 bool Vendita::omaggio() {
-    if (m_righe.empty() || m_righe.back().tipo != TipoRiga::Articolo) return false;
-    const RigaVendita& prec = m_righe.back();
+    const int n = ultimaRigaArticolo();
+    if (n == 0) return false;
+    const RigaVendita& prec = m_righe[static_cast<size_t>(n - 1)];
     // The gift cancels what the row charged; a row that charged nothing, or
     // gave back, would be paid out.
     if (rigaVoucher(prec) || rigaRicarica(prec) || prec.totale <= Currency()) {
@@ -865,7 +855,8 @@ bool Vendita::omaggio() {
     r.reparto = prec.reparto;
     r.nomeReparto = prec.nomeReparto;
     r.codIva = prec.codIva;
-    m_righe.push_back(std::move(r));
+    // Right after the row it gives away, before an offer's row.
+    m_righe.insert(m_righe.begin() + n, std::move(r));
     Totalizza(false);
     return true;
 }
@@ -947,7 +938,9 @@ bool Vendita::cmdEnter_Click() {
         impostaQuantitaUltima(testo);
         return true;
     }
-    if (testo.isEmpty()) return false;
+    // Nothing typed: an article waiting in the editor (for its size or
+    // colour, picked by touch) is confirmed, as Enter in the code box would.
+    if (testo.isEmpty()) return articoloInAttesa() && confermaEditor();
 
     if (!gPrefissoFidelity.isEmpty() && testo.startsWith(gPrefissoFidelity)) {
         input.clear();
@@ -986,6 +979,15 @@ bool Vendita::cmdEnter_Click() {
         editor = EditorRiga{};
         return false;
     }
+    return confermaEditor();
+}
+
+bool Vendita::articoloInAttesa() const {
+    return !services::trimBlanks(editor.codice).isEmpty() && !editor.descrizione.isEmpty() &&
+           !codiceCarta(services::trimBlanks(editor.codice));
+}
+
+bool Vendita::confermaEditor() {
     if (!varianteIndicata()) return false;
     if (!UpdateRow(-1)) {
         editor = EditorRiga{};
@@ -1211,7 +1213,7 @@ void Vendita::riprezzaRighe() {
         QString codice = r.codice;
         if (!services::cercaArticoloSilenzioso(m_conn, rs, codice, Clock::today())) continue;
         if (!m_cliente.scelto) {
-            const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0);
+            const PrezzoCliente p = prezzoPerCliente(rs, r.prezzoListino, 0, !r.etichetta);
             r.prezzo = alCentesimo(p.prezzo);
             r.sconto = 0;
             r.puntiUnita = 0;
@@ -1220,7 +1222,8 @@ void Vendita::riprezzaRighe() {
             if (m_cliente.sconto < r.sconto) r.sconto = m_cliente.sconto;
             r.puntiUnita = 0;
         } else {
-            const PrezzoCliente p = prezzoPerCliente(rs, mSelezioneDaCard ? r.prezzo : r.prezzoListino, r.sconto);
+            const PrezzoCliente p =
+                prezzoPerCliente(rs, mSelezioneDaCard ? r.prezzo : r.prezzoListino, r.sconto, !r.etichetta);
             r.prezzo = alCentesimo(p.prezzo);
             r.sconto = p.sconto;
             r.puntiUnita = p.punti;
@@ -1240,30 +1243,9 @@ void Vendita::riprezzaRighe() {
 }
 
 Currency Vendita::scontoScoperto() const {
-    Currency merce;
-    Currency sconti;
-    for (const RigaVendita& r : m_righe) {
-        switch (r.tipo) {
-        case TipoRiga::Articolo:
-            // A top-up and a return (a voucher used included) stand apart.
-            if (rigaRicarica(r) || (!r.storno && !r.pacchetto && r.totale < Currency())) break;
-            merce += r.totale;
-            break;
-        case TipoRiga::Omaggio:
-        case TipoRiga::Compensazione:
-            merce += r.totale;
-            break;
-        case TipoRiga::Subtotale:
-        case TipoRiga::Offerta:
-            sconti += r.importoSconto;
-            break;
-        case TipoRiga::Commento:
-        case TipoRiga::PagamentoCarta:
-            break;
-        }
-    }
-    const Currency coperto = merce + sconti;
-    return coperto < Currency() ? -coperto : Currency();
+    Currency scoperto;
+    for (const Currency& c : m_riparto.scoperti) scoperto += c;
+    return scoperto;
 }
 
 Currency Vendita::ricaricaScoperta() const {
@@ -1281,15 +1263,19 @@ Currency Vendita::ricaricaScoperta() const {
 }
 
 bool Vendita::limitaSconti() {
-    Currency scoperto = scontoScoperto();
-    if (scoperto.isZero()) return false;
+    // Each discount comes down to the goods it is shared over, the earliest
+    // first: lowering one leaves more goods under the later ones.
     Currency tolto;
-    for (auto r = m_righe.rbegin(); r != m_righe.rend() && scoperto > Currency(); ++r) {
-        if (r->tipo != TipoRiga::Subtotale || r->importoSconto >= Currency()) continue;
-        const Currency meno = std::min(scoperto, -r->importoSconto);
-        r->importoSconto += meno;
-        scoperto -= meno;
+    for (size_t giro = 0; giro <= m_righe.size(); ++giro) {
+        const std::vector<Currency>& scoperti = m_riparto.scoperti;
+        const auto s = std::find_if(scoperti.begin(), scoperti.end(), [](Currency c) { return c > Currency(); });
+        if (s == scoperti.end() || static_cast<size_t>(s - scoperti.begin()) >= m_righe.size()) break;
+        RigaVendita& r = m_righe[static_cast<size_t>(s - scoperti.begin())];
+        const Currency meno = std::min(*s, -r.importoSconto);
+        if (meno <= Currency()) break;
+        r.importoSconto += meno;
         tolto += meno;
+        Totalizza(true);
     }
     if (tolto.isZero()) return false;
     notifica(Traduci(QStringLiteral("Sconto sul subtotale ridotto di €")) + QLatin1Char(' ') + importo(tolto) +
@@ -1301,17 +1287,21 @@ bool Vendita::limitaSconti() {
 
 // Special offers. An article takes part in the offer its AR_CODPROMO names
 // (the row's offer code), and all articles with the same code form one
-// group whose quantities add up, returned pieces subtracted. Of a group,
-// only whole sets of OS_QUANTITA pieces count:
+// group whose quantities add up, returned and voided pieces subtracted; a
+// piece given away or paid by a package is not sold here and does not
+// count. Of a group, only whole sets of OS_QUANTITA pieces count:
 // - "M x N": each set costs OS_QUANTITA_PAGATA pieces, so the
 //   OS_QUANTITA - OS_QUANTITA_PAGATA cheapest pieces of each set are free;
 // - "sc.% quant.": the pieces of the sets get OS_SCONTO percent off.
 // The pieces taken are the cheapest of the group (after their row
-// discounts), so a mixed group never gives away the dearest article. The
-// amount taken off, to the cent, is one offer row right after the group's
-// last row; offer rows are made again on every totalling.
+// discounts) among those still sold, so a mixed group never gives away the
+// dearest article. The amount taken off, to the cent, is one offer row right
+// after the group's last row; offer rows are made again on every totalling.
+// The amount falls on the group's rows (RipartoSconti.h).
 void Vendita::applicaOfferte() {
     std::erase_if(m_righe, [](const RigaVendita& r) { return r.tipo == TipoRiga::Offerta; });
+    const std::vector<double> venduti = pezziVenduti(m_righe);
+    std::vector<std::pair<int, RigaVendita>> offerte; // each after the row it follows
     for (const OffertaSpeciale& o : m_offerte) {
         if (o.codice == 0 || o.quantita < 2) continue;
         double netto = 0;
@@ -1320,9 +1310,14 @@ void Vendita::applicaOfferte() {
         for (int i = 0; i < numeroRighe(); ++i) {
             const RigaVendita& r = m_righe[static_cast<size_t>(i)];
             if (r.tipo != TipoRiga::Articolo || r.codPromo != o.codice || r.codice.isEmpty()) continue;
+            // A piece given away or paid by a package is not sold here, nor
+            // are goods the register never sees.
+            if (rigaRegalata(m_righe, static_cast<size_t>(i)) || r.pacchetto || rigaMonopolio(r)) continue;
             netto += r.quantita;
             ultima = i;
-            if (r.quantita > 0) pezzi.emplace_back(totaleRiga(1, r.prezzo, r.sconto), r.quantita);
+            // Of the pieces sold, those still sold: a voided one is no piece.
+            if (const double q = venduti[static_cast<size_t>(i)]; q > 0)
+                pezzi.emplace_back(totaleRiga(1, r.prezzo, r.sconto), q);
         }
         const double serie = std::floor(netto / o.quantita + 1e-9);
         if (ultima < 0 || serie < 1) continue;
@@ -1344,16 +1339,22 @@ void Vendita::applicaOfferte() {
         r.desBreve = o.descrizione + QStringLiteral(" SUBTOTALE");
         r.importoSconto = meno;
         r.codPromo = o.codice;
-        m_righe.insert(m_righe.begin() + ultima + 1, std::move(r));
+        // After the group's last row and the gift or compensating row that
+        // belongs to it.
+        int dopo = ultima + 1;
+        while (dopo < numeroRighe() && (m_righe[static_cast<size_t>(dopo)].tipo == TipoRiga::Omaggio ||
+                                        m_righe[static_cast<size_t>(dopo)].tipo == TipoRiga::Compensazione))
+            ++dopo;
+        offerte.emplace_back(dopo, std::move(r));
     }
+    std::stable_sort(offerte.begin(), offerte.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [dopo, r] : offerte) m_righe.insert(m_righe.begin() + dopo, std::move(r));
 }
 
 void Vendita::Totalizza(bool NoClear) {
     applicaOfferte();
 
-    // Each goods row's share of the total: its own total, then its part of
-    // every offer and subtotal discount that follows it.
-    std::vector<Currency> quote(m_righe.size());
+    // The running total, row by row as the lists show it.
     std::vector<int> merci;
     Currency corrente;
     Currency sconti;
@@ -1364,7 +1365,6 @@ void Vendita::Totalizza(bool NoClear) {
         case TipoRiga::Articolo:
         case TipoRiga::Omaggio:
         case TipoRiga::Compensazione:
-            quote[static_cast<size_t>(i)] = r.totale;
             merci.push_back(i);
             corrente += r.totale;
             break;
@@ -1372,21 +1372,13 @@ void Vendita::Totalizza(bool NoClear) {
             break;
         case TipoRiga::Subtotale:
             r.prezzo = corrente;
-            ripartisci(r.importoSconto, merci, quote);
             corrente += r.importoSconto;
             sconti += r.importoSconto;
             break;
-        case TipoRiga::Offerta: {
-            std::vector<int> gruppo;
-            for (int j : merci)
-                if (m_righe[static_cast<size_t>(j)].tipo == TipoRiga::Articolo &&
-                    m_righe[static_cast<size_t>(j)].codPromo == r.codPromo)
-                    gruppo.push_back(j);
-            ripartisci(r.importoSconto, gruppo, quote);
+        case TipoRiga::Offerta:
             corrente += r.importoSconto;
             sconti += r.importoSconto;
             break;
-        }
         case TipoRiga::PagamentoCarta:
             // A payment, not a discount: it lowers what is due, not the goods.
             corrente += r.importoSconto;
@@ -1395,14 +1387,16 @@ void Vendita::Totalizza(bool NoClear) {
         }
     }
 
+    // What each goods row was paid, by the one sharing of the discounts
+    // that the register is sent too.
+    m_riparto = ripartisciSconti(m_righe);
     m_totaliReparto = {};
     m_totaleServizi = Currency();
     m_totaleBeni = Currency();
-    m_quote.assign(m_righe.size(), std::nullopt);
+    m_quote = m_riparto.quote;
     for (int i : merci) {
         const RigaVendita& r = m_righe[static_cast<size_t>(i)];
-        const Currency q = quote[static_cast<size_t>(i)];
-        m_quote[static_cast<size_t>(i)] = q;
+        const Currency q = m_quote[static_cast<size_t>(i)].value_or(r.totale);
         if (r.reparto >= 0 && r.reparto <= 7) m_totaliReparto[static_cast<size_t>(r.reparto)] += q;
         (r.servizio ? m_totaleServizi : m_totaleBeni) += q;
     }

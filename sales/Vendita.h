@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sales/RigaVendita.h"
+#include "sales/RipartoSconti.h"
 #include "sales/TastiRapidi.h"
 
 #include "base/Currency.h"
@@ -71,6 +72,7 @@ struct EditorRiga {
     QString codPromo = QStringLiteral("0");      // lbCodPromo
     QString puntiRiga = QStringLiteral("0");     // lbPuntiRiga
     bool servizio = false;                        // lbServizio
+    bool etichetta = false; // the price read from a scale's price label
 };
 
 // The modes of the sale, each one state; a mode key shows its state as its
@@ -150,6 +152,13 @@ public:
     // False, after asking for it ("Indicare" and the level's caption), while
     // a variant is missing: the row waits in the editor.
     bool varianteIndicata();
+    // The editor holds an article looked up and not yet written into the
+    // lists (one waiting for its variants, say).
+    bool articoloInAttesa() const;
+    // Writes the editor's article as a new row once its variants are named;
+    // false, with the editor kept for the variants or emptied after a
+    // refusal, when it did not.
+    bool confermaEditor();
     // A prepaid or gift card code (beginning with gPrefissoCardScalare):
     // whatever is due is paid from the card; with nothing due, a code of 13
     // characters goes to the card's top-up dialog, and the row it fills is
@@ -217,8 +226,11 @@ public:
     Currency pagato() const { return m_pagato; }
     Currency resto() const { return m_resto; }
     const std::array<Currency, 8>& totaliReparto() const { return m_totaliReparto; }
+    // How the discounts fall on the rows, as the totals made it: what each
+    // row was paid and the order the register takes the rows in.
+    const RipartoSconti& riparto() const { return m_riparto; }
     // Row n's (from 1) share of the goods once the subtotal discounts and
-    // offers after it are shared out; none on a row that is not goods.
+    // offers are shared out; none on a row that is not goods.
     std::optional<Currency> quotaRiga(int n) const {
         if (n < 1 || n > static_cast<int>(m_quote.size()) || !m_quote[static_cast<size_t>(n - 1)])
             return std::nullopt;
@@ -232,12 +244,11 @@ public:
     bool notaCreditoVisibile() const { return m_notaCredito; }
     QString testoTotale() const;
     QString testoSconto() const;
-    // What the sale's discounts (subtotal discounts and offers) take off
-    // beyond the goods they can be taken from: the articles sold, net of
-    // their voids, gifts and package uses. A return gives back what it gives
-    // back and a card's top-up loads what it loads, whatever the discounts,
-    // so the total never falls below the two. Zero when the goods cover
-    // every discount.
+    // What the sale's subtotal discounts take off beyond the goods each is
+    // shared over: the articles sold before it, net of their voids, gifts
+    // and package uses. A return gives back what it gives back and a card's
+    // top-up loads what it loads, whatever the discounts, so no department
+    // falls below zero. Zero when the goods cover every discount.
     Currency scontoScoperto() const;
     // What the sale's card top-ups load beyond what the rest of the sale
     // brings in: returned goods may lower the goods, never pay for a top-up
@@ -308,7 +319,7 @@ private:
         double sconto = 0;
         int32_t punti = 0;
     };
-    PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga);
+    PrezzoCliente prezzoPerCliente(const db::Recordset& art, Currency base, double scontoRiga, bool promozione);
     // The article's promotion price today: the lookup's PROMO_PREZZO column
     // where it has one, otherwise read.
     std::optional<Currency> prezzoPromozione(const db::Recordset& art, bool& letta);
@@ -331,6 +342,9 @@ private:
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);
+    // The last row the cashier entered (an offer's row is the totals'), from
+    // 1; 0 when none. The last article row of those, or 0.
+    int ultimaRigaImmessa() const;
     int ultimaRigaArticolo() const;
     void applicaOfferte();
     void notifica(const QString& testo);
@@ -350,6 +364,7 @@ private:
     Currency m_resto;
     std::array<Currency, 8> m_totaliReparto{};
     std::vector<std::optional<Currency>> m_quote; // see quotaRiga
+    RipartoSconti m_riparto;
     Currency m_totaleMonopoli;
     Currency m_totaleServizi;
     Currency m_totaleBeni;

@@ -896,6 +896,13 @@ void frmVendita::inputDaControllo() { m_vendita->input = txInput->text(); }
 
 void frmVendita::cmdEnter_Click() {
     inputDaControllo();
+    // Nothing typed: the article waiting in the row editor is confirmed with
+    // what its controls show (sizes and colours picked by touch).
+    if (m_vendita->input.trimmed().isEmpty() && m_vendita->articoloInAttesa()) {
+        confermaRiga();
+        txInput->setFocus();
+        return;
+    }
     m_vendita->cmdEnter_Click();
     aggiorna();
     txInput->setFocus();

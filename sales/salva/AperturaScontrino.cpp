@@ -2,6 +2,7 @@
 // heading lines, the sale rows, the return vouchers and the multi-use card.
 #include "sales/salva/Stadi.h"
 
+#include "sales/RipartoSconti.h"
 #include "sales/Vendita.h"
 
 #include "components/avvisora/clsMSGs.h"
@@ -13,6 +14,7 @@
 #include "base/DateSerial.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
+#include "register/ExchangeRecords.h"
 #include "register/ReceiptDispatcher.h"
 
 #include <QElapsedTimer>
@@ -105,10 +107,18 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
     // voucher's own total, not a negative row of a department.
     const bool buoniComePagamento = gModoRT && !rimborsoRT(vendita, tipo);
     Currency buoniRiga;
-    for (const RigaVendita& r : vendita.righe()) {
+    // The rows in the order, and with the offers, of the one sharing of the
+    // discounts the books keep: each subtotal discount falls on the register
+    // as it falls in the books.
+    const RipartoSconti& riparto = vendita.riparto();
+    for (const VoceRegistratore& v : riparto.ordine) {
+        const RigaVendita& r = vendita.righe().at(v.riga);
         if (r.tipo == TipoRiga::Commento) {
             if (r.desBreve == kUsoCarta) carta = true;
             if (invio) inviaRecord(stato, 7, 0, {}, 0, {}, r.desBreve);
+        } else if (r.tipo == TipoRiga::Offerta) {
+            // An offer comes off its group's rows, each its share.
+            continue;
         } else if (r.reparto >= 0) {
             if (buoniComePagamento && r.tipo == TipoRiga::Articolo && !r.numeroBuono.isEmpty()) {
                 buoniRiga -= r.totale;
@@ -120,12 +130,22 @@ void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato) {
             // An article without a short description (an imported one, say)
             // is named on the receipt by its description, not by a blank line.
             const QString& testo = r.desBreve.trimmed().isEmpty() ? r.descrizione : r.desBreve;
-            if (r.quantita < 0 && rimborso)
-                inviaRecord(stato, 4, singolo(-r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
-            else if (gXML7 && r.spec1Testo.isEmpty() && r.descrizione == kOmaggio)
-                inviaRecord(stato, 15, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
-            else
-                inviaRecord(stato, 4, singolo(r.quantita), r.prezzo, singolo(r.sconto), codice, testo);
+            // A void split over the rows it takes back goes in parts.
+            const double quantita = v.quantita;
+            const Currency offerta = v.parte ? Currency() : riparto.offerte.at(v.riga);
+            if (quantita < 0 && rimborso) {
+                inviaRecord(stato, 4, singolo(-quantita), r.prezzo, singolo(r.sconto), codice, testo);
+            } else if (gXML7 && r.spec1Testo.isEmpty() && r.descrizione == kOmaggio) {
+                inviaRecord(stato, 15, singolo(quantita), r.prezzo, singolo(r.sconto), codice, testo);
+            } else if (!offerta.isZero()) {
+                // The row's own discount and its share of the offer, as one
+                // amount off the row.
+                const Currency fuori = r.totale + offerta - totaleRiga(quantita, r.prezzo, 0);
+                inviaRecord(stato, kRigaConSconto, singolo(quantita), r.prezzo, singolo(fuori.toDouble()), codice,
+                            testo);
+            } else {
+                inviaRecord(stato, 4, singolo(quantita), r.prezzo, singolo(r.sconto), codice, testo);
+            }
         } else if (carta) {
             if (gCarteMultiuso)
                 cartaMultiuso = -r.importoSconto;

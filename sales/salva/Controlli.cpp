@@ -48,9 +48,13 @@ bool rifiutataDallaFE(const RigaVendita& riga, int segno, int omaggio) {
 } // namespace
 
 void ControllaResiRiferiti(Vendita& vendita, const StatoSalvataggio& stato) {
-    if (!(rimborsoRT(vendita, stato.tipoDoc) || buonoResoRT(vendita, stato.tipoDoc)) ||
-        vendita.mIDScontrinoReso <= 0)
+    if (!(rimborsoRT(vendita, stato.tipoDoc) || buonoResoRT(vendita, stato.tipoDoc))) return;
+    // A receipt written by hand: only amounts on department keys go back.
+    if (vendita.mIDScontrinoReso <= 0) {
+        if (const QString avviso = articoloResoSenzaScontrino(vendita.righe()); !avviso.isEmpty())
+            throw ErroreAvviso(0, avviso);
         return;
+    }
     const ResiduoScontrino residuo = LeggiResiduoScontrino(vendita.connessione(), gCodPV, vendita.mIDScontrinoReso);
     const QString avviso = controllaResiScontrino(residuo, vendita.righe(), nomiReparti(vendita.reparti()));
     if (!avviso.isEmpty()) throw ErroreAvviso(0, avviso);

@@ -315,6 +315,10 @@ TEST_F(DispatcherDemoTest, EachOperationCodeCallsItsRegisterOperation) {
          "InviaAperturaPraticaReso(2021-03-05, 12, 7, )",
          true},
         {{17, 0, 4, 0, {}, {}}, "StornoAcconto(4)", true},
+        // A sale row with an amount off: the driver gets the amount, no percentage.
+        {{20, 3, 1.29, -1.29f, QStringLiteral("R1"), QStringLiteral("PASTA")},
+         "InviaRiga(3, 1.29, 1, PASTA, 1.29, 0)",
+         true},
         {{19}, nullptr, true},
         {{-1}, nullptr, true},
     };

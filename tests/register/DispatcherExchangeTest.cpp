@@ -99,6 +99,8 @@ TEST_F(DispatcherExchangeTest, EveryOperationCodeWritesItsRecord) {
         {16, 0, 5.5},
         {17, 0, 5.5},
         {18, 0, 0.5},
+        // The exchange file's row knows percentages only: 1,29 off 3 x 1,29.
+        {kRigaConSconto, 3, 1.29, -1.29f, QStringLiteral("R1"), QStringLiteral("PASTA")},
     };
     for (const Record& r : records) {
         SCOPED_TRACE(r.codice);

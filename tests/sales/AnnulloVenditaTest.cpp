@@ -292,6 +292,7 @@ TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
     totali_demo::scriviGiornata(g);
     const int32_t reso = vendi(
         [&] {
+            vendita->mIDScontrinoReso = primo;
             vendita->rScontrino = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
             vendita->rChiusura = scalar("SELECT TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {primo}).toInt();
             vendita->rData = dateToSerialDay(Clock::today());

@@ -328,9 +328,10 @@ private:
         for (auto it = resiReparto.cbegin(); it != resiReparto.cend(); ++it) {
             const Documento& venduto = m_documenti.value(it.key());
             for (const auto& [reparto, importo] : it.value()) {
+                // A card's top-up is no goods a return gives back.
                 Currency sold;
                 for (const Riga& r : venduto.righe)
-                    if (r.merce() && r.reparto == reparto) sold += r.totale;
+                    if (r.merce() && !r.carta() && r.reparto == reparto) sold += r.totale;
                 if (importo > sold)
                     errore(QStringLiteral("returns take back %1 on department %2 from %3, which sold %4 there")
                                .arg(euro(importo))

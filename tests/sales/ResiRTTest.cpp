@@ -30,6 +30,7 @@ protected:
     void nuova() {
         vendita = std::make_unique<Vendita>(conn());
         vendita->caricaReparti();
+        vendita->caricaOfferte();
     }
     // A receipt of these codes paid in cash: its id.
     int32_t scontrino(const QStringList& codici, const std::function<void()>& poi = {}) {
@@ -163,6 +164,180 @@ TEST_P(ResiRT_, AReturnPaysBackThePricePaidWithTheReceiptsDiscountShared) {
     digita("A1");
     digita("A2");
     EXPECT_EQ(righeVendita(), (QStringList{"A1|-1|0", "A2|-1|3.5"}));
+}
+
+// One sharing of the discounts, for the register, the books and the
+// returns. Each receipt is saved on a day of its own: the register's day
+// holds in each department what the books keep of the receipt's rows
+// (RV_NETTO) and what its VAT summary holds, no department below zero, and
+// a return of A1 (2,00, department 0) gives back what it was paid.
+TEST_P(ResiRT_, TheRegisterTheBooksAndAReturnShareEachDiscountAlike) {
+    demo();
+    gModoRT = true;
+    exec("INSERT INTO OFFERTESPECIALI (OS_CODICE, OS_DESCRIZIONE, OS_TIPO, OS_QUANTITA, OS_QUANTITA_PAGATA, "
+         "OS_SCONTO) VALUES (2, '3x2', 'Q', 3, 2, 0)");
+    const auto sconto = [&](const char* importo) {
+        vendita->stSubt_Click();
+        vendita->input = QString::fromLatin1(importo);
+        ASSERT_TRUE(vendita->cmdKeyNum_Click(14));
+    };
+    const auto storno = [&](const char* codice) {
+        vendita->setModo(ModoVendita::Storno, true);
+        digita(QString::fromLatin1(codice));
+    };
+    const struct {
+        const char* nome;
+        bool offerta; // A1 in a 3 for 2
+        std::function<void()> tasti;
+        QStringList reparti; // the day's departments 1 (A1) and 2 (A2)
+        int resi;            // A1 given back
+        const char* reso;    // what they give back
+    } casi[] = {
+        {"a 3 for 2 after other goods", true,
+         [&] {
+             digita("A2");
+             for (int i = 0; i < 3; ++i) digita("A1");
+         },
+         {"4", "3.5"}, 3, "4"},
+        {"a void after a subtotal discount", false,
+         [&] {
+             digita("A2");
+             digita("A1");
+             sconto("1");
+             storno("A2");
+         },
+         {"1", "0"}, 1, "1"},
+        {"a void before a subtotal discount", false,
+         [&] {
+             digita("A1");
+             digita("A2");
+             storno("A2");
+             sconto("1");
+         },
+         {"1", "0"}, 1, "1"},
+        {"a void beside a piece kept", false,
+         [&] {
+             digita("A1");
+             digita("A2");
+             digita("A2");
+             storno("A2");
+             sconto("1");
+         },
+         {"1.64", "2.86"}, 1, "1.64"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("UPDATE ARTICOLI SET AR_CODPROMO=? WHERE AR_CODICE='A1'", {c.offerta ? 2 : 0});
+        totali_demo::chiusuraFiscale();
+        const int32_t id = scontrino({}, c.tasti);
+        const QStringList giorno{totali_demo::reparto(1).toDecimalText(), totali_demo::reparto(2).toDecimalText()};
+        EXPECT_EQ(giorno, c.reparti);
+        const QString dove = QStringLiteral(" FROM MOVIMENTI_RIGHE WHERE RV_ID=%1 AND RV_REPARTO=%2").arg(id);
+        for (int d = 0; d < 2; ++d) {
+            const Currency netto =
+                Currency::fromVariant(scalar(QStringLiteral("SELECT COALESCE(SUM(RV_NETTO), 0)") + dove.arg(d)));
+            EXPECT_EQ(netto.toDecimalText(), giorno[d]) << "department " << d;
+            EXPECT_GE(netto, Currency()) << "department " << d;
+        }
+        // The VAT summary: A1 at 10 % (code 2), A2 at 22 % (code 1).
+        for (int i = 0; i < 8; ++i) {
+            const int iva = scalar(QStringLiteral("SELECT TV_CODIVA%1 FROM MOVIMENTI_TESTATE WHERE TV_ID=?").arg(i),
+                                   {id})
+                                .toInt();
+            if (iva != 1 && iva != 2) continue;
+            EXPECT_EQ(Currency::fromVariant(
+                          scalar(QStringLiteral("SELECT TV_TOTAL%1 FROM MOVIMENTI_TESTATE WHERE TV_ID=?").arg(i), {id}))
+                          .toDecimalText(),
+                      giorno[iva == 2 ? 0 : 1])
+                << "VAT code " << iva;
+        }
+
+        reso(1);
+        for (int i = 0; i < c.resi; ++i) digita("A1");
+        ASSERT_EQ(vendita->numeroRighe(), c.resi) << msgs.texts().join("; ").toStdString();
+        EXPECT_EQ(vendita->totale(), -euro(c.reso));
+        ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+        reso(1);
+        msgs.expect(QStringLiteral("restano da rendere 0 pezzi per € 0,00"), mb::OK);
+        digita("A1");
+        EXPECT_EQ(vendita->numeroRighe(), 0);
+    }
+}
+
+// A card's top-up is no goods: a return against its receipt gives nothing of
+// it back, on the top-up's department key or any other.
+TEST_P(ResiRT_, ACardsTopUpIsNoGoodsAReturnGivesBack) {
+    demo();
+    gModoRT = true;
+    scontrino({"A1"}, [&] {
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = QStringLiteral("9970000000012");
+        vendita->editor.descrizione = QStringLiteral("Ricarica");
+        vendita->editor.prezzo = QStringLiteral("50");
+        vendita->editor.reparto = 2;
+        ASSERT_TRUE(vendita->UpdateRow(-1));
+    });
+    ASSERT_EQ(testi("SELECT SC_SALDO FROM SCALARE_CARTE"), QStringList{"50"});
+
+    reso(1);
+    msgs.expect(QStringLiteral("reparto VARIE, restano da rendere € 0,00"), mb::OK);
+    EXPECT_FALSE(reparto(2, "50"));
+    msgs.expect(QStringLiteral("reparto ALIMENTARI, restano da rendere € 2,00"), mb::OK);
+    EXPECT_FALSE(reparto(0, "50"));
+    EXPECT_TRUE(reparto(0, "2"));
+    EXPECT_EQ(vendita->numeroRighe(), 1);
+}
+
+// A receipt stored before each row kept what it was paid: its subtotal
+// discounts are shared over the goods before them, never over a card's
+// top-up beside them, and a gift takes back the row before it.
+TEST_P(ResiRT_, AReceiptStoredBeforeItsRowsKeptWhatTheyWerePaidSharesItsDiscountsOverItsGoods) {
+    gModoRT = true;
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_DATDOC) VALUES "
+         "('NEG1', 'S', 4, 3, ?)",
+         {QDateTime(Clock::today(), QTime(9, 0))});
+    const int32_t id = scalar("SELECT TV_ID FROM MOVIMENTI_TESTATE").toInt();
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_DESCRIZIONE, RV_QUANTITA, "
+         "RV_TOTSCO, RV_SCONTO, RV_REPARTO) VALUES "
+         "('NEG1', ?, 100, 'A', 'CARDSCALARE', 'CARICO', 1, 50, 0, 2), "
+         "('NEG1', ?, 200, 'A', 'A1', 'Pasta di semola', 2, 4, 0, 0), "
+         "('NEG1', ?, 300, 'A', 'A2', 'Vino rosso', 1, 3.5, 0, 1), "
+         "('NEG1', ?, 400, 'A', '', 'OMAGGIO RIGA PRECEDENTE', 1, -3.5, 0, 1), "
+         "('NEG1', ?, 500, 'S', '', 'SUBTOTALE', 0, 0, -1, -1)",
+         {id, id, id, id, id});
+    reso(4, 3);
+    ASSERT_EQ(vendita->mIDScontrinoReso, id);
+    digita("A1");
+    digita("A2");
+    EXPECT_EQ(righeVendita(), (QStringList{"A1|-1|1.5", "A2|-1|0"}));
+}
+
+// A return against a receipt written by hand takes amounts on department
+// keys only: an article the archive cannot tell was sold is refused by the
+// save too, however it reached the sale, and nothing is stored.
+TEST_P(ResiRT_, AReturnAgainstAReceiptWrittenByHandTakesNoArticle) {
+    demo();
+    gModoRT = true;
+    msgs.expect(QStringLiteral("Scontrino non trovato"), mb::Yes);
+    reso(9, 1);
+    ASSERT_EQ(vendita->mIDScontrinoReso, 0);
+    ASSERT_TRUE(reparto(0, "3"));
+    RigaVendita articolo = vendita->righe().front();
+    articolo.codice = QStringLiteral("A1");
+    articolo.quantita = -3;
+    articolo.prezzo = euro("2");
+    articolo.totale = euro("-6");
+    vendita->caricaRighe({articolo});
+    msgs.expect(QStringLiteral("non presente nello scontrino indicato come riferimento: A1"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::NonSalvata);
+    EXPECT_EQ(contaTutto(), 0);
+
+    nuova();
+    msgs.expect(QStringLiteral("Scontrino non trovato"), mb::Yes);
+    reso(9, 1);
+    ASSERT_TRUE(reparto(0, "3"));
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(testi("SELECT CA_IMPORTO FROM CASSA"), QStringList{"3"});
 }
 
 // What a receipt gave back is read by the save, in its transaction: two

@@ -15,6 +15,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "base/DateSerial.h"
 #include "base/VbFormat.h"
 #include "db/TableLocks.h"
 #include "register/ModelTable.h"
@@ -189,6 +190,22 @@ protected:
     }
     void paga(const char* importo, int32_t tipo = 0, int32_t rif = 0) {
         vendita->aggiungiPagamento(euro(importo), tipo, rif, QString());
+    }
+    // A receipt the archive holds, number 12 of closure 7 of 2 May 2024,
+    // that sold one `codice` on department `reparto`: the sale's return
+    // refers to it as the return key would.
+    void resoDiScontrino(const char* codice, const char* prezzo, int reparto) {
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CHIUSURA, TV_DATDOC, "
+             "TV_TOTALEDOCUMENTO) VALUES ('NEG1', 'S', 12, 7, ?, ?)",
+             {QDateTime(QDate(2024, 5, 2), QTime(9, 0)), QVariant::fromValue(euro(prezzo))});
+        const int32_t id = scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'").toInt();
+        exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_QUANTITA, RV_TOTSCO, "
+             "RV_NETTO, RV_REPARTO) VALUES ('NEG1', ?, 100, 'A', ?, 1, ?, ?, ?)",
+             {id, codice, QVariant::fromValue(euro(prezzo)), QVariant::fromValue(euro(prezzo)), reparto});
+        vendita->mIDScontrinoReso = id;
+        vendita->rScontrino = 12;
+        vendita->rChiusura = 7;
+        vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
     }
     void cliente(bool conCard = true) {
         ClienteVendita c{.scelto = true, .chiave = QStringLiteral("NEG1|C0001")};

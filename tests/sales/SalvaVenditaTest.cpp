@@ -273,10 +273,12 @@ TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
                                      "InviaTesto(---- N.Rif. " + id + "----)",
                                      "InviaTesto(-- T.Punti: 10 --)",
                                      "InviaTesto(------------------------------)",
-                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
-                                     "InviaRigaOmaggio()",
                                      "InviaRiga(1, 3.5, 2, Vino rosso, 0, 0)",
                                      "InviaSubtotale(0.5, 0)",
+                                     // A row given away takes no discount:
+                                     // on the register it follows the last.
+                                     "InviaRiga(1, 2, 1, Pasta di sem, 0, 0)",
+                                     "InviaRigaOmaggio()",
                                      "InviaSubtotale(2, 0)",
                                      "InviaTesto(Utilizzato Buono € 2,00)",
                                      "InviaTotale(1, C, 0)",
@@ -292,9 +294,7 @@ TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
 // payment line of the total that the header adds; both counters advance.
 TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     DEMO& d = demo();
-    vendita->rScontrino = 12;
-    vendita->rChiusura = 7;
-    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    resoDiScontrino("A2", "3.5", 1);
     vendita->setModo(ModoVendita::Reso, true);
     digita("A2");
     gModoRT = true;
@@ -307,7 +307,8 @@ TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
                                      "InviaChiusuraScontrino(0)",
                                      "Display(, TOTALE         -3,50, 3)",
                                  }));
-    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"B|1"});
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC<>'S'"),
+              QStringList{"B|1"});
     EXPECT_EQ(testi("SELECT NUMBUONORESO, NUMSCO1 FROM NUMERATORI"), QStringList{"1|1"});
     EXPECT_EQ(cassa(), QStringList{"0|B|Reso merce 1|3.5|1|-|-"});
     EXPECT_EQ(magazzino(), QStringList{"A2|1"});
@@ -335,9 +336,7 @@ TEST_P(SalvaVendita_, AReturnReachesAnRtRegisterOnlyWithItsReceipt) {
     EXPECT_EQ(d.RicevuteTesto(), QStringList{});
     EXPECT_EQ(blocchi(), 0);
 
-    vendita->rScontrino = 12;
-    vendita->rChiusura = 7;
-    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+    resoDiScontrino("A2", "3.5", 1);
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
     EXPECT_TRUE(d.RicevuteTesto().contains("InviaAperturaPraticaReso(2024-05-02, 12, 7, )"))
         << d.RicevuteTesto().join('\n').toStdString();
@@ -356,7 +355,7 @@ TEST_P(SalvaVendita_, AReturnReachesAnRtRegisterOnlyWithItsReceipt) {
     ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata);
     EXPECT_TRUE(d.RicevuteTesto().filter("InviaAperturaPraticaReso").isEmpty())
         << d.RicevuteTesto().join('\n').toStdString();
-    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC IN ('B', 'F')"), 2);
     gModoRT = false;
 }
 
@@ -631,9 +630,7 @@ TEST_P(SalvaVendita_, NegativeRowsOfAnRtReceiptGoAsTheyStand) {
          {"1", "1", "-1"}, "3,50"},
         {"a refund takes its returned rows positive, and its money out of the day", "B",
          [&] {
-             vendita->rScontrino = 12;
-             vendita->rChiusura = 7;
-             vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+             resoDiScontrino("A2", "3.5", 1);
              gModoRT = false;
              vendita->setModo(ModoVendita::Reso, true);
              digita("A2");

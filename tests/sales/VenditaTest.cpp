@@ -482,6 +482,147 @@ TEST_P(VenditaTest, SpecialOffers) {
     EXPECT_EQ(vendita->totale(), euro("4.5"));
 }
 
+// A gifted piece, a voided one or one paid by a package is not sold here:
+// none counts toward an offer, nor is given free by it. The offer's row,
+// the totals' own, stands in no key's way: the quantity key, the gift key
+// and the description key still act on the last row the cashier entered.
+TEST_P(VenditaTest, AnOfferCountsThePiecesTheSaleSells) {
+    const auto quantita = [&](const char* q) {
+        vendita->input = q;
+        return vendita->cmdKeyNum_Click(15);
+    };
+    const auto storno = [&](const char* codice) {
+        vendita->setModo(ModoVendita::Storno, true);
+        digita(codice);
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        const char* totale;
+        const char* offerta; // the offer rows together
+    } casi[] = {
+        {"two given away, two sold",
+         [&] {
+             digita("O1");
+             quantita("2");
+             ASSERT_TRUE(vendita->omaggio());
+             digita("O1");
+             digita("O1");
+         },
+         "2", "0"},
+        {"the third piece given away",
+         [&] {
+             for (int i = 0; i < 3; ++i) digita("O1");
+             ASSERT_TRUE(vendita->omaggio());
+             EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::Omaggio) << "right after the row it gives away";
+         },
+         "2", "0"},
+        {"3 X on a fourth piece",
+         [&] {
+             for (int i = 0; i < 4; ++i) digita("O1");
+             ASSERT_TRUE(quantita("3"));
+         },
+         "4", "-2"},
+        {"the cheapest piece voided",
+         [&] {
+             digita("O1");
+             for (int i = 0; i < 3; ++i) digita("O2");
+             storno("O1");
+         },
+         "3", "-1.5"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        c.passi();
+        Currency offerte;
+        for (const RigaVendita& r : vendita->righe())
+            if (r.tipo == TipoRiga::Offerta) offerte += r.importoSconto;
+        EXPECT_EQ(offerte, euro(c.offerta));
+        EXPECT_EQ(vendita->totale(), euro(c.totale));
+        partiCoerenti();
+    }
+    // The description key names the last article, not the offer.
+    vendita->azzera();
+    for (int i = 0; i < 3; ++i) digita("O1");
+    vendita->input = "Fragola";
+    vendita->cmdDes_Click();
+    EXPECT_EQ(vendita->riga(3).descrizione, "Fragola");
+    EXPECT_EQ(vendita->riga(4).tipo, TipoRiga::Offerta);
+}
+
+// A discount falls on the goods that remain: a void after it takes its row
+// out of the discount's share, however many rows it takes back, and no
+// department goes below zero. The register gets the void right after what
+// it takes back, and a row taken back whole after the last discount.
+TEST_P(VenditaTest, ADiscountFallsOnTheGoodsThatRemainAfterAVoid) {
+    const auto sconto = [&](const char* importo) {
+        vendita->stSubt_Click();
+        vendita->input = importo;
+        ASSERT_TRUE(vendita->cmdKeyNum_Click(14));
+    };
+    const auto storno = [&](const char* codice, const char* quantita) {
+        vendita->setModo(ModoVendita::Storno, true);
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = codice;
+        ASSERT_TRUE(vendita->txCodice_LostFocus());
+        vendita->editor.quantita = quantita;
+        ASSERT_TRUE(vendita->UpdateRow(-1));
+    };
+    // The register's order, as row numbers from 1 and the pieces of a part.
+    const auto ordine = [&] {
+        QStringList out;
+        for (const VoceRegistratore& v : vendita->riparto().ordine)
+            out << QString::number(v.riga + 1) + (v.parte ? QStringLiteral("x") + CStr(v.quantita) : QString());
+        return out;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> passi;
+        const char* alimentari; // department 0
+        const char* servizi;    // department 2
+        QStringList ordine;
+    } casi[] = {
+        {"the service voided after the discount",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             sconto("1");
+             storno("SRV", "1");
+         },
+         "1", "0", {"2", "3", "1", "4"}},
+        {"one void of two pieces sold on both sides of the discount",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             sconto("1");
+             digita("A1");
+             storno("A1", "2");
+         },
+         "0", "9", {"1", "3", "2", "5x-1", "4", "5x-1"}},
+        {"one piece of two voided",
+         [&] {
+             digita("SRV");
+             digita("A1");
+             vendita->input = "2";
+             vendita->cmdKeyNum_Click(15);
+             sconto("1,20");
+             storno("A1", "1");
+         },
+         "1.8", "9", {"1", "2", "4", "3"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita->azzera();
+        c.passi();
+        EXPECT_EQ(vendita->totaliReparto()[0], euro(c.alimentari));
+        EXPECT_EQ(vendita->totaliReparto()[2], euro(c.servizi));
+        EXPECT_TRUE(vendita->scontoScoperto().isZero());
+        EXPECT_EQ(ordine(), c.ordine);
+        partiCoerenti();
+    }
+}
+
 TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
     ClienteVendita senzaCard{.scelto = true, .sconto = -10};
     ClienteVendita conCard{.scelto = true, .conCard = true, .sconto = -3};
@@ -525,6 +666,31 @@ TEST_P(VenditaTest, CustomerPricesNoCustomerWithoutCardAndCardHolder) {
         EXPECT_EQ(sco(1)[5], "0") << c.nome;
         EXPECT_EQ(sco(1)[9], "0") << c.nome;
     }
+}
+
+// A promotion's price replaces the sale price on its days, above the list
+// price as below it. A price label's price is the price of what was weighed,
+// which no promotion replaces; it takes the customer's discount whether the
+// customer was chosen before the scan or after it.
+TEST_P(VenditaTest, APromotionReplacesThePriceAndALabelTakesTheCustomersDiscount) {
+    art("MESTOLO", "", "Mestolo", "2.5", 0, 2);
+    const QDateTime oggi(QDate(2024, 5, 15), QTime(0, 0));
+    for (const auto& [codice, prezzo] : {std::pair{"MESTOLO", "2.9"}, std::pair{"12345", "9.99"}})
+        exec("INSERT INTO PREZZIPROMO (PP_ARTICOLO, PP_DATAINIZIO, PP_DATAFINE, PP_PREZZO) VALUES (?,?,?,?)",
+             {codice, oggi, oggi, QVariant::fromValue(euro(prezzo))});
+    gBarcodeBilance = true;
+    // In-store label 2 0 12345 01830: product 12345 at 18.30
+    const QString etichetta = QStringLiteral("2012345018303");
+    ASSERT_TRUE(digita("MESTOLO"));
+    ASSERT_TRUE(digita(etichetta));
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|0|2,90", "12345|1|18,30|0|18,30"}));
+
+    vendita->impostaCliente({.scelto = true, .sconto = -10});
+    ASSERT_TRUE(digita(etichetta));
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|-10|2,61", "12345|1|18,30|-10|16,47", "12345|1|18,30|-10|16,47"}));
+
+    vendita->impostaCliente({});
+    EXPECT_EQ(righe(), (QStringList{"MESTOLO|1|2,90|0|2,90", "12345|1|18,30|0|18,30", "12345|1|18,30|0|18,30"}));
 }
 
 // The promotion price comes with the article's lookup, never from what an
@@ -643,8 +809,9 @@ TEST_P(VenditaTest, ReturnAndVoidModes) {
         {"RT return of an article not on it", true, ModoVendita::Reso, "A2",
          "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
          true},
-        {"RT return against a receipt issued by hand", true, ModoVendita::Reso, "A2", nullptr,
-         "A2|-1|3,50|0|-3,50", true, 0},
+        {"RT return against a receipt issued by hand", true, ModoVendita::Reso, "A2",
+         "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento: A2", nullptr,
+         true, 0},
         {"RT return without a receipt", true, ModoVendita::Reso, "A1",
          "Articolo non utilizzabile in quanto non presente nello scontrino indicato come riferimento", nullptr,
          true, 0, 0},

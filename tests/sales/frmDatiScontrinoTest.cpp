@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -242,9 +243,9 @@ TEST_P(frmDatiScontrinoTest, TheReturnKeyTakesTheReceiptThroughTheDialog) {
 
 // The articles of a return typed by code: against a receipt found, only
 // those the receipt holds; against a receipt the cashier confirms was issued
-// by hand, which is not stored, every article, so that the goods go back to
-// stock.
-TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesTheArticlesTypedByCode) {
+// by hand, which is not stored, none: nothing tells what it sold, so only
+// amounts on department keys go back.
+TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesOnlyDepartmentKeys) {
     exec("DELETE FROM RDC_REPARTI");
     exec("DELETE FROM IVA");
     exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (1, 'Iva 22', 22)");
@@ -294,7 +295,8 @@ TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesTheArticlesT
     ASSERT_EQ(w->LV->topLevelItemCount(), 0);
     EXPECT_FALSE(w->vendita().modo(ModoVendita::Reso));
 
-    // A receipt not stored, confirmed as issued by hand: any article.
+    // A receipt not stored, confirmed as issued by hand: no article, an
+    // amount on a department key.
     nelDialogo([](frmDatiScontrino& d) {
         scrivi(d.txNumSco, "99");
         scrivi(d.txNumChiusura, "3");
@@ -305,9 +307,15 @@ TEST_P(frmDatiScontrinoTest, AReturnAgainstAReceiptIssuedByHandTakesTheArticlesT
     ASSERT_TRUE(w->vendita().modo(ModoVendita::Reso));
     EXPECT_EQ(w->vendita().mIDScontrinoReso, 0);
     EXPECT_EQ(w->vendita().rScontrino, 99);
+    msgs.expect(rifiuto + QStringLiteral(": A2"), mb::OK);
     digita("A2");
+    msgs.expect(rifiuto + QStringLiteral(": A1"), mb::OK);
     digita("A1");
-    EXPECT_EQ(righe(), (QStringList{"A2|-1", "A1|-1"}));
+    EXPECT_EQ(righe(), QStringList{});
+    QTest::keyClicks(w->txInput, QStringLiteral("5"));
+    w->stRep[0]->click();
+    EXPECT_EQ(righe(), QStringList{"|-1"});
+    EXPECT_EQ(w->lbTotale->text(), "-5,00");
     EXPECT_TRUE(w->vendita().modo(ModoVendita::Reso)) << "the return stays on for the whole document";
 }
 

@@ -27,6 +27,7 @@
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -1295,6 +1296,44 @@ TEST_P(frmVenditaVariantiTest, AnArticleWithVariantsTypedByItsCodeAsksForThem) {
     EXPECT_EQ(celle(w.LV, 2).mid(2, 4), (QStringList{"Small", "Bianco", "1", "9,00"}));
 
     EXPECT_EQ(paga(w), (QStringList{"TS|S|NE|1", "TS|M|NE|1", "TS|S|BI|1", "M|NE|-1", "S|BI|-1", "S|NE|-1"}));
+}
+
+// A till with a touch screen only: the article typed by its code waits for
+// its size and colour, picked by touch in the lists, and the screen's ENTER
+// key confirms it, as Enter in the code box would.
+TEST_P(frmVenditaVariantiTest, TheScreensEnterConfirmsAnArticleWhoseVariantsWerePickedByTouch) {
+    frmVendita& w = apriAttiva();
+    // A tap opens the list, a tap on the entry picks it.
+    const auto tocca = [](QComboBox* cb, const char* voce) {
+        QTest::mouseClick(cb, Qt::LeftButton);
+        QAbstractItemView* lista = cb->view();
+        QTRY_VERIFY(lista->isVisible());
+        const int i = cb->findText(QString::fromLatin1(voce), Qt::MatchStartsWith);
+        ASSERT_GE(i, 0) << voce;
+        const QPoint punto = lista->visualRect(cb->model()->index(i, 0)).center();
+        QTest::mouseMove(lista->viewport(), punto);
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, punto);
+        QTRY_VERIFY(!lista->isVisible());
+        EXPECT_TRUE(cb->currentText().startsWith(QLatin1String(voce))) << cb->currentText().toStdString();
+    };
+    msgs.expect("Indicare Taglia", mb::OK);
+    QTest::keyClicks(w.txInput, "TS");
+    w.cmdEnter->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    ASSERT_EQ(w.cbSpec[0]->count(), 2);
+    msgs.expect("Indicare Colore", mb::OK);
+    tocca(w.cbSpec[0], "Small");
+    w.cmdEnter->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    tocca(w.cbSpec[1], "Nero");
+    w.cmdEnter->click();
+    ASSERT_EQ(w.LV->topLevelItemCount(), 1) << msgs.texts().join("; ").toStdString();
+    EXPECT_EQ(celle(w.LV, 0).mid(0, 5), (QStringList{"TS", "T-shirt", "Small", "Nero", "1"}));
+    EXPECT_EQ(celle(w.LV, 0).mid(9, 2), (QStringList{"S", "NE"}));
+    // Confirmed once: ENTER again with nothing typed adds nothing.
+    w.cmdEnter->click();
+    EXPECT_EQ(w.LV->topLevelItemCount(), 1);
+    EXPECT_EQ(paga(w), (QStringList{"TS|S|NE|1", "S|NE|-1"}));
 }
 
 // A quantity typed in the q.tà box before the code is the row's quantity;
