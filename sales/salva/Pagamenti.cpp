@@ -99,6 +99,11 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
     if (usati > 0)
         throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono di reso già utilizzato")) +
                                            QStringLiteral(" n. ") + QString::number(numero));
+    // No voucher was issued under that number (or none at all was named):
+    // the line would pay with nothing, as the input refuses it too.
+    if (buoni == 0)
+        throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono non trovato")) + QStringLiteral(" n. ") +
+                                           QString::number(numero));
 }
 
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {

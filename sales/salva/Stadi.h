@@ -119,7 +119,7 @@ void MostraTotaleDisplay(Vendita& vendita);
 } // namespace bn
 
 namespace bn {
-// Marks the return voucher of that number used. A voucher already used fails
-// the save; a number that matches no voucher of the store changes nothing.
+// Marks the return voucher of that number used. A voucher already used, or a
+// number under which the store issued no voucher, fails the save.
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso);
 } // namespace bn

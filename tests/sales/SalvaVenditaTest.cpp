@@ -956,6 +956,56 @@ TEST_P(SalvaVendita_, AReturnVoucherPaysOneSaleWhateverItsTypesConfiguration) {
     }
 }
 
+// A return voucher's payment that names no voucher the store issued (no
+// number at all, or a number no voucher bears) pays with nothing: the save
+// refuses it, as the input does, and the voucher comes off the sale.
+TEST_P(SalvaVendita_, AVoucherNamingNoIssuedVoucherIsRefused) {
+    modo(0);
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    const struct {
+        const char* nome;
+        std::function<void()> buono;
+        const char* avviso;
+        const char* pagato; // what stays paid once the voucher is off
+    } casi[] = {
+        {"a payment line without a number", [&] { paga("2", 3, 0); }, "Buono non trovato n. 0", "1.5"},
+        {"a payment line naming no voucher", [&] { paga("2", 3, 77); }, "Buono non trovato n. 77", "1.5"},
+        {"a voucher row naming no voucher",
+         [&] {
+             vendita->editor = EditorRiga{};
+             vendita->editor.descrizione = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 2");
+             vendita->editor.desBreve = vendita->editor.descrizione;
+             vendita->editor.quantita = QStringLiteral("-1");
+             vendita->editor.prezzo = QStringLiteral("2");
+             vendita->editor.prezzoListino = QStringLiteral("78");
+             ASSERT_TRUE(vendita->UpdateRow(-1));
+         },
+         "Buono non trovato n. 78", "0"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A2");
+        c.buono();
+        paga("1.5");
+        const int prima = contaTutto();
+        msgs.expect(QString::fromUtf8(c.avviso) +
+                        QStringLiteral("\nIl buono è stato tolto dalla vendita: pagare in altro modo."),
+                    mb::OK);
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+        EXPECT_EQ(contaTutto(), prima);
+        EXPECT_EQ(blocchi(), 0);
+        // The voucher came off the sale, the goods as they were (a row
+        // taken off clears the payment lines, as every change of rows does).
+        EXPECT_EQ(vendita->pagato(), euro(c.pagato));
+        EXPECT_EQ(vendita->totale(), euro("3.5"));
+        EXPECT_EQ(vendita->numeroRighe(), 1);
+    }
+    EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"-"});
+}
+
 // A till that stood still past its claim on a sale taken back, while another
 // till took the sale over, neither saves it nor clears it away: the other
 // till's copy stays. Holding its claim, the till replaces the stored sale.
