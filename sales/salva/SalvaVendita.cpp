@@ -236,6 +236,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         chiuso = true;
         if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
+        AllineaNumeriScontrino(vendita, stato);
         // Whatever else this workstation held goes with the save, as the
         // release after it does: the rows go with the sale's own commit.
         db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });

@@ -194,6 +194,103 @@ TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
     EXPECT_EQ(blocchi(), 0);
 }
 
+// A register that gives its own number, other than the till's counter (it
+// restarted, or the counter ran ahead): the header takes it, and so do the
+// cash rows of the sale, change included, for a receipt and for a refund.
+TEST_P(SalvaVendita_, TheCashRowsNameTheNumberTheRegisterGave) {
+    FakeDriver::Config config;
+    config.allaChiamata = [](const QString& op) {
+        if (op == QLatin1String("InviaChiusuraScontrino")) ImpostaUltimoScontrino(QStringLiteral("00070001"), {});
+    };
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> vendi;
+        QStringList cassa;
+    } casi[] = {
+        {"a receipt with change", "S", [&] { vendiDueArticoli(); },
+         {"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}},
+        {"a refund on an RT register", "B",
+         [&] {
+             vendita->rScontrino = 12;
+             vendita->rChiusura = 7;
+             vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+             vendita->setModo(ModoVendita::Reso, true);
+             digita("A2");
+             gModoRT = true;
+         },
+         {"0|B|Reso merce 1|3.5|1|-|-"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM CASSA");
+        exec("UPDATE NUMERATORI SET NUMSCO1=5");
+        finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        gModoRT = false;
+        c.vendi();
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(c.tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        gModoRT = false;
+        EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE"), QStringList{"1|7"});
+        EXPECT_EQ(cassa(), c.cassa);
+        EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
+    }
+}
+
+// A receipt issued by hand while the register could not be reached takes
+// the till's next number, which the register, never having printed it,
+// gives to its next receipt. The register's number goes to the receipt it
+// printed; the one issued by hand moves past it, with its cash rows, until
+// the register passes it (the cashier keyed it on the register): no two
+// receipts share a number, and every cash row names its own receipt's.
+TEST_P(SalvaVendita_, AReceiptIssuedByHandNeverSharesTheRegistersNumber) {
+    int32_t prossimo = 1; // the register's next receipt number
+    FakeDriver::Config stampa;
+    stampa.allaChiamata = [&](const QString& op) {
+        if (op == QLatin1String("InviaChiusuraScontrino"))
+            ImpostaUltimoScontrino(QStringLiteral("0001") + QString::number(prossimo++).rightJustified(4, u'0'), {});
+    };
+    FakeDriver::Config muto;
+    muto.risposte[QStringLiteral("VerificaRegistratoreConnesso")] = 60;
+    const auto vendi = [&](const FakeDriver::Config& config) {
+        finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendiDueArticoli();
+        if (config.risposte.contains(QStringLiteral("VerificaRegistratoreConnesso"))) {
+            msgs.expect(QStringLiteral("la connessione con il registratore di cassa non funziona"), mb::No);
+            msgs.expect(QStringLiteral("dovrà essere emesso manualmente"), mb::OK);
+        }
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    };
+    const auto libri = [&] {
+        return testi("SELECT T.TV_NUMDOC, T.TV_CHIUSURA, C.CA_DOCUM FROM CASSA C INNER JOIN MOVIMENTI_TESTATE T "
+                     "ON C.CA_CODPV=T.TV_CODPV AND C.CA_ID_VEN=T.TV_ID WHERE C.CA_TOTALE<>9999 ORDER BY T.TV_ID");
+    };
+
+    vendi(stampa); // the register's 1
+    vendi(muto);   // by hand: the till's 2
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "2|-|Scontrino 2"}));
+    vendi(stampa); // the register prints 2
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "3|-|Scontrino 3", "2|1|Scontrino 2"}));
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"3"});
+    vendi(stampa); // the register prints 3
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3"}));
+    EXPECT_EQ(testi("SELECT CA_DOCUM FROM CASSA WHERE CA_TOTALE=9999 ORDER BY CA_ID"),
+              (QStringList{"Scontrino 1", "Scontrino 4", "Scontrino 2", "Scontrino 3"}));
+
+    // The cashier keys the receipt of 4 on the register, which goes on from 5.
+    ++prossimo;
+    vendi(stampa);
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3",
+                                    "5|1|Scontrino 5"}));
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"5"});
+    EXPECT_EQ(blocchi(), 0);
+}
+
 // An article without a short description (none, or blanks) goes to the
 // register with its description, never as a blank line.
 TEST_P(SalvaVendita_, ARowWithoutAShortDescriptionGoesWithItsDescription) {
