@@ -236,6 +236,13 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
               stato.adesso});
     }
 
+    // A split-payment customer's VAT is on the register's document and not
+    // paid: it goes as not collected on an invoice, so that the document's
+    // payments make up its total. The books carry it in the header (its
+    // total, VAT summary and chargeability), not as a cash row.
+    if (invio && vendita.ivaSplit() > Currency())
+        stato.recordPagamenti.push_back({vendita.ivaSplit(), QStringLiteral("CF")});
+
     if (resto) {
         QVariant scadenza;
         QVariant pagato;

@@ -291,6 +291,37 @@ TEST_P(SalvaVendita_, AReceiptIssuedByHandNeverSharesTheRegistersNumber) {
     EXPECT_EQ(blocchi(), 0);
 }
 
+// An invoice to a split-payment customer, paid by card, on an RT register:
+// the customer pays the goods without their VAT, which the buyer pays to the
+// State. The register's document totals the goods with their VAT and is
+// paid by the card and, for the VAT, "not collected" on an invoice, so its
+// day's departments and payments agree; the books hold the same total, the
+// VAT in the header's summary (in cents) under chargeability "S", and the
+// card's cash row.
+TEST_P(SalvaVendita_, ASplitPaymentInvoiceBalancesOnTheRegisterAndInTheBooks) {
+    DEMO& d = demo();
+    gModoRT = true;
+    vendita->impostaCliente({.scelto = true, .chiave = QStringLiteral("NEG1|C0001"), .esigibilitaIva = "S"});
+    digita("A1"); // 2,00 at 10 %: 0,18 of VAT
+    digita("A2"); // 3,50 at 22 %: 0,63 of VAT
+    ASSERT_EQ(vendita->totale(), euro("4.69"));
+    ASSERT_EQ(vendita->ivaSplit(), euro("0.81"));
+    paga("4.69", 1);
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    gModoRT = false;
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("InviaTotale")),
+              (QStringList{"InviaTotale(4.69, R, 0)", "InviaTotale(0.81, CF, 0)"}));
+    const Currency reparti = totali_demo::reparto(1) + totali_demo::reparto(2);
+    EXPECT_EQ(reparti, euro("5.5"));
+    EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CARTECREDITO")) +
+                  totali_demo::pagamento(QStringLiteral("NONPAGATOFATTURE")),
+              reparti);
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO, TV_TOTMERCE, TV_ESIGIVA, TV_TOTAL0, TV_TOTIVA0, TV_TOTAL1, "
+                    "TV_TOTIVA1 FROM MOVIMENTI_TESTATE"),
+              QStringList{"5.5|5.5|S|2|0.18|3.5|0.63"});
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA"), QStringList{"1|4.69"});
+}
+
 // An article without a short description (none, or blanks) goes to the
 // register with its description, never as a blank line.
 TEST_P(SalvaVendita_, ARowWithoutAShortDescriptionGoesWithItsDescription) {
