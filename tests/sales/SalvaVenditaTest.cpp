@@ -37,6 +37,16 @@ public:
         digita("A2");
         paga("10");
     }
+    // A2 given back against receipt 12 of closure 7 of 2 May, on an RT
+    // register: a refund.
+    void rimborsoA2() {
+        vendita->rScontrino = 12;
+        vendita->rChiusura = 7;
+        vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
+        vendita->setModo(ModoVendita::Reso, true);
+        digita("A2");
+        gModoRT = true;
+    }
     // Every cash row adds a row that breaks a deferred rule: the engine
     // refuses only the commit.
     void commitRotto() {
@@ -210,16 +220,7 @@ TEST_P(SalvaVendita_, TheCashRowsNameTheNumberTheRegisterGave) {
     } casi[] = {
         {"a receipt with change", "S", [&] { vendiDueArticoli(); },
          {"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}},
-        {"a refund on an RT register", "B",
-         [&] {
-             vendita->rScontrino = 12;
-             vendita->rChiusura = 7;
-             vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
-             vendita->setModo(ModoVendita::Reso, true);
-             digita("A2");
-             gModoRT = true;
-         },
-         {"0|B|Reso merce 1|3.5|1|-|-"}},
+        {"a refund on an RT register", "B", [&] { rimborsoA2(); }, {"0|B|Reso merce 1|3.5|1|-|-"}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -420,12 +421,7 @@ TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
 // payment line of the total that the header adds; both counters advance.
 TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     DEMO& d = demo();
-    vendita->rScontrino = 12;
-    vendita->rChiusura = 7;
-    vendita->rData = dateToSerialDay(QDate(2024, 5, 2));
-    vendita->setModo(ModoVendita::Reso, true);
-    digita("A2");
-    gModoRT = true;
+    rimborsoA2();
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(d.RicevuteTesto(), (QStringList{
                                      "VerificaRegistratoreConnesso()",
