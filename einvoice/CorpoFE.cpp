@@ -204,9 +204,14 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
             avviso(QStringLiteral("Errore in generazione fattura elettronica: resto senza incassi"));
         }
     }
-    if (dettagli->Count() == 0)
-        dettagli->Add(QStringLiteral("MP01"), QString(), d.totale, QString(), QString(), QString(),
-                      QString());
+    if (dettagli->Count() == 0) {
+        // A split-payment customer is asked for the document without its
+        // VAT, which the customer pays to the State.
+        Currency dovuto = d.totale;
+        if (d.esigibilita == QLatin1String("S"))
+            for (const SlotIvaFE& slot : d.slot) dovuto -= slot.iva;
+        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto, QString(), QString(), QString(), QString());
+    }
     body.DatiPagamento->Add(pagamenti > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
 
     // VAT summary, from the amounts stored with the document.

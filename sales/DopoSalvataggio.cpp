@@ -77,9 +77,11 @@ void stampe(Vendita& v, const QString& tipoDoc, int32_t id) {
     db::Connection& conn = v.connessione();
     const QString luogo = Traduci(QStringLiteral("salvataggio vendita"));
     if (tipoDoc == QLatin1String("B")) {
-        // On an RT register a refund is a receipt; an exchange leaves a
-        // voucher for the difference, printed as one.
-        if ((!gModoRT || cambioConBuono(v, tipoDoc)) && stampeDocumenti().buono)
+        // On an RT register a refund is a receipt the register printed. Any
+        // other return document is a voucher the customer must bring back:
+        // the difference of an exchange, or a return made in non-fiscal
+        // mode, which reaches the register not at all.
+        if (!rimborsoRT(v, tipoDoc) && stampeDocumenti().buono)
             passo(luogo, [&] { stampeDocumenti().buono(conn, id); });
     } else if (tipoDoc == QLatin1String("R")) {
         passo(luogo, [&] { stampaRicevutaFiscale(v, id); });

@@ -1405,13 +1405,25 @@ void Vendita::Totalizza(bool NoClear) {
         if (gMonopoliRep[d]) m_totaleMonopoli += m_totaliReparto[d];
 
     m_totale = corrente;
+    m_ivaSplit = Currency();
     if (m_cliente.esigibilitaIva == QLatin1String("S")) {
-        // Split payment: the customer pays the amounts without VAT.
-        Currency netto;
-        for (size_t d = 0; d < 8; ++d)
-            if (!m_totaliReparto[d].isZero())
-                netto += ScorporaIva(m_totaliReparto[d], m_reparti[d].aliquota, false);
-        m_totale = netto + carte;
+        // Split payment: the customer pays the amounts without VAT. The VAT
+        // is the header's summary's, by VAT code, each in cents: what the
+        // register is told was not collected, and what the e-invoice shows.
+        std::vector<std::pair<int32_t, Currency>> perCodice;
+        for (size_t d = 0; d < 8; ++d) {
+            const Currency tot = m_totaliReparto[d];
+            if (tot.isZero()) continue;
+            const Currency iva = tot - ScorporaIva(tot, m_reparti[d].aliquota, true);
+            const auto c = std::find_if(perCodice.begin(), perCodice.end(),
+                                        [&](const auto& p) { return p.first == m_reparti[d].codIva; });
+            if (c == perCodice.end())
+                perCodice.emplace_back(m_reparti[d].codIva, iva);
+            else
+                c->second += iva;
+        }
+        for (const auto& [codice, iva] : perCodice) m_ivaSplit += alCentesimo(iva);
+        m_totale = corrente - m_ivaSplit;
     }
     m_sconto = sconti;
 

@@ -220,6 +220,11 @@ public:
     // --- totals (Totalizza) ---
     void Totalizza(bool NoClear);
     Currency totale() const { return m_totale; }       // lbTotale
+    // A split-payment customer's sale (VAT chargeability "S"): the VAT the
+    // customer does not pay, the buyer paying it to the State. By VAT code,
+    // each in cents, as the header's VAT summary holds it; the document's
+    // total is totale() plus this. Zero for any other customer.
+    Currency ivaSplit() const { return m_ivaSplit; }
     Currency sconto() const { return m_sconto; }       // lbSconto
     Currency daPagare() const { return m_totale - m_pagato; }
     QString testoDaPagare() const;                     // lbDaPagare ("" once paid)
@@ -359,6 +364,7 @@ private:
     ClienteVendita m_cliente;
 
     Currency m_totale;
+    Currency m_ivaSplit;
     Currency m_sconto;
     Currency m_pagato;
     Currency m_resto;

@@ -1234,6 +1234,7 @@ void frmVendita::cmdNotaCred_Click() {
     bool salvata = false;
     if (!bn::cmdNotaCred_Click(*m_vendita, [this, &salvata](const QString& riferimento) {
             salvata = salvaSulloSchermo(*this, QStringLiteral("N"), riferimento);
+            return salvata;
         }))
         return;
     if (!salvata) aggiorna();

@@ -75,6 +75,9 @@ std::array<SlotIvaFE, 8> riepilogo(Vendita& vendita) {
             }
         }
     }
+    // As the header rounds the VAT a split-payment customer does not pay.
+    if (!vendita.ivaSplit().isZero())
+        for (SlotIvaFE& s : slot) s.iva = alCentesimo(s.iva);
     return slot;
 }
 
@@ -104,7 +107,7 @@ int32_t CodiceIvaRiga(const Vendita& vendita, int32_t reparto, int32_t codiceRig
 bool ControlloFatturaElettronica(Vendita& vendita, StatoSalvataggio& stato) {
     DocumentoFE documento;
     documento.tipoDoc = stato.tipoDoc;
-    documento.totale = vendita.totale();
+    documento.totale = vendita.totale() + vendita.ivaSplit();
     documento.esigibilita = vendita.cliente().esigibilitaIva;
     documento.slot = riepilogo(vendita);
     documento.righe = righe(vendita);

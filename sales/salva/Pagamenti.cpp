@@ -73,6 +73,30 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
 
 } // namespace
 
+DocumentoCassa documentoCassa(const QString& tipo, bool nonFiscale, int32_t numeroDoc, int32_t idVendita) {
+    DocumentoCassa d;
+    const QString numero = QString::number(numeroDoc);
+    const QString id = QString::number(idVendita);
+    if ((tipo == QLatin1String("S") || tipo == QLatin1String("R")) && nonFiscale) {
+        d.pagamento = Traduci(QStringLiteral("Scarico n.f.")) + QLatin1Char(' ') + id;
+    } else if (tipo == QLatin1String("S")) {
+        d.pagamento = Traduci(QStringLiteral("Scontrino")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("R")) {
+        d.pagamento = Traduci(QStringLiteral("Ricevuta fisc.")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("F")) {
+        d.pagamento = Traduci(QStringLiteral("Fattura")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("N")) {
+        d.tipo = QStringLiteral("N");
+        d.pagamento = Traduci(QStringLiteral("Nota di credito")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("B")) {
+        d.tipo = QStringLiteral("B");
+        d.pagamento = Traduci(QStringLiteral("Reso merce")) + QLatin1Char(' ') + numero;
+        d.resto = Traduci(QStringLiteral("Buono di reso")) + QLatin1Char(' ') + numero;
+    }
+    if (d.resto.isEmpty()) d.resto = d.pagamento;
+    return d;
+}
+
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso) {
     const int64_t segnati = conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='U', TV_UMOD=? WHERE TV_CODPV=? AND TV_TIPODOC='B' "
@@ -99,6 +123,11 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
     if (usati > 0)
         throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono di reso già utilizzato")) +
                                            QStringLiteral(" n. ") + QString::number(numero));
+    // No voucher was issued under that number (or none at all was named):
+    // the line would pay with nothing, as the input refuses it too.
+    if (buoni == 0)
+        throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono non trovato")) + QStringLiteral(" n. ") +
+                                           QString::number(numero));
 }
 
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {
@@ -117,28 +146,10 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const bool nonFiscale = vendita.modo(ModoVendita::NonFiscale);
     const bool negato = tipo == QLatin1String("N") || tipo == QLatin1String("B");
 
-    QString caTipo = QStringLiteral("V");
-    QString docum;
-    QString documResto;
-    const QString numero = QString::number(stato.numeroDoc);
-    const QString id = QString::number(stato.idVendita);
-    if ((tipo == QLatin1String("S") || tipo == QLatin1String("R")) && nonFiscale) {
-        docum = Traduci(QStringLiteral("Scarico n.f.")) + QLatin1Char(' ') + id;
-    } else if (tipo == QLatin1String("S")) {
-        docum = Traduci(QStringLiteral("Scontrino")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("R")) {
-        docum = Traduci(QStringLiteral("Ricevuta fisc.")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("F")) {
-        docum = Traduci(QStringLiteral("Fattura")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("N")) {
-        caTipo = QStringLiteral("N");
-        docum = Traduci(QStringLiteral("Nota di credito")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("B")) {
-        caTipo = QStringLiteral("B");
-        docum = Traduci(QStringLiteral("Reso merce")) + QLatin1Char(' ') + numero;
-        documResto = Traduci(QStringLiteral("Buono di reso")) + QLatin1Char(' ') + numero;
-    }
-    if (documResto.isEmpty()) documResto = docum;
+    const DocumentoCassa doc = documentoCassa(tipo, nonFiscale, stato.numeroDoc, stato.idVendita);
+    const QString& caTipo = doc.tipo;
+    const QString& docum = doc.pagamento;
+    const QString& documResto = doc.resto;
     const QVariant cfCodPV = stato.clienteScelto ? QVariant(stato.codPVCliente.left(10)) : QVariant();
     const QVariant cliente = stato.clienteScelto ? QVariant(stato.codCliente.left(8)) : QVariant();
 
@@ -224,6 +235,13 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
               QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza, pagato, codBuono,
               stato.adesso});
     }
+
+    // A split-payment customer's VAT is on the register's document and not
+    // paid: it goes as not collected on an invoice, so that the document's
+    // payments make up its total. The books carry it in the header (its
+    // total, VAT summary and chargeability), not as a cash row.
+    if (invio && vendita.ivaSplit() > Currency())
+        stato.recordPagamenti.push_back({vendita.ivaSplit(), QStringLiteral("CF")});
 
     if (resto) {
         QVariant scadenza;

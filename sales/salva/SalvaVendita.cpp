@@ -202,7 +202,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     bool chiuso = false;       // the register confirmed the close
     bool daSbloccare = false;  // the release with the commit was refused
     QString problema;
-    int32_t buonoUsato = 0;    // a return voucher of the sale found used elsewhere
+    std::optional<int32_t> buonoUsato; // a return voucher of the sale that cannot pay
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
     try {
         if (!tx) tx.emplace(conn);
@@ -236,6 +236,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         chiuso = true;
         if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
+        AllineaNumeriScontrino(vendita, stato);
         // Whatever else this workstation held goes with the save, as the
         // release after it does: the rows go with the sale's own commit.
         db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });
@@ -276,7 +277,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
         // The voucher pays nothing: it comes off the sale, which is paid
         // otherwise, instead of every payment key meeting it again.
-        if (buonoUsato > 0 && esito == EsitoSalvataggio::NonSalvata && vendita.togliBuono(buonoUsato))
+        if (buonoUsato && esito == EsitoSalvataggio::NonSalvata && vendita.togliBuono(*buonoUsato))
             problema += QStringLiteral("\n") +
                         Traduci(QStringLiteral("Il buono è stato tolto dalla vendita: pagare in altro modo."));
     }

@@ -87,6 +87,16 @@ void RaggiungiRegistratore(StatoSalvataggio& stato);
 // the return vouchers and the multi-use card.
 void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato);
 
+// What the cash rows of a document say of it: their kind (CA_TIPO) and the
+// document they belong to (CA_DOCUM) on the payment rows and on the change
+// row, by the document's kind and number (its id when non-fiscal).
+struct DocumentoCassa {
+    QString tipo = QStringLiteral("V");
+    QString pagamento;
+    QString resto;
+};
+DocumentoCassa documentoCassa(const QString& tipo, bool nonFiscale, int32_t numeroDoc, int32_t idVendita);
+
 // The cash rows of the payment lines and of the change; the payment records
 // they call for are kept in the state and sent by InviaPagamenti.
 void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato);
@@ -112,6 +122,11 @@ void RilasciaTavoloPagato(Vendita& vendita, StatoSalvataggio& stato);
 void ChiudiScontrinoVendita(StatoSalvataggio& stato);
 // Writes the receipt number, closure and serial the register reported.
 void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato);
+// Once the register has reported its number: the sale's cash rows name the
+// number its header holds, and receipts issued by hand that still hold a
+// number the register has now given (it never printed them) move past it,
+// with their cash rows, so that no two receipts of the register share one.
+void AllineaNumeriScontrino(Vendita& vendita, const StatoSalvataggio& stato);
 // The change coupon as a non-fiscal document, and the total on the display.
 void CouponResto(Vendita& vendita, StatoSalvataggio& stato);
 void MostraTotaleDisplay(Vendita& vendita);
@@ -119,7 +134,7 @@ void MostraTotaleDisplay(Vendita& vendita);
 } // namespace bn
 
 namespace bn {
-// Marks the return voucher of that number used. A voucher already used fails
-// the save; a number that matches no voucher of the store changes nothing.
+// Marks the return voucher of that number used. A voucher already used, or a
+// number under which the store issued no voucher, fails the save.
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso);
 } // namespace bn

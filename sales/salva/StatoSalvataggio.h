@@ -88,7 +88,8 @@ public:
     ErroreAvviso(int32_t numero, QString testo) : RuntimeError(numero, std::move(testo)) {}
 };
 
-// A return voucher of the sale found already used: it comes off the sale.
+// A return voucher of the sale that cannot pay (used meanwhile, or never
+// issued under its number): it comes off the sale.
 class ErroreBuonoUsato : public ErroreAvviso {
 public:
     ErroreBuonoUsato(int32_t buono, QString testo) : ErroreAvviso(0, std::move(testo)), numeroBuono(buono) {}

@@ -303,10 +303,14 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     c.set(QStringLiteral("TV_ASPETTO"), QString(QLatin1String("")));
     c.set(QStringLiteral("TV_COLLI"), 0);
     c.set(QStringLiteral("TV_OPERATORE"), gOperatore);
-    c.set(QStringLiteral("TV_TOTMERCE"), soldi(vendita.totale() - vendita.sconto()));
+    // The document's total holds its VAT, also the VAT a split-payment
+    // customer does not pay (the register's document and the e-invoice
+    // total it so); the header's VAT summary and chargeability carry it.
+    const Currency totaleDocumento = vendita.totale() + vendita.ivaSplit();
+    c.set(QStringLiteral("TV_TOTMERCE"), soldi(totaleDocumento - vendita.sconto()));
     c.set(QStringLiteral("TV_SPESETRASPORTO"), soldi(Currency()));
     c.set(QStringLiteral("TV_SCONTOCASSA"), soldi(-vendita.sconto()));
-    c.set(QStringLiteral("TV_TOTALEDOCUMENTO"), soldi(vendita.totale()));
+    c.set(QStringLiteral("TV_TOTALEDOCUMENTO"), soldi(totaleDocumento));
 
     // One slot per VAT code, in the order of the departments.
     struct Slot {
@@ -334,6 +338,10 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             }
         }
     }
+    // The VAT a split-payment customer does not pay is an amount in cents:
+    // what the sale was paid less is just that.
+    if (!vendita.ivaSplit().isZero())
+        for (Slot& s : slot) s.iva = alCentesimo(s.iva);
     for (int i = 0; i < 8; ++i) {
         if (slot[i].codice == 0 && slot[i].totale.isZero()) continue;
         c.set(QStringLiteral("TV_CODIVA%1").arg(i), slot[i].codice);

@@ -125,7 +125,14 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
          false, {"fattura seriale 77 porta 3 copie 2 1"}, 5},
         {"credit note", "N", [] { impostazione("RDC", "FatturaSuRegistratore", "1"); }, false, {"nota 77 1"}, 5},
         {"return voucher", "B", [] {}, false, {"buono 77"}, 5},
-        {"return voucher on an RT register: not printed here", "B", [] { gModoRT = true; }, false, {}, 5},
+        {"a refund on an RT register: the register printed it", "B", [] { gModoRT = true; }, false, {}, 5},
+        {"a return in non-fiscal mode on an RT register: a voucher nothing else prints", "B",
+         [&] {
+             gModoRT = true;
+             vendita->setModo(ModoVendita::NonFiscale, true);
+             vendita->rScontrino = 3;
+         },
+         false, {"buono 77"}, 5},
         {"an exchange on an RT register: the new voucher printed", "B",
          [&] {
              gModoRT = true;

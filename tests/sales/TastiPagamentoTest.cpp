@@ -657,7 +657,10 @@ TEST_P(TastiPagamentoTest, CreditNoteLineAndItsCashRow) {
     };
     prepara();
     ASSERT_EQ(vendita->totale(), euro("-10.5"));
-    EXPECT_FALSE(cmdNotaCred_Click(*vendita, [](const QString&) { ADD_FAILURE(); }));
+    EXPECT_FALSE(cmdNotaCred_Click(*vendita, [](const QString&) {
+        ADD_FAILURE();
+        return false;
+    }));
     EXPECT_EQ(linee(), QStringList());
 
     risposta = QStringLiteral("Fattura 12 del 10/05/2024");
@@ -668,7 +671,8 @@ TEST_P(TastiPagamentoTest, CreditNoteLineAndItsCashRow) {
         EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), "-10,50");
         EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), "0,00");
         EXPECT_EQ(vendita->testoDaPagare(), "");
-        ASSERT_EQ(SalvaVendita(*vendita, QStringLiteral("N"), nullptr, r), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(SalvaVendita(*vendita, QStringLiteral("N"), nullptr, r), EsitoSalvataggio::Salvata);
+        return true;
     }));
     EXPECT_EQ(riferimento, *risposta);
     EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"N|-10.5"});

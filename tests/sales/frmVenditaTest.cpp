@@ -8,6 +8,7 @@
 #include "sales/TastiPagamento.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
+#include "sales/salva/Stadi.h"
 #include "shell/FinestreClienti.h"
 
 #include "app/StartupServices.h"
@@ -44,6 +45,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace bn::test {
 namespace {
@@ -1142,6 +1145,45 @@ TEST_P(frmVenditaTest, AVoucherRefusedByTheSaveComesOffTheSale) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_TOTALE<>0 OR CA_CODBUONOPASTO IS NOT NULL"), 0);
         EXPECT_EQ(scalar("SELECT SUM(CA_IMPORTO) FROM CASSA").toDouble(), 12.5);
     }
+}
+
+// A credit note refused once (here by the e-invoice check) leaves no
+// payment line behind: pressed again and stored, it pays back its total
+// once, in one cash row.
+TEST_P(frmVenditaTest, ACreditNoteRefusedOnceIsPaidBackOnceWhenStored) {
+    const SenzaAltreAree vuoto;
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    ini("CONFIG", "NOTACREDITO", "1");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?, 'C1', 'Rossi', 'Anna', 1)",
+         {gCodPV});
+    dialoghiVendita().documentoNotaCredito = [] { return std::optional<QString>(QStringLiteral("Fattura 3")); };
+    static bool rifiuta;
+    rifiuta = true;
+    setCheckDatiFE([](db::Connection&, const QString&, const QString&, const QString&, bool& fe, QString&) {
+        fe = false;
+        return !std::exchange(rifiuta, false);
+    });
+    frmVendita& w = apri();
+    w.cbCliente->setFocus();
+    QTest::keyClicks(w.cbCliente, "Rossi");
+    ASSERT_EQ(w.cbCodCli->currentIndex(), 0);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    ASSERT_EQ(w.lbTotale->text(), "-12,50");
+    ASSERT_TRUE(w.cmdNotaCred->isVisible());
+
+    QTest::mouseClick(w.cmdNotaCred, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(w.vendita().mPagImporti.size(), 1u) << "the refused note left its line behind";
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    ASSERT_TRUE(w.cmdNotaCred->isVisible());
+
+    QTest::mouseClick(w.cmdNotaCred, Qt::LeftButton);
+    setCheckDatiFE(nullptr);
+    EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"N|-12.5"});
+    EXPECT_EQ(rows("SELECT CA_TIPO, CA_IMPORTO FROM CASSA"), QStringList{"N|-12.5"});
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
 }
 
 // The row editor's boxes say what they hold, and at the till's 800 x 600
