@@ -333,9 +333,11 @@ void AggiornaChiusure::riepilogoAliquote(db::Connection& conn, const QDateTime& 
     for (; !rs.eof(); rs.moveNext()) {
         const QString tipoDoc = NzStr(rs.value(QStringLiteral("TV_TIPODOC")), QString());
         for (int i = 0; i < 8; ++i) {
+            // Returns and credit notes hold their slots below zero: they net
+            // against the sales, as the departments do.
             const Currency totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTAL%1").arg(i))));
-            if (!(totale > Currency())) continue;
             const Currency iva = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTIVA%1").arg(i))));
+            if (totale.isZero() && iva.isZero()) continue;
             const int64_t codice = Nz(rs.value(QStringLiteral("TV_CODIVA%1").arg(i))).toLongLong();
             const QString chiave =
                 separati ? ((tipoDoc == QLatin1String("S") || tipoDoc == QLatin1String("B")) ? QStringLiteral("S")
