@@ -349,6 +349,33 @@ TEST_P(AggiornaChiusureTest, TheVatSummaryAgreesWithTheDepartmentsOnceReturnsNet
     EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "12,20", "2,20", ""}, {"4", "IVA 4%", "", "8,32", "0,32", ""}}));
 }
 
+// Two registers number their receipts each from 1: the takings name the
+// register of each document once the period holds more than one.
+TEST_P(AggiornaChiusureTest, ReceiptsOfTwoRegistersNameTheirRegister) {
+    documento(1, "S", 10, "2026-03-09 08:00");
+    documento(2, "S", 5, "2026-03-09 09:00");
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC=TV_ID"));
+    cassa({.data = "2026-03-09 08:00", .importo = 10, .docum = "Scontrino 1", .idVen = 1});
+    cassa({.data = "2026-03-09 09:00", .importo = 5, .docum = "Scontrino 1", .idVen = 2});
+    cassa({.data = "2026-03-09 10:00", .tipo = "P", .importo = 3, .docum = "banca"});
+    QStringList descrizioni;
+    for (const QStringList& r : calcola().LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1 (cassa n. 1)", "Scontrino 1 (cassa n. 2)", "banca"}));
+    descrizioni.clear();
+    for (const QStringList& r : calcola(AggiornaChiusure::EscludiMonopoli).LVIncassi) descrizioni << r[2];
+    EXPECT_TRUE(descrizioni.isEmpty()); // no article rows: nothing to list there
+    rigaDoc(1, 1, "A", 10);
+    rigaDoc(2, 1, "A", 5);
+    descrizioni.clear();
+    for (const QStringList& r : calcola(AggiornaChiusure::EscludiMonopoli).LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1 (cassa n. 1)", "Scontrino 1 (cassa n. 2)"}));
+    // One register alone: the description as it was written.
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC=1"));
+    descrizioni.clear();
+    for (const QStringList& r : calcola().LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1", "Scontrino 1", "banca"}));
+}
+
 TEST_P(AggiornaChiusureTest, DepartmentSummaryByMonopolyOption) {
     exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (1, 'PANE'), (2, 'TABACCHI')"));
     documento(1, "S", 0, "2026-03-09 08:00", {}, 1);
