@@ -899,7 +899,7 @@ void frmIncassi::cmdStampaListaIncassi_Click() {
     liste.reparti = testi(LVRep);
     liste.clienti = testi(LVCli);
     StampaListaIncassi stampa(m_conn.get(), Preview);
-    stampa.stampa(liste, dpData->dateTime());
+    stampa.stampa(liste, dpData->dateTime(), dpADataCh->dateTime());
 }
 
 } // namespace bn

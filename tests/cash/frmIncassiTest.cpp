@@ -48,6 +48,29 @@ TEST(PeriodoIncassi, BusinessDayAroundTheClosureHour) {
     }
 }
 
+// The days a printed takings list names: the business days its period
+// covers, one or from the first to the last.
+TEST(PeriodoIncassi, TheDaysAPeriodCovers) {
+    const QDateTime predefinita = dt("1899-12-31 07:00");
+    const struct {
+        const char* dal;
+        const char* al;
+        const char* giorni;
+    } casi[] = {
+        {"2026-12-01 07:00", "2026-12-02 07:00", "01/12/2026"},            // one business day
+        {"2026-12-17 07:00", "2026-12-17 21:16", "17/12/2026"},            // the day so far
+        {"2026-12-01 07:00", "2026-12-18 07:00", "01/12/2026 al 17/12/2026"},
+        {"2026-12-01 07:00", "2026-12-17 21:16", "01/12/2026 al 17/12/2026"},
+        {"2026-12-01 07:00", "2026-12-02 07:01", "01/12/2026 al 02/12/2026"},
+        {"2026-10-01 07:00", "2026-11-01 07:00", "01/10/2026 al 31/10/2026"}, // across the change of hour
+        {"2026-12-01 07:00", "2026-12-01 07:00", "01/12/2026"},               // nothing
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(giorniPeriodoIncassi(dt(c.dal), dt(c.al), predefinita, QStringLiteral("al")),
+                  QString::fromLatin1(c.giorni))
+            << c.dal << " " << c.al;
+}
+
 TEST(PeriodoIncassi, TheClosureFileIsReadAgainAndABadLineKeepsTheHour) {
     QTemporaryDir programma;
     impostaCartellaProgramma(programma.path());
