@@ -78,8 +78,12 @@ void CampiFattura::inizio(vistora::Head& head) {
     if (taxFree) {
         campo(QStringLiteral("PASSAPORTO: ") + passaporto, "PARTIVA", &head);
     } else {
-        campo(QStringLiteral("P.IVA / C.F.: ") + (piva == cf ? piva : piva + QLatin1Char('/') + cf), "PARTIVA",
-              &head);
+        // The numbers the customer has, once each: a missing one leaves no
+        // stray "/" behind.
+        QStringList numeri;
+        for (const QString& n : {piva, cf})
+            if (!n.trimmed().isEmpty() && !numeri.contains(n)) numeri << n;
+        campo(QStringLiteral("P.IVA / C.F.: ") + numeri.join(QLatin1Char('/')), "PARTIVA", &head);
         campo(piva, "PIVA", &head);
         campo(cf, "CF", &head);
     }
