@@ -43,6 +43,19 @@ template <typename F> void passo(const QString& luogo, F&& f) {
     }
 }
 
+// An invoice of a shop that issues electronic invoices, whose customer
+// receives none: the cashier is told that no file was made.
+void avvisoSenzaFatturaElettronica(db::Connection& conn, int32_t id) {
+    const QVariant fatele = conn.scalar(
+        QStringLiteral("SELECT CF_FATELE FROM MOVIMENTI_TESTATE INNER JOIN CLIFOR ON CLIFOR.CF_CODPV="
+                       "MOVIMENTI_TESTATE.TV_CF_CODPV AND CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE "
+                       "WHERE TV_CODPV=? AND TV_ID=?"),
+        {gCodPV, id});
+    if (fatele.isValid() && Nz(fatele).toInt() == 0)
+        services::messaggio(
+            Traduci(QStringLiteral("Documento elettronico non emesso: il cliente non riceve fatture elettroniche")), 8);
+}
+
 void scontriniComanda(Vendita& v, int32_t id) {
     if (Val(read(cfg::Global::ScontriniComanda)) <= 0 && !v.modo(ModoVendita::Comanda)) return;
     if (serviziDopoSalvataggio().scontriniComanda)
@@ -165,6 +178,9 @@ void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& s
                 nonDisponibile(Traduci(QStringLiteral("Emissione della fattura elettronica")));
         });
     }
+    if ((tipoDoc == QLatin1String("F") || tipoDoc == QLatin1String("N")) && gAzFEAbil &&
+        !salvata.fatturaElettronica)
+        passo(luogo, [&] { avvisoSenzaFatturaElettronica(conn, id); });
     if (gDisplaySeriale && serviziDopoSalvataggio().displaySeriale) {
         passo(luogo, [&] {
             serviziDopoSalvataggio().displaySeriale(

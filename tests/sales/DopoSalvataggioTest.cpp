@@ -182,6 +182,27 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
     gModoRT = false;
 }
 
+// An invoice without its electronic invoice, in a shop that issues them: the
+// cashier is told when the customer receives none, and only then.
+TEST_P(DopoSalvataggioTest, AnInvoiceWithoutItsElectronicInvoiceIsToldWhenTheCustomerGetsNone) {
+    gAzFEAbil = true;
+    exec(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_FATELE) VALUES (?, 'PRIV', 'Bianchi', 0), "
+                        "(?, 'DITTA', 'Trattoria', 1)"),
+         {gCodPV, gCodPV});
+    for (const auto& [id, cliente] : {std::pair{77, "PRIV"}, std::pair{78, "DITTA"}})
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CF_CODPV, TV_CLIENTE) "
+                            "VALUES (?, ?, 'F', ?, ?)"),
+             {gCodPV, id, gCodPV, QString::fromLatin1(cliente)});
+    msgs.expect(QStringLiteral("Documento elettronico non emesso: il cliente non riceve fatture elettroniche"), mb::OK);
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{77, false}, schermo);
+    // A customer who receives them, left without one by the shop's settings.
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{78, false}, schermo);
+    // A shop without electronic invoices.
+    gAzFEAbil = false;
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{77, false}, schermo);
+    EXPECT_EQ(stampe, (QStringList{"fattura 77 0", "fattura 78 0", "fattura 77 0"}));
+}
+
 // The sale model after the reset, and what carries over to the next sale.
 TEST_P(DopoSalvataggioTest, ResetLeavesTheScreenReadyAndKeepsWhatCarriesOver) {
     cliente(true);

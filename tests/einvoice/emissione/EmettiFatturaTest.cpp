@@ -633,7 +633,7 @@ TEST_P(EmettiFatturaTest, PaymentsWithoutAPaymentModeAreNamedBeforeTheNumber) {
     d.totale = eur("40");
     d.slot[0] = {22, 22, eur("40"), eur("7.21")};
     d.righe.push_back({QStringLiteral("A"), QString(), 0, QStringLiteral("Pentola"), 1, QStringLiteral("PZ"),
-                       eur("40"), 22});
+                       eur("40"), 22, {}});
     const struct {
         int tipo;
         const char* errore; // empty: accepted
@@ -647,7 +647,7 @@ TEST_P(EmettiFatturaTest, PaymentsWithoutAPaymentModeAreNamedBeforeTheNumber) {
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.tipo);
-        d.pagamenti = {{c.tipo, eur("50")}, {9999, eur("-10")}};
+        d.pagamenti = {{c.tipo, eur("50"), {}}, {9999, eur("-10"), {}}};
         const QStringList errori = ControllaCorpoFE(conn(), d);
         EXPECT_EQ(errori, *c.errore ? QStringList{QString::fromUtf8(c.errore)} : QStringList());
     }
