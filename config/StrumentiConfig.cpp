@@ -80,7 +80,7 @@ void caricaDati(frmConfig& f) {
     const RisultatoPeriodica r = ricaricaBackup(conn, file, gOpAdmin, bloccoConAttesa(), [] { Attesa(0); });
     NascondiOccupato();
     if (r.ok())
-        avviso(Traduci(QStringLiteral("Importazione conclusa")));
+        avviso(testoRicarica(r));
     else if (!r.messaggio.isEmpty())
         avviso(r.messaggio);
 }
