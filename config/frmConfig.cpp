@@ -445,7 +445,9 @@ QWidget* frmConfig::creaDatabase() {
     lbDataPath = new EtichettaPercorso(QStringLiteral("lbDataPath"));
     cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
     connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
-        QString cartella = BrowseForFolder(QStringLiteral("Selezione percorso dati"), this);
+        // It opens where the data are now.
+        QString cartella =
+            BrowseForFolder(QStringLiteral("Selezione percorso dati"), this, datiDatabase().dataPath);
         if (cartella.isEmpty()) return;
         if (!cartella.endsWith(QLatin1Char('/'))) cartella += QLatin1Char('/');
         DatiDatabase d = datiDatabase();
@@ -750,8 +752,10 @@ QWidget* frmConfig::creaPannelloGenerale() {
     sfoglia->setCaption(QStringLiteral("..."));
     sfoglia->setMinimumSize(30, 22);
     connect(sfoglia, &stMultiButton::Click, this, [this] {
-        const QString c =
-            QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
+        // It opens at the backup folder, or at the data folder before one is chosen.
+        const QString scelta = percorsoDaVista(lbBackupPath);
+        const QString c = BrowseForFolder(QStringLiteral("Selezione percorso del backup"), this,
+                                          QFileInfo(scelta).isDir() ? scelta : datiDatabase().dataPath);
         if (c.isEmpty()) return;
         mostraPercorso(lbBackupPath, c);
         segnaNomi();

@@ -463,7 +463,7 @@ TEST_P(frmConfigTest, ChosenFoldersAreSavedAsChosen) {
     };
     impostaServiziConfig(servizi);
     QString scelta;
-    setFolderChooserHook([&scelta](const QString&, QWidget*) { return scelta; });
+    setFolderChooserHook([&scelta](const QString&, QWidget*, const QString&) { return scelta; });
     const QRegularExpression accentoStaccato(QStringLiteral("[\\x{200B}\\x{2026}]\\p{M}"));
     for (const char* nome : kCartelle) {
         scelta = radice.path() + "/" + QString::fromUtf8(nome);
@@ -505,6 +505,32 @@ TEST_P(frmConfigTest, ChosenFoldersAreSavedAsChosen) {
             EXPECT_FALSE(l->text().contains(accentoStaccato)) << l->text().toStdString();
         }
     }
+}
+
+// The folder choosers open where the data are: the data folder's at the
+// data folder, the backup's at its folder or, before one is chosen, at the
+// data folder.
+TEST_P(frmConfigTest, TheFolderChoosersOpenAtTheDataFolder) {
+    QTemporaryDir radice;
+    ASSERT_TRUE(radice.isValid());
+    const QString dati = radice.path() + "/dati";
+    const QString copie = radice.path() + "/copie";
+    ASSERT_TRUE(QDir().mkpath(dati) && QDir().mkpath(copie));
+    write(cfg::DBConfig::DBType, "1");
+    write(cfg::DBConfig::DataPath, dati + "/");
+    QStringList aperte;
+    setFolderChooserHook([&aperte](const QString&, QWidget*, const QString& inizio) {
+        aperte << inizio;
+        return QString();
+    });
+    for (const QString& backup : {QString(), copie}) {
+        write(cfg::Config::PercorsoBackup, backup);
+        frmConfig f;
+        f.show();
+        emit f.cmdBrowseDataPath->Click();
+        emit trova<stMultiButton>(f, "cmdBrowseBackupPath")->Click();
+    }
+    EXPECT_EQ(aperte, (QStringList{dati, dati, dati, copie}));
 }
 
 // Stored type 1 with the program folder in other letter case is "remote";
