@@ -3,6 +3,7 @@
 #include "config/RepartiTotali.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
+#include "core/SerialPorts.h"
 
 namespace bn {
 
@@ -83,6 +84,54 @@ std::optional<int> portaTcp(const QString& testo) {
 bool registroApplicabile(const SceltaRegistro& s) {
     if (s.modo != 1 || s.modello < 0) return false;
     return collegamentoModello(s.modello) != Collegamento::Seriale || s.porta > 0;
+}
+
+QString testoErroreConnessione(const SceltaRegistro& s) {
+    const QString errore = QStringLiteral("Errore di connessione");
+    const int posizione = posizioneModello(s.modello);
+    if (s.modello < 0 || posizione < 0) return errore + QStringLiteral(": scegliere il tipo di registratore.");
+    const QString modello = elencoModelli()[static_cast<size_t>(posizione)].didascalia;
+    switch (collegamentoModello(s.modello)) {
+    case Collegamento::Rete: {
+        const QString ip = s.ip.trimmed();
+        if (ip.isEmpty())
+            return errore + QStringLiteral(": indicare l'indirizzo di rete del registratore ") + modello +
+                   QLatin1Char('.');
+        const std::optional<int> porta = portaTcp(s.portaIp);
+        return errore + QStringLiteral(" con il registratore %1 all'indirizzo %2, porta %3.\n").arg(modello, ip,
+                   porta ? QString::number(*porta) : s.portaIp.trimmed()) +
+               QStringLiteral("Controllare che il registratore sia acceso e collegato alla rete, e che indirizzo e "
+                              "porta siano quelli impostati sul registratore.");
+    }
+    case Collegamento::Seriale: {
+        if (s.porta <= 0)
+            return errore + QStringLiteral(": scegliere la porta seriale a cui è collegato il registratore ") +
+                   modello + QLatin1Char('.');
+        const QString dispositivo = PortSerialeDevice(s.porta);
+        return errore + QStringLiteral(" con il registratore %1 sulla porta COM%2%3.\n")
+                            .arg(modello)
+                            .arg(s.porta)
+                            .arg(dispositivo.isEmpty() ? QString() : QStringLiteral(" (") + dispositivo +
+                                                                           QLatin1Char(')')) +
+               QStringLiteral("Controllare che il registratore sia acceso, che il cavo sia collegato a quella porta "
+                              "e che la velocità impostata sul registratore sia quella attesa.");
+    }
+    case Collegamento::Nessuno:
+        break;
+    }
+    if (s.modello == 31)
+        return errore + QStringLiteral(" con il registratore %1.\nControllare che il programma del registratore "
+                                       "sia avviato e che la cartella di scambio sia raggiungibile.")
+                            .arg(modello);
+    return errore + QStringLiteral(" con il registratore %1.\nControllare che la stampante o il registratore "
+                                   "sia acceso e collegato.")
+                        .arg(modello);
+}
+
+bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg) {
+    if (!reg || !reg->driver() || !gConnessoRDC) return true;
+    return reg->ModelloRegistratore() != s.modello || gModelloRDC != s.modello || gPortaRDC != s.porta ||
+           gIPRDC != s.ip || gPortIPRDC != portaTcp(s.portaIp).value_or(gPortIPRDC);
 }
 
 bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg) {

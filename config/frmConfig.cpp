@@ -1858,10 +1858,14 @@ public:
 
     bool registro() override {
         const SceltaRegistro s = scelta();
+        RegisterHost* host = registerHost();
+        RegCassa* reg = host ? host->reg() : nullptr;
+        // A save that leaves the register as it is keeps its driver: a new
+        // one would check the register and speak up at every save.
+        const bool daRiapplicare = registroDaRiapplicare(s, reg);
         gConnessoRDC = s.modo == 1;
         if (!registroApplicabile(s)) return false;
-        RegisterHost* host = registerHost();
-        if (!applicaRegistro(s, host ? host->reg() : nullptr))
+        if (!applicaRegistro(s, daRiapplicare ? reg : nullptr))
             avviso(Traduci(QStringLiteral("Errore nel salvataggio impostazioni del registratore di cassa")));
         return true;
     }

@@ -4,7 +4,10 @@
 #include "core/FolderChooser.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
+#include "core/ImpostazioniDatabase.h"
 #include "db/ConnectionString.h"
+#include "db/schema/BaseSchema.h"
+#include "db/schema/NewDatabase.h"
 #include "register/ModelTable.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
@@ -22,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +35,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -196,6 +201,50 @@ TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
     EXPECT_TRUE(f.salva());
     EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "32");
     EXPECT_EQ(gPortIPRDC, 9100);
+}
+
+// The simulated register says its mode when it is set up: a save that
+// leaves the register's set-up as it was keeps the driver and says nothing;
+// one that changes it sets it up again.
+TEST_P(frmConfigTest, OnlyASaveThatChangesTheRegisterSetsItUpAgain) {
+    const auto avvisi = [this] {
+        return static_cast<int>(msgs.texts().filter("Registratore simulato in modalità").size());
+    };
+    {
+        frmConfig f;
+        f.show();
+        QTest::mouseClick(trova<QRadioButton>(f, "opRegistratore_1"), Qt::LeftButton);
+        f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+        emit f.cmdSalva->Click();
+    }
+    ASSERT_NE(host->reg()->driver(), nullptr);
+    EXPECT_EQ(avvisi(), 1);
+    const Base* driver = host->reg()->driver();
+    // The window opened again for the store, then for a department: the
+    // register stays as it is.
+    {
+        frmConfig f;
+        f.show();
+        f.txRagSoc->setText("Bottega due");
+        emit f.cmdSalva->Click();
+    }
+    {
+        frmConfig f;
+        f.show();
+        f.mostraPagina("reparti");
+        trova<QLineEdit>(f, "txDesRep_0")->setText("PANE FRESCO");
+        emit f.cmdSalva->Click();
+    }
+    EXPECT_EQ(avvisi(), 1);
+    EXPECT_EQ(host->reg()->driver(), driver);
+    EXPECT_EQ(scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE FRESCO");
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "0");
+    // A new address is a new set-up.
+    frmConfig f;
+    f.show();
+    f.txIP->setText("192.0.2.7");
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(avvisi(), 2);
 }
 
 // Model 25 (a serial Epson) on COM3, connected here: the save sets the
