@@ -634,6 +634,125 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
     impostaCartellaProgramma(QString());
 }
 
+// "crea un nuovo database": the new database gets the program's tables and
+// what the window holds (store, departments, totals, keys) before the
+// settings name it; a step that fails leaves nothing made and the settings
+// as they were; a folder that holds a database already is said so. On the
+// server an empty database is made whole the same way.
+TEST_P(frmConfigTest, ANewDatabaseIsMadeWholeBeforeTheSettingsNameIt) {
+    QTemporaryDir cartelle;
+    ASSERT_TRUE(cartelle.isValid());
+    const QString cartella = cartelle.path() + "/nuovo";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    PgServer server;
+    QString pgNuovo;
+    struct Elimina {
+        const PgServer& s;
+        const QString& d;
+        ~Elimina() {
+            if (!d.isEmpty()) runOnPgServer(s, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
+        }
+    } elimina{server, pgNuovo};
+    if (!isSqlite()) {
+        ASSERT_TRUE(pgServerFromEnvironment(server));
+        pgNuovo = QStringLiteral("bn_nuovo_%1").arg(QCoreApplication::applicationPid());
+        ASSERT_EQ(runOnPgServer(server, QStringLiteral("CREATE DATABASE ") + pgNuovo), QString());
+    }
+    ServiziConfig servizi;
+    servizi.stringaConnessione = [](const DatiDatabase& d) { return stringaConnessione(d); };
+    QList<DatiDatabase> salvate;
+    servizi.salvaDatabase = [&salvate](const DatiDatabase& d) {
+        salvate << d;
+        return true;
+    };
+    servizi.creaDatabase = [](const QString& file) {
+        db::Connection c;
+        c.open(db::schema::connectionStringCreatingDatabase(db::sqliteConnectionString(file)));
+        return true;
+    };
+    impostaServiziConfig(servizi);
+    setFolderChooserHook([&cartella](const QString&, QWidget*, const QString&) { return cartella; });
+    const QString prima = gConnectionString;
+    const QString file = cartella + "/Nuovo.db";
+
+    // Points the frame at the new database through its own controls.
+    const auto scegli = [&](frmConfig& f) {
+        if (isSqlite()) {
+            QTest::mouseClick(f.opDB[1], Qt::LeftButton);
+            QTest::mouseClick(f.ckCrea, Qt::LeftButton);
+            f.txDBName->setText("Nuovo");
+            emit f.cmdBrowseDataPath->Click();
+        } else {
+            QTest::mouseClick(f.opDB[2], Qt::LeftButton);
+            f.txServer->setText(QStringLiteral("%1:%2").arg(server.host).arg(server.port));
+            f.txUser->setText(server.user);
+            f.txDBName->setText(pgNuovo);
+        }
+    };
+    const auto apri = [&]() {
+        auto c = std::make_unique<db::Connection>();
+        c->open(isSqlite() ? db::sqliteConnectionString(file)
+                           : db::postgresConnectionString(server.host, server.port, pgNuovo, server.user));
+        return c;
+    };
+    const auto salva = [](frmConfig& f) { emit f.cmdSalva->Click(); };
+
+    // A check that stops the save: nothing is left of the new database.
+    {
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.ckAbilitaFatturaElettronica->setChecked(true); // without the registered office
+        salva(f);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("indirizzo della sede legale")) << msgs.texts().join('\n');
+        EXPECT_TRUE(msgs.texts().join('\n').contains("Il nuovo database non è stato creato"));
+        EXPECT_TRUE(salvate.isEmpty());
+        EXPECT_EQ(gConnectionString, prima);
+        if (isSqlite()) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            auto c = apri();
+            EXPECT_TRUE(db::schema::isEmptyDatabase(*c));
+        }
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
+    }
+    // Made whole, then named by the settings.
+    {
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.txRagSoc->setText("Bottega nuova");
+        salva(f);
+        ASSERT_EQ(salvate.size(), 1) << msgs.texts().join('\n').toStdString();
+        EXPECT_EQ(salvate.first().nome, isSqlite() ? QString("Nuovo") : pgNuovo);
+        EXPECT_NE(gConnectionString, prima);
+        EXPECT_FALSE(f.ckCrea->isChecked());
+        auto c = apri();
+        EXPECT_EQ(c->scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega nuova");
+        EXPECT_EQ(c->scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE");
+        EXPECT_GT(c->scalar("SELECT COUNT(*) FROM VERSIONE").toInt(), 0);
+        // The database the program was on is left as it was.
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
+    }
+    // Asked for again where a database is: said, and nothing written.
+    if (isSqlite()) {
+        gConnectionString = prima;
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.txRagSoc->setText("Mai scritto");
+        salva(f);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("c'è già un database")) << msgs.texts().join('\n');
+        EXPECT_EQ(salvate.size(), 1);
+        EXPECT_EQ(gConnectionString, prima);
+        auto c = apri();
+        EXPECT_EQ(c->scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega nuova");
+    }
+    gConnectionString = prima;
+}
+
 // The key editor: a key needs its descriptions, department and page; the
 // list keeps its order, and a deleted key leaves the others' places.
 TEST_P(frmConfigTest, KeyEditorAddsConfirmsAndDeletes) {
