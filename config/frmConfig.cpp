@@ -49,6 +49,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextBoundaryFinder>
 #include <QTreeWidget>
@@ -205,6 +207,17 @@ QString indice(const char* nome, int i) {
 void compatta(QComboBox* cb, int caratteri) {
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(caratteri);
+}
+
+// The width a text box needs to show the text whole in its font.
+int larghezzaTesto(const QLineEdit& box, const QString& testo) {
+    QStyleOptionFrame opzioni;
+    opzioni.initFrom(&box);
+    opzioni.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzioni, &box);
+    const int cornice = box.width() - box.style()->subElementRect(QStyle::SE_LineEditContents, &opzioni, &box).width();
+    const QMargins margini = box.textMargins();
+    // The box keeps two pixels of its own on either side of the text.
+    return box.fontMetrics().horizontalAdvance(testo) + cornice + margini.left() + margini.right() + 4;
 }
 
 QLabel* etichetta(const QString& testo, bool traduci = true) {
@@ -1042,7 +1055,9 @@ QWidget* frmConfig::creaTotali() {
         t->setWordWrap(true);
         g->addWidget(t, 0, c);
     }
-    g->addWidget(etichetta(QStringLiteral("mezzo pagamento documento elettronico"), false), 0, 6);
+    QLabel* mezzo = etichetta(QStringLiteral("mezzo pagamento documento elettronico"), false);
+    mezzo->setWordWrap(true);
+    g->addWidget(mezzo, 0, 6);
     const QStringList voci = vociTotali();
     for (int i = 0; i < 7; ++i) {
         const auto s = static_cast<size_t>(i);
@@ -1065,6 +1080,8 @@ QWidget* frmConfig::creaTotali() {
             continue;
         }
         txDesTOT[s] = casellaTesto(indice("txDesTOT", i));
+        // A payment's name is read whole, as its key shows it.
+        txDesTOT[s]->setMinimumWidth(larghezzaTesto(*txDesTOT[s], QStringLiteral("CARTA DI CREDITO 00")));
         ckInCassa[s] = casella(indice("ckInCassa", i), QString());
         ckPagato[s] = casella(indice("ckPagato", i), QString());
         txGiorni[s] = casellaTesto(indice("txGiorni", i), 6);

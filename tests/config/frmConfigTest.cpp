@@ -33,6 +33,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -402,6 +404,22 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
 // window shows, however long its names. A larger screen gives the pages
 // more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
 // look at.
+// The payment names of the totals page read whole in their boxes.
+void nomiPagamentoInteri(frmConfig& f) {
+    for (QLineEdit* t : f.txDesTOT) {
+        for (const char* nome : {"CARTA DI CREDITO", "BUONO DI RESO", "CONTANTI"}) {
+            t->setText(QString::fromLatin1(nome));
+            t->setCursorPosition(0);
+            QStyleOptionFrame o;
+            o.initFrom(t);
+            o.lineWidth = t->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, t);
+            const int spazio = t->style()->subElementRect(QStyle::SE_LineEditContents, &o, t).width() - 4;
+            EXPECT_LE(t->fontMetrics().horizontalAdvance(t->text()), spazio)
+                << t->objectName().toStdString() << " " << nome << " in " << t->width();
+        }
+    }
+}
+
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     ImpostaPalette();
     const bool ristorazione = gRistorazione;
@@ -467,6 +485,7 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
             if (f->TabStrip->currentWidget() == f->picTotali) {
                 EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() &&
                             f->txMaxTotale->isVisible());
+                nomiPagamentoInteri(*f);
             }
         }
         {
@@ -489,6 +508,9 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
         area.setFixedSize(1024, 768);
         QCoreApplication::processEvents();
         EXPECT_GT(f->txRagSoc->width(), larghezza);
+        f->mostraPagina("totali");
+        QCoreApplication::processEvents();
+        nomiPagamentoInteri(*f);
     }
     gRistorazione = ristorazione;
 }
