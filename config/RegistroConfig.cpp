@@ -129,9 +129,17 @@ QString testoErroreConnessione(const SceltaRegistro& s) {
 }
 
 bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg) {
-    if (!reg || !reg->driver() || !gConnessoRDC) return true;
-    return reg->ModelloRegistratore() != s.modello || gModelloRDC != s.modello || gPortaRDC != s.porta ||
-           gIPRDC != s.ip || gPortIPRDC != portaTcp(s.portaIp).value_or(gPortIPRDC);
+    if (!reg || !reg->driver() || reg->ModelloRegistratore() != s.modello || gModelloRDC != s.modello) return true;
+    // Only what the model is reached through counts.
+    switch (collegamentoModello(s.modello)) {
+    case Collegamento::Rete:
+        return gIPRDC.trimmed() != s.ip.trimmed() || gPortIPRDC != portaTcp(s.portaIp).value_or(-1);
+    case Collegamento::Seriale:
+        return gPortaRDC != s.porta || reg->ComPort() != s.porta;
+    case Collegamento::Nessuno:
+        break;
+    }
+    return false;
 }
 
 bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg) {

@@ -45,9 +45,9 @@ QString testoErroreConnessione(const SceltaRegistro& s);
 
 // Whether saving the choice sets the register up anew (a new driver, which
 // checks the register and may ask or tell the user something): the
-// register front has no driver, or the connection, model, serial port,
-// address or TCP port differ from those in use. Read before the save
-// changes the register globals.
+// register front has no driver, or another model, or the model's serial
+// port, or its network address and TCP port, differ from those in use.
+// Read before the save changes the register globals.
 bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg);
 
 // Applies an applicable choice to the register globals, the register front

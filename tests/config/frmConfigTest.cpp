@@ -223,7 +223,9 @@ TEST_P(frmConfigTest, OnlyASaveThatChangesTheRegisterSetsItUpAgain) {
     EXPECT_EQ(avvisi(), 1);
     const Base* driver = host->reg()->driver();
     // The window opened again for the store, then for a department: the
-    // register stays as it is.
+    // register stays as it is, also when the settings had not said it is
+    // connected here (a new installation's).
+    gConnessoRDC = false;
     {
         frmConfig f;
         f.show();
@@ -241,10 +243,17 @@ TEST_P(frmConfigTest, OnlyASaveThatChangesTheRegisterSetsItUpAgain) {
     EXPECT_EQ(host->reg()->driver(), driver);
     EXPECT_EQ(scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE FRESCO");
     EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "0");
-    // A new address is a new set-up.
+    // An address the simulated register does not use changes nothing;
+    // another model, and then the simulated one again, are new set-ups.
     frmConfig f;
     f.show();
     f.txIP->setText("192.0.2.7");
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(host->reg()->driver(), driver);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Stampante"));
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 999);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
     emit f.cmdSalva->Click();
     EXPECT_EQ(avvisi(), 2);
 }
