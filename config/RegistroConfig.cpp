@@ -90,42 +90,32 @@ QString testoErroreConnessione(const SceltaRegistro& s) {
     const QString errore = QStringLiteral("Errore di connessione");
     const int posizione = posizioneModello(s.modello);
     if (s.modello < 0 || posizione < 0) return errore + QStringLiteral(": scegliere il tipo di registratore.");
-    const QString modello = elencoModelli()[static_cast<size_t>(posizione)].didascalia;
     switch (collegamentoModello(s.modello)) {
     case Collegamento::Rete: {
         const QString ip = s.ip.trimmed();
-        if (ip.isEmpty())
-            return errore + QStringLiteral(": indicare l'indirizzo di rete del registratore ") + modello +
-                   QLatin1Char('.');
+        if (ip.isEmpty()) return errore + QStringLiteral(": indicare l'indirizzo di rete del registratore.");
         const std::optional<int> porta = portaTcp(s.portaIp);
-        return errore + QStringLiteral(" con il registratore %1 all'indirizzo %2, porta %3.\n").arg(modello, ip,
-                   porta ? QString::number(*porta) : s.portaIp.trimmed()) +
-               QStringLiteral("Controllare che il registratore sia acceso e collegato alla rete, e che indirizzo e "
-                              "porta siano quelli impostati sul registratore.");
+        return errore + QStringLiteral(" all'indirizzo %1, porta %2: controllare che il registratore sia acceso e in "
+                                       "rete e che indirizzo e porta siano i suoi.")
+                            .arg(ip, porta ? QString::number(*porta) : s.portaIp.trimmed());
     }
     case Collegamento::Seriale: {
         if (s.porta <= 0)
-            return errore + QStringLiteral(": scegliere la porta seriale a cui è collegato il registratore ") +
-                   modello + QLatin1Char('.');
+            return errore + QStringLiteral(": scegliere la porta seriale a cui è collegato il registratore.");
         const QString dispositivo = PortSerialeDevice(s.porta);
-        return errore + QStringLiteral(" con il registratore %1 sulla porta COM%2%3.\n")
-                            .arg(modello)
+        return errore + QStringLiteral(" sulla porta COM%1%2: controllare che il registratore sia acceso e che il cavo "
+                                       "sia su quella porta.")
                             .arg(s.porta)
                             .arg(dispositivo.isEmpty() ? QString() : QStringLiteral(" (") + dispositivo +
-                                                                           QLatin1Char(')')) +
-               QStringLiteral("Controllare che il registratore sia acceso, che il cavo sia collegato a quella porta "
-                              "e che la velocità impostata sul registratore sia quella attesa.");
+                                                                           QLatin1Char(')'));
     }
     case Collegamento::Nessuno:
         break;
     }
     if (s.modello == 31)
-        return errore + QStringLiteral(" con il registratore %1.\nControllare che il programma del registratore "
-                                       "sia avviato e che la cartella di scambio sia raggiungibile.")
-                            .arg(modello);
-    return errore + QStringLiteral(" con il registratore %1.\nControllare che la stampante o il registratore "
-                                   "sia acceso e collegato.")
-                        .arg(modello);
+        return errore + QStringLiteral(": controllare che il programma del registratore sia avviato.");
+    return errore + QStringLiteral(" con %1: controllare che sia acceso e collegato.")
+                        .arg(elencoModelli()[static_cast<size_t>(posizione)].didascalia);
 }
 
 bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg) {

@@ -39,8 +39,8 @@ struct SceltaRegistro {
 bool registroApplicabile(const SceltaRegistro& s);
 
 // What "test connessione" says when the register does not answer: what
-// was tried (the model, its address and TCP port, or its serial port and
-// device) and what to check; the model or the port to choose when missing.
+// was tried (the address and TCP port, or the serial port and its device)
+// and what to check; the model or the port to choose when missing.
 QString testoErroreConnessione(const SceltaRegistro& s);
 
 // Whether saving the choice sets the register up anew (a new driver, which
