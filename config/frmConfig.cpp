@@ -1834,8 +1834,7 @@ public:
                 gConnectionString = precedente;
                 avviso(Traduci(QStringLiteral("Nella cartella scelta c'è già un database")) + QStringLiteral(": ") +
                        file + QStringLiteral("\n") +
-                       Traduci(QStringLiteral("Per usarlo togliere la spunta a \"crea un nuovo database\"; per un "
-                                              "database nuovo scegliere un'altra cartella o un altro nome.")));
+                       Traduci(QStringLiteral("Per usarlo togliere la spunta a \"crea un nuovo database\".")));
                 return false;
             }
             return true;
