@@ -6,6 +6,7 @@
 #include "components/avvisora/clsMSGs.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "config/Periodiche.h"
+#include "config/RegistroConfig.h"
 #include "config/RepartiTotali.h"
 #include "config/TastiPagine.h"
 #include "config/frmConfig.h"
@@ -80,7 +81,7 @@ void caricaDati(frmConfig& f) {
     const RisultatoPeriodica r = ricaricaBackup(conn, file, gOpAdmin, bloccoConAttesa(), [] { Attesa(0); });
     NascondiOccupato();
     if (r.ok())
-        avviso(Traduci(QStringLiteral("Importazione conclusa")));
+        avviso(testoRicarica(r));
     else if (!r.messaggio.isEmpty())
         avviso(r.messaggio);
 }
@@ -91,25 +92,37 @@ void copiaRete(frmConfig& f) {
     gPortIPRDC = static_cast<int32_t>(std::lround(numeroIniziale(f.txPort->text())));
 }
 
+// The register choice of the frame, as the test tries it.
+SceltaRegistro sceltaDaProvare(const frmConfig& f) {
+    SceltaRegistro s;
+    s.modo = 1;
+    s.modello = f.lstModelli->currentIndex() >= 0 ? f.lstModelli->currentData().toInt() : -1;
+    s.porta = f.lstCom->currentIndex() >= 0 ? f.lstCom->currentData().toInt() : 0;
+    s.ip = f.txIP->text();
+    s.portaIp = f.txPort->text();
+    return s;
+}
+
 void testConnessione(frmConfig& f) {
+    const SceltaRegistro s = sceltaDaProvare(f);
     // Without a model there is no driver to ask: nothing is changed.
-    if (f.lstModelli->currentIndex() < 0 || !registerHost()) {
-        avviso(Traduci(QStringLiteral("Errore di connessione")));
+    if (s.modello < 0 || !registerHost()) {
+        avviso(Traduci(testoErroreConnessione(s)));
         return;
     }
     copiaRete(f);
-    if (f.lstCom->currentIndex() >= 0) gPortaRDC = static_cast<int16_t>(f.lstCom->currentData().toInt());
+    if (s.porta > 0) gPortaRDC = static_cast<int16_t>(s.porta);
     RegCassa& reg = registerHost()->nuovoReg();
-    if (f.lstCom->currentIndex() >= 0) reg.setComPort(static_cast<int16_t>(f.lstCom->currentData().toInt()));
+    if (s.porta > 0) reg.setComPort(static_cast<int16_t>(s.porta));
     // A driver that cannot reach its port is a register that does not answer.
     bool connesso = false;
     try {
-        reg.setModelloRegistratore(f.lstModelli->currentData().toInt());
+        reg.setModelloRegistratore(s.modello);
         connesso = reg.VerificaRegistratoreConnesso() == 0;
     } catch (const RuntimeError&) {
     }
-    avviso(Traduci(connesso ? QStringLiteral("Il registratore risulta correttamente connesso")
-                            : QStringLiteral("Errore di connessione")));
+    avviso(connesso ? Traduci(QStringLiteral("Il registratore risulta correttamente connesso"))
+                    : Traduci(testoErroreConnessione(s)));
 }
 
 void aperturaCassetto(frmConfig& f) {
