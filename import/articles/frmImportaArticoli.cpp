@@ -755,7 +755,6 @@ void frmImportaArticoli::cmdAvvia_Click() {
                                  false, 1);
         QApplication::processEvents();
     };
-    run.rifiuto = [](const QString& messaggio) { gMsg->MsgBox(messaggio, 8); };
     const EsitoImportazione esito = run.esegui(*righe);
     avanzamento.reset();
     if (esito.errore)

@@ -145,8 +145,8 @@ TEST_P(FinestraImportaTest, ATextFileIsLaidOutPreviewedProposedAndImported) {
 // description and price. An empty cell keeps what the article holds; a line
 // whose price is no number, or whose department the shop lacks, is not
 // taken; the department and VAT are read by number (or the department by
-// name); a code on two lines is taken from the later one; the closing box
-// counts both and names the lines.
+// name); a code on two lines is taken from the first one whole, the later
+// line not taken; the closing box counts both and names the lines.
 TEST_P(FinestraImportaTest, ASeparatedFileTakesWhatItCanStoreAndReportsTheRestByLine) {
     exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (0, 'ALIMENTARI'), (3, 'BEVANDE')");
     exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (10, 'IVA 10%', 10), "
@@ -161,27 +161,27 @@ TEST_P(FinestraImportaTest, ASeparatedFileTakesWhatItCanStoreAndReportsTheRestBy
     scegliFile(w, 2,
                file("listino.csv", QStringLiteral("codice;barcode;reparto;iva;descrizione;prezzo\r\n"
                                                   "BISCOTTI;;;;Biscotti frollini;\r\n"
-                                                  "TE;8000000000028;3;22;Tè verde àèé;1,50\r\n"
-                                                  "SUCCO;8000000000035;3;22;Succo;abc\r\n"
-                                                  "GHIACCIO;8000000000042;99;22;Ghiaccio;1\r\n"
-                                                  "TE;8000000000059;3;22;Tè verde bis;1,60\r\n"
-                                                  "ACQUA;8000000000066;bevande;10;Acqua;0,50\r\n")
+                                                  "TE;8000000000026;3;22;Tè verde àèé;1,50\r\n"
+                                                  "SUCCO;8000000000033;3;22;Succo;abc\r\n"
+                                                  "GHIACCIO;8000000000040;99;22;Ghiaccio;1\r\n"
+                                                  "TE;8000000000057;3;22;Tè verde bis;1,60\r\n"
+                                                  "ACQUA;8000000000064;bevande;10;Acqua;0,50\r\n")
                                        .toUtf8()));
     for (int i : {0, 1, 2, 3, 4})
         w.cbOrigine[static_cast<size_t>(i)]->setCurrentIndex(i + 1);
     w.cbOrigine[14]->setCurrentIndex(6);
     w.cbOrigine_Click();
-    msgs.expect("Importazione di 4 record terminata. 2 record non importati.", 1);
+    msgs.expect("Importazione di 3 record terminata. 3 record non importati.", 1);
     w.cmdAvvia_Click();
     ASSERT_FALSE(msgs.shown().isEmpty());
     EXPECT_EQ(msgs.shown().back().text.split('\n').mid(1),
               (QStringList{"riga 4 non importata: prezzo vendita (IVA inclusa) \"abc\" non è un numero",
                            "riga 5 non importata: reparto \"99\" inesistente",
-                           "riga 6: codice articolo \"TE\" già alla riga 3, valgono i dati della riga 6"}));
+                           "riga 6 non importata: codice articolo \"TE\" già alla riga 3, valgono i dati della riga 3"}));
     EXPECT_EQ(rows("SELECT AR_CODICE, AR_BARCODE, AR_REPARTO, AR_CODIVA, AR_DESCRIZIONE, "
                    "CAST(AR_PREZZO * 100 AS INTEGER) FROM ARTICOLI ORDER BY AR_CODICE"),
-              (QStringList{"ACQUA|8000000000066|3|10|Acqua|50", "BISCOTTI|8000000000011|0|10|Biscotti frollini|219",
-                           QStringLiteral("TE|8000000000059|3|22|Tè verde bis|160")}));
+              (QStringList{"ACQUA|8000000000064|3|10|Acqua|50", "BISCOTTI|8000000000011|0|10|Biscotti frollini|219",
+                           QStringLiteral("TE|8000000000026|3|22|Tè verde àèé|150")}));
 }
 
 TEST_P(FinestraImportaTest, RefusalsBeforeTheRunLockNothing) {
@@ -231,11 +231,13 @@ TEST_P(FinestraImportaTest, ASheetPreviewsAtMost101RowsAndProposesByName) {
     EXPECT_FALSE(w.cmdScegliIva->isEnabled());
 
     // The run over the sheet: the barcode still shows the hint, so only the
-    // codes the catalogue has are updated; every record counts.
+    // codes the catalogue has are updated; the others are counted apart.
     articolo({.codice = "C2", .descrizione = "vecchia"});
     w.cbOrigine[3]->setCurrentIndex(0);
     w.cbOrigine[14]->setCurrentIndex(3);
-    msgs.expect("Importazione di 150 record terminata", 1);
+    msgs.expect("Importazione di 1 record terminata. 149 record non importati.\nriga 2 non importata: codice "
+                "articolo \"C1\" non in archivio",
+                1);
     w.cmdAvvia_Click();
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'C2'").toDouble(), 2.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 1);
