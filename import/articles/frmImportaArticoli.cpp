@@ -769,15 +769,15 @@ StatoPreset frmImportaArticoli::statoPreset() const {
     s.tipoFile = cbTipoFile->currentIndex();
     s.tabella = cbTabella->currentText();
     s.foglio = cbFogli->currentText();
-    s.intestazioni = static_cast<int>(ckIntestazioni->checkState());
+    s.intestazioni = valoreCasella(ckIntestazioni->checkState());
     s.tipo = opTipo[0]->isChecked() ? 0 : opTipo[1]->isChecked() ? 1 : -1;
     s.indiceSeparatore = indiceScelto(cbSeparatore);
     s.testoSeparatore = cbSeparatore->currentText();
     s.campi = mCampiFissi;
     for (size_t i = 0; i < 15; ++i)
         s.origini[i] = cbOrigine[i]->currentText();
-    s.scorporaIva = static_cast<int>(ckScorporaIva->checkState());
-    s.aggiungiIva = static_cast<int>(ckAggiungiIVA->checkState());
+    s.scorporaIva = valoreCasella(ckScorporaIva->checkState());
+    s.aggiungiIva = valoreCasella(ckAggiungiIVA->checkState());
     s.trascodifiche = trascodifiche;
     return s;
 }
@@ -843,8 +843,8 @@ public:
         cb->setCurrentIndex(-1);
         cb->setEditText(testo);
     }
-    void scorporaIva(int v) override { f_.ckScorporaIva->setCheckState(static_cast<Qt::CheckState>(v)); }
-    void aggiungiIva(int v) override { f_.ckAggiungiIVA->setCheckState(static_cast<Qt::CheckState>(v)); }
+    void scorporaIva(int v) override { f_.ckScorporaIva->setCheckState(statoCasella(v)); }
+    void aggiungiIva(int v) override { f_.ckAggiungiIVA->setCheckState(statoCasella(v)); }
     void trascodifica(Trascodifica t, bool origine, int n, const QString& valore) override {
         applicaTrascodifica(f_.trascodifiche, t, origine, n, valore);
     }

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -286,6 +287,53 @@ TEST_P(FinestraImportaTest, APresetRoundTripsThroughTheWindow) {
     msgs.expect("Preset inesistente", 1);
     w.cbPreset->setEditText("manca");
     w.cmdCaricaPreset_Click();
+}
+
+// The headings box, ticked by a click, goes to the preset as the format
+// writes a ticked box (1) and comes back ticked: the run then takes the
+// first line as names, not as an article. A preset written with 2 for the
+// ticked box, as earlier versions did, reads ticked too.
+TEST_P(FinestraImportaTest, APresetKeepsTheHeadingsBoxTicked) {
+    const QString csv = file("titoli.csv", "codice;descrizione\r\nA1;Penna\r\n");
+    {
+        frmImportaArticoli w;
+        w.show();
+        w.opTipo[0]->setChecked(true);
+        w.cbSeparatore->setCurrentIndex(1);
+        scegliFile(w, 2, csv);
+        QTest::mouseClick(w.ckIntestazioni, Qt::LeftButton, {}, QPoint(4, w.ckIntestazioni->height() / 2));
+        ASSERT_TRUE(w.ckIntestazioni->isChecked());
+        w.cbPreset->setEditText("titoli");
+        w.cmdSalvaPreset->click();
+    }
+    QFile f(tdb().folder() + "titoli.prs");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("INTESTAZIONI=1\r\n"));
+    f.close();
+    for (const char* scritto : {"INTESTAZIONI=1", "INTESTAZIONI=2"}) {
+        SCOPED_TRACE(scritto);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray testo = f.readAll();
+        f.close();
+        testo.replace("INTESTAZIONI=1", scritto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo);
+        f.close();
+        exec("DELETE FROM ARTICOLI");
+        frmImportaArticoli w;
+        w.show();
+        const int voce = w.cbPreset->findText("titoli");
+        w.cbPreset->setCurrentIndex(voce);
+        emit w.cbPreset->activated(voce);
+        w.cmdCaricaPreset->click();
+        EXPECT_TRUE(w.ckIntestazioni->isChecked());
+        w.cbOrigine[0]->setCurrentIndex(w.cbOrigine[0]->findText("codice"));
+        w.cbOrigine[4]->setCurrentIndex(w.cbOrigine[4]->findText("descrizione"));
+        w.cbOrigine_Click();
+        msgs.expect("Importazione di 1 record terminata", 1);
+        w.cmdAvvia->click();
+        EXPECT_EQ(rows("SELECT AR_CODICE, AR_DESCRIZIONE FROM ARTICOLI").join(';'), "A1|Penna");
+    }
 }
 
 TEST_P(FinestraImportaTest, TheWindowChecksTheArticlesRight) {
