@@ -220,7 +220,8 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     pg->addStretch(1);
     sopra->addWidget(preset, 1);
 
-    // The fifteen destinations, in two columns.
+    // The fifteen destinations, in three columns of five: low enough to leave
+    // the preview room for its rows on a small screen.
     auto* abbinamenti = new QGroupBox(Traduci(QStringLiteral("associazione tra campi origine e campi destinazione")), this);
     auto* ag = new QGridLayout(abbinamenti);
     ag->setContentsMargins(4, 2, 4, 2);
@@ -248,7 +249,7 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     const char* nomiTrasc[15] = {nullptr, nullptr, "cmdTrascodificaReparti", "cmdTrascodificaIVA", nullptr, nullptr,
                                  "cmdTrascodificaFornitori", "cmdTrascodificaCat1", "cmdTrascodificaCat2", nullptr,
                                  "cmdTrascodificaUDMaq", "cmdTrascodificaUDMven", nullptr, nullptr, nullptr};
-    const int perColonna = 8;
+    const int perColonna = 5;
     for (int i = 0; i < 15; ++i) {
         const int r = i % perColonna;
         const int c = (i / perColonna) * 4;
@@ -268,7 +269,7 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
         cb->setEnabled(false);
         cbOrigine[static_cast<size_t>(i)] = cb;
         connect(cb, &QComboBox::activated, this, [this] { cbOrigine_Click(); });
-        // Each caption sits over its list, so two columns fit a small screen.
+        // Each caption sits over its list, so three columns fit a small screen.
         ag->addWidget(lbDest[static_cast<size_t>(i)], r * 2, c, 1, 4);
         ag->addWidget(cb, r * 2 + 1, c, 1, 2);
         if (scegli[static_cast<size_t>(i)]) {
@@ -289,10 +290,9 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     ckAggiungiIVA->setObjectName(QStringLiteral("ckAggiungiIVA"));
     ckScorporaIva->setEnabled(false);
     ckAggiungiIVA->setEnabled(false);
-    ag->addWidget(ckScorporaIva, (13 % perColonna) * 2 + 1, 6, 1, 2);
-    ag->addWidget(ckAggiungiIVA, (14 % perColonna) * 2 + 1, 6, 1, 2);
     ag->setColumnStretch(1, 1);
     ag->setColumnStretch(5, 1);
+    ag->setColumnStretch(9, 1);
     principale->addWidget(abbinamenti);
 
     auto* anteprima = new QGroupBox(Traduci(QStringLiteral("visualizzazione dati origine")), this);
@@ -310,6 +310,9 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     ckAggiornaCostiMedi = new QCheckBox(Traduci(QStringLiteral("forza aggiornamento costi medi")), this);
     ckAggiornaCostiMedi->setObjectName(QStringLiteral("ckAggiornaCostiMedi"));
     fondo->addWidget(ckAggiornaCostiMedi);
+    // Beside the cost option, with the other choices about costs and VAT.
+    fondo->addWidget(ckScorporaIva);
+    fondo->addWidget(ckAggiungiIVA);
     fondo->addStretch(1);
     fondo->addWidget(bottone(cmdAvvia, QStringLiteral("cmdAvvia"), QStringLiteral("avvia importazione"), 150));
     fondo->addWidget(bottone(cmdEsci, QStringLiteral("cmdEsci"), QStringLiteral("annulla"), 110));

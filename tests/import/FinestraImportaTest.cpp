@@ -417,6 +417,16 @@ TEST_P(FinestraImportaTest, AFilledWindowFitsASmallScreen) {
     // BN_FOTO=<folder> keeps a picture of the window to look at.
     if (const QString dove = qEnvironmentVariable("BN_FOTO"); !dove.isEmpty())
         w.grab().save(dove + "/frmImportaArticoli.png");
+    // The preview shows rows enough to read the file by, also under a
+    // window manager's title bar.
+    for (const int alto : {596, 566}) {
+        w.setGeometry(2, 2, 796, alto);
+        QApplication::processEvents();
+        int intere = 0;
+        for (int i = 0; i < w.LV->topLevelItemCount(); ++i)
+            intere += w.LV->viewport()->rect().contains(w.LV->visualItemRect(w.LV->topLevelItem(i))) ? 1 : 0;
+        EXPECT_GE(intere, 5) << alto;
+    }
 }
 
 TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {
