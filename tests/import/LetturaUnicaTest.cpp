@@ -9,7 +9,6 @@
 #include "import/articles/ImportazioneArticoli.h"
 #include "import/sources/Origine.h"
 
-#include "base/Clock.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestProcesses.h"
 
@@ -82,17 +81,6 @@ QString cella(const Riga& r, int c) {
 
 class LetturaUnicaTest : public ServicesTest {
 protected:
-    void SetUp() override {
-        ServicesTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        Clock::setFixed(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
-    }
-    void TearDown() override {
-        Clock::reset();
-        ServicesTest::TearDown();
-    }
-
     void negozio() {
         exec("DELETE FROM ARTICOLI");
         exec("DELETE FROM MAGAZZINO");
