@@ -33,6 +33,14 @@ bool traChiavi(const QString& chiave, const QString& da, const QString& a) { ret
 
 } // namespace
 
+int valoreCasella(Qt::CheckState stato) {
+    return stato == Qt::Checked ? 1 : stato == Qt::PartiallyChecked ? 2 : 0;
+}
+
+Qt::CheckState statoCasella(int valore) {
+    return valore == 1 ? Qt::Checked : valore == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
 QByteArray testoPreset(const StatoPreset& s) {
     QString t;
     auto riga = [&t](const QString& r) { t += r + QStringLiteral("\r\n"); };
@@ -126,7 +134,9 @@ void leggiPreset(const QByteArray& testo, LettorePreset& l) {
             else if (valore == QLatin1String("Testo"))
                 l.tipoFile(2);
         } else if (chiave == QLatin1String("INTESTAZIONI")) {
-            l.intestazioni(valore == QLatin1String("1"));
+            // The box is never greyed: a 2 is a ticked box as earlier
+            // versions wrote it.
+            l.intestazioni(valore == QLatin1String("1") || valore == QLatin1String("2"));
         } else if (chiave == QLatin1String("TIPO")) {
             const int t = intero(valore);
             if (t == 0 || t == 1)
