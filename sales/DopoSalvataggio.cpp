@@ -120,8 +120,8 @@ QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
 }
 
 void RilasciaTavolo() {
-    if (!gRistorazione || frmKeys.CurTable < 0) return;
-    const int32_t tavolo = frmKeys.CurTable;
+    if (!gRistorazione || (frmKeys.CurTable < 0 && frmKeys.Conto.id <= 0)) return;
+    const int32_t tavolo = frmKeys.Conto.tavolo;
     const QStringList aggiunte = frmKeys.Aggiunte;
     // The table is settled: a later sale is not this table's.
     frmKeys.CurTable = -1;

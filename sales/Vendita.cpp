@@ -889,6 +889,7 @@ void Vendita::azzera() {
     mIDSospesa = 0;
     mPresaSospesa = QDateTime();
     mIDTavolo = 0;
+    mNumeroTavolo = -1;
     Totalizza(false);
 }
 

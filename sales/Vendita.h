@@ -283,6 +283,9 @@ public:
     // it is still there is the stored sale this till's to replace.
     QDateTime mPresaSospesa;
     int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
+    // The restaurant table whose bill the sale carries: taken from the table,
+    // or held and taken back (TV_NUMTAVOLO of the held sale); -1 none.
+    int32_t mNumeroTavolo = -1;
     QString mCodiceFiscale;
     // The text of the customer box (cbCliente) as the save begins; the
     // window sets it. Without a chosen customer a valid tax code typed

@@ -900,7 +900,12 @@ EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi
             d.stato = *stato;
             std::vector<QByteArray> righe;
             leggiRighe(conn, d, false, nullptr, &righe);
-            conto = {id, d.impronta, std::move(righe)};
+            // The table whose bill it is, for the receipt that pays it.
+            bool numero = false;
+            const QString sql =
+                QStringLiteral("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?");
+            const int32_t tavolo = conn.scalar(sql, {gCodPV, id}).toString().trimmed().toInt(&numero);
+            conto = {id, numero && tavolo >= 0 ? tavolo : 0, d.impronta, std::move(righe)};
             // The hold lives until the bill is paid or left, or its computer is gone.
             db::SegnaPresenza(conn);
             const QString riserva = RiservaConto(id);

@@ -15,7 +15,6 @@
 #include "core/services/ServiziFinestre.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
-#include "sales/CaricaDocumenti.h"
 #include "sales/ClienteSullaVendita.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/frmVendita.h"
@@ -549,8 +548,8 @@ void frmKeys::cmdKey_Click(int Index) {
 
 void frmKeys::cmdBackToVendite_Click() {
     CurTable = -1;
-    // The sales screen no longer pays a table: a bill it held goes back.
-    if (m_connessa) lasciaContoTavolo(mConn);
+    // A bill the sales screen holds stays there, its table's: paid, it
+    // settles the table; cleared, it goes back to the table.
     tornaAllaVendita();
 }
 

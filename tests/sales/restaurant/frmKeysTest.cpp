@@ -1044,6 +1044,9 @@ TEST_P(frmKeysTest, ASuspendedBillIsOwedOnlyByItsHeldSale) {
         EXPECT_EQ(schermo().join(", ").toStdString(), sospesa.join(", ").toStdString());
         paga();
         EXPECT_EQ(chiesto(), "Il tavolo è libero?") << "the held sale pays no table";
+        EXPECT_EQ(rows("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+                  QStringList{"7|C"})
+            << "its receipt names the table whose bill it was";
         EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the held sale was paid";
 
         // What stays on the table is paid through its own bill.
@@ -1324,6 +1327,62 @@ TEST_P(frmKeysTest, AStaleWindowActsOnTheTableAsItIsNow) {
         EXPECT_EQ(f.CurTable, 4);
         EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
         w.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// A bill taken to the till stays the table's when the till goes back to the
+// counter through the tables window: no other till takes it meanwhile, and
+// paying it asks whether the table is free and settles it as the bill key
+// does, the receipt naming the table. No dish is paid twice.
+TEST_P(frmKeysTest, ABillBroughtBackToTheCounterSettlesItsTable) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
+    const struct {
+        const char* nome;
+        int risposta;
+        QStringList tavolo;     // table 2's document afterwards
+        const char* altraCassa; // another till asking for its bill afterwards
+    } casi[] = {
+        {"table freed", mb::Yes, {}, "assente"},
+        {"table kept", mb::No, {"T|C"}, "emesso"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("002", QVariant(), {"0|CARB|2|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
+        vendita = std::make_unique<frmVendita>();
+        vendita->resize(800, 544);
+        vendita->show();
+        vendita->cmdTavoli->click();
+        QPointer<Finestra> f = Finestra::istanza();
+        ASSERT_TRUE(f);
+        f->cmdKey[1]->click();
+        f->cmdConto->click();
+        ASSERT_EQ(vendita->LV->topLevelItemCount(), 2);
+        EXPECT_EQ(vendita->lbTotale->text(), "19,50");
+
+        vendita->cmdTavoli->click();
+        f->cmdBackToVendite->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 2) << "the bill stays on the sale";
+        AltraCassa altra(tdb().connectionString());
+        EXPECT_EQ(altra.comando("carica 2"), "occupato") << "no other till takes the bill meanwhile";
+
+        msgs.expect("Il tavolo è libero?", c.risposta);
+        QTest::keyClicks(vendita->txInput, "50");
+        vendita->stTot[0]->click();
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "paid";
+        EXPECT_EQ(rows("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+                  QStringList{"2|C"});
+        EXPECT_EQ(stati(2), c.tavolo);
+        EXPECT_EQ(altra.comando("carica 2"), c.altraCassa);
+        EXPECT_EQ(dove("CARB"), "S:") << "paid once, owed nowhere";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        delete f.data();
+        vendita.reset();
         msgs.answerAll(0);
     }
 }
