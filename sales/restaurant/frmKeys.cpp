@@ -693,7 +693,7 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
                          ricarica);
         riapriTavolo(tavolo);
         if (!piatti.empty() && CurTable == tavolo) {
-            m_lista.righe.insert(m_lista.righe.end(), piatti.begin(), piatti.end());
+            m_lista.righe = RimettiPiatti(std::move(m_lista.righe), restituita);
             m_lista.modificata = true;
             mostraLista();
             Totalizza();

@@ -191,10 +191,32 @@ protected:
             .toStdString();
     }
 
+    // Every kitchen ticket printed from now on, as its lines but the rules
+    // joined by " / " (no printer is installed: the preview gets them).
+    void leggiComande() {
+        impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+        setAnteprimaHook([this](const QString&, const std::function<void(QPrinter&)>& disegna) {
+            QPrinter pdf(QPrinter::HighResolution);
+            pdf.setOutputFormat(QPrinter::PdfFormat);
+            const QString file = m_cartellaComande.filePath(QStringLiteral("comanda.pdf"));
+            pdf.setOutputFileName(file);
+            disegna(pdf);
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            p.waitForFinished(30000);
+            QStringList righe;
+            for (const QString& r : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+                if (!r.trimmed().isEmpty() && !r.contains(QStringLiteral("----"))) righe << r.simplified();
+            comande << righe.join(QStringLiteral(" / "));
+        });
+    }
+
     std::unique_ptr<frmVendita> vendita;
     std::unique_ptr<Finestra> w;
+    QStringList comande;
 
 private:
+    QTemporaryDir m_cartellaComande;
     QString m_connessione;
     FinestreDocumentiVendita m_documenti;
     FinestreClienti m_clienti;
@@ -451,9 +473,9 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
         {"another terminal opened the free table",
          [this] { tavolo("009", QVariant(), {"1|ACQUA|2|Acqua|1.5|"}); },
          "aperto da un'altra postazione",
-         {"1|ACQUA|2|Acqua|3,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"1|ACQUA|2|Acqua|3,00|", "-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
          {"100|A|ACQUA|2|Acqua|0"},
-         {"100|A|ACQUA|2|Acqua|0", "200|A|CARB|1|Carbonara|0"}},
+         {"100|A|ACQUA|2|Acqua|0", "200|P||0|PORTATA 1|0", "300|A|CARB|1|Carbonara|0"}},
         {"the save fails at a row",
          [] {
              ristorante::setGuastoSalvataggio([](const char* punto) {
@@ -1123,7 +1145,7 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
         {"another terminal opened it",
          true,
          "aperto da un'altra postazione",
-         {"0|CAMERIERE|1|CAMERIERE|1,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"0|CAMERIERE|1|CAMERIERE|1,00|", "-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
          {"100|A|CAMERIERE|1|CAMERIERE|0"}},
     };
     for (const auto& c : casi) {
@@ -1161,7 +1183,8 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
             EXPECT_EQ(lista(f), c.schermo) << "the waiter's dish is back, to be confirmed";
             EXPECT_TRUE(f.picModificaComanda->isVisible());
             f.cmdModificaComanda->click();
-            EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|A|CARB|1|Carbonara|0"}));
+            EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|P||0|PORTATA 1|0",
+                                             "300|A|CARB|1|Carbonara|0"}));
         }
         EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T'"), 1);
         w.reset();
@@ -1385,6 +1408,38 @@ TEST_P(frmKeysTest, ABillBroughtBackToTheCounterSettlesItsTable) {
         vendita.reset();
         msgs.answerAll(0);
     }
+}
+
+// Dishes given back after a refused save keep their own course: a dessert
+// ordered in a new course while another terminal added a dish to the course
+// still waiting goes to the kitchen on its own, after that course, never
+// with it.
+TEST_P(frmKeysTest, ADishGivenBackKeepsItsOwnCourse) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    leggiComande();
+    tavolo("007", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "-1||0|PORTATA 2|0|",
+                               "0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri();
+    f.cmdKey[6]->click();
+    f.cmdModificaComanda->click();
+    f.cmdNuovaPortata->click();
+    scegli(f, "Acqua naturale");
+    ASSERT_EQ(salvaDaAltraPostazione(7), "salvato");
+    msgs.expect("modificata da un'altra postazione", 1);
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||*", "0|CARB|1|Carbonara|9,00|*", "-1|||PORTATA 2||",
+                                     "0|AMAT|1|Amatriciana|8,50|", "0|CAMERIERE|1|CAMERIERE|1,00|",
+                                     "-1|||PORTATA 3||", "1|ACQUA|1|Acqua|1,50|"}));
+    f.cmdModificaComanda->click();
+    ASSERT_FALSE(f.picModificaComanda->isVisible());
+
+    msgs.expect("CAMERIERE - CAMERIERE non trovato", 1);
+    f.cmdAvviaPortata->click();
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(comande,
+              (QStringList{"Tavolo 7 / PORTATA 2 / 1 - Amatriciana", "Tavolo 7 / PORTATA 3 / 1 - Acqua"}));
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
