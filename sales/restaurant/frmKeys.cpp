@@ -1079,6 +1079,22 @@ bool frmKeys::salvaSegni(const std::vector<RigaOrdine>& prima) {
 }
 
 void frmKeys::cmdRistampa_Click() {
+    if (LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"), QStringLiteral("RISTORAZIONE")) !=
+        QLatin1String("1"))
+        return;
+    // The tickets are made again from the table on show, as its order marks
+    // its last course sent: also after the program was restarted, or when
+    // this window last sent another table's course.
+    const ListaOrdine::Invio invio = m_lista.UltimaPortata();
+    if (invio.piatti.empty()) {
+        avvisa(QStringLiteral("Nessuna portata inviata da ristampare per il tavolo ") +
+               QString::number(CurTable) + QLatin1Char('.'));
+        return;
+    }
+    QStringList avvisi;
+    PrintersQueue code = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
+    for (const QString& a : avvisi) avvisa(a);
+    mPrintersQueue = std::move(code);
     stampaComande();
 }
 

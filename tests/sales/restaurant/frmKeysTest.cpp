@@ -1442,6 +1442,42 @@ TEST_P(frmKeysTest, ADishGivenBackKeepsItsOwnCourse) {
               (QStringList{"Tavolo 7 / PORTATA 2 / 1 - Amatriciana", "Tavolo 7 / PORTATA 3 / 1 - Acqua"}));
 }
 
+// The last course sent is printed again from the table's order, as it is
+// stored: after a restart (a till killed while its ticket printed left the
+// course stored as sent and nothing in memory), and on the table on show
+// when this window last sent another table's course.
+TEST_P(frmKeysTest, TheLastCourseIsPrintedAgainFromTheOrder) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    leggiComande();
+    tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*", "-1||0|PORTATA 2|0|*",
+                               "0|AMAT|1|Amatriciana|8.5|*", "-1||0|PORTATA 3|0|", "0|CARB|1|Carbonara|9|"});
+    tavolo("005", QVariant(), {"-1||0|PORTATA 1|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    tavolo("006", QVariant(), {"-1||0|PORTATA 1|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri();
+    f.cmdKey[3]->click();
+    ASSERT_TRUE(f.cmdRistampa->isEnabled());
+    f.cmdRistampa->click();
+    EXPECT_EQ(comande, QStringList{"Tavolo 4 / PORTATA 2 / 1 - Amatriciana"}) << "after a restart";
+
+    comande.clear();
+    f.cmdKey[4]->click();
+    f.cmdAvviaPortata->click();
+    f.cmdKey[3]->click();
+    f.cmdRistampa->click();
+    EXPECT_EQ(comande, (QStringList{"Tavolo 5 / PORTATA 1 / 1 - Amatriciana",
+                                    "Tavolo 4 / PORTATA 2 / 1 - Amatriciana"}))
+        << "the table on show, not the last one sent";
+
+    comande.clear();
+    f.cmdKey[5]->click();
+    EXPECT_FALSE(f.cmdRistampa->isEnabled());
+    msgs.expect("Nessuna portata inviata da ristampare per il tavolo 6.", 1);
+    f.cmdRistampa_Click();
+    EXPECT_TRUE(comande.isEmpty());
+}
+
 BN_ON_BOTH_ENGINES(frmKeysTest);
 
 } // namespace
