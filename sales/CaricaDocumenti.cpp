@@ -243,6 +243,7 @@ void lasciaTavolo(db::Connection& conn, Vendita& v) {
     if (v.mIDTavolo > 0) {
         v.mIDTavolo = 0;
         v.mTavolo.clear();
+        v.mNumeroTavolo = -1;
     }
 }
 
@@ -269,7 +270,12 @@ ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& v, 
     // The save releases this document, not one with the same number.
     v.mIDTavolo = id;
     frmKeys.IdDocumento = id;
-    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) v.caricaRighe(*righe);
+    if (std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) {
+        // Its dishes leave the bill only at the table.
+        for (RigaVendita& r : *righe)
+            if (r.tipo == TipoRiga::Articolo && r.quantita > 0) r.pezziTavolo = r.quantita;
+        v.caricaRighe(std::move(*righe));
+    }
     return esito;
 }
 

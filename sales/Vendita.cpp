@@ -41,6 +41,39 @@ Currency importoDigitato(const QString& testo) { return Currency::fromDouble(Leg
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
 
+// The first dish of a table's bill that the rows would take off the bill (a
+// void, a return, fewer pieces): its short description; empty when none.
+// The table's order is where a dish leaves its bill: taken off here, the
+// table would be settled with the dish neither paid nor owed.
+QString piattoToltoDalConto(const std::vector<RigaVendita>& righe) {
+    struct Pezzi {
+        QString nome;
+        double tavolo = 0;
+        double venduti = 0;
+    };
+    std::vector<std::pair<QString, Pezzi>> piatti;
+    const auto chiave = [](const RigaVendita& r) {
+        return r.codice + QChar(0x1f) + r.spec1 + QChar(0x1f) + r.spec2;
+    };
+    for (const RigaVendita& r : righe) {
+        if (r.pezziTavolo <= 0 || r.tipo != TipoRiga::Articolo || r.codice.isEmpty()) continue;
+        const QString k = chiave(r);
+        auto p = std::find_if(piatti.begin(), piatti.end(), [&](const auto& x) { return x.first == k; });
+        if (p == piatti.end())
+            p = piatti.insert(piatti.end(), {k, Pezzi{r.desBreve.isEmpty() ? r.descrizione : r.desBreve}});
+        p->second.tavolo += r.pezziTavolo;
+    }
+    for (const RigaVendita& r : righe) {
+        if (r.tipo != TipoRiga::Articolo) continue;
+        const QString k = chiave(r);
+        for (auto& [c, p] : piatti)
+            if (c == k) p.venduti += r.quantita;
+    }
+    for (const auto& [c, p] : piatti)
+        if (std::llround(p.venduti * 1000.0) < std::llround(p.tavolo * 1000.0)) return p.nome;
+    return QString();
+}
+
 // The variants an article comes in at the levels in use, as their lists
 // show them: the description, 100 blanks and the code, in code order. Both
 // levels are read in one statement: this runs on every code looked up.
@@ -442,6 +475,12 @@ bool Vendita::UpdateRow(int riga) {
         }
         r.storno = true;
     }
+    if (r.quantita < 0) {
+        if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, riga, r)); !piatto.isEmpty()) {
+            notifica(avvisoPiattoDelTavolo(piatto));
+            return false;
+        }
+    }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
     // On an RT register goods go back only as a return against a receipt.
@@ -564,6 +603,13 @@ bool Vendita::rigaRicarica(const RigaVendita& r) const {
     return r.tipo == TipoRiga::Articolo && codiceCarta(r.codice);
 }
 
+QString Vendita::avvisoPiattoDelTavolo(const QString& piatto) const {
+    return Traduci(QStringLiteral("%1 è nel conto del tavolo %2: per toglierlo dal conto toglierlo dalla "
+                                  "comanda del tavolo (TAVOLI, \"modifica comanda\", \"storno\") e chiedere "
+                                  "di nuovo il \"conto\"."))
+        .arg(piatto, QString::number(std::max(mNumeroTavolo, 0)));
+}
+
 QString Vendita::avvisoModificaRiga(const RigaVendita& r, bool prezzo) const {
     if (rigaVoucher(r)) return Traduci(QStringLiteral("La riga del buono di reso non si può modificare"));
     if (r.storno)
@@ -671,6 +717,10 @@ void Vendita::impostaQuantitaUltima(const QString& testo) {
     RigaVendita cambiata = r;
     cambiata.quantita = nuova;
     cambiata.totale = totale;
+    if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, n, cambiata)); !piatto.isEmpty()) {
+        notifica(avvisoPiattoDelTavolo(piatto));
+        return;
+    }
     if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, n, cambiata)); !avviso.isEmpty()) {
         notifica(avviso);
         return;

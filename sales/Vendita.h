@@ -324,6 +324,8 @@ private:
     // The notice refusing a change of row r by the quantity or amount key
     // (or a new description), empty when it may change.
     QString avvisoModificaRiga(const RigaVendita& r, bool prezzo) const;
+    // A dish of the table's bill the cashier tried to take off it: where to.
+    QString avvisoPiattoDelTavolo(const QString& piatto) const;
     // A void of r: takes the price and discount of the row it cancels, or
     // gives the notice that refuses it.
     QString prezzoStorno(RigaVendita& r) const;

@@ -1478,6 +1478,57 @@ TEST_P(frmKeysTest, TheLastCourseIsPrintedAgainFromTheOrder) {
     EXPECT_TRUE(comande.isEmpty());
 }
 
+// A dish of a table's bill leaves the bill only at the table: a void or
+// fewer pieces of it at the till are refused, saying where to take it off,
+// while a dish added at the till is voided as usual. Taken off at the table
+// and billed again, the table is paid without it and it is owed nowhere.
+TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    tavolo("002", QVariant(), {"0|CARB|1|Carbonara|9|", "0|AMAT|2|Amatriciana|8.5|"});
+    Finestra& f = apri(true);
+    f.cmdKey[1]->click();
+    f.cmdConto->click();
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 2);
+    const auto invio = [this](const char* testo) {
+        QTest::keyClicks(vendita->txInput, testo);
+        QTest::keyClick(vendita->txInput, Qt::Key_Return);
+    };
+
+    msgs.expect("Carbonara è nel conto del tavolo 2: per toglierlo dal conto toglierlo dalla comanda", 1);
+    vendita->cmdStorno->click();
+    invio("CARB");
+    vendita->cmdStorno->click();
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 2) << "no void of a table's dish";
+    msgs.expect("Amatriciana è nel conto del tavolo 2", 1);
+    QTest::keyClicks(vendita->txInput, "1");
+    vendita->cmdKeyNum[15]->click();
+    EXPECT_EQ(vendita->LV->topLevelItem(1)->text(4), "2") << "nor fewer pieces";
+    // A drink added at the till is voided as at the counter.
+    invio("ACQUA");
+    vendita->cmdStorno->click();
+    invio("ACQUA");
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 4);
+    EXPECT_EQ(vendita->lbTotale->text(), "26,00");
+
+    // Taken off at the table, the bill comes again without it.
+    f.show();
+    f.cmdKey[1]->click();
+    f.cmdModificaComanda->click();
+    f.cmdStorno->click();
+    scegli(f, "Spaghetti alla carbonara");
+    f.cmdModificaComanda->click();
+    f.cmdConto->click();
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 1);
+    EXPECT_EQ(vendita->lbTotale->text(), "17,00");
+    msgs.expect("Il tavolo è libero?", mb::No);
+    QTest::keyClicks(vendita->txInput, "20");
+    vendita->stTot[0]->click();
+    EXPECT_EQ(dove("CARB"), "") << "neither paid nor owed";
+    EXPECT_EQ(dove("AMAT"), "S:");
+    EXPECT_EQ(stati(2), QStringList{"T|C"});
+}
+
 BN_ON_BOTH_ENGINES(frmKeysTest);
 
 } // namespace
