@@ -293,7 +293,9 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
 // ---------------------------------------------------------------- the editor
 
 bool Vendita::codiceCarta(const QString& testo) const {
-    return !gPrefissoCardScalare.isEmpty() && testo.startsWith(gPrefissoCardScalare);
+    // Thirteen characters with the prefix, as the save tells a card's row:
+    // any other code is looked up, and refused when it is no article's.
+    return !gPrefissoCardScalare.isEmpty() && testo.size() == 13 && testo.startsWith(gPrefissoCardScalare);
 }
 
 bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
@@ -1058,7 +1060,6 @@ void Vendita::inputCarta(const QString& codice) {
     // stand: the card pays what is due after them.
     if (togliCarta(codice)) Totalizza(true);
     if (daPagare().isZero()) {
-        if (codice.size() != 13) return;
         editor = EditorRiga{};
         if (!m_azioni->ricaricaCarta(codice)) {
             editor = EditorRiga{};
@@ -1069,7 +1070,10 @@ void Vendita::inputCarta(const QString& codice) {
         if (UpdateRow(-1)) editor = EditorRiga{};
         return;
     }
-    if (daPagare() < Currency()) return;
+    if (daPagare() < Currency()) {
+        notifica(Traduci(QStringLiteral("La carta non paga una vendita dal totale negativo")));
+        return;
+    }
     mSelezioneDaCard = true;
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;

@@ -1015,8 +1015,13 @@ void frmVendita::confermaRiga() {
     Vendita& v = *m_vendita;
     const QString codice = txCodice->text().trimmed();
     const bool carta = v.codiceCarta(codice);
-    if (carta && v.daPagare().isZero() && !v.ricaricaCompilata(codice)) {
-        // The card's top-up dialog fills the row and confirms it.
+    if (carta && !v.ricaricaCompilata(codice)) {
+        // A card's code does here what it does at the input field: it pays
+        // with the card what is due, or, with nothing due, its top-up dialog
+        // fills the row and confirms it. It never becomes a row by itself,
+        // whatever the editor's boxes still show.
+        v.editor = EditorRiga{};
+        txCodice->clear();
         v.inputCarta(codice);
         aggiorna();
         return;

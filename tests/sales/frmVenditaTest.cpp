@@ -18,6 +18,7 @@
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
 #include "core/services/CarteScalari.h"
+#include "base/VbFormat.h"
 #include "core/SettingsStore.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
@@ -1020,6 +1021,54 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     }
     gPrefissoCardScalare = prefissi[0];
     gPrefissoBuoniReso = prefissi[1];
+}
+
+// A prepaid card's code in the row editor's code box does what it does at
+// the input field: with something due the card pays it, a card without
+// credit is refused, and the code never makes a row of its own, whatever
+// the editor's boxes still show of the article typed before. A code with
+// the cards' prefix that is not 13 characters long is no card: it is looked
+// up as any code and refused as unknown.
+TEST_P(frmVenditaTest, ACardCodeInTheCodeBoxPaysOrIsRefusedAndNeverAddsARow) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    const QString prefisso = gPrefissoCardScalare;
+    gPrefissoCardScalare = "997";
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000017", Currency::fromInt(50), "", "C", 0, ""));
+    const struct {
+        const char* nome;
+        const char* codice;
+        const char* messaggio;
+        int pagate;
+        const char* credito; // left on the card
+    } casi[] = {
+        {"a card with credit pays", "9970000000017", nullptr, 1, "46,00"},
+        {"a card without credit is refused", "9970000000024", "Credito della carta esaurito", 0, "0,00"},
+        {"a code one character short is no card", "997000000001", "Codice o barcode inesistenti", 0, nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        frmVendita& w = apri();
+        // The article through the code box: the boxes go on showing it.
+        w.txCodice->setText("A1");
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        QTest::keyClicks(w.txInput, "2");
+        w.cmdKeyNum[15]->click();
+        ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+        ASSERT_EQ(w.lbTotale->text(), "4,00");
+        const int prima = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'");
+        if (c.messaggio) msgs.expect(c.messaggio, mb::OK);
+        w.txCodice->setText(c.codice);
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), prima + c.pagate);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.pagate ? 0 : 1) << "no row made of the code";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_DESCBREVE LIKE 'CARICO%'"), 0)
+            << "no card loaded";
+        if (c.credito) {
+            EXPECT_EQ(Format(LeggiResiduoCard(conn(), QString::fromLatin1(c.codice)), gFormatoValuta),
+                      c.credito);
+        }
+    }
+    gPrefissoCardScalare = prefisso;
 }
 
 // The screen's keys take nothing that would pay out money never taken: a
