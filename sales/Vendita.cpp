@@ -1231,6 +1231,22 @@ void Vendita::aggiungiPagamento(Currency valore, int32_t tipo, int32_t rif, cons
     m_resto = m_pagato >= m_totale ? m_pagato - m_totale : Currency();
 }
 
+Vendita::StatoPagamenti Vendita::statoPagamenti() const {
+    return {m_righe, mPagImporti, mPagTipi, mPagRif, mPagDescrizioni, m_pagato, m_resto, mImportoCouponResto};
+}
+
+void Vendita::ripristinaPagamenti(const StatoPagamenti& stato) {
+    m_righe = stato.righe;
+    Totalizza(true);
+    mPagImporti = stato.importi;
+    mPagTipi = stato.tipi;
+    mPagRif = stato.rif;
+    mPagDescrizioni = stato.descrizioni;
+    m_pagato = stato.pagato;
+    m_resto = stato.resto;
+    mImportoCouponResto = stato.coupon;
+}
+
 void Vendita::avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo) {
     if (prima.linee <= 1 || mPagImporti.size() > 1) return;
     notifica(Traduci(motivo) + QStringLiteral(": ") +

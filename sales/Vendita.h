@@ -259,6 +259,20 @@ public:
         Currency pagato;
     };
     PagamentiPrima pagamentiPrima() const { return {mPagImporti.size(), m_pagato}; }
+    // The rows and payment lines as they stand, to put back when a payment
+    // that changed them is not taken.
+    struct StatoPagamenti {
+        std::vector<RigaVendita> righe;
+        std::vector<Currency> importi;
+        std::vector<int32_t> tipi;
+        std::vector<int32_t> rif;
+        std::vector<QString> descrizioni;
+        Currency pagato;
+        Currency resto;
+        Currency coupon;
+    };
+    StatoPagamenti statoPagamenti() const;
+    void ripristinaPagamenti(const StatoPagamenti& stato);
     void avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo);
     // The paid and change amounts shown, where a key sets them itself.
     void impostaPagato(Currency pagato, Currency resto) {

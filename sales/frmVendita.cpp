@@ -1165,7 +1165,11 @@ public:
         m_f.frTipoBuono->setVisible(visibile);
         if (visibile) m_f.frTipoBuono->raise();
     }
-    void salva(const QString& tipoDoc) override { salvata = salvaSulloSchermo(m_f, tipoDoc, QString()) || salvata; }
+    bool salva(const QString& tipoDoc) override {
+        const bool fatto = salvaSulloSchermo(m_f, tipoDoc, QString());
+        salvata = fatto || salvata;
+        return fatto;
+    }
     bool tipiBuonoDefiniti() const override { return !m_f.mNessunTipoBuono; }
     bool salvata = false;
 
