@@ -144,7 +144,10 @@ void AzzeraDopoSalvataggio(Vendita& v) {
     v.mPresaSospesa = QDateTime();
     v.impostaCliente(ClienteVendita{});
     v.setModo(ModoVendita::Storno, storno);
-    v.setModo(ModoVendita::MerceResa, merceResa);
+    // On an RT register a return is saved against its receipt and the
+    // return mode ends with it: the returned-goods key, which shows that
+    // mode, goes off with it.
+    v.setModo(ModoVendita::MerceResa, merceResa && !gModoRT);
     v.mIDScontrinoReso = resoRif;
     gMessaggioInCorso.clear();
 }
