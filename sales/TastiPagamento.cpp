@@ -8,6 +8,7 @@
 
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -140,14 +141,14 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
     Vendita& v = m_vendita;
     const double digitato = LeggiNumero(v.input);
     if (digitato > 0) {
-        const bool centesimi = gPrezziSenzaVirgole && !v.input.contains(QLatin1Char(','));
-        if (const QString limite = controllaImporto(centesimi ? digitato / 100 : digitato); !limite.isEmpty()) {
+        const bool centesimi = ImportoInCentesimi(v.input);
+        if (const QString limite = controllaImporto(ImportoDigitato(v.input)); !limite.isEmpty()) {
             avviso(limite);
             return false;
         }
         // Payments are in cents, as the department and amount keys take
         // their amounts: 7,899 pays 7,90, never 7,899 and a cent's tenth.
-        valore = alCentesimo(Currency::fromDouble(centesimi ? digitato / 100 : digitato));
+        valore = alCentesimo(Currency::fromDouble(ImportoDigitato(v.input)));
         if (centesimi) v.input = importoTesto(valore);
         // Less than half a cent typed is no amount.
         if (valore.isZero()) {

@@ -7,6 +7,7 @@
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
 #include "core/Ean13.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -36,8 +37,9 @@ constexpr int32_t kMerceResaSpenta = 16384;
 
 QString importo(Currency c) { return Format(c, gFormatoValuta); }
 
-// The amount a person typed: either decimal separator, to the ten-thousandth.
-Currency importoDigitato(const QString& testo) { return Currency::fromDouble(LeggiNumero(testo)); }
+// The amount a person typed: either decimal separator, to the ten-thousandth,
+// in hundredths when the workstation types prices without decimals.
+Currency importoDigitato(const QString& testo) { return Currency::fromDouble(ImportoDigitato(testo)); }
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
 
@@ -397,7 +399,7 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     if (r.desBreve.startsWith(prefissoVoucher()))
         r.numeroBuono = services::trimBlanks(editor.prezzoListino);
     else
-        r.prezzoListino = importoDigitato(editor.prezzoListino);
+        r.prezzoListino = Currency::fromDouble(LeggiNumero(editor.prezzoListino));
     return r;
 }
 
@@ -411,8 +413,8 @@ void Vendita::inserisci(int riga, RigaVendita r) {
 bool Vendita::UpdateRow(int riga) {
     // What the registers cannot carry is refused as typed, before the row
     // is made or anything is stored.
-    const QString limite =
-        controllaRiga(LeggiNumero(editor.quantita), LeggiNumero(editor.prezzo), LeggiNumero(editor.sconto));
+    const QString limite = controllaRiga(LeggiNumero(editor.quantita), ImportoDigitato(editor.prezzo),
+                                         LeggiNumero(editor.sconto));
     if (!limite.isEmpty()) {
         notifica(limite);
         return false;
@@ -754,7 +756,7 @@ bool Vendita::cmdKeyNum_Click(int indice) {
             return rifiuta(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
         if (const QString avviso = avvisoModificaRiga(*ultima, true); !avviso.isEmpty())
             return rifiuta(avviso);
-        const double digitato = LeggiNumero(testo);
+        const double digitato = ImportoDigitato(testo);
         const QString limite = ultima->tipo == TipoRiga::Subtotale
                                    ? controllaImporto(digitato)
                                    : controllaRiga(ultima->quantita, digitato, ultima->sconto);
@@ -871,12 +873,14 @@ bool Vendita::venditaReparto(int n) {
         notifica(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
         return false;
     }
-    const QString limite = controllaRiga(1, LeggiNumero(testo), 0);
+    // A price typed without decimals is in hundredths where the workstation
+    // is set so, at these keys as at the payment keys.
+    const QString limite = controllaRiga(1, ImportoDigitato(testo), 0);
     if (!limite.isEmpty()) {
         notifica(limite);
         return false;
     }
-    const Currency prezzo = alCentesimo(Currency::fromDouble(LeggiNumero(testo)));
+    const Currency prezzo = alCentesimo(Currency::fromDouble(ImportoDigitato(testo)));
     if (prezzo <= Currency()) {
         guida = Traduci(QStringLiteral("Inserire il prezzo e premere il reparto"));
         input.clear();

@@ -6,6 +6,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/Suona.h"
@@ -937,7 +938,10 @@ void frmKeys::cmdKeyNum_Click(int Index) {
         return;
     }
     if (Index == 14 || Index == 15) {
-        if (m_lista.CambiaRiga(Index == 14, LeggiNumero(txInput->text()))) {
+        const QString digitato = txInput->text();
+        // A price is typed as at the till, in hundredths when so set.
+        const double valore = Index == 14 ? ImportoDigitato(digitato) : LeggiNumero(digitato);
+        if (m_lista.CambiaRiga(Index == 14, valore)) {
             cmdStorno->setBackColor(m_lista.storno ? kColoreStorno : gColButtons);
             mostraLista();
             mostraEditor();

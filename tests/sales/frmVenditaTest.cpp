@@ -1023,6 +1023,84 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     gPrefissoBuoniReso = prefissi[1];
 }
 
+// With prices typed without decimals ("dividi prezzi immessi per 100"), a
+// price or an amount typed without a decimal separator is in hundredths at
+// every key that takes one, as at the payment keys; with a comma or a point
+// it is taken as typed, and with the setting off every amount is as typed.
+TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
+    const bool prima = gPrezziSenzaVirgole;
+    const auto invio = [](frmVendita& w, const char* testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const struct {
+        const char* nome;
+        bool senzaVirgole;
+        std::function<void(frmVendita&)> premi;
+        const char* prezzo; // the first row's price
+        const char* totale;
+    } casi[] = {
+        {"a department key", true,
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "250");
+             w.stRep[0]->click();
+         },
+         "2,50", "2,50"},
+        {"a department key, the price with a comma", true,
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "2,5");
+             w.stRep[0]->click();
+         },
+         "2,50", "2,50"},
+        {"a department key, the price with a point", true,
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "2.5");
+             w.stRep[0]->click();
+         },
+         "2,50", "2,50"},
+        {"a department key, the setting off", false,
+         [](frmVendita& w) {
+             QTest::keyClicks(w.txInput, "250");
+             w.stRep[0]->click();
+         },
+         "250,00", "250,00"},
+        {"the price key on the last row", true,
+         [&](frmVendita& w) {
+             invio(w, "A1");
+             QTest::keyClicks(w.txInput, "175");
+             w.cmdKeyNum[14]->click();
+         },
+         "1,75", "1,75"},
+        {"a discount on the subtotal", true,
+         [&](frmVendita& w) {
+             invio(w, "A2");
+             w.stSubt->click();
+             QTest::keyClicks(w.txInput, "150");
+             w.cmdKeyNum[14]->click();
+         },
+         "12,50", "11,00"},
+        {"the row editor's price box", true,
+         [](frmVendita& w) {
+             w.txCodice->setText("A1");
+             w.txCodice_LostFocus();
+             ASSERT_EQ(w.txPrezzo->text(), "2,00");
+             w.txPrezzo->setText("325");
+             QTest::keyClick(w.txCodice, Qt::Key_Return);
+         },
+         "3,25", "3,25"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        gPrezziSenzaVirgole = c.senzaVirgole;
+        frmVendita& w = apri();
+        c.premi(w);
+        ASSERT_GE(w.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(w.LV->topLevelItem(0)->text(5), c.prezzo);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+    }
+    gPrezziSenzaVirgole = prima;
+}
+
 // A prepaid card's code in the row editor's code box does what it does at
 // the input field: with something due the card pays it, a card without
 // credit is refused, and the code never makes a row of its own, whatever

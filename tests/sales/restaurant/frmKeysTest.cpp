@@ -1354,6 +1354,26 @@ TEST_P(frmKeysTest, AStaleWindowActsOnTheTableAsItIsNow) {
     }
 }
 
+// With prices typed without decimals, the keypad's price key takes the
+// typed price in hundredths, as the till does; the quantity key does not.
+TEST_P(frmKeysTest, AKeypadPriceIsInHundredthsWhenPricesAreTypedWithoutDecimals) {
+    const bool prima = gPrezziSenzaVirgole;
+    gPrezziSenzaVirgole = true;
+    Finestra& f = apri();
+    f.cmdKey[4]->click();
+    f.cmdModificaComanda->click();
+    scegli(f, "Spaghetti alla carbonara");
+    digita(f, "1050");
+    f.cmdKeyNum[14]->click();
+    digita(f, "3");
+    f.cmdKeyNum[15]->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||", "0|CARB|3|Carbonara|31,50|"}));
+    digita(f, "9,5");
+    f.cmdKeyNum[14]->click();
+    EXPECT_EQ(f.lbTotale->text(), "28,50") << "a price with its comma is as typed";
+    gPrezziSenzaVirgole = prima;
+}
+
 // A bill taken to the till stays the table's when the till goes back to the
 // counter through the tables window: no other till takes it meanwhile, and
 // paying it asks whether the table is free and settles it as the bill key
