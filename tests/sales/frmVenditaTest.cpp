@@ -1029,6 +1029,13 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
 // it is taken as typed, and with the setting off every amount is as typed.
 TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
     const bool prima = gPrezziSenzaVirgole;
+    // The department key with a typed price.
+    const auto reparto = [](const char* prezzo) {
+        return [prezzo](frmVendita& w) {
+            QTest::keyClicks(w.txInput, prezzo);
+            w.stRep[0]->click();
+        };
+    };
     const auto invio = [](frmVendita& w, const char* testo) {
         QTest::keyClicks(w.txInput, testo);
         QTest::keyClick(w.txInput, Qt::Key_Return);
@@ -1040,30 +1047,10 @@ TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
         const char* prezzo; // the first row's price
         const char* totale;
     } casi[] = {
-        {"a department key", true,
-         [](frmVendita& w) {
-             QTest::keyClicks(w.txInput, "250");
-             w.stRep[0]->click();
-         },
-         "2,50", "2,50"},
-        {"a department key, the price with a comma", true,
-         [](frmVendita& w) {
-             QTest::keyClicks(w.txInput, "2,5");
-             w.stRep[0]->click();
-         },
-         "2,50", "2,50"},
-        {"a department key, the price with a point", true,
-         [](frmVendita& w) {
-             QTest::keyClicks(w.txInput, "2.5");
-             w.stRep[0]->click();
-         },
-         "2,50", "2,50"},
-        {"a department key, the setting off", false,
-         [](frmVendita& w) {
-             QTest::keyClicks(w.txInput, "250");
-             w.stRep[0]->click();
-         },
-         "250,00", "250,00"},
+        {"a department key", true, reparto("250"), "2,50", "2,50"},
+        {"a department key, the price with a comma", true, reparto("2,5"), "2,50", "2,50"},
+        {"a department key, the price with a point", true, reparto("2.5"), "2,50", "2,50"},
+        {"a department key, the setting off", false, reparto("250"), "250,00", "250,00"},
         {"the price key on the last row", true,
          [&](frmVendita& w) {
              invio(w, "A1");

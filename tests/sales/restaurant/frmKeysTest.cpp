@@ -191,6 +191,16 @@ protected:
             .toStdString();
     }
 
+    // The sales screen, and the tables window as its tables key opens it.
+    QPointer<Finestra> tavoliDallaVendita() {
+        finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
+        vendita = std::make_unique<frmVendita>();
+        vendita->resize(800, 544);
+        vendita->show();
+        vendita->cmdTavoli->click();
+        return Finestra::istanza();
+    }
+
     // Every kitchen ticket printed from now on, as its lines but the rules
     // joined by " / " (no printer is installed: the preview gets them).
     void leggiComande() {
@@ -923,12 +933,7 @@ TEST_P(frmKeysTest, TheTablesKeyAfterAPaidBillShowsTheMap) {
     exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
     gNumeroRDC = 1;
     tavolo("005", QVariant(), {"0|CARB|1|Carbonara|9|"});
-    finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
-    vendita = std::make_unique<frmVendita>();
-    vendita->resize(800, 544);
-    vendita->show();
-    vendita->cmdTavoli->click();
-    QPointer<Finestra> f = Finestra::istanza();
+    QPointer<Finestra> f = tavoliDallaVendita();
     ASSERT_TRUE(f);
     f->cmdKey[4]->click();
     f->cmdModificaComanda->click();
@@ -1381,7 +1386,6 @@ TEST_P(frmKeysTest, AKeypadPriceIsInHundredthsWhenPricesAreTypedWithoutDecimals)
 TEST_P(frmKeysTest, ABillBroughtBackToTheCounterSettlesItsTable) {
     exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
     gNumeroRDC = 1;
-    finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
     const struct {
         const char* nome;
         int risposta;
@@ -1396,11 +1400,7 @@ TEST_P(frmKeysTest, ABillBroughtBackToTheCounterSettlesItsTable) {
         exec("DELETE FROM MOVIMENTI_TESTATE");
         exec("DELETE FROM MOVIMENTI_RIGHE");
         tavolo("002", QVariant(), {"0|CARB|2|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
-        vendita = std::make_unique<frmVendita>();
-        vendita->resize(800, 544);
-        vendita->show();
-        vendita->cmdTavoli->click();
-        QPointer<Finestra> f = Finestra::istanza();
+        QPointer<Finestra> f = tavoliDallaVendita();
         ASSERT_TRUE(f);
         f->cmdKey[1]->click();
         f->cmdConto->click();
