@@ -387,7 +387,9 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     r.spec1 = editor.voceSpec1.right(10).trimmed();
     r.spec2 = editor.voceSpec2.right(10).trimmed();
     r.quantita = LeggiNumero(editor.quantita);
-    r.prezzo = importoDigitato(editor.prezzo);
+    // The editor's price is in euros: the window turned one typed in
+    // hundredths into euros as it was typed.
+    r.prezzo = Currency::fromDouble(LeggiNumero(editor.prezzo));
     r.sconto = LeggiNumero(editor.sconto);
     r.reparto = std::clamp(editor.reparto, 0, 7);
     r.nomeReparto = m_reparti.at(static_cast<size_t>(r.reparto)).nome;
@@ -413,8 +415,8 @@ void Vendita::inserisci(int riga, RigaVendita r) {
 bool Vendita::UpdateRow(int riga) {
     // What the registers cannot carry is refused as typed, before the row
     // is made or anything is stored.
-    const QString limite = controllaRiga(LeggiNumero(editor.quantita), ImportoDigitato(editor.prezzo),
-                                         LeggiNumero(editor.sconto));
+    const QString limite =
+        controllaRiga(LeggiNumero(editor.quantita), LeggiNumero(editor.prezzo), LeggiNumero(editor.sconto));
     if (!limite.isEmpty()) {
         notifica(limite);
         return false;

@@ -13,6 +13,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
@@ -868,6 +869,10 @@ void frmVendita::editorDaControlli() {
     e.desBreve = txDesBreve->text();
     e.quantita = txQuantità->text();
     e.prezzo = txPrezzo->text();
+    // A price the cashier typed in the box is read as prices typed at the
+    // keys are; what the program wrote there stays as it is.
+    if (txPrezzo->isModified() && ImportoInCentesimi(e.prezzo))
+        e.prezzo = Format(Currency::fromDouble(ImportoDigitato(e.prezzo)), QStringLiteral("0.00"));
     e.sconto = txSconto->text();
     e.voceSpec1 = cbSpec[0]->currentIndex() < 0 ? QString() : cbSpec[0]->currentText();
     e.voceSpec2 = cbSpec[1]->currentIndex() < 0 ? QString() : cbSpec[1]->currentText();

@@ -1071,7 +1071,8 @@ TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
              w.txCodice->setText("A1");
              w.txCodice_LostFocus();
              ASSERT_EQ(w.txPrezzo->text(), "2,00");
-             w.txPrezzo->setText("325");
+             w.txPrezzo->selectAll();
+             QTest::keyClicks(w.txPrezzo, "325");
              QTest::keyClick(w.txCodice, Qt::Key_Return);
          },
          "3,25", "3,25"},
