@@ -38,8 +38,9 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
     db::Recordset rs;
     // The customer by store and code: a name is no key.
     if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_TIPODOC, TV_STATO, CF_CODPV, "
-                                          "CF_COGNOME, CF_NOME, TV_RIFID, TV_RIFNUMDOC, TV_RIFCHIUSURA, TV_RIFDATA "
+                           QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_NUMTAVOLO, "
+                                          "TV_TIPODOC, TV_STATO, CF_CODPV, CF_COGNOME, CF_NOME, TV_RIFID, "
+                                          "TV_RIFNUMDOC, TV_RIFCHIUSURA, TV_RIFDATA "
                                           "FROM MOVIMENTI_TESTATE LEFT JOIN CLIFOR ON "
                                           "CLIFOR.CF_CODPV=MOVIMENTI_TESTATE.TV_CF_CODPV AND "
                                           "CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE WHERE TV_CODPV=? AND TV_ID=?"),
@@ -49,6 +50,7 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
         return std::nullopt;
     TestataDaCaricare t;
     t.tavolo = rs.text("TV_TAVOLO");
+    if (!rs.isNull("TV_NUMTAVOLO")) t.numeroTavolo = static_cast<int32_t>(rs.integer("TV_NUMTAVOLO"));
     t.tipoDoc = rs.text("TV_TIPODOC");
     t.stato = rs.text("TV_STATO");
     t.rifId = static_cast<int32_t>(rs.integer("TV_RIFID"));
@@ -241,6 +243,7 @@ void lasciaTavolo(db::Connection& conn, Vendita& v) {
     if (v.mIDTavolo > 0) {
         v.mIDTavolo = 0;
         v.mTavolo.clear();
+        v.mNumeroTavolo = -1;
     }
 }
 
@@ -262,10 +265,17 @@ ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& v, 
         v.mTavolo = t->tavolo;
         if (chiaveCliente) *chiaveCliente = t->chiaveCliente;
     }
+    // The table the sale pays: the receipt names it.
+    v.mNumeroTavolo = frmKeys.Conto.tavolo;
     // The save releases this document, not one with the same number.
     v.mIDTavolo = id;
     frmKeys.IdDocumento = id;
-    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) v.caricaRighe(*righe);
+    if (std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) {
+        // Its dishes leave the bill only at the table.
+        for (RigaVendita& r : *righe)
+            if (r.tipo == TipoRiga::Articolo && r.quantita > 0) r.pezziTavolo = r.quantita;
+        v.caricaRighe(std::move(*righe));
+    }
     return esito;
 }
 

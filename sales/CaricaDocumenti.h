@@ -49,6 +49,8 @@ struct TestataDaCaricare {
     QString chiaveCliente;
     QString nomeCliente;
     QString tavolo;
+    // A held sale made of a restaurant table's bill: that table (-1 none).
+    int32_t numeroTavolo = -1;
     QString tipoDoc;
     QString stato;
     // The receipt a held return takes back (TV_RIF*): its number, closure

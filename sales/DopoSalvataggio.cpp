@@ -135,8 +135,8 @@ QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
 }
 
 void RilasciaTavolo() {
-    if (!gRistorazione || frmKeys.CurTable < 0) return;
-    const int32_t tavolo = frmKeys.CurTable;
+    if (!gRistorazione || (frmKeys.CurTable < 0 && frmKeys.Conto.id <= 0)) return;
+    const int32_t tavolo = frmKeys.Conto.tavolo;
     const QStringList aggiunte = frmKeys.Aggiunte;
     // The table is settled: a later sale is not this table's.
     frmKeys.CurTable = -1;
@@ -159,7 +159,10 @@ void AzzeraDopoSalvataggio(Vendita& v) {
     v.mPresaSospesa = QDateTime();
     v.impostaCliente(ClienteVendita{});
     v.setModo(ModoVendita::Storno, storno);
-    v.setModo(ModoVendita::MerceResa, merceResa);
+    // On an RT register a return is saved against its receipt and the
+    // return mode ends with it: the returned-goods key, which shows that
+    // mode, goes off with it.
+    v.setModo(ModoVendita::MerceResa, merceResa && !gModoRT);
     v.mIDScontrinoReso = resoRif;
     gMessaggioInCorso.clear();
 }

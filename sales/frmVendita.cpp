@@ -13,6 +13,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
@@ -868,6 +869,10 @@ void frmVendita::editorDaControlli() {
     e.desBreve = txDesBreve->text();
     e.quantita = txQuantità->text();
     e.prezzo = txPrezzo->text();
+    // A price the cashier typed in the box is read as prices typed at the
+    // keys are; what the program wrote there stays as it is.
+    if (txPrezzo->isModified() && ImportoInCentesimi(e.prezzo))
+        e.prezzo = Format(Currency::fromDouble(ImportoDigitato(e.prezzo)), QStringLiteral("0.00"));
     e.sconto = txSconto->text();
     e.voceSpec1 = cbSpec[0]->currentIndex() < 0 ? QString() : cbSpec[0]->currentText();
     e.voceSpec2 = cbSpec[1]->currentIndex() < 0 ? QString() : cbSpec[1]->currentText();
@@ -1022,8 +1027,13 @@ void frmVendita::confermaRiga() {
     Vendita& v = *m_vendita;
     const QString codice = txCodice->text().trimmed();
     const bool carta = v.codiceCarta(codice);
-    if (carta && v.daPagare().isZero() && !v.ricaricaCompilata(codice)) {
-        // The card's top-up dialog fills the row and confirms it.
+    if (carta && !v.ricaricaCompilata(codice)) {
+        // A card's code does here what it does at the input field: it pays
+        // with the card what is due, or, with nothing due, its top-up dialog
+        // fills the row and confirms it. It never becomes a row by itself,
+        // whatever the editor's boxes still show.
+        v.editor = EditorRiga{};
+        txCodice->clear();
         v.inputCarta(codice);
         aggiorna();
         return;
@@ -1167,7 +1177,11 @@ public:
         m_f.frTipoBuono->setVisible(visibile);
         if (visibile) m_f.frTipoBuono->raise();
     }
-    void salva(const QString& tipoDoc) override { salvata = salvaSulloSchermo(m_f, tipoDoc, QString()) || salvata; }
+    bool salva(const QString& tipoDoc) override {
+        const bool fatto = salvaSulloSchermo(m_f, tipoDoc, QString());
+        salvata = fatto || salvata;
+        return fatto;
+    }
     bool tipiBuonoDefiniti() const override { return !m_f.mNessunTipoBuono; }
     bool salvata = false;
 

@@ -710,6 +710,9 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // A sale row's share of the goods once the sale's subtotal discounts and
     // offers are shared out, as the register books it in its department.
     steps.push_back(describedAddStep(86, "MOVIMENTI_RIGHE", {money("RV_NETTO")}));
+    // A held sale made of a restaurant table's bill keeps the table's
+    // number, for the receipt that pays it later.
+    steps.push_back(describedAddStep(87, "MOVIMENTI_TESTATE", {integer("TV_NUMTAVOLO")}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

@@ -167,7 +167,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     // whose transaction releases the table with the sale. A suspended bill
     // goes the same way: the held sale takes its dishes off the table, so
     // that each is owed in one place only.
-    stato.tavolo = gRistorazione && frmKeys.CurTable >= 0;
+    stato.tavolo = gRistorazione && frmKeys.Conto.id > 0;
     if (stato.tavolo)
         stato.tavoloLibero = services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
     scr.blocca();

@@ -237,8 +237,12 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("S")) {
         if (gRistorazione) {
-            c.set(QStringLiteral("TV_TAVOLO"), QString::number(frmKeys.CurTable));
-            if (frmKeys.CurTable >= 0)
+            // The table whose bill the sale carries, held at this till or
+            // held as a sale and taken back, whatever table the tables
+            // window shows.
+            const int32_t tavolo = frmKeys.Conto.id > 0 ? frmKeys.Conto.tavolo : vendita.mNumeroTavolo;
+            c.set(QStringLiteral("TV_TAVOLO"), QString::number(tavolo >= 0 ? tavolo : -1));
+            if (tavolo >= 0)
                 c.set(QStringLiteral("TV_STATO"),
                       vendita.modo(ModoVendita::NonFiscale) ? QStringLiteral("P") : QStringLiteral("C"));
         }
@@ -257,6 +261,8 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             tavolo = *id;
         }
         c.set(QStringLiteral("TV_TAVOLO"), tavolo);
+        // A table's bill held keeps its table for the receipt that pays it.
+        if (vendita.mNumeroTavolo >= 0) c.set(QStringLiteral("TV_NUMTAVOLO"), vendita.mNumeroTavolo);
         // A return held with the receipt it takes back keeps it, so that
         // taken back it is still a return against that receipt.
         if (vendita.rScontrino > 0) {

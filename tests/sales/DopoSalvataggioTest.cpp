@@ -262,8 +262,9 @@ TEST_P(DopoSalvataggioTest, PrintFailingAfterTheSaveStillResetsTheScreen) {
 
 // The table just paid is released by the sale's own save, by the bill its
 // till took: freed or closed as the operator answered before the save. A
-// suspended sale with the same number (or named by the id) is left alone,
-// and the table selection ends after the save.
+// till that holds no bill asks nothing, whatever table its tables window
+// shows. A suspended sale with the same number (or named by the id) is left
+// alone, and the table selection ends after the save.
 TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     gRistorazione = true;
     struct Caso {
@@ -276,10 +277,9 @@ TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     } casi[] = {
         {"free: the table's document and rows go", 5, 1, mb::Yes, {"5|-", "5|-"}, 1},
         {"not free: the table's document is closed", 5, 1, mb::No, {"5|-", "5|C", "5|-"}, 2},
-        {"no bill taken: asked, nothing changes", 5, -1, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
+        {"no bill taken: nothing asked, nothing changes", 5, -1, 0, {"5|-", "5|-", "5|-"}, 2},
         {"no table: nothing asked", -1, 1, 0, {"5|-", "5|-", "5|-"}, 2},
-        {"a suspended sale is never freed", 5, 0, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
-        {"nor closed", 5, 0, mb::No, {"5|-", "5|-", "5|-"}, 2},
+        {"a suspended sale is no bill: nothing asked, nothing freed", 5, 0, 0, {"5|-", "5|-", "5|-"}, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -19,6 +19,7 @@
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
 #include "core/services/CarteScalari.h"
+#include "base/VbFormat.h"
 #include "core/SettingsStore.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
@@ -1024,6 +1025,120 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     }
     gPrefissoCardScalare = prefissi[0];
     gPrefissoBuoniReso = prefissi[1];
+}
+
+// With prices typed without decimals ("dividi prezzi immessi per 100"), a
+// price or an amount typed without a decimal separator is in hundredths at
+// every key that takes one, as at the payment keys; with a comma or a point
+// it is taken as typed, and with the setting off every amount is as typed.
+TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
+    const bool prima = gPrezziSenzaVirgole;
+    // The department key with a typed price.
+    const auto reparto = [](const char* prezzo) {
+        return [prezzo](frmVendita& w) {
+            QTest::keyClicks(w.txInput, prezzo);
+            w.stRep[0]->click();
+        };
+    };
+    const auto invio = [](frmVendita& w, const char* testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const struct {
+        const char* nome;
+        bool senzaVirgole;
+        std::function<void(frmVendita&)> premi;
+        const char* prezzo; // the first row's price
+        const char* totale;
+    } casi[] = {
+        {"a department key", true, reparto("250"), "2,50", "2,50"},
+        {"a department key, the price with a comma", true, reparto("2,5"), "2,50", "2,50"},
+        {"a department key, the price with a point", true, reparto("2.5"), "2,50", "2,50"},
+        {"a department key, the setting off", false, reparto("250"), "250,00", "250,00"},
+        {"the price key on the last row", true,
+         [&](frmVendita& w) {
+             invio(w, "A1");
+             QTest::keyClicks(w.txInput, "175");
+             w.cmdKeyNum[14]->click();
+         },
+         "1,75", "1,75"},
+        {"a discount on the subtotal", true,
+         [&](frmVendita& w) {
+             invio(w, "A2");
+             w.stSubt->click();
+             QTest::keyClicks(w.txInput, "150");
+             w.cmdKeyNum[14]->click();
+         },
+         "12,50", "11,00"},
+        {"the row editor's price box", true,
+         [](frmVendita& w) {
+             w.txCodice->setText("A1");
+             w.txCodice_LostFocus();
+             ASSERT_EQ(w.txPrezzo->text(), "2,00");
+             w.txPrezzo->selectAll();
+             QTest::keyClicks(w.txPrezzo, "325");
+             QTest::keyClick(w.txCodice, Qt::Key_Return);
+         },
+         "3,25", "3,25"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        gPrezziSenzaVirgole = c.senzaVirgole;
+        frmVendita& w = apri();
+        c.premi(w);
+        ASSERT_GE(w.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(w.LV->topLevelItem(0)->text(5), c.prezzo);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+    }
+    gPrezziSenzaVirgole = prima;
+}
+
+// A prepaid card's code in the row editor's code box does what it does at
+// the input field: with something due the card pays it, a card without
+// credit is refused, and the code never makes a row of its own, whatever
+// the editor's boxes still show of the article typed before. A code with
+// the cards' prefix that is not 13 characters long is no card: it is looked
+// up as any code and refused as unknown.
+TEST_P(frmVenditaTest, ACardCodeInTheCodeBoxPaysOrIsRefusedAndNeverAddsARow) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    const QString prefisso = gPrefissoCardScalare;
+    gPrefissoCardScalare = "997";
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000017", Currency::fromInt(50), "", "C", 0, ""));
+    const struct {
+        const char* nome;
+        const char* codice;
+        const char* messaggio;
+        int pagate;
+        const char* credito; // left on the card
+    } casi[] = {
+        {"a card with credit pays", "9970000000017", nullptr, 1, "46,00"},
+        {"a card without credit is refused", "9970000000024", "Credito della carta esaurito", 0, "0,00"},
+        {"a code one character short is no card", "997000000001", "Codice o barcode inesistenti", 0, nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        frmVendita& w = apri();
+        // The article through the code box: the boxes go on showing it.
+        w.txCodice->setText("A1");
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        QTest::keyClicks(w.txInput, "2");
+        w.cmdKeyNum[15]->click();
+        ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+        ASSERT_EQ(w.lbTotale->text(), "4,00");
+        const int prima = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'");
+        if (c.messaggio) msgs.expect(c.messaggio, mb::OK);
+        w.txCodice->setText(c.codice);
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), prima + c.pagate);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.pagate ? 0 : 1) << "no row made of the code";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_DESCBREVE LIKE 'CARICO%'"), 0)
+            << "no card loaded";
+        if (c.credito) {
+            EXPECT_EQ(Format(LeggiResiduoCard(conn(), QString::fromLatin1(c.codice)), gFormatoValuta),
+                      c.credito);
+        }
+    }
+    gPrefissoCardScalare = prefisso;
 }
 
 // The screen's keys take nothing that would pay out money never taken: a

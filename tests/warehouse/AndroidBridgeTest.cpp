@@ -182,7 +182,11 @@ TEST_P(AndroidBridgeTest, TheCountedListReachesEachDestination) {
     };
     for (const Caso& c : casi) {
         apri(c.destinazione);
-        ponte->setVendita({[&](const QString& t) { digitato << t; }, [&] { digitato << "Invio"; },
+        ponte->setVendita({[&](const QString& t) { digitato << t; },
+                           [&] {
+                               digitato << "Invio";
+                               return true;
+                           },
                            [&](int k) { digitato << QString::number(k); }});
         if (c.chiedeTasto) msgs.expect("Ricezione terminata", mb::OK);
         comando("TXLISTA", [&] { return c.chiedeTasto ? mostrato("Ricezione terminata") : !digitato.isEmpty(); });
@@ -331,7 +335,11 @@ TEST_P(AndroidBridgeTest, AMissingListIsReportedByEveryDestination) {
     for (const QString d : {"INVENTARIO", "ARRIVI", "VENDITE"}) {
         QStringList digitato;
         apri(d);
-        ponte->setVendita({[&](const QString& t) { digitato << t; }, [&] { digitato << "Invio"; },
+        ponte->setVendita({[&](const QString& t) { digitato << t; },
+                           [&] {
+                               digitato << "Invio";
+                               return true;
+                           },
                            [&](int k) { digitato << QString::number(k); }});
         msgs.expect(errore, mb::OK);
         ponte->findChild<QPushButton*>("cmdAdd")->click();

@@ -329,16 +329,25 @@ void frmAndroidBridge::AddToVendite() {
         messaggio(e.description());
         return;
     }
+    QStringList nonInseriti;
     if (m_vendita.scrivi && m_vendita.invio && m_vendita.tasto) {
         for (const RigaContata& r : righe) {
             m_vendita.scrivi(r.codice);
-            m_vendita.invio();
+            // A code the sale refused made no row: its quantity would go to
+            // the row before it.
+            if (!m_vendita.invio()) {
+                nonInseriti << r.codice + QLatin1Char(' ') + CStr(LeggiNumero(r.quantita));
+                continue;
+            }
             m_vendita.tasto(15);
             m_vendita.scrivi(CStr(LeggiNumero(r.quantita)));
             m_vendita.invio();
         }
     }
     NascondiOccupato();
+    if (!nonInseriti.isEmpty())
+        messaggio(QStringLiteral("Righe della lista non inserite nella vendita:\n") +
+                  nonInseriti.join(QLatin1Char('\n')));
 }
 
 } // namespace bn

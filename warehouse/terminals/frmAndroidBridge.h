@@ -27,10 +27,11 @@ struct tEventArg;
 class RicezioneLista;
 
 // How the bridge types a received list into the sale in progress: what the
-// cashier would type into the input box, the Enter key, a numbered key.
+// cashier would type into the input box, the Enter key (true when it added a
+// row to the sale), a numbered key.
 struct InserimentoVendita {
     std::function<void(const QString&)> scrivi;
-    std::function<void()> invio;
+    std::function<bool()> invio;
     std::function<void(int)> tasto;
 };
 
