@@ -249,6 +249,50 @@ TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
     EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
 }
 
+// A mouse click makes a row current before it selects it: the detail, the
+// total and "annulla documento" still follow the row clicked, and a row
+// taken out of the selection leaves nothing on show for the keys to act on.
+TEST_P(frmArchivioTest, AMouseClickShowsTheSaleTheKeysActOn) {
+    for (int id : {20, 21, 22}) {
+        testata({.id = id, .totale = static_cast<double>(id)});
+        riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
+    }
+    frmVediVendite w;
+    w.show();
+    QApplication::processEvents();
+    w.serviziAnnullo = [] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
+    ASSERT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
+    const auto clic = [&w](int riga, Qt::KeyboardModifiers tasti = {}) {
+        QTreeWidgetItem* it = w.LVVendite->topLevelItem(riga);
+        QTest::mouseClick(w.LVVendite->viewport(), Qt::LeftButton, tasti,
+                          w.LVVendite->visualItemRect(it).center());
+    };
+    clic(2);
+    ASSERT_EQ(w.LVVendite->selectedItems().value(0), w.LVVendite->topLevelItem(2));
+    ASSERT_EQ(w.LVRighe->topLevelItemCount(), 1);
+    EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R22");
+    EXPECT_EQ(w.lbTotDoc->text(), "22,00");
+    clic(1);
+    EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R21");
+    EXPECT_EQ(w.lbTotDoc->text(), "21,00");
+    msgs.expect("annullare in modo irreversibile", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(rows("SELECT TV_ID FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), (QStringList{"20", "22"}));
+    // Ctrl and a click take the selected row out of the selection.
+    clic(1);
+    ASSERT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R22");
+    clic(1, Qt::ControlModifier);
+    ASSERT_TRUE(w.LVVendite->selectedItems().isEmpty());
+    EXPECT_EQ(w.LVRighe->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotDoc->text(), "0,00");
+    EXPECT_FALSE(w.cmdAnnullaDocumento->isEnabled());
+}
+
 // The room the detail's columns leave goes to the description: one longer
 // than the column's design width shows whole while the list has room.
 TEST_P(frmArchivioTest, ADescriptionTakesTheRoomTheColumnsLeave) {
