@@ -7,6 +7,7 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "documents/AnnullaVendita.h"
+#include "sales/CaricaDocumenti.h"
 #include "sales/salva/Annullamento.h"
 
 #include "base/DateSerial.h"
@@ -352,6 +353,93 @@ TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
     EXPECT_FALSE(stornoSuRegistratore(v).confermato);
     EXPECT_EQ(giornata(), (QStringList{"0", "0", "0"}));
     gModoRT = false;
+}
+
+// A sale loaded from a customer order takes the rows it sold; cancelled, it
+// puts them back as it found them: owed (a part taken goes back onto its
+// row), committed, the order's state as before, and "carica ordine" brings
+// them again. When a later sale closed the row a part came from, the part is
+// owed on its own row. Whatever happens, each article's commitment is what
+// open orders still owe.
+TEST_P(AnnulloVenditaTest, ACancelledSaleOwesItsCustomerOrderAgain) {
+    // Order 1 of Rossi: five A1 and one A2, committed as the order's save does.
+    const auto ordine = static_cast<int32_t>(conn().insertReturningId(
+        "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CAUSALE, TV_CF_CODPV, TV_CLIENTE) "
+        "VALUES ('NEG1', 'C', 1, 'OR', 'NEG1', 'C0001')",
+        "TV_ID"));
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+         "RV_QUANTITA, RV_PREZZO, RV_TOTSCO) VALUES ('NEG1', ?, 1, 'A', 'A1', '', '', 5, 2, 10), "
+         "('NEG1', ?, 2, 'A', 'A2', '', '', 1, 3.5, 3.5)",
+         {ordine, ordine});
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP) VALUES "
+         "('NEG1', 'A1', '', '', 0, 5), ('NEG1', 'A2', '', '', 0, 1)");
+    const auto ordinato = [&] {
+        return testi("SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_TOTSCO, RV_STATO FROM MOVIMENTI_RIGHE WHERE "
+                     "RV_ID=? ORDER BY RV_RIGA",
+                     {ordine}) +
+               testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {ordine}) +
+               testi("SELECT MG_CODART, MG_Q_IMP FROM MAGAZZINO ORDER BY MG_CODART");
+    };
+    // The commitment of each article is what the open orders still owe.
+    const auto impegniGiusti = [&] {
+        for (const char* a : {"A1", "A2"}) {
+            SCOPED_TRACE(a);
+            const double dovuto =
+                scalar("SELECT COALESCE(SUM(RV_QUANTITA),0) FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T "
+                       "ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS "
+                       "NULL OR T.TV_STATO<>'E') AND (R.RV_STATO IS NULL OR R.RV_STATO<>'E') AND R.RV_CODART=?",
+                       {a})
+                    .toDouble();
+            EXPECT_EQ(scalar("SELECT MG_Q_IMP FROM MAGAZZINO WHERE MG_CODART=?", {a}).toDouble(), dovuto);
+        }
+    };
+    // A sale of the order, taking these quantities.
+    const auto vendi = [&](std::vector<std::pair<const char*, const char*>> venduto) {
+        nuova();
+        cliente(false);
+        vendita->mIDOrdine = ordine;
+        for (const auto& [codice, quantita] : venduto)
+            riga(QString::fromLatin1(codice), QString::fromLatin1(codice), quantita, "2");
+        paga("100");
+        salva("S");
+        return ultima();
+    };
+    const QStringList prima = ordinato();
+    ASSERT_EQ(prima, (QStringList{"1|A1|5|10|-", "2|A2|1|3.5|-", "-", "A1|5", "A2|1"}));
+
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> venduto;
+        QStringList evaso; // the order after the sale
+    } casi[] = {
+        {"the whole order", {{"A1", "5"}, {"A2", "1"}}, {"1|A1|5|10|E", "2|A2|1|3.5|E", "E", "A1|0", "A2|0"}},
+        {"three of the five A1", {{"A1", "3"}}, {"1|A1|2|4|P", "2|A2|1|3.5|-", "3|A1|3|6|E", "P", "A1|2", "A2|1"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int32_t id = vendi(c.venduto);
+        EXPECT_EQ(ordinato(), c.evaso);
+        impegniGiusti();
+        const RisultatoAnnullo r = annulla(id);
+        ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+        EXPECT_EQ(ordinato(), prima);
+        impegniGiusti();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM EVASIONI_ORDINI"), 0);
+        const std::optional<std::vector<RigaVendita>> dovute = righeDocumento(conn(), ordine, true);
+        ASSERT_TRUE(dovute);
+        EXPECT_EQ(dovute->size(), 2u);
+    }
+
+    // Three A1, then the other two by a second sale, then the first cancelled.
+    const int32_t tre = vendi({{"A1", "3"}});
+    const int32_t due = vendi({{"A1", "2"}});
+    ASSERT_EQ(ordinato(), (QStringList{"1|A1|2|4|E", "2|A2|1|3.5|-", "3|A1|3|6|E", "P", "A1|0", "A2|1"}));
+    ASSERT_EQ(annulla(tre).esito, EsitoAnnullo::Annullata);
+    EXPECT_EQ(ordinato(), (QStringList{"1|A1|2|4|E", "2|A2|1|3.5|-", "3|A1|3|6|-", "P", "A1|3", "A2|1"}));
+    impegniGiusti();
+    ASSERT_EQ(annulla(due).esito, EsitoAnnullo::Annullata);
+    EXPECT_EQ(ordinato(), (QStringList{"1|A1|2|4|P", "2|A2|1|3.5|-", "3|A1|3|6|-", "P", "A1|5", "A2|1"}));
+    impegniGiusti();
 }
 
 BN_ON_BOTH_ENGINES(AnnulloVenditaTest);

@@ -198,10 +198,10 @@ protected:
 
     // The rows of a query, decimals written the same on both engines (7.5,
     // not 7.5000), null as "-".
-    QStringList testi(const QString& sql) {
+    QStringList testi(const QString& sql, const QVariantList& valori = {}) {
         static const QRegularExpression numero(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
         QStringList out;
-        for (const QString& riga : rows(sql)) {
+        for (const QString& riga : rows(sql, valori)) {
             QStringList valori = riga.split(QLatin1Char('|'));
             for (QString& v : valori) {
                 if (v == QLatin1String("<null>"))
