@@ -439,9 +439,10 @@ void frmVediVendite::cmdAnnullaDocumento_Click() {
     }
     // What to do with the paper, once the document is gone: a refusal
     // leaves the paper as valid as the document. On an RT register the
-    // register voided what it printed.
+    // register voided what it printed; a voucher it issued is paper all the
+    // same, a refund paid back issued none.
     if (r.esito == EsitoAnnullo::Annullata) {
-        if (v.tipoDoc == QLatin1String("B") && !gModoRT) {
+        if (r.buono) {
             gMsg->MsgBox(
                 Traduci(QStringLiteral("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e "
                                        "distruggerlo")),

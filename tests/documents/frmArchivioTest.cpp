@@ -423,6 +423,41 @@ TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
     gAzFEAbil = fe;
 }
 
+// On an RT register too a return voucher cancelled is paper to withdraw;
+// a refund paid back against a receipt issued none: the register voids it.
+TEST_P(frmArchivioTest, AVoucherCancelledOnAnRTRegisterIsToBeWithdrawn) {
+    gModoRT = true;
+    gNumeroRDC = 1;
+    exec("UPDATE NUMERATORI SET NUMSCO1=99");
+    testata({.id = 12, .tipo = "B", .numero = 12});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CHIUSURA=NULL WHERE TV_ID=12"); // never on the register
+    testata({.id = 13, .tipo = "B", .numero = 4});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=2 WHERE TV_ID=13");
+    riga({.id = 13, .codice = "X", .quantita = -1});
+    QStringList storni;
+    frmVediVendite w;
+    w.serviziAnnullo = [&storni] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        s.storno = [&storni](const VenditaDaAnnullare& v) {
+            storni << QString::number(v.numDoc);
+            return EsitoStorno{true, QString()};
+        };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 2);
+    ASSERT_EQ(w.LVVendite->currentItem()->text(0), "12");
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e distruggerlo", 8);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_TRUE(storni.isEmpty());
+    ASSERT_EQ(w.LVVendite->currentItem()->text(0), "13");
+    msgs.expect("annullare in modo irreversibile", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(storni, QStringList{"4"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+}
+
 TEST_P(frmArchivioTest, CancelKeyIsForAdministratorsAndSupervisors) {
     gOpAdmin = false;
     const bool sup = gOpSupervisor;

@@ -327,11 +327,13 @@ TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
     // The register refuses a void: nothing of the sale changes.
     const QStringList prima = libri();
     d.AzzeraRicevute();
-    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC+50 WHERE TV_ID=?", {resto});
+    // (A number of its day that it never printed: it numbered from 41.)
+    const QVariant numero = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {resto});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=1 WHERE TV_ID=?", {resto});
     RisultatoAnnullo r = annulla(resto);
     EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
     EXPECT_TRUE(r.messaggio.contains(QStringLiteral("rifiutato l'annullo"))) << r.messaggio.toStdString();
-    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC-50 WHERE TV_ID=?", {resto});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=? WHERE TV_ID=?", {numero, resto});
     EXPECT_EQ(libri(), prima);
     EXPECT_EQ(giornata(), incassi());
 
@@ -440,6 +442,88 @@ TEST_P(AnnulloVenditaTest, ACancelledSaleOwesItsCustomerOrderAgain) {
     ASSERT_EQ(annulla(due).esito, EsitoAnnullo::Annullata);
     EXPECT_EQ(ordinato(), (QStringList{"1|A1|2|4|P", "2|A2|1|3.5|-", "3|A1|3|6|-", "P", "A1|5", "A2|1"}));
     impegniGiusti();
+}
+
+// On an RT register an exchange (goods paid by a return voucher worth more)
+// is printed as a sale of the goods: the books keep the voucher's number as
+// the document's and the register's receipt beside it, and the archive's
+// void names that receipt, not the receipt numbered as the voucher.
+TEST_P(AnnulloVenditaTest, AnExchangesVoidNamesTheReceiptTheRegisterPrinted) {
+    totali_demo::chiusuraFiscale();
+    DEMO& d = demo();
+    gModoRT = true;
+    nuova();
+    digita("A2");
+    paga("3.5");
+    salva("S");
+    nuova();
+    digita("A1");
+    usoBuono("4", "6");
+    salva("B");
+    const int32_t cambio = ultima();
+    const QString chiusura = QString::number(totali_demo::numeroChiusura());
+    // Voucher 1 of the voucher counter, printed as the register's receipt 2.
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+                    {cambio}),
+              QStringList{"B|1|2|" + chiusura});
+    d.AzzeraRicevute();
+    const RisultatoAnnullo r = annulla(cambio);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")),
+              QStringList{"AnnullaDocumento(2024-05-15, 2, " + chiusura + ", 0, )"});
+    // The register's day keeps A2's receipt, as the books do.
+    Currency reparti;
+    for (int n = 0; n < 20; ++n) reparti += totali_demo::reparto(n);
+    EXPECT_EQ(reparti.toDecimalText(), "3.5");
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+              QStringList{"S|1"});
+    gModoRT = false;
+}
+
+// On an RT register an invoice made at the till prints its receipt: the
+// cancellation voids that receipt too, and the register's day agrees with
+// the takings. A receipt of a day the fiscal closure has ended is refused
+// with the reason, the register asked nothing.
+TEST_P(AnnulloVenditaTest, AnInvoicesReceiptIsVoidedAndAClosedDaysReceiptIsRefused) {
+    totali_demo::chiusuraFiscale();
+    DEMO& d = demo();
+    gModoRT = true;
+    nuova();
+    digita("A2");
+    paga("3.5");
+    salva("S");
+    const int32_t scontrino = ultima();
+    nuova();
+    cliente(false);
+    digita("A1");
+    paga("2");
+    salva("F");
+    const int32_t fattura = ultima();
+    const QString chiusura = QString::number(totali_demo::numeroChiusura());
+    EXPECT_EQ(testi("SELECT TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {fattura}),
+              QStringList{"2|" + chiusura});
+    d.AzzeraRicevute();
+    RisultatoAnnullo r = annulla(fattura);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")),
+              QStringList{"AnnullaDocumento(2024-05-15, 2, " + chiusura + ", 0, )"});
+    EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(), "3.5");
+    EXPECT_EQ(testi("SELECT SUM(CA_IMPORTO) FROM CASSA"), QStringList{"3.5"});
+
+    // The fiscal closure: the register's Z, and what the closure records.
+    totali_demo::chiusuraFiscale();
+    exec("UPDATE NUMERATORI SET NUMSCO1=0");
+    const QStringList prima = libri();
+    d.AzzeraRicevute();
+    r = annulla(scontrino);
+    EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+    EXPECT_EQ(r.messaggio.toStdString(),
+              "Lo scontrino n. 1 è della chiusura fiscale n. " + chiusura.toStdString() +
+                  ", già eseguita: il registratore non lo può più annullare. Per restituire la merce emettere un "
+                  "reso.");
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")).isEmpty());
+    EXPECT_EQ(libri(), prima);
+    gModoRT = false;
 }
 
 BN_ON_BOTH_ENGINES(AnnulloVenditaTest);
