@@ -336,6 +336,17 @@ EsitoStorno stornoSuRegistratore(const VenditaDaAnnullare& v) {
     bool ok = false;
     try {
         ok = ScriviRigaScontrino(n, quantita, prezzo, sconto, reparto, operazione, data);
+        // A register that opens the void as a document books it only when it
+        // is closed: the void is done once the closing is.
+        if (ok && modo == 1 && DocumentoAperto()) {
+            float zero = 0;
+            Currency nessuno;
+            float nessunoSconto = 0;
+            QString vuoto, testo;
+            int32_t chiusura = 0;
+            n = gNumeroRDC;
+            ok = ScriviRigaScontrino(n, zero, nessuno, nessunoSconto, vuoto, chiusura, testo);
+        }
         n = gNumeroRDC;
         const bool consegnato = ChiudiScontrino(n);
         if (modo != 1) ok = ok && consegnato && CheckRDCSync();

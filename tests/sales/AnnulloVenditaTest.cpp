@@ -39,44 +39,7 @@ protected:
         SalvaVenditaTest::TearDown();
     }
 
-    void nuova() {
-        vendita = std::make_unique<Vendita>(conn());
-        vendita->caricaReparti();
-    }
-    // A row the editor writes, as the top-up dialog and the voucher key do.
-    void riga(const QString& codice, const QString& descrizione, const char* quantita, const char* prezzo,
-              const char* listino = "0", const QString& spec1 = {}, const QString& spec2 = {}) {
-        vendita->editor = EditorRiga{};
-        vendita->editor.codice = codice;
-        vendita->editor.descrizione = descrizione;
-        vendita->editor.desBreve = descrizione;
-        vendita->editor.quantita = QString::fromLatin1(quantita);
-        vendita->editor.prezzo = QString::fromLatin1(prezzo);
-        vendita->editor.prezzoListino = QString::fromLatin1(listino);
-        vendita->editor.voceSpec1 = spec1;
-        vendita->editor.voceSpec2 = spec2;
-        vendita->editor.reparto = 2;
-        ASSERT_TRUE(vendita->UpdateRow(-1));
-    }
-    void usoBuono(const char* valore, const char* numero) {
-        riga(QString(), Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ') + QLatin1String(valore), "-1",
-             valore, numero);
-    }
-    int32_t ultima() { return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE").toInt(); }
-    void salva(const char* tipo) {
-        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(tipo)), EsitoSalvataggio::Salvata)
-            << msgs.texts().join("; ").toStdString();
-    }
-    RisultatoAnnullo annulla(int32_t id) {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection& c, const QString& elenco) {
-            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
-        };
-        s.storno = stornoSuRegistratore;
-        VenditaDaAnnullare v;
-        v.id = id;
-        return annullaVendita(conn(), v, true, s);
-    }
+    RisultatoAnnullo annulla(int32_t id) { return annullaDallArchivio(id); }
 
     // What the books hold that a sale moves.
     QStringList libri() {
