@@ -719,7 +719,8 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
                  {identity("EO_ID"), text("EO_CODPV", 10).required(), integer("EO_VENDITA").required(),
                   integer("EO_ORDINE").required(), integer("EO_RIGA").required(), text("EO_CODART", 20),
                   text("EO_SPECIF1", 5), text("EO_SPECIF2", 5), real("EO_QUANTITA").required(),
-                  integer("EO_RIGAEVASA"), chr("EO_STATORIGA", 1), chr("EO_STATOORDINE", 1)}),
+                  integer("EO_RIGAEVASA"), chr("EO_STATORIGA", 1), chr("EO_STATOORDINE", 1)},
+                 {"EO_ID"}),
         QStringLiteral("Errore creando la tabella EVASIONI_ORDINI"),
         {{{"EO_VENDITA_IX", {"EO_CODPV", "EO_VENDITA"}, false},
           QStringLiteral("Errore creando l'indice EO_VENDITA_IX su EVASIONI_ORDINI")}}));
