@@ -52,6 +52,13 @@ void entraIn800x600(QWidget& w) {
     }
 }
 
+// The cancellation's services with no lock to wait for and no register.
+ServiziAnnullo senzaAttese() {
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    return s;
+}
+
 class frmArchivioTest : public ArchivioTest {
 protected:
     void SetUp() override {
@@ -69,6 +76,13 @@ protected:
         gOpAdmin = m_admin;
         gModoRT = m_rt;
         ArchivioTest::TearDown();
+    }
+    // Sales 20, 21 and 22 of today, each of one row "R<id>" and a total of <id>,00.
+    void treVendite() {
+        for (int id : {20, 21, 22}) {
+            testata({.id = id, .totale = static_cast<double>(id)});
+            riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
+        }
     }
     QString m_conn;
     bool m_admin = false;
@@ -212,18 +226,11 @@ TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
 // The detail follows the selection however it moves, and "annulla
 // documento" acts on the sale shown.
 TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
-    for (int id : {20, 21, 22}) {
-        testata({.id = id, .totale = static_cast<double>(id)});
-        riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
-    }
+    treVendite();
     frmVediVendite w;
     w.show();
     QApplication::processEvents();
-    w.serviziAnnullo = [] {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection&, const QString&) { return true; };
-        return s;
-    };
+    w.serviziAnnullo = senzaAttese;
     ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
     w.LVVendite->setFocus();
     const struct {
@@ -253,18 +260,11 @@ TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
 // total and "annulla documento" still follow the row clicked, and a row
 // taken out of the selection leaves nothing on show for the keys to act on.
 TEST_P(frmArchivioTest, AMouseClickShowsTheSaleTheKeysActOn) {
-    for (int id : {20, 21, 22}) {
-        testata({.id = id, .totale = static_cast<double>(id)});
-        riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
-    }
+    treVendite();
     frmVediVendite w;
     w.show();
     QApplication::processEvents();
-    w.serviziAnnullo = [] {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection&, const QString&) { return true; };
-        return s;
-    };
+    w.serviziAnnullo = senzaAttese;
     ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
     ASSERT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
     const auto clic = [&w](int riga, Qt::KeyboardModifiers tasti = {}) {
@@ -404,11 +404,7 @@ TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
     gAzFEAbil = true;
     testata({.id = 11, .tipo = "F", .numero = 12});
     frmVediVendite w;
-    w.serviziAnnullo = [] {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection&, const QString&) { return true; };
-        return s;
-    };
+    w.serviziAnnullo = senzaAttese;
     ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
     msgs.expect("annullare in modo irreversibile", 6);
     msgs.expect("Se il documento elettronico", 7);

@@ -40,6 +40,17 @@ protected:
     }
 
     RisultatoAnnullo annulla(int32_t id) { return annullaDallArchivio(id); }
+    // The simulated register in RT mode, a new day, and its receipt 1: A2 in cash.
+    DEMO& scontrinoRT() {
+        totali_demo::chiusuraFiscale();
+        DEMO& d = demo();
+        gModoRT = true;
+        nuova();
+        digita("A2");
+        paga("3.5");
+        salva("S");
+        return d;
+    }
 
     // What the books hold that a sale moves.
     QStringList libri() {
@@ -412,13 +423,7 @@ TEST_P(AnnulloVenditaTest, ACancelledSaleOwesItsCustomerOrderAgain) {
 // the document's and the register's receipt beside it, and the archive's
 // void names that receipt, not the receipt numbered as the voucher.
 TEST_P(AnnulloVenditaTest, AnExchangesVoidNamesTheReceiptTheRegisterPrinted) {
-    totali_demo::chiusuraFiscale();
-    DEMO& d = demo();
-    gModoRT = true;
-    nuova();
-    digita("A2");
-    paga("3.5");
-    salva("S");
+    DEMO& d = scontrinoRT();
     nuova();
     digita("A1");
     usoBuono("4", "6");
@@ -448,13 +453,7 @@ TEST_P(AnnulloVenditaTest, AnExchangesVoidNamesTheReceiptTheRegisterPrinted) {
 // the takings. A receipt of a day the fiscal closure has ended is refused
 // with the reason, the register asked nothing.
 TEST_P(AnnulloVenditaTest, AnInvoicesReceiptIsVoidedAndAClosedDaysReceiptIsRefused) {
-    totali_demo::chiusuraFiscale();
-    DEMO& d = demo();
-    gModoRT = true;
-    nuova();
-    digita("A2");
-    paga("3.5");
-    salva("S");
+    DEMO& d = scontrinoRT();
     const int32_t scontrino = ultima();
     nuova();
     cliente(false);
