@@ -306,11 +306,16 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
             stato().ultimoEsito = rdc::NonPronto;
             return false;
         }
+        // A driver that opens a void as a document of its own says so.
+        if (op == 13) gAnnulloInCorso = false;
         stato().ultimoEsito = inviaAlRegistratore(op, Quantita, Prezzo, Sconto, Codice, Testo);
         const bool fatto = eseguito(op, stato().ultimoEsito);
         // An opening the register refused started nothing; any other record
-        // of a document may have printed. A void is a whole document of its own.
-        if ((op == 0 || op == 13) && fatto)
+        // of a document may have printed. A void is a whole document of its
+        // own, unless the driver left it open to be closed (code 0).
+        if (op == 13 && fatto && gAnnulloInCorso)
+            stato().documentoAperto = true;
+        else if ((op == 0 || op == 13) && fatto)
             stato().documentoAperto = false;
         else if (op != 0 && !fuoriDocumento(op) && (fatto || !apertura(op)))
             stato().documentoAperto = true;
@@ -335,6 +340,10 @@ bool ChiudiScontrino(int16_t&) {
     gFileScontrino = 0;
     stato().nonFiscale = false;
     return consegnato;
+}
+
+bool DocumentoAperto() {
+    return ModoRegistratore() == 1 && stato().documentoAperto;
 }
 
 bool ScambioAperto() {

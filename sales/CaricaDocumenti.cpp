@@ -149,12 +149,13 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
 }
 
 QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto,
-                           const QDateTime& adesso, const ArticoliMagazzino& letti) {
+                           const QDateTime& adesso, const ArticoliMagazzino& letti, EvasioneOrdine* evasione) {
     const QVariant stato =
         conn.scalar(QStringLiteral("SELECT COALESCE(TV_STATO,'') FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? "
                                    "AND TV_TIPODOC='C'"),
                     {gCodPV, idOrdine});
     if (stato.isNull() || stato.toString() == QLatin1String("E")) return QString();
+    if (evasione) *evasione = {idOrdine, stato.toString(), {}};
     // What the sale sold, by article and variants as the engine compares them.
     using Chiave = std::tuple<QString, QString, QString>;
     const auto chiave = [&conn](const QString& codice, const QString& spec1, const QString& spec2) {
@@ -172,7 +173,11 @@ QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::ve
         if (v == vendute.end() || std::llround(v->second * 1000.0) <= 0) continue;
         const double presa =
             std::llround(v->second * 1000.0) >= std::llround(o.quantita * 1000.0) ? o.quantita : v->second;
+        // A part takes a fulfilled row of its own, numbered after the last.
+        const bool intera = presa + 1e-9 >= o.quantita;
         if (!services::evadiRiga(conn, idOrdine, o, presa, adesso, ultima)) continue;
+        if (evasione && presa > 0)
+            evasione->prese.push_back({o.riga, o.codice, o.spec1, o.spec2, presa, intera ? 0 : ultima, o.stato});
         v->second -= presa;
         impegni.push_back({o.codice, o.spec1, o.spec2, -presa});
     }

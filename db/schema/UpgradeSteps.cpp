@@ -713,6 +713,20 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // A held sale made of a restaurant table's bill keeps the table's
     // number, for the receipt that pays it later.
     steps.push_back(describedAddStep(87, "MOVIMENTI_TESTATE", {integer("TV_NUMTAVOLO")}));
+    // What a sale took of each row of the customer order it was loaded from,
+    // so that cancelling the sale owes and commits those rows again as the
+    // sale found them.
+    steps.push_back(createStep(
+        88,
+        tableDef("EVASIONI_ORDINI",
+                 {identity("EO_ID"), text("EO_CODPV", 10).required(), integer("EO_VENDITA").required(),
+                  integer("EO_ORDINE").required(), integer("EO_RIGA").required(), text("EO_CODART", 20),
+                  text("EO_SPECIF1", 5), text("EO_SPECIF2", 5), real("EO_QUANTITA").required(),
+                  integer("EO_RIGAEVASA"), chr("EO_STATORIGA", 1), chr("EO_STATOORDINE", 1)},
+                 {"EO_ID"}),
+        QStringLiteral("Errore creando la tabella EVASIONI_ORDINI"),
+        {{{"EO_VENDITA_IX", {"EO_CODPV", "EO_VENDITA"}, false},
+          QStringLiteral("Errore creando l'indice EO_VENDITA_IX su EVASIONI_ORDINI")}}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

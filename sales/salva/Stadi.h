@@ -113,6 +113,10 @@ void PreparaLettureRighe(Vendita& vendita, StatoSalvataggio& stato);
 // The document rows, kit components and stock; card and voucher movements,
 // package entries and the closing of a loaded order.
 void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+// What the sale took of the customer order it was loaded from, kept for the
+// undo of the sale (see AnnullaEvasioneOrdine).
+struct EvasioneOrdine;
+void ScriviEvasioneOrdine(db::Connection& conn, const StatoSalvataggio& stato, const EvasioneOrdine& evasione);
 // The restaurant table whose bill the sale pays: released in the sale's own
 // transaction, under its locks (see ristorante::RilasciaConto).
 void RilasciaTavoloPagato(Vendita& vendita, StatoSalvataggio& stato);

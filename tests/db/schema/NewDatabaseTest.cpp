@@ -175,6 +175,10 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
     s["PACCHETTI"] = {"PAC_CODPV:vc8! PAC_CODCLI:vc8! PAC_ARTICOLO:vc20! PAC_QUANTITA:real! PAC_TIPODOC:ch1! "
                       "PAC_NUMDOC:int! PAC_DATDOC:dt! PAC_DATORA:dt! PAC_OPERATORE:vc10!",
                       "", "PAC_IX(PAC_CODPV,PAC_CODCLI,PAC_ARTICOLO)"};
+    s["EVASIONI_ORDINI"] = {"EO_ID:id EO_CODPV:vc10! EO_VENDITA:int! EO_ORDINE:int! EO_RIGA:int! EO_CODART:vc20 "
+                            "EO_SPECIF1:vc5 EO_SPECIF2:vc5 EO_QUANTITA:real! EO_RIGAEVASA:int EO_STATORIGA:ch1 "
+                            "EO_STATOORDINE:ch1",
+                            "EO_ID", "EO_VENDITA_IX(EO_CODPV,EO_VENDITA)"};
     s["NEGOZI"] = {
         "CODPV:vc10! RAGIONESOCIALE:vc255 RIGAMARCHIO:vc255 INDIRIZZO:vc255 CAP:vc255 CITTA:vc255 "
         "PARTITAIVA:vc255 TELEFONO:vc255 FAX:vc255 EMAIL:vc255 SITOWEB:vc255 RIGALIBERA:vc255 "

@@ -364,7 +364,7 @@ BN_ON_BOTH_ENGINES(UpgradeOfData);
 
 TEST(UpgradeSteps, AreNumberedInOrderAndEveryTestedChangeHasItsText) {
     const auto& steps = db::schema::upgradeSteps();
-    ASSERT_EQ(steps.size(), 87u);
+    ASSERT_EQ(steps.size(), 88u);
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].number, int(i + 1));
         for (const auto& change : steps[i].changes) {
