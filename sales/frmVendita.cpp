@@ -435,7 +435,7 @@ void frmVendita::Form_Load() {
     if (aperta) {
         // The customers are read when the cashier first opens their list.
         AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
-        AvvisaScontrinoDaRegistrare();
+        AvvisaScontrinoDaRegistrare(m_conn);
         caricaBuoniPasto();
         caricaTotali();
         m_vendita->caricaReparti();
@@ -1140,7 +1140,14 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
     SchermoFinestra schermo(f);
     VenditaSalvata salvata;
     f.vendita().mTestoCliente = f.cbCliente->currentText();
-    if (SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata) != EsitoSalvataggio::Salvata) {
+    const EsitoSalvataggio esito = SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata);
+    if (esito == EsitoSalvataggio::NonRegistrata) {
+        // A receipt printed and not stored has left the sale: the screen is
+        // made ready for the next one, and nothing of it can be paid again.
+        AzzeramentoFinestra(f, schermo).azzeraSchermo();
+        return false;
+    }
+    if (esito != EsitoSalvataggio::Salvata) {
         f.aggiorna();
         return false;
     }
