@@ -755,12 +755,20 @@ void frmVendita::applicaScala() {
 
 namespace {
 
+// The room a framed label leaves its text: the label indents it from the
+// frame by about an "x" of its font, on the side it is aligned to.
+int spazioTesto(const QLabel* l, const QFont& f) {
+    int rientro = l->indent();
+    if (rientro < 0)
+        rientro = l->frameWidth() > 0 ? QFontMetrics(f).horizontalAdvance(QLatin1Char('x')) - 2 * l->margin() : 0;
+    return l->contentsRect().width() - 2 * l->margin() - std::max(0, rientro);
+}
+
 void adattaImporto(QLabel* l, int px) {
     if (px <= 0) return;
     QFont f = l->font();
     f.setPixelSize(px);
-    const int spazio = l->contentsRect().width();
-    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazio) f.setPixelSize(--px);
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazioTesto(l, f)) f.setPixelSize(--px);
     if (f != l->font()) l->setFont(f);
 }
 

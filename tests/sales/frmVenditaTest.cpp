@@ -620,7 +620,9 @@ TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
             for (const QLabel* l : {w.lbTotale, w.lbDaPagare, w.lbPagato, w.lbResto}) {
                 if (l->text() == "0,00") continue;
                 EXPECT_EQ(l->text(), "-9.999.999,99") << l->objectName().toStdString();
-                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                // What the label itself needs to show its text: the frame,
+                // and the indent a framed label gives its text.
+                EXPECT_LE(l->sizeHint().width(), l->width())
                     << l->objectName().toStdString() << " at " << dimensione.width();
             }
         }
