@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 namespace bn::test {
 namespace {
 
@@ -424,6 +426,11 @@ TEST_F(DispatcherDemoTest, RegisterRefusalsAndFailuresReachTheCaller) {
 // without a record reaching the register, until the operator says it was
 // closed on the printer.
 TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
+    // The usual desktop's umask, so that a note made as it leaves files would show.
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
     modo(1);
     FakeDriver::Config annulla;
     annulla.risposte[QStringLiteral("InviaTesto")] = 3;
@@ -441,6 +448,9 @@ TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
     EXPECT_FALSE(invia({7, 0, 0, 0, {}, QStringLiteral("x")}));
     EXPECT_TRUE(AbbandonaScontrino(QStringLiteral("stampa di prova")));
     EXPECT_TRUE(ScontrinoRimastoAperto().contains(QStringLiteral("stampa di prova")));
+    // As open as the data folder, here its user's alone.
+    EXPECT_EQ(QFile::permissions(dataFolder() + QStringLiteral("scontrinoaperto1.txt")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     d.chiamate.clear();
     msgs.expect(QStringLiteral("stampa di prova"), mb::No);
     EXPECT_FALSE(invia({1}));

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace bn::test {
 namespace {
 
@@ -1418,6 +1420,11 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
 // register gave it (not the till's counter), and the sale leaves the screen,
 // so that no payment key prints it again.
 TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
+    // The usual desktop's umask, so that a note made as it leaves files would show.
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
     DEMO& d = demo();
     exec("UPDATE NUMERATORI SET NUMSCO1=6");
     commitRotto();
@@ -1432,6 +1439,9 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
                               "A2 Vino rosso x 1 = 3,50", "Totale 5,50", "CONTANTI 10,00", "Resto 4,50"})
         EXPECT_TRUE(nota.contains(QString::fromUtf8(parte))) << parte << "\n" << nota;
     EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("Scontrino 1, chiusura 1")));
+    // As open as the data folder, here its user's alone.
+    EXPECT_EQ(QFile::permissions(fileScontrinoDaRegistrare()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(vendita->numeroRighe(), 0);
     EXPECT_TRUE(vendita->mPagImporti.size() <= 1u);
     EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("InviaChiusuraScontrino")).size(), 1);
