@@ -219,6 +219,17 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
+    // The note of an earlier receipt not stored is never written over by this
+    // sale's: it goes to the log first, judged by the database as it is
+    // before this sale is written.
+    if (stato.modoRegistratore != 0 && cancelloRegistratore(vendita, tipoDoc)) {
+        QString errore;
+        if (!ConservaScontrinoDaRegistrare(conn, &errore)) {
+            NascondiOccupato();
+            avvisa(errore + QStringLiteral("\n") + notaNonScritta());
+            return EsitoSalvataggio::Annullata;
+        }
+    }
     // A table's bill: whether the table is free is asked before the save,
     // whose transaction releases the table with the sale. A suspended bill
     // goes the same way: the held sale takes its dishes off the table, so

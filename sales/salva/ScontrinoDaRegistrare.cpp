@@ -64,6 +64,7 @@ QString testoScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggi
         if (p.importo.isZero()) continue;
         QString descrizione =
             i < vendita.mPagDescrizioni.size() ? vendita.mPagDescrizioni[i].trimmed() : QString();
+        if (descrizione.isEmpty()) descrizione = stato.nomiPagamenti.value(p.tipo);
         if (descrizione.isEmpty()) descrizione = Traduci(QStringLiteral("pagamento")) + QStringLiteral(" ") +
                                                  QString::number(p.tipo);
         righe << descrizione + QStringLiteral(" ") + Format(p.importo, gFormatoValuta) +
@@ -71,8 +72,16 @@ QString testoScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggi
     }
     if (vendita.resto() > Currency())
         righe << Traduci(QStringLiteral("Resto")) + QStringLiteral(" ") + Format(vendita.resto(), gFormatoValuta);
-    righe << kRiferimento + QStringLiteral(" ") + QString::number(stato.idVendita) + QStringLiteral(" ") +
-                 stato.adesso.toString(kFormatoOra);
+    // The sale as the database would hold it: its id at its moment, its kind
+    // and, once it is final, its number.
+    QString riferimento = kRiferimento + QStringLiteral(" ") + QString::number(stato.idVendita) +
+                          QStringLiteral(" ") + stato.adesso.toString(kFormatoOra) + QStringLiteral(" ") +
+                          stato.tipoDoc;
+    if (!numeroRegistratore)
+        riferimento += QStringLiteral(" ") + QString::number(stato.numeroDoc);
+    else if (gNumeroUltimoScontrino > 0)
+        riferimento += QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino);
+    righe << riferimento;
     return righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
@@ -91,23 +100,40 @@ QString LeggiScontrinoDaRegistrare() {
 }
 
 bool ScontrinoRegistrato(db::Connection& conn, const QString& nota) {
-    static const QRegularExpression riferimento(QRegularExpression::escape(kRiferimento) +
-                                                QStringLiteral(" (\\d+) (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d)"));
+    static const QRegularExpression riferimento(
+        QRegularExpression::escape(kRiferimento) +
+        QStringLiteral(" (\\d+) (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) ([A-Z])(?: (-?\\d+))?"));
     const QRegularExpressionMatch m = riferimento.match(nota);
     if (!m.hasMatch()) return false;
     const QDateTime quando = QDateTime::fromString(m.captured(2), kFormatoOra);
     if (!quando.isValid()) return false;
-    // The sale's id and its moment: an id a rolled-back sale had may be
-    // taken again by a later one, never at the same second.
+    // The sale's id at its moment, its kind and its number: an id a
+    // rolled-back sale had is taken again by the next one, perhaps in the
+    // same second, never with the same receipt number.
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                 "TV_DATORA>=? AND TV_DATORA<=? AND TV_TIPODOC=?");
+    QVariantList valori{gCodPV, m.captured(1).toLongLong(), quando.addSecs(-1), quando.addSecs(1), m.captured(3)};
+    if (!m.captured(4).isEmpty()) {
+        sql += QStringLiteral(" AND TV_NUMDOC=?");
+        valori << m.captured(4).toInt();
+    }
     try {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_DATORA>=? AND TV_DATORA<=?"),
-                           {gCodPV, m.captured(1).toLongLong(), quando.addSecs(-1), quando.addSecs(1)})
-                   .toInt() > 0;
+        return conn.scalar(sql, valori).toInt() > 0;
     } catch (const RuntimeError&) {
         // Not known to be stored: the operator is told.
         return false;
     }
+}
+
+bool ConservaScontrinoDaRegistrare(db::Connection& conn, QString* errore) {
+    const QString testo = LeggiScontrinoDaRegistrare();
+    if (testo.isEmpty()) return true;
+    // A note of a sale stored after all has nothing left to tell.
+    if (!ScontrinoRegistrato(conn, testo) &&
+        !appendWhole(fileLog(), (testo + QStringLiteral("\r\n\r\n")).toUtf8(), FileAccess::AsFolder, errore))
+        return false;
+    RimuoviScontrinoDaRegistrare();
+    return true;
 }
 
 void AvvisaScontrinoDaRegistrare(db::Connection& conn) {
@@ -126,8 +152,7 @@ void AvvisaScontrinoDaRegistrare(db::Connection& conn) {
                      8);
     // Into the log of receipts not recorded, then off: told once. A log that
     // cannot take it leaves the note, to be told again.
-    if (appendWhole(fileLog(), (testo + QStringLiteral("\r\n\r\n")).toUtf8(), FileAccess::AsFolder))
-        RimuoviScontrinoDaRegistrare();
+    ConservaScontrinoDaRegistrare(conn);
 }
 
 } // namespace bn

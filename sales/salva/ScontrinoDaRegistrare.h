@@ -30,6 +30,12 @@ void RimuoviScontrinoDaRegistrare();
 QString LeggiScontrinoDaRegistrare();
 // Whether the database holds the sale a note is of (its id at its moment).
 bool ScontrinoRegistrato(db::Connection& conn, const QString& nota);
+// A note already told (or of a sale stored after all) leaves its place to the
+// next sale's: it goes to the log of receipts not recorded
+// (scontrininonregistrati.txt), or is dropped when the database holds its
+// sale. False, with the reason in *errore, when the log cannot take it: the
+// note stays, and no other note may be written over it.
+bool ConservaScontrinoDaRegistrare(db::Connection& conn, QString* errore = nullptr);
 // When the sales screen opens: a note of a sale the database holds is
 // removed unsaid; otherwise the operator is told of the receipt and the note
 // moves to the log of receipts not recorded (scontrininonregistrati.txt), so

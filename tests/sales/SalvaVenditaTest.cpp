@@ -1429,7 +1429,6 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
     exec("UPDATE NUMERATORI SET NUMSCO1=6");
     commitRotto();
     vendiDueArticoli();
-    vendita->mPagDescrizioni.back() = QStringLiteral("CONTANTI");
     msgs.answerAll(mb::OK);
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
     EXPECT_EQ(contaTutto(), 0);
@@ -1453,6 +1452,35 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
     QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
+// The note of a receipt printed and not stored is never written over by the
+// next sale's: it goes to the log of receipts not recorded first, and while
+// the log cannot take it the next sale prints nothing.
+TEST_P(SalvaVendita_, TheNoteOfAReceiptNotStoredIsNotWrittenOverByTheNextSale) {
+    DEMO& d = demo();
+    commitRotto();
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+    const QString log = gDataPath + QStringLiteral("scontrininonregistrati.txt");
+    ASSERT_TRUE(QDir().mkpath(log)); // a log that cannot be written
+    d.AzzeraRicevute();
+    vendiDueArticoli();
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
+    EXPECT_TRUE(msgs.texts().last().contains(QStringLiteral("Impossibile scrivere il file ") + log))
+        << msgs.texts().last().toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("InviaAperturaScontrino")).isEmpty());
+    EXPECT_TRUE(LeggiScontrinoDaRegistrare().contains(QStringLiteral("Scontrino 1, chiusura 1")));
+
+    QDir(log).removeRecursively();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Scontrino 1, chiusura 1"));
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"2"});
 }
 
 // The note of a receipt cannot be written before it prints: nothing goes to
