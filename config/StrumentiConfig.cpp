@@ -1,6 +1,7 @@
 #include "config/StrumentiConfig.h"
 
 #include "base/Globals.h"
+#include "base/FileWriter.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
@@ -359,15 +360,17 @@ RisultatoImmagine portaImmagine(const QString& scelto, const QString& dataPath,
         return {EsitoImmagine::GiaNellaCartella, nome};
     const QString cartella = dati + QStringLiteral("/immagini");
     const QString destinazione = cartella + QLatin1Char('/') + nome;
-    if (QFileInfo::exists(destinazione)) {
+    const bool esiste = QFileInfo::exists(destinazione);
+    if (esiste) {
         if (!sovrascrivi()) return {EsitoImmagine::TenutaEsistente, nome};
-        if (!QFile::remove(destinazione)) {
+        if (!QFileInfo(cartella).isWritable()) {
             avviso(Traduci(QStringLiteral("Non si possiedono i permessi necessari per eliminare il file "
                                           "esistente o il file è in uso")));
             return {EsitoImmagine::NonCancellabile, QString()};
         }
     }
-    if (!QFile::copy(scelto, destinazione)) {
+    // The old image is replaced only by a whole copy.
+    if (!copyWholeFile(scelto, destinazione, FileAccess::Default, nullptr, esiste)) {
         avviso(Traduci(QStringLiteral("La cartella 'immagini' sul server non esiste o non si possiedono i "
                                       "permessi necessari per scrivervi")));
         return {EsitoImmagine::NonCopiabile, QString()};

@@ -436,7 +436,7 @@ void frmVendita::Form_Load() {
     if (aperta) {
         // The customers are read when the cashier first opens their list.
         AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
-        AvvisaScontrinoDaRegistrare();
+        AvvisaScontrinoDaRegistrare(m_conn);
         caricaBuoniPasto();
         caricaTotali();
         m_vendita->caricaReparti();
@@ -756,12 +756,20 @@ void frmVendita::applicaScala() {
 
 namespace {
 
+// The room a framed label leaves its text: the label indents it from the
+// frame by about an "x" of its font, on the side it is aligned to.
+int spazioTesto(const QLabel* l, const QFont& f) {
+    int rientro = l->indent();
+    if (rientro < 0)
+        rientro = l->frameWidth() > 0 ? QFontMetrics(f).horizontalAdvance(QLatin1Char('x')) - 2 * l->margin() : 0;
+    return l->contentsRect().width() - 2 * l->margin() - std::max(0, rientro);
+}
+
 void adattaImporto(QLabel* l, int px) {
     if (px <= 0) return;
     QFont f = l->font();
     f.setPixelSize(px);
-    const int spazio = l->contentsRect().width();
-    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazio) f.setPixelSize(--px);
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazioTesto(l, f)) f.setPixelSize(--px);
     if (f != l->font()) l->setFont(f);
 }
 
@@ -1157,7 +1165,14 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
     SchermoFinestra schermo(f);
     VenditaSalvata salvata;
     f.vendita().mTestoCliente = f.cbCliente->currentText();
-    if (SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata) != EsitoSalvataggio::Salvata) {
+    const EsitoSalvataggio esito = SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata);
+    if (esito == EsitoSalvataggio::NonRegistrata) {
+        // A receipt printed and not stored has left the sale: the screen is
+        // made ready for the next one, and nothing of it can be paid again.
+        AzzeramentoFinestra(f, schermo).azzeraSchermo();
+        return false;
+    }
+    if (esito != EsitoSalvataggio::Salvata) {
         f.aggiorna();
         return false;
     }

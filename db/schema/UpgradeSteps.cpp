@@ -581,7 +581,7 @@ void middleSteps(std::vector<UpgradeStep>& steps) {
                             QStringLiteral("Errore modificando la tabella CLIFOR")));
 }
 
-// ---- The last 23 steps: loyalty per category, e-invoice data, code lists ---
+// ---- The last steps: loyalty per category, e-invoice data, code lists -------
 
 void lastSteps(std::vector<UpgradeStep>& steps) {
     {
@@ -701,9 +701,15 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // it was found, else what the cashier typed), and the register number of
     // the till that printed a document, so that receipts of different
     // registers with the same number are told apart.
-    steps.push_back(describedAddStep(84, "MOVIMENTI_TESTATE",
-                                     {integer("TV_RIFID"), integer("TV_RIFNUMDOC"), integer("TV_RIFCHIUSURA"),
-                                      dateTime("TV_RIFDATA"), integer("TV_NUMRDC")}));
+    // The returns stored before then lack the reference: the refunds among
+    // them are marked in the same change, so that none reads as a voucher.
+    {
+        UpgradeStep s = describedAddStep(84, "MOVIMENTI_TESTATE",
+                                         {integer("TV_RIFID"), integer("TV_RIFNUMDOC"), integer("TV_RIFCHIUSURA"),
+                                          dateTime("TV_RIFDATA"), integer("TV_NUMRDC")});
+        s.changes << described(QStringLiteral(" segnando i rimborsi su MOVIMENTI_TESTATE"), {markPastRefunds});
+        steps.push_back(s);
+    }
     // What a row is beyond its figures (a void, a gift, a voucher, a top-up,
     // a package use), kept so that a sale taken back knows its rows again.
     steps.push_back(describedAddStep(85, "MOVIMENTI_RIGHE", {text("RV_TIPORIGA", 2)}));
@@ -727,6 +733,9 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
         QStringLiteral("Errore creando la tabella EVASIONI_ORDINI"),
         {{{"EO_VENDITA_IX", {"EO_CODPV", "EO_VENDITA"}, false},
           QStringLiteral("Errore creando l'indice EO_VENDITA_IX su EVASIONI_ORDINI")}}));
+    // How many steps the upgrade that wrote a version row ran: a step added
+    // later runs on a database whose version is already recorded.
+    steps.push_back(describedAddStep(89, "VERSIONE", {integer("PASSI")}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

@@ -3,11 +3,11 @@
 #include "import/articles/RegoleImportazione.h"
 
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/VbFormat.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -241,12 +241,8 @@ QString percorsoPreset(const QString& cartella, const QString& nome) {
 }
 
 QString salvaPreset(const QString& percorso, const StatoPreset& stato) {
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("Impossibile scrivere il preset ") + percorso + QStringLiteral(": ") + f.errorString();
-    const QByteArray dati = testoPreset(stato);
-    if (f.write(dati) != dati.size() || !f.commit())
-        return QStringLiteral("Impossibile scrivere il preset ") + percorso + QStringLiteral(": ") + f.errorString();
+    QString errore;
+    if (!writeWholeFile(percorso, testoPreset(stato), FileAccess::Default, &errore)) return errore;
     return {};
 }
 

@@ -28,11 +28,13 @@ struct TipoPagamento {
     // stays owed, by the sale's customer.
     bool credito = false;
     QString totale; // the register total
+    QString descrizione;
 };
 
 QString letturaTipi(const QList<int32_t>& ids, QVariantList& valori) {
     for (int32_t id : ids) valori << id;
-    return QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
+    return QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE, TOT_DESCRIZIONE FROM RDC_TOTALI WHERE "
+                          "TOT_ID IN (") +
            services::segnaposti(ids.size()) + QLatin1Char(')');
 }
 
@@ -66,6 +68,7 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
         t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
         t.credito = !t.pagato && t.giorni > 0;
         t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
+        t.descrizione = rs.text(QStringLiteral("TOT_DESCRIZIONE")).trimmed();
         tipi.insert(static_cast<int32_t>(rs.integer(QStringLiteral("TOT_ID"))), t);
     }
     return tipi;
@@ -165,6 +168,8 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const bool resto = conResto(vendita, stato);
     const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
     const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, idsTipi(stato, resto));
+    // The names the note of the receipt gives its payments.
+    for (auto t = tipi.cbegin(); t != tipi.cend(); ++t) stato.nomiPagamenti.insert(t.key(), t->descrizione);
 
     Currency monopoli = gMonopoli ? vendita.totaleMonopoli() : Currency();
     const auto quota = [&monopoli](Currency a) {

@@ -70,6 +70,8 @@ struct StatoSalvataggio {
     // The payment records, prepared with the cash rows and sent after the
     // sale rows.
     std::vector<RecordPagamento> recordPagamenti;
+    // The payment types' names, by type, as the cash rows read them.
+    QHash<int32_t, QString> nomiPagamenti;
     LettureRighe letture;
     // The sale pays a restaurant table's bill, and the operator's answer
     // to whether the table is free; the dishes left on it unpaid.

@@ -20,6 +20,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace bn::test {
 namespace {
 
@@ -1514,7 +1516,8 @@ TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
     EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("potrebbe essere stato emesso")));
     const QString nota = LeggiScontrinoDaRegistrare();
     EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
-    EXPECT_EQ(vendita->numeroRighe(), 2);
+    // A receipt that may have printed is not paid again.
+    EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
 // The database refuses a write of one stage: the save rolls back whole,
@@ -1585,9 +1588,17 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
 }
 
 // The commit fails after the register confirmed the close: the receipt is
-// printed and not stored, and the note tells the operator which one.
+// printed and not stored, the note holds it whole under the number the
+// register gave it (not the till's counter), and the sale leaves the screen,
+// so that no payment key prints it again.
 TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
-    demo();
+    // The usual desktop's umask, so that a note made as it leaves files would show.
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
+    DEMO& d = demo();
+    exec("UPDATE NUMERATORI SET NUMSCO1=6");
     commitRotto();
     vendiDueArticoli();
     msgs.answerAll(mb::OK);
@@ -1595,16 +1606,159 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
     EXPECT_EQ(contaTutto(), 0);
     EXPECT_EQ(blocchi(), 0);
     const QString nota = LeggiScontrinoDaRegistrare();
-    EXPECT_TRUE(nota.contains(QStringLiteral("Scontrino 1, chiusura 1"))) << nota;
+    for (const char* parte : {"Registratore 1, documento S 1\r\n", "Scontrino 1, chiusura 1", "A1 Pasta di sem x 1 = 2,00",
+                              "A2 Vino rosso x 1 = 3,50", "Totale 5,50", "CONTANTI 10,00", "Resto 4,50"})
+        EXPECT_TRUE(nota.contains(QString::fromUtf8(parte))) << parte << "\n" << nota;
     EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("Scontrino 1, chiusura 1")));
+    // As open as the data folder, here its user's alone.
+    EXPECT_EQ(QFile::permissions(fileScontrinoDaRegistrare()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+    EXPECT_TRUE(vendita->mPagImporti.size() <= 1u);
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("InviaChiusuraScontrino")).size(), 1);
 
     // The next opening of the sales screen tells it once and keeps it in the log.
     msgs.expect(QStringLiteral("non risulta registrato"), mb::OK);
-    AvvisaScontrinoDaRegistrare();
+    AvvisaScontrinoDaRegistrare(conn());
     EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
     QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
+// The note of a receipt printed and not stored is never written over by the
+// next sale's: it goes to the log of receipts not recorded first, and while
+// the log cannot take it the next sale prints nothing.
+TEST_P(SalvaVendita_, TheNoteOfAReceiptNotStoredIsNotWrittenOverByTheNextSale) {
+    DEMO& d = demo();
+    commitRotto();
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+    const QString log = gDataPath + QStringLiteral("scontrininonregistrati.txt");
+    ASSERT_TRUE(QDir().mkpath(log)); // a log that cannot be written
+    d.AzzeraRicevute();
+    vendiDueArticoli();
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
+    EXPECT_TRUE(msgs.texts().last().contains(QStringLiteral("Impossibile scrivere il file ") + log))
+        << msgs.texts().last().toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("InviaAperturaScontrino")).isEmpty());
+    EXPECT_TRUE(LeggiScontrinoDaRegistrare().contains(QStringLiteral("Scontrino 1, chiusura 1")));
+
+    QDir(log).removeRecursively();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Scontrino 1, chiusura 1"));
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"2"});
+}
+
+// The note of a receipt cannot be written before it prints: nothing goes to
+// the register, nothing is stored, and the cashier is told why and what to do.
+TEST_P(SalvaVendita_, ANoteThatCannotBeWrittenPrintsNothing) {
+    FakeDriver& d = finto({});
+    // A folder where the note goes: its name cannot be taken by a file.
+    ASSERT_TRUE(QDir().mkpath(fileScontrinoDaRegistrare()));
+    vendiDueArticoli();
+    msgs.expect(QStringLiteral("Lo scontrino non è stato stampato. Liberare spazio sul disco"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(
+        QStringLiteral("Impossibile scrivere il file ") + fileScontrinoDaRegistrare()));
+    EXPECT_EQ(d.chiamate.filter(QStringLiteral("InviaAperturaScontrino")).size(), 0) << d.chiamate.join(u'\n').toStdString();
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+    QDir(fileScontrinoDaRegistrare()).removeRecursively();
+}
+
+// The receipt printed, and then neither the database nor the note with the
+// register's answer could be written (a full disk): the till keeps it. The
+// cashier frees the disk and the sale is stored under the register's number
+// without printing it again; or gives up and is told it whole.
+TEST_P(SalvaVendita_, APrintedReceiptWithoutItsNoteIsStoredOnceTheDiskIsFreed) {
+    for (const bool riprova : {true, false}) {
+        SCOPED_TRACE(riprova);
+        FakeDriver::Config config;
+        const QString nota = fileScontrinoDaRegistrare();
+        config.allaChiamata = [nota](const QString& op) {
+            if (op != QLatin1String("InviaChiusuraScontrino")) return;
+            // The register's answer, and a disk that takes no more notes.
+            gNumeroUltimoScontrino = 12;
+            gNumeroChiusura = 3;
+            QFile::remove(nota);
+            QDir().mkpath(nota);
+        };
+        FakeDriver& d = finto(config);
+        commitRotto();
+        vendiDueArticoli();
+        // The database's own error box is answered too.
+        msgs.answerAll(mb::OK);
+        if (riprova) {
+            msgs.expect(QStringLiteral("Attenzione: lo scontrino 12 è stato emesso dal registratore"), mb::Retry,
+                        [this, nota] {
+                            QDir(nota).removeRecursively();
+                            exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+                        });
+            EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join(u'\n').toStdString();
+            EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE"), QStringList{"12|3"});
+            EXPECT_EQ(cassa().size(), 2);
+            EXPECT_FALSE(QFileInfo::exists(nota));
+        } else {
+            msgs.expect(QStringLiteral("Attenzione: lo scontrino 12 è stato emesso dal registratore"), mb::Cancel);
+            msgs.expect(QStringLiteral("Trascriverla ora e registrarla a mano"), mb::OK);
+            EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+            const QString detto = msgs.texts().last();
+            for (const char* parte : {"Scontrino 12, chiusura 3", "A2 Vino rosso x 1 = 3,50", "Totale 5,50"})
+                EXPECT_TRUE(detto.contains(QString::fromUtf8(parte))) << parte << "\n" << detto;
+            EXPECT_EQ(contaTutto(), 0);
+            EXPECT_EQ(vendita->numeroRighe(), 0);
+            QDir(nota).removeRecursively();
+            exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+        }
+        EXPECT_EQ(d.chiamate.filter(QStringLiteral("InviaChiusuraScontrino")).size(), 1);
+        EXPECT_EQ(blocchi(), 0);
+        msgs.answerAll(0);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("DROP TABLE FIGLIO");
+        exec("DROP TABLE PADRE");
+        if (!isSqlite()) exec("DROP FUNCTION rompi()");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+    }
+}
+
+// Stopped between the commit and the removal of the note, the till finds
+// the sale stored when the sales screen next opens: nothing is told.
+TEST_P(SalvaVendita_, TheNoteOfAStoredSaleIsRemovedWithoutAWord) {
+    FakeDriver::Config config;
+    const QString nota = fileScontrinoDaRegistrare();
+    auto rimasta = std::make_shared<QByteArray>();
+    config.allaChiamata = [nota, rimasta](const QString& op) {
+        QFile f(nota);
+        if (op == QLatin1String("InviaChiusuraScontrino") && f.open(QIODevice::ReadOnly)) *rimasta = f.readAll();
+    };
+    finto(config);
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    ASSERT_FALSE(rimasta->isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(nota));
+    {
+        QFile f(nota);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*rimasta);
+    }
+    EXPECT_TRUE(ScontrinoRegistrato(conn(), LeggiScontrinoDaRegistrare()));
+    AvvisaScontrinoDaRegistrare(conn());
+    EXPECT_FALSE(QFileInfo::exists(nota));
+    EXPECT_FALSE(QFileInfo::exists(gDataPath + QStringLiteral("scontrininonregistrati.txt")));
+    EXPECT_TRUE(msgs.shown().isEmpty()) << msgs.texts().join(u'\n').toStdString();
+
+    // The same note once the sale is gone is told.
+    exec("DELETE FROM MOVIMENTI_TESTATE");
+    EXPECT_FALSE(ScontrinoRegistrato(conn(), QString::fromUtf8(*rimasta)));
 }
 
 // Without a register nothing is printed: a commit that fails is told as the

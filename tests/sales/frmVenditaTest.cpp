@@ -26,6 +26,8 @@
 #include "shell/frmMain.h"
 #include "shell/frmOccupato.h"
 #include "widgets/stMultiButton.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 
@@ -623,7 +625,9 @@ TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
             for (const QLabel* l : {w.lbTotale, w.lbDaPagare, w.lbPagato, w.lbResto}) {
                 if (l->text() == "0,00") continue;
                 EXPECT_EQ(l->text(), "-9.999.999,99") << l->objectName().toStdString();
-                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                // What the label itself needs to show its text: the frame,
+                // and the indent a framed label gives its text.
+                EXPECT_LE(l->sizeHint().width(), l->width())
                     << l->objectName().toStdString() << " at " << dimensione.width();
             }
         }
@@ -677,6 +681,50 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     QApplication::processEvents();
     QTest::keyClicks(w.cbCliente->lineEdit(), "Ver");
     EXPECT_TRUE(w.cbCliente->currentText().startsWith("Ver")) << w.cbCliente->currentText().toStdString();
+}
+
+// A receipt the register printed and the database refused leaves the
+// screen with the note that holds it: a second press of the payment key
+// prints nothing again.
+TEST_P(frmVenditaTest, APrintedReceiptTheDatabaseRefusedIsNotPaidAgain) {
+    SaveSetting("Banconova", "RDC", "Stato", "1");
+    FakeSerialControl porta;
+    RegisterHostSemplice host(&porta);
+    impostaRegisterHost(&host);
+    struct Ripristino {
+        ~Ripristino() { impostaRegisterHost(nullptr); }
+    } ripristino;
+    msgs.expect("modalit", mb::OK);
+    host.reg()->setModelloRegistratore(0);
+    auto* demo = dynamic_cast<DEMO*>(host.reg()->driver());
+    ASSERT_NE(demo, nullptr);
+    // Every cash row breaks a deferred rule: the engine refuses the commit.
+    exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
+    exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
+    exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                    : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                      "RETURN NEW; END $$ LANGUAGE plpgsql");
+    if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    frmVendita& w = apri();
+    for (const char* codice : {"A1", "A2"}) {
+        QTest::keyClicks(w.txInput, codice);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    QTest::keyClicks(w.txInput, "20");
+    msgs.answerAll(mb::OK);
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Registrarla a mano")) << msgs.texts().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+    EXPECT_TRUE(w.txInput->isEnabled());
+    // The cashier presses the key again, and again after typing an amount.
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    QTest::keyClicks(w.txInput, "20");
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_EQ(demo->RicevuteTesto().filter("InviaChiusuraScontrino").size(), 1);
+    EXPECT_TRUE(QFile::exists(gDataPath + "scontrinodaregistrare1.txt"));
+    QFile::remove(gDataPath + "scontrinodaregistrare1.txt");
 }
 
 // Key 6 opens the meal-voucher frame; a type key pays its face value and

@@ -209,7 +209,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
     s["MODALITAPAGAMENTOFE"] = {"MP_CODICE:ch4! MP_DESCRIZIONE:vc50", "",
                                 "IX_MODALITAPAGAMENTOFE unique(MP_CODICE)"};
     s["LOCKS"] = {"COMPUTER:" + T + " USER:" + T + " TABELLA:" + T, "", ""};
-    s["VERSIONE"] = {"MAJOR:int MINOR:int REVISION:int U_MOD:dt", "", ""};
+    s["VERSIONE"] = {"MAJOR:int MINOR:int REVISION:int U_MOD:dt PASSI:int", "", ""};
     return s;
 }
 
