@@ -51,6 +51,20 @@ QStringList lista(const Finestra& w) {
     return out;
 }
 
+// The lines of a ticket drawn for the preview, read back from a PDF made in
+// `cartella` (no printer is installed in the tests).
+QStringList righeStampate(const QTemporaryDir& cartella, const std::function<void(QPrinter&)>& disegna) {
+    QPrinter pdf(QPrinter::HighResolution);
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    const QString file = cartella.filePath(QStringLiteral("comanda.pdf"));
+    pdf.setOutputFileName(file);
+    disegna(pdf);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n');
+}
+
 class frmKeysTest : public ServicesTest {
 protected:
     void SetUp() override {
@@ -206,16 +220,8 @@ protected:
     void leggiComande() {
         impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
         setAnteprimaHook([this](const QString&, const std::function<void(QPrinter&)>& disegna) {
-            QPrinter pdf(QPrinter::HighResolution);
-            pdf.setOutputFormat(QPrinter::PdfFormat);
-            const QString file = m_cartellaComande.filePath(QStringLiteral("comanda.pdf"));
-            pdf.setOutputFileName(file);
-            disegna(pdf);
-            QProcess p;
-            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-            p.waitForFinished(30000);
             QStringList righe;
-            for (const QString& r : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+            for (const QString& r : righeStampate(m_cartellaComande, disegna))
                 if (!r.trimmed().isEmpty() && !r.contains(QStringLiteral("----"))) righe << r.simplified();
             comande << righe.join(QStringLiteral(" / "));
         });
@@ -671,15 +677,7 @@ TEST_P(frmKeysTest, ARefusedSendGivesTheDishBackUnsentAndTicketsHoldWhatIsStored
     QTemporaryDir cartella;
     QStringList piattiStampati;
     setAnteprimaHook([&](const QString&, const std::function<void(QPrinter&)>& disegna) {
-        QPrinter pdf(QPrinter::HighResolution);
-        pdf.setOutputFormat(QPrinter::PdfFormat);
-        const QString file = cartella.filePath(QStringLiteral("comanda.pdf"));
-        pdf.setOutputFileName(file);
-        disegna(pdf);
-        QProcess p;
-        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        for (const QString& riga : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        for (const QString& riga : righeStampate(cartella, disegna))
             if (riga.contains(" - ")) piattiStampati << riga.simplified();
     });
     enum Altro { Cameriere, CassaPagaELibera };
