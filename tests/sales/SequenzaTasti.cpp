@@ -314,7 +314,10 @@ Cassiere::Cassiere(frmVendita& finestra) : m_f(finestra), m_ganci(std::make_uniq
             w.LVVendite->scrollToItem(scelta);
             QTest::mouseClick(w.LVVendite->viewport(), Qt::LeftButton, {},
                               w.LVVendite->visualItemRect(scelta).center());
-            if (w.cmdAnnullaDocumento->isEnabled()) w.cmdAnnullaDocumento->click();
+            if (w.cmdAnnullaDocumento->isEnabled()) {
+                m_annulloChiesto = id.toString();
+                w.cmdAnnullaDocumento->click();
+            }
         }
         w.cmdEsci->click();
     };
@@ -412,6 +415,7 @@ void Cassiere::scegliCliente(const QString& codice) {
 bool Cassiere::premi(const Passo& p) {
     m_passo = &p;
     m_avvisi.clear();
+    m_annulloChiesto.clear();
     frmVendita& f = m_f;
     // The cashier works on the till: the register's receipt window that came
     // up over it goes behind again.

@@ -118,6 +118,9 @@ public:
     const QStringList& avvisi() const { return m_avvisi; }
     // Windows that came up with nobody to answer them.
     const QStringList& finestreSenzaRisposta() const { return m_senzaRisposta; }
+    // The document the last archive key asked to cancel (its TV_ID), empty
+    // when the key asked nothing: not listed, or its key disabled.
+    const QString& annulloChiesto() const { return m_annulloChiesto; }
 
 private:
     int rispondi(const QString& testo, int pulsanti);
@@ -129,6 +132,7 @@ private:
     const Passo* m_passo = nullptr;
     QStringList m_avvisi;
     QStringList m_senzaRisposta;
+    QString m_annulloChiesto;
     struct Ganci;
     std::unique_ptr<Ganci> m_ganci;
 };

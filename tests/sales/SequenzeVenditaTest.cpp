@@ -16,6 +16,7 @@
 //   While looking for faults behind the ones already known (never in CI):
 //   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
 //   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
+#include "app/FinestreArchivio.h"
 #include "base/VbFormat.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -23,6 +24,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "documents/AnnullaVendita.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterHost.h"
@@ -134,6 +136,9 @@ protected:
         gMessaggioInCorso.clear();
         tempiScambio() = TempiScambio{10, 3000, 500};
         tempiSalvataggio() = TempiSalvataggio{50, 50, 0};
+        // The archive cancels a sale with the undo start-up installs.
+        m_effetti = effettiVendita();
+        installaAnnulloVendite();
         m_orologio = std::make_unique<ClockGuard>();
         Clock::setRunningFrom(kAdesso);
         ini("CONFIG", "TOTALEBUONI", "3");
@@ -156,6 +161,7 @@ protected:
         gPrefissoFidelity = m_prefissi.value(2);
         tempiScambio() = TempiScambio{};
         tempiSalvataggio() = TempiSalvataggio{};
+        impostaEffettiVendita(m_effetti);
         m_orologio.reset();
         QDir(settingsFolder()).removeRecursively();
         impostaCartellaProgramma(QString());
@@ -318,6 +324,20 @@ protected:
             static const QRegularExpression erroreInatteso(QStringLiteral("^Errore -?[0-9]+: "));
             for (const QString& a : esito.avvisi)
                 if (erroreInatteso.match(a).hasMatch()) esito.rotti << QStringLiteral("an error box: ") + a;
+            // A cancellation confirmed in the archive takes the document
+            // away, or says why it cannot.
+            if (!cassiere.annulloChiesto().isEmpty() && !p.no) {
+                const bool rimasto = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+                                           {cassiere.annulloChiesto()}) > 0;
+                const QStringList motivi = esito.avvisi.filter(QRegularExpression(QStringLiteral("\\[ok\\]$")));
+                if (rimasto && motivi.isEmpty())
+                    esito.rotti << QStringLiteral("the archive left document id %1 stored without a word")
+                                       .arg(cassiere.annulloChiesto());
+                for (const QString& m : motivi)
+                    if (m.contains(QStringLiteral("non disponibile")))
+                        esito.rotti << QStringLiteral("the archive cannot cancel: ") + m;
+                if (!rimasto) ++m_annullati;
+            }
             if (count("SELECT COUNT(*) FROM LOCKS") > 0)
                 esito.rotti << QStringLiteral("table locks still held after the key");
             const QString adesso = improntaConti();
@@ -436,7 +456,7 @@ protected:
             ADD_FAILURE() << t.toStdString();
         }
         std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite
-                  << " failed\n";
+                  << " failed, " << m_annullati << " documents cancelled in the archive\n";
     }
 
     // What the books hold, to read while looking into a sequence (BN_SEQ_SHOW=1).
@@ -469,10 +489,12 @@ protected:
 
     std::unique_ptr<frmVendita> finestra;
     bool m_racconta = false;
+    int m_annullati = 0; // documents the archive cancelled
 
 private:
     QString m_connessione;
     QStringList m_prefissi;
+    EffettiVendita m_effetti;
     Istantanea m_numeratori;
     Istantanea m_magazzino;
     QTemporaryDir m_programma;
