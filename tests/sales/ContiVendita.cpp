@@ -63,6 +63,7 @@ struct Riga {
     double quantita = 0;
     Currency sconto;
     Currency totale;
+    Currency netto; // what the row was paid once the sale's discounts were shared (RV_NETTO)
     QString prezzoListino;
     bool merce() const {
         return (tipo == QLatin1String("A") || tipo == QLatin1String("M")) && db != QLatin1String("F");
@@ -105,16 +106,33 @@ struct Documento {
     bool registrato() const { return vendita() || tipo == QLatin1String("B") || tipo == QLatin1String("N"); }
 };
 
-// The net pieces of each article in a document's goods rows; rows without
-// a code (department keys, gifts) each on their own.
+// The net pieces of each article in a document's goods rows and what they
+// were paid; rows without a code (department keys) each on their own. A
+// gift takes off what the row before it was paid; a card's top-up is no
+// goods.
 std::map<QString, std::pair<double, Currency>> perArticolo(const Documento& d) {
     std::map<QString, std::pair<double, Currency>> out;
+    QString ultimo;
     for (const Riga& r : d.righe) {
-        if (!r.merce()) continue;
+        if (!r.merce() || r.carta()) continue;
+        if (r.tipoRiga == QLatin1String("OM") && !ultimo.isEmpty()) {
+            out[ultimo].second += r.netto;
+            continue;
+        }
         const QString k = r.codice.isEmpty() ? QStringLiteral("#%1").arg(r.riga) : r.chiave;
         out[k].first += r.quantita;
-        out[k].second += r.totale;
+        out[k].second += r.netto;
+        ultimo = k;
     }
+    return out;
+}
+
+// What a document's goods were paid by department, gifts and voids
+// netted, top-ups left out.
+std::map<int, Currency> perReparto(const Documento& d) {
+    std::map<int, Currency> out;
+    for (const Riga& r : d.righe)
+        if (r.merce() && !r.carta()) out[r.reparto] += r.netto;
     return out;
 }
 
@@ -172,7 +190,7 @@ private:
         for (const QVariantMap& r :
              leggi(m_conn,
                    QStringLiteral("SELECT RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                                  "RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, "
+                                  "RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, RV_NETTO, "
                                   "RV_PREZZOLIS, RV_TIPORIGA "
                                   "FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? ORDER BY RV_ID, RV_RIGA"),
                    {gCodPV})) {
@@ -195,6 +213,9 @@ private:
             x.reparto = r.value(QStringLiteral("RV_REPARTO")).toInt();
             x.sconto = soldi(r.value(QStringLiteral("RV_SCONTO")));
             x.totale = soldi(r.value(QStringLiteral("RV_TOTSCO")));
+            // Rows stored before the sale kept what they were paid: their total.
+            x.netto = r.value(QStringLiteral("RV_NETTO")).isNull() ? x.totale
+                                                                    : soldi(r.value(QStringLiteral("RV_NETTO")));
             x.prezzoListino = r.value(QStringLiteral("RV_PREZZOLIS")).toString();
             d->righe.push_back(x);
         }
@@ -286,10 +307,7 @@ private:
                                         articolo.startsWith(QLatin1Char('#'))
                                             ? QStringLiteral("a department key")
                                             : nomeArticolo(articolo)));
-                std::map<int, Currency> reparti;
-                for (const Riga& r : d.righe)
-                    if (r.merce()) reparti[r.reparto] += r.totale;
-                for (const auto& [reparto, totale] : reparti)
+                for (const auto& [reparto, totale] : perReparto(d))
                     if (totale < Currency())
                         errore(QStringLiteral("%1 takes %2 off department %3")
                                    .arg(d.nome(), euro(-totale))
@@ -305,8 +323,11 @@ private:
                                .arg(d.nome(), euro(-d.totale), euro(resi)));
             }
         }
-        // Returns against one receipt take at most what it sold.
-        QMap<int, std::map<QString, double>> resiPer;
+        // Returns against one receipt take back at most what it sold: of
+        // each article its pieces and what they were paid, of each
+        // department what its goods were paid (articles and amounts on its
+        // key together).
+        QMap<int, std::map<QString, std::pair<double, Currency>>> resiPer;
         QMap<int, std::map<int, Currency>> resiReparto;
         for (const Documento& d : m_documenti) {
             if (d.rifId.isNull() || !d.registrato()) continue;
@@ -318,36 +339,40 @@ private:
                 continue;
             }
             for (const auto& [articolo, qv] : perArticolo(d))
-                if (qv.first < 0 && !articolo.startsWith(QLatin1Char('#'))) resiPer[rif][articolo] -= qv.first;
-            // Amounts on a department key: at most what the receipt sold on
-            // that department.
-            for (const Riga& r : d.righe)
-                if (r.merce() && r.codice.isEmpty() && r.totale < Currency())
-                    resiReparto[rif][r.reparto] -= r.totale;
+                if (qv.first < 0 && !articolo.startsWith(QLatin1Char('#'))) {
+                    resiPer[rif][articolo].first -= qv.first;
+                    resiPer[rif][articolo].second -= qv.second;
+                }
+            for (const auto& [reparto, importo] : perReparto(d))
+                if (importo < Currency()) resiReparto[rif][reparto] -= importo;
         }
         for (auto it = resiReparto.cbegin(); it != resiReparto.cend(); ++it) {
             const Documento& venduto = m_documenti.value(it.key());
+            const std::map<int, Currency> pagati = perReparto(venduto);
             for (const auto& [reparto, importo] : it.value()) {
-                // A card's top-up is no goods a return gives back.
-                Currency sold;
-                for (const Riga& r : venduto.righe)
-                    if (r.merce() && !r.carta() && r.reparto == reparto) sold += r.totale;
-                if (importo > sold)
-                    errore(QStringLiteral("returns take back %1 on department %2 from %3, which sold %4 there")
+                const auto p = pagati.find(reparto);
+                const Currency pagato = p == pagati.end() ? Currency() : p->second;
+                if (importo > pagato)
+                    errore(QStringLiteral("returns take back %1 on department %2 from %3, whose goods there were "
+                                          "paid %4")
                                .arg(euro(importo))
                                .arg(reparto)
-                               .arg(venduto.nome(), euro(sold)));
+                               .arg(venduto.nome(), euro(pagato)));
             }
         }
         for (auto it = resiPer.cbegin(); it != resiPer.cend(); ++it) {
-            const auto venduti = perArticolo(m_documenti.value(it.key()));
-            for (const auto& [articolo, q] : it.value()) {
+            const Documento& venduto = m_documenti.value(it.key());
+            const auto venduti = perArticolo(venduto);
+            for (const auto& [articolo, reso] : it.value()) {
                 const auto v = venduti.find(articolo);
-                const double sold = v == venduti.end() ? 0 : v->second.first;
-                if (q > sold + 1e-9)
+                const double pezziVenduti = v == venduti.end() ? 0 : v->second.first;
+                const Currency pagato = v == venduti.end() ? Currency() : v->second.second;
+                if (reso.first > pezziVenduti + 1e-9)
                     errore(QStringLiteral("returns take back %1 of %2 from %3, which sold %4")
-                               .arg(pezzi(q), nomeArticolo(articolo), m_documenti.value(it.key()).nome(),
-                                    pezzi(sold)));
+                               .arg(pezzi(reso.first), nomeArticolo(articolo), venduto.nome(), pezzi(pezziVenduti)));
+                else if (reso.second > pagato)
+                    errore(QStringLiteral("returns pay back %1 for %2 from %3, which were paid %4")
+                               .arg(euro(reso.second), nomeArticolo(articolo), venduto.nome(), euro(pagato)));
             }
         }
     }
