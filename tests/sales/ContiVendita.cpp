@@ -80,11 +80,11 @@ struct Cassa {
     QVariant buono;
     bool pagato = true;
     QString cliente;
-    // Money in is positive: purchases, withdrawals, returns and credit notes
-    // pay out, as the takings read them.
+    // Money in is positive: purchases, withdrawals and returns pay out, as
+    // the takings read them; a credit note's row holds what it pays back
+    // below zero.
     Currency segnato() const {
-        const bool fuori = tipo == QLatin1String("B") || tipo == QLatin1String("N") ||
-                           tipo == QLatin1String("A") || tipo == QLatin1String("P");
+        const bool fuori = tipo == QLatin1String("B") || tipo == QLatin1String("A") || tipo == QLatin1String("P");
         return fuori ? -importo : importo;
     }
 };
@@ -151,7 +151,8 @@ QString totaleRegistratore(const QString& nome) {
 
 class Verifica {
 public:
-    Verifica(db::Connection& conn, const InizioConti& inizio) : m_conn(conn), m_inizio(inizio) {}
+    Verifica(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti)
+        : m_conn(conn), m_inizio(inizio), m_piatti(piatti) {}
 
     QStringList esegui() {
         leggiDocumenti();
@@ -160,6 +161,8 @@ public:
         carte();
         buoni();
         giacenze();
+        impegni();
+        piatti();
         registratore();
         return m_errori;
     }
@@ -511,6 +514,78 @@ private:
                            .arg(nomeArticolo(k), pezzi(giacenze.value(k)), pezzi(attese.value(k))));
     }
 
+    // Each article's committed quantity is what the customer orders' open
+    // rows still owe of it (in sale units, which the shop's articles keep
+    // as their stock units).
+    void impegni() {
+        QHash<QString, double> dovuti, impegnati;
+        QSet<QString> articoli;
+        for (const QVariantMap& r : leggi(
+                 m_conn,
+                 QStringLiteral("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, SUM(RV_QUANTITA) AS Q FROM MOVIMENTI_RIGHE "
+                                "INNER JOIN MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE "
+                                "TV_CODPV=? AND TV_TIPODOC='C' AND COALESCE(RV_STATO,'')<>'E' AND RV_QUANTITA>0 "
+                                "GROUP BY RV_CODART, RV_SPECIF1, RV_SPECIF2"),
+                 {gCodPV})) {
+            const QString k = chiave(r);
+            dovuti[k] += r.value(QStringLiteral("Q")).toDouble();
+            articoli.insert(k);
+        }
+        for (const QVariantMap& g : leggi(m_conn,
+                                          QStringLiteral("SELECT MG_CODART AS RV_CODART, MG_SPECIF1 AS RV_SPECIF1, "
+                                                         "MG_SPECIF2 AS RV_SPECIF2, MG_Q_IMP FROM MAGAZZINO WHERE "
+                                                         "MG_CODPV=?"),
+                                          {gCodPV})) {
+            const QString k = chiave(g);
+            impegnati[k] += g.value(QStringLiteral("MG_Q_IMP")).toDouble();
+            articoli.insert(k);
+        }
+        for (const QString& k : articoli)
+            if (std::abs(dovuti.value(k) - impegnati.value(k)) > 1e-6)
+                errore(QStringLiteral("%1 committed is %2, the open customer orders owe %3")
+                           .arg(nomeArticolo(k), pezzi(impegnati.value(k)), pezzi(dovuti.value(k))));
+    }
+    static QString chiave(const QVariantMap& r) {
+        return r.value(QStringLiteral("RV_CODART")).toString().trimmed() + QLatin1Char('|') +
+               r.value(QStringLiteral("RV_SPECIF1")).toString().trimmed() + QLatin1Char('|') +
+               r.value(QStringLiteral("RV_SPECIF2")).toString().trimmed();
+    }
+
+    // Each dish the waiters saved is owed once: on its table's open order
+    // (a table whose bill was issued at a till owes nothing there), in a
+    // held sale, or in a stored document; one the archive cancelled with
+    // its document is owed nowhere.
+    void piatti() {
+        if (m_piatti.ordinati.isEmpty()) return;
+        QHash<QString, std::array<double, 3>> dove; // tables, held sales, documents
+        for (const QVariantMap& r : leggi(
+                 m_conn,
+                 QStringLiteral("SELECT RV_CODART, TV_TIPODOC, COALESCE(TV_LETDOC,'') AS LET, COALESCE(TV_STATO,'') AS "
+                                "STATO, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN MOVIMENTI_TESTATE ON "
+                                "TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND TV_TIPODOC IN "
+                                "('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
+                 {gCodPV})) {
+            const QString codice = r.value(QStringLiteral("RV_CODART")).toString().trimmed();
+            if (!m_piatti.ordinati.contains(codice) && !m_piatti.annullati.contains(codice)) continue;
+            const bool tavolo = r.value(QStringLiteral("LET")).toString() == QLatin1String("T");
+            if (tavolo && r.value(QStringLiteral("STATO")).toString().trimmed() == QLatin1String("C")) continue;
+            const size_t i = tavolo ? 0 : r.value(QStringLiteral("TV_TIPODOC")).toString() == QLatin1String("V") ? 1 : 2;
+            dove[codice][i] += r.value(QStringLiteral("RV_QUANTITA")).toDouble();
+        }
+        QSet<QString> codici;
+        for (auto it = m_piatti.ordinati.cbegin(); it != m_piatti.ordinati.cend(); ++it) codici.insert(it.key());
+        for (auto it = dove.cbegin(); it != dove.cend(); ++it) codici.insert(it.key());
+        for (const QString& c : codici) {
+            const std::array<double, 3> d = dove.value(c);
+            const double annullati = m_piatti.annullati.value(c);
+            if (std::abs(d[0] + d[1] + d[2] + annullati - m_piatti.ordinati.value(c)) > 1e-6)
+                errore(QStringLiteral("dish %1: %2 saved at the tables, owed %3 on tables, %4 in held sales, %5 in "
+                                      "documents, %6 cancelled with their document")
+                           .arg(c, pezzi(m_piatti.ordinati.value(c)), pezzi(d[0]), pezzi(d[1]), pezzi(d[2]),
+                                pezzi(annullati)));
+        }
+    }
+
     // The register's day, by department and by payment, is the takings'.
     // An MF register knows nothing of return vouchers: a voucher issued is
     // no document of its, a voucher spent a discount on the subtotal and no
@@ -590,6 +665,7 @@ private:
 
     db::Connection& m_conn;
     const InizioConti& m_inizio;
+    const PiattiOrdinati& m_piatti;
     QMap<int, Documento> m_documenti;
     QStringList m_errori;
 };
@@ -613,8 +689,8 @@ InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateT
     return i;
 }
 
-QStringList controllaConti(db::Connection& conn, const InizioConti& inizio) {
-    return Verifica(conn, inizio).esegui();
+QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti) {
+    return Verifica(conn, inizio, piatti).esegui();
 }
 
 } // namespace bn::test

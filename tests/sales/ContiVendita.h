@@ -25,6 +25,14 @@ struct InizioConti {
 
 InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateTime& al, bool rt);
 
+// The dishes of the restaurant's menu the waiters were told were saved on
+// their tables, and those the archive took away with the document that
+// paid them, by code.
+struct PiattiOrdinati {
+    QHash<QString, double> ordinati;
+    QHash<QString, double> annullati;
+};
+
 // Each rule broken, as a sentence naming the document, article, card or
 // voucher; empty when the books hold:
 // - each stored document's rows, VAT summary, cash rows and total agree;
@@ -35,8 +43,13 @@ InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateT
 //   document, and no card is loaded with more than its sale took;
 // - a return voucher pays one document, and only one issued as a voucher;
 // - the stock is its start plus the stored documents' movements;
+// - each article's committed quantity is what the open customer orders
+//   still owe of it;
+// - each dish ordered at a table is owed once: on its table's open order,
+//   in a held sale or in a stored document (unless the archive cancelled
+//   that document), never in two of them, never in none;
 // - the simulated register's day is the takings' by department and by
 //   payment, as the takings window computes them.
-QStringList controllaConti(db::Connection& conn, const InizioConti& inizio);
+QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti = {});
 
 } // namespace bn::test
