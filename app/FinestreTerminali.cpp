@@ -41,13 +41,21 @@ void installaFinestreTerminali() {
     dialoghiVendita().terminalePortatile = [](frmVendita& vendita) {
         frmAndroidBridge ponte(&vendita);
         ponte.Init(QStringLiteral("VENDITE"));
-        // Typed in as the cashier would: the code and Enter, the quantity key,
-        // the quantity and Enter.
-        ponte.setVendita({[&vendita](const QString& testo) { vendita.txInput->setText(testo); },
-                          [&vendita] { vendita.cmdEnter_Click(); },
-                          [&vendita](int tasto) { vendita.cmdKeyNum_Click(tasto); }});
+        ponte.setVendita(inserimentoInVendita(vendita));
         ponte.exec();
     };
+}
+
+InserimentoVendita inserimentoInVendita(frmVendita& vendita) {
+    // Typed in as the cashier would: the code and Enter, the quantity key,
+    // the quantity and Enter. Enter tells whether the code made a row.
+    return {[&vendita](const QString& testo) { vendita.txInput->setText(testo); },
+            [&vendita] {
+                const int prima = vendita.vendita().numeroRighe();
+                vendita.cmdEnter_Click();
+                return vendita.vendita().numeroRighe() > prima;
+            },
+            [&vendita](int tasto) { vendita.cmdKeyNum_Click(tasto); }};
 }
 
 } // namespace bn

@@ -9,6 +9,8 @@
 #include "core/Translation.h"
 #include "db/DbAccess.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace bn {
@@ -78,6 +80,7 @@ bool AggiornaChiusure::esegui(db::Connection& conn, const QDateTime& dal, const 
     SaldoCassa = IncassoPeriodo = TotaleDocumenti = Currency();
     m_ultimoIdVendita = 0;
     m_tipi.clear();
+    m_registri.clear();
     bool riuscito = true;
     try {
         m_filtroScaricoNF = read(cfg::Global::IgnoraSNF) != QStringLiteral("0")
@@ -97,6 +100,7 @@ bool AggiornaChiusure::esegui(db::Connection& conn, const QDateTime& dal, const 
             movimentiTutti(conn, dal, al);
         else if (opMonopoli == EscludiMonopoli || opMonopoli == SoloMonopoli)
             movimentiMonopoli(conn, dal, al, opMonopoli == SoloMonopoli);
+        nominaRegistratori();
 
         QStringList finale = riga(6);
         finale[2] = Traduci(QStringLiteral("Saldo finale"));
@@ -241,7 +245,7 @@ void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal
     if (!db::ApriRecordset(
             rs,
             QStringLiteral("SELECT CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, CA_DOCUM, CA_CLIENTE, CA_ID_VEN, "
-                           "TV_TOTALEDOCUMENTO FROM CASSA LEFT JOIN MOVIMENTI_TESTATE ON "
+                           "TV_TOTALEDOCUMENTO, TV_NUMRDC FROM CASSA LEFT JOIN MOVIMENTI_TESTATE ON "
                            "MOVIMENTI_TESTATE.TV_CODPV=CASSA.CA_CODPV AND MOVIMENTI_TESTATE.TV_ID=CASSA.CA_ID_VEN "
                            "WHERE CA_CODPV=? AND CA_TIPO IN ('A','V','P','B') %1 AND CA_DATA>=? AND CA_DATA<? "
                            "ORDER BY CA_DATA, CA_TOTALE, CA_ID")
@@ -278,6 +282,7 @@ void AggiornaChiusure::movimentiTutti(db::Connection& conn, const QDateTime& dal
                        NzStr(rs.value(QStringLiteral("CA_CLIENTE")), QString()),
                        Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0, importoMov);
         LVIncassi << r;
+        m_registri << Nz(rs.value(QStringLiteral("TV_NUMRDC"))).toLongLong();
     }
 }
 
@@ -288,11 +293,12 @@ void AggiornaChiusure::movimentiMonopoli(db::Connection& conn, const QDateTime& 
     db::Recordset rs;
     // Payment rows join their document on store and id.
     const QString sql = QStringLiteral(
-        "SELECT RV_ID, CA_DOCUM, CA_ID, CA_TOTALE, CA_PAGATO, CA_IMPORTO, TV_CLIENTE, SUM(ROUND(RV_TOTSCO, 4)) AS TOT "
+        "SELECT RV_ID, CA_DOCUM, CA_ID, CA_TOTALE, CA_PAGATO, CA_IMPORTO, TV_CLIENTE, TV_NUMRDC, "
+        "SUM(ROUND(RV_TOTSCO, 4)) AS TOT "
         "FROM (MOVIMENTI_RIGHE RV INNER JOIN MOVIMENTI_TESTATE TV ON RV.RV_CODPV=TV.TV_CODPV AND RV.RV_ID=TV.TV_ID) "
         "%1 JOIN CASSA ON CASSA.CA_CODPV=RV.RV_CODPV AND CASSA.CA_ID_VEN=RV.RV_ID "
         "WHERE RV.RV_CODPV=? AND RV_TIPO=? AND TV_DATORA>=? AND TV_DATORA<? "
-        "GROUP BY RV_ID, RV_TIPO, CA_ID, CA_TOTALE, CA_DOCUM, CA_PAGATO, CA_IMPORTO, TV_CLIENTE "
+        "GROUP BY RV_ID, RV_TIPO, CA_ID, CA_TOTALE, CA_DOCUM, CA_PAGATO, CA_IMPORTO, TV_CLIENTE, TV_NUMRDC "
         "ORDER BY RV_ID, CA_TOTALE, CA_ID")
                             .arg(soloMonopoli ? QStringLiteral("LEFT") : QStringLiteral("INNER"));
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
@@ -313,7 +319,18 @@ void AggiornaChiusure::movimentiMonopoli(db::Connection& conn, const QDateTime& 
                        Nz(rs.value(QStringLiteral("CA_PAGATO"))).toInt() != 0,
                        Currency::fromVariant(Nz(rs.value(QStringLiteral("CA_IMPORTO")))));
         LVIncassi << r;
+        m_registri << Nz(rs.value(QStringLiteral("TV_NUMRDC"))).toLongLong();
     }
+}
+
+void AggiornaChiusure::nominaRegistratori() {
+    QSet<int64_t> registri;
+    for (int64_t n : m_registri)
+        if (n > 0) registri.insert(n);
+    if (registri.size() < 2) return;
+    for (int i = 0; i < LVIncassi.size() && i < m_registri.size(); ++i)
+        if (m_registri[i] > 0)
+            LVIncassi[i][2] += QStringLiteral(" (cassa n. ") + QString::number(m_registri[i]) + QLatin1Char(')');
 }
 
 void AggiornaChiusure::riepilogoAliquote(db::Connection& conn, const QDateTime& dal, const QDateTime& al) {
@@ -333,9 +350,11 @@ void AggiornaChiusure::riepilogoAliquote(db::Connection& conn, const QDateTime& 
     for (; !rs.eof(); rs.moveNext()) {
         const QString tipoDoc = NzStr(rs.value(QStringLiteral("TV_TIPODOC")), QString());
         for (int i = 0; i < 8; ++i) {
+            // Returns and credit notes hold their slots below zero: they net
+            // against the sales, as the departments do.
             const Currency totale = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTAL%1").arg(i))));
-            if (!(totale > Currency())) continue;
             const Currency iva = Currency::fromVariant(Nz(rs.value(QStringLiteral("TV_TOTIVA%1").arg(i))));
+            if (totale.isZero() && iva.isZero()) continue;
             const int64_t codice = Nz(rs.value(QStringLiteral("TV_CODIVA%1").arg(i))).toLongLong();
             const QString chiave =
                 separati ? ((tipoDoc == QLatin1String("S") || tipoDoc == QLatin1String("B")) ? QStringLiteral("S")

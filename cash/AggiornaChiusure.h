@@ -57,6 +57,9 @@ private:
     // description, the takings and the customer split of one movement line.
     void contaMovimento(QStringList& riga, int64_t tipoPagamento, const QString& docum, const QString& cliente,
                         bool pagato, Currency importo);
+    // With documents of more than one register among the movements, each
+    // description names its register: their receipt numbers repeat.
+    void nominaRegistratori();
     void riepilogoAliquote(db::Connection& conn, const QDateTime& dal, const QDateTime& al);
     void riepilogoReparti(db::Connection& conn, const QDateTime& dal, const QDateTime& al, int opMonopoli);
     void caricaTotali(db::Connection& conn);
@@ -66,6 +69,7 @@ private:
         bool inCassa = false;
     };
     QHash<int64_t, TipoPagamento> m_tipi;
+    QList<int64_t> m_registri; // the register of each LVIncassi row's document, 0 when none
     QString m_filtroScaricoNF;
     int64_t m_ultimoIdVendita = 0;
     int64_t m_totaleBuoni = 3;

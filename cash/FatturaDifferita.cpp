@@ -11,6 +11,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
+#include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/Numeratore.h"
 #include "db/Connection.h"
@@ -19,6 +20,7 @@
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
 
+#include <algorithm>
 #include <array>
 
 namespace bn {
@@ -81,6 +83,26 @@ ServiziFatturaElettronica servizipredefiniti() {
         return false;
     };
     return s;
+}
+
+// What the documents were paid, or still owe, on their own cash rows: the
+// payment of their invoice.
+std::vector<PagamentoFE> pagamentiSorgenti(db::Connection& conn, const QString& codPV,
+                                           const std::vector<Documento>& documenti) {
+    std::vector<PagamentoFE> out;
+    for (const Documento& d : documenti) {
+        db::Recordset ca;
+        if (!db::ApriRecordset(ca,
+                               QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO, CA_SCADENZA FROM CASSA WHERE CA_CODPV=? "
+                                              "AND CA_ID_VEN=? AND CA_IMPORTO<>0 ORDER BY CA_TOTALE, CA_ID"),
+                               conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, false,
+                               {codPV, static_cast<qlonglong>(d.id)}))
+            continue;
+        for (; !ca.eof(); ca.moveNext())
+            out.push_back({static_cast<int32_t>(ca.integer(QStringLiteral("CA_TOTALE"))),
+                           ca.currency(QStringLiteral("CA_IMPORTO")), ca.dateTime(QStringLiteral("CA_SCADENZA")).date()});
+    }
+    return out;
 }
 
 } // namespace
@@ -260,6 +282,10 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                 x.udm = txt(rr, QStringLiteral("RV_UDM"));
                 x.umod = rr.value(QStringLiteral("RV_UMOD"));
                 x.prezzoLis = soldi(rr, QStringLiteral("RV_PREZZOLIS"));
+                // What the receipt shared of its subtotal discounts goes with
+                // the row: the invoice's lines add up to its summary.
+                x.netto = rr.value(QStringLiteral("RV_NETTO"));
+                if (!x.netto.isNull()) x.netto = valore(Currency::fromVariant(x.netto));
                 r.righe.push_back(x);
             }
         }
@@ -286,6 +312,8 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         return r;
     }
     r.fatturaElettronica = fe;
+    // A shop that issues electronic invoices is told when this one gets none.
+    const bool senzaElettronica = !fe && gAzFEAbil && !fatturaElettronicaCliente(conn, cfCodPV, cliente);
     // What the electronic invoice would refuse stops the invoice before its
     // number: a numbered invoice must get its file.
     if (fe) {
@@ -295,10 +323,15 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         for (int n = 0; n < kSlot; ++n)
             documento.slot[static_cast<size_t>(n)] = {slot[n].codice, slot[n].aliquota,
                                                       slot[n].imponibile + slot[n].iva, slot[n].iva};
-        for (const RigaFattura& x : r.righe)
-            documento.righe.push_back(
-                {x.tipo, x.db, x.reparto, x.descrizione, x.quantita, x.udm, x.totSco, x.codIva});
-        if (dovuto > Currency()) documento.pagamenti.push_back({0, dovuto});
+        for (const RigaFattura& x : r.righe) {
+            RigaDocumentoFE riga{x.tipo, x.db, x.reparto, x.descrizione, x.quantita, x.udm, x.totSco, x.codIva, {}};
+            if (!x.netto.isNull()) riga.netto = Currency::fromVariant(x.netto);
+            documento.righe.push_back(riga);
+        }
+        documento.pagamenti = pagamentiSorgenti(conn, codPV, documenti);
+        if (dovuto > Currency()) documento.pagamenti.push_back({0, dovuto, oggi});
+        std::stable_sort(documento.pagamenti.begin(), documento.pagamenti.end(),
+                         [](const PagamentoFE& a, const PagamentoFE& b) { return a.tipo < b.tipo; });
         const QStringList errori = ControllaDocumentoFE(conn, documento);
         if (!errori.isEmpty()) {
             r.esito = EsitoFattura::FatturaElettronicaNonValida;
@@ -360,13 +393,13 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
                     QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, "
                                    "RV_SPECIF1, RV_SPECIF2, RV_DESCBREVE, RV_DESCRIZIONE, RV_QUANTITA, RV_COSTO, "
                                    "RV_PREZZO, RV_SCONTO, RV_SCPERC, RV_TOTSCO, RV_REPARTO, RV_CODIVA, RV_CODPROMO, "
-                                   "RV_PUNTIRIGA, RV_UDM, RV_UMOD, RV_PREZZOLIS) "
-                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                   "RV_PUNTIRIGA, RV_UDM, RV_UMOD, RV_PREZZOLIS, RV_NETTO) "
+                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     {codPV, static_cast<qlonglong>(id), posizione * 100, vuoto(x.tipo),
                      x.db.isEmpty() ? QStringLiteral(" ") : x.db, vuoto(x.codArt), vuoto(x.specif1), vuoto(x.specif2),
                      vuoto(x.descBreve), vuoto(x.descrizione), x.quantita, valore(x.costo), valore(x.prezzo),
                      valore(x.sconto), x.scPerc, valore(x.totSco), x.reparto, x.codIva, x.codPromo, x.punti,
-                     vuoto(x.udm), x.umod, valore(x.prezzoLis)});
+                     vuoto(x.udm), x.umod, valore(x.prezzoLis), x.netto});
             }
             r.numeroTesto = QString::number(numero) + lettera;
             // What the delivery notes leave to pay is owed on the invoice. A
@@ -414,6 +447,8 @@ RisultatoFattura EmettiFatturaDifferita(db::Connection& conn, const QString& cod
         }
     }
     r.esito = EsitoFattura::Emessa;
+    if (senzaElettronica)
+        r.messaggio = QStringLiteral("Documento elettronico non emesso: il cliente non riceve fatture elettroniche");
     if (stampeDocumenti().fattura) {
         try {
             stampeDocumenti().fattura(conn, static_cast<int32_t>(r.id),

@@ -53,6 +53,7 @@ struct RigaFattura {
     QString udm;
     QVariant umod;
     Currency prezzoLis;
+    QVariant netto; // RV_NETTO: what the receipt's goods row was paid, null when not kept
 };
 
 // A delivery note referred to by the electronic invoice.

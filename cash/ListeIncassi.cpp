@@ -134,7 +134,7 @@ bool CaricaRiepilogoClienti(db::Connection& conn, const QString& codPV, const QD
     return true;
 }
 
-int64_t numeroIniziale(const QString& t) {
+int64_t numeroInizioTesto(const QString& t) {
     static const QRegularExpression re(QStringLiteral("^\\s*([0-9]+)"));
     const QRegularExpressionMatch m = re.match(t);
     return m.hasMatch() ? m.captured(1).left(18).toLongLong() : 0;
@@ -154,7 +154,7 @@ bool ApriBuoniReso(db::Connection& conn, const QString& codPV, const FiltroBuoni
             condizione += QStringLiteral(" AND TV_CF_CODPV=? AND TV_CLIENTE=? ");
             valori << parti.value(0) << parti.value(1);
         }
-        const int64_t numero = numeroIniziale(f.numero);
+        const int64_t numero = numeroInizioTesto(f.numero);
         if (numero > 0) {
             condizione += QStringLiteral(" AND TV_NUMDOC=? ");
             valori << static_cast<qlonglong>(numero);

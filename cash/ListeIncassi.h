@@ -54,8 +54,10 @@ struct FiltroBuoniReso {
     QDate giorno;          // invalid for no day filter
     bool ancheUsati = false;
 };
-// The number at the start of a text (blanks skipped); 0 without one.
-int64_t numeroIniziale(const QString& testo);
+// The number at the start of a text (blanks skipped); 0 without one. Its
+// name is its own among the program's libraries: a function of another
+// library under the same name would be called in its place.
+int64_t numeroInizioTesto(const QString& testo);
 
 // Opens the voucher list of the store; with nessunaRiga the same columns and
 // no rows. False when it did not open (reported).

@@ -30,11 +30,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace bn {
@@ -146,7 +148,14 @@ void ControlloCassa::collega() {
         AggiornaListaScadenze();
     });
     connect(w.cbTotali, &QComboBox::currentIndexChanged, this, [this] { if (!m_riempimento) AggiornaListaScadenze(); });
-    connect(w.LVScadenze, &QTreeWidget::itemClicked, this, [this] { LVScadenze_ItemClick(); });
+    // The panel shows the highlighted row, whether a click or a key moved
+    // it: a save writes the panel into that row.
+    connect(w.LVScadenze, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* riga) {
+        if (riga) LVScadenze_ItemClick();
+    });
+    connect(w.LVScadenze, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* riga) {
+        if (riga != m_rigaPannello || !w.picDatiRiga->isVisible()) LVScadenze_ItemClick();
+    });
     connect(w.cmdNuovoMovimento, &stMultiButton::Click, this, &ControlloCassa::cmdNuovoMovimento_Click);
     connect(w.cmdSalvaMovimento, &stMultiButton::Click, this, &ControlloCassa::cmdSalvaMovimento_Click);
     connect(w.cmdEliminaMovimento[0], &stMultiButton::Click, this, &ControlloCassa::cmdEliminaMovimento_Click);
@@ -254,11 +263,20 @@ void ControlloCassa::collega() {
     });
     connect(w.cbClienteBR, &QComboBox::currentIndexChanged, this,
             [this](int i) { w.cbCodCliBR->setCurrentIndex(i); });
+    // A number typed into the box takes the place of the one before.
+    w.txNBuono->installEventFilter(this);
     connect(w.cmdAggiornaListaBuoniReso, &stMultiButton::Click, this,
             &ControlloCassa::cmdAggiornaListaBuoniReso_Click);
     connect(w.cmdImpostaUsato, &stMultiButton::Click, this, &ControlloCassa::cmdImpostaUsato_Click);
     connect(w.cmdRistampaBuono, &stMultiButton::Click, this, &ControlloCassa::cmdRistampaBuono_Click);
     connect(w.iGridBuoniReso, &QTableWidget::currentCellChanged, this, [this] { iGridBuoniReso_CurCellChange(); });
+}
+
+bool ControlloCassa::eventFilter(QObject* oggetto, QEvent* evento) {
+    // Selected once the click that gave the focus has placed the caret.
+    if (oggetto == w.txNBuono && evento->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, w.txNBuono, &QLineEdit::selectAll);
+    return QObject::eventFilter(oggetto, evento);
 }
 
 // ---------------------------------------------------------------- cash book
@@ -280,6 +298,7 @@ void ControlloCassa::AggiornaListaScadenze() {
     if (w.cbTotali->currentIndex() >= 1) f.totale = w.cbTotali->currentData().toInt();
     QList<QStringList> righe;
     if (!CaricaRegistroCassa(*w.mConn(), gCodPV, f, righe)) return;
+    m_rigaPannello = nullptr;
     riempiLista(w.LVScadenze, righe);
 }
 
@@ -346,6 +365,7 @@ void ControlloCassa::ckPagatoRiga_Click() {
 void ControlloCassa::LVScadenze_ItemClick() {
     QTreeWidgetItem* riga = w.LVScadenze->currentItem();
     if (!riga || !connessa()) return;
+    m_rigaPannello = riga;
     m_caricaRiga = true;
     const QString tipo = riga->text(colcassa::Tipo).toUpper();
     for (int i = 0; i < w.cbTipoMov->count(); ++i) {
@@ -391,6 +411,7 @@ void ControlloCassa::LVScadenze_ItemClick() {
 }
 
 void ControlloCassa::cmdNuovoMovimento_Click() {
+    m_rigaPannello = nullptr;
     m_caricaRiga = true;
     w.cbTipoMov->setCurrentIndex(-1);
     w.txDescrizione->clear();
@@ -501,7 +522,12 @@ void ControlloCassa::cmdEliminaMovimento_Click() {
     default:
         break;
     }
-    delete riga;
+    m_rigaPannello = nullptr;
+    {
+        // The panel is emptied below, not filled with the row that follows.
+        const QSignalBlocker blocco(w.LVScadenze);
+        delete riga;
+    }
     // The panel showed the movement just deleted.
     m_caricaRiga = true;
     w.cbTipoMov->setCurrentIndex(-1);
@@ -822,7 +848,7 @@ void ControlloCassa::cmdImpostaUsato_Click() {
                                                     "(operazione irreversibile)")),
                              4) == 7)
         return;
-    const int64_t id = numeroIniziale(griglia->cellText(riga + 1, QStringLiteral("TV_ID")));
+    const int64_t id = numeroInizioTesto(griglia->cellText(riga + 1, QStringLiteral("TV_ID")));
     const RisultatoCassa r = ImpostaBuonoUsato(*w.mConn(), gCodPV, id);
     if (r.esito == EsitoCassa::NonAbilitato) {
         avviso(testoAreaNonAbilitata());
@@ -832,6 +858,11 @@ void ControlloCassa::cmdImpostaUsato_Click() {
         MostraErrore(r.numeroErrore, r.errore, QStringLiteral("frmIncassi.cmdImpostaUsato_Click"));
         return;
     }
+    if (r.esito == EsitoCassa::Scomparso) {
+        // Nothing was marked: the grid must not say it was.
+        avviso(QStringLiteral("Buono non trovato: non impostato come usato. Aggiornare la lista"));
+        return;
+    }
     griglia->setCell(riga + 1, QStringLiteral("U=usato"), QStringLiteral("U"));
 }
 
@@ -839,7 +870,7 @@ void ControlloCassa::cmdRistampaBuono_Click() {
     auto* griglia = qobject_cast<KeyedGrid*>(w.iGridBuoniReso);
     const int riga = w.iGridBuoniReso->currentRow();
     if (!griglia || riga < 0 || !connessa()) return;
-    const int64_t id = numeroIniziale(griglia->cellText(riga + 1, QStringLiteral("TV_ID")));
+    const int64_t id = numeroInizioTesto(griglia->cellText(riga + 1, QStringLiteral("TV_ID")));
     if (stampeDocumenti().buono)
         stampeDocumenti().buono(*w.mConn(), static_cast<int32_t>(id));
     else

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace bn {
 
@@ -84,6 +85,9 @@ public:
     void cmdRistampaBuono_Click();
     void iGridBuoniReso_CurCellChange();
 
+protected:
+    bool eventFilter(QObject* oggetto, QEvent* evento) override;
+
 private:
     void collega();
     bool connessa() const;
@@ -92,6 +96,9 @@ private:
     frmIncassi& w;
     bool m_riempimento = false; // the program is filling the controls
     bool m_caricaRiga = false;
+    // The cash-book row the panel shows (compared, never read: the list may
+    // have been rebuilt).
+    const QTreeWidgetItem* m_rigaPannello = nullptr;
 };
 
 } // namespace bn

@@ -28,6 +28,21 @@ QDateTime finePeriodoIncassi(const QDateTime& inizio, const QDateTime& oraChiusu
     return piuChiusura(inizio.date(), oraChiusura);
 }
 
+QString giorniPeriodoIncassi(const QDateTime& inizio, const QDateTime& fine, const QDateTime& oraChiusura,
+                             const QString& al) {
+    const QString primo = inizio.date().toString(QStringLiteral("dd/MM/yyyy"));
+    if (!fine.isValid() || fine <= inizio) return primo;
+    // The day a start names ends at its day plus the closure value, as a
+    // chosen start's period does: the last day is the first whose end
+    // reaches the period's end.
+    QDate ultimo = inizio.date();
+    const int giorniChiusura = static_cast<int>(dateToSerial(oraChiusura)) + 2;
+    if (ultimo.daysTo(fine.date()) > giorniChiusura) ultimo = fine.date().addDays(-giorniChiusura);
+    while (piuChiusura(ultimo, oraChiusura) < fine) ultimo = ultimo.addDays(1);
+    if (ultimo <= inizio.date()) return primo;
+    return primo + QLatin1Char(' ') + al + QLatin1Char(' ') + ultimo.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
 bool rileggiOraChiusura() {
     const QString cartella = cartellaProgramma();
     if (!fileEsiste(cartella, cfg::marker::orachiusura)) return false;

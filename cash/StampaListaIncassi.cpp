@@ -1,5 +1,7 @@
 #include "cash/StampaListaIncassi.h"
 
+#include "cash/PeriodoIncassi.h"
+
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
@@ -66,11 +68,13 @@ QByteArray StampaListaIncassi::rigaTesto(const QString& testo, const QString& a,
     return toCp1252(testo.leftJustified(22, QLatin1Char(' '), true) + colonna(a) + colonna(b)) + kFineRiga;
 }
 
-QByteArray StampaListaIncassi::testoSeriale(const Liste& liste, const QDateTime& dal) {
+QByteArray StampaListaIncassi::testoSeriale(const Liste& liste, const QDateTime& dal, const QDateTime& al) {
     QByteArray out = ImpostaStileCarattere(false, true, false, false, false);
     out += regola();
     out += ImpostaStileCarattere(false, true, true, false, false);
-    out += toCp1252(QStringLiteral("Riepilogo incassi del ") + dal.toString(QStringLiteral("dd/MM/yyyy"))) + kFineRiga;
+    out += toCp1252(QStringLiteral("Riepilogo incassi del ") +
+                    giorniPeriodoIncassi(dal, al, gOraChiusura, QStringLiteral("al"))) +
+           kFineRiga;
     out += ImpostaStileCarattere(false, true, false, false, false);
     out += sezione(QStringLiteral("Tipo di pagamento        incasso  in cassa"), liste.totali, 1);
     out += kFineRiga;
@@ -81,13 +85,14 @@ QByteArray StampaListaIncassi::testoSeriale(const Liste& liste, const QDateTime&
     return out;
 }
 
-StampaListaIncassi::Esito StampaListaIncassi::stampa(const Liste& liste, const QDateTime& dal) {
+StampaListaIncassi::Esito StampaListaIncassi::stampa(const Liste& liste, const QDateTime& dal, const QDateTime& al) {
     if (liste.incassi.isEmpty()) return Esito::Niente;
-    if (gCopiaNonFiscale && gPortaRicevutaNonFiscale > 0) return stampaSeriale(liste, dal);
-    return stampaReport(liste, dal);
+    if (gCopiaNonFiscale && gPortaRicevutaNonFiscale > 0) return stampaSeriale(liste, dal, al);
+    return stampaReport(liste, dal, al);
 }
 
-StampaListaIncassi::Esito StampaListaIncassi::stampaSeriale(const Liste& liste, const QDateTime& dal) {
+StampaListaIncassi::Esito StampaListaIncassi::stampaSeriale(const Liste& liste, const QDateTime& dal,
+                                                            const QDateTime& al) {
     QSerialPort porta;
     porta.setPortName(PortSerialeDevice(gPortaRicevutaNonFiscale));
     if (!porta.open(QIODevice::WriteOnly)) {
@@ -99,7 +104,7 @@ StampaListaIncassi::Esito StampaListaIncassi::stampaSeriale(const Liste& liste, 
     porta.setParity(QSerialPort::NoParity);
     porta.setStopBits(QSerialPort::OneStop);
     porta.setFlowControl(QSerialPort::HardwareControl);
-    const QByteArray testo = testoSeriale(liste, dal);
+    const QByteArray testo = testoSeriale(liste, dal, al);
     // A printer that stops taking bytes must not hold the window: the write
     // is bounded, and a failure is told and the port closed.
     bool scritto = porta.write(testo) == testo.size();
@@ -133,10 +138,13 @@ StampaListaIncassi::Fasi::Linea StampaListaIncassi::Fasi::prossima(bool& fine) {
     };
     switch (m_fase) {
     case 0:
+        // The movement's amount and what of it went into the drawer, under
+        // the report's "Importo" and "In cassa": a sale on credit is takings,
+        // not cash.
         righe(m_liste.incassi, [&](const QStringList& r) {
-            l = {cella(r, 0), cella(r, 1), cella(r, 2), cella(r, 3), cella(r, 4)};
-            m_totImporto += Currency::fromDouble(LeggiNumero(cella(r, 3)));
-            m_totInCassa += Currency::fromDouble(LeggiNumero(cella(r, 4)));
+            l = {cella(r, 0), cella(r, 1), cella(r, 2), cella(r, 4), cella(r, 5)};
+            m_totImporto += Currency::fromDouble(LeggiNumero(cella(r, 4)));
+            m_totInCassa += Currency::fromDouble(LeggiNumero(cella(r, 5)));
         }, 1);
         break;
     case 1:
@@ -166,7 +174,13 @@ StampaListaIncassi::Fasi::Linea StampaListaIncassi::Fasi::prossima(bool& fine) {
         m_fase = 8;
         break;
     case 9:
-        righe(m_liste.aliquote, [&](const QStringList& r) { l = {{}, cella(r, 1), {}, cella(r, 3), cella(r, 4)}; }, 10);
+        // The list holds each rate's total with its VAT: the taxable
+        // amount is what is left without it.
+        righe(m_liste.aliquote, [&](const QStringList& r) {
+            const Currency imponibile =
+                Currency::fromDouble(LeggiNumero(cella(r, 3))) - Currency::fromDouble(LeggiNumero(cella(r, 4)));
+            l = {{}, cella(r, 1), {}, Format(imponibile, gFormatoValuta), cella(r, 4)};
+        }, 10);
         break;
     case 11:
         l.tipo = trattini;
@@ -195,7 +209,8 @@ StampaListaIncassi::Fasi::Linea StampaListaIncassi::Fasi::prossima(bool& fine) {
     return l;
 }
 
-StampaListaIncassi::Esito StampaListaIncassi::stampaReport(const Liste& liste, const QDateTime& dal) {
+StampaListaIncassi::Esito StampaListaIncassi::stampaReport(const Liste& liste, const QDateTime& dal,
+                                                           const QDateTime& al) {
     if (!fileEsiste(gDataPath, QStringLiteral("incassi.mod"))) {
         if (gMsg) gMsg->MsgBox(Traduci(QStringLiteral("Modulo di stampa incassi inesistente")), 8);
         return Esito::ModuloMancante;
@@ -227,7 +242,8 @@ StampaListaIncassi::Esito StampaListaIncassi::stampaReport(const Liste& liste, c
                     p->SetModuloStampa(valore, QString::fromLatin1(campo), mHead.get());
             }
         }
-        p->SetModuloStampa(dal.toString(QStringLiteral("dd/MM/yyyy")), QStringLiteral("DATAINCASSI"), mHead.get());
+        p->SetModuloStampa(giorniPeriodoIncassi(dal, al, gOraChiusura, QStringLiteral("AL")),
+                           QStringLiteral("DATAINCASSI"), mHead.get());
     });
     const auto corpo =
         QObject::connect(p, &vistora::VantuPreview::BeforePrintBodyLine, p, [&](vistora::Body& mBody, bool& fine) {

@@ -30,13 +30,14 @@ public:
 
     StampaListaIncassi(db::Connection* conn, vistora::VantuPreview* preview) : m_conn(conn), m_preview(preview) {}
 
-    Esito stampa(const Liste& liste, const QDateTime& dal);
+    // The period [dal, al) the lists hold, which the title names.
+    Esito stampa(const Liste& liste, const QDateTime& dal, const QDateTime& al);
 
     // The printer's codes: ESC "!" n (print mode) and GS "V" A/B (cut).
     static QByteArray ImpostaStileCarattere(bool b1, bool b2, bool b3, bool b4, bool b5);
     static QByteArray TagliaCarta(bool completo);
     // The whole text print, codes included.
-    static QByteArray testoSeriale(const Liste& liste, const QDateTime& dal);
+    static QByteArray testoSeriale(const Liste& liste, const QDateTime& dal, const QDateTime& al);
     // One 42-column line: text in 22, two amounts right-aligned in 10.
     static QByteArray rigaTesto(const QString& testo, const QString& a, const QString& b);
 
@@ -65,8 +66,8 @@ public:
     static int& attesaScritturaMs();
 
 private:
-    Esito stampaSeriale(const Liste& liste, const QDateTime& dal);
-    Esito stampaReport(const Liste& liste, const QDateTime& dal);
+    Esito stampaSeriale(const Liste& liste, const QDateTime& dal, const QDateTime& al);
+    Esito stampaReport(const Liste& liste, const QDateTime& dal, const QDateTime& al);
 
     db::Connection* m_conn;
     vistora::VantuPreview* m_preview;

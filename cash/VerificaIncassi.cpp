@@ -24,6 +24,19 @@ namespace {
 const QString kTotaleIva = QStringLiteral(
     "ROUND(TV_TOTAL0+TV_TOTAL1+TV_TOTAL2+TV_TOTAL3+TV_TOTAL4+TV_TOTAL5+TV_TOTAL6+TV_TOTAL7, 4)");
 
+// What a document's cash rows add up to: its total, less the VAT a
+// split-payment customer does not pay (the buyer pays it to the State), on
+// a document whose total holds it (its VAT summary's sum).
+const QString kIncassato = QStringLiteral(
+    "ROUND(TV_TOTALEDOCUMENTO-CASE WHEN TV_ESIGIVA='S' AND ROUND(TV_TOTALEDOCUMENTO, 4)=ROUND(%1, 4) THEN %2 "
+    "ELSE 0 END, 4)")
+                                  .arg(QStringLiteral("COALESCE(TV_TOTAL0,0)+COALESCE(TV_TOTAL1,0)+COALESCE(TV_TOTAL2,0)+"
+                                                      "COALESCE(TV_TOTAL3,0)+COALESCE(TV_TOTAL4,0)+COALESCE(TV_TOTAL5,0)+"
+                                                      "COALESCE(TV_TOTAL6,0)+COALESCE(TV_TOTAL7,0)"),
+                                       QStringLiteral("COALESCE(TV_TOTIVA0,0)+COALESCE(TV_TOTIVA1,0)+COALESCE(TV_TOTIVA2,0)+"
+                                                      "COALESCE(TV_TOTIVA3,0)+COALESCE(TV_TOTIVA4,0)+COALESCE(TV_TOTIVA5,0)+"
+                                                      "COALESCE(TV_TOTIVA6,0)+COALESCE(TV_TOTIVA7,0)"));
+
 struct Differenza {
     QVariant id;
     QVariant numero;
@@ -61,17 +74,18 @@ VerificaIncassi::Esito VerificaIncassi::esegui(int& righeAggiunte) {
         {
             db::Recordset rs;
             rs.open(QStringLiteral(
-                        "SELECT ROUND(SUM(ROUND(CA_IMPORTO, 4)), 4) AS CA_TOTALEDOC, TV_TOTALEDOCUMENTO, TV_ID, "
+                        "SELECT ROUND(SUM(ROUND(CA_IMPORTO, 4)), 4) AS CA_TOTALEDOC, %1 AS INCASSATO, TV_ID, "
                         "TV_DATDOC, TV_NUMDOC FROM CASSA INNER JOIN MOVIMENTI_TESTATE ON "
                         "MOVIMENTI_TESTATE.TV_CODPV=CASSA.CA_CODPV AND MOVIMENTI_TESTATE.TV_ID=CASSA.CA_ID_VEN "
-                        "WHERE CA_CODPV=? GROUP BY CA_ID_VEN, TV_TOTALEDOCUMENTO, TV_ID, TV_DATDOC, TV_NUMDOC "
-                        "HAVING ROUND(SUM(ROUND(CA_IMPORTO, 4)), 4)<>ROUND(TV_TOTALEDOCUMENTO, 4) ORDER BY TV_ID"),
+                        "WHERE CA_CODPV=? GROUP BY CA_ID_VEN, %1, TV_ID, TV_DATDOC, TV_NUMDOC "
+                        "HAVING ROUND(SUM(ROUND(CA_IMPORTO, 4)), 4)<>%1 ORDER BY TV_ID")
+                        .arg(kIncassato),
                     m_conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV});
             for (; !rs.eof(); rs.moveNext()) {
                 const QDateTime data = rs.dateTime(QStringLiteral("TV_DATDOC"));
                 differenze.push_back({rs.value(QStringLiteral("TV_ID")), rs.value(QStringLiteral("TV_NUMDOC")),
                                       data.isValid() ? QDateTime(data.date(), QTime(0, 0)) : QDateTime(),
-                                      rs.currency(QStringLiteral("TV_TOTALEDOCUMENTO")) -
+                                      rs.currency(QStringLiteral("INCASSATO")) -
                                           rs.currency(QStringLiteral("CA_TOTALEDOC"))});
             }
         }

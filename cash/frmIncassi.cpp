@@ -191,40 +191,45 @@ void frmIncassi::creaControlli() {
                                          {"totale", 0, true},
                                          {"incasso", 1650, true},
                                          {"saldo", 1650, true}});
+        // The totals by payment type and the summaries stand side by side,
+        // each half the width, so that both show a shop's payment types,
+        // rates and departments whole on a small screen.
         LVTotali = creaListaReport(p, QStringLiteral("LVTotali"),
-                                   {{"", 1200},
-                                    {"pagato tramite", 2150},
-                                    {"", 4700},
-                                    {"importo", 1650, true},
-                                    {"in cassa", 1650, true},
+                                   {{"", 0},
+                                    {"pagato tramite", 2800},
+                                    {"", 0},
+                                    {"importo", 1400, true},
+                                    {"in cassa", 1400, true},
                                     {"TOT_ID", 0}});
         LVTipiDoc = creaListaReport(p, QStringLiteral("LVTipiDoc"),
                                     {{"", 0},
-                                     {"tipo documento emesso", 8050},
+                                     {"tipo documento emesso", 2800},
                                      {"", 0},
-                                     {"importo", 1650, true},
-                                     {"in cassa", 1650, true},
+                                     {"importo", 1400, true},
+                                     {"in cassa", 1400, true},
                                      {"TOT_ID", 0}});
         LVAli = creaListaReport(p, QStringLiteral("LVAli"),
                                 {{"", 0},
-                                 {"Descrizione aliquota IVA", 8050},
+                                 {"Descrizione aliquota IVA", 2800},
                                  {"", 0},
-                                 {"importo ", 1650, true},
-                                 {"IVA", 1650, true},
+                                 {"importo ", 1400, true},
+                                 {"IVA", 1400, true},
                                  {"TOT_ID", 0}});
-        LVRep = creaListaReport(p, QStringLiteral("LVRep"), {{"reparto", 9550}, {"totale", 1600, true}});
-        LVCli = creaListaReport(p, QStringLiteral("LVCli"), {{"", 9550}, {"totale", 1600, true}});
+        LVRep = creaListaReport(p, QStringLiteral("LVRep"), {{"reparto", 4200}, {"totale", 1400, true}});
+        LVCli = creaListaReport(p, QStringLiteral("LVCli"), {{"", 4200}, {"totale", 1400, true}});
         LVSaldiIniziali->setMaximumHeight(48);
         LVSaldiFinali->setMaximumHeight(48);
         v->addWidget(LVSaldiIniziali);
-        v->addWidget(LVIncassi, 3);
+        v->addWidget(LVIncassi, 2);
         v->addWidget(LVSaldiFinali);
-        // The four summaries share one place under the totals by payment type.
-        v->addWidget(LVTotali, 1);
+        // The four summaries share one place beside the totals by payment type.
+        auto* riepiloghi = new QHBoxLayout();
+        riepiloghi->addWidget(LVTotali, 1);
         for (QTreeWidget* l : {LVTipiDoc, LVAli, LVRep, LVCli}) {
-            v->addWidget(l, 1);
+            riepiloghi->addWidget(l, 1);
             l->hide();
         }
+        v->addLayout(riepiloghi, 3);
         auto* b = riga(v);
         // Two by two, so that the keys keep their room on a small screen.
         auto* scelte = new QGridLayout();
@@ -899,7 +904,7 @@ void frmIncassi::cmdStampaListaIncassi_Click() {
     liste.reparti = testi(LVRep);
     liste.clienti = testi(LVCli);
     StampaListaIncassi stampa(m_conn.get(), Preview);
-    stampa.stampa(liste, dpData->dateTime());
+    stampa.stampa(liste, dpData->dateTime(), dpADataCh->dateTime());
 }
 
 } // namespace bn

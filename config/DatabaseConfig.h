@@ -1,12 +1,38 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 namespace bn {
+
+namespace db {
+class Connection;
+}
 
 // Whether a chosen folder may become the data folder: it holds the main INI
 // file banconova.ini or the database file, or the user asked for a new
 // database, which will be made there. `cartella` ends with "/".
 bool cartellaDatiAccettabile(const QString& cartella, const QString& fileDatabase, bool nuovoDatabase);
+
+// A database the save is making anew: the tables it held before (none of
+// the program's), and the file the save created for it, if any. Giving it
+// up takes out what the save put there and nothing else.
+struct NuovoDatabase {
+    bool tabelleFatte = false; // the program's tables were laid in
+    QStringList tabellePrima;
+    QString fileCreato;
+};
+
+// Lays the program's tables and delivered rows into an opened database that
+// holds none of them, as a first start would; `codPV` is the store code of
+// this installation. The error text when it failed (what it made is given
+// up already), nothing when the database is ready.
+std::optional<QString> preparaNuovoDatabase(db::Connection& conn, const QString& codPV, NuovoDatabase& nuovo);
+
+// Gives up a database the save was making: the tables it made are dropped,
+// the connection closed and a file it created removed (with the engine's
+// side files).
+void scartaNuovoDatabase(db::Connection& conn, const NuovoDatabase& nuovo);
 
 } // namespace bn

@@ -13,7 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace bn {
 namespace {
@@ -134,6 +139,87 @@ QVariant numero(const QVariant& v) {
 
 } // namespace
 
+namespace {
+
+// A document of either database by store and id.
+QString chiaveDocumento(const QVariant& pv, int64_t id) {
+    return pv.toString() + QLatin1Char('|') + QString::number(id);
+}
+
+std::pair<QString, int64_t> documentoDaChiave(const QString& chiave) {
+    const qsizetype barra = chiave.lastIndexOf(QLatin1Char('|'));
+    return {chiave.left(barra), chiave.mid(barra + 1).toLongLong()};
+}
+
+// Where a backup document is in the live database: as added or as found.
+std::optional<int64_t> doveDocumento(const QHash<QString, int64_t>& aggiunti, const QHash<QString, int64_t>& trovati,
+                                     const QVariant& pv, int64_t id) {
+    const QString chiave = chiaveDocumento(pv, id);
+    if (const auto a = aggiunti.constFind(chiave); a != aggiunti.constEnd()) return *a;
+    if (const auto t = trovati.constFind(chiave); t != trovati.constEnd()) return *t;
+    return std::nullopt;
+}
+
+// The live tables whose rows name a sale document: the column that names
+// it, the row's store and the row's key.
+struct Collegamento {
+    QString tabella, colonna, negozio;
+    QStringList chiave;
+    bool colonnaInChiave = false;
+};
+
+const std::vector<Collegamento> kCollegamenti = {
+    {QStringLiteral("CASSA"), QStringLiteral("CA_ID_VEN"), QStringLiteral("CA_CODPV"),
+     {QStringLiteral("CA_CODPV"), QStringLiteral("CA_ID")}},
+    {QStringLiteral("FIDPUNTICLI"), QStringLiteral("FP_DOC_ID"), QStringLiteral("FP_CODPV"),
+     {QStringLiteral("FP_CODPV"), QStringLiteral("FP_CLIENTE"), QStringLiteral("FP_DOC_ID")}, true},
+    {QStringLiteral("SCALARE_MOVIMENTI"), QStringLiteral("SM_VENDITA"), QStringLiteral("SM_CODPV"),
+     {QStringLiteral("SM_CODPV"), QStringLiteral("SM_ID")}},
+    {QStringLiteral("MOVIMENTI_TESTATE"), QStringLiteral("TV_RIFID"), QStringLiteral("TV_CODPV"),
+     {QStringLiteral("TV_CODPV"), QStringLiteral("TV_ID")}},
+};
+
+struct Seguito {
+    const Collegamento* tabella;
+    QVariantList chiave;
+    int64_t nuovo;
+};
+
+QString condizioneChiave(const Collegamento& l) {
+    QStringList parti;
+    for (const QString& k : l.chiave) parti << k + QStringLiteral("=?");
+    return parti.join(QStringLiteral(" AND "));
+}
+
+// Gives the rows their document's live id. Where the id is part of the
+// row's key (points), the rows first step aside to ids no document has, so
+// that two of them trading places never meet.
+void segui(db::Connection& conn, const std::vector<Seguito>& seguiti) {
+    int64_t aParte = -1000000000;
+    std::vector<std::pair<const Seguito*, QVariantList>> spostati;
+    for (const Seguito& s : seguiti) {
+        const Collegamento& l = *s.tabella;
+        QVariantList valori{l.colonnaInChiave ? QVariant::fromValue<qlonglong>(--aParte)
+                                              : QVariant::fromValue<qlonglong>(s.nuovo)};
+        valori += s.chiave;
+        conn.execute(QStringLiteral("UPDATE %1 SET %2=? WHERE %3").arg(l.tabella, l.colonna, condizioneChiave(l)),
+                     valori);
+        if (!l.colonnaInChiave) continue;
+        QVariantList chiave = s.chiave;
+        chiave[l.chiave.indexOf(l.colonna)] = valori.first();
+        spostati.emplace_back(&s, chiave);
+    }
+    for (const auto& [s, chiave] : spostati) {
+        const Collegamento& l = *s->tabella;
+        QVariantList valori{QVariant::fromValue<qlonglong>(s->nuovo)};
+        valori += chiave;
+        conn.execute(QStringLiteral("UPDATE %1 SET %2=? WHERE %3").arg(l.tabella, l.colonna, condizioneChiave(l)),
+                     valori);
+    }
+}
+
+} // namespace
+
 BloccaTabelleFn bloccoConAttesa() {
     return [](db::Connection& c, const QString& elenco) { return frmLocked::LockTables(c, elenco); };
 }
@@ -191,30 +277,61 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
         const int64_t spostaCassa =
             spostamento(conn, backup, QStringLiteral("CASSA"), QStringLiteral("CA_ID"));
 
-        // Backup document id -> live id, for those added and those found.
-        QHash<int64_t, int64_t> aggiunti, trovati;
+        // Backup document (store|id) -> live id, for those added and those
+        // found; and the backup ids the live database held no document of
+        // before the reload (the rows that still name them are the backup
+        // document's).
+        QHash<QString, int64_t> aggiunti, trovati;
+        QSet<QString> assenti;
+        {
+            db::Recordset rs;
+            rs.open(QStringLiteral("SELECT TV_CODPV, TV_ID FROM MOVIMENTI_TESTATE"), backup,
+                    db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+            for (; !rs.eof(); rs.moveNext()) {
+                const QVariant pv = testo(rs.value(0));
+                const int64_t id = intero(rs.value(1));
+                if (intero(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                      "TV_ID=?"),
+                                       {pv, QVariant::fromValue<qlonglong>(id)})) == 0)
+                    assenti.insert(chiaveDocumento(pv, id));
+            }
+        }
         {
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT * FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), backup,
                     db::cursortype::ForwardOnly, db::locktype::ReadOnly);
             const Colonne c = colonneComuni(conn, QStringLiteral("MOVIMENTI_TESTATE"), rs);
+            const int registro = rs.fieldIndex(QStringLiteral("TV_NUMRDC"));
+            const int rif = rs.fieldIndex(QStringLiteral("TV_RIFID"));
             for (; !rs.eof(); rs.moveNext()) {
+                const QVariant pv = testo(rs.value(QStringLiteral("TV_CODPV")));
                 const int64_t id = intero(rs.value(QStringLiteral("TV_ID")));
-                QVariantList valori{testo(rs.value(QStringLiteral("TV_TIPODOC"))),
-                                    numero(rs.value(QStringLiteral("TV_NUMDOC")))};
+                // Each register numbers its own receipts: its number is part
+                // of the document's name.
+                QVariantList valori{pv, testo(rs.value(QStringLiteral("TV_TIPODOC"))),
+                                    numero(rs.value(QStringLiteral("TV_NUMDOC"))),
+                                    registro < 0 || rs.value(registro).isNull() ? QVariant(-1)
+                                                                                : rs.value(registro)};
                 const QString giorno = condizioneGiorno(QStringLiteral("TV_DATDOC"),
                                                         rs.value(QStringLiteral("TV_DATDOC")), valori);
                 const QVariant presente = conn.scalar(
-                    QStringLiteral("SELECT MIN(TV_ID) FROM MOVIMENTI_TESTATE WHERE COALESCE(TV_TIPODOC,'')=? "
-                                   "AND COALESCE(TV_NUMDOC,0)=? AND ") +
+                    QStringLiteral("SELECT MIN(TV_ID) FROM MOVIMENTI_TESTATE WHERE COALESCE(TV_CODPV,'')=? AND "
+                                   "COALESCE(TV_TIPODOC,'')=? AND COALESCE(TV_NUMDOC,0)=? AND "
+                                   "COALESCE(TV_NUMRDC,-1)=? AND ") +
                         giorno,
                     valori);
                 if (!presente.isNull()) {
-                    trovati.insert(id, presente.toLongLong());
+                    trovati.insert(chiaveDocumento(pv, id), presente.toLongLong());
+                    ++r.documentiPresenti;
                 } else {
-                    inserisci(conn, QStringLiteral("MOVIMENTI_TESTATE"), c, rs,
-                              {{QStringLiteral("TV_ID"), QVariant::fromValue<qlonglong>(id + sposta)}});
-                    aggiunti.insert(id, id + sposta);
+                    QHash<QString, QVariant> sostituiti{
+                        {QStringLiteral("TV_ID"), QVariant::fromValue<qlonglong>(id + sposta)}};
+                    // The receipt a voucher was made against, where it is now.
+                    if (rif >= 0 && intero(rs.value(rif)) > 0)
+                        if (const auto d = doveDocumento(aggiunti, trovati, pv, intero(rs.value(rif))))
+                            sostituiti.insert(QStringLiteral("TV_RIFID"), QVariant::fromValue<qlonglong>(*d));
+                    inserisci(conn, QStringLiteral("MOVIMENTI_TESTATE"), c, rs, sostituiti);
+                    aggiunti.insert(chiaveDocumento(pv, id), id + sposta);
                     ++r.documenti;
                 }
                 if (dopoDocumento) dopoDocumento();
@@ -228,19 +345,56 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
             for (; !rs.eof(); rs.moveNext()) {
                 // Only the rows of a document this reload added: a document
                 // found present keeps the rows it has.
-                const auto doc = aggiunti.constFind(intero(rs.value(QStringLiteral("RV_ID"))));
-                if (doc == aggiunti.constEnd()) continue;
-                const QVariant riga = numero(rs.value(QStringLiteral("RV_RIGA")));
-                if (intero(
-                        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_ID=? AND "
-                                                   "COALESCE(RV_RIGA,0)=?"),
-                                    {QVariant::fromValue<qlonglong>(*doc), riga})) > 0)
+                const QString chiave =
+                    chiaveDocumento(testo(rs.value(QStringLiteral("RV_CODPV"))), intero(rs.value(QStringLiteral("RV_ID"))));
+                const auto doc = aggiunti.constFind(chiave);
+                if (doc == aggiunti.constEnd()) {
+                    if (trovati.contains(chiave))
+                        ++r.righePresenti;
+                    else
+                        ++r.righeSenzaDocumento;
                     continue;
+                }
+                const QVariant riga = numero(rs.value(QStringLiteral("RV_RIGA")));
+                if (intero(conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND "
+                                                      "RV_ID=? AND COALESCE(RV_RIGA,0)=?"),
+                                       {testo(rs.value(QStringLiteral("RV_CODPV"))),
+                                        QVariant::fromValue<qlonglong>(*doc), riga})) > 0) {
+                    ++r.righePresenti;
+                    continue;
+                }
                 inserisci(conn, QStringLiteral("MOVIMENTI_RIGHE"), c, rs,
                           {{QStringLiteral("RV_ID"), QVariant::fromValue<qlonglong>(*doc)}});
                 ++r.righe;
             }
         }
+        // The live rows that name a moved document by its backup id, read
+        // before any cash row goes in and changed afterwards, each by its
+        // own key: an id given now never sends a row on a second time.
+        std::vector<Seguito> seguiti;
+        QSet<QString> nuovi;
+        for (auto it = aggiunti.constBegin(); it != aggiunti.constEnd(); ++it)
+            nuovi.insert(chiaveDocumento(documentoDaChiave(it.key()).first, *it));
+        for (const Collegamento& l : kCollegamenti)
+            for (const auto& mappa : {&aggiunti, &trovati})
+                for (auto it = mappa->constBegin(); it != mappa->constEnd(); ++it) {
+                    const auto [pv, id] = documentoDaChiave(it.key());
+                    if (id == *it || !assenti.contains(it.key())) continue;
+                    db::Recordset rs;
+                    rs.open(QStringLiteral("SELECT %1 FROM %2 WHERE %3=? AND %4=?")
+                                .arg(l.chiave.join(QLatin1Char(',')), l.tabella, l.negozio, l.colonna),
+                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                            {pv, QVariant::fromValue<qlonglong>(id)});
+                    for (; !rs.eof(); rs.moveNext()) {
+                        QVariantList chiave;
+                        for (int k = 0; k < l.chiave.size(); ++k) chiave << rs.value(k);
+                        // A document added now names its voucher's receipt already.
+                        if (l.tabella == QLatin1String("MOVIMENTI_TESTATE") &&
+                            nuovi.contains(chiaveDocumento(chiave.at(0), intero(chiave.at(1)))))
+                            continue;
+                        seguiti.push_back({&l, chiave, *it});
+                    }
+                }
         {
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT * FROM CASSA ORDER BY CA_ID"), backup, db::cursortype::ForwardOnly,
@@ -259,26 +413,32 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
                                        "COALESCE(CA_TOTALE,0)=? AND COALESCE(CA_DOCUM,'')=? AND "
                                        "COALESCE(CA_IMPORTO,0)=? AND ") +
                             giorno,
-                        valori)) > 0)
+                        valori)) > 0) {
+                    ++r.cassaPresente;
                     continue;
+                }
                 QHash<QString, QVariant> sostituiti{
                     {QStringLiteral("CA_ID"), QVariant::fromValue<qlonglong>(
                                                   intero(rs.value(QStringLiteral("CA_ID"))) + spostaCassa)}};
                 const QVariant ven = rs.value(QStringLiteral("CA_ID_VEN"));
                 if (intero(ven) > 0) {
-                    // The document as added or found; none when the backup
-                    // does not hold it, rather than an id that names another.
-                    const auto a = aggiunti.constFind(intero(ven));
-                    const auto t = trovati.constFind(intero(ven));
-                    sostituiti.insert(QStringLiteral("CA_ID_VEN"),
-                                      a != aggiunti.constEnd()  ? QVariant::fromValue<qlonglong>(*a)
-                                      : t != trovati.constEnd() ? QVariant::fromValue<qlonglong>(*t)
-                                                                : QVariant(0));
+                    // The document as added or found; a payment of a sale
+                    // that is in neither database is not taken, rather than
+                    // left naming another one or none.
+                    const auto d = doveDocumento(aggiunti, trovati, testo(rs.value(QStringLiteral("CA_CODPV"))),
+                                                 intero(ven));
+                    if (!d) {
+                        ++r.cassaSenzaDocumento;
+                        continue;
+                    }
+                    sostituiti.insert(QStringLiteral("CA_ID_VEN"), QVariant::fromValue<qlonglong>(*d));
                 }
                 inserisci(conn, QStringLiteral("CASSA"), c, rs, sostituiti);
                 ++r.cassa;
             }
         }
+        segui(conn, seguiti);
+        r.collegamenti = static_cast<int>(seguiti.size());
         allineaIdentita(conn, QStringLiteral("MOVIMENTI_TESTATE"), QStringLiteral("TV_ID"));
         allineaIdentita(conn, QStringLiteral("CASSA"), QStringLiteral("CA_ID"));
         tx.commit();
@@ -291,6 +451,35 @@ RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBacku
     }
     sblocca(conn);
     return r;
+}
+
+} // namespace bn
+
+namespace bn {
+
+QString testoRicarica(const RisultatoPeriodica& r) {
+    QString t = Traduci(QStringLiteral("Importazione conclusa"));
+    t += QStringLiteral("\n") + Traduci(QStringLiteral("documenti: %1 caricati, %2 già presenti"))
+                                    .arg(r.documenti)
+                                    .arg(r.documentiPresenti);
+    t += QStringLiteral("\n") + Traduci(QStringLiteral("righe dei documenti: %1 caricate, %2 già presenti"))
+                                    .arg(r.righe)
+                                    .arg(r.righePresenti);
+    if (r.righeSenzaDocumento > 0)
+        t += QStringLiteral(", ") +
+             Traduci(QStringLiteral("%1 non caricate perché il loro documento manca")).arg(r.righeSenzaDocumento);
+    t += QStringLiteral("\n") + Traduci(QStringLiteral("movimenti di cassa: %1 caricati, %2 già presenti"))
+                                    .arg(r.cassa)
+                                    .arg(r.cassaPresente);
+    if (r.cassaSenzaDocumento > 0)
+        t += QStringLiteral(", ") +
+             Traduci(QStringLiteral("%1 non caricati perché il loro documento manca")).arg(r.cassaSenzaDocumento);
+    if (r.collegamenti > 0)
+        t += QStringLiteral("\n") +
+             Traduci(QStringLiteral("%1 movimenti già presenti (cassa, punti, carte, buoni) ricollegati ai loro "
+                                    "documenti"))
+                 .arg(r.collegamenti);
+    return t;
 }
 
 } // namespace bn

@@ -20,6 +20,13 @@ struct RisultatoPeriodica {
     EsitoPeriodica esito = EsitoPeriodica::Fatto;
     QString messaggio;                       // why it failed
     int documenti = 0, righe = 0, cassa = 0; // rows the reload added
+    // Backup rows the live database held already, and those it could not
+    // take (a row or cash row whose document is in neither database).
+    int documentiPresenti = 0, righePresenti = 0, cassaPresente = 0;
+    int righeSenzaDocumento = 0, cassaSenzaDocumento = 0;
+    // Rows of the live database (cash rows, points, card movements,
+    // vouchers) that followed a reloaded document to its id.
+    int collegamenti = 0;
     bool ok() const { return esito == EsitoPeriodica::Fatto; }
 };
 
@@ -32,13 +39,22 @@ RisultatoPeriodica azzeraNumeratori(db::Connection& conn, bool amministratore, c
 // of a progressive backup (the database file the daily clean-up copied
 // before it deleted the old history) that the live database lacks. One
 // transaction inside the locks of MOVIMENTI_TESTATE, MOVIMENTI_RIGHE and
-// CASSA: everything or nothing. Added documents take their backup id plus
-// the live maximum (none when every backup id lies above it); their rows
-// follow them; a cash row links to its document as added or as found
-// present. The backup is opened read-only and never written. `dopoDocumento`
-// runs after each backup document (the window keeps its events going).
+// CASSA: everything or nothing. A document is the same one when its store,
+// kind, number, day and register agree (two tills both print a receipt 1).
+// Added documents take their backup id plus the live maximum (none when
+// every backup id lies above it); their rows follow them; a cash row links
+// to its document as added or as found present. Live rows that still name
+// a document by the id it had in the backup, which the live database no
+// longer holds (cash rows, loyalty points, card movements, the receipt a
+// voucher was made against), follow it to its live id. The backup is
+// opened read-only and never written. `dopoDocumento` runs after each
+// backup document (the window keeps its events going).
 RisultatoPeriodica ricaricaBackup(db::Connection& conn, const QString& fileBackup, bool amministratore,
                                   const BloccaTabelleFn& blocca,
                                   const std::function<void()>& dopoDocumento = {});
+
+// The closing notice of a reload: what was loaded, what was there already
+// and what could not be taken.
+QString testoRicarica(const RisultatoPeriodica& r);
 
 } // namespace bn

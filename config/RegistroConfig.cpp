@@ -3,6 +3,7 @@
 #include "config/RepartiTotali.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
+#include "core/SerialPorts.h"
 
 namespace bn {
 
@@ -83,6 +84,52 @@ std::optional<int> portaTcp(const QString& testo) {
 bool registroApplicabile(const SceltaRegistro& s) {
     if (s.modo != 1 || s.modello < 0) return false;
     return collegamentoModello(s.modello) != Collegamento::Seriale || s.porta > 0;
+}
+
+QString testoErroreConnessione(const SceltaRegistro& s) {
+    const QString errore = QStringLiteral("Errore di connessione");
+    const int posizione = posizioneModello(s.modello);
+    if (s.modello < 0 || posizione < 0) return errore + QStringLiteral(": scegliere il tipo di registratore.");
+    switch (collegamentoModello(s.modello)) {
+    case Collegamento::Rete: {
+        const QString ip = s.ip.trimmed();
+        if (ip.isEmpty()) return errore + QStringLiteral(": indicare l'indirizzo di rete del registratore.");
+        const std::optional<int> porta = portaTcp(s.portaIp);
+        return errore + QStringLiteral(" all'indirizzo %1, porta %2: controllare che il registratore sia acceso e in "
+                                       "rete e che indirizzo e porta siano i suoi.")
+                            .arg(ip, porta ? QString::number(*porta) : s.portaIp.trimmed());
+    }
+    case Collegamento::Seriale: {
+        if (s.porta <= 0)
+            return errore + QStringLiteral(": scegliere la porta seriale a cui è collegato il registratore.");
+        const QString dispositivo = PortSerialeDevice(s.porta);
+        return errore + QStringLiteral(" sulla porta COM%1%2: controllare che il registratore sia acceso e che il cavo "
+                                       "sia su quella porta.")
+                            .arg(s.porta)
+                            .arg(dispositivo.isEmpty() ? QString() : QStringLiteral(" (") + dispositivo +
+                                                                           QLatin1Char(')'));
+    }
+    case Collegamento::Nessuno:
+        break;
+    }
+    if (s.modello == 31)
+        return errore + QStringLiteral(": controllare che il programma del registratore sia avviato.");
+    return errore + QStringLiteral(" con %1: controllare che sia acceso e collegato.")
+                        .arg(elencoModelli()[static_cast<size_t>(posizione)].didascalia);
+}
+
+bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg) {
+    if (!reg || !reg->driver() || reg->ModelloRegistratore() != s.modello || gModelloRDC != s.modello) return true;
+    // Only what the model is reached through counts.
+    switch (collegamentoModello(s.modello)) {
+    case Collegamento::Rete:
+        return gIPRDC.trimmed() != s.ip.trimmed() || gPortIPRDC != portaTcp(s.portaIp).value_or(-1);
+    case Collegamento::Seriale:
+        return gPortaRDC != s.porta || reg->ComPort() != s.porta;
+    case Collegamento::Nessuno:
+        break;
+    }
+    return false;
 }
 
 bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg) {

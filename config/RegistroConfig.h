@@ -38,8 +38,20 @@ struct SceltaRegistro {
 // Whether the choice is applied: mode 1, a model, and a port for a serial model.
 bool registroApplicabile(const SceltaRegistro& s);
 
+// What "test connessione" says when the register does not answer: what
+// was tried (the address and TCP port, or the serial port and its device)
+// and what to check; the model or the port to choose when missing.
+QString testoErroreConnessione(const SceltaRegistro& s);
+
+// Whether saving the choice sets the register up anew (a new driver, which
+// checks the register and may ask or tell the user something): the
+// register front has no driver, or another model, or the model's serial
+// port, or its network address and TCP port, differ from those in use.
+// Read before the save changes the register globals.
+bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg);
+
 // Applies an applicable choice to the register globals, the register front
-// (port before model) and section ECR. The register log is always switched
+// when given (port before model) and section ECR. The register log is always switched
 // on. False when ECR could not be written.
 bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg);
 

@@ -33,6 +33,14 @@ public:
     // cannot be opened (the step reports it and puts the previous
     // connection string back).
     virtual bool connessione() = 0;
+    // Whether the connection step has just made the database it opened (the
+    // program's tables laid into an empty one): the save then writes every
+    // group the window holds into it, and the database settings last.
+    virtual bool databaseNuovo() const { return false; }
+    // Gives up the database the connection step made, after a later step
+    // failed: the settings keep naming the previous one, and the owner is
+    // told.
+    virtual void scartaDatabaseNuovo() {}
     virtual EsitoPasso database() = 0;
     virtual EsitoPasso nomi() = 0;
     virtual EsitoPasso generali() = 0;
@@ -56,7 +64,9 @@ struct RisultatoSalvataggio {
 // (the dialog's connection failed), the store record, departments, totals,
 // keys and pages are never written, so empty pages cannot overwrite the
 // stored ones. At the end every mark but `nomi` is cleared; an early end
-// keeps them all.
+// keeps them all. A database the connection step made is filled with
+// every group the window holds, whatever is marked, before the database
+// settings name it; any failure on the way gives it up.
 RisultatoSalvataggio eseguiSalvataggio(SegniModifica& segni, PassiSalvataggio& passi, bool pagineCaricate);
 
 // The save of the database-only view: the connection the frame describes is

@@ -1,11 +1,13 @@
 #include "config/StrumentiConfig.h"
 
 #include "base/Globals.h"
+#include "base/FileWriter.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
 #include "components/tabulix/bnvTblMngNL.h"
 #include "config/Periodiche.h"
+#include "config/RegistroConfig.h"
 #include "config/RepartiTotali.h"
 #include "config/TastiPagine.h"
 #include "config/frmConfig.h"
@@ -80,7 +82,7 @@ void caricaDati(frmConfig& f) {
     const RisultatoPeriodica r = ricaricaBackup(conn, file, gOpAdmin, bloccoConAttesa(), [] { Attesa(0); });
     NascondiOccupato();
     if (r.ok())
-        avviso(Traduci(QStringLiteral("Importazione conclusa")));
+        avviso(testoRicarica(r));
     else if (!r.messaggio.isEmpty())
         avviso(r.messaggio);
 }
@@ -91,25 +93,37 @@ void copiaRete(frmConfig& f) {
     gPortIPRDC = static_cast<int32_t>(std::lround(numeroIniziale(f.txPort->text())));
 }
 
+// The register choice of the frame, as the test tries it.
+SceltaRegistro sceltaDaProvare(const frmConfig& f) {
+    SceltaRegistro s;
+    s.modo = 1;
+    s.modello = f.lstModelli->currentIndex() >= 0 ? f.lstModelli->currentData().toInt() : -1;
+    s.porta = f.lstCom->currentIndex() >= 0 ? f.lstCom->currentData().toInt() : 0;
+    s.ip = f.txIP->text();
+    s.portaIp = f.txPort->text();
+    return s;
+}
+
 void testConnessione(frmConfig& f) {
+    const SceltaRegistro s = sceltaDaProvare(f);
     // Without a model there is no driver to ask: nothing is changed.
-    if (f.lstModelli->currentIndex() < 0 || !registerHost()) {
-        avviso(Traduci(QStringLiteral("Errore di connessione")));
+    if (s.modello < 0 || !registerHost()) {
+        avviso(Traduci(testoErroreConnessione(s)));
         return;
     }
     copiaRete(f);
-    if (f.lstCom->currentIndex() >= 0) gPortaRDC = static_cast<int16_t>(f.lstCom->currentData().toInt());
+    if (s.porta > 0) gPortaRDC = static_cast<int16_t>(s.porta);
     RegCassa& reg = registerHost()->nuovoReg();
-    if (f.lstCom->currentIndex() >= 0) reg.setComPort(static_cast<int16_t>(f.lstCom->currentData().toInt()));
+    if (s.porta > 0) reg.setComPort(static_cast<int16_t>(s.porta));
     // A driver that cannot reach its port is a register that does not answer.
     bool connesso = false;
     try {
-        reg.setModelloRegistratore(f.lstModelli->currentData().toInt());
+        reg.setModelloRegistratore(s.modello);
         connesso = reg.VerificaRegistratoreConnesso() == 0;
     } catch (const RuntimeError&) {
     }
-    avviso(Traduci(connesso ? QStringLiteral("Il registratore risulta correttamente connesso")
-                            : QStringLiteral("Errore di connessione")));
+    avviso(connesso ? Traduci(QStringLiteral("Il registratore risulta correttamente connesso"))
+                    : Traduci(testoErroreConnessione(s)));
 }
 
 void aperturaCassetto(frmConfig& f) {
@@ -346,15 +360,17 @@ RisultatoImmagine portaImmagine(const QString& scelto, const QString& dataPath,
         return {EsitoImmagine::GiaNellaCartella, nome};
     const QString cartella = dati + QStringLiteral("/immagini");
     const QString destinazione = cartella + QLatin1Char('/') + nome;
-    if (QFileInfo::exists(destinazione)) {
+    const bool esiste = QFileInfo::exists(destinazione);
+    if (esiste) {
         if (!sovrascrivi()) return {EsitoImmagine::TenutaEsistente, nome};
-        if (!QFile::remove(destinazione)) {
+        if (!QFileInfo(cartella).isWritable()) {
             avviso(Traduci(QStringLiteral("Non si possiedono i permessi necessari per eliminare il file "
                                           "esistente o il file è in uso")));
             return {EsitoImmagine::NonCancellabile, QString()};
         }
     }
-    if (!QFile::copy(scelto, destinazione)) {
+    // The old image is replaced only by a whole copy.
+    if (!copyWholeFile(scelto, destinazione, FileAccess::Default, nullptr, esiste)) {
         avviso(Traduci(QStringLiteral("La cartella 'immagini' sul server non esiste o non si possiedono i "
                                       "permessi necessari per scrivervi")));
         return {EsitoImmagine::NonCopiabile, QString()};

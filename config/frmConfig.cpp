@@ -20,6 +20,7 @@
 #include "db/DbAccess.h"
 #include "db/DbError.h"
 #include "db/Recordset.h"
+#include "db/schema/BaseSchema.h"
 #include "register/RegisterConfig.h"
 #include "register/RegisterHost.h"
 #include "shell/AreaRights.h"
@@ -48,6 +49,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTextBoundaryFinder>
 #include <QTreeWidget>
@@ -204,6 +207,17 @@ QString indice(const char* nome, int i) {
 void compatta(QComboBox* cb, int caratteri) {
     cb->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb->setMinimumContentsLength(caratteri);
+}
+
+// The width a text box needs to show the text whole in its font.
+int larghezzaTesto(const QLineEdit& box, const QString& testo) {
+    QStyleOptionFrame opzioni;
+    opzioni.initFrom(&box);
+    opzioni.lineWidth = box.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opzioni, &box);
+    const int cornice = box.width() - box.style()->subElementRect(QStyle::SE_LineEditContents, &opzioni, &box).width();
+    const QMargins margini = box.textMargins();
+    // The box keeps two pixels of its own on either side of the text.
+    return box.fontMetrics().horizontalAdvance(testo) + cornice + margini.left() + margini.right() + 4;
 }
 
 QLabel* etichetta(const QString& testo, bool traduci = true) {
@@ -445,7 +459,9 @@ QWidget* frmConfig::creaDatabase() {
     lbDataPath = new EtichettaPercorso(QStringLiteral("lbDataPath"));
     cmdBrowseDataPath = pulsante(QStringLiteral("cmdBrowseDataPath"), QStringLiteral("scegli"));
     connect(cmdBrowseDataPath, &stMultiButton::Click, this, [this] {
-        QString cartella = BrowseForFolder(QStringLiteral("Selezione percorso dati"), this);
+        // It opens where the data are now.
+        QString cartella =
+            BrowseForFolder(QStringLiteral("Selezione percorso dati"), this, datiDatabase().dataPath);
         if (cartella.isEmpty()) return;
         if (!cartella.endsWith(QLatin1Char('/'))) cartella += QLatin1Char('/');
         DatiDatabase d = datiDatabase();
@@ -750,8 +766,10 @@ QWidget* frmConfig::creaPannelloGenerale() {
     sfoglia->setCaption(QStringLiteral("..."));
     sfoglia->setMinimumSize(30, 22);
     connect(sfoglia, &stMultiButton::Click, this, [this] {
-        const QString c =
-            QFileDialog::getExistingDirectory(this, QStringLiteral("Selezione percorso del backup"));
+        // It opens at the backup folder, or at the data folder before one is chosen.
+        const QString scelta = percorsoDaVista(lbBackupPath);
+        const QString c = BrowseForFolder(QStringLiteral("Selezione percorso del backup"), this,
+                                          QFileInfo(scelta).isDir() ? scelta : datiDatabase().dataPath);
         if (c.isEmpty()) return;
         mostraPercorso(lbBackupPath, c);
         segnaNomi();
@@ -1037,7 +1055,9 @@ QWidget* frmConfig::creaTotali() {
         t->setWordWrap(true);
         g->addWidget(t, 0, c);
     }
-    g->addWidget(etichetta(QStringLiteral("mezzo pagamento documento elettronico"), false), 0, 6);
+    QLabel* mezzo = etichetta(QStringLiteral("mezzo pagamento documento elettronico"), false);
+    mezzo->setWordWrap(true);
+    g->addWidget(mezzo, 0, 6);
     const QStringList voci = vociTotali();
     for (int i = 0; i < 7; ++i) {
         const auto s = static_cast<size_t>(i);
@@ -1060,6 +1080,8 @@ QWidget* frmConfig::creaTotali() {
             continue;
         }
         txDesTOT[s] = casellaTesto(indice("txDesTOT", i));
+        // A payment's name is read whole, as its key shows it.
+        txDesTOT[s]->setMinimumWidth(larghezzaTesto(*txDesTOT[s], QStringLiteral("CARTA DI CREDITO 00")));
         ckInCassa[s] = casella(indice("ckInCassa", i), QString());
         ckPagato[s] = casella(indice("ckPagato", i), QString());
         txGiorni[s] = casellaTesto(indice("txGiorni", i), 6);
@@ -1765,31 +1787,98 @@ public:
             if (!cs || d.nome.isEmpty()) return fallita(precedente);
             candidata = *cs;
         }
+        m_precedente = precedente;
+        m_nuovo = false;
+        m_nuovoDatabase = NuovoDatabase{};
         // A database file that is not there is made only on the user's
         // explicit choice, so a removed file or an unmounted share never
         // turns into an empty database.
-        QString creato;
+        const bool crea = m_f.ckCrea->isChecked() && m_f.ckCrea->isEnabled();
+        QString file;
         const db::ConnectionString cs(candidata);
-        if (cs.value(QStringLiteral("Provider")).compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) ==
-            0) {
-            const QString file = cs.value({"Data Source", "Database"});
+        const bool incorporato =
+            cs.value(QStringLiteral("Provider")).compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0;
+        if (incorporato) {
+            file = cs.value({"Data Source", "Database"});
             if (!QFileInfo::exists(file)) {
-                if (!m_f.ckCrea->isChecked()) {
+                if (!crea) {
                     avviso(QStringLiteral("database non trovato: ") + file);
                     return false;
                 }
-                if (servizi().creaDatabase && servizi().creaDatabase(file)) creato = file;
+                if (!servizi().creaDatabase || !servizi().creaDatabase(file)) {
+                    avviso(Traduci(QStringLiteral("Impossibile creare il database")) + QStringLiteral(": ") + file);
+                    return false;
+                }
+                m_nuovoDatabase.fileCreato = file;
             }
         }
         gConnectionString = candidata;
         m_conn = std::make_unique<db::Connection>();
         if (!db::ApriConnessione(*m_conn, candidata, false)) {
-            m_conn.reset();
-            // A file made for settings that do not work is not left behind.
-            if (!creato.isEmpty()) QFile::remove(creato);
+            scarta();
             return fallita(precedente);
         }
+        bool vuoto = false;
+        try {
+            vuoto = db::schema::isEmptyDatabase(*m_conn);
+        } catch (const RuntimeError& e) {
+            scarta();
+            gConnectionString = precedente;
+            MostraErrore(e, kLuogoSalvataggio);
+            return false;
+        }
+        if (!vuoto) {
+            if (incorporato && crea) {
+                // The shop's data there are never written over by a new one.
+                scarta();
+                gConnectionString = precedente;
+                avviso(Traduci(QStringLiteral("Nella cartella scelta c'è già un database")) + QStringLiteral(": ") +
+                       file + QStringLiteral("\n") +
+                       Traduci(QStringLiteral("Per usarlo togliere la spunta a \"crea un nuovo database\".")));
+                return false;
+            }
+            return true;
+        }
+        // A file holding no database of the program is made one only on
+        // request; an empty server database is made whole as the first
+        // start would.
+        if (incorporato && !crea) {
+            scarta();
+            gConnectionString = precedente;
+            avviso(Traduci(QStringLiteral("Il database scelto non contiene i dati di Banconova")) +
+                   QStringLiteral(": ") + file + QStringLiteral("\n") +
+                   Traduci(QStringLiteral("Per prepararlo come nuovo database spuntare \"crea un nuovo database\".")));
+            return false;
+        }
+        const QString codPV =
+            m_f.m_pagineCaricate ? m_f.txCodPV->text().trimmed() : read(cfg::Config::CodPV).trimmed();
+        if (const std::optional<QString> errore = preparaNuovoDatabase(*m_conn, codPV, m_nuovoDatabase)) {
+            m_conn.reset();
+            gConnectionString = precedente;
+            avviso(*errore + QStringLiteral("\n") + testoNuovoNonCreato());
+            return false;
+        }
+        m_nuovo = true;
         return true;
+    }
+
+    bool databaseNuovo() const override { return m_nuovo; }
+
+    void scartaDatabaseNuovo() override {
+        if (!m_nuovo) return;
+        m_nuovo = false;
+        scarta();
+        gConnectionString = m_precedente;
+        // The store globals the steps loaded from the new database come
+        // back from the one the program stays on.
+        db::Connection vecchio;
+        if (db::ApriConnessione(vecchio, m_precedente, true)) {
+            try {
+                LeggiDatiPuntoVendita(vecchio);
+            } catch (const RuntimeError&) {
+            }
+        }
+        avviso(testoNuovoNonCreato());
     }
 
     EsitoPasso database() override {
@@ -1854,10 +1943,14 @@ public:
 
     bool registro() override {
         const SceltaRegistro s = scelta();
+        RegisterHost* host = registerHost();
+        RegCassa* reg = host ? host->reg() : nullptr;
+        // A save that leaves the register as it is keeps its driver: a new
+        // one would check the register and speak up at every save.
+        const bool daRiapplicare = registroDaRiapplicare(s, reg);
         gConnessoRDC = s.modo == 1;
         if (!registroApplicabile(s)) return false;
-        RegisterHost* host = registerHost();
-        if (!applicaRegistro(s, host ? host->reg() : nullptr))
+        if (!applicaRegistro(s, daRiapplicare ? reg : nullptr))
             avviso(Traduci(QStringLiteral("Errore nel salvataggio impostazioni del registratore di cassa")));
         return true;
     }
@@ -1893,7 +1986,8 @@ public:
 
     EsitoPasso tasti() override {
         const std::vector<RigaTasto> t = m_f.datiTasti();
-        const QStringList righe = differenzePrezzo(*m_conn, t);
+        // A new database has no articles yet to compare the keys with.
+        const QStringList righe = m_nuovo ? QStringList() : differenzePrezzo(*m_conn, t);
         if (!righe.isEmpty()) avviso(testoDifferenzePrezzo(righe));
         return protetto([&] { salvaTasti(*m_conn, t); });
     }
@@ -1903,6 +1997,21 @@ public:
     }
 
 private:
+    static QString testoNuovoNonCreato() {
+        return Traduci(QStringLiteral("Il nuovo database non è stato creato: le impostazioni restano sul database di "
+                                      "prima."));
+    }
+
+    // Closes the save's connection and takes out what it made.
+    void scarta() {
+        if (m_conn) scartaNuovoDatabase(*m_conn, m_nuovoDatabase);
+        else if (!m_nuovoDatabase.fileCreato.isEmpty()) {
+            db::Connection nessuna;
+            scartaNuovoDatabase(nessuna, m_nuovoDatabase);
+        }
+        m_conn.reset();
+    }
+
     bool fallita(const QString& precedente) {
         gConnectionString = precedente;
         avviso(Traduci(
@@ -1933,6 +2042,9 @@ private:
 
     frmConfig& m_f;
     std::unique_ptr<db::Connection> m_conn;
+    QString m_precedente;
+    NuovoDatabase m_nuovoDatabase;
+    bool m_nuovo = false;
 };
 
 bool frmConfig::salva() {
@@ -1944,7 +2056,12 @@ bool frmConfig::salva() {
         return true;
     }
     const RisultatoSalvataggio r = eseguiSalvataggio(segni, passi, m_pagineCaricate);
-    if (r.completo) cmdSalva->setEnabled(false);
+    if (r.completo) {
+        cmdSalva->setEnabled(false);
+        // The database asked for is there now: a later save uses it.
+        const QSignalBlocker b(ckCrea);
+        ckCrea->setChecked(false);
+    }
     return r.completo;
 }
 

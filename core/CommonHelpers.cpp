@@ -130,6 +130,82 @@ double LeggiNumero(const QString& text) {
     return Val(clean);
 }
 
+namespace {
+
+// Digit groups of a number written with thousands: the first of one to
+// three digits, each further one of exactly three.
+bool gruppiDiTre(const QStringList& gruppi) {
+    for (qsizetype i = 0; i < gruppi.size(); ++i) {
+        const qsizetype n = gruppi[i].size();
+        if (i == 0 ? (n < 1 || n > 3) : n != 3) return false;
+    }
+    return true;
+}
+
+bool soloCifre(const QString& t) {
+    return std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The text without a euro sign or "EUR" at its start or end.
+QString senzaValuta(QString t) {
+    for (const QString& v : {QStringLiteral("\u20AC"), QStringLiteral("EUR")}) {
+        if (t.startsWith(v, Qt::CaseInsensitive)) t = t.mid(v.size()).trimmed();
+        if (t.endsWith(v, Qt::CaseInsensitive)) t = t.left(t.size() - v.size()).trimmed();
+    }
+    return t;
+}
+
+} // namespace
+
+std::optional<double> numeroDaTesto(const QString& text) {
+    QString t = senzaValuta(text.trimmed());
+    bool negativo = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negativo = t.startsWith(QLatin1Char('-'));
+        t = senzaValuta(t.mid(1).trimmed());
+    }
+    if (t.isEmpty()) return std::nullopt;
+    for (const QChar c : t)
+        if (!(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('.') && c != QLatin1Char(','))
+            return std::nullopt;
+    const qsizetype punti = t.count(QLatin1Char('.'));
+    const qsizetype virgole = t.count(QLatin1Char(','));
+    QString intera = t;
+    QString decimali;
+    QChar gruppi;
+    if (punti > 0 && virgole > 0) {
+        // The last mark is the decimal one, and stands once; the other groups.
+        const qsizetype ultimo = std::max(t.lastIndexOf(QLatin1Char('.')), t.lastIndexOf(QLatin1Char(',')));
+        const QChar decimale = t[ultimo];
+        if (t.count(decimale) != 1) return std::nullopt;
+        gruppi = decimale == QLatin1Char('.') ? QLatin1Char(',') : QLatin1Char('.');
+        intera = t.left(ultimo);
+        decimali = t.mid(ultimo + 1);
+    } else if (punti + virgole == 1) {
+        const qsizetype p = std::max(t.indexOf(QLatin1Char('.')), t.indexOf(QLatin1Char(',')));
+        intera = t.left(p);
+        decimali = t.mid(p + 1);
+        // "1.000" is a thousand or one: no single reading.
+        if (decimali.size() == 3 && !intera.isEmpty() && intera.size() <= 3 && !intera.startsWith(QLatin1Char('0')))
+            return std::nullopt;
+    } else if (punti + virgole > 1) {
+        gruppi = punti > 0 ? QLatin1Char('.') : QLatin1Char(',');
+    }
+    if (!gruppi.isNull()) {
+        const QStringList g = intera.split(gruppi);
+        if (!gruppiDiTre(g)) return std::nullopt;
+        intera = g.join(QString());
+    }
+    if (!soloCifre(intera) || !soloCifre(decimali) || (intera.isEmpty() && decimali.isEmpty())) return std::nullopt;
+    bool ok = false;
+    const double v = (intera.isEmpty() ? QStringLiteral("0") : intera)
+                         .append(QLatin1Char('.'))
+                         .append(decimali.isEmpty() ? QStringLiteral("0") : decimali)
+                         .toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return negativo ? -v : v;
+}
+
 QVariant Nz(const QVariant& value) {
     return value.isNull() ? QVariant::fromValue(static_cast<int16_t>(0)) : value;
 }

@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,6 +23,15 @@ void MostraErrore(const RuntimeError& error, const QString& place);
 // and ends the scan (from the right); anything else is skipped. No digits
 // gives 0. "1.234,56" and "1,234.56" give 1234.56; "1.234" gives 1.234.
 double LeggiNumero(const QString& text);
+
+// A number written in a cell of a file or typed in a box, read only where it
+// has one reading: either mark may be the decimal one ("3.2", "3,2",
+// "1234.5", "0.125"), thousands are grouped by threes with the other mark
+// ("1.234,50", "1,234.50") or by a mark repeated alone ("1.234.567"); a
+// sign may lead and a euro sign or "EUR" may stand at either end, blanks
+// around them. nullopt for an empty text and for any other: no reading
+// ("12.5.3", "abc", "1.23,4", "12a") or two ("1.000", "12,500").
+std::optional<double> numeroDaTesto(const QString& text);
 
 // Database Null (a null QVariant) to a value. Nz gives the 16-bit integer 0;
 // NzStr converts any other value to text as the run-time does under the

@@ -2,11 +2,13 @@
 
 #include "base/Currency.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace bn {
@@ -32,6 +34,9 @@ struct RigaDocumentoFE {
     QString udm;          // RV_UDM
     Currency totale;      // RV_TOTSCO, VAT included
     int32_t codIva = 0;   // RV_CODIVA
+    // RV_NETTO: what a goods row was paid once the sale's subtotal discounts
+    // and offers were shared out; none on rows stored before it was kept.
+    std::optional<Currency> netto;
 };
 
 // A slot of the document's VAT summary (TV_CODIVAn ... TV_TOTIVAn).
@@ -46,6 +51,7 @@ struct SlotIvaFE {
 struct PagamentoFE {
     int32_t tipo = 0;
     Currency importo;
+    QDate scadenza; // CA_SCADENZA as stored; none: the payment type's days from today
 };
 
 struct DocumentoFE {
@@ -54,8 +60,16 @@ struct DocumentoFE {
     QString esigibilita = QStringLiteral("I"); // TV_ESIGIVA
     std::array<SlotIvaFE, 8> slot{};
     std::vector<RigaDocumentoFE> righe; // in RV_RIGA order
-    std::vector<PagamentoFE> pagamenti; // in CA_TOTALE order
+    // In CA_TOTALE order: the document's cash rows and, for a deferred
+    // invoice, those of the documents it bills (what each was paid or still
+    // owes).
+    std::vector<PagamentoFE> pagamenti;
 };
+
+// The cash rows that pay a document of the store: its own, and those of the
+// documents a deferred invoice bills (marked invoiced by it), as a condition
+// on CASSA with its values: the store, the document, the store, the document.
+QString CondizioneCassaDocumento();
 
 // What would keep the document's electronic invoice from being made or
 // accepted: lines that disagree with the VAT summary, a payment without a

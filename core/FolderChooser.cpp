@@ -19,14 +19,16 @@ FolderChooserHook setFolderChooserHook(FolderChooserHook hook) {
     return previous;
 }
 
-QString BrowseForFolder(const QString& title, QWidget* owner) {
+QString BrowseForFolder(const QString& title, QWidget* owner, const QString& start) {
     const QString caption = title.isEmpty() ? QStringLiteral("Selezionare un folder") : title;
+    // A folder that is gone opens nowhere in particular, not at a parent.
+    const QString inizio = !start.isEmpty() && QFileInfo(start).isDir() ? QDir::cleanPath(start) : QString();
     QString chosen;
     if (hookSlot())
-        chosen = hookSlot()(caption, owner);
+        chosen = hookSlot()(caption, owner, inizio);
     else
         chosen = QFileDialog::getExistingDirectory(
-            owner, caption, QString(), QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+            owner, caption, inizio, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
     if (chosen.isEmpty()) return {};
     // Only file-system folders can be chosen.
     if (!QFileInfo(chosen).isDir()) return {};

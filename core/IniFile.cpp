@@ -3,13 +3,12 @@
 #include "core/FileCache.h"
 #include "core/FileLookup.h"
 #include "core/IniDocument.h"
-#include "core/PrivateFiles.h"
 #include "core/ProgramState.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -100,18 +99,10 @@ bool writeProfileString(const QString& section, const QString& key, const QStrin
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
     doc.setValue(section, key, section, key, v);
 
-    // A new file is the user's alone (the save keeps an existing file's
+    // A new file is the user's alone (an existing file keeps its
     // permissions, so a file the shop opened to its group stays open).
-    if (!QFile::exists(path)) creaFilePrivato(path);
-    QSaveFile out(path);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = toCp1252(doc.text(QStringLiteral("\r\n")));
-    if (out.write(bytes) != bytes.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    const bool scritto = out.commit();
+    const bool scritto =
+        writeWholeFile(path, toCp1252(doc.text(QStringLiteral("\r\n"))), FileAccess::Private);
     FileFermi::dimentica();
     return scritto;
 }

@@ -1,5 +1,7 @@
 #include "core/ModelliStampa.h"
 
+#include "base/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,7 +15,7 @@ bool InstallaModelliStampa(const QString& dataPath) {
     for (const QString& file : spediti.entryList(QDir::Files, QDir::Name)) {
         if (presenti.contains(file, Qt::CaseInsensitive)) continue;
         const QString destinazione = cartella.filePath(file);
-        if (QFile::copy(spediti.filePath(file), destinazione)) {
+        if (copyWholeFile(spediti.filePath(file), destinazione, FileAccess::Private)) {
             // Copies of resources are read-only; the shop edits its own.
             QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             copiato = true;

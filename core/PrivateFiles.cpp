@@ -1,5 +1,7 @@
 #include "core/PrivateFiles.h"
 
+#include "base/FileWriter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,27 +31,8 @@ bool creaFilePrivato(const QString& path) {
     return ::close(fd) == 0;
 }
 
-// Written through a temporary file created for the user alone, then renamed
-// over the old one, so the contents are never readable by others, not even
-// for a moment.
 bool writePrivateFile(const QString& path, const QByteArray& bytes) {
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp" + QByteArray::number(static_cast<qlonglong>(::getpid()));
-    ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
-    qsizetype done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        ok = n > 0;
-        if (ok) done += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) ::unlink(temp.constData());
-    return ok;
+    return writeWholeFile(path, bytes, FileAccess::OwnerOnly);
 }
 
 } // namespace bn

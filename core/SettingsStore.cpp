@@ -3,12 +3,12 @@
 #include "core/FileCache.h"
 
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "core/IniDocument.h"
 #include "core/PrivateFiles.h"
 
 #include <QFile>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <fcntl.h>
@@ -266,13 +266,7 @@ bool SaveSettings(const QString& app, const QString& section, const QList<QPair<
     // A value written again unchanged leaves the file as it is: windows that
     // store their layout at every opening write many such keys.
     if (data == bytes) return true;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(data) != data.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    const bool scritto = out.commit();
+    const bool scritto = writeWholeFile(path, data);
     FileFermi::dimentica();
     return scritto;
 }

@@ -5,13 +5,12 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace bn {
 
@@ -76,15 +75,8 @@ void appendLine(const QString& path, const QString& text) {
             if (f.getChar(&last) && last != '\n' && last != '\r') line.prepend("\r\n");
         }
     }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) return;
-    qsizetype done = 0;
-    while (done < line.size()) {
-        const ssize_t n = ::write(fd, line.constData() + done, static_cast<size_t>(line.size() - done));
-        if (n <= 0) break;
-        done += n;
-    }
-    ::close(fd);
+    // Added whole or not at all: half a line would spoil the file's last entry.
+    if (QFile::exists(path)) appendWhole(path, line);
 }
 
 } // namespace

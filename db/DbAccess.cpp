@@ -1,6 +1,7 @@
 #include "db/DbAccess.h"
 
 #include "base/Clock.h"
+#include "base/FileWriter.h"
 #include "base/SystemMessageBox.h"
 #include "db/ConnectionString.h"
 #include "db/SqlDialect.h"
@@ -213,9 +214,7 @@ bool ApriConnessioneOrigine(Connection& conn, const QString& origine, int tipo, 
     if (tipo == 4) {
         // The text provider reads the column layout from schema.ini in the
         // file's folder; an empty one leaves it to the defaults.
-        QFile schema(folderOf(origine) + QStringLiteral("schema.ini"));
-        if (schema.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            schema.write("\r\n");
+        writeWholeFile(folderOf(origine) + QStringLiteral("schema.ini"), QByteArrayLiteral("\r\n"));
     }
     ConnectionString cs(StringaConnessioneOrigine(origine, tipo, password, trusted, server, primaRigaNomi));
     if (tipo == 1) {

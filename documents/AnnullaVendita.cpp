@@ -4,9 +4,11 @@
 #include "base/Globals.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
+#include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
+#include "core/services/Numeratore.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/TableLocks.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <optional>
 
 namespace bn {
@@ -40,17 +43,22 @@ struct Testata {
     QString tipo, lettera, causale, stato, nomeFile, dataDoc;
     int64_t numero = 0;
     int64_t chiusura = 0;
+    // The register's reply was stored (the register printed the document).
+    bool rispostaRegistratore = false;
     int64_t scAss = 0;
+    int64_t numeroRdc = 0; // the register that printed it; 0 when not stored
     // A return voucher against a receipt, issued without the register: it
     // refers to the receipt's id but has no receipt number of its own.
     bool buonoSenzaRegistratore = false;
+    // A return that paid goods back against a receipt (no voucher).
+    bool rimborso = false;
 };
 
 std::optional<Testata> leggiTestata(db::Connection& conn, int32_t id) {
     db::Recordset t;
     t.open(QStringLiteral("SELECT TV_TIPODOC, TV_NUMDOC, TV_LETDOC, TV_DATDOC, TV_CHIUSURA, TV_CAUSALE, TV_STATO, "
-                          "TV_SC_ASS, TV_NOMEFATELE, TV_RIFID, TV_RIFNUMDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                          "TV_ID=?"),
+                          "TV_SC_ASS, TV_NOMEFATELE, TV_RIFID, TV_RIFNUMDOC, TV_NUMRDC FROM MOVIMENTI_TESTATE WHERE "
+                          "TV_CODPV=? AND TV_ID=?"),
            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
     if (t.eof()) return std::nullopt;
     Testata h;
@@ -60,12 +68,15 @@ std::optional<Testata> leggiTestata(db::Connection& conn, int32_t id) {
     const QDateTime data = t.dateTime(QStringLiteral("TV_DATDOC"));
     h.dataDoc = data.isValid() ? data.toString(QStringLiteral("dd/MM/yyyy")) : QString();
     h.chiusura = t.integer(QStringLiteral("TV_CHIUSURA"));
+    h.rispostaRegistratore = !t.value(QStringLiteral("TV_CHIUSURA")).isNull();
     h.causale = t.text(QStringLiteral("TV_CAUSALE"));
     h.stato = t.text(QStringLiteral("TV_STATO"));
     h.scAss = t.integer(QStringLiteral("TV_SC_ASS"));
     h.nomeFile = t.text(QStringLiteral("TV_NOMEFATELE"));
+    h.numeroRdc = t.integer(QStringLiteral("TV_NUMRDC"));
     h.buonoSenzaRegistratore = h.tipo == QLatin1String("B") && t.integer(QStringLiteral("TV_RIFID")) > 0 &&
                                t.integer(QStringLiteral("TV_RIFNUMDOC")) <= 0;
+    h.rimborso = h.tipo == QLatin1String("B") && t.integer(QStringLiteral("TV_RIFNUMDOC")) > 0;
     return h;
 }
 
@@ -114,10 +125,146 @@ QString impedimenti(db::Connection& conn, int32_t id, const Testata& h) {
     return QString();
 }
 
-// A document the RT register printed: a receipt or a return with its number.
-bool stampatoDalRegistratore(const Testata& h) {
-    return gModoRT && (h.tipo == QLatin1String("S") || h.tipo == QLatin1String("B")) && h.numero > 0 &&
-           !h.buonoSenzaRegistratore;
+// The receipt the RT register printed for a document, which its void names;
+// or why the program cannot void it.
+struct Stampato {
+    bool stampato = false;
+    int64_t numero = 0;
+    int64_t chiusura = 0;
+    QString motivo;
+};
+
+QString nonAnnullabile(const QString& perche) {
+    return perche + QStringLiteral(": ") +
+           Traduci(QStringLiteral("annullarlo sul registratore di cassa non è possibile da qui. Per restituire la "
+                                  "merce emettere un reso o una nota di credito."));
+}
+
+// An exchange (goods paid by a return voucher, no goods given back) that an
+// earlier version stored without the register's number of its receipt.
+bool cambioSenzaNumero(db::Connection& conn, int32_t id) {
+    const QVariantList chiave{gCodPV, id};
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND "
+                                      "RV_TIPO='B'"),
+                       chiave)
+                   .toInt() > 0 &&
+           conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND "
+                                      "RV_TIPO IN ('A','M') AND RV_QUANTITA<0"),
+                       chiave)
+                   .toInt() == 0;
+}
+
+// Whether the register's fiscal closure of the receipt's day was made: a
+// later closure of the same register holds documents, or the closure started
+// this register's receipt counter again below the receipt's number.
+bool giornataChiusa(db::Connection& conn, int64_t numero, int64_t chiusura) {
+    const int rdc = gNumeroRDC;
+    if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                   "COALESCE(TV_NUMRDC,?)=? AND TV_CHIUSURA>?"),
+                    {gCodPV, rdc, rdc, static_cast<qlonglong>(chiusura)})
+            .toInt() > 0)
+        return true;
+    db::Recordset n;
+    n.open(QStringLiteral("SELECT * FROM NUMERATORI"), conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly);
+    const int colonna = n.fieldIndex(colonnaNumeratore(tiponumeratore::Scontrini));
+    return !n.eof() && colonna >= 0 && n.value(colonna).toLongLong() < numero;
+}
+
+Stampato documentoStampato(db::Connection& conn, int32_t id, const Testata& h) {
+    Stampato s;
+    if (!gModoRT) return s;
+    if (h.tipo == QLatin1String("S")) {
+        s.stampato = h.numero > 0;
+        s.numero = h.numero;
+    } else if (h.tipo == QLatin1String("F")) {
+        // An invoice keeps the receipt the register printed for it.
+        s.stampato = h.scAss > 0;
+        s.numero = h.scAss;
+        if (s.stampato && !h.rispostaRegistratore)
+            s.motivo = nonAnnullabile(Traduci(QStringLiteral("Della fattura non è registrata la chiusura dello "
+                                                             "scontrino n.")) +
+                                      QLatin1Char(' ') + QString::number(h.scAss));
+    } else if (h.tipo == QLatin1String("B")) {
+        if (h.scAss > 0) {
+            // An exchange: a sale paid by the voucher, with its own receipt.
+            s.stampato = true;
+            s.numero = h.scAss;
+        } else if (h.rispostaRegistratore && !h.buonoSenzaRegistratore && h.numero > 0) {
+            if (cambioSenzaNumero(conn, id)) {
+                s.motivo = nonAnnullabile(Traduci(QStringLiteral("Del cambio con buono non è registrato il "
+                                                                 "numero dello scontrino")));
+            } else {
+                s.stampato = true;
+                s.numero = h.numero;
+            }
+        }
+    }
+    s.chiusura = h.chiusura;
+    if (!s.stampato || !s.motivo.isEmpty()) return s;
+    // Only the register that printed it can void it, in the day it is in.
+    if (h.numeroRdc > 0 && h.numeroRdc != gNumeroRDC) {
+        s.motivo = Traduci(QStringLiteral("Il documento è stato emesso dal registratore di cassa n.")) +
+                   QLatin1Char(' ') + QString::number(h.numeroRdc) + QStringLiteral(": ") +
+                   Traduci(QStringLiteral("annullarlo dalla cassa di quel registratore."));
+    } else if (giornataChiusa(conn, s.numero, s.chiusura)) {
+        s.motivo = Traduci(QStringLiteral("Lo scontrino n.")) + QLatin1Char(' ') + QString::number(s.numero) +
+                   QLatin1Char(' ') + Traduci(QStringLiteral("è della chiusura fiscale n.")) + QLatin1Char(' ') +
+                   QString::number(s.chiusura) + QStringLiteral(", ") +
+                   Traduci(QStringLiteral("già eseguita: il registratore non lo può più annullare. Per "
+                                          "restituire la merce emettere un reso."));
+    }
+    return s;
+}
+
+// The note of the voids sent to the register and not yet recorded, one a
+// line: the document's id, receipt number, closure and date.
+QString voceAnnullo(int32_t id, const VenditaDaAnnullare& d) {
+    return QStringLiteral("%1|%2|%3|%4").arg(id).arg(d.numDoc).arg(static_cast<qlonglong>(d.chiusura)).arg(d.dataDoc);
+}
+
+QStringList leggiNotaAnnulli() {
+    QFile file(fileAnnulliDaRegistrare());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList righe;
+    for (const QString& r : QString::fromUtf8(file.read(64 * 1024)).split(QLatin1Char('\n')))
+        if (!r.trimmed().isEmpty()) righe << r.trimmed();
+    return righe;
+}
+
+// Written whole or not at all; no line left, no file.
+bool scriviNotaAnnulli(const QStringList& righe) {
+    const QString nome = fileAnnulliDaRegistrare();
+    if (righe.isEmpty()) return !QFile::exists(nome) || QFile::remove(nome);
+    QSaveFile file(nome);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray testo = (righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8();
+    if (file.write(testo) != testo.size() || !file.flush()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void togliDallaNota(const QString& voce) {
+    QStringList righe = leggiNotaAnnulli();
+    if (righe.removeAll(voce) > 0) scriviNotaAnnulli(righe);
+}
+
+// A void of this receipt was sent before and never recorded (the program
+// stopped, or the commit failed, after the register took it): the register
+// refuses it now. The operator, who has the register's paper at hand, says
+// whether it was voided.
+bool annulloGiaFatto(const VenditaDaAnnullare& d, const QString& risposta) {
+    if (!gMsg) return false;
+    const QString testo =
+        Traduci(QStringLiteral("Un annullo dello scontrino n.")) + QLatin1Char(' ') + QString::number(d.numDoc) +
+        QStringLiteral(" (") + Traduci(QStringLiteral("chiusura")) + QLatin1Char(' ') +
+        QString::number(static_cast<qlonglong>(d.chiusura)) + QStringLiteral(") ") +
+        Traduci(QStringLiteral("era già stato inviato al registratore di cassa, senza essere registrato "
+                               "nell'archivio. Il registratore ora lo rifiuta")) +
+        (risposta.isEmpty() ? QString() : QStringLiteral(": ") + risposta) + QStringLiteral(".\n\n") +
+        Traduci(QStringLiteral("Il registratore ha stampato l'annullo di questo scontrino?"));
+    return gMsg->MsgBox(testo, 260) == 6;
 }
 
 enum class Scritto { Fatto, Scomparso, Rifiutato };
@@ -161,6 +308,10 @@ Scritto scrivi(db::Connection& conn, int32_t id, const Testata& h, const Effetti
 
 } // namespace
 
+QString fileAnnulliDaRegistrare() {
+    return gDataPath + QStringLiteral("annullidaregistrare%1.txt").arg(gNumeroRDC);
+}
+
 QString fileFatturaElettronica(const QString& nome) {
     if (nome.isEmpty() || nome.contains(QLatin1Char('/')) || nome.contains(QLatin1Char('\\')) ||
         nome == QLatin1String("..") || nome == QLatin1String("."))
@@ -185,6 +336,17 @@ EsitoStorno stornoSuRegistratore(const VenditaDaAnnullare& v) {
     bool ok = false;
     try {
         ok = ScriviRigaScontrino(n, quantita, prezzo, sconto, reparto, operazione, data);
+        // A register that opens the void as a document books it only when it
+        // is closed: the void is done once the closing is.
+        if (ok && modo == 1 && DocumentoAperto()) {
+            float zero = 0;
+            Currency nessuno;
+            float nessunoSconto = 0;
+            QString vuoto, testo;
+            int32_t chiusura = 0;
+            n = gNumeroRDC;
+            ok = ScriviRigaScontrino(n, zero, nessuno, nessunoSconto, vuoto, chiusura, testo);
+        }
         n = gNumeroRDC;
         const bool consegnato = ChiudiScontrino(n);
         if (modo != 1) ok = ok && consegnato && CheckRDCSync();
@@ -233,6 +395,7 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
             Traduci(QStringLiteral("Il documento non esiste più: è stato annullato da un'altra postazione"));
     };
     QString nomeFile;
+    QString voceNota; // the void noted as sent and not yet recorded
     bool stornata = false;
     try {
         db::AtomicTransaction t(conn);
@@ -243,8 +406,11 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
                                         "TV_ID=?"),
                          {gCodPV, v.id}) > 0)
             h = leggiTestata(conn, v.id);
-        QString motivo;
-        const Scritto scritto = h ? scrivi(conn, v.id, *h, servizi.effetti, motivo) : Scritto::Scomparso;
+        const Stampato stampato = h ? documentoStampato(conn, v.id, *h) : Stampato{};
+        QString motivo = stampato.motivo;
+        const Scritto scritto = !h                  ? Scritto::Scomparso
+                                : !motivo.isEmpty() ? Scritto::Rifiutato
+                                                    : scrivi(conn, v.id, *h, servizi.effetti, motivo);
         if (scritto == Scritto::Scomparso) {
             scomparsa();
         } else if (scritto == Scritto::Rifiutato) {
@@ -252,23 +418,47 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
             r.messaggio = motivo;
         } else {
             nomeFile = h->nomeFile;
+            r.buono = h->tipo == QLatin1String("B") && !h->rimborso;
             bool procedi = true;
-            if (stampatoDalRegistratore(*h)) {
-                // The register voids the document it printed, as stored.
-                VenditaDaAnnullare stampato = v;
-                stampato.tipoDoc = h->tipo;
-                stampato.numDoc = h->numero;
-                stampato.letDoc = h->lettera;
-                stampato.dataDoc = h->dataDoc;
-                stampato.chiusura = static_cast<double>(h->chiusura);
-                const EsitoStorno s =
-                    servizi.storno ? servizi.storno(stampato) : EsitoStorno{true, QString()};
-                if (!s.confermato) {
-                    procedi = false;
-                    r.esito = EsitoAnnullo::StornoRifiutato;
-                    r.messaggio = s.messaggio;
-                } else {
-                    stornata = true;
+            if (stampato.stampato) {
+                // The register voids the receipt it printed, as stored.
+                VenditaDaAnnullare documento = v;
+                documento.tipoDoc = h->tipo;
+                documento.numDoc = stampato.numero;
+                documento.letDoc = h->lettera;
+                documento.dataDoc = h->dataDoc;
+                documento.chiusura = static_cast<double>(stampato.chiusura);
+                // Noted before it goes: a void the register makes and the
+                // archive does not record is completed when tried again.
+                const QString voce = voceAnnullo(v.id, documento);
+                QStringList nota = leggiNotaAnnulli();
+                const bool ripresa = nota.contains(voce);
+                if (!ripresa) {
+                    nota << voce;
+                    if (!scriviNotaAnnulli(nota)) {
+                        procedi = false;
+                        r.esito = EsitoAnnullo::Errore;
+                        r.messaggio = Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
+                                      fileAnnulliDaRegistrare() + QStringLiteral(": ") +
+                                      Traduci(QStringLiteral("l'annullo non è stato inviato al registratore di "
+                                                             "cassa."));
+                    }
+                }
+                if (procedi) {
+                    voceNota = voce;
+                    EsitoStorno s = servizi.storno ? servizi.storno(documento) : EsitoStorno{true, QString()};
+                    if (!s.confermato && ripresa && annulloGiaFatto(documento, s.messaggio)) s.confermato = true;
+                    if (!s.confermato) {
+                        procedi = false;
+                        r.esito = EsitoAnnullo::StornoRifiutato;
+                        r.messaggio = s.messaggio;
+                        // Nothing was voided: the note goes, unless an
+                        // earlier void of it is still unaccounted for.
+                        if (!ripresa) togliDallaNota(voce);
+                        voceNota.clear();
+                    } else {
+                        stornata = true;
+                    }
                 }
             }
             if (procedi) {
@@ -281,7 +471,8 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
         r.messaggio =
             stornata ? Traduci(QStringLiteral("Lo scontrino è stato annullato sul registratore di cassa, "
                                               "ma il documento non è stato eliminato: ")) +
-                           e.description()
+                           e.description() + QStringLiteral("\n") +
+                           Traduci(QStringLiteral("Ripetere l'annullamento del documento per completarlo."))
                      : e.description();
     }
     try {
@@ -289,6 +480,7 @@ RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& 
     } catch (const RuntimeError&) {
     }
     if (r.esito == EsitoAnnullo::Annullata) {
+        if (!voceNota.isEmpty()) togliDallaNota(voceNota);
         const QString file = fileFatturaElettronica(nomeFile);
         if (!file.isEmpty() && QFileInfo(file).isFile()) QFile::remove(file);
     }

@@ -72,6 +72,9 @@ enum class EsitoAnnullo {
 struct RisultatoAnnullo {
     EsitoAnnullo esito = EsitoAnnullo::Errore;
     QString messaggio;
+    // The document cancelled was a return voucher (not a refund paid back):
+    // its paper is to be withdrawn.
+    bool buono = false;
 };
 
 // The undo of what a sale's save wrote, kept by the sales area beside its
@@ -109,6 +112,11 @@ ServiziAnnullo serviziAnnulloPredefiniti();
 
 RisultatoAnnullo annullaVendita(db::Connection& conn, const VenditaDaAnnullare& v, bool autorizzato,
                                 const ServiziAnnullo& servizi);
+
+// The note of the voids this till's register was sent and the archive has
+// not recorded yet, in the data folder: a void found there is completed when
+// the cancellation is tried again.
+QString fileAnnulliDaRegistrare();
 
 // The e-invoice file of a header's TV_NOMEFATELE in the data folder, empty
 // when the name is not a plain file name.

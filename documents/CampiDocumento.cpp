@@ -1,6 +1,7 @@
 #include "documents/CampiDocumento.h"
 
 #include "core/CommonHelpers.h"
+#include "core/DocumentoFE.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "core/StoreRecord.h"
@@ -78,8 +79,12 @@ void CampiFattura::inizio(vistora::Head& head) {
     if (taxFree) {
         campo(QStringLiteral("PASSAPORTO: ") + passaporto, "PARTIVA", &head);
     } else {
-        campo(QStringLiteral("P.IVA / C.F.: ") + (piva == cf ? piva : piva + QLatin1Char('/') + cf), "PARTIVA",
-              &head);
+        // The numbers the customer has, once each: a missing one leaves no
+        // stray "/" behind.
+        QStringList numeri;
+        for (const QString& n : {piva, cf})
+            if (!n.trimmed().isEmpty() && !numeri.contains(n)) numeri << n;
+        campo(QStringLiteral("P.IVA / C.F.: ") + numeri.join(QLatin1Char('/')), "PARTIVA", &head);
         campo(piva, "PIVA", &head);
         campo(cf, "CF", &head);
     }
@@ -127,12 +132,15 @@ void CampiFattura::campiRiga(const RigaStampa& r, vistora::Body& body) {
 
 void CampiFattura::piedeUltimaPagina(vistora::Tail& tail) {
     db::Recordset rs;
+    // A deferred invoice is paid by what its receipts were paid, or still
+    // owe, beside its own receivable.
     const QString sql = QStringLiteral(
-        "SELECT * FROM (CASSA LEFT JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE) LEFT JOIN "
-        "MODALITAPAGAMENTOFE ON MODALITAPAGAMENTOFE.MP_CODICE=RDC_TOTALI.TOT_MPFE WHERE CA_CODPV=? AND "
-        "CA_ID_VEN=? ORDER BY CA_ID");
+                            "SELECT * FROM (CASSA LEFT JOIN RDC_TOTALI ON RDC_TOTALI.TOT_ID=CASSA.CA_TOTALE) LEFT JOIN "
+                            "MODALITAPAGAMENTOFE ON MODALITAPAGAMENTOFE.MP_CODICE=RDC_TOTALI.TOT_MPFE WHERE ") +
+                        CondizioneCassaDocumento() + QStringLiteral(" ORDER BY CA_ID");
+    const QVariant negozio = record.valore(QStringLiteral("TV_CODPV")), id = record.valore(QStringLiteral("TV_ID"));
     if (db::ApriRecordset(rs, sql, *conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
-                          {record.valore(QStringLiteral("TV_CODPV")), record.valore(QStringLiteral("TV_ID"))})) {
+                          {negozio, id, negozio, id})) {
         for (int i = 0; !rs.eof(); ++i, rs.moveNext()) {
             const QString n = QString::number(i);
             const auto nome = [&](const char* parola) { return QLatin1String(parola) + n; };

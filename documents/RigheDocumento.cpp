@@ -40,6 +40,11 @@ bool CaricaRigheDocumento(db::Connection& conn, const QString& codPV, int32_t nu
         r.colonne[RigaStampa::PREZZO] = Format(rs.value(QStringLiteral("RV_PREZZO")), gFormatoValuta);
         r.colonne[RigaStampa::SCONTO] = NzStr(Nz(rs.value(QStringLiteral("RV_SCONTO"))), QString());
         r.colonne[RigaStampa::TOTALE] = Format(rs.value(QStringLiteral("RV_TOTSCO")), gFormatoValuta);
+        // A discount on the subtotal keeps its amount in RV_SCONTO: it is the
+        // line's total, so that the lines add up to the document's.
+        if (testo(rs.value(QStringLiteral("RV_TIPO"))) == QLatin1String("S") &&
+            rs.number(QStringLiteral("RV_PREZZO")) != 0 && rs.number(QStringLiteral("RV_TOTSCO")) == 0)
+            r.colonne[RigaStampa::TOTALE] = Format(rs.number(QStringLiteral("RV_SCONTO")), gFormatoValuta);
         if (!rs.isNull(QStringLiteral("RV_CODIVA")))
             r.colonne[RigaStampa::REPARTO] = testo(rs.value(QStringLiteral("ALIVA")));
         r.colonne[RigaStampa::TIPO] = testo(rs.value(QStringLiteral("RV_TIPO")));

@@ -227,10 +227,10 @@ frmVediVendite::frmVediVendite(QWidget* parent) : QDialog(parent) {
     connect(cmdAnnulla, &stMultiButton::Click, this, &frmVediVendite::cmdAnnulla_Click);
     connect(cmdCambiaStato, &stMultiButton::Click, this, &frmVediVendite::cmdCambiaStato_Click);
     // The detail follows the selection however it moves (mouse, arrows,
-    // End, Page keys): the keys below act on the sale shown.
-    connect(LVVendite, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* attuale) {
-        if (attuale) LVVendite_ItemClick();
-    });
+    // End, Page keys): the keys below act on the sale shown. A mouse press
+    // makes a row current before it selects it, so both changes are heard.
+    connect(LVVendite, &QTreeWidget::currentItemChanged, this, &frmVediVendite::seguiSelezione);
+    connect(LVVendite, &QTreeWidget::itemSelectionChanged, this, &frmVediVendite::seguiSelezione);
     connect(txNumFat, &QLineEdit::textChanged, this, &frmVediVendite::txNumFat_Change);
     txNumVen->installEventFilter(this);
     // The range never runs backwards.
@@ -293,8 +293,22 @@ void frmVediVendite::allargaArticolo() {
     LVRighe->setColumnWidth(0, std::max(m_articolo, LVRighe->viewport()->width() - altre));
 }
 
+// What is on show is the sale the keys act on: the current row once it is
+// selected, nothing while no row is.
+void frmVediVendite::seguiSelezione() {
+    const QStringList v = venditaSelezionata();
+    const QString id = v.value(colvendita::Id);
+    if (v.isEmpty()) {
+        if (!m_mostrata.isNull()) nessunaVendita();
+        return;
+    }
+    if (id == m_mostrata) return;
+    LVVendite_ItemClick();
+}
+
 // With no sale left to select, nothing of the last one stays on show.
 void frmVediVendite::nessunaVendita() {
+    m_mostrata = QString();
     LVRighe->clear();
     lbTotDoc->setText(Format(0.0, gFormatoValuta));
     for (stMultiButton* b :
@@ -331,7 +345,7 @@ QStringList frmVediVendite::venditaSelezionata() const {
 
 void frmVediVendite::AggiornaLista() {
     LVVendite->clear();
-    LVRighe->clear();
+    nessunaVendita();
     FiltriArchivio f;
     f.daData = dpDaData->date();
     f.aData = dpAData->date();
@@ -354,7 +368,7 @@ void frmVediVendite::txNumVen_Invio() {
     }
     txNumVen->clear();
     LVVendite->clear();
-    LVRighe->clear();
+    nessunaVendita();
     try {
         riempiVendite(leggiVenditaPerId(m_conn, *id));
     } catch (const RuntimeError& e) {
@@ -369,6 +383,7 @@ void frmVediVendite::txNumFat_Change() {
 void frmVediVendite::LVVendite_ItemClick() {
     const QStringList v = venditaSelezionata();
     if (v.isEmpty()) return;
+    m_mostrata = v[colvendita::Id];
     const TastiSelezione t = tastiSelezione(v[colvendita::Tipo], v[colvendita::Data], Clock::now().date());
     cmdRistampa->setEnabled(t.ristampa);
     cmdCliente->setEnabled(true);
@@ -424,9 +439,10 @@ void frmVediVendite::cmdAnnullaDocumento_Click() {
     }
     // What to do with the paper, once the document is gone: a refusal
     // leaves the paper as valid as the document. On an RT register the
-    // register voided what it printed.
+    // register voided what it printed; a voucher it issued is paper all the
+    // same, a refund paid back issued none.
     if (r.esito == EsitoAnnullo::Annullata) {
-        if (v.tipoDoc == QLatin1String("B") && !gModoRT) {
+        if (r.buono) {
             gMsg->MsgBox(
                 Traduci(QStringLiteral("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e "
                                        "distruggerlo")),

@@ -89,6 +89,7 @@ private:
     void riempiVendite(const std::vector<QStringList>& righe);
     void allargaArticolo();
     void nessunaVendita();
+    void seguiSelezione();
     void mostraVendita(QTreeWidgetItem* vendita);
     QStringList venditaSelezionata() const;
 
@@ -96,6 +97,7 @@ private:
     QString m_tag;
     int m_articolo = 0; // the designed width of the description column, pixels
     bool m_riempiendoClienti = false;
+    QString m_mostrata; // the id of the sale on show; null while none is
 };
 
 } // namespace bn

@@ -94,19 +94,23 @@ void LeggiRigheECassaFE(db::Connection& conn, int32_t idVendita, DocumentoFE& d)
             r.udm = rv.text(QStringLiteral("RV_UDM"));
             r.totale = rv.currency(QStringLiteral("RV_TOTSCO"));
             r.codIva = static_cast<int32_t>(rv.integer(QStringLiteral("RV_CODIVA")));
+            if (!rv.isNull(QStringLiteral("RV_NETTO"))) r.netto = rv.currency(QStringLiteral("RV_NETTO"));
             d.righe.push_back(r);
         }
         rv.close();
     }
+    // A deferred invoice is paid by what its receipts were paid, or still
+    // owe, and by its own receivable.
     db::Recordset ca;
-    if (db::ApriRecordset(
-            ca,
-            QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA WHERE CA_CODPV=? AND CA_ID_VEN=? AND "
-                           "CA_IMPORTO<>0 ORDER BY CA_TOTALE, CA_ID"),
-            conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, {gCodPV, idVendita})) {
+    if (db::ApriRecordset(ca,
+                          QStringLiteral("SELECT CA_TOTALE, CA_IMPORTO, CA_SCADENZA FROM CASSA WHERE ") +
+                              CondizioneCassaDocumento() + QStringLiteral(" AND CA_IMPORTO<>0 ORDER BY CA_TOTALE, CA_ID"),
+                          conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false,
+                          {gCodPV, idVendita, gCodPV, idVendita})) {
         for (; !ca.eof(); ca.moveNext())
             d.pagamenti.push_back({static_cast<int32_t>(ca.integer(QStringLiteral("CA_TOTALE"))),
-                                   ca.currency(QStringLiteral("CA_IMPORTO"))});
+                                   ca.currency(QStringLiteral("CA_IMPORTO")),
+                                   ca.dateTime(QStringLiteral("CA_SCADENZA")).date()});
         ca.close();
     }
 }
@@ -126,7 +130,13 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
     Currency progressivo;
     int32_t codiceCommenti = 0;
     QList<int32_t> codiciLinee; // the VAT code of each line, for the summary of a rate no slot holds
-    for (const RigaDocumentoFE& r : d.righe) {
+    // Rows that keep what they were paid carry the sale's subtotal discounts
+    // and offers already, as the summary does: the discount rows add nothing.
+    bool conNetto = false;
+    for (const RigaDocumentoFE& r : d.righe) conNetto = conNetto || r.netto.has_value();
+    for (const RigaDocumentoFE& riga : d.righe) {
+        RigaDocumentoFE r = riga;
+        if (r.netto) r.totale = *r.netto;
         const bool componente = r.db == QLatin1String("F");
         const QString descrizione = r.descrizione.left(1000);
         if (r.tipo == QLatin1String("A") && !componente) {
@@ -161,7 +171,7 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
                       QString(), 0, sconti, r.totale * s, static_cast<float>(aliquota), QString(),
                       aliquota == 0 ? NaturaIva(conn, r.codIva) : QString(), QString(), altri);
             codiciLinee << r.codIva;
-        } else if (r.tipo == QLatin1String("S") && r.totale != Currency()) {
+        } else if (r.tipo == QLatin1String("S") && r.totale != Currency() && !conNetto) {
             // Nothing to share over while no article line has a total.
             if (progressivo == Currency()) continue;
             for (const auto& l : linee)
@@ -194,7 +204,7 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
         // deferred invoice's amount due); only the change has no detail.
         if (p.tipo != kResto) {
             const TipoPagamentoFE t = tipi.value(p.tipo);
-            const QDate scadenza = Clock::today().addDays(t.giorni);
+            const QDate scadenza = p.scadenza.isValid() ? p.scadenza : Clock::today().addDays(t.giorni);
             dettagli->Add(t.modalita, scadenza.toString(QStringLiteral("yyyy-MM-dd")), p.importo, QString(),
                           QString(), QString(), t.trovato ? QString::number(p.tipo) : QStringLiteral("0"));
             ++pagamenti;
@@ -204,9 +214,14 @@ bool RiempiCorpoFE(db::Connection& conn, const DocumentoFE& d, FatturaElettronic
             avviso(QStringLiteral("Errore in generazione fattura elettronica: resto senza incassi"));
         }
     }
-    if (dettagli->Count() == 0)
-        dettagli->Add(QStringLiteral("MP01"), QString(), d.totale, QString(), QString(), QString(),
-                      QString());
+    if (dettagli->Count() == 0) {
+        // A split-payment customer is asked for the document without its
+        // VAT, which the customer pays to the State.
+        Currency dovuto = d.totale;
+        if (d.esigibilita == QLatin1String("S"))
+            for (const SlotIvaFE& slot : d.slot) dovuto -= slot.iva;
+        dettagli->Add(QStringLiteral("MP01"), QString(), dovuto, QString(), QString(), QString(), QString());
+    }
     body.DatiPagamento->Add(pagamenti > 1 ? QStringLiteral("TP01") : QStringLiteral("TP02"), dettagli);
 
     // VAT summary, from the amounts stored with the document.

@@ -6,17 +6,13 @@
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
 #include "core/PrivateFiles.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace bn::fe {
 
@@ -155,20 +151,16 @@ bool FatturaElettronicaXml::CreateXML() {
 QString FatturaElettronicaXml::scriviFile(const QByteArray& contenuto, const QString& prefisso, QString progressivo) {
     // Written whole under a private name first, then linked to its own name,
     // which fails rather than replace a file that is there.
-    QTemporaryFile temporaneo(m_xmlPath + QStringLiteral(".fattura-XXXXXX.tmp"));
-    if (!temporaneo.open())
-        throw RuntimeError(err::PermissionDenied, temporaneo.errorString());
-    if (temporaneo.write(contenuto) != contenuto.size() || !temporaneo.flush() ||
-        ::fsync(temporaneo.handle()) != 0)
-        throw RuntimeError(err::PermissionDenied, temporaneo.errorString());
+    FileWriter file(m_xmlPath + prefisso + QLatin1Char('_') + progressivo + QStringLiteral(".xml"), FileAccess::Private);
+    if (!file.open() || !file.write(contenuto))
+        throw RuntimeError(err::PermissionDenied, file.errorString());
     for (int tentativo = 0; tentativo < kMaxNomiOccupati; ++tentativo) {
         const QString nome = prefisso + QLatin1Char('_') + progressivo;
-        const QByteArray destinazione = (m_xmlPath + nome + QStringLiteral(".xml")).toLocal8Bit();
-        if (::link(temporaneo.fileName().toLocal8Bit().constData(), destinazione.constData()) == 0)
+        file.setPath(m_xmlPath + nome + QStringLiteral(".xml"));
+        if (file.commitNew())
             return nome;
-        if (errno != EEXIST)
-            throw RuntimeError(err::PermissionDenied, QString::fromLocal8Bit(destinazione) +
-                                                          QStringLiteral(": ") + QString::fromLocal8Bit(strerror(errno)));
+        if (!file.exists())
+            throw RuntimeError(err::PermissionDenied, file.errorString());
         const std::optional<QString> successivo = m_contatore.prendi();
         if (!successivo)
             return QString();

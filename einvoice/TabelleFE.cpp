@@ -3,6 +3,7 @@
 #include "core/ProgramState.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -380,7 +381,8 @@ bool InstallaTabelleFE(const QString& dataPath) {
         const QString destinazione = QDir(dataPath).filePath(QString::fromLatin1(nome));
         if (QFileInfo::exists(destinazione))
             continue;
-        if (QFile::copy(QStringLiteral(":/einvoice/data/") + QString::fromLatin1(nome), destinazione)) {
+        if (copyWholeFile(QStringLiteral(":/einvoice/data/") + QString::fromLatin1(nome), destinazione,
+                          FileAccess::Private)) {
             QFile::setPermissions(destinazione, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             copiato = true;
         }

@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
 #include "base/Clock.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -18,7 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -29,7 +30,7 @@ int16_t gFileScontrino = 0;
 namespace {
 
 struct StatoScambio {
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<FileWriter> file;
     bool nonFiscale = false;
     int32_t ultimoEsito = 0;
     // Mode 1: the register took a record of a document not yet closed.
@@ -53,15 +54,16 @@ RegCassa& front() {
     return *reg;
 }
 
-RuntimeError erroreFile(const QFileDevice& file, const QString& path) {
-    if (file.error() == QFileDevice::PermissionsError) return RuntimeError::standard(err::PermissionDenied);
-    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return RuntimeError::standard(err::PathNotFound);
-    return RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file"));
+RuntimeError erroreFile(const FileWriter& file) {
+    if (file.errorNumber() == EACCES || file.errorNumber() == EPERM)
+        return RuntimeError::standard(err::PermissionDenied);
+    if (!QFileInfo(QFileInfo(file.path()).absolutePath()).isDir()) return RuntimeError::standard(err::PathNotFound);
+    return RuntimeError(75, file.errorString());
 }
 
 void scrivi(const QByteArray& bytes) {
-    QSaveFile& file = *stato().file;
-    if (file.write(bytes) != bytes.size()) throw erroreFile(file, file.fileName());
+    FileWriter& file = *stato().file;
+    if (!file.write(bytes)) throw erroreFile(file);
 }
 
 // The payment kind of a payment name, compared exactly.
@@ -261,15 +263,14 @@ bool ApriScontrino(int16_t& NumeroRDC) {
         if (!QFileInfo::exists(fileScambio(NumeroRDC))) {
             const QString path = gDataPath + nomeScambio(NumeroRDC);
             for (;;) {
-                auto file = std::make_unique<QSaveFile>(path);
-                file->setDirectWriteFallback(false);
-                if (file->open(QIODevice::WriteOnly)) {
+                auto file = std::make_unique<FileWriter>(path);
+                if (file->open()) {
                     stato().file = std::move(file);
                     stato().nonFiscale = false;
                     gFileScontrino = 1;
                     return fine(true);
                 }
-                const RuntimeError e = erroreFile(*file, path);
+                const RuntimeError e = erroreFile(*file);
                 const int risposta = chiediRegistratore(QStringLiteral("errore ") + e.description() +
                                                             QStringLiteral(", modulo apertura scontrino"),
                                                         18, QString());
@@ -306,11 +307,16 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
             stato().ultimoEsito = rdc::NonPronto;
             return false;
         }
+        // A driver that opens a void as a document of its own says so.
+        if (op == 13) gAnnulloInCorso = false;
         stato().ultimoEsito = inviaAlRegistratore(op, Quantita, Prezzo, Sconto, Codice, Testo);
         const bool fatto = eseguito(op, stato().ultimoEsito);
         // An opening the register refused started nothing; any other record
-        // of a document may have printed. A void is a whole document of its own.
-        if ((op == 0 || op == 13) && fatto)
+        // of a document may have printed. A void is a whole document of its
+        // own, unless the driver left it open to be closed (code 0).
+        if (op == 13 && fatto && gAnnulloInCorso)
+            stato().documentoAperto = true;
+        else if ((op == 0 || op == 13) && fatto)
             stato().documentoAperto = false;
         else if (op != 0 && !fuoriDocumento(op) && (fatto || !apertura(op)))
             stato().documentoAperto = true;
@@ -331,10 +337,14 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
 bool ChiudiScontrino(int16_t&) {
     if (ModoRegistratore() != 2) return false;
     bool consegnato = true;
-    if (std::unique_ptr<QSaveFile> file = std::move(stato().file)) consegnato = file->commit();
+    if (std::unique_ptr<FileWriter> file = std::move(stato().file)) consegnato = file->commit();
     gFileScontrino = 0;
     stato().nonFiscale = false;
     return consegnato;
+}
+
+bool DocumentoAperto() {
+    return ModoRegistratore() == 1 && stato().documentoAperto;
 }
 
 bool ScambioAperto() {
@@ -348,7 +358,7 @@ bool ScriviRecordScambio(const QByteArray& record) {
 }
 
 bool AbbandonaScontrino(const QString& descrizione) {
-    if (stato().file) stato().file->cancelWriting();
+    if (stato().file) stato().file->abandon();
     stato().file.reset();
     stato().nonFiscale = false;
     gFileScontrino = 0;
@@ -359,9 +369,8 @@ bool AbbandonaScontrino(const QString& descrizione) {
                        .arg(gNumeroRDC)
                        .arg(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh.nn.ss")));
     if (!descrizione.isEmpty()) nota += QStringLiteral(": ") + descrizione;
-    QSaveFile file(fileScontrinoAperto());
-    const bool scritta = file.open(QIODevice::WriteOnly) &&
-                         file.write((nota + QStringLiteral("\r\n")).toUtf8()) >= 0 && file.commit();
+    const bool scritta =
+        writeWholeFile(fileScontrinoAperto(), (nota + QStringLiteral("\r\n")).toUtf8(), FileAccess::AsFolder);
     // Without the note on the disk this process still refuses the next
     // document until the operator confirms.
     if (!scritta) stato().notaInMemoria = nota;

@@ -52,6 +52,10 @@ bool ScriviRigaScontrino(int16_t& NumeroRDC, float& Quantita, Currency& Prezzo, 
 // false when it could not be handed over. Modes 0 and 1: nothing, false.
 bool ChiudiScontrino(int16_t& NumeroRDC);
 
+// Mode 1: the register holds a document of the till not yet closed (a void
+// the driver opened as a document of its own, say, which code 0 closes).
+bool DocumentoAperto();
+
 // Whether a hand-over is open: in mode 2 an exchange file being written,
 // otherwise gFileScontrino set.
 bool ScambioAperto();

@@ -38,8 +38,9 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
     db::Recordset rs;
     // The customer by store and code: a name is no key.
     if (!db::ApriRecordset(rs,
-                           QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_TIPODOC, TV_STATO, CF_CODPV, "
-                                          "CF_COGNOME, CF_NOME, TV_RIFID, TV_RIFNUMDOC, TV_RIFCHIUSURA, TV_RIFDATA "
+                           QStringLiteral("SELECT TV_CLIENTE, TV_CF_CODPV, TV_TAVOLO, TV_NUMTAVOLO, "
+                                          "TV_TIPODOC, TV_STATO, CF_CODPV, CF_COGNOME, CF_NOME, TV_RIFID, "
+                                          "TV_RIFNUMDOC, TV_RIFCHIUSURA, TV_RIFDATA "
                                           "FROM MOVIMENTI_TESTATE LEFT JOIN CLIFOR ON "
                                           "CLIFOR.CF_CODPV=MOVIMENTI_TESTATE.TV_CF_CODPV AND "
                                           "CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE WHERE TV_CODPV=? AND TV_ID=?"),
@@ -49,6 +50,7 @@ std::optional<TestataDaCaricare> testataDocumento(db::Connection& conn, int32_t 
         return std::nullopt;
     TestataDaCaricare t;
     t.tavolo = rs.text("TV_TAVOLO");
+    if (!rs.isNull("TV_NUMTAVOLO")) t.numeroTavolo = static_cast<int32_t>(rs.integer("TV_NUMTAVOLO"));
     t.tipoDoc = rs.text("TV_TIPODOC");
     t.stato = rs.text("TV_STATO");
     t.rifId = static_cast<int32_t>(rs.integer("TV_RIFID"));
@@ -147,12 +149,13 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
 }
 
 QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto,
-                           const QDateTime& adesso, const ArticoliMagazzino& letti) {
+                           const QDateTime& adesso, const ArticoliMagazzino& letti, EvasioneOrdine* evasione) {
     const QVariant stato =
         conn.scalar(QStringLiteral("SELECT COALESCE(TV_STATO,'') FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? "
                                    "AND TV_TIPODOC='C'"),
                     {gCodPV, idOrdine});
     if (stato.isNull() || stato.toString() == QLatin1String("E")) return QString();
+    if (evasione) *evasione = {idOrdine, stato.toString(), {}};
     // What the sale sold, by article and variants as the engine compares them.
     using Chiave = std::tuple<QString, QString, QString>;
     const auto chiave = [&conn](const QString& codice, const QString& spec1, const QString& spec2) {
@@ -170,7 +173,11 @@ QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::ve
         if (v == vendute.end() || std::llround(v->second * 1000.0) <= 0) continue;
         const double presa =
             std::llround(v->second * 1000.0) >= std::llround(o.quantita * 1000.0) ? o.quantita : v->second;
+        // A part takes a fulfilled row of its own, numbered after the last.
+        const bool intera = presa + 1e-9 >= o.quantita;
         if (!services::evadiRiga(conn, idOrdine, o, presa, adesso, ultima)) continue;
+        if (evasione && presa > 0)
+            evasione->prese.push_back({o.riga, o.codice, o.spec1, o.spec2, presa, intera ? 0 : ultima, o.stato});
         v->second -= presa;
         impegni.push_back({o.codice, o.spec1, o.spec2, -presa});
     }
@@ -241,6 +248,7 @@ void lasciaTavolo(db::Connection& conn, Vendita& v) {
     if (v.mIDTavolo > 0) {
         v.mIDTavolo = 0;
         v.mTavolo.clear();
+        v.mNumeroTavolo = -1;
     }
 }
 
@@ -262,10 +270,17 @@ ristorante::EsitoPresaConto caricaContoTavolo(db::Connection& conn, Vendita& v, 
         v.mTavolo = t->tavolo;
         if (chiaveCliente) *chiaveCliente = t->chiaveCliente;
     }
+    // The table the sale pays: the receipt names it.
+    v.mNumeroTavolo = frmKeys.Conto.tavolo;
     // The save releases this document, not one with the same number.
     v.mIDTavolo = id;
     frmKeys.IdDocumento = id;
-    if (const std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) v.caricaRighe(*righe);
+    if (std::optional<std::vector<RigaVendita>> righe = righeDocumento(conn, id)) {
+        // Its dishes leave the bill only at the table.
+        for (RigaVendita& r : *righe)
+            if (r.tipo == TipoRiga::Articolo && r.quantita > 0) r.pezziTavolo = r.quantita;
+        v.caricaRighe(std::move(*righe));
+    }
     return esito;
 }
 

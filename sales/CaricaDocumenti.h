@@ -38,8 +38,22 @@ std::optional<std::vector<RigaVendita>> righeDocumento(db::Connection& conn, int
 // is due any more, "P" otherwise. A row another till took meanwhile is not
 // taken twice; a fulfilled order, or one the sale sold nothing of, stays as
 // it is. Gives the order's new state, empty when it did not change.
+// `evasione`, when given, gets what was taken, for the undo of the sale.
+struct PresaOrdine {
+    int riga = 0; // the order row taken
+    QString codice, spec1, spec2;
+    double quantita = 0; // what the sale took of it
+    int rigaEvasa = 0;   // the fulfilled row written for a part; 0 when the whole row closed
+    QString statoRiga;   // the row's state before
+};
+struct EvasioneOrdine {
+    int32_t ordine = 0;
+    QString statoOrdine; // the order's state before
+    std::vector<PresaOrdine> prese;
+};
 QString EvadiOrdineCliente(db::Connection& conn, int32_t idOrdine, const std::vector<RigaVendita>& venduto,
-                           const QDateTime& adesso, const ArticoliMagazzino& letti = {});
+                           const QDateTime& adesso, const ArticoliMagazzino& letti = {},
+                           EvasioneOrdine* evasione = nullptr);
 
 // The header of a stored document: its customer's list key ("store|code",
 // empty for none) and name, its TV_TAVOLO. nullopt when it is missing or
@@ -49,6 +63,8 @@ struct TestataDaCaricare {
     QString chiaveCliente;
     QString nomeCliente;
     QString tavolo;
+    // A held sale made of a restaurant table's bill: that table (-1 none).
+    int32_t numeroTavolo = -1;
     QString tipoDoc;
     QString stato;
     // The receipt a held return takes back (TV_RIF*): its number, closure

@@ -43,6 +43,19 @@ template <typename F> void passo(const QString& luogo, F&& f) {
     }
 }
 
+// An invoice of a shop that issues electronic invoices, whose customer
+// receives none: the cashier is told that no file was made.
+void avvisoSenzaFatturaElettronica(db::Connection& conn, int32_t id) {
+    const QVariant fatele = conn.scalar(
+        QStringLiteral("SELECT CF_FATELE FROM MOVIMENTI_TESTATE INNER JOIN CLIFOR ON CLIFOR.CF_CODPV="
+                       "MOVIMENTI_TESTATE.TV_CF_CODPV AND CLIFOR.CF_CODICE=MOVIMENTI_TESTATE.TV_CLIENTE "
+                       "WHERE TV_CODPV=? AND TV_ID=?"),
+        {gCodPV, id});
+    if (fatele.isValid() && Nz(fatele).toInt() == 0)
+        services::messaggio(
+            Traduci(QStringLiteral("Documento elettronico non emesso: il cliente non riceve fatture elettroniche")), 8);
+}
+
 void scontriniComanda(Vendita& v, int32_t id) {
     if (Val(read(cfg::Global::ScontriniComanda)) <= 0 && !v.modo(ModoVendita::Comanda)) return;
     if (serviziDopoSalvataggio().scontriniComanda)
@@ -77,9 +90,11 @@ void stampe(Vendita& v, const QString& tipoDoc, int32_t id) {
     db::Connection& conn = v.connessione();
     const QString luogo = Traduci(QStringLiteral("salvataggio vendita"));
     if (tipoDoc == QLatin1String("B")) {
-        // On an RT register a refund is a receipt; an exchange leaves a
-        // voucher for the difference, printed as one.
-        if ((!gModoRT || cambioConBuono(v, tipoDoc)) && stampeDocumenti().buono)
+        // On an RT register a refund is a receipt the register printed. Any
+        // other return document is a voucher the customer must bring back:
+        // the difference of an exchange, or a return made in non-fiscal
+        // mode, which reaches the register not at all.
+        if (!rimborsoRT(v, tipoDoc) && stampeDocumenti().buono)
             passo(luogo, [&] { stampeDocumenti().buono(conn, id); });
     } else if (tipoDoc == QLatin1String("R")) {
         passo(luogo, [&] { stampaRicevutaFiscale(v, id); });
@@ -120,8 +135,8 @@ QString rigaDisplayArticolo(const QString& descrizione, const QString& totale) {
 }
 
 void RilasciaTavolo() {
-    if (!gRistorazione || frmKeys.CurTable < 0) return;
-    const int32_t tavolo = frmKeys.CurTable;
+    if (!gRistorazione || (frmKeys.CurTable < 0 && frmKeys.Conto.id <= 0)) return;
+    const int32_t tavolo = frmKeys.Conto.tavolo;
     const QStringList aggiunte = frmKeys.Aggiunte;
     // The table is settled: a later sale is not this table's.
     frmKeys.CurTable = -1;
@@ -144,7 +159,10 @@ void AzzeraDopoSalvataggio(Vendita& v) {
     v.mPresaSospesa = QDateTime();
     v.impostaCliente(ClienteVendita{});
     v.setModo(ModoVendita::Storno, storno);
-    v.setModo(ModoVendita::MerceResa, merceResa);
+    // On an RT register a return is saved against its receipt and the
+    // return mode ends with it: the returned-goods key, which shows that
+    // mode, goes off with it.
+    v.setModo(ModoVendita::MerceResa, merceResa && !gModoRT);
     v.mIDScontrinoReso = resoRif;
     gMessaggioInCorso.clear();
 }
@@ -163,6 +181,9 @@ void DopoSalvataggio(Vendita& v, const QString& tipoDoc, const VenditaSalvata& s
                 nonDisponibile(Traduci(QStringLiteral("Emissione della fattura elettronica")));
         });
     }
+    if ((tipoDoc == QLatin1String("F") || tipoDoc == QLatin1String("N")) && gAzFEAbil &&
+        !salvata.fatturaElettronica)
+        passo(luogo, [&] { avvisoSenzaFatturaElettronica(conn, id); });
     if (gDisplaySeriale && serviziDopoSalvataggio().displaySeriale) {
         passo(luogo, [&] {
             serviziDopoSalvataggio().displaySeriale(

@@ -55,8 +55,9 @@ void DopoSalvataggio(Vendita& vendita, const QString& tipoDoc, const VenditaSalv
                      SchermoDopoSalvataggio& schermo);
 
 // The reset of the sale model for the next sale (the modes of the document
-// off, no rows, no customer, no payment lines). The void and returned-goods
-// modes, the return reference and the gift-receipt id carry over.
+// off, no rows, no customer, no payment lines). The void mode, the return
+// reference and the gift-receipt id carry over, and the returned-goods mode
+// but on an RT register, where it ends with the return.
 void AzzeraDopoSalvataggio(Vendita& vendita);
 
 // The restaurant table just paid, which the save released: the table

@@ -13,6 +13,8 @@ namespace {
 // Half a cent and half a thousandth over the limit still round to it.
 constexpr double kMezzoCentesimo = 0.005;
 constexpr double kMezzoMillesimo = 0.0005;
+// A thousandth typed as such reads a hair below it as a double.
+constexpr double kTolleranzaMinima = 1e-9;
 // quantity x (100 + percentage) / 100 beyond this would not fit an amount.
 constexpr double kFattoreMassimo = 1e6;
 
@@ -34,6 +36,11 @@ QString controllaRiga(double quantita, double prezzo, double sconto) {
     if (fuori(quantita, limiti::kQuantitaMassima, kMezzoMillesimo))
         return oltre("Quantità non ammessa: il registratore di cassa accetta al massimo",
                      Format(limiti::kQuantitaMassima, QStringLiteral("#,##0.000")));
+    // Below a thousandth the register prints nothing, or a quantity the
+    // stock and the row's amount would not have.
+    if (std::fabs(quantita) < limiti::kQuantitaMinima - kTolleranzaMinima)
+        return oltre("Quantità non ammessa: il registratore di cassa accetta almeno",
+                     Format(limiti::kQuantitaMinima, QStringLiteral("#,##0.000")));
     if (fuori(prezzo, importoMassimo(), kMezzoCentesimo))
         return oltre("Prezzo non ammesso: il registratore di cassa accetta al massimo", massimoImporto());
     // Beyond -100 % the row would give money back.

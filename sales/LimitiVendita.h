@@ -12,10 +12,12 @@ namespace bn {
 // What one sale may hold. The fiscal printers take an amount (a price, a row
 // total, a payment, the receipt's total) as nine digits of cents and a
 // quantity as seven digits of thousandths, so 9.999.999,99 and 9.999,999 are
-// the most a receipt can carry; the total boxes of the sales screen show the
-// twelve characters of "9.999.999,99" (and its minus sign) whole.
+// the most a receipt can carry, and a thousandth the least quantity; the
+// total boxes of the sales screen show the twelve characters of
+// "9.999.999,99" (and its minus sign) whole.
 namespace limiti {
 constexpr double kQuantitaMassima = 9999.999;
+constexpr double kQuantitaMinima = 0.001;
 constexpr Currency kImportoMassimo = Currency::fromTicks(99'999'999'900);
 } // namespace limiti
 

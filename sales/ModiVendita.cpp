@@ -147,7 +147,7 @@ void cmdReso_Click(Vendita& v) {
     resoAcceso(v);
 }
 
-bool cmdNotaCred_Click(Vendita& v, const std::function<void(const QString& riferimento)>& salva) {
+bool cmdNotaCred_Click(Vendita& v, const std::function<bool(const QString& riferimento)>& salva) {
     std::optional<QString> riferimento;
     if (dialoghiVendita().documentoNotaCredito)
         riferimento = dialoghiVendita().documentoNotaCredito();
@@ -157,11 +157,24 @@ bool cmdNotaCred_Click(Vendita& v, const std::function<void(const QString& rifer
     // The save books a credit note's lines negated: the line carries the
     // amount paid back, so the cash row shows it as money going out.
     const Currency totale = v.totale();
+    const std::vector<Currency> importi = v.mPagImporti;
+    const std::vector<int32_t> tipi = v.mPagTipi;
+    const std::vector<int32_t> rif = v.mPagRif;
+    const std::vector<QString> descrizioni = v.mPagDescrizioni;
+    const Currency pagato = v.pagato();
+    const Currency resto = v.resto();
     v.aggiungiPagamento(-totale, static_cast<int32_t>(Val(LeggiIni(QStringLiteral("TOTALENOTECREDITO"),
                                                                     QStringLiteral("0"), QStringLiteral("CONFIG")))),
                         0, QString());
     v.impostaPagato(totale, Currency());
-    salva(*riferimento);
+    if (!salva(*riferimento)) {
+        // Nothing was paid back: the line goes, as the sale stood before.
+        v.mPagImporti = importi;
+        v.mPagTipi = tipi;
+        v.mPagRif = rif;
+        v.mPagDescrizioni = descrizioni;
+        v.impostaPagato(pagato, resto);
+    }
     return true;
 }
 

@@ -47,8 +47,10 @@ void cmdVNF_Click(Vendita& vendita);
 void cmdReso_Click(Vendita& vendita);
 // The credit-note key: asks for the document it refers to, then puts the
 // amount paid back on one payment line and saves the sale as kind "N" with
-// `salva` (given the reference text). False when cancelled.
-bool cmdNotaCred_Click(Vendita& vendita, const std::function<void(const QString& riferimento)>& salva);
+// `salva` (given the reference text; true when the note was stored). A save
+// that did not store the note takes the line back, so that the key pressed
+// again pays back once. False when cancelled.
+bool cmdNotaCred_Click(Vendita& vendita, const std::function<bool(const QString& riferimento)>& salva);
 
 // The window not yet installed: "<cosa> non ancora disponibile".
 void finestraNonDisponibile(const QString& cosa);

@@ -48,6 +48,7 @@ struct RigaVendita {
     bool servizio = false;
     bool storno = false; // made in the void mode: it takes back a row sold before
     bool etichetta = false; // priced by a scale's price label: no promotion replaces its price
+    double pezziTavolo = 0; // pieces of the restaurant table's bill the sale pays, as the row came from it
 
     bool articolo() const {
         return tipo == TipoRiga::Articolo || tipo == TipoRiga::Compensazione || tipo == TipoRiga::Omaggio;

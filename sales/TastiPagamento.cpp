@@ -8,6 +8,7 @@
 
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -140,14 +141,14 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
     Vendita& v = m_vendita;
     const double digitato = LeggiNumero(v.input);
     if (digitato > 0) {
-        const bool centesimi = gPrezziSenzaVirgole && !v.input.contains(QLatin1Char(','));
-        if (const QString limite = controllaImporto(centesimi ? digitato / 100 : digitato); !limite.isEmpty()) {
+        const bool centesimi = ImportoInCentesimi(v.input);
+        if (const QString limite = controllaImporto(ImportoDigitato(v.input)); !limite.isEmpty()) {
             avviso(limite);
             return false;
         }
         // Payments are in cents, as the department and amount keys take
         // their amounts: 7,899 pays 7,90, never 7,899 and a cent's tenth.
-        valore = alCentesimo(Currency::fromDouble(centesimi ? digitato / 100 : digitato));
+        valore = alCentesimo(Currency::fromDouble(ImportoDigitato(v.input)));
         if (centesimi) v.input = importoTesto(valore);
         // Less than half a cent typed is no amount.
         if (valore.isZero()) {
@@ -165,11 +166,11 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
 }
 
 // One payment line; once the total is reached the sale is saved.
-void TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif) {
+bool TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif) {
     Vendita& v = m_vendita;
     v.aggiungiPagamento(valore, tipo, rif, QString());
-    if (v.pagato() < v.totale()) return;
-    m_schermo.salva(tipoDocumentoPagato(v));
+    if (v.pagato() < v.totale()) return true;
+    return m_schermo.salva(tipoDocumentoPagato(v));
 }
 
 // A meal voucher worth more than is due. False: the voucher is not taken.
@@ -222,20 +223,26 @@ void TastiPagamento::buonoPasto() {
         return;
     }
     v.input.clear();
+    const Vendita::StatoPagamenti prima = v.statoPagamenti();
     if (valore > v.daPagare() && !eccedenza(valore)) return;
-    registra(valore, kTipoBuonoPasto, 0);
+    if (!registra(valore, kTipoBuonoPasto, 0)) v.ripristinaPagamenti(prima);
 }
 
 void TastiPagamento::cmdBuonoPasto_Click(int32_t codice, Currency valore) {
     Vendita& v = m_vendita;
     suono("Key.wav");
+    const Vendita::StatoPagamenti prima = v.statoPagamenti();
     if (valore > v.daPagare() && !eccedenza(valore)) {
         m_schermo.mostraTipiBuono(false);
         return;
     }
     // Hidden before the save, which resets the screen.
     m_schermo.mostraTipiBuono(false);
-    registra(valore, kTipoBuonoPasto + codice, 0);
+    // A voucher whose save was refused (an electronic invoice has no way to
+    // be paid by meal vouchers) pays nothing: its line, and the excess row
+    // it made, come off, and another key pays instead of meeting the same
+    // refusal again.
+    if (!registra(valore, kTipoBuonoPasto + codice, 0)) v.ripristinaPagamenti(prima);
 }
 
 void TastiPagamento::buonoReso(int Index, Currency valore) {

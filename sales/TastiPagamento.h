@@ -20,8 +20,12 @@ public:
     virtual ~SchermoPagamento() = default;
     // frTipoBuono: the meal-voucher type keys.
     virtual void mostraTipiBuono(bool visibile) { (void)visibile; }
-    // The sale is paid: the save of that document kind and what follows it.
-    virtual void salva(const QString& tipoDoc) { (void)tipoDoc; }
+    // The sale is paid: the save of that document kind and what follows it;
+    // false when the save was refused and the sale stays on the screen.
+    virtual bool salva(const QString& tipoDoc) {
+        (void)tipoDoc;
+        return true;
+    }
     // Whether meal-voucher types are defined (mNessunTipoBuono false).
     virtual bool tipiBuonoDefiniti() const { return false; }
 };
@@ -54,7 +58,8 @@ public:
 
 private:
     bool importo(bool continuaSenza, Currency& valore);
-    void registra(Currency valore, int32_t tipo, int32_t rif);
+    // False when the save the line asked for was refused.
+    bool registra(Currency valore, int32_t tipo, int32_t rif);
     bool eccedenza(Currency valore);
     void buonoPasto();
     void buonoReso(int Index, Currency valore);

@@ -11,14 +11,17 @@ namespace bn {
 // taken, and the sum of each of its rows (without the row's number).
 struct ContoPreso {
     int32_t id = 0;
+    int32_t tavolo = -1; // its table's number
     QByteArray impronta;
     std::vector<QByteArray> righe;
 };
 
 // What the sales screen and the save read of the restaurant's tables window
 // (sales/restaurant/frmKeys, whose CurTable is this one), also while that
-// window has never been opened: the table being paid (-1 none).
+// window has never been opened. The sale pays the table whose bill it holds
+// (`Conto`), whatever table the window shows since.
 struct TavoliRistorante {
+    // The table the window shows (-1 none).
     int32_t CurTable = -1;
     // TV_ID of the table's open document (kind 'V' of this store), kept when
     // the table is loaded for payment; 0 none.

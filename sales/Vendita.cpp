@@ -8,6 +8,7 @@
 #include "core/CodiceFiscale.h"
 #include "core/CommonHelpers.h"
 #include "core/Ean13.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
@@ -37,10 +38,44 @@ constexpr int32_t kMerceResaSpenta = 16384;
 
 QString importo(Currency c) { return Format(c, gFormatoValuta); }
 
-// The amount a person typed: either decimal separator, to the ten-thousandth.
-Currency importoDigitato(const QString& testo) { return Currency::fromDouble(LeggiNumero(testo)); }
+// The amount a person typed: either decimal separator, to the ten-thousandth,
+// in hundredths when the workstation types prices without decimals.
+Currency importoDigitato(const QString& testo) { return Currency::fromDouble(ImportoDigitato(testo)); }
 
 int indiceModo(ModoVendita m) { return static_cast<int>(m); }
+
+// The first dish of a table's bill that the rows would take off the bill (a
+// void, a return, fewer pieces): its short description; empty when none.
+// The table's order is where a dish leaves its bill: taken off here, the
+// table would be settled with the dish neither paid nor owed.
+QString piattoToltoDalConto(const std::vector<RigaVendita>& righe) {
+    struct Pezzi {
+        QString nome;
+        double tavolo = 0;
+        double venduti = 0;
+    };
+    std::vector<std::pair<QString, Pezzi>> piatti;
+    const auto chiave = [](const RigaVendita& r) {
+        return r.codice + QChar(0x1f) + r.spec1 + QChar(0x1f) + r.spec2;
+    };
+    for (const RigaVendita& r : righe) {
+        if (r.pezziTavolo <= 0 || r.tipo != TipoRiga::Articolo || r.codice.isEmpty()) continue;
+        const QString k = chiave(r);
+        auto p = std::find_if(piatti.begin(), piatti.end(), [&](const auto& x) { return x.first == k; });
+        if (p == piatti.end())
+            p = piatti.insert(piatti.end(), {k, Pezzi{r.desBreve.isEmpty() ? r.descrizione : r.desBreve}});
+        p->second.tavolo += r.pezziTavolo;
+    }
+    for (const RigaVendita& r : righe) {
+        if (r.tipo != TipoRiga::Articolo) continue;
+        const QString k = chiave(r);
+        for (auto& [c, p] : piatti)
+            if (c == k) p.venduti += r.quantita;
+    }
+    for (const auto& [c, p] : piatti)
+        if (std::llround(p.venduti * 1000.0) < std::llround(p.tavolo * 1000.0)) return p.nome;
+    return QString();
+}
 
 // The variants an article comes in at the levels in use, as their lists
 // show them: the description, 100 blanks and the code, in code order. Both
@@ -237,7 +272,9 @@ Vendita::PrezzoCliente Vendita::prezzoPerCliente(const db::Recordset& art, Curre
 // ---------------------------------------------------------------- the editor
 
 bool Vendita::codiceCarta(const QString& testo) const {
-    return !gPrefissoCardScalare.isEmpty() && testo.startsWith(gPrefissoCardScalare);
+    // Thirteen characters with the prefix, as the save tells a card's row:
+    // any other code is looked up, and refused when it is no article's.
+    return !gPrefissoCardScalare.isEmpty() && testo.size() == 13 && testo.startsWith(gPrefissoCardScalare);
 }
 
 bool Vendita::txCodice_LostFocus(std::optional<double> quantitaDigitata) {
@@ -321,7 +358,9 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     r.spec1 = editor.voceSpec1.right(10).trimmed();
     r.spec2 = editor.voceSpec2.right(10).trimmed();
     r.quantita = LeggiNumero(editor.quantita);
-    r.prezzo = importoDigitato(editor.prezzo);
+    // The editor's price is in euros: the window turned one typed in
+    // hundredths into euros as it was typed.
+    r.prezzo = Currency::fromDouble(LeggiNumero(editor.prezzo));
     r.sconto = LeggiNumero(editor.sconto);
     r.reparto = std::clamp(editor.reparto, 0, 7);
     r.nomeReparto = m_reparti.at(static_cast<size_t>(r.reparto)).nome;
@@ -334,7 +373,7 @@ RigaVendita Vendita::rigaDaEditor(bool& ok) {
     if (r.desBreve.startsWith(prefissoVoucher()))
         r.numeroBuono = services::trimBlanks(editor.prezzoListino);
     else
-        r.prezzoListino = importoDigitato(editor.prezzoListino);
+        r.prezzoListino = Currency::fromDouble(LeggiNumero(editor.prezzoListino));
     return r;
 }
 
@@ -419,6 +458,12 @@ bool Vendita::UpdateRow(int riga) {
             return false;
         }
         r.storno = true;
+    }
+    if (r.quantita < 0) {
+        if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, riga, r)); !piatto.isEmpty()) {
+            notifica(avvisoPiattoDelTavolo(piatto));
+            return false;
+        }
     }
 
     r.totale = totaleRiga(r.quantita, r.prezzo, r.sconto);
@@ -549,6 +594,13 @@ bool Vendita::rigaRicarica(const RigaVendita& r) const {
     return r.tipo == TipoRiga::Articolo && codiceCarta(r.codice);
 }
 
+QString Vendita::avvisoPiattoDelTavolo(const QString& piatto) const {
+    return Traduci(QStringLiteral("%1 è nel conto del tavolo %2: per toglierlo dal conto toglierlo dalla "
+                                  "comanda del tavolo (TAVOLI, \"modifica comanda\", \"storno\") e chiedere "
+                                  "di nuovo il \"conto\"."))
+        .arg(piatto, QString::number(std::max(mNumeroTavolo, 0)));
+}
+
 QString Vendita::avvisoModificaRiga(const RigaVendita& r, bool prezzo) const {
     if (rigaVoucher(r)) return Traduci(QStringLiteral("La riga del buono di reso non si può modificare"));
     if (r.storno)
@@ -656,6 +708,10 @@ void Vendita::impostaQuantitaUltima(const QString& testo) {
     RigaVendita cambiata = r;
     cambiata.quantita = nuova;
     cambiata.totale = totale;
+    if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, n, cambiata)); !piatto.isEmpty()) {
+        notifica(avvisoPiattoDelTavolo(piatto));
+        return;
+    }
     if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, n, cambiata)); !avviso.isEmpty()) {
         notifica(avviso);
         return;
@@ -688,7 +744,7 @@ bool Vendita::cmdKeyNum_Click(int indice) {
             return rifiuta(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
         if (const QString avviso = avvisoModificaRiga(*ultima, true); !avviso.isEmpty())
             return rifiuta(avviso);
-        const double digitato = LeggiNumero(testo);
+        const double digitato = ImportoDigitato(testo);
         const QString limite = ultima->tipo == TipoRiga::Subtotale
                                    ? controllaImporto(digitato)
                                    : controllaRiga(ultima->quantita, digitato, ultima->sconto);
@@ -808,12 +864,14 @@ bool Vendita::venditaReparto(int n) {
         notifica(Traduci(QStringLiteral("Importo non valido: digitare l'importo in cifre")));
         return false;
     }
-    const QString limite = controllaRiga(1, LeggiNumero(testo), 0);
+    // A price typed without decimals is in hundredths where the workstation
+    // is set so, at these keys as at the payment keys.
+    const QString limite = controllaRiga(1, ImportoDigitato(testo), 0);
     if (!limite.isEmpty()) {
         notifica(limite);
         return false;
     }
-    const Currency prezzo = alCentesimo(Currency::fromDouble(LeggiNumero(testo)));
+    const Currency prezzo = alCentesimo(Currency::fromDouble(ImportoDigitato(testo)));
     if (prezzo <= Currency()) {
         guida = Traduci(QStringLiteral("Inserire il prezzo e premere il reparto"));
         input.clear();
@@ -880,6 +938,7 @@ void Vendita::azzera() {
     mIDSospesa = 0;
     mPresaSospesa = QDateTime();
     mIDTavolo = 0;
+    mNumeroTavolo = -1;
     Totalizza(false);
 }
 
@@ -1009,7 +1068,6 @@ void Vendita::inputCarta(const QString& codice) {
     // stand: the card pays what is due after them.
     if (togliCarta(codice)) Totalizza(true);
     if (daPagare().isZero()) {
-        if (codice.size() != 13) return;
         editor = EditorRiga{};
         if (!m_azioni->ricaricaCarta(codice)) {
             editor = EditorRiga{};
@@ -1020,7 +1078,10 @@ void Vendita::inputCarta(const QString& codice) {
         if (UpdateRow(-1)) editor = EditorRiga{};
         return;
     }
-    if (daPagare() < Currency()) return;
+    if (daPagare() < Currency()) {
+        notifica(Traduci(QStringLiteral("La carta non paga una vendita dal totale negativo")));
+        return;
+    }
     mSelezioneDaCard = true;
     m_azioni->selezionaClienteCard(codice);
     mSelezioneDaCard = false;
@@ -1176,6 +1237,22 @@ void Vendita::aggiungiPagamento(Currency valore, int32_t tipo, int32_t rif, cons
     mPagDescrizioni.push_back(descrizione);
     m_pagato += valore;
     m_resto = m_pagato >= m_totale ? m_pagato - m_totale : Currency();
+}
+
+Vendita::StatoPagamenti Vendita::statoPagamenti() const {
+    return {m_righe, mPagImporti, mPagTipi, mPagRif, mPagDescrizioni, m_pagato, m_resto, mImportoCouponResto};
+}
+
+void Vendita::ripristinaPagamenti(const StatoPagamenti& stato) {
+    m_righe = stato.righe;
+    Totalizza(true);
+    mPagImporti = stato.importi;
+    mPagTipi = stato.tipi;
+    mPagRif = stato.rif;
+    mPagDescrizioni = stato.descrizioni;
+    m_pagato = stato.pagato;
+    m_resto = stato.resto;
+    mImportoCouponResto = stato.coupon;
 }
 
 void Vendita::avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo) {
@@ -1405,13 +1482,25 @@ void Vendita::Totalizza(bool NoClear) {
         if (gMonopoliRep[d]) m_totaleMonopoli += m_totaliReparto[d];
 
     m_totale = corrente;
+    m_ivaSplit = Currency();
     if (m_cliente.esigibilitaIva == QLatin1String("S")) {
-        // Split payment: the customer pays the amounts without VAT.
-        Currency netto;
-        for (size_t d = 0; d < 8; ++d)
-            if (!m_totaliReparto[d].isZero())
-                netto += ScorporaIva(m_totaliReparto[d], m_reparti[d].aliquota, false);
-        m_totale = netto + carte;
+        // Split payment: the customer pays the amounts without VAT. The VAT
+        // is the header's summary's, by VAT code, each in cents: what the
+        // register is told was not collected, and what the e-invoice shows.
+        std::vector<std::pair<int32_t, Currency>> perCodice;
+        for (size_t d = 0; d < 8; ++d) {
+            const Currency tot = m_totaliReparto[d];
+            if (tot.isZero()) continue;
+            const Currency iva = tot - ScorporaIva(tot, m_reparti[d].aliquota, true);
+            const auto c = std::find_if(perCodice.begin(), perCodice.end(),
+                                        [&](const auto& p) { return p.first == m_reparti[d].codIva; });
+            if (c == perCodice.end())
+                perCodice.emplace_back(m_reparti[d].codIva, iva);
+            else
+                c->second += iva;
+        }
+        for (const auto& [codice, iva] : perCodice) m_ivaSplit += alCentesimo(iva);
+        m_totale = corrente - m_ivaSplit;
     }
     m_sconto = sconti;
 

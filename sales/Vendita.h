@@ -220,6 +220,11 @@ public:
     // --- totals (Totalizza) ---
     void Totalizza(bool NoClear);
     Currency totale() const { return m_totale; }       // lbTotale
+    // A split-payment customer's sale (VAT chargeability "S"): the VAT the
+    // customer does not pay, the buyer paying it to the State. By VAT code,
+    // each in cents, as the header's VAT summary holds it; the document's
+    // total is totale() plus this. Zero for any other customer.
+    Currency ivaSplit() const { return m_ivaSplit; }
     Currency sconto() const { return m_sconto; }       // lbSconto
     Currency daPagare() const { return m_totale - m_pagato; }
     QString testoDaPagare() const;                     // lbDaPagare ("" once paid)
@@ -270,6 +275,20 @@ public:
         Currency pagato;
     };
     PagamentiPrima pagamentiPrima() const { return {mPagImporti.size(), m_pagato}; }
+    // The rows and payment lines as they stand, to put back when a payment
+    // that changed them is not taken.
+    struct StatoPagamenti {
+        std::vector<RigaVendita> righe;
+        std::vector<Currency> importi;
+        std::vector<int32_t> tipi;
+        std::vector<int32_t> rif;
+        std::vector<QString> descrizioni;
+        Currency pagato;
+        Currency resto;
+        Currency coupon;
+    };
+    StatoPagamenti statoPagamenti() const;
+    void ripristinaPagamenti(const StatoPagamenti& stato);
     void avvisaPagamentiAnnullati(const PagamentiPrima& prima, const QString& motivo);
     // The paid and change amounts shown, where a key sets them itself.
     void impostaPagato(Currency pagato, Currency resto) {
@@ -294,6 +313,9 @@ public:
     // it is still there is the stored sale this till's to replace.
     QDateTime mPresaSospesa;
     int32_t mIDTavolo = 0;  // TV_ID of the restaurant table's document being paid (0 none)
+    // The restaurant table whose bill the sale carries: taken from the table,
+    // or held and taken back (TV_NUMTAVOLO of the held sale); -1 none.
+    int32_t mNumeroTavolo = -1;
     QString mCodiceFiscale;
     // The text of the customer box (cbCliente) as the save begins; the
     // window sets it. Without a chosen customer a valid tax code typed
@@ -332,6 +354,8 @@ private:
     // The notice refusing a change of row r by the quantity or amount key
     // (or a new description), empty when it may change.
     QString avvisoModificaRiga(const RigaVendita& r, bool prezzo) const;
+    // A dish of the table's bill the cashier tried to take off it: where to.
+    QString avvisoPiattoDelTavolo(const QString& piatto) const;
     // A void of r: takes the price and discount of the row it cancels, or
     // gives the notice that refuses it.
     QString prezzoStorno(RigaVendita& r) const;
@@ -359,6 +383,7 @@ private:
     ClienteVendita m_cliente;
 
     Currency m_totale;
+    Currency m_ivaSplit;
     Currency m_sconto;
     Currency m_pagato;
     Currency m_resto;

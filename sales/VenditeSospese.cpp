@@ -170,6 +170,7 @@ void frmVendita::cmdCaricaSospese_Click() {
     std::optional<TestataDaCaricare> t = testataDocumento(m_conn, id);
     if (t) {
         v.mTavolo = t->tavolo;
+        v.mNumeroTavolo = t->numeroTavolo;
         clienteDaDocumento(t->chiaveCliente);
     }
     v.caricaRighe(*righe);

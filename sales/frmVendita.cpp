@@ -13,6 +13,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
@@ -435,7 +436,7 @@ void frmVendita::Form_Load() {
     if (aperta) {
         // The customers are read when the cashier first opens their list.
         AnagraficheAlBisogno(m_conn, *cbCliente, *cbCodCli, QStringLiteral("C"));
-        AvvisaScontrinoDaRegistrare();
+        AvvisaScontrinoDaRegistrare(m_conn);
         caricaBuoniPasto();
         caricaTotali();
         m_vendita->caricaReparti();
@@ -755,12 +756,20 @@ void frmVendita::applicaScala() {
 
 namespace {
 
+// The room a framed label leaves its text: the label indents it from the
+// frame by about an "x" of its font, on the side it is aligned to.
+int spazioTesto(const QLabel* l, const QFont& f) {
+    int rientro = l->indent();
+    if (rientro < 0)
+        rientro = l->frameWidth() > 0 ? QFontMetrics(f).horizontalAdvance(QLatin1Char('x')) - 2 * l->margin() : 0;
+    return l->contentsRect().width() - 2 * l->margin() - std::max(0, rientro);
+}
+
 void adattaImporto(QLabel* l, int px) {
     if (px <= 0) return;
     QFont f = l->font();
     f.setPixelSize(px);
-    const int spazio = l->contentsRect().width();
-    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazio) f.setPixelSize(--px);
+    while (px > 8 && QFontMetrics(f).horizontalAdvance(l->text()) > spazioTesto(l, f)) f.setPixelSize(--px);
     if (f != l->font()) l->setFont(f);
 }
 
@@ -868,6 +877,10 @@ void frmVendita::editorDaControlli() {
     e.desBreve = txDesBreve->text();
     e.quantita = txQuantità->text();
     e.prezzo = txPrezzo->text();
+    // A price the cashier typed in the box is read as prices typed at the
+    // keys are; what the program wrote there stays as it is.
+    if (txPrezzo->isModified() && ImportoInCentesimi(e.prezzo))
+        e.prezzo = Format(Currency::fromDouble(ImportoDigitato(e.prezzo)), QStringLiteral("0.00"));
     e.sconto = txSconto->text();
     e.voceSpec1 = cbSpec[0]->currentIndex() < 0 ? QString() : cbSpec[0]->currentText();
     e.voceSpec2 = cbSpec[1]->currentIndex() < 0 ? QString() : cbSpec[1]->currentText();
@@ -1022,8 +1035,13 @@ void frmVendita::confermaRiga() {
     Vendita& v = *m_vendita;
     const QString codice = txCodice->text().trimmed();
     const bool carta = v.codiceCarta(codice);
-    if (carta && v.daPagare().isZero() && !v.ricaricaCompilata(codice)) {
-        // The card's top-up dialog fills the row and confirms it.
+    if (carta && !v.ricaricaCompilata(codice)) {
+        // A card's code does here what it does at the input field: it pays
+        // with the card what is due, or, with nothing due, its top-up dialog
+        // fills the row and confirms it. It never becomes a row by itself,
+        // whatever the editor's boxes still show.
+        v.editor = EditorRiga{};
+        txCodice->clear();
         v.inputCarta(codice);
         aggiorna();
         return;
@@ -1147,7 +1165,14 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
     SchermoFinestra schermo(f);
     VenditaSalvata salvata;
     f.vendita().mTestoCliente = f.cbCliente->currentText();
-    if (SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata) != EsitoSalvataggio::Salvata) {
+    const EsitoSalvataggio esito = SalvaVendita(f.vendita(), tipoDoc, &schermo, riferimento, &salvata);
+    if (esito == EsitoSalvataggio::NonRegistrata) {
+        // A receipt printed and not stored has left the sale: the screen is
+        // made ready for the next one, and nothing of it can be paid again.
+        AzzeramentoFinestra(f, schermo).azzeraSchermo();
+        return false;
+    }
+    if (esito != EsitoSalvataggio::Salvata) {
         f.aggiorna();
         return false;
     }
@@ -1167,7 +1192,11 @@ public:
         m_f.frTipoBuono->setVisible(visibile);
         if (visibile) m_f.frTipoBuono->raise();
     }
-    void salva(const QString& tipoDoc) override { salvata = salvaSulloSchermo(m_f, tipoDoc, QString()) || salvata; }
+    bool salva(const QString& tipoDoc) override {
+        const bool fatto = salvaSulloSchermo(m_f, tipoDoc, QString());
+        salvata = fatto || salvata;
+        return fatto;
+    }
     bool tipiBuonoDefiniti() const override { return !m_f.mNessunTipoBuono; }
     bool salvata = false;
 
@@ -1234,6 +1263,7 @@ void frmVendita::cmdNotaCred_Click() {
     bool salvata = false;
     if (!bn::cmdNotaCred_Click(*m_vendita, [this, &salvata](const QString& riferimento) {
             salvata = salvaSulloSchermo(*this, QStringLiteral("N"), riferimento);
+            return salvata;
         }))
         return;
     if (!salvata) aggiorna();

@@ -1,6 +1,7 @@
 #include "shell/PrintDocument.h"
 
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "widgets/PrintFonts.h"
 #include "widgets/Stampanti.h"
@@ -341,10 +342,7 @@ bool PrintDocument::esporta(int32_t format) {
         if (format == 4) text += QStringLiteral("</table>\r\n");
     }
     if (format == 4) text += QStringLiteral("</body></html>\r\n");
-    QFile file(ExportFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const QByteArray bytes = toCp1252(text);
-    return file.write(bytes) == bytes.size();
+    return writeWholeFile(ExportFileName, toCp1252(text));
 }
 
 QPrinter& currentPrinter() {

@@ -1,9 +1,8 @@
 #include "warehouse/EsportaGiacenze.h"
 
+#include "base/FileWriter.h"
 #include "base/Cp1252.h"
 #include "shell/PrintSources.h"
-
-#include <QSaveFile>
 
 namespace bn {
 
@@ -25,13 +24,7 @@ QByteArray testoEsportazione(const PrintableList& l) {
 }
 
 bool scriviEsportazione(const QByteArray& testo, const QString& percorso, QString& errore) {
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        errore = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    return true;
+    return writeWholeFile(percorso, testo, FileAccess::Default, &errore);
 }
 
 } // namespace bn

@@ -1,5 +1,6 @@
 #include "warehouse/FileRighe.h"
 
+#include "base/FileWriter.h"
 #include "base/Cp1252.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
@@ -7,7 +8,6 @@
 #include "core/services/CostiGiacenze.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -61,12 +61,7 @@ bool testoFileRighe(const std::vector<RigaDocumento>& righe, QByteArray& out, QS
 bool salvaFileRighe(const QString& percorso, const std::vector<RigaDocumento>& righe, QString& errore) {
     QByteArray testo;
     if (!testoFileRighe(righe, testo, errore)) return false;
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly) || f.write(testo) != testo.size() || !f.commit()) {
-        errore = f.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(percorso, testo, FileAccess::Default, &errore);
 }
 
 bool leggiFileRighe(const QString& percorso, std::vector<RigaFile>& righe, QString& errore) {

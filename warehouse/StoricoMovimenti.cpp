@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <cmath>
 #include <cstdio>
 
 namespace bn {
@@ -88,7 +89,7 @@ QueryMovimenti queryMovimenti(const FiltriMovimenti& f, db::Engine motore, bool 
     const QString colonne = QStringLiteral(
         "SELECT RV_CODART, RV_DESCRIZIONE, SP1_DESCRIZIONE, SP2_DESCRIZIONE, TV_DATORA, CA_DESCRIZIONE, TV_TIPODOC, "
         "TV_NUMDOC, TV_DATDOC, TV_COGNOME, TV_NOME, CA_M_Q_ESI, CA_CLIFOR, RV_QUANTITA, AR_UDM_REL, RV_COSTO, "
-        "RV_PREZZO FROM ");
+        "RV_PREZZO, TV_CAUSALE FROM ");
     // The article asked for is read by its key, not the whole catalogue
     // joined to the rows; a row whose article is gone still shows.
     const QString articolo = articoloServer ? QStringLiteral(" AND ARTICOLI.AR_CODICE=?") : QString();
@@ -162,7 +163,11 @@ ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, c
     auto testo = [&](const char* n) { return rs.text(QString::fromLatin1(n)); };
     auto numero = [&](const char* n) { return rs.number(QString::fromLatin1(n)); };
     for (; !rs.eof(); rs.moveNext()) {
-        const double moltiplicatore = numero("CA_M_Q_ESI");
+        // The effect on the stock. An inventory's reset holds in its rows,
+        // with their sign, the stock it took away, whatever its reason's
+        // multiplier says.
+        const double moltiplicatore =
+            testo("TV_CAUSALE") == QLatin1String("AI") ? 1.0 : numero("CA_M_Q_ESI");
         const ValoriMovimento v = valoriMovimento(testo("CA_CLIFOR"), f.udmVendita, numero("RV_QUANTITA"),
                                                   numero("AR_UDM_REL"), rs.currency(QStringLiteral("RV_COSTO")),
                                                   rs.currency(QStringLiteral("RV_PREZZO")));
@@ -183,15 +188,22 @@ ElencoMovimenti leggiMovimenti(db::Connection& conn, const FiltriMovimenti& f, c
                      allineaDestra(Format(v.prezzo, formatoValuta), 10),
                      testo("TV_COGNOME") + QLatin1Char(' ') + testo("TV_NOME")};
         out.righe.push_back(std::move(l));
+        // A row that raised the stock is loaded, one that lowered it
+        // unloaded, each unsigned, so that loaded less unloaded is the
+        // change of the stock (a return in a sale is loaded).
         TotaliMovimenti& t = out.totali;
-        if (moltiplicatore > 0) {
-            t.qCaricata += v.quantita;
-            t.costoCaricato += v.costo;
-            t.prezzoCaricato += v.prezzo;
+        const double segno = moltiplicatore * v.quantita < 0 ? -1.0 : 1.0;
+        const float quantita = static_cast<float>(std::fabs(v.quantita * moltiplicatore));
+        const Currency costo = v.costo * (moltiplicatore * segno);
+        const Currency prezzo = v.prezzo * (moltiplicatore * segno);
+        if (segno > 0) {
+            t.qCaricata += quantita;
+            t.costoCaricato += costo;
+            t.prezzoCaricato += prezzo;
         } else {
-            t.qScaricata += v.quantita;
-            t.costoScaricato += v.costo;
-            t.prezzoScaricato += v.prezzo;
+            t.qScaricata += quantita;
+            t.costoScaricato += costo;
+            t.prezzoScaricato += prezzo;
         }
     }
     return out;

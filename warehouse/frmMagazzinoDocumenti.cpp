@@ -215,6 +215,18 @@ void frmMagazzino::confermaRigaDocumento(int index) {
     QTreeWidget* lista = index == 0 ? LVArrivi : LVDocumenti;
     // A row needs an article code, on both pages.
     if (txCodArt[k]->text().trimmed().isEmpty()) return;
+    // A quantity or price that is no number is refused, never stored as 0.
+    const std::optional<double> quantita = numeroDaTesto(txQuantità[k]->text());
+    if (!quantita) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Quantità non valida")), 48);
+        txQuantità[k]->setFocus();
+        return;
+    }
+    if (!txPrezzo[k]->text().trimmed().isEmpty() && !numeroDaTesto(txPrezzo[k]->text())) {
+        gMsg->MsgBox(Traduci(QStringLiteral("Prezzo non valido")), 48);
+        txPrezzo[k]->setFocus();
+        return;
+    }
     std::vector<RigaDocumento> altre = righeLista(*lista);
     QTreeWidgetItem* bersaglio = lista->currentItem() && lista->currentItem()->isSelected() ? lista->currentItem()
                                                                                             : nullptr;
@@ -238,7 +250,7 @@ void frmMagazzino::confermaRigaDocumento(int index) {
     if (!bersaglio) bersaglio = new QTreeWidgetItem(lista);
     for (int i = 0; i < c.size(); ++i) bersaglio->setText(i, c[i]);
     // The number stays with the cell, whatever its text shows.
-    bersaglio->setData(4, Qt::UserRole, LeggiNumero(c[4]));
+    bersaglio->setData(4, Qt::UserRole, *quantita);
     lista->clearSelection();
     lista->setCurrentItem(nullptr);
     if (index == 0) AggiornaTotaliArrivo();

@@ -2,6 +2,7 @@
 
 #include "base/VbColor.h"
 
+#include <QApplication>
 #include <QBrush>
 #include <QCoreApplication>
 #include <QEvent>
@@ -12,6 +13,7 @@
 #include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -197,6 +199,52 @@ TabStripPainter* painterOf(QWidget& strip) {
 }
 
 } // namespace
+
+bool PuoStareDavanti(const QWidget* window) {
+    const QWidget* modale = QApplication::activeModalWidget();
+    if (!modale || !window) return true;
+    // The modal window itself, or one of its own windows, may.
+    for (const QWidget* w = window->window(); w; w = w->parentWidget())
+        if (w == modale) return true;
+    return false;
+}
+
+namespace {
+
+// Without a window manager a window is mapped where it stood in the stack,
+// and nothing keeps a dialog above its window: a modal window shown again
+// after another window came up, or one that window raises over, would sit
+// behind it, unpainted, while it blocks that window. So every modal window
+// is raised once it shows, after whatever else the same event did.
+class ModaliDavanti : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Show && o->isWidgetType()) {
+            auto* w = static_cast<QWidget*>(o);
+            if (w->isWindow() && w->isModal())
+                QTimer::singleShot(0, w, [w] {
+                    if (w->isVisible()) w->raise();
+                });
+        }
+        return false;
+    }
+};
+
+void installaModaliDavanti() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    // Only a screen that stacks windows needs it.
+    if (!app || QGuiApplication::platformName() == QLatin1String("offscreen") ||
+        QGuiApplication::platformName() == QLatin1String("minimal"))
+        return;
+    app->installEventFilter(new ModaliDavanti(app));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installaModaliDavanti)
 
 int32_t SempreInPrimoPiano(QWidget* window, bool onTop) {
     if (!window) return 0;

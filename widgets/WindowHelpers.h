@@ -14,6 +14,16 @@ namespace bn {
 // window was set on top, 0 otherwise.
 int32_t SempreInPrimoPiano(QWidget* window, bool onTop);
 
+// Whether a window may be brought in front of the others now: not while a
+// modal window other than it (and not one of its own) is open, so that a
+// box or a question is never hidden behind the window it belongs to.
+bool PuoStareDavanti(const QWidget* window);
+
+// A modal window (a box, a question, a dialog run with exec) comes in front
+// of every other window of the program when it shows, also where no window
+// manager keeps dialogs above their windows: installed once for every
+// program as its application object is made.
+
 // Gives a window a new background brush (a tiled picture, say): mode 1 the
 // window itself, mode 2 its first tool bar; any other mode does nothing.
 // The brush replaces the background of that widget and of the widgets that

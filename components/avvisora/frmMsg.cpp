@@ -47,6 +47,44 @@ QVariantMap buttonDesign() {
             {QStringLiteral("BackColor"), 14215660}};
 }
 
+// A word wider than the text's room (a field path, a file's name) would run
+// out at both sides of the centred text: it may break after its dots,
+// slashes and the like, and where a piece is still too wide, anywhere.
+QString spezzabile(const QString& testo, const QFontMetrics& fm, int larghezza) {
+    constexpr QChar kSpazioZero(0x200B);
+    QString out;
+    QString parola;
+    const auto chiudi = [&] {
+        if (fm.horizontalAdvance(parola) <= larghezza) {
+            out += parola;
+        } else {
+            QString pezzo;
+            for (const QChar c : parola) {
+                pezzo += c;
+                if (QStringLiteral("./\\_:;,-").contains(c)) {
+                    out += pezzo + kSpazioZero;
+                    pezzo.clear();
+                } else if (fm.horizontalAdvance(pezzo) > larghezza) {
+                    out += pezzo.left(pezzo.size() - 1) + kSpazioZero;
+                    pezzo = c;
+                }
+            }
+            out += pezzo;
+        }
+        parola.clear();
+    };
+    for (const QChar c : testo) {
+        if (c.isSpace()) {
+            chiudi();
+            out += c;
+        } else {
+            parola += c;
+        }
+    }
+    chiudi();
+    return out;
+}
+
 } // namespace
 
 frmMsg::frmMsg(QWidget* parent) : QDialog(parent) {
@@ -212,8 +250,14 @@ QRect frmMsg::measureText(const QString& text) const {
     if (text.isEmpty()) return QRect(QPoint(left, 0), QPoint(left - 1, -1));
     const QFontMetrics fm(font());
     const QRect block = fm.boundingRect(QRect(0, 0, std::max(right - left, 1), 1 << 20),
-                                        static_cast<int>(Qt::AlignLeft | Qt::AlignTop | TextFlags), text);
+                                        static_cast<int>(Qt::AlignLeft | Qt::AlignTop | TextFlags),
+                                        textAsDrawn(text));
     return QRect(left, 0, block.width(), block.height());
+}
+
+QString frmMsg::textAsDrawn(const QString& text) const {
+    const int left = Image1->isHidden() ? 15 : Image1->x() + Image1->width();
+    return spezzabile(text, QFontMetrics(font()), std::max(width() - 30 - left, 1));
 }
 
 void frmMsg::placeOnTop(bool onTop) {
@@ -376,7 +420,8 @@ void frmMsg::paintEvent(QPaintEvent*) {
         p.setFont(font());
         p.setPen(vbColor(TextColor));
         p.drawText(m_textRect,
-                   static_cast<int>(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | TextFlags), m_text);
+                   static_cast<int>(Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip | TextFlags),
+                   textAsDrawn(m_text));
     }
     if (m_frameShown) {
         for (const FrameLine& l : mLine) {

@@ -87,6 +87,8 @@ private:
     void setupButtons(int32_t style);
     void applyWindowColor();
     QRect measureText(const QString& text) const;
+    // The text as it is drawn: a word too wide for the box may break.
+    QString textAsDrawn(const QString& text) const;
     void placeOnTop(bool onTop);
     // Without a border the window draws its own frame of eight lines.
     void DrawFrame();

@@ -8,6 +8,7 @@
 #include "components/tabulix/frmTable.h"
 #include "components/tabulix/frmTable2.h"
 #include "db/Connection.h"
+#include "widgets/WindowHelpers.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -182,10 +183,12 @@ bool bnvTblMngNL::ShowTable(int32_t Mode) {
                 QEventLoop attesa;
                 QTimer davanti;
                 connect(finestra.get(), &QDialog::finished, &attesa, &QEventLoop::quit);
+                // It keeps in front, but never over a box or question it
+                // opened, which would then be hidden behind it.
                 connect(&davanti, &QTimer::timeout, &attesa, [&] {
                     if (!finestra->isVisible())
                         attesa.quit();
-                    else
+                    else if (PuoStareDavanti(finestra.get()))
                         finestra->raise();
                 });
                 davanti.start(100);

@@ -17,6 +17,14 @@ std::optional<QString> connectInputProblem(const QString& address, const QString
     return std::nullopt;
 }
 
+QString connectFailureText(const QString& error) {
+    return QStringLiteral("Connessione con il terminale non riuscita") +
+           (error.trimmed().isEmpty() ? QString() : QStringLiteral(": ") + error.trimmed()) +
+           QStringLiteral(".\nControllare che sul terminale l'applicazione sia aperta e in attesa di connessione, "
+                          "che indirizzo IP e porta siano quelli indicati dal terminale e che terminale e computer "
+                          "siano collegati alla stessa rete; poi premere di nuovo \"connetti\".");
+}
+
 std::optional<QString> statusLine(tStatoSistema status) {
     switch (status) {
     case tStatoSistema::Idle: return QStringLiteral("Disconnesso");
@@ -34,6 +42,7 @@ SettingsStoreAccess& store() {
 const QString kApp = QStringLiteral("MARVIO");
 const QString kSection = QStringLiteral("GENERALE");
 const QString kKey = QStringLiteral("ACLASTIP");
+const QString kPortKey = QStringLiteral("ACLASTPORT");
 } // namespace
 
 void setSettingsStore(SettingsStoreAccess access) { store() = std::move(access); }
@@ -42,6 +51,12 @@ QString lastAddress() { return store().get ? store().get(kApp, kSection, kKey, Q
 
 void saveLastAddress(const QString& address) {
     if (store().save) store().save(kApp, kSection, kKey, address);
+}
+
+QString lastPort() { return store().get ? store().get(kApp, kSection, kPortKey, QString()) : QString(); }
+
+void saveLastPort(const QString& port) {
+    if (store().save) store().save(kApp, kSection, kPortKey, port);
 }
 
 } // namespace bn::zurilink

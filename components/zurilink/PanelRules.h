@@ -29,6 +29,9 @@ QRect mainFrameRect(int panelWidth, int panelHeight, int borderTwips);
 // conversion.
 std::optional<QString> connectInputProblem(const QString& address, const QString& port);
 
+// The message of a connect that failed with `error`: why, and what to check.
+QString connectFailureText(const QString& error);
+
 // What the first status line shows for a status, or nothing when the status
 // leaves it as it is.
 std::optional<QString> statusLine(tStatoSistema status);
@@ -42,8 +45,11 @@ struct SettingsStoreAccess {
 };
 void setSettingsStore(SettingsStoreAccess access);
 // The last address typed at a connect (application "MARVIO", section
-// "GENERALE", key "ACLASTIP").
+// "GENERALE", key "ACLASTIP"), and its port beside it ("ACLASTPORT"; empty
+// when none was kept).
 QString lastAddress();
 void saveLastAddress(const QString& address);
+QString lastPort();
+void saveLastPort(const QString& port);
 
 } // namespace bn::zurilink

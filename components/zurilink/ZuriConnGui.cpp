@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbColor.h"
@@ -11,7 +12,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +51,7 @@ ZuriConnGui::ZuriConnGui(QWidget* parent)
     connect(m_socket, &QTcpSocket::stateChanged, this, &ZuriConnGui::wakeWaits);
     buildPanel();
     txServerIp->setText(lastAddress());
+    if (const QString port = lastPort(); !port.isEmpty()) txServerPort->setText(port);
 }
 
 ZuriConnGui::~ZuriConnGui() {
@@ -84,6 +85,8 @@ void ZuriConnGui::buildPanel() {
         l->setAutoFillBackground(true);
         QPalette p = l->palette();
         p.setColor(QPalette::Window, vbColor(0xC0FFFF));
+        // Dark text on the pale yellow, whatever colours the host's windows use.
+        p.setColor(QPalette::WindowText, Qt::black);
         l->setPalette(p);
     };
     auto statusBox = [](QLabel* l) {
@@ -193,13 +196,23 @@ void ZuriConnGui::cmdConnect_Click() {
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     saveLastAddress(address);
+    saveLastPort(txServerPort->text().trimmed());
     lbOp1->setText(QStringLiteral("Tentativo di connessione..."));
     if (m_status == S::Idle) {
         try {
             m_remoteHostIP = address;
             m_remotePort = CLng(txServerPort->text());
-            // A connect that fails leaves no stale "trying" on the panel.
-            if (!OpenConn()) lbOp1->clear();
+            // A connection the terminal closed, refused or never answered
+            // leaves its socket behind: the operator's key starts afresh.
+            if (socketState() != kSockClosed) resetSocket();
+            m_lastError.clear();
+            if (!OpenConn()) {
+                // No stale "trying" on the panel, and the operator is told why.
+                lbOp1->clear();
+                QApplication::restoreOverrideCursor();
+                MsgBoxSistema(connectFailureText(m_lastError));
+                return;
+            }
         } catch (const RuntimeError& e) {
             lbOp1->clear();
             QApplication::restoreOverrideCursor();
@@ -212,6 +225,13 @@ void ZuriConnGui::cmdConnect_Click() {
 }
 
 void ZuriConnGui::cmdDisconnect_Click() { CloseConn(); }
+
+void ZuriConnGui::resetSocket() {
+    m_closing = true;
+    m_socket->abort();
+    m_closing = false;
+    m_faultState = 0;
+}
 
 // ---------------------------------------------------------------- properties
 
@@ -324,10 +344,7 @@ void ZuriConnGui::ReportError(tErrCodes code, const QString& text) {
 }
 
 void ZuriConnGui::closeCsv() {
-    if (CsvFile) {
-        CsvFile->close();
-        CsvFile.reset();
-    }
+    CsvFile.reset();
 }
 
 // ---------------------------------------------------------------- sending and waiting
@@ -396,7 +413,8 @@ bool ZuriConnGui::SendString(const QString& payload, const char* tok) {
             return false;
         default:
             ReportError(tErrCodes::ERR_INVALID_STATUS,
-                        QStringLiteral(" (SendString, stato: ") + Str(static_cast<double>(m_status)));
+                        QStringLiteral(" (SendString, stato: ") + Str(static_cast<double>(m_status)) +
+                            QLatin1Char(')'));
             return false;
         }
     }
@@ -444,8 +462,10 @@ bool ZuriConnGui::SQLiteSelectCSV(const QString& SQLCommand, const QString& SQLF
         return false;
     }
     SelectMode = 0;
-    auto file = std::make_unique<QFile>(FileName);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file takes its name only once the selection ended well: a file of
+    // that name from before stays otherwise.
+    auto file = std::make_unique<FileWriter>(FileName);
+    if (!file->open()) {
         ReportError(tErrCodes::ERR_INTERNAL, QStringLiteral(": ") + file->errorString());
         return false;
     }
@@ -675,6 +695,14 @@ bool ZuriConnGui::dispatch(const Frame& frame) {
         return handRows(frame);
     }
     if (frame.is(token::EOT)) {
+        if (CsvFile && m_status == S::ReceivingSEL) {
+            std::unique_ptr<FileWriter> file = std::move(CsvFile);
+            if (!file->commit()) {
+                refuseExchange();
+                ReportError(tErrCodes::ERR_INTERNAL, QStringLiteral(": ") + file->errorString());
+                return true;
+            }
+        }
         SetStatus(S::Connected);
         emit EOTRcv();
         return true;
@@ -692,7 +720,7 @@ bool ZuriConnGui::handRows(const Frame& frame) {
     };
     if (SelectMode == 0) {
         const QByteArray line = toCp1252(rows) + "\r\n";
-        if (!CsvFile || CsvFile->write(line) != line.size())
+        if (!CsvFile || !CsvFile->write(line))
             return failRows(CsvFile ? CsvFile->errorString() : QStringLiteral("file non aperto"));
     } else if (!rows.isEmpty()) {
         for (const QString& part : rows.split(QStringLiteral("\r\n"))) {

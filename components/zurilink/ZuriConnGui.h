@@ -11,13 +11,13 @@
 #include <vector>
 
 class QEventLoop;
-class QFile;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTcpSocket;
 
 namespace bn {
+class FileWriter;
 class stMultiButton;
 }
 
@@ -126,6 +126,8 @@ private:
     void buildPanel();
     void layoutPanel();
     void clearProgramLabels();
+    // Drops a socket left lost, refused or still trying, for a new connect.
+    void resetSocket();
 
     void SetStatus(tStatoSistema next);
     void ReportError(tErrCodes code, const QString& text);
@@ -175,7 +177,7 @@ private:
 
     // Seconds since the epoch of the last connect, send or arrival.
     qint64 LastActivity = 0;
-    std::unique_ptr<QFile> CsvFile;
+    std::unique_ptr<FileWriter> CsvFile;
     int SelectMode = 1;
     QString FieldsTypes;
     int32_t RxCount = 0;

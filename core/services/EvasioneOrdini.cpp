@@ -18,7 +18,7 @@ const QString kComeLetta = QStringLiteral(" WHERE RV_CODPV=? AND RV_ID=? AND RV_
 std::vector<RigaDovuta> righeDovute(db::Connection& conn, int64_t id, bool fornitore) {
     std::vector<RigaDovuta> out;
     db::Recordset rs;
-    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, %1 AS IMPORTO FROM "
+    rs.open(QStringLiteral("SELECT RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, RV_STATO, %1 AS IMPORTO FROM "
                            "MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=? AND (RV_STATO IS NULL OR RV_STATO<>'E') "
                            "ORDER BY RV_RIGA")
                 .arg(fornitore ? QStringLiteral("RV_COSTO") : QStringLiteral("RV_PREZZO")),
@@ -26,7 +26,8 @@ std::vector<RigaDovuta> righeDovute(db::Connection& conn, int64_t id, bool forni
     for (; !rs.eof(); rs.moveNext())
         out.push_back({static_cast<int>(rs.integer(QStringLiteral("RV_RIGA"))), rs.text(QStringLiteral("RV_CODART")),
                        rs.text(QStringLiteral("RV_SPECIF1")), rs.text(QStringLiteral("RV_SPECIF2")),
-                       rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("IMPORTO"))});
+                       rs.number(QStringLiteral("RV_QUANTITA")), rs.currency(QStringLiteral("IMPORTO")),
+                       rs.text(QStringLiteral("RV_STATO"))});
     return out;
 }
 

@@ -27,6 +27,7 @@ struct RigaDovuta {
     QString codice, spec1, spec2;
     double quantita = 0; // what is still due on it
     Currency importo;    // unit cost of a supplier order, unit price of a customer order
+    QString stato = {};  // RV_STATO as read: empty, or "P" when fulfilled in part before
 };
 
 // The open rows of this store's order `id`, in row order.

@@ -59,12 +59,6 @@ void rimettiTesto(QComboBox& nomi, const QString& testo) {
     }
 }
 
-// Choosing raises the name list's choice event, as an operator's click does;
-// the window reads the key list at the chosen index.
-void scegliPrimo(QComboBox& nomi) {
-    nomi.setCurrentIndex(0);
-}
-
 } // namespace
 
 bool LeggiCliente(db::Connection& conn, db::Recordset& rs, const QString& codice, const QString& codPV,
@@ -290,12 +284,13 @@ QList<VoceAnagrafica> TrovaAnagrafiche(db::Connection& conn, const QString& tipo
     return voci;
 }
 
-void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
-                     const QString& filtro) {
+namespace {
+
+// Puts the matches in both lists, chosen nothing, the box empty, with no
+// event raised; a wait for the full list ends.
+void mettiAnagrafiche(QComboBox& nomi, QComboBox& chiavi, const QStringList& testiNomi,
+                      const QStringList& testiChiavi) {
     if (ListaAlBisogno* attesa = ListaAlBisogno::di(nomi)) attesa->finisci();
-    QStringList testiNomi, testiChiavi;
-    leggiAnagrafiche(conn, tipo, filtro, testiNomi, testiChiavi);
-    // Filling a list chooses nothing and raises no choice event.
     const QSignalBlocker bloccoNomi(nomi);
     const QSignalBlocker bloccoChiavi(chiavi);
     mettiTesti(nomi, testiNomi);
@@ -303,6 +298,16 @@ void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, c
     nomi.setCurrentIndex(-1);
     chiavi.setCurrentIndex(-1);
     nomi.setEditText(QString());
+}
+
+} // namespace
+
+void CercaAnagrafica(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
+                     const QString& filtro) {
+    if (ListaAlBisogno* attesa = ListaAlBisogno::di(nomi)) attesa->finisci();
+    QStringList testiNomi, testiChiavi;
+    leggiAnagrafiche(conn, tipo, filtro, testiNomi, testiChiavi);
+    mettiAnagrafiche(nomi, chiavi, testiNomi, testiChiavi);
 }
 
 void AnagraficheAlBisogno(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const QString& tipo,
@@ -353,48 +358,76 @@ void completaAnagrafiche(QComboBox& nomi) {
     if (ListaAlBisogno* attesa = ListaAlBisogno::di(nomi)) attesa->completa();
 }
 
+namespace {
+
+// How the searches as you type differ: the filter's blanks, when a match is
+// chosen, and how much of the name counts as typed.
+struct ModoRicerca {
+    QString tipo;
+    bool filtroSenzaSpazi = false;  // the filter is the trimmed text
+    bool sceltaAncheVuoto = false;  // a match is chosen for a blank text too
+    bool digitatiSenzaSpazi = false; // the typed part ends at its last letter
+    bool semprefuoco = false;        // the list takes the focus even for one match
+};
+
+// Keys typed while the search reads the database, or while the window
+// takes the choice, reach the box before the search has finished with it:
+// a search whose text changed meanwhile starts again from what the box
+// shows, and the completion is selected before the choice is announced, so
+// that such keys replace it as they would any other time. Rounds bounded.
+void cercaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi, const ModoRicerca& m) {
+    constexpr int kGiri = 8;
+    for (int giro = 0; giro < kGiri; ++giro) {
+        const QString digitato = nomi.currentText();
+        QStringList testiNomi, testiChiavi;
+        leggiAnagrafiche(conn, m.tipo, m.filtroSenzaSpazi ? digitato.trimmed() : digitato, testiNomi,
+                         testiChiavi);
+        if (nomi.currentText() != digitato) continue;
+        mettiAnagrafiche(nomi, chiavi, testiNomi, testiChiavi);
+        if (nomi.count() == 0 || (!m.sceltaAncheVuoto && digitato.trimmed().isEmpty())) {
+            rimettiTesto(nomi, digitato);
+            return;
+        }
+        {
+            const QSignalBlocker blocco(nomi);
+            nomi.setCurrentIndex(0);
+        }
+        if (m.semprefuoco || nomi.count() > 1 || nomi.isVisible()) nomi.setFocus();
+        selezionaCompletamento(nomi, m.digitatiSenzaSpazi ? digitato.trimmed().size() : digitato.size());
+        const QString completato = nomi.currentText();
+        // Choosing raises the name list's choice event, as an operator's
+        // click does; the window reads the key list at the chosen index.
+        emit nomi.currentIndexChanged(0);
+        if (nomi.currentText() == completato || nomi.currentIndex() != 0) return;
+    }
+}
+
+} // namespace
+
 void CercaClienteCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {
     const Rientro guardia(g_cercaCliente);
     if (!guardia.entered()) return;
-    const QString digitato = nomi.currentText();
-    CercaAnagrafica(conn, nomi, chiavi, QStringLiteral("C"), digitato);
-    if (!digitato.trimmed().isEmpty() && nomi.count() > 0) {
-        scegliPrimo(nomi);
-        if (nomi.count() > 1 || nomi.isVisible()) nomi.setFocus();
-        selezionaCompletamento(nomi, digitato.size());
-    } else {
-        rimettiTesto(nomi, digitato);
-    }
+    cercaCombo(conn, nomi, chiavi, ModoRicerca{QStringLiteral("C")});
 }
 
 void CercaAnagraficaCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {
     const Rientro guardia(g_cercaAnagrafica);
     if (!guardia.entered()) return;
-    const QString digitato = nomi.currentText();
-    CercaAnagrafica(conn, nomi, chiavi, QStringLiteral("A"), digitato);
-    if (!digitato.trimmed().isEmpty() && nomi.count() > 0) {
-        scegliPrimo(nomi);
-        if (nomi.count() > 1 || nomi.isVisible()) nomi.setFocus();
-        selezionaCompletamento(nomi, digitato.trimmed().size());
-    } else {
-        rimettiTesto(nomi, digitato);
-    }
+    ModoRicerca m{QStringLiteral("A")};
+    m.digitatiSenzaSpazi = true;
+    cercaCombo(conn, nomi, chiavi, m);
 }
 
 void CercaFornitoreCombo(db::Connection& conn, QComboBox& nomi, QComboBox& chiavi) {
     const Rientro guardia(g_cercaFornitore);
     if (!guardia.entered()) return;
-    const QString digitato = nomi.currentText();
-    CercaAnagrafica(conn, nomi, chiavi, QStringLiteral("F"), digitato.trimmed());
-    if (nomi.count() == 0) {
-        rimettiTesto(nomi, digitato);
-        return;
-    }
-    scegliPrimo(nomi);
-    nomi.setFocus();
     // One match as several: the completing part is highlighted, or the next
     // keystroke would be written after the whole name.
-    selezionaCompletamento(nomi, digitato.size());
+    ModoRicerca m{QStringLiteral("F")};
+    m.filtroSenzaSpazi = true;
+    m.sceltaAncheVuoto = true;
+    m.semprefuoco = true;
+    cercaCombo(conn, nomi, chiavi, m);
 }
 
 QString chiaveScelta(const QComboBox& chiavi) {

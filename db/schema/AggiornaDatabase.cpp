@@ -22,10 +22,17 @@ QVariantList versionParams(const ProgramVersion& v) {
     return {int(v.major), int(v.minor), int(v.revision)};
 }
 
-bool versionRecorded(Connection& conn, const ProgramVersion& v) {
-    return conn.scalar(
-                   QStringLiteral("SELECT COUNT(*) FROM VERSIONE WHERE MAJOR=? AND MINOR=? AND REVISION=?"),
-                   versionParams(v))
+// The steps a version row says its upgrade ran: a database whose row was
+// written before the last steps were added (the version unchanged) still
+// gets them. A table without the count, or a row without it, is no record.
+int lastStep(const std::vector<UpgradeStep>& steps) {
+    return steps.empty() ? 0 : steps.back().number;
+}
+
+bool versionRecorded(Connection& conn, const ProgramVersion& v, int passi) {
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VERSIONE WHERE MAJOR=? AND MINOR=? AND REVISION=? "
+                                      "AND PASSI>=?"),
+                       versionParams(v) << passi)
                .toInt() > 0;
 }
 
@@ -38,6 +45,31 @@ void runUntested(UpgradeRun& run, const Action& action) {
         savepoint.commit();
     } catch (const RuntimeError&) {
     }
+}
+
+// The version row, with the steps run: the row of this version is brought
+// up to date where there is one (one row a version), else appended. A
+// VERSIONE without the count (steps that did not add it) takes the row
+// without it.
+void recordVersion(UpgradeRun& run, const ProgramVersion& v, int passi) {
+    Connection& conn = run.conn;
+    try {
+        Transaction savepoint(conn);
+        const int64_t righe = conn.execute(
+            QStringLiteral("UPDATE VERSIONE SET PASSI=?, U_MOD=? WHERE MAJOR=? AND MINOR=? AND REVISION=?"),
+            QVariantList{passi, Clock::now()} << versionParams(v));
+        if (righe == 0)
+            conn.execute(
+                QStringLiteral("INSERT INTO VERSIONE (MAJOR, MINOR, REVISION, U_MOD, PASSI) VALUES(?,?,?,?,?)"),
+                versionParams(v) << Clock::now() << passi);
+        savepoint.commit();
+        return;
+    } catch (const RuntimeError&) {
+    }
+    runUntested(run, [&](UpgradeRun& r) {
+        r.conn.execute(QStringLiteral("INSERT INTO VERSIONE (MAJOR, MINOR, REVISION, U_MOD) VALUES(?,?,?,?)"),
+                       versionParams(v) << Clock::now());
+    });
 }
 
 struct StepFailure {
@@ -76,12 +108,21 @@ ProgramVersion currentProgramVersion() {
 }
 
 UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx) {
+    return schema::AggiornaDatabase(conn, ctx, schema::upgradeSteps());
+}
+
+namespace schema {
+
+UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx, const std::vector<UpgradeStep>& steps) {
     UpgradeResult result;
-    // The usual start: the version is there and nothing else is read.
+    const int passi = lastStep(steps);
+    // The usual start: the version is there with every step, and nothing
+    // else is read.
     try {
-        if (versionRecorded(conn, ctx.version)) return result;
+        if (versionRecorded(conn, ctx.version, passi)) return result;
     } catch (const RuntimeError&) {
-        // No VERSIONE yet: looked at again below, under the lock.
+        // No VERSIONE yet, or no count in it: looked at again below, under the lock.
+        conn.clearErrors();
     }
 
     try {
@@ -98,9 +139,21 @@ UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx) {
     try {
         // Another workstation may have run the upgrade while this one waited.
         bool recorded = false;
+        bool tabella = true;
         try {
-            recorded = versionRecorded(conn, ctx.version);
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM VERSIONE"));
         } catch (const RuntimeError&) {
+            tabella = false;
+        }
+        if (tabella) {
+            try {
+                Transaction savepoint(conn);
+                recorded = versionRecorded(conn, ctx.version, passi);
+                savepoint.commit();
+            } catch (const RuntimeError&) {
+                // A VERSIONE without the count: the steps add it.
+            }
+        } else {
             try {
                 schema::TableDef versione;
                 versione.name = QStringLiteral("VERSIONE");
@@ -127,7 +180,7 @@ UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx) {
 
         UpgradeRun run{conn, ctx};
         try {
-            for (const UpgradeStep& step : schema::upgradeSteps())
+            for (const UpgradeStep& step : steps)
                 runStep(run, step);
         } catch (const StepFailure& f) {
             while (conn.transactionDepth() > 0)
@@ -136,11 +189,7 @@ UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx) {
             return {false, true, f.text, f.step};
         }
 
-        runUntested(run, [&](UpgradeRun& r) {
-            r.conn.execute(
-                QStringLiteral("INSERT INTO VERSIONE (MAJOR, MINOR, REVISION, U_MOD) VALUES(?,?,?,?)"),
-                versionParams(ctx.version) << Clock::now());
-        });
+        recordVersion(run, ctx.version, passi);
         try {
             conn.commit();
         } catch (const RuntimeError& e) {
@@ -159,4 +208,5 @@ UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx) {
     }
 }
 
+} // namespace schema
 } // namespace bn::db

@@ -46,7 +46,10 @@ struct UpgradeResult {
 };
 
 // Brings the database up to the schema this program version expects, once
-// per version: when VERSIONE already holds the version nothing happens.
+// per version and step table: when VERSIONE holds the version with the
+// number of the last step (PASSI) nothing happens; a row of the version
+// without it, or with fewer steps (steps added while the version stayed),
+// counts as no row.
 // Otherwise the steps run in order inside one transaction that no other
 // workstation can run at the same time; the version row is appended at the
 // end and everything is committed together. A step that fails rolls the

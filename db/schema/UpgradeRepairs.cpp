@@ -256,6 +256,13 @@ const QList<CodeRow>& secondLevelNatures() {
 // zero below 1000 and four digits above, a held table's bill keeps the
 // table's number but its header carries the VAT liability the sale's save
 // always writes, and a held sale taken by a till is in state R.
+void markPastRefunds(UpgradeRun& run) {
+    run.conn.execute(QStringLiteral(
+        "UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=0 WHERE TV_TIPODOC='B' AND TV_RIFNUMDOC IS NULL AND "
+        "TV_RIFID IS NULL AND EXISTS (SELECT 1 FROM CASSA WHERE CASSA.CA_CODPV=MOVIMENTI_TESTATE.TV_CODPV AND "
+        "CASSA.CA_ID_VEN=MOVIMENTI_TESTATE.TV_ID)"));
+}
+
 void markOpenTableDocuments(UpgradeRun& run) {
     const bool esigibilita = run.conn.columns(QStringLiteral("MOVIMENTI_TESTATE"))
                                  .contains(QStringLiteral("TV_ESIGIVA"), Qt::CaseInsensitive);

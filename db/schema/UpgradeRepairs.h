@@ -27,6 +27,12 @@ void addFirstLevelNatures(UpgradeRun& run);
 // (a course header row, or a pre-bill or bill state) rather than suspended
 // sales, which keep the empty letter.
 void markOpenTableDocuments(UpgradeRun& run);
+// Return documents stored before returns kept their receipt (TV_RIF*) were,
+// on an RT register, refunds paid back in cash: each has a cash row of its
+// own (CA_ID_VEN), which a return voucher issued at the till never has. They
+// get TV_RIFNUMDOC 0, so that no voucher rule takes them for a voucher that
+// can still pay. Throws the engine's error.
+void markPastRefunds(UpgradeRun& run);
 
 // The FatturaPA code lists the upgrade fills.
 struct CodeRow {

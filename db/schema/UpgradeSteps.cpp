@@ -581,7 +581,7 @@ void middleSteps(std::vector<UpgradeStep>& steps) {
                             QStringLiteral("Errore modificando la tabella CLIFOR")));
 }
 
-// ---- The last 23 steps: loyalty per category, e-invoice data, code lists ---
+// ---- The last steps: loyalty per category, e-invoice data, code lists -------
 
 void lastSteps(std::vector<UpgradeStep>& steps) {
     {
@@ -701,15 +701,41 @@ void lastSteps(std::vector<UpgradeStep>& steps) {
     // it was found, else what the cashier typed), and the register number of
     // the till that printed a document, so that receipts of different
     // registers with the same number are told apart.
-    steps.push_back(describedAddStep(84, "MOVIMENTI_TESTATE",
-                                     {integer("TV_RIFID"), integer("TV_RIFNUMDOC"), integer("TV_RIFCHIUSURA"),
-                                      dateTime("TV_RIFDATA"), integer("TV_NUMRDC")}));
+    // The returns stored before then lack the reference: the refunds among
+    // them are marked in the same change, so that none reads as a voucher.
+    {
+        UpgradeStep s = describedAddStep(84, "MOVIMENTI_TESTATE",
+                                         {integer("TV_RIFID"), integer("TV_RIFNUMDOC"), integer("TV_RIFCHIUSURA"),
+                                          dateTime("TV_RIFDATA"), integer("TV_NUMRDC")});
+        s.changes << described(QStringLiteral(" segnando i rimborsi su MOVIMENTI_TESTATE"), {markPastRefunds});
+        steps.push_back(s);
+    }
     // What a row is beyond its figures (a void, a gift, a voucher, a top-up,
     // a package use), kept so that a sale taken back knows its rows again.
     steps.push_back(describedAddStep(85, "MOVIMENTI_RIGHE", {text("RV_TIPORIGA", 2)}));
     // A sale row's share of the goods once the sale's subtotal discounts and
     // offers are shared out, as the register books it in its department.
     steps.push_back(describedAddStep(86, "MOVIMENTI_RIGHE", {money("RV_NETTO")}));
+    // A held sale made of a restaurant table's bill keeps the table's
+    // number, for the receipt that pays it later.
+    steps.push_back(describedAddStep(87, "MOVIMENTI_TESTATE", {integer("TV_NUMTAVOLO")}));
+    // What a sale took of each row of the customer order it was loaded from,
+    // so that cancelling the sale owes and commits those rows again as the
+    // sale found them.
+    steps.push_back(createStep(
+        88,
+        tableDef("EVASIONI_ORDINI",
+                 {identity("EO_ID"), text("EO_CODPV", 10).required(), integer("EO_VENDITA").required(),
+                  integer("EO_ORDINE").required(), integer("EO_RIGA").required(), text("EO_CODART", 20),
+                  text("EO_SPECIF1", 5), text("EO_SPECIF2", 5), real("EO_QUANTITA").required(),
+                  integer("EO_RIGAEVASA"), chr("EO_STATORIGA", 1), chr("EO_STATOORDINE", 1)},
+                 {"EO_ID"}),
+        QStringLiteral("Errore creando la tabella EVASIONI_ORDINI"),
+        {{{"EO_VENDITA_IX", {"EO_CODPV", "EO_VENDITA"}, false},
+          QStringLiteral("Errore creando l'indice EO_VENDITA_IX su EVASIONI_ORDINI")}}));
+    // How many steps the upgrade that wrote a version row ran: a step added
+    // later runs on a database whose version is already recorded.
+    steps.push_back(describedAddStep(89, "VERSIONE", {integer("PASSI")}));
 }
 
 std::vector<UpgradeStep> makeSteps() {

@@ -62,4 +62,9 @@ struct UpgradeStep {
 // The steps in the order they run.
 const std::vector<UpgradeStep>& upgradeSteps();
 
+// AggiornaDatabase with the given steps (the program's own, or a test's):
+// the version row records the number of the last step run, and a database
+// whose row records fewer steps is brought up to date as a new version is.
+UpgradeResult AggiornaDatabase(Connection& conn, const UpgradeContext& ctx, const std::vector<UpgradeStep>& steps);
+
 } // namespace bn::db::schema

@@ -4,6 +4,7 @@
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
+#include "import/sources/LetturaCelle.h"
 
 namespace bn {
 
@@ -15,25 +16,28 @@ QString testo(const QVariant& cella) {
     return NzStr(cella, QString());
 }
 
-QString formattato(const QVariant& cella) {
-    return Format(cella, gFormatoValuta);
-}
-
 // A column, or the mapping's own value for any op but "V".
 QString testoOValore(const QVariantList& record, const PresetField& campo) {
     return campo.FieldOp == kV ? testo(cellaMappatura(record, campo)) : campo.FieldValue;
 }
 
+// A figure as the grid shows it: formatted when it reads as a number, its
+// text unchanged when it does not (the run refuses that record).
+QString importo(const QVariant& cella) {
+    const importa::NumeroCella n = importa::numeroCella(cella);
+    if (n.vuota()) return {};
+    return n.numero() ? Format(n.valore, gFormatoValuta) : testo(cella);
+}
+
 QString costo(const QVariantList& record, const PresetField& campo) {
     if (campo.FieldOp != kV) return Format(Val(campo.FieldValue), gFormatoValuta);
-    const QVariant x = cellaMappatura(record, campo);
-    if (!campo.FieldValue2) return formattato(x);
-    PresetField sconto = campo;
-    sconto.FieldValue = *campo.FieldValue2;
-    const std::optional<double> a = numeroCella(x);
-    const std::optional<double> d = numeroCella(cellaMappatura(record, sconto));
-    if (!a || !d) return {};
-    return Format(*a - *a * *d / 100, gFormatoValuta);
+    try {
+        const std::optional<double> c = costoRecord(record, campo);
+        return c ? Format(*c, gFormatoValuta) : QString();
+    } catch (const RuntimeError& e) {
+        if (e.number() != err::TypeMismatch) throw;
+        return testo(cellaMappatura(record, campo));
+    }
 }
 
 } // namespace
@@ -55,20 +59,24 @@ const PresetField& mappatura(const PresetFields& campi, const QString& nome) {
 }
 
 std::optional<double> numeroCella(const QVariant& cella) {
-    if (cella.isNull()) return std::nullopt;
-    if (cella.typeId() == QMetaType::QString) {
-        const QString t = cella.toString().trimmed();
-        if (t.isEmpty()) return std::nullopt;
-        return CDbl(t);
-    }
-    bool ok = false;
-    const double v = cella.toDouble(&ok);
-    if (!ok) throw RuntimeError::standard(err::TypeMismatch);
-    return v;
+    const importa::NumeroCella n = importa::numeroCella(cella);
+    if (n.vuota()) return std::nullopt;
+    if (!n.numero()) throw RuntimeError::standard(err::TypeMismatch);
+    return n.valore;
+}
+
+std::optional<double> costoRecord(const QVariantList& record, const PresetField& campo) {
+    std::optional<double> a = numeroCella(cellaMappatura(record, campo));
+    if (!a || !campo.FieldValue2) return a;
+    PresetField sconto = campo;
+    sconto.FieldValue = *campo.FieldValue2;
+    const std::optional<double> d = numeroCella(cellaMappatura(record, sconto));
+    if (!d) return std::nullopt;
+    return *a - *a * *d / 100;
 }
 
 QString codiceArticolo(const QVariant& cella) {
-    return testo(cella).trimmed().left(20).remove(QLatin1Char('\''));
+    return testo(cella).trimmed().remove(QLatin1Char('\''));
 }
 
 bool recordConArticolo(const QVariantList& record, const PresetFields& campi) {
@@ -96,10 +104,12 @@ std::optional<RigaArrivo> rigaArrivo(const QVariantList& record, const PresetFie
     r.CM2 = testoOValore(record, campo("AR_CATMER2"));
     r.COSTO = costo(record, campo("AR_COSTO"));
     const PresetField& prezzo = campo("AR_PREZZO");
-    r.PREZZO = prezzo.FieldOp == kV ? formattato(cellaMappatura(record, prezzo))
+    r.PREZZO = prezzo.FieldOp == kV ? importo(cellaMappatura(record, prezzo))
                                     : Format(Val(prezzo.FieldValue), gFormatoValuta);
+    // A quantity that reads as a number is that number, whatever its mark.
     const QVariant q = cellaMappatura(record, campo("QUANTITA"));
-    r.QUANTITA = q.isNull() || testo(q).isEmpty() ? QVariant(0) : q;
+    const importa::NumeroCella n = importa::numeroCella(q);
+    r.QUANTITA = n.vuota() ? QVariant(0) : n.numero() ? QVariant(n.valore) : q;
     return r;
 }
 

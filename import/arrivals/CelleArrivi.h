@@ -27,12 +27,18 @@ QVariant cellaMappatura(const QVariantList& record, const PresetField& campo);
 // The mapping of that name; RuntimeError 5 when the preset has none.
 const PresetField& mappatura(const PresetFields& campi, const QString& nome);
 
-// A cell as a number: nullopt for an empty cell; RuntimeError 13 for a text
-// that is no number.
+// A cell as a number, read as every import reads one (a number whatever its
+// decimal mark where it has one reading): nullopt for an empty cell;
+// RuntimeError 13 for a text that is no number.
 std::optional<double> numeroCella(const QVariant& cella);
 
-// The article code of a record: the code cell without surrounding blanks,
-// cut to 20 characters, without apostrophes.
+// The cost of a record's article: the cost cell, less the discount
+// percentage of its second column when the mapping names one; nullopt when
+// the cell is empty. RuntimeError 13 when either is no number.
+std::optional<double> costoRecord(const QVariantList& record, const PresetField& campo);
+
+// The article code of a record: the code cell without surrounding blanks
+// and apostrophes (never cut: a code longer than its column is refused).
 QString codiceArticolo(const QVariant& cella);
 
 // Whether a record holds an article: a description, and a code that is not

@@ -83,4 +83,8 @@ LeggiRecord SorgenteArrivi::lettore() {
     };
 }
 
+qint64 SorgenteArrivi::numeroRiga() const {
+    return m_tabella ? m_tabella->numeroRiga() : 0;
+}
+
 } // namespace bn

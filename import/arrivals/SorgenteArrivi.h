@@ -25,6 +25,9 @@ public:
     bool apri(const QString& percorso, PresetArrivi& preset);
     // The records in order; RuntimeError when the reading fails.
     LeggiRecord lettore();
+    // The line of the file (a sheet's row, a table's record) the last record
+    // came from; 0 when the source does not say.
+    qint64 numeroRiga() const;
 
 private:
     std::unique_ptr<importa::Origine> m_origine;

@@ -102,22 +102,33 @@ QString CodiceSp2(db::Connection& conn, const QString& descrizione) {
     return codiceSp(conn, 2, descrizione);
 }
 
-QString cercaVariante(db::Connection& conn, int livello, const QString& descrizione) {
+ValoreVariante cercaVariante(db::Connection& conn, int livello, const QString& testo) {
     const QString p = prefisso(livello);
-    db::Recordset rs;
-    rs.open(QStringLiteral("SELECT %1ID FROM %2 WHERE %1DESCRIZIONE=?").arg(p, tabella(livello)), conn,
-            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {descrizione});
-    return rs.eof() ? QString() : rs.text(p + QStringLiteral("ID"));
+    for (const char* colonna : {"DESCRIZIONE", "ID"}) {
+        // An empty text names no id.
+        if (QLatin1String(colonna) == QLatin1String("ID") && testo.trimmed().isEmpty()) break;
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT %1ID, %1DESCRIZIONE FROM %2 WHERE %1%3=? ORDER BY %1ID")
+                    .arg(p, tabella(livello), QLatin1String(colonna)),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                {QLatin1String(colonna) == QLatin1String("ID") ? testo.trimmed() : testo});
+        if (!rs.eof())
+            return {rs.text(p + QStringLiteral("ID")), rs.text(p + QStringLiteral("DESCRIZIONE"))};
+    }
+    return {};
 }
 
-QString trovaOCreaVariante(db::Connection& conn, int livello, const QString& descrizione, bool& creato) {
-    creato = false;
-    db::Recordset rs;
+QString descrizioneVariante(db::Connection& conn, int livello, const QString& id) {
     const QString p = prefisso(livello);
-    rs.open(QStringLiteral("SELECT %1ID FROM %2 WHERE %1DESCRIZIONE=?").arg(p, tabella(livello)), conn,
-            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {descrizione});
-    if (!rs.eof()) return rs.text(p + QStringLiteral("ID"));
-    rs.close();
+    return conn.scalar(QStringLiteral("SELECT %1DESCRIZIONE FROM %2 WHERE %1ID=?").arg(p, tabella(livello)), {id})
+        .toString();
+}
+
+ValoreVariante trovaOCreaVariante(db::Connection& conn, int livello, const QString& testo, bool& creato) {
+    creato = false;
+    if (ValoreVariante trovato = cercaVariante(conn, livello, testo); !trovato.id.isEmpty()) return trovato;
+    const QString p = prefisso(livello);
+    const QString& descrizione = testo;
     QString id = CreaIdSpec(conn, livello);
     const QString sql =
         QStringLiteral("INSERT INTO %2 (%1ID,%1DESCRIZIONE,%1U_MOD) VALUES (?,?,?)").arg(p, tabella(livello));
@@ -128,7 +139,7 @@ QString trovaOCreaVariante(db::Connection& conn, int livello, const QString& des
             conn.execute(sql, {id, descrizione, Clock::now()});
             prova.commit();
             creato = true;
-            return id;
+            return {id, descrizione};
         } catch (const db::DbError& e) {
             if (e.sqlState() != db::sqlstate::DuplicateKey) throw;
             id = IncrementeNumeratoreSpec(id);

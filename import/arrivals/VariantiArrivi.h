@@ -28,15 +28,26 @@ QString CreaIdSpec(db::Connection& conn, int livello);
 QString CodiceSp1(db::Connection& conn, const QString& descrizione);
 QString CodiceSp2(db::Connection& conn, const QString& descrizione);
 
-// The id of the level's value with that description, quietly; empty when
-// there is none. Raises DbError.
-QString cercaVariante(db::Connection& conn, int livello, const QString& descrizione);
+// A stored variant value: its id and its description.
+struct ValoreVariante {
+    QString id;
+    QString descrizione;
+};
 
-// Finds the value by its description or adds it with the next id. The
-// caller holds the level's table lock (SPEC1 or SPEC2) and a transaction, so
-// a value another workstation added meanwhile is found, and an id its key
-// refuses gives way to the next one. `creato` tells whether it was added.
-// Raises RuntimeError when no id is left or none is taken.
-QString trovaOCreaVariante(db::Connection& conn, int livello, const QString& descrizione, bool& creato);
+// The level's value a file's text names, quietly: the one with that
+// description, else, for a text that is not empty, the one with that id (a
+// supplier's "M" is the shop's "Medium" of id M). An empty id when none is.
+// Raises DbError.
+ValoreVariante cercaVariante(db::Connection& conn, int livello, const QString& testo);
+// The description of the level's value of that id; empty when none.
+QString descrizioneVariante(db::Connection& conn, int livello, const QString& id);
+
+// Finds the value the text names as cercaVariante does, or adds it, with the
+// text as its description, under the next id. The caller holds the level's
+// table lock (SPEC1 or SPEC2) and a transaction, so a value another
+// workstation added meanwhile is found, and an id its key refuses gives way
+// to the next one. `creato` tells whether it was added. Raises RuntimeError
+// when no id is left or none is taken.
+ValoreVariante trovaOCreaVariante(db::Connection& conn, int livello, const QString& testo, bool& creato);
 
 } // namespace bn

@@ -159,6 +159,17 @@ void frmImportaArrivi::cbPreset_Click() {
     m_preset = caricaPreset(fileImporter(), n);
 }
 
+void frmImportaArrivi::aggiungiRiga(const RigaArrivo& r) {
+    const int n = iGrid->appendRow();
+    const QString celle[] = {r.CODICE, r.BARCODE, r.DESCRIZIONE, r.CODIVA, r.REPARTO, r.SP1,
+                             r.SP2,    r.CM1,     r.CM2,         r.COSTO,  r.PREZZO};
+    const char* chiavi[] = {"CODICE", "BARCODE", "DESCRIZIONE", "CODIVA", "REPARTO", "SP1",
+                            "SP2",    "CM1",     "CM2",         "COSTO",  "PREZZO"};
+    for (size_t i = 0; i < std::size(celle); ++i)
+        iGrid->setCell(n, QString::fromLatin1(chiavi[i]), celle[i]);
+    iGrid->setCell(n, QStringLiteral("QUANTITA"), r.QUANTITA);
+}
+
 void frmImportaArrivi::cmdSeleziona_Click() {
     if (cbPreset->currentIndex() < 0 || !m_preset) {
         gMsg->MsgBox(Traduci(QStringLiteral("Selezionare un preset prima di scegliere il file")), 8);
@@ -181,16 +192,7 @@ void frmImportaArrivi::cmdSeleziona_Click() {
             iGrid->setUpdatesEnabled(true);
         };
         try {
-            leggiRigheArrivo(sorgente.lettore(), *m_preset, [this](const RigaArrivo& r) {
-                const int n = iGrid->appendRow();
-                const QString celle[] = {r.CODICE, r.BARCODE, r.DESCRIZIONE, r.CODIVA, r.REPARTO, r.SP1,
-                                         r.SP2,    r.CM1,     r.CM2,         r.COSTO,  r.PREZZO};
-                const char* chiavi[] = {"CODICE", "BARCODE", "DESCRIZIONE", "CODIVA", "REPARTO", "SP1",
-                                        "SP2",    "CM1",     "CM2",         "COSTO",  "PREZZO"};
-                for (size_t i = 0; i < std::size(celle); ++i)
-                    iGrid->setCell(n, QString::fromLatin1(chiavi[i]), celle[i]);
-                iGrid->setCell(n, QStringLiteral("QUANTITA"), r.QUANTITA);
-            });
+            leggiRigheArrivo(sorgente.lettore(), *m_preset, [this](const RigaArrivo& r) { aggiungiRiga(r); });
         } catch (...) {
             fine();
             throw;
@@ -234,7 +236,7 @@ void frmImportaArrivi::cmdAvvia_Click() {
     if (cbPreset->currentIndex() < 0 || !m_preset) return;
     Lista->show();
     Lista->raise();
-    bool completa = false;
+    EsitoArrivi esito;
     try {
         SorgenteArrivi sorgente;
         if (sorgente.apri(m_percorso, *m_preset)) {
@@ -245,20 +247,28 @@ void frmImportaArrivi::cmdAvvia_Click() {
                 });
             // The last 8 lines stay in view; the list repaints without
             // letting other input in.
-            completa =
-                scriviArrivi(m_conn, *m_preset, sorgente.lettore(), abbina, [this](const QString& riga) {
+            esito = importaArrivi(
+                m_conn, *m_preset, sorgente.lettore(), abbina,
+                [this](const QString& riga) {
                     Lista->addItem(riga);
                     if (Lista->count() > 8)
                         Lista->scrollToItem(Lista->item(Lista->count() - 8),
                                             QAbstractItemView::PositionAtTop);
                     Lista->repaint();
-                });
+                },
+                [&sorgente] { return sorgente.numeroRiga(); });
         }
     } catch (const RuntimeError& e) {
         MostraErrore(e, kLuogoAvvio);
     }
     Lista->hide();
-    if (!completa) return;
+    if (!esito.completa) return;
+    // The arrival takes the rows the run stored, each with the article and
+    // the variant it went to; the rows not taken stay out of it.
+    iGrid->clearGrid(false);
+    for (const RigaArrivo& r : esito.righe)
+        aggiungiRiga(r);
+    gMsg->MsgBox(messaggioFineArrivi(esito), 8);
     m_tag = QStringLiteral("OK");
     accept();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/arrivals/CelleArrivi.h"
 #include "import/arrivals/PresetArrivi.h"
 
 #include <QDialog>
@@ -61,6 +62,7 @@ private:
     void cmdAvvia_Click();
     void cmdAnnulla_Click();
     std::optional<QString> chiedi(int tipo, const QString& articolo, const QString& valore);
+    void aggiungiRiga(const RigaArrivo& r);
 
     db::Connection& m_conn;
     QString m_tag;

@@ -1,6 +1,7 @@
 #include "import/articles/ImportazioneArticoli.h"
 
 #include "import/articles/RegoleImportazione.h"
+#include "import/sources/LetturaCelle.h"
 #include "import/sources/RigheTesto.h"
 
 #include "base/Clock.h"
@@ -131,14 +132,15 @@ struct ImportazioneArticoli::Impl {
     std::map<QString, QVariant> scritture;
     QVariant codiceCorrente;
     std::optional<double> costoDaForzare;
-    // Whether the record makes a new article, and why a separated line is
-    // not taken (nothing when it is).
+    // Whether the record makes a new article, and why the record is not
+    // taken (nothing when it is).
     bool nuovo = false;
     QStringList motivi{};
-    // The shop's departments (by number and by name) and VAT codes, read
-    // once for a separated file that maps them.
+    // The shop's departments (by number and by name, with their VAT codes)
+    // and VAT codes, read once a run.
     QSet<int> reparti{};
     QHash<QString, int> repartiPerNome{};
+    QHash<int, int> ivaReparti{};
     QSet<int> codiciIva{};
 
     bool tabella() const { return imp.genere == GenereSorgente::Tabella; }
@@ -152,16 +154,17 @@ struct ImportazioneArticoli::Impl {
     void motivo(int i, const QString& valore, const QString& perche) {
         motivi << nome(i) + QStringLiteral(" \"") + valore.trimmed() + QStringLiteral("\" ") + perche;
     }
-    // A department or VAT code as the file writes it, when no translation
+    // A department or VAT code as the source writes it, when no translation
     // names it: the code's number, or a department's name.
     std::optional<int> codiceDiretto(int i, const QString& valore) const {
         const QString t = valore.trimmed();
-        bool numero = !t.isEmpty() && t.size() <= 9;
-        for (const QChar c : t)
-            numero = numero && c.unicode() < 0x80 && c.isDigit();
-        if (numero) {
-            const int n = t.toInt();
-            if ((i == Reparto ? reparti : codiciIva).contains(n)) return n;
+        if (t.isEmpty())
+            return std::nullopt;
+        if (const std::optional<double> n = numeroDaTesto(t)) {
+            if (*n != std::trunc(*n) || std::fabs(*n) > 2147483647.0)
+                return std::nullopt;
+            const int codice = static_cast<int>(*n);
+            if ((i == Reparto ? reparti : codiciIva).contains(codice)) return codice;
             return std::nullopt;
         }
         if (i == Reparto) {
@@ -169,6 +172,29 @@ struct ImportazioneArticoli::Impl {
             if (it != repartiPerNome.constEnd()) return *it;
         }
         return std::nullopt;
+    }
+    // A department or VAT code: through its translation when the table has
+    // the value, else as written; one the shop lacks is a reason not to take
+    // the record.
+    void scriviCodice(int i, const Colonna& col, const QString& valore, bool traducibile) {
+        QString codice;
+        if (!traducibile || !traduci(i == Reparto ? Trascodifica::Reparti : Trascodifica::Iva, valore, codice))
+            codice = valore;
+        // Nothing, or a value translated to no code: no code to write.
+        if (codice.trimmed().isEmpty())
+            return;
+        if (const std::optional<int> n = codiceDiretto(i, codice))
+            imposta(i, numero(*n, col));
+        else
+            motivo(i, valore, QStringLiteral("inesistente"));
+    }
+    // A code or barcode the column cannot hold whole is a reason not to take
+    // the record: cut, it would name another article.
+    bool entra(int i, const Colonna& col, const QString& valore) {
+        if ((i != Codice && i != Barcode) || col.larghezza <= 0 || valore.size() <= col.larghezza)
+            return true;
+        motivo(i, valore, QStringLiteral("più lungo di %1 caratteri").arg(col.larghezza));
+        return false;
     }
 
     // The value a field origin names in this row.
@@ -203,24 +229,35 @@ struct ImportazioneArticoli::Impl {
         return riga[o.indice - 1];
     }
 
-    QString testo(const QVariant& v) const { return NzStr(v, QString()); }
+    QString testo(const QVariant& v) const { return testoCella(v); }
 
     // The text a separated field gives a text column.
     static QString testoSeparato(const QString& f) {
         const QString s = senzaVirgolette(f);
         return s.size() != f.size() ? s : f.trimmed();
     }
+    // The text a field gives a text column, by source: a table's trimmed, a
+    // fixed-width field without the blanks that fill it out, a separated one
+    // unquoted or trimmed.
+    QString testoColonna(const QString& grezzo) const {
+        if (fisso()) {
+            QString t = grezzo;
+            while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+                t.chop(1);
+            return t;
+        }
+        return tabella() ? grezzo.trimmed() : testoSeparato(grezzo);
+    }
 
     // The form translations compare: as read, except a fixed-width field,
     // which is compared as the translation dialog collected it.
     QString formaTraduzione(const QString& t) const { return fisso() ? t.trimmed().toUpper() : t; }
 
+    // A key without the blanks that fill out its field or cell.
     QString chiaveRecord(const QVariantList& riga, const OrigineCampo& o) const {
         const QString t = testo(campo(riga, o, true));
-        if (fisso())
-            return t;
         if (imp.genere == GenereSorgente::Separato)
-            return testoSeparato(t);
+            return testoSeparato(t).trimmed();
         return t.trimmed();
     }
 
@@ -250,71 +287,64 @@ struct ImportazioneArticoli::Impl {
     }
 
     void scriviFisso(int i, const Colonna& col, const QString& t) {
-        // A table or sheet never writes the text "vuoto/ignora"; a text file does.
-        if (tabella() && t == kVuotoIgnora)
+        // The text "vuoto/ignora" is the list's "ignore", typed or chosen.
+        if (t == kVuotoIgnora)
             return;
         switch (col.genere) {
-        case Genere::Numero: imposta(i, numero(LeggiNumero(t), col)); break;
+        case Genere::Numero:
+            if (i == Reparto || i == CodIva) {
+                scriviCodice(i, col, t, false);
+            } else if (const std::optional<double> n = numeroDaTesto(t)) {
+                imposta(i, numero(*n, col));
+            } else if (!t.trimmed().isEmpty()) {
+                motivo(i, t, QStringLiteral("non è un numero"));
+            }
+            break;
         case Genere::Data: imposta(i, dataDaTesto(t)); break;
         case Genere::SiNo: imposta(i, valoreSiNo(t) ? -1 : 0); break;
-        case Genere::Altro: imposta(i, taglia(tabella() ? t.trimmed() : t, col.larghezza)); break;
+        case Genere::Altro: {
+            const QString v = tabella() ? t.trimmed() : t;
+            if (entra(i, col, v.trimmed()))
+                imposta(i, taglia(v, col.larghezza));
+            break;
+        }
         }
     }
 
     void scriviCampo(int i, const Colonna& col, const QVariant& v) {
         const QString grezzo = testo(v);
         // A separated field's value: unquoted when in quotes.
-        const QString valore = imp.genere == GenereSorgente::Separato ? senzaVirgolette(grezzo) : grezzo;
-        // A separated file's empty cell says nothing of a stored article.
-        if (separato() && !nuovo && valore.trimmed().isEmpty() && i != Codice &&
-            (col.genere == Genere::Numero ||
-             (col.genere == Genere::Altro && i != Fornitore && i != Cat1 && i != Cat2 && i != UdmAcq && i != UdmVen)))
+        const QString valore = separato() ? senzaVirgolette(grezzo) : grezzo;
+        const bool vuoto = valore.trimmed().isEmpty();
+        const bool tradotta = i == Fornitore || i == Cat1 || i == Cat2 || i == UdmAcq || i == UdmVen;
+        // An empty cell says nothing of a stored article.
+        if (!nuovo && vuoto && i != Codice &&
+            (col.genere == Genere::Numero || (col.genere == Genere::Altro && !tradotta)))
             return;
         switch (col.genere) {
         case Genere::Numero: {
-            QString codice;
-            if (separato() && (i == Reparto || i == CodIva)) {
-                const Trascodifica t = i == Reparto ? Trascodifica::Reparti : Trascodifica::Iva;
-                if (traduci(t, valore, codice)) {
-                    imposta(i, numero(LeggiNumero(codice), col));
-                } else if (!valore.trimmed().isEmpty()) {
-                    if (const std::optional<int> n = codiceDiretto(i, valore))
-                        imposta(i, numero(*n, col));
-                    else
-                        motivo(i, valore, QStringLiteral("inesistente"));
-                }
+            if (i == Reparto || i == CodIva) {
+                scriviCodice(i, col, valore, true);
                 return;
             }
-            if (i == Reparto) {
-                const auto& tab = imp.trascodifiche[Trascodifica::Reparti];
-                if (!tab.vuota() || !tabella()) {
-                    if (traduci(Trascodifica::Reparti, valore, codice))
-                        imposta(i, numero(LeggiNumero(codice), col));
-                } else {
-                    imposta(i, numero(LeggiNumero(valore), col));
-                }
+            // Nothing to write of an empty cell: a new article says so below.
+            if (vuoto)
                 return;
-            }
-            if (i == CodIva) {
-                if (traduci(Trascodifica::Iva, valore, codice))
-                    imposta(i, numero(LeggiNumero(codice), col));
-                return;
-            }
-            double n = 0;
-            if (fisso() && (i == Costo || i == Prezzo))
+            std::optional<double> n;
+            if (fisso() && (i == Costo || i == Prezzo)) {
                 n = importoCentesimi(grezzo);
-            else
-                n = LeggiNumero(valore);
-            // A text without a digit would read as 0.
-            if (separato() && !valore.trimmed().isEmpty() &&
-                std::none_of(valore.cbegin(), valore.cend(),
-                             [](QChar c) { return c.unicode() < 0x80 && c.isDigit(); })) {
+            } else {
+                const NumeroCella c = numeroCella(tabella() ? v : QVariant(valore));
+                if (c.numero())
+                    n = c.valore;
+            }
+            if (!n) {
                 motivo(i, valore, QStringLiteral("non è un numero"));
                 return;
             }
             if (i == Costo && !fisso())
-                costoDaForzare = n;
-            imposta(i, numero(n, col));
+                costoDaForzare = *n;
+            imposta(i, numero(*n, col));
             return;
         }
         case Genere::Data:
@@ -348,21 +378,19 @@ struct ImportazioneArticoli::Impl {
                 imposta(i, taglia(codice, col.larghezza));
             return;
         case Barcode:
-            if (tabella()) {
-                const QString t = taglia(grezzo, col.larghezza);
-                if (!t.isEmpty())
-                    imposta(i, taglia(grezzo.trimmed(), col.larghezza));
+            // A new article's empty barcode is no barcode.
+            if (vuoto) {
+                imposta(i, QVariant());
                 return;
             }
             break;
         default: break;
         }
-        if (tabella())
-            imposta(i, taglia(grezzo.trimmed(), col.larghezza));
-        else if (fisso())
-            imposta(i, taglia(grezzo, col.larghezza));
-        else
-            imposta(i, taglia(testoSeparato(grezzo), col.larghezza));
+        // A code or barcode without the blanks that fill out its field.
+        const QString t = i == Codice || i == Barcode ? testoColonna(grezzo).trimmed() : testoColonna(grezzo);
+        if (!entra(i, col, t))
+            return;
+        imposta(i, taglia(t, col.larghezza));
     }
 };
 
@@ -389,11 +417,16 @@ void ForzaCostoMedio(db::Connection& conn, const QString& codPV, const QString& 
 
 // What one record does, worked out before anything is written.
 struct ImportazioneArticoli::Piano {
+    // Not looked up: no key, or a table's record that would make an article
+    // without a barcode; `motivi` says why.
     bool saltato = false;
     bool nuovo = false;
-    // Not taken: a separated line with values that cannot be stored.
+    // Not taken: values that cannot be stored, or a key taken before.
     bool scartato = false;
     QStringList motivi;
+    // Taken, with something the owner should know (no price, a barcode
+    // whose check digit is wrong).
+    QStringList avvisi;
     qint64 riga = 0;               // the file's line
     std::optional<QString> chiave; // what the record was looked up by
     std::map<QString, QVariant> scritture;
@@ -411,8 +444,12 @@ struct ImportazioneArticoli::Motore {
     bool perCodice = false;
     // The file's line of each row of the batch in hand.
     const std::vector<qint64>* numeri = nullptr;
-    // The last line that stored each key, to report a key the file repeats.
+    // The line that stored each key: a later line with the same key is not
+    // taken, so an article holds one line's data whole.
     QHash<QString, qint64> righePerChiave{};
+    // Records read so far, to number those of a source without lines.
+    qint64 letti = 0;
+    int processati = 0;
 
     qint64 numero(size_t i) const { return numeri && i < numeri->size() ? (*numeri)[i] : 0; }
     void segnala(const QString& testo) {
@@ -424,20 +461,17 @@ struct ImportazioneArticoli::Motore {
 
     const QString& colonnaChiave() const { return kColonneDestinazione[perCodice ? Codice : Barcode]; }
 
-    // The key a record is looked up by; none when it is not looked up (a
-    // table's empty code, a fixed-width blank key: `salta` then says so).
+    // The key a record is looked up by; none for an empty or blank one,
+    // which would make an article without a code (`salta` then says so).
     std::optional<QString> chiave(const QVariantList& riga, bool& salta) const {
-        salta = false;
         const QString k = x.chiaveRecord(riga, perCodice ? imp.origini[Codice] : imp.origini[Barcode]);
-        if (x.tabella() && perCodice && k.isEmpty())
+        salta = k.trimmed().isEmpty();
+        if (salta)
             return std::nullopt;
-        // A blank key in a fixed-width file would make an article of blanks.
-        if (x.fisso() && k.trimmed().isEmpty()) {
-            salta = true;
-            return std::nullopt;
-        }
         return k;
     }
+
+    QString nomeChiave() const { return x.nome(perCodice ? Codice : Barcode); }
 
     Piano prepara(const QVariantList& riga, qint64 numeroRiga, const Cerca& cerca) {
         const auto& o = imp.origini;
@@ -451,23 +485,35 @@ struct ImportazioneArticoli::Motore {
         p.chiave = k;
         if (salta) {
             p.saltato = true;
+            p.motivi << nomeChiave() + QStringLiteral(" vuoto");
             return p;
         }
-        bool senzaChiave = !k;
+        if (k) {
+            const auto prima = righePerChiave.constFind(formaChiave(*k));
+            if (prima != righePerChiave.constEnd()) {
+                p.scartato = true;
+                p.motivi << nomeChiave() + QStringLiteral(" \"%1\" già alla riga %2, valgono i dati della riga %2")
+                                               .arg(k->trimmed())
+                                               .arg(*prima);
+                return p;
+            }
+        }
         const std::optional<Trovato> t = k ? cerca(*k) : std::nullopt;
         const bool trovato = t.has_value();
-        // Whether a table's record is imported at all.
-        if (x.tabella() && !senzaChiave) {
+        // A table's record makes a new article only with a barcode. The
+        // barcode's field is read by its list's text, a fixed value too: a
+        // name the source lacks stops the run.
+        if (x.tabella() && perCodice) {
+            QString perche;
             if (o[Barcode].modo == OrigineCampo::Modo::Ignora)
-                senzaChiave = true;
-            // The barcode's field is read by its list's text, a fixed value
-            // too: a name the source lacks stops the run.
-            else if (x.campo(riga, o[Barcode], false).isNull() && !trovato)
-                senzaChiave = true;
-        }
-        if (x.tabella() && senzaChiave && !trovato) {
-            p.saltato = true;
-            return p;
+                perche = QStringLiteral(" non in archivio");
+            else if (x.campo(riga, o[Barcode], false).isNull())
+                perche = QStringLiteral(" non in archivio e senza ") + x.nome(Barcode);
+            if (!trovato && !perche.isEmpty()) {
+                p.saltato = true;
+                p.motivi << nomeChiave() + QStringLiteral(" \"") + k->trimmed() + QLatin1Char('"') + perche;
+                return p;
+            }
         }
         p.nuovo = !trovato;
         x.nuovo = p.nuovo;
@@ -486,12 +532,13 @@ struct ImportazioneArticoli::Motore {
             }
         }
         if (!x.motivi.isEmpty()) {
-            // Nothing of a line that cannot be stored whole.
+            // Nothing of a record that cannot be stored whole.
             p.scartato = true;
             p.motivi = x.motivi;
             x.scritture.clear();
             return p;
         }
+        avvisi(p);
         if (x.tabella()) {
             x.scritture[QStringLiteral("AR_UMOD")] = Clock::now();
             x.scritture[QStringLiteral("AR_CF_CODPV")] = imp.codPV;
@@ -507,6 +554,34 @@ struct ImportazioneArticoli::Motore {
         p.codiceCorrente = x.codiceCorrente;
         p.costoDaForzare = x.costoDaForzare;
         return p;
+    }
+
+    // What a taken record leaves the owner to check: a new article's VAT
+    // code comes from its department when the source gives none.
+    void avvisi(Piano& p) {
+        const auto valore = [&](int i) {
+            const auto it = x.scritture.find(kColonneDestinazione[static_cast<size_t>(i)]);
+            return it == x.scritture.end() ? QVariant() : it->second;
+        };
+        const QString articolo =
+            QLatin1Char('"') + NzStr(p.nuovo ? x.codiceCorrente : p.codiceTrovato, p.chiave.value_or(QString())).trimmed() +
+            QLatin1Char('"');
+        if (p.nuovo) {
+            if (valore(CodIva).isNull()) {
+                const QVariant reparto = valore(Reparto);
+                const auto iva = reparto.isNull() ? x.ivaReparti.constEnd() : x.ivaReparti.constFind(reparto.toInt());
+                if (iva != x.ivaReparti.constEnd())
+                    x.imposta(CodIva, *iva);
+                else
+                    p.avvisi << QStringLiteral("articolo nuovo ") + articolo + QStringLiteral(" senza ") + x.nome(CodIva);
+            }
+            if (valore(Prezzo).isNull())
+                p.avvisi << QStringLiteral("articolo nuovo ") + articolo + QStringLiteral(" senza ") + x.nome(Prezzo);
+        }
+        const QString barcode = NzStr(valore(Barcode), QString());
+        if (ean13Errato(barcode))
+            p.avvisi << x.nome(Barcode) + QStringLiteral(" \"") + barcode.trimmed() +
+                            QStringLiteral("\" con cifra di controllo EAN-13 errata");
     }
 
     // The record's writes; `insieme` lets them wait for the batch's round trip.
@@ -542,48 +617,29 @@ struct ImportazioneArticoli::Motore {
                                  NzStr(p.codiceCorrente, QString()), 0});
     }
 
-    void letto() {
-        if (x.tabella()) {
-            ++esito.record;
-            if (run.progresso)
-                run.progresso(esito.record);
-        }
-    }
     void contato(const Piano& p) {
-        if (p.saltato) {
-            ++esito.saltati;
-            return;
-        }
-        if (p.scartato) {
+        ++processati;
+        if (run.progresso)
+            run.progresso(processati);
+        if (p.saltato || p.scartato) {
+            ++(p.saltato ? esito.saltati : esito.rifiutati);
             ++esito.nonPresi;
             segnala(QStringLiteral("riga %1 non importata: ").arg(p.riga) + p.motivi.join(QStringLiteral("; ")));
             return;
         }
-        if (!x.tabella() && p.chiave) {
-            // A key the file repeats: the later line's values stand.
-            const QString forma = formaChiave(*p.chiave);
-            const auto prima = righePerChiave.constFind(forma);
-            if (prima != righePerChiave.constEnd())
-                segnala(QStringLiteral("riga %1: %2 \"%3\" già alla riga %4, valgono i dati della riga %1")
-                            .arg(p.riga)
-                            .arg(x.nome(perCodice ? Codice : Barcode), p.chiave->trimmed())
-                            .arg(*prima));
-            righePerChiave.insert(forma, p.riga);
-        }
+        if (p.chiave)
+            righePerChiave.insert(formaChiave(*p.chiave), p.riga);
         p.nuovo ? ++esito.creati : ++esito.aggiornati;
-        if (!x.tabella()) {
-            ++esito.record;
-            if (run.progresso)
-                run.progresso(esito.record);
-        }
+        ++esito.record;
+        for (const QString& a : p.avvisi)
+            segnala(QStringLiteral("riga %1: ").arg(p.riga) + a);
     }
 
     // One record on its own, inside the caller's transaction: looked up,
     // written under its own savepoint. A refusal stops a text file's run
     // and is reported for a table's.
     void uno(const QVariantList& riga, qint64 numeroRiga) {
-        letto();
-        const Piano p = prepara(riga, numeroRiga, [&](const QString& k) -> std::optional<Trovato> {
+        Piano p = prepara(riga, numeroRiga, [&](const QString& k) -> std::optional<Trovato> {
             db::Recordset rs;
             rs.open(QStringLiteral("SELECT AR_CODICE, AR_BARCODE FROM ARTICOLI WHERE ") + colonnaChiave() +
                         QStringLiteral(" = ?"),
@@ -598,12 +654,9 @@ struct ImportazioneArticoli::Motore {
                 scrivi(p, false);
                 record.commit();
             } catch (const db::DbError& e) {
-                if (!x.tabella())
-                    throw;
-                ++esito.rifiutati;
-                if (run.rifiuto)
-                    run.rifiuto(e.description());
-                return;
+                // Refused by the database: not taken, and said so.
+                p.scartato = true;
+                p.motivi = QStringList{e.description()};
             }
         }
         contato(p);
@@ -717,10 +770,8 @@ struct ImportazioneArticoli::Motore {
         } catch (const db::DbError&) {
             return {fine, false};
         }
-        for (const Piano& p : piani) {
-            letto();
+        for (const Piano& p : piani)
             contato(p);
-        }
         return {fine, true};
     }
 };
@@ -754,22 +805,27 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
     std::vector<qint64> numeriLotto;
     m.numeri = &numeriLotto;
     try {
-        if (x.separato() && (imp_.origini[Reparto].modo == OrigineCampo::Modo::Campo ||
-                             imp_.origini[CodIva].modo == OrigineCampo::Modo::Campo)) {
+        {
             db::Recordset rs;
-            rs.open(QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"), conn_,
+            rs.open(QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_CODIVA FROM RDC_REPARTI"), conn_,
                     db::cursortype::ForwardOnly, db::locktype::ReadOnly);
             for (; !rs.eof(); rs.moveNext()) {
-                x.reparti.insert(rs.integer(QStringLiteral("RP_ID")));
+                const int id = static_cast<int>(rs.integer(QStringLiteral("RP_ID")));
+                x.reparti.insert(id);
+                if (!rs.isNull(QStringLiteral("RP_CODIVA")))
+                    x.ivaReparti.insert(id, static_cast<int>(rs.integer(QStringLiteral("RP_CODIVA"))));
                 const QString nome = rs.text(QStringLiteral("RP_DESCRIZIONE")).trimmed();
                 if (!nome.isEmpty() && !x.repartiPerNome.contains(nome.toCaseFolded()))
-                    x.repartiPerNome.insert(nome.toCaseFolded(), rs.integer(QStringLiteral("RP_ID")));
+                    x.repartiPerNome.insert(nome.toCaseFolded(), id);
             }
             rs.close();
             rs.open(QStringLiteral("SELECT IV_CODICE FROM IVA"), conn_, db::cursortype::ForwardOnly,
                     db::locktype::ReadOnly);
             for (; !rs.eof(); rs.moveNext())
-                x.codiciIva.insert(rs.integer(QStringLiteral("IV_CODICE")));
+                x.codiciIva.insert(static_cast<int>(rs.integer(QStringLiteral("IV_CODICE"))));
+            // A department's VAT code the shop lacks gives no code.
+            for (auto it = x.ivaReparti.begin(); it != x.ivaReparti.end();)
+                it = x.codiciIva.contains(it.value()) ? std::next(it) : x.ivaReparti.erase(it);
         }
         for (bool altre = true; altre;) {
             righeLotto.clear();
@@ -777,7 +833,9 @@ EsitoImportazione ImportazioneArticoli::esegui(TabellaOrigine& righe) {
             QVariantList riga;
             while (static_cast<int>(righeLotto.size()) < recordLotto && (altre = righe.prossima(riga))) {
                 righeLotto.push_back(riga);
-                numeriLotto.push_back(righe.numeroRiga());
+                // A source without lines numbers its records.
+                ++m.letti;
+                numeriLotto.push_back(righe.numeroRiga() > 0 ? righe.numeroRiga() : m.letti);
             }
             for (size_t da = 0; da < righeLotto.size();) {
                 const auto [a, scritti] = m.insieme(righeLotto, da);

@@ -45,18 +45,22 @@ struct ImpostazioniImportazione {
 };
 
 struct EsitoImportazione {
-    int record = 0; // the count the final message shows
+    int record = 0; // the records taken, which the final message counts
     int creati = 0;
     int aggiornati = 0;
+    // Records not taken (nothing of them is written), `saltati` for want of
+    // a key or of a barcode to make a table's article, `rifiutati` for a
+    // value that cannot be stored (a text that is no number, a department or
+    // VAT code the shop lacks, a code longer than its column, a key taken by
+    // an earlier record, a refusal of the database).
     int saltati = 0;
     int rifiutati = 0;
-    // A separated text file's lines not taken (a value that is not a number,
-    // a department or VAT code the shop does not have): nothing of them is
-    // written.
     int nonPresi = 0;
-    // What the run reports of a text file, in the file's order with its line
-    // numbers: the lines not taken and why, and the codes repeated in the
-    // file. At most kSegnalazioni; `segnalazioniOltre` counts the rest.
+    // What the run reports, in the source's order with its line numbers (a
+    // sheet's rows, a table's records): the records not taken and why, and
+    // of those taken what the owner should check (a new article without a
+    // price or VAT code, an EAN-13 barcode with a wrong check digit). At
+    // most kSegnalazioni; `segnalazioniOltre` counts the rest.
     static constexpr int kSegnalazioni = 200;
     QStringList segnalazioni;
     int segnalazioniOltre = 0;
@@ -93,16 +97,16 @@ class ImportazioneArticoli {
 public:
     ImportazioneArticoli(db::Connection& conn, ImpostazioniImportazione impostazioni);
 
-    // After each counted record (the window shows "record: n" and yields).
+    // After each record read (the window shows "record: n" and yields).
+    // Every source's values are read alike and checked before anything is
+    // written: a record holding a text that is no number for a number
+    // column, a department or VAT code the shop lacks (read through the
+    // translation table, else as the code's number or the department's
+    // name), a code or barcode longer than its column, or the key of a
+    // record taken before, is not taken and is reported; so is one the
+    // database refuses. An empty cell leaves a stored article's value as it
+    // is. A new article without a VAT code takes its department's.
     std::function<void(int record)> progresso;
-    // A record the database refused, for a table or sheet: reported, and the
-    // run goes on (text files stop instead). A separated text file's values
-    // are checked first: where a line holds a value that is not a number for
-    // a number column, or a department or VAT code the shop does not have
-    // (read through the translation table, else as the department's or VAT
-    // code's number, or the department's name), the line is not taken and is
-    // reported; an empty cell leaves the stored article's value as it is.
-    std::function<void(const QString& messaggio)> rifiuto;
     // How long records taken one by one may stay uncommitted.
     double secondiLotto = 0.2;
     // The most records one batch takes.

@@ -3,11 +3,11 @@
 #include "import/articles/RegoleImportazione.h"
 
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/VbFormat.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -32,6 +32,14 @@ int intero(const QString& testo) { return static_cast<int>(std::nearbyint(Val(te
 bool traChiavi(const QString& chiave, const QString& da, const QString& a) { return chiave >= da && chiave <= a; }
 
 } // namespace
+
+int valoreCasella(Qt::CheckState stato) {
+    return stato == Qt::Checked ? 1 : stato == Qt::PartiallyChecked ? 2 : 0;
+}
+
+Qt::CheckState statoCasella(int valore) {
+    return valore == 1 ? Qt::Checked : valore == 2 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
 
 QByteArray testoPreset(const StatoPreset& s) {
     QString t;
@@ -126,7 +134,9 @@ void leggiPreset(const QByteArray& testo, LettorePreset& l) {
             else if (valore == QLatin1String("Testo"))
                 l.tipoFile(2);
         } else if (chiave == QLatin1String("INTESTAZIONI")) {
-            l.intestazioni(valore == QLatin1String("1"));
+            // The box is never greyed: a 2 is a ticked box as earlier
+            // versions wrote it.
+            l.intestazioni(valore == QLatin1String("1") || valore == QLatin1String("2"));
         } else if (chiave == QLatin1String("TIPO")) {
             const int t = intero(valore);
             if (t == 0 || t == 1)
@@ -231,12 +241,8 @@ QString percorsoPreset(const QString& cartella, const QString& nome) {
 }
 
 QString salvaPreset(const QString& percorso, const StatoPreset& stato) {
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly))
-        return QStringLiteral("Impossibile scrivere il preset ") + percorso + QStringLiteral(": ") + f.errorString();
-    const QByteArray dati = testoPreset(stato);
-    if (f.write(dati) != dati.size() || !f.commit())
-        return QStringLiteral("Impossibile scrivere il preset ") + percorso + QStringLiteral(": ") + f.errorString();
+    QString errore;
+    if (!writeWholeFile(percorso, testoPreset(stato), FileAccess::Default, &errore)) return errore;
     return {};
 }
 

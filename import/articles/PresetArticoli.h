@@ -4,6 +4,7 @@
 #include "import/sources/Origine.h"
 
 #include <QByteArray>
+#include <Qt>
 #include <QString>
 
 #include <array>
@@ -27,6 +28,11 @@ struct StatoPreset {
     int aggiungiIva = 0;
     Trascodifiche trascodifiche;
 };
+
+// A check box as the format writes it: 0 clear, 1 ticked, 2 greyed (Qt
+// numbers them 0, 2, 1). A value out of range reads as clear.
+int valoreCasella(Qt::CheckState stato);
+Qt::CheckState statoCasella(int valore);
 
 // The preset file's bytes: Windows-1252, every line ended by CR LF.
 QByteArray testoPreset(const StatoPreset& stato);

@@ -167,10 +167,13 @@ int codiceSeparatore(int indice, const QString& testo) {
     }
 }
 
-double importoCentesimi(const QString& campo) {
+std::optional<double> importoCentesimi(const QString& campo) {
     if (campo.contains(QLatin1Char('.')) || campo.contains(QLatin1Char(',')))
-        return LeggiNumero(campo);
-    return numeroDigitato(campo) / 100.0;
+        return numeroDaTesto(campo);
+    const std::optional<double> centesimi = numeroDaTesto(campo);
+    if (!centesimi)
+        return std::nullopt;
+    return *centesimi / 100.0;
 }
 
 bool valoreSiNo(const QString& testo) {

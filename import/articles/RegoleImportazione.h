@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace bn::importa {
@@ -45,8 +46,9 @@ bool separatoreDaLista(int indice, const QString& testo, QChar& separatore);
 int codiceSeparatore(int indice, const QString& testo);
 
 // A price or cost of a fixed-width file: without "." or "," a whole number
-// of hundredths ("001250" 12.50); otherwise read as a number.
-double importoCentesimi(const QString& campo);
+// of hundredths ("001250" 12.50); otherwise read as a number where it has
+// one reading. nullopt for blanks and for anything that is no number.
+std::optional<double> importoCentesimi(const QString& campo);
 
 // Yes/no from text: false for "", " ", "0", "N", "NO" and "FALSE" (letter
 // case aside), true for anything else.

@@ -220,7 +220,8 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     pg->addStretch(1);
     sopra->addWidget(preset, 1);
 
-    // The fifteen destinations, in two columns.
+    // The fifteen destinations, in three columns of five: low enough to leave
+    // the preview room for its rows on a small screen.
     auto* abbinamenti = new QGroupBox(Traduci(QStringLiteral("associazione tra campi origine e campi destinazione")), this);
     auto* ag = new QGridLayout(abbinamenti);
     ag->setContentsMargins(4, 2, 4, 2);
@@ -248,7 +249,7 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     const char* nomiTrasc[15] = {nullptr, nullptr, "cmdTrascodificaReparti", "cmdTrascodificaIVA", nullptr, nullptr,
                                  "cmdTrascodificaFornitori", "cmdTrascodificaCat1", "cmdTrascodificaCat2", nullptr,
                                  "cmdTrascodificaUDMaq", "cmdTrascodificaUDMven", nullptr, nullptr, nullptr};
-    const int perColonna = 8;
+    const int perColonna = 5;
     for (int i = 0; i < 15; ++i) {
         const int r = i % perColonna;
         const int c = (i / perColonna) * 4;
@@ -268,7 +269,7 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
         cb->setEnabled(false);
         cbOrigine[static_cast<size_t>(i)] = cb;
         connect(cb, &QComboBox::activated, this, [this] { cbOrigine_Click(); });
-        // Each caption sits over its list, so two columns fit a small screen.
+        // Each caption sits over its list, so three columns fit a small screen.
         ag->addWidget(lbDest[static_cast<size_t>(i)], r * 2, c, 1, 4);
         ag->addWidget(cb, r * 2 + 1, c, 1, 2);
         if (scegli[static_cast<size_t>(i)]) {
@@ -289,10 +290,9 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     ckAggiungiIVA->setObjectName(QStringLiteral("ckAggiungiIVA"));
     ckScorporaIva->setEnabled(false);
     ckAggiungiIVA->setEnabled(false);
-    ag->addWidget(ckScorporaIva, (13 % perColonna) * 2 + 1, 6, 1, 2);
-    ag->addWidget(ckAggiungiIVA, (14 % perColonna) * 2 + 1, 6, 1, 2);
     ag->setColumnStretch(1, 1);
     ag->setColumnStretch(5, 1);
+    ag->setColumnStretch(9, 1);
     principale->addWidget(abbinamenti);
 
     auto* anteprima = new QGroupBox(Traduci(QStringLiteral("visualizzazione dati origine")), this);
@@ -310,6 +310,9 @@ frmImportaArticoli::frmImportaArticoli(QWidget* parent) : QWidget(parent, Qt::Wi
     ckAggiornaCostiMedi = new QCheckBox(Traduci(QStringLiteral("forza aggiornamento costi medi")), this);
     ckAggiornaCostiMedi->setObjectName(QStringLiteral("ckAggiornaCostiMedi"));
     fondo->addWidget(ckAggiornaCostiMedi);
+    // Beside the cost option, with the other choices about costs and VAT.
+    fondo->addWidget(ckScorporaIva);
+    fondo->addWidget(ckAggiungiIVA);
     fondo->addStretch(1);
     fondo->addWidget(bottone(cmdAvvia, QStringLiteral("cmdAvvia"), QStringLiteral("avvia importazione"), 150));
     fondo->addWidget(bottone(cmdEsci, QStringLiteral("cmdEsci"), QStringLiteral("annulla"), 110));
@@ -755,7 +758,6 @@ void frmImportaArticoli::cmdAvvia_Click() {
                                  false, 1);
         QApplication::processEvents();
     };
-    run.rifiuto = [](const QString& messaggio) { gMsg->MsgBox(messaggio, 8); };
     const EsitoImportazione esito = run.esegui(*righe);
     avanzamento.reset();
     if (esito.errore)
@@ -770,15 +772,15 @@ StatoPreset frmImportaArticoli::statoPreset() const {
     s.tipoFile = cbTipoFile->currentIndex();
     s.tabella = cbTabella->currentText();
     s.foglio = cbFogli->currentText();
-    s.intestazioni = static_cast<int>(ckIntestazioni->checkState());
+    s.intestazioni = valoreCasella(ckIntestazioni->checkState());
     s.tipo = opTipo[0]->isChecked() ? 0 : opTipo[1]->isChecked() ? 1 : -1;
     s.indiceSeparatore = indiceScelto(cbSeparatore);
     s.testoSeparatore = cbSeparatore->currentText();
     s.campi = mCampiFissi;
     for (size_t i = 0; i < 15; ++i)
         s.origini[i] = cbOrigine[i]->currentText();
-    s.scorporaIva = static_cast<int>(ckScorporaIva->checkState());
-    s.aggiungiIva = static_cast<int>(ckAggiungiIVA->checkState());
+    s.scorporaIva = valoreCasella(ckScorporaIva->checkState());
+    s.aggiungiIva = valoreCasella(ckAggiungiIVA->checkState());
     s.trascodifiche = trascodifiche;
     return s;
 }
@@ -844,8 +846,8 @@ public:
         cb->setCurrentIndex(-1);
         cb->setEditText(testo);
     }
-    void scorporaIva(int v) override { f_.ckScorporaIva->setCheckState(static_cast<Qt::CheckState>(v)); }
-    void aggiungiIva(int v) override { f_.ckAggiungiIVA->setCheckState(static_cast<Qt::CheckState>(v)); }
+    void scorporaIva(int v) override { f_.ckScorporaIva->setCheckState(statoCasella(v)); }
+    void aggiungiIva(int v) override { f_.ckAggiungiIVA->setCheckState(statoCasella(v)); }
     void trascodifica(Trascodifica t, bool origine, int n, const QString& valore) override {
         applicaTrascodifica(f_.trascodifiche, t, origine, n, valore);
     }

@@ -117,8 +117,17 @@ public:
 
     const QStringList& colonne() const override { return nomi_; }
     QString errore() const override { return errore_.isEmpty() ? cmd_.errore() : errore_; }
+    // A table has no lines: its records are numbered from 1.
+    qint64 numeroRiga() const override { return letti_; }
 
     bool prossima(QVariantList& riga) override {
+        if (!leggi(riga)) return false;
+        ++letti_;
+        return true;
+    }
+
+private:
+    bool leggi(QVariantList& riga) {
         riga.clear();
         QByteArray campo;
         bool citato = false, inCitazione = false, inizio = true;
@@ -181,7 +190,6 @@ public:
         }
     }
 
-private:
     void aggiungi(QVariantList& riga, const QByteArray& campo, bool citato) {
         const qsizetype i = riga.size();
         const Genere g = i < static_cast<qsizetype>(cols_.size()) ? cols_[static_cast<size_t>(i)].genere : Genere::Testo;
@@ -218,6 +226,7 @@ private:
     Comando cmd_;
     QByteArray buf_;
     qsizetype pos_ = 0;
+    qint64 letti_ = 0;
     QString errore_;
 };
 

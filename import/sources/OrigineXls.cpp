@@ -54,6 +54,8 @@ public:
     }
     const QStringList& colonne() const override { return nomi_; }
     QString errore() const override { return errore_; }
+    // The sheet's row, as the spreadsheet numbers it.
+    qint64 numeroRiga() const override { return riga_; }
     bool prossima(QVariantList& riga) override {
         if (riga_ >= righe_)
             return false;

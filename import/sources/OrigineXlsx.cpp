@@ -303,6 +303,7 @@ public:
             nomi_ << (n.isEmpty() ? QStringLiteral("F") + QString::number(i + 1) : n);
         }
         fineDati_ = !trovata;
+        numero_ = rigaCorrente_;
         if (!nomi && trovata) {
             intestazione.resize(larghezza_);
             pronta_ = std::move(intestazione);
@@ -311,18 +312,22 @@ public:
 
     const QStringList& colonne() const override { return nomi_; }
     QString errore() const override { return errore_; }
+    // The sheet's row, as the spreadsheet numbers it.
+    qint64 numeroRiga() const override { return numero_; }
 
     bool prossima(QVariantList& riga) override {
         if (!errore_.isEmpty() || fineDati_)
             return false;
         if (righeVuote_ > 0) {
             --righeVuote_;
+            ++numero_;
             rigaVuota(riga);
             return true;
         }
         if (!pronta_.isEmpty()) {
             riga = std::move(pronta_);
             pronta_.clear();
+            numero_ = rigaCorrente_;
             return true;
         }
         while (true) {
@@ -355,10 +360,12 @@ public:
             if (salto > 0) {
                 righeVuote_ = salto - 1;
                 pronta_ = std::move(celle);
+                ++numero_;
                 rigaVuota(riga);
                 return true;
             }
             riga = std::move(celle);
+            numero_ = rigaCorrente_;
             return true;
         }
     }
@@ -423,6 +430,7 @@ private:
     int larghezza_ = 0;
     int rigaCorrente_ = 0;
     int righeVuote_ = 0;
+    qint64 numero_ = 0; // the row last given
     QVariantList pronta_;
     bool fineDati_ = false;
     QString errore_;

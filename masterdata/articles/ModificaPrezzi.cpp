@@ -54,11 +54,15 @@ std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, 
     return out;
 }
 
+double prezzoAlCentesimo(double prezzo) {
+    return LeggiNumero(Format(prezzo, QStringLiteral("0.00")));
+}
+
 void applicaPercentuale(std::vector<RigaPrezzo>& righe, double percentuale, bool costo, bool prezzo) {
     for (RigaPrezzo& r : righe) {
         if (!r.selezionata) continue;
         if (costo) r.costo = r.costo * (1 + percentuale / 100);
-        if (prezzo) r.prezzo = r.prezzo * (1 + percentuale / 100);
+        if (prezzo) r.prezzo = prezzoAlCentesimo(r.prezzo * (1 + percentuale / 100));
         r.modificata = true;
     }
 }
@@ -69,7 +73,7 @@ void applicaCalcolo(std::vector<RigaPrezzo>& righe, double percentuale, bool ric
         if (!r.selezionata) continue;
         const double iva = r.aliquota.value_or(0);
         if (ricarico)
-            r.prezzo = r.costo * (1 + percentuale / 100) * (1 + iva / 100);
+            r.prezzo = prezzoAlCentesimo(r.costo * (1 + percentuale / 100) * (1 + iva / 100));
         else
             r.costo = r.prezzo / (1 + iva / 100) * (1 - percentuale / 100);
         r.modificata = true;

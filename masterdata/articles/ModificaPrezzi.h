@@ -38,12 +38,17 @@ enum class FiltroPrezzi { Tutti, Reparto, CatMer1, CatMer2 };
 std::vector<RigaPrezzo> elencoPrezzi(db::Connection& conn, FiltroPrezzi filtro, const QVariant& valore,
                                      int quante = 0, int salta = 0);
 
+// A sale price as the grid shows it and the till charges it: to the cent,
+// halves away from zero as the amount format rounds them.
+double prezzoAlCentesimo(double prezzo);
+
 // Raises (or, negative, lowers) cost and/or price of the selected rows by
-// `percentuale`; each selected row is marked.
+// `percentuale`, a price to the cent; each selected row is marked.
 void applicaPercentuale(std::vector<RigaPrezzo>& righe, double percentuale, bool costo, bool prezzo);
 
-// Price from cost with a markup, or (when not `ricarico`) cost from price
-// with a discount, across each row's own VAT rate (none counts as 0).
+// Price from cost with a markup (to the cent), or (when not `ricarico`) cost
+// from price with a discount, across each row's own VAT rate (none counts
+// as 0).
 void applicaCalcolo(std::vector<RigaPrezzo>& righe, double percentuale, bool ricarico, bool sconto);
 
 // Writes cost, price, offer and change time of every marked row in one

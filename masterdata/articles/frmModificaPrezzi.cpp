@@ -222,6 +222,9 @@ frmModificaPrezzi::frmModificaPrezzi(QWidget* parent) : QDialog(parent) {
         m_modello->setOfferte(offerte);
     }
     ImpostaStileForm(*this);
+    // A heading shows whole in the face the style gave the grid.
+    for (int i = 0; i < 8; ++i)
+        iGrid->setColumnWidth(i, std::max(iGrid->columnWidth(i), iGrid->horizontalHeader()->sectionSizeHint(i)));
     opTipoSel_Click(0);
     aggiornaPulsanti();
     cmdSalva->setEnabled(false);

@@ -1,11 +1,10 @@
 #include "masterdata/customers/EsportaClienti.h"
 
+#include "base/FileWriter.h"
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "core/CommonHelpers.h"
 #include "db/DbAccess.h"
-
-#include <QSaveFile>
 
 namespace bn::clienti {
 
@@ -18,8 +17,8 @@ bool esportaClienti(db::Connection& conn, const QString& percorso, QString* erro
                                           "ORDER BY CF_COGNOME, CF_NOME"),
                            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly))
         return false;
-    QSaveFile file(percorso);
-    if (!file.open(QIODevice::WriteOnly)) {
+    FileWriter file(percorso);
+    if (!file.open()) {
         if (errore) *errore = file.errorString();
         return false;
     }
@@ -33,14 +32,13 @@ bool esportaClienti(db::Connection& conn, const QString& percorso, QString* erro
                                                                    : QStringLiteral("CONSENSO: NO;");
             riga += NzStr(rs.value(QStringLiteral("CF_NOTE")), QString()).remove(QLatin1Char('\r'));
             riga += QStringLiteral("\r\n");
-            if (file.write(toCp1252(riga)) < 0) {
+            if (!file.write(toCp1252(riga))) {
                 if (errore) *errore = file.errorString();
-                file.cancelWriting();
                 return false;
             }
         }
     } catch (const RuntimeError& e) {
-        file.cancelWriting();
+        file.abandon();
         if (errore) *errore = e.description();
         return false;
     }

@@ -4,6 +4,7 @@
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/ProgramState.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
@@ -100,7 +101,9 @@ void frmCaricaCard::cmdConferma_Click() {
         return;
     }
     // Only money taken is loaded: the dialog stays open for an amount above 0.
-    const Currency importo = CCur(Format(LeggiNumero(txCarica->text()), gFormatoValuta));
+    // Typed as at the till: in hundredths when the workstation is so set.
+    const double caricato = ImportoDigitato(txCarica->text());
+    const Currency importo = CCur(Format(caricato, gFormatoValuta));
     if (const QString avviso = avvisoImportoRicarica(importo); !avviso.isEmpty()) {
         services::messaggio(avviso, 8);
         return;
@@ -108,7 +111,7 @@ void frmCaricaCard::cmdConferma_Click() {
     RigaRicarica riga;
     riga.codice = m_codice;
     riga.descrizione = m_vendita.clienteScelto() ? QStringLiteral("Caricata Card") : QStringLiteral("Gift Card");
-    riga.prezzo = Format(LeggiNumero(txCarica->text()), gFormatoValuta);
+    riga.prezzo = Format(caricato, gFormatoValuta);
     riga.reparto = cbReparti->currentData().toInt();
     riga.codiceIva = m_ivaReparti.value(riga.reparto);
     m_vendita.compilaRigaRicarica(riga);

@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -126,6 +127,9 @@ void frmFidelity::creaControlli() {
         cbCliente[i] = crea<QComboBox>(i == 0 ? picPunti : picScalare, QStringLiteral("cbCliente_%1").arg(i));
         cbCliente[i]->setEditable(true);
         cbCliente[i]->setInsertPolicy(QComboBox::NoInsert);
+        // The customer search completes the name itself: a second completion
+        // would type over it.
+        cbCliente[i]->setCompleter(nullptr);
         cbCodCli[i] = crea<QComboBox>(i == 0 ? picPunti : picScalare, QStringLiteral("cbCodCli_%1").arg(i));
         cbCodCli[i]->setVisible(false);
     }
@@ -406,18 +410,31 @@ void frmFidelity::cbCliente_Change(int indice) {
     if (m_cercando[indice] || !m_connessa) return;
     m_cercando[indice] = true;
     if (cbCliente[indice]->currentText().trimmed().isEmpty()) {
+        const QSignalBlocker blocco(cbCliente[indice]);
+        if (cbCliente[indice]->currentIndex() >= 0) {
+            const QString testo = cbCliente[indice]->currentText();
+            cbCliente[indice]->setCurrentIndex(-1);
+            cbCliente[indice]->setEditText(testo);
+        }
         cbCodCli[indice]->setCurrentIndex(-1);
     } else {
         CercaClienteCombo(m_conn, *cbCliente[indice], *cbCodCli[indice]);
-        if (cbCliente[indice]->currentIndex() >= 0) cbCliente_Click(indice);
     }
+    // What the page shows is the customer the box has chosen, or nobody.
+    cbCliente_Click(indice);
     m_cercando[indice] = false;
 }
 
 void frmFidelity::cbCliente_Click(int indice) {
     cbCodCli[indice]->setCurrentIndex(cbCliente[indice]->currentIndex());
     const QString chiave = chiaveCliente(indice);
-    if (chiave.isEmpty() || indice == 1) return;
+    if (indice == 1) return;
+    if (chiave.isEmpty()) {
+        // No balance of a customer the points would not be booked to.
+        LVPunti->clear();
+        lbPuntiDisponibili->clear();
+        return;
+    }
     const auto saldo = clienti::leggiPunti(m_conn, chiave.section(u'|', 0, 0), chiave.section(u'|', 1));
     if (saldo) {
         LVPunti->clear();
@@ -436,7 +453,11 @@ void frmFidelity::cbCliente_Click(int indice) {
 
 void frmFidelity::cmdSalvaUsoPunti_Click() {
     const QString chiave = chiaveCliente(0);
-    if (chiave.isEmpty()) return;
+    if (chiave.isEmpty()) {
+        services::messaggio(QStringLiteral("Scegliere il cliente a cui registrare l'uso dei punti"), 8);
+        cbCliente[0]->setFocus();
+        return;
+    }
     clienti::usaPunti(m_conn, chiave.section(u'|', 0, 0), chiave.section(u'|', 1),
                       clienti::leggiQuantitaPunti(txPuntiUsati->text()), bloccaTabelle());
     cbCliente_Click(0);
@@ -444,7 +465,11 @@ void frmFidelity::cmdSalvaUsoPunti_Click() {
 
 void frmFidelity::cmdAddPunti_Click() {
     const QString chiave = chiaveCliente(0);
-    if (chiave.isEmpty()) return;
+    if (chiave.isEmpty()) {
+        services::messaggio(QStringLiteral("Scegliere il cliente a cui aggiungere i punti"), 8);
+        cbCliente[0]->setFocus();
+        return;
+    }
     clienti::aggiungiPunti(m_conn, chiave.section(u'|', 0, 0), chiave.section(u'|', 1),
                            clienti::leggiQuantitaPunti(txPuntiUsati->text()), autorizzato(), bloccaTabelle());
     cbCliente_Click(0);

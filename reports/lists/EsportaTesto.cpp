@@ -1,5 +1,6 @@
 #include "reports/lists/EsportaTesto.h"
 
+#include "base/FileWriter.h"
 #include "base/Cp1252.h"
 #include "base/RuntimeError.h"
 #include "components/avvisora/clsMSGs.h"
@@ -16,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QTreeWidget>
 
 namespace bn {
@@ -85,16 +85,9 @@ QString CompletaNomeTesto(const QString& nome, const QString& cartella) {
 }
 
 QString ScriviFileTesto(const QString& percorso, const QByteArray& byte) {
-    QSaveFile f(percorso);
-    if (!f.open(QIODevice::WriteOnly))
-        return f.errorString();
-    if (f.write(byte) != byte.size()) {
-        const QString e = f.errorString();
-        f.cancelWriting();
-        return e;
-    }
-    if (!f.commit())
-        return f.errorString();
+    QString errore;
+    if (!writeWholeFile(percorso, byte, FileAccess::Default, &errore))
+        return errore;
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "reports/lists/EsportaXlsx.h"
 
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <xlsxwriter.h>
@@ -90,13 +90,11 @@ QString NomeFileXlsx(const QString& scelto) {
 }
 
 void ScriviXlsx(const QString& percorso, const FonteRighe& fonte, const ColonneExport& colonne) {
-    const QFileInfo destinazione(percorso);
-    QTemporaryFile temporaneo(destinazione.absolutePath() + QStringLiteral("/.") + destinazione.fileName() +
-                              QStringLiteral(".XXXXXX"));
-    if (!temporaneo.open())
-        throw RuntimeError(75, temporaneo.errorString() + QStringLiteral(": ") + destinazione.absolutePath());
-    const QByteArray nomeTemp = QFile::encodeName(temporaneo.fileName());
-    temporaneo.close();
+    // The workbook is written by the library into the writer's temporary
+    // file, which takes the file's name only once the library closed it well.
+    FileWriter file(percorso);
+    if (!file.open()) throw RuntimeError(75, file.errorString());
+    const QByteArray nomeTemp = QFile::encodeName(file.temporaryPath());
 
     lxw_workbook_options opzioni{};
     opzioni.constant_memory = LXW_TRUE;
@@ -152,8 +150,7 @@ void ScriviXlsx(const QString& percorso, const FonteRighe& fonte, const ColonneE
     }
     const lxw_error chiuso = workbook_close(wb.release());
     controlla(chiuso);
-    if (std::rename(nomeTemp.constData(), QFile::encodeName(destinazione.absoluteFilePath()).constData()) != 0)
-        throw RuntimeError(75, QStringLiteral("Impossibile scrivere il file ") + percorso);
+    if (!file.commit()) throw RuntimeError(75, file.errorString());
 }
 
 frmExportExcel::frmExportExcel(QWidget* parent) : QDialog(parent) {

@@ -476,7 +476,9 @@ bool InventariRegistrati(db::Connection& conn, QList<QDateTime>& inventari) {
 }
 
 FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
-    const QDateTime d(giorno, QTime(0, 0));
+    // The day ends at the next midnight: an inventory of the day itself
+    // comes before its end.
+    const QDateTime d(giorno.addDays(1), QTime(0, 0));
     auto estremo = [&](const char* funzione, const char* confronto) {
         db::Recordset rs;
         if (!db::ApriRecordset(rs,
@@ -489,7 +491,7 @@ FormaGiacenze SceltaFormaGiacenze(db::Connection& conn, QDate giorno) {
         return rs.dateTime(rs.fieldName(0));
     };
     const QDateTime prima = estremo("MAX", "<");
-    const QDateTime dopo = estremo("MIN", ">");
+    const QDateTime dopo = estremo("MIN", ">=");
     if (!dopo.isValid())
         return {true, prima};
     if (!prima.isValid())
@@ -503,7 +505,8 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     report.chiavi = {QStringLiteral("codice"), QStringLiteral("descrizione"), QStringLiteral("giacenza"),
                      QStringLiteral("valore")};
     const FormaGiacenze forma = SceltaFormaGiacenze(conn, giorno);
-    const QDateTime d(giorno, QTime(0, 0));
+    // The end of the day: its own movements count.
+    const QDateTime fine(giorno.addDays(1), QTime(0, 0));
     const bool server = conn.engine() == db::Engine::PostgreSQL;
     const bool medio = c == Costo::Medio;
     // Sorting the grouped articles by description cost more than the sums,
@@ -512,13 +515,17 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     // the movements are summed by code and matched here to the articles read
     // in order. LOWER folds case as the code columns compare on each engine,
     // so a sum holds one article's rows whatever letters they were typed in.
-    // Back from a count, the sign goes on the quantity itself: a whole-number
-    // factor would make the server's product double precision, and a count
-    // of 12345,67 would show as its single-precision value, 12345,669922.
+    // Back from a later inventory, the stock at the end of the day is the
+    // stock its reset took away (the reset's rows hold it with their sign,
+    // whatever its reason's multiplier) less what moved between the day's
+    // end and the inventory. The sign goes on the quantity itself: a
+    // whole-number factor would make the server's product double precision,
+    // and a count of 12345,67 would show as its single-precision value,
+    // 12345,669922.
     const QString quantita =
         (forma.avanti ? QStringLiteral("R.RV_QUANTITA*C.CA_M_Q_ESI")
-                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='CI' THEN R.RV_QUANTITA ELSE -R.RV_QUANTITA END*"
-                                       "C.CA_M_Q_ESI"));
+                      : QStringLiteral("CASE WHEN T.TV_CAUSALE='AI' THEN -R.RV_QUANTITA ELSE -R.RV_QUANTITA*"
+                                       "C.CA_M_Q_ESI END"));
     // The server reads the rows document by document through the index of
     // folded stores: joined by hash it reads every row of the table, and its
     // key would fold the store of every row it passes. Grouping a million
@@ -543,18 +550,17 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
             valori << forma.inventario;
         }
         sql += QStringLiteral(" AND T.TV_DATORA<?");
-        if (!server)
-            sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART) HAVING SUM(R.RV_QUANTITA*C.CA_M_Q_ESI)<>0");
-        valori << d.addDays(1);
+        valori << fine;
     } else {
-        // Back from the later inventory's count to midnight of the day.
-        sql += QStringLiteral(" AND T.TV_CAUSALE<>'AI' AND T.TV_DATORA<=? AND T.TV_DATORA>?");
-        if (!server)
-            sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART)");
-        valori << forma.inventario << d;
+        // Back from the later inventory's reset to the end of the day.
+        sql += QStringLiteral(" AND T.TV_DATORA>=? AND T.TV_CAUSALE<>'CI' AND ((T.TV_CAUSALE='AI' AND "
+                              "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
+        valori << fine << forma.inventario << forma.inventario;
     }
-    // Forward, an article whose movements sum to nothing is left out.
-    const bool soloNonNulle = server && forma.avanti;
+    if (!server)
+        sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART) HAVING SUM(%1)<>0").arg(quantita);
+    // An article whose stock at the end of the day is nothing is left out.
+    const bool soloNonNulle = server;
     struct Somme {
         double giacenza = 0;
         double valore = 0;
@@ -625,7 +631,10 @@ bool GiacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMagazzino
     // high, and would have it compile the statement first.
     if (!senzaCompilare(conn, leggi))
         return false;
-    report.totali = {QString(), QStringLiteral("----- TOTALI -----"), static_cast<double>(totaleQuantita) / 1e6,
+    // The quantity total is a whole number: the exact sum, rounded once,
+    // halves to even (rounded at every addition, 0,5 and 0,5 would make 0).
+    report.totali = {QString(), QStringLiteral("----- TOTALI -----"),
+                     std::nearbyint(static_cast<double>(totaleQuantita) / 1e6),
                      totaleValore.toDouble()};
     report.colonneValore = {3};
     return true;

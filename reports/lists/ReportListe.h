@@ -93,9 +93,13 @@ struct ReportMagazzino {
 bool InventariRegistrati(db::Connection& conn, QList<QDateTime>& inventari);
 
 // The stock of each article (services and unknown codes left out) of this
-// store at the end of `giorno`: from the nearer of this store's inventories
-// before and after the day, bounded by the inventory's time; the forward
-// form when the distances are equal or there is no later one.
+// store at the end of `giorno`, the day's own movements included: forward
+// from the count of this store's last inventory before the day's end (or
+// from the first movement), or back from the stock that the reset of its
+// first inventory after the day's end took away, whichever is nearer to the
+// day's end; the forward form when the distances are equal or there is no
+// later one. Articles whose stock is nothing are left out; the quantity
+// total is a whole number.
 struct FormaGiacenze {
     bool avanti = true;
     QDateTime inventario; // the inventory it starts from; invalid when none

@@ -399,6 +399,58 @@ std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta) 
     return piatti;
 }
 
+std::vector<RigaOrdine> RimettiPiatti(std::vector<RigaOrdine> ora, const RichiestaSalvataggio& richiesta) {
+    std::optional<std::vector<RigaOrdine>> lette = ordineLetto(richiesta);
+    if (!lette) return ora;
+    const std::vector<RigaOrdine>& chieste = richiesta.righe;
+    // The dishes to give back, by the course header above them in the order
+    // asked (-1: before any course), courses in the order asked.
+    std::vector<std::pair<int, std::vector<int>>> portate;
+    for (const int i : senzaRigheLette(chieste, std::move(*lette))) {
+        if (chieste[static_cast<size_t>(i)].portata()) continue;
+        int testa = i - 1;
+        while (testa >= 0 && !chieste[static_cast<size_t>(testa)].portata()) --testa;
+        if (portate.empty() || portate.back().first != testa) portate.push_back({testa, {}});
+        portate.back().second.push_back(i);
+    }
+    const auto intestazione = [&ora](const QString& nome) -> std::optional<size_t> {
+        for (size_t k = ora.size(); k-- > 0;)
+            if (ora[k].portata() && ora[k].col[3] == nome) return k;
+        return std::nullopt;
+    };
+    const auto primaIntestazione = [&ora](size_t da) {
+        while (da < ora.size() && !ora[da].portata()) ++da;
+        return da;
+    };
+    for (const auto& [testa, piatti] : portate) {
+        size_t dove = 0;
+        if (testa < 0) {
+            dove = primaIntestazione(0);
+        } else {
+            const RigaOrdine& suaTesta = chieste[static_cast<size_t>(testa)];
+            const std::optional<size_t> h = intestazione(suaTesta.col[3]);
+            // A dish waiting for its course never goes after that course
+            // was sent without it: it waits in a course of its own.
+            if (h && (!ora[*h].inviata() || suaTesta.inviata())) {
+                dove = primaIntestazione(*h + 1);
+            } else {
+                RigaOrdine nuova = suaTesta;
+                nuova.col[10].clear();
+                if (h) {
+                    int n = 1;
+                    for (const RigaOrdine& r : ora) n += r.portata() ? 1 : 0;
+                    nuova.col[3] = nuova.col[9] = QStringLiteral("PORTATA ") + QString::number(n);
+                }
+                ora.push_back(nuova);
+                dove = ora.size();
+            }
+        }
+        for (const int i : piatti)
+            ora.insert(ora.begin() + static_cast<std::ptrdiff_t>(dove++), chieste[static_cast<size_t>(i)]);
+    }
+    return ora;
+}
+
 namespace {
 
 // Each department of the list gets its VAT code looked up, so the rows
@@ -900,7 +952,12 @@ EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi
             d.stato = *stato;
             std::vector<QByteArray> righe;
             leggiRighe(conn, d, false, nullptr, &righe);
-            conto = {id, d.impronta, std::move(righe)};
+            // The table whose bill it is, for the receipt that pays it.
+            bool numero = false;
+            const QString sql =
+                QStringLiteral("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?");
+            const int32_t tavolo = conn.scalar(sql, {gCodPV, id}).toString().trimmed().toInt(&numero);
+            conto = {id, numero && tavolo >= 0 ? tavolo : 0, d.impronta, std::move(righe)};
             // The hold lives until the bill is paid or left, or its computer is gone.
             db::SegnaPresenza(conn);
             const QString riserva = RiservaConto(id);

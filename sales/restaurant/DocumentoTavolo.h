@@ -94,6 +94,13 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
 // when the request names no read and none is remembered.
 std::vector<RigaOrdine> PiattiNonSalvati(const RichiestaSalvataggio& richiesta);
 
+// The order stored now (`ora`) with those dishes back, each in its own
+// course: at the end of the course of the same name, or, when the order has
+// no such course or has sent it to the kitchen while the dish was still
+// waiting for it, in a course of their own at the end, not sent. Dishes
+// ordered before any course go before the first course.
+std::vector<RigaOrdine> RimettiPiatti(std::vector<RigaOrdine> ora, const RichiestaSalvataggio& richiesta);
+
 // A till's hold on a table's bill: a reservation row of LOCKS in the
 // computer's name. While another computer holds it, a terminal's save of the
 // table is refused as Occupato; it goes when the bill is paid (RilasciaConto)

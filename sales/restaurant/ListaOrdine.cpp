@@ -177,6 +177,16 @@ bool ListaOrdine::AnnullaInvio() {
                        [](const RigaOrdine& r) { return r.portata() && r.inviata(); });
 }
 
+ListaOrdine::Invio ListaOrdine::UltimaPortata() const {
+    Invio invio;
+    for (int i = static_cast<int>(righe.size()); i >= 1 && invio.intestazione == 0; --i)
+        if (righe[i - 1].portata() && righe[i - 1].inviata()) invio.intestazione = i;
+    if (invio.intestazione > 0) invio.portata = righe[invio.intestazione - 1].col[3];
+    for (int i = invio.intestazione + 1; i <= static_cast<int>(righe.size()) && !righe[i - 1].portata(); ++i)
+        if (righe[i - 1].inviata()) invio.piatti.push_back(i);
+    return invio;
+}
+
 std::optional<QString> ListaOrdine::TastoNumerico(int tasto, const QString& input) {
     if (tasto >= 0 && tasto <= 9) return input + QString::number(tasto);
     if (tasto == 10) {

@@ -61,6 +61,10 @@ public:
     // Takes the mark off the last course sent and its dishes. True while
     // some course is still marked as sent.
     bool AnnullaInvio();
+    // The last course sent, as the marks tell it: its header and name and
+    // its dishes marked sent (an order without courses: the dishes marked
+    // before any header). No dishes when nothing was sent.
+    Invio UltimaPortata() const;
 
     // The editor emptied: department -1, the rest blank.
     void svuotaEditor();

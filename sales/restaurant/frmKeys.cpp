@@ -6,6 +6,7 @@
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/FormStyle.h"
+#include "core/ImportiDigitati.h"
 #include "core/IniFile.h"
 #include "core/ProgramState.h"
 #include "core/Suona.h"
@@ -15,7 +16,6 @@
 #include "core/services/ServiziFinestre.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
-#include "sales/CaricaDocumenti.h"
 #include "sales/ClienteSullaVendita.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/frmVendita.h"
@@ -549,8 +549,8 @@ void frmKeys::cmdKey_Click(int Index) {
 
 void frmKeys::cmdBackToVendite_Click() {
     CurTable = -1;
-    // The sales screen no longer pays a table: a bill it held goes back.
-    if (m_connessa) lasciaContoTavolo(mConn);
+    // A bill the sales screen holds stays there, its table's: paid, it
+    // settles the table; cleared, it goes back to the table.
     tornaAllaVendita();
 }
 
@@ -694,7 +694,7 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
                          ricarica);
         riapriTavolo(tavolo);
         if (!piatti.empty() && CurTable == tavolo) {
-            m_lista.righe.insert(m_lista.righe.end(), piatti.begin(), piatti.end());
+            m_lista.righe = RimettiPiatti(std::move(m_lista.righe), restituita);
             m_lista.modificata = true;
             mostraLista();
             Totalizza();
@@ -938,7 +938,10 @@ void frmKeys::cmdKeyNum_Click(int Index) {
         return;
     }
     if (Index == 14 || Index == 15) {
-        if (m_lista.CambiaRiga(Index == 14, LeggiNumero(txInput->text()))) {
+        const QString digitato = txInput->text();
+        // A price is typed as at the till, in hundredths when so set.
+        const double valore = Index == 14 ? ImportoDigitato(digitato) : LeggiNumero(digitato);
+        if (m_lista.CambiaRiga(Index == 14, valore)) {
             cmdStorno->setBackColor(m_lista.storno ? kColoreStorno : gColButtons);
             mostraLista();
             mostraEditor();
@@ -1080,6 +1083,22 @@ bool frmKeys::salvaSegni(const std::vector<RigaOrdine>& prima) {
 }
 
 void frmKeys::cmdRistampa_Click() {
+    if (LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"), QStringLiteral("RISTORAZIONE")) !=
+        QLatin1String("1"))
+        return;
+    // The tickets are made again from the table on show, as its order marks
+    // its last course sent: also after the program was restarted, or when
+    // this window last sent another table's course.
+    const ListaOrdine::Invio invio = m_lista.UltimaPortata();
+    if (invio.piatti.empty()) {
+        avvisa(QStringLiteral("Nessuna portata inviata da ristampare per il tavolo ") +
+               QString::number(CurTable) + QLatin1Char('.'));
+        return;
+    }
+    QStringList avvisi;
+    PrintersQueue code = CodePortata(mConn, lbTavolo->text(), m_lista.righe, invio, avvisi);
+    for (const QString& a : avvisi) avvisa(a);
+    mPrintersQueue = std::move(code);
     stampaComande();
 }
 

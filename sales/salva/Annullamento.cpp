@@ -40,8 +40,10 @@ QString VerificaAnnulloVendita(db::Connection& conn, int32_t idVendita) {
 bool AnnullaEffettiVendita(db::Connection& conn, int32_t idVendita) {
     const std::optional<VenditaRegistrata> v = leggiTestata(conn, idVendita);
     if (!v) return false;
-    // The save's stages ran: header, points, payments, rows, table (which
-    // has nothing to undo). The undo runs them backwards.
+    // The save's stages ran: header, points, payments, rows and the order
+    // they took, table (which has nothing to undo). The undo runs them
+    // backwards.
+    AnnullaEvasioneOrdine(conn, *v);
     AnnullaRigheVendita(conn, *v);
     AnnullaPagamenti(conn, *v);
     AnnullaPuntiFedelta(conn, *v);

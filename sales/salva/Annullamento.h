@@ -48,6 +48,12 @@ void LiberaBuonoUsato(db::Connection& conn, int64_t numero, const VenditaRegistr
 QString VerificaAnnulloRighe(db::Connection& conn, const VenditaRegistrata& v);
 void AnnullaRigheVendita(db::Connection& conn, const VenditaRegistrata& v);
 
+// Customer order (OrdineEvaso.cpp): the rows the sale took of the order it
+// was loaded from are owed and committed again as the sale found them; a row
+// the order no longer holds as the sale left it (the order edited or
+// deleted since) stays as it is.
+void AnnullaEvasioneOrdine(db::Connection& conn, const VenditaRegistrata& v);
+
 // The restaurant table a sale paid (TavoloPagato.cpp) has nothing to undo:
 // its dishes were served, and the table's bill stays closed.
 

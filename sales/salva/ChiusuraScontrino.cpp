@@ -47,13 +47,21 @@ void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato)
     // A return document printed by the register keeps which register and
     // closure it is in; a refund is a receipt and takes its number too, a
     // voucher keeps its own.
+    const bool rimborso = rimborsoRT(vendita, stato.tipoDoc);
     if (stato.tipoDoc == QLatin1String("B")) {
-        const bool rimborso = rimborsoRT(vendita, stato.tipoDoc);
         conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=?, TV_CHIUSURA=?, TV_MATRICOLA=? "
                                     "WHERE TV_CODPV=? AND TV_TIPODOC='B' AND TV_ID=?"),
                      {rimborso ? gNumeroUltimoScontrino : stato.numeroDoc, gNumeroChiusura,
                       gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
     }
+    // A document numbered otherwise (an invoice; an exchange, whose voucher
+    // keeps its number) keeps the receipt the register printed for it as its
+    // associated receipt, with its closure: a void names that receipt.
+    if (stato.tipoDoc == QLatin1String("F") || (stato.tipoDoc == QLatin1String("B") && !rimborso))
+        conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_SC_ASS=?, TV_CHIUSURA=?, TV_MATRICOLA=? "
+                                    "WHERE TV_CODPV=? AND TV_ID=?"),
+                     {gNumeroUltimoScontrino, gNumeroChiusura,
+                      gMatricolaRDC.isEmpty() ? QString(QLatin1String("")) : gMatricolaRDC, gCodPV, stato.idVendita});
     conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1=?").arg(colonnaNumeratore(tiponumeratore::Scontrini)),
                  {gNumeroUltimoScontrino});
 }

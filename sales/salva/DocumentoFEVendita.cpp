@@ -23,9 +23,12 @@ constexpr int32_t kResto = 9999;
 // invoice reads (a kit's components are left out: the invoice skips them).
 std::vector<RigaDocumentoFE> righe(const Vendita& vendita) {
     std::vector<RigaDocumentoFE> out;
+    int numero = 0;
     for (const RigaVendita& rv : vendita.righe()) {
         const LetturaCelle lv = letturaCelle(rv);
         RigaDocumentoFE r;
+        // What the row was paid, as the rows stage stores it.
+        r.netto = vendita.quotaRiga(++numero);
         r.descrizione = lv.descrizione;
         r.quantita = lv.quantita;
         r.totale = Currency::fromDouble(lv.totale);
@@ -75,6 +78,9 @@ std::array<SlotIvaFE, 8> riepilogo(Vendita& vendita) {
             }
         }
     }
+    // As the header rounds the VAT a split-payment customer does not pay.
+    if (!vendita.ivaSplit().isZero())
+        for (SlotIvaFE& s : slot) s.iva = alCentesimo(s.iva);
     return slot;
 }
 
@@ -84,10 +90,10 @@ std::vector<PagamentoFE> pagamenti(const Vendita& vendita, const StatoSalvataggi
     std::vector<PagamentoFE> out;
     for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
         const PagamentoSalvato& p = stato.pagamenti[i];
-        if (!p.importo.isZero()) out.push_back({p.tipo, negato ? -p.importo : p.importo});
+        if (!p.importo.isZero()) out.push_back({p.tipo, negato ? -p.importo : p.importo, {}});
     }
     if (stato.tipoDoc != QLatin1String("N") && vendita.resto() > Currency())
-        out.push_back({kResto, -vendita.resto()});
+        out.push_back({kResto, -vendita.resto(), {}});
     std::stable_sort(out.begin(), out.end(),
                      [](const PagamentoFE& a, const PagamentoFE& b) { return a.tipo < b.tipo; });
     return out;
@@ -104,7 +110,7 @@ int32_t CodiceIvaRiga(const Vendita& vendita, int32_t reparto, int32_t codiceRig
 bool ControlloFatturaElettronica(Vendita& vendita, StatoSalvataggio& stato) {
     DocumentoFE documento;
     documento.tipoDoc = stato.tipoDoc;
-    documento.totale = vendita.totale();
+    documento.totale = vendita.totale() + vendita.ivaSplit();
     documento.esigibilita = vendita.cliente().esigibilitaIva;
     documento.slot = riepilogo(vendita);
     documento.righe = righe(vendita);

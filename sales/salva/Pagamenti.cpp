@@ -28,11 +28,13 @@ struct TipoPagamento {
     // stays owed, by the sale's customer.
     bool credito = false;
     QString totale; // the register total
+    QString descrizione;
 };
 
 QString letturaTipi(const QList<int32_t>& ids, QVariantList& valori) {
     for (int32_t id : ids) valori << id;
-    return QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE FROM RDC_TOTALI WHERE TOT_ID IN (") +
+    return QStringLiteral("SELECT TOT_ID, TOT_GIORNI, TOT_PAGATO, TOT_TOTALE, TOT_DESCRIZIONE FROM RDC_TOTALI WHERE "
+                          "TOT_ID IN (") +
            services::segnaposti(ids.size()) + QLatin1Char(')');
 }
 
@@ -66,12 +68,37 @@ QHash<int32_t, TipoPagamento> leggiTipi(db::Connection& conn, const QList<int32_
         t.pagato = rs.flag(QStringLiteral("TOT_PAGATO"));
         t.credito = !t.pagato && t.giorni > 0;
         t.totale = rs.text(QStringLiteral("TOT_TOTALE"));
+        t.descrizione = rs.text(QStringLiteral("TOT_DESCRIZIONE")).trimmed();
         tipi.insert(static_cast<int32_t>(rs.integer(QStringLiteral("TOT_ID"))), t);
     }
     return tipi;
 }
 
 } // namespace
+
+DocumentoCassa documentoCassa(const QString& tipo, bool nonFiscale, int32_t numeroDoc, int32_t idVendita) {
+    DocumentoCassa d;
+    const QString numero = QString::number(numeroDoc);
+    const QString id = QString::number(idVendita);
+    if ((tipo == QLatin1String("S") || tipo == QLatin1String("R")) && nonFiscale) {
+        d.pagamento = Traduci(QStringLiteral("Scarico n.f.")) + QLatin1Char(' ') + id;
+    } else if (tipo == QLatin1String("S")) {
+        d.pagamento = Traduci(QStringLiteral("Scontrino")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("R")) {
+        d.pagamento = Traduci(QStringLiteral("Ricevuta fisc.")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("F")) {
+        d.pagamento = Traduci(QStringLiteral("Fattura")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("N")) {
+        d.tipo = QStringLiteral("N");
+        d.pagamento = Traduci(QStringLiteral("Nota di credito")) + QLatin1Char(' ') + numero;
+    } else if (tipo == QLatin1String("B")) {
+        d.tipo = QStringLiteral("B");
+        d.pagamento = Traduci(QStringLiteral("Reso merce")) + QLatin1Char(' ') + numero;
+        d.resto = Traduci(QStringLiteral("Buono di reso")) + QLatin1Char(' ') + numero;
+    }
+    if (d.resto.isEmpty()) d.resto = d.pagamento;
+    return d;
+}
 
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso) {
     const int64_t segnati = conn.execute(
@@ -99,6 +126,11 @@ void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& ades
     if (usati > 0)
         throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono di reso già utilizzato")) +
                                            QStringLiteral(" n. ") + QString::number(numero));
+    // No voucher was issued under that number (or none at all was named):
+    // the line would pay with nothing, as the input refuses it too.
+    if (buoni == 0)
+        throw ErroreBuonoUsato(numero, Traduci(QStringLiteral("Buono non trovato")) + QStringLiteral(" n. ") +
+                                           QString::number(numero));
 }
 
 void PreparaLetturePagamenti(Vendita& vendita, const StatoSalvataggio& stato) {
@@ -117,28 +149,10 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const bool nonFiscale = vendita.modo(ModoVendita::NonFiscale);
     const bool negato = tipo == QLatin1String("N") || tipo == QLatin1String("B");
 
-    QString caTipo = QStringLiteral("V");
-    QString docum;
-    QString documResto;
-    const QString numero = QString::number(stato.numeroDoc);
-    const QString id = QString::number(stato.idVendita);
-    if ((tipo == QLatin1String("S") || tipo == QLatin1String("R")) && nonFiscale) {
-        docum = Traduci(QStringLiteral("Scarico n.f.")) + QLatin1Char(' ') + id;
-    } else if (tipo == QLatin1String("S")) {
-        docum = Traduci(QStringLiteral("Scontrino")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("R")) {
-        docum = Traduci(QStringLiteral("Ricevuta fisc.")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("F")) {
-        docum = Traduci(QStringLiteral("Fattura")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("N")) {
-        caTipo = QStringLiteral("N");
-        docum = Traduci(QStringLiteral("Nota di credito")) + QLatin1Char(' ') + numero;
-    } else if (tipo == QLatin1String("B")) {
-        caTipo = QStringLiteral("B");
-        docum = Traduci(QStringLiteral("Reso merce")) + QLatin1Char(' ') + numero;
-        documResto = Traduci(QStringLiteral("Buono di reso")) + QLatin1Char(' ') + numero;
-    }
-    if (documResto.isEmpty()) documResto = docum;
+    const DocumentoCassa doc = documentoCassa(tipo, nonFiscale, stato.numeroDoc, stato.idVendita);
+    const QString& caTipo = doc.tipo;
+    const QString& docum = doc.pagamento;
+    const QString& documResto = doc.resto;
     const QVariant cfCodPV = stato.clienteScelto ? QVariant(stato.codPVCliente.left(10)) : QVariant();
     const QVariant cliente = stato.clienteScelto ? QVariant(stato.codCliente.left(8)) : QVariant();
 
@@ -154,6 +168,8 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
     const bool resto = conResto(vendita, stato);
     const int32_t idResto = static_cast<int32_t>(stato.pagamenti.size());
     const QHash<int32_t, TipoPagamento> tipi = leggiTipi(conn, idsTipi(stato, resto));
+    // The names the note of the receipt gives its payments.
+    for (auto t = tipi.cbegin(); t != tipi.cend(); ++t) stato.nomiPagamenti.insert(t.key(), t->descrizione);
 
     Currency monopoli = gMonopoli ? vendita.totaleMonopoli() : Currency();
     const auto quota = [&monopoli](Currency a) {
@@ -224,6 +240,13 @@ void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato) {
               QVariant::fromValue(negato ? -p.importo : p.importo), stato.idVendita, scadenza, pagato, codBuono,
               stato.adesso});
     }
+
+    // A split-payment customer's VAT is on the register's document and not
+    // paid: it goes as not collected on an invoice, so that the document's
+    // payments make up its total. The books carry it in the header (its
+    // total, VAT summary and chargeability), not as a cash row.
+    if (invio && vendita.ivaSplit() > Currency())
+        stato.recordPagamenti.push_back({vendita.ivaSplit(), QStringLiteral("CF")});
 
     if (resto) {
         QVariant scadenza;

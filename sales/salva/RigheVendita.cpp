@@ -367,8 +367,12 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
     }
     // What the sale sold of a loaded customer order comes off it, row by
     // row, with its commitment; what is still owed stays on the order.
-    if (vendita.mIDOrdine > 0)
-        EvadiOrdineCliente(conn, vendita.mIDOrdine, vendita.righe(), stato.adesso, stato.letture.magazzino);
+    if (vendita.mIDOrdine > 0) {
+        EvasioneOrdine evasione;
+        EvadiOrdineCliente(conn, vendita.mIDOrdine, vendita.righe(), stato.adesso, stato.letture.magazzino,
+                           &evasione);
+        ScriviEvasioneOrdine(conn, stato, evasione);
+    }
 }
 
 } // namespace bn

@@ -2,6 +2,7 @@
 // transaction whose commit waits for the register's confirmation.
 #include "sales/salva/SalvaVendita.h"
 
+#include "sales/DopoSalvataggio.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
 #include "sales/salva/ScontrinoDaRegistrare.h"
@@ -16,6 +17,7 @@
 #include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
+#include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
 #include "db/TableLocks.h"
@@ -25,6 +27,7 @@
 
 #include <QFile>
 
+#include <functional>
 #include <optional>
 
 namespace bn {
@@ -60,6 +63,59 @@ QString descrizioneScontrino(const Vendita& vendita, const StatoSalvataggio& sta
     return Traduci(QStringLiteral("vendita")) + QLatin1Char(' ') + stato.tipoDoc + QStringLiteral(", ") +
            Traduci(QStringLiteral("totale")) + QLatin1Char(' ') + Format(vendita.totale(), gFormatoValuta) +
            QStringLiteral(" (") + righe.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// A note that cannot be written before the receipt: nothing was printed.
+QString notaNonScritta() {
+    return Traduci(QStringLiteral("Lo scontrino non è stato stampato. Liberare spazio sul disco della cartella dei "
+                                  "dati (o renderla scrivibile) e ripetere il pagamento."));
+}
+
+// A receipt the register printed that neither the database nor its note on
+// the disk holds: the cashier frees the disk and the till stores the sale
+// with the register's answer, without printing it again (`archivia`); or
+// gives up, and the sale is told whole to be recorded by hand. Salvata once
+// stored; otherwise the note is whole on the disk or the cashier gave up.
+EsitoSalvataggio trattieniScontrino(Vendita& vendita, StatoSalvataggio& stato, const StatoSalvataggio& iniziale,
+                                    bool& letture, QString motivo, QString& erroreNota, bool& notaCompleta,
+                                    const std::function<void()>& archivia) {
+    db::Connection& conn = vendita.connessione();
+    for (;;) {
+        QString domanda = Traduci(QStringLiteral("Attenzione: lo scontrino")) +
+                          (gNumeroUltimoScontrino > 0 ? QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino)
+                                                      : QString()) +
+                          QLatin1Char(' ') +
+                          Traduci(QStringLiteral("è stato emesso dal registratore, ma la vendita non è stata "
+                                                 "registrata nell'archivio"));
+        if (!motivo.trimmed().isEmpty()) domanda += QStringLiteral(" (") + motivo.trimmed() + QLatin1Char(')');
+        domanda += QStringLiteral(".\n") + Traduci(QStringLiteral("Non è stato possibile scriverne la nota")) +
+                   QStringLiteral(" (") + erroreNota + QStringLiteral(").\n\n") +
+                   Traduci(QStringLiteral("Liberare spazio sul disco della cartella dei dati e premere Riprova: la "
+                                          "vendita sarà registrata senza stampare di nuovo lo scontrino. Con Annulla "
+                                          "lo scontrino andrà registrato a mano."));
+        NascondiOccupato();
+        if (!gMsg || gMsg->MsgBox(domanda, mb::RetryCancel + mb::Exclamation) != mb::Retry)
+            return EsitoSalvataggio::NonSalvata;
+        MostraOccupato();
+        stato = iniziale;
+        try {
+            // Locks taken inside the failed transaction went with it.
+            if (letture) {
+                if (!frmLocked::LockTables(conn, kTabelle)) throw ErroreSegnalato(QString());
+                letture = false;
+            }
+            archivia();
+            return EsitoSalvataggio::Salvata;
+        } catch (const ErroreSegnalato&) {
+            motivo.clear();
+        } catch (const RuntimeError& e) {
+            motivo = e.description();
+        }
+        if (ScriviScontrinoDaRegistrare(vendita, stato, &erroreNota)) {
+            notaCompleta = true;
+            return EsitoSalvataggio::NonSalvata;
+        }
+    }
 }
 
 void sbloccaTabelle(db::Connection& conn) {
@@ -163,11 +219,22 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         NascondiOccupato();
         return EsitoSalvataggio::Annullata;
     }
+    // The note of an earlier receipt not stored is never written over by this
+    // sale's: it goes to the log first, judged by the database as it is
+    // before this sale is written.
+    if (stato.modoRegistratore != 0 && cancelloRegistratore(vendita, tipoDoc)) {
+        QString errore;
+        if (!ConservaScontrinoDaRegistrare(conn, &errore)) {
+            NascondiOccupato();
+            avvisa(errore + QStringLiteral("\n") + notaNonScritta());
+            return EsitoSalvataggio::Annullata;
+        }
+    }
     // A table's bill: whether the table is free is asked before the save,
     // whose transaction releases the table with the sale. A suspended bill
     // goes the same way: the held sale takes its dishes off the table, so
     // that each is owed in one place only.
-    stato.tavolo = gRistorazione && frmKeys.CurTable >= 0;
+    stato.tavolo = gRistorazione && frmKeys.Conto.id > 0;
     if (stato.tavolo)
         stato.tavoloLibero = services::messaggio(Traduci(QStringLiteral("Il tavolo è libero?")), 260) == 6;
     scr.blocca();
@@ -184,7 +251,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     // see: they are taken before the transaction and go with its commit.
     const bool nonFiscalePrima = vendita.modo(ModoVendita::NonFiscale);
     const bool righeBlocco = !tx;
-    const bool letture = righeBlocco && bloccoInApertura(vendita, stato, tx);
+    bool letture = righeBlocco && bloccoInApertura(vendita, stato, tx);
     if (righeBlocco && !letture && !frmLocked::LockTables(conn, kTabelle)) {
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
         scr.sblocca(false);
@@ -198,13 +265,21 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     }
 
     stato.adesso = Clock::now();
+    // What the stages start from: a receipt the register printed is stored
+    // again from here, without the register, when the first commit failed.
+    const StatoSalvataggio statoIniziale = stato;
     bool daRegistrare = false; // the note of the receipt being closed is on the disk
+    bool notaCompleta = false; // and holds the register's answer too
+    QString erroreNota;        // why the note could not be written
     bool chiuso = false;       // the register confirmed the close
     bool daSbloccare = false;  // the release with the commit was refused
     QString problema;
-    int32_t buonoUsato = 0;    // a return voucher of the sale found used elsewhere
+    std::optional<int32_t> buonoUsato; // a return voucher of the sale that cannot pay
     EsitoSalvataggio esito = EsitoSalvataggio::Salvata;
-    try {
+    // The database's part of the save, with the register's part in its place
+    // when `stampa`; without it the register's answer already given is
+    // stored.
+    const auto archivia = [&](bool stampa) {
         if (!tx) tx.emplace(conn);
         if (!letture) preparaLetture(vendita, stato);
         ControllaResiRiferiti(vendita, stato);
@@ -214,7 +289,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // Reaching the register comes first; then everything that does not
         // depend on it is written, so that no record goes out for a sale
         // the database would refuse.
-        RaggiungiRegistratore(stato);
+        if (stampa) RaggiungiRegistratore(stato);
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
         // And the points and the cash rows while the rows are made.
@@ -224,22 +299,31 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // The database has taken every write before the register prints.
         if (stato.modoRegistratore != 0) conn.flush();
 
-        ApriScontrinoVendita(vendita, stato);
-        InviaPagamenti(stato);
-        if (stato.invioRecord() && !stato.manuale && stato.modoRegistratore != 0) {
-            if (!ScriviScontrinoDaRegistrare(vendita, stato))
-                throw ErroreAvviso(0, Traduci(QStringLiteral("Impossibile scrivere il file")) + QLatin1Char(' ') +
-                                          fileScontrinoDaRegistrare());
-            daRegistrare = true;
+        if (stampa) {
+            // The note goes to the disk before the first record: a note that
+            // cannot be written prints nothing.
+            if (stato.invioRecord() && !stato.manuale && stato.modoRegistratore != 0) {
+                QString errore;
+                if (!ScriviScontrinoDaRegistrare(vendita, stato, &errore))
+                    throw ErroreAvviso(0, errore + QStringLiteral("\n") + notaNonScritta());
+                daRegistrare = true;
+            }
+            ApriScontrinoVendita(vendita, stato);
+            InviaPagamenti(stato);
+            ChiudiScontrinoVendita(stato);
+            chiuso = true;
+            // Now with the register's number.
+            if (daRegistrare) notaCompleta = ScriviScontrinoDaRegistrare(vendita, stato, &erroreNota);
         }
-        ChiudiScontrinoVendita(stato);
-        chiuso = true;
-        if (daRegistrare) ScriviScontrinoDaRegistrare(vendita, stato); // now with the register's number
         ScriviRispostaRegistratore(vendita, stato);
+        AllineaNumeriScontrino(vendita, stato);
         // Whatever else this workstation held goes with the save, as the
         // release after it does: the rows go with the sale's own commit.
         db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });
         tx->commit();
+    };
+    try {
+        archivia(true);
     } catch (const ErroreBuonoUsato& e) {
         esito = EsitoSalvataggio::NonSalvata;
         problema = e.description();
@@ -254,6 +338,17 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
     }
 
+    tx.reset();
+    // The register printed the receipt and the database did not take it: it
+    // is never printed again. Without its whole note on the disk the till
+    // keeps it and stores it once the database takes it.
+    if (esito != EsitoSalvataggio::Salvata && chiuso && daRegistrare && !notaCompleta)
+        esito = trattieniScontrino(vendita, stato, statoIniziale, letture, problema, erroreNota, notaCompleta,
+                                   [&] {
+                                       tx.reset();
+                                       daSbloccare = false;
+                                       archivia(false);
+                                   });
     tx.reset();
     if (esito == EsitoSalvataggio::Salvata) frmKeys.Aggiunte = stato.aggiunteTavolo;
     bool rimastoAperto = false; // a receipt of this sale stays open on the register
@@ -276,16 +371,26 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         vendita.setModo(ModoVendita::NonFiscale, nonFiscalePrima);
         // The voucher pays nothing: it comes off the sale, which is paid
         // otherwise, instead of every payment key meeting it again.
-        if (buonoUsato > 0 && esito == EsitoSalvataggio::NonSalvata && vendita.togliBuono(buonoUsato))
+        if (buonoUsato && esito == EsitoSalvataggio::NonSalvata && vendita.togliBuono(*buonoUsato))
             problema += QStringLiteral("\n") +
                         Traduci(QStringLiteral("Il buono è stato tolto dalla vendita: pagare in altro modo."));
     }
     if (daSbloccare || esito != EsitoSalvataggio::Salvata) sbloccaTabelle(conn);
 
     if (esito == EsitoSalvataggio::NonRegistrata) {
-        avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma la "
-                                      "vendita non è stata registrata. Registrarla a mano:")) +
-               QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
+        if (chiuso && !notaCompleta)
+            // Nowhere but here: the cashier writes it down now.
+            avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino è stato emesso dal registratore, ma la vendita "
+                                          "non è stata registrata e la sua nota non è stata scritta")) +
+                   QStringLiteral(" (") + erroreNota + QStringLiteral(").\n") +
+                   Traduci(QStringLiteral("Trascriverla ora e registrarla a mano:")) + QStringLiteral("\n\n") +
+                   testoScontrinoDaRegistrare(vendita, stato).trimmed());
+        else
+            avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma "
+                                          "la vendita non è stata registrata. Registrarla a mano:")) +
+                   QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
+        // Off the screen: a printed receipt is never paid and printed again.
+        AzzeraDopoSalvataggio(vendita);
     } else if (esito == EsitoSalvataggio::NonSalvata && (!problema.isEmpty() || rimastoAperto)) {
         QString testo =
             problema.isEmpty() ? nonRegistrata() : problema + QStringLiteral("\n") + nonRegistrata();

@@ -20,7 +20,8 @@ enum class EsitoSalvataggio {
     Salvata,       // stored, and printed where a receipt was due
     Annullata,     // stopped by a check or by the lock wait: nothing written
     NonSalvata,    // failed: nothing stored, nothing printed that is not told
-    NonRegistrata, // printed by the register but not stored: the operator was told
+    NonRegistrata, // printed by the register but not stored: the operator was told, and
+                   // the sale was cleared (its note, or the box, tells it whole)
 };
 
 // What a stored sale hands to the stage that follows the save.
@@ -37,9 +38,13 @@ struct VenditaSalvata {
 // once the register has confirmed the close of the receipt (in exchange-file
 // mode, the register program's answer). A register that refuses or fails
 // before that rolls the whole sale back, and the operator is told what the
-// register said. The locks are released on every path, and the sale stays on
-// the screen unless it was stored. riferimento is the reference text of a
-// credit note.
+// register said. A receipt the register printed is never printed again for
+// the sale: when the database does not take it, it is noted whole in the data
+// folder and the sale is cleared; when neither the database nor the note can
+// be written, the operator frees the disk and the sale is stored with the
+// register's answer, or is told the receipt whole to record by hand. The locks
+// are released on every path, and the sale stays on the screen unless it was
+// stored or printed. riferimento is the reference text of a credit note.
 EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoSalvataggio* schermo = nullptr,
                               const QString& riferimento = QString(), VenditaSalvata* salvata = nullptr);
 

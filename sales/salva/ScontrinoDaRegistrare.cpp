@@ -7,24 +7,47 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
+#include "base/FileWriter.h"
 #include "base/VbFormat.h"
+#include "db/Connection.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QRegularExpression>
 
 namespace bn {
+
+namespace {
+
+// The line the program finds the stored sale by; not translated.
+const QString kRiferimento = QStringLiteral("Rif. archivio:");
+const QString kFormatoOra = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
+QString fileLog() {
+    return gDataPath + QStringLiteral("scontrininonregistrati.txt");
+}
+
+} // namespace
 
 QString fileScontrinoDaRegistrare() {
     return gDataPath + QStringLiteral("scontrinodaregistrare%1.txt").arg(gNumeroRDC);
 }
 
-bool ScriviScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggio& stato) {
+QString testoScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggio& stato) {
     QStringList righe;
     righe << Traduci(QStringLiteral("Scontrino non registrato")) + QStringLiteral(": ") +
                  Format(stato.adesso, QStringLiteral("dd/mm/yyyy hh.nn.ss"));
-    righe << Traduci(QStringLiteral("Registratore")) + QStringLiteral(" ") + QString::number(gNumeroRDC) +
-                 QStringLiteral(", ") + Traduci(QStringLiteral("documento")) + QStringLiteral(" ") + stato.tipoDoc +
-                 QStringLiteral(" ") + QString::number(stato.numeroDoc);
+    // A receipt is stored under the register's number, the other kinds
+    // under their own.
+    const bool numeroRegistratore =
+        stato.tipoDoc == QLatin1String("S") || rimborsoRT(vendita, stato.tipoDoc);
+    QString documento = Traduci(QStringLiteral("Registratore")) + QStringLiteral(" ") +
+                        QString::number(gNumeroRDC) + QStringLiteral(", ") + Traduci(QStringLiteral("documento")) +
+                        QStringLiteral(" ") + stato.tipoDoc;
+    if (!numeroRegistratore)
+        documento += QStringLiteral(" ") + QString::number(stato.numeroDoc);
+    else if (gNumeroUltimoScontrino > 0)
+        documento += QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino);
+    righe << documento;
     if (gNumeroUltimoScontrino > 0)
         righe << Traduci(QStringLiteral("Scontrino")) + QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino) +
                      QStringLiteral(", ") + Traduci(QStringLiteral("chiusura")) + QStringLiteral(" ") +
@@ -36,12 +59,36 @@ bool ScriviScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggio&
                      .arg(r.codice, r.desBreve, CStr(r.quantita), Format(r.totale, gFormatoValuta));
     }
     righe << Traduci(QStringLiteral("Totale")) + QStringLiteral(" ") + Format(vendita.totale(), gFormatoValuta);
+    for (size_t i = 1; i < stato.pagamenti.size(); ++i) {
+        const PagamentoSalvato& p = stato.pagamenti[i];
+        if (p.importo.isZero()) continue;
+        QString descrizione =
+            i < vendita.mPagDescrizioni.size() ? vendita.mPagDescrizioni[i].trimmed() : QString();
+        if (descrizione.isEmpty()) descrizione = stato.nomiPagamenti.value(p.tipo);
+        if (descrizione.isEmpty()) descrizione = Traduci(QStringLiteral("pagamento")) + QStringLiteral(" ") +
+                                                 QString::number(p.tipo);
+        righe << descrizione + QStringLiteral(" ") + Format(p.importo, gFormatoValuta) +
+                     (p.rif > 0 ? QStringLiteral(" (n. %1)").arg(p.rif) : QString());
+    }
+    if (vendita.resto() > Currency())
+        righe << Traduci(QStringLiteral("Resto")) + QStringLiteral(" ") + Format(vendita.resto(), gFormatoValuta);
+    // The sale as the database would hold it: its id at its moment, its kind
+    // and, once it is final, its number.
+    QString riferimento = kRiferimento + QStringLiteral(" ") + QString::number(stato.idVendita) +
+                          QStringLiteral(" ") + stato.adesso.toString(kFormatoOra) + QStringLiteral(" ") +
+                          stato.tipoDoc;
+    if (!numeroRegistratore)
+        riferimento += QStringLiteral(" ") + QString::number(stato.numeroDoc);
+    else if (gNumeroUltimoScontrino > 0)
+        riferimento += QStringLiteral(" ") + QString::number(gNumeroUltimoScontrino);
+    righe << riferimento;
+    return righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
 
-    QSaveFile file(fileScontrinoDaRegistrare());
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write((righe.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-    // The commit flushes the file to the disk before it takes the name.
-    return file.commit();
+bool ScriviScontrinoDaRegistrare(const Vendita& vendita, const StatoSalvataggio& stato, QString* errore) {
+    // Whole or not at all, and as open as the data folder.
+    return writeWholeFile(fileScontrinoDaRegistrare(), testoScontrinoDaRegistrare(vendita, stato).toUtf8(),
+                          FileAccess::AsFolder, errore);
 }
 
 void RimuoviScontrinoDaRegistrare() { QFile::remove(fileScontrinoDaRegistrare()); }
@@ -52,20 +99,60 @@ QString LeggiScontrinoDaRegistrare() {
     return QString::fromUtf8(file.read(64 * 1024)).trimmed();
 }
 
-void AvvisaScontrinoDaRegistrare() {
+bool ScontrinoRegistrato(db::Connection& conn, const QString& nota) {
+    static const QRegularExpression riferimento(
+        QRegularExpression::escape(kRiferimento) +
+        QStringLiteral(" (\\d+) (\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d) ([A-Z])(?: (-?\\d+))?"));
+    const QRegularExpressionMatch m = riferimento.match(nota);
+    if (!m.hasMatch()) return false;
+    const QDateTime quando = QDateTime::fromString(m.captured(2), kFormatoOra);
+    if (!quando.isValid()) return false;
+    // The sale's id at its moment, its kind and its number: an id a
+    // rolled-back sale had is taken again by the next one, perhaps in the
+    // same second, never with the same receipt number.
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                 "TV_DATORA>=? AND TV_DATORA<=? AND TV_TIPODOC=?");
+    QVariantList valori{gCodPV, m.captured(1).toLongLong(), quando.addSecs(-1), quando.addSecs(1), m.captured(3)};
+    if (!m.captured(4).isEmpty()) {
+        sql += QStringLiteral(" AND TV_NUMDOC=?");
+        valori << m.captured(4).toInt();
+    }
+    try {
+        return conn.scalar(sql, valori).toInt() > 0;
+    } catch (const RuntimeError&) {
+        // Not known to be stored: the operator is told.
+        return false;
+    }
+}
+
+bool ConservaScontrinoDaRegistrare(db::Connection& conn, QString* errore) {
+    const QString testo = LeggiScontrinoDaRegistrare();
+    if (testo.isEmpty()) return true;
+    // A note of a sale stored after all has nothing left to tell.
+    if (!ScontrinoRegistrato(conn, testo) &&
+        !appendWhole(fileLog(), (testo + QStringLiteral("\r\n\r\n")).toUtf8(), FileAccess::AsFolder, errore))
+        return false;
+    RimuoviScontrinoDaRegistrare();
+    return true;
+}
+
+void AvvisaScontrinoDaRegistrare(db::Connection& conn) {
     const QString testo = LeggiScontrinoDaRegistrare();
     if (testo.isEmpty()) return;
+    // Stored after all (the till stopped between the commit and the note's
+    // removal): nothing to record by hand.
+    if (ScontrinoRegistrato(conn, testo)) {
+        RimuoviScontrinoDaRegistrare();
+        return;
+    }
     if (gMsg)
         gMsg->MsgBox(Traduci(QStringLiteral("Attenzione: uno scontrino emesso dal registratore non risulta "
                                             "registrato nell'archivio. Registrarlo a mano:")) +
                          QStringLiteral("\n\n") + testo,
                      8);
-    QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
-    if (log.open(QIODevice::Append)) {
-        log.write((testo + QStringLiteral("\r\n\r\n")).toUtf8());
-        log.close();
-        RimuoviScontrinoDaRegistrare();
-    }
+    // Into the log of receipts not recorded, then off: told once. A log that
+    // cannot take it leaves the note, to be told again.
+    ConservaScontrinoDaRegistrare(conn);
 }
 
 } // namespace bn

@@ -87,6 +87,16 @@ void RaggiungiRegistratore(StatoSalvataggio& stato);
 // the return vouchers and the multi-use card.
 void ApriScontrinoVendita(Vendita& vendita, StatoSalvataggio& stato);
 
+// What the cash rows of a document say of it: their kind (CA_TIPO) and the
+// document they belong to (CA_DOCUM) on the payment rows and on the change
+// row, by the document's kind and number (its id when non-fiscal).
+struct DocumentoCassa {
+    QString tipo = QStringLiteral("V");
+    QString pagamento;
+    QString resto;
+};
+DocumentoCassa documentoCassa(const QString& tipo, bool nonFiscale, int32_t numeroDoc, int32_t idVendita);
+
 // The cash rows of the payment lines and of the change; the payment records
 // they call for are kept in the state and sent by InviaPagamenti.
 void ScriviPagamenti(Vendita& vendita, StatoSalvataggio& stato);
@@ -103,6 +113,10 @@ void PreparaLettureRighe(Vendita& vendita, StatoSalvataggio& stato);
 // The document rows, kit components and stock; card and voucher movements,
 // package entries and the closing of a loaded order.
 void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato);
+// What the sale took of the customer order it was loaded from, kept for the
+// undo of the sale (see AnnullaEvasioneOrdine).
+struct EvasioneOrdine;
+void ScriviEvasioneOrdine(db::Connection& conn, const StatoSalvataggio& stato, const EvasioneOrdine& evasione);
 // The restaurant table whose bill the sale pays: released in the sale's own
 // transaction, under its locks (see ristorante::RilasciaConto).
 void RilasciaTavoloPagato(Vendita& vendita, StatoSalvataggio& stato);
@@ -112,6 +126,11 @@ void RilasciaTavoloPagato(Vendita& vendita, StatoSalvataggio& stato);
 void ChiudiScontrinoVendita(StatoSalvataggio& stato);
 // Writes the receipt number, closure and serial the register reported.
 void ScriviRispostaRegistratore(Vendita& vendita, const StatoSalvataggio& stato);
+// Once the register has reported its number: the sale's cash rows name the
+// number its header holds, and receipts issued by hand that still hold a
+// number the register has now given (it never printed them) move past it,
+// with their cash rows, so that no two receipts of the register share one.
+void AllineaNumeriScontrino(Vendita& vendita, const StatoSalvataggio& stato);
 // The change coupon as a non-fiscal document, and the total on the display.
 void CouponResto(Vendita& vendita, StatoSalvataggio& stato);
 void MostraTotaleDisplay(Vendita& vendita);
@@ -119,7 +138,7 @@ void MostraTotaleDisplay(Vendita& vendita);
 } // namespace bn
 
 namespace bn {
-// Marks the return voucher of that number used. A voucher already used fails
-// the save; a number that matches no voucher of the store changes nothing.
+// Marks the return voucher of that number used. A voucher already used, or a
+// number under which the store issued no voucher, fails the save.
 void SegnaBuonoUsato(db::Connection& conn, int32_t numero, const QDateTime& adesso);
 } // namespace bn

@@ -70,6 +70,8 @@ struct StatoSalvataggio {
     // The payment records, prepared with the cash rows and sent after the
     // sale rows.
     std::vector<RecordPagamento> recordPagamenti;
+    // The payment types' names, by type, as the cash rows read them.
+    QHash<int32_t, QString> nomiPagamenti;
     LettureRighe letture;
     // The sale pays a restaurant table's bill, and the operator's answer
     // to whether the table is free; the dishes left on it unpaid.
@@ -88,7 +90,8 @@ public:
     ErroreAvviso(int32_t numero, QString testo) : RuntimeError(numero, std::move(testo)) {}
 };
 
-// A return voucher of the sale found already used: it comes off the sale.
+// A return voucher of the sale that cannot pay (used meanwhile, or never
+// issued under its number): it comes off the sale.
 class ErroreBuonoUsato : public ErroreAvviso {
 public:
     ErroreBuonoUsato(int32_t buono, QString testo) : ErroreAvviso(0, std::move(testo)), numeroBuono(buono) {}

@@ -237,8 +237,12 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
         c.set(QStringLiteral("TV_SC_ASS"), -1);
     } else if (tipo == QLatin1String("S")) {
         if (gRistorazione) {
-            c.set(QStringLiteral("TV_TAVOLO"), QString::number(frmKeys.CurTable));
-            if (frmKeys.CurTable >= 0)
+            // The table whose bill the sale carries, held at this till or
+            // held as a sale and taken back, whatever table the tables
+            // window shows.
+            const int32_t tavolo = frmKeys.Conto.id > 0 ? frmKeys.Conto.tavolo : vendita.mNumeroTavolo;
+            c.set(QStringLiteral("TV_TAVOLO"), QString::number(tavolo >= 0 ? tavolo : -1));
+            if (tavolo >= 0)
                 c.set(QStringLiteral("TV_STATO"),
                       vendita.modo(ModoVendita::NonFiscale) ? QStringLiteral("P") : QStringLiteral("C"));
         }
@@ -257,6 +261,8 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             tavolo = *id;
         }
         c.set(QStringLiteral("TV_TAVOLO"), tavolo);
+        // A table's bill held keeps its table for the receipt that pays it.
+        if (vendita.mNumeroTavolo >= 0) c.set(QStringLiteral("TV_NUMTAVOLO"), vendita.mNumeroTavolo);
         // A return held with the receipt it takes back keeps it, so that
         // taken back it is still a return against that receipt.
         if (vendita.rScontrino > 0) {
@@ -303,10 +309,14 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
     c.set(QStringLiteral("TV_ASPETTO"), QString(QLatin1String("")));
     c.set(QStringLiteral("TV_COLLI"), 0);
     c.set(QStringLiteral("TV_OPERATORE"), gOperatore);
-    c.set(QStringLiteral("TV_TOTMERCE"), soldi(vendita.totale() - vendita.sconto()));
+    // The document's total holds its VAT, also the VAT a split-payment
+    // customer does not pay (the register's document and the e-invoice
+    // total it so); the header's VAT summary and chargeability carry it.
+    const Currency totaleDocumento = vendita.totale() + vendita.ivaSplit();
+    c.set(QStringLiteral("TV_TOTMERCE"), soldi(totaleDocumento - vendita.sconto()));
     c.set(QStringLiteral("TV_SPESETRASPORTO"), soldi(Currency()));
     c.set(QStringLiteral("TV_SCONTOCASSA"), soldi(-vendita.sconto()));
-    c.set(QStringLiteral("TV_TOTALEDOCUMENTO"), soldi(vendita.totale()));
+    c.set(QStringLiteral("TV_TOTALEDOCUMENTO"), soldi(totaleDocumento));
 
     // One slot per VAT code, in the order of the departments.
     struct Slot {
@@ -334,6 +344,10 @@ void ScriviTestata(Vendita& vendita, StatoSalvataggio& stato) {
             }
         }
     }
+    // The VAT a split-payment customer does not pay is an amount in cents:
+    // what the sale was paid less is just that.
+    if (!vendita.ivaSplit().isZero())
+        for (Slot& s : slot) s.iva = alCentesimo(s.iva);
     for (int i = 0; i < 8; ++i) {
         if (slot[i].codice == 0 && slot[i].totale.isZero()) continue;
         c.set(QStringLiteral("TV_CODIVA%1").arg(i), slot[i].codice);

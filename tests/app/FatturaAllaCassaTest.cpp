@@ -308,6 +308,34 @@ TEST_P(FattureDiCassaTest, ARowCarriesItsDepartmentsRateEverywhere) {
               QStringList{"4.00|2.40|0.10"});
 }
 
+// An invoice to a split-payment customer, paid by card: the file totals the
+// goods with their VAT, shows that VAT as split payment ("S") and asks to be
+// paid the goods without it, what the customer paid; the stored invoice
+// holds the same total.
+TEST_P(FattureDiCassaTest, ASplitPaymentInvoiceTotalsItsVatAndIsPaidWithout) {
+    exec("UPDATE CLIFOR SET CF_ESIGIVA='S'");
+    frmVendita& w = apri();
+    w.findChild<stMultiButton*>("cmdFattura")->click();
+    w.vendita().impostaCliente(
+        {.scelto = true, .chiave = bn::test::kNegozio + QStringLiteral("|C0001"), .esigibilitaIva = "S"});
+    for (const char* codice : {"A2", "A1"}) {
+        QTest::keyClicks(w.txInput, codice);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    // 12,50 at 22 % holds 2,25 of VAT, 2,40 at 10 % 0,22.
+    ASSERT_EQ(w.lbTotale->text(), "12,43");
+    msgs.expect(QStringLiteral("Creato documento elettronico in "), 1);
+    paga(w, "12,43");
+    EXPECT_EQ(rows("SELECT TV_TOTALEDOCUMENTO, TV_ESIGIVA FROM MOVIMENTI_TESTATE"), QStringList{"14.9|S"});
+    EXPECT_EQ(rows("SELECT CA_IMPORTO FROM CASSA"), QStringList{"12.43"});
+    const QString xml = file();
+    EXPECT_EQ(elemento(xml, QStringLiteral("ImportoTotaleDocumento")), QStringLiteral("14.90"));
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DatiRiepilogo"),
+                      {"AliquotaIVA", "ImponibileImporto", "Imposta", "EsigibilitaIVA"}),
+              QStringList({"10.00|2.18|0.22|S", "22.00|10.25|2.25|S"}));
+    EXPECT_EQ(blocchi(xml, QStringLiteral("DettaglioPagamento"), {"ImportoPagamento"}), QStringList{"12.43"});
+}
+
 BN_ON_BOTH_ENGINES(FattureDiCassaTest);
 
 

@@ -29,6 +29,7 @@
 #include "documents/InstallaStampe.h"
 #include "einvoice/TabelleFE.h"
 #include "register/ModelTable.h"
+#include "reports/lists/ReportListe.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterHost.h"
@@ -266,8 +267,9 @@ protected:
                    QStringLiteral("dati chiesti: ") + fin->dialogo.mostrati.join(';'));
         }
 
-        // Stored: the receipt and the invoice, the change given back in cash.
-        // Decimals written alike on both engines (9.58, not 9.5800).
+        // Stored: after the opening stock's documents, the receipt and the
+        // invoice, the change given back in cash. Decimals written alike on
+        // both engines (9.58, not 9.5800).
         const auto righe = [&conn](const QString& sql) {
             static const QRegularExpression numero(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
             QStringList out;
@@ -291,7 +293,8 @@ protected:
         atteso(
             righe(QStringLiteral("SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
                                  "WHERE TV_CODPV='001' ORDER BY TV_ID")) ==
-                QStringList({QStringLiteral("S||28.71"), QStringLiteral("F|C0001|21.19")}),
+                QStringList({QStringLiteral("I||0"), QStringLiteral("I||0"), QStringLiteral("S||28.71"),
+                             QStringLiteral("F|C0001|21.19")}),
             QStringLiteral("documenti ") +
                 righe(QStringLiteral(
                           "SELECT TV_TIPODOC, TV_CLIENTE, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"))
@@ -414,6 +417,31 @@ TEST_P(NegozioDemoTest, TheDemoCodesCheckOut) {
     }
     EXPECT_EQ(ControllaPartitaIva(scalar(QStringLiteral("SELECT PARTITAIVA FROM NEGOZI")).toString()),
               QString());
+}
+
+// The opening stock comes with its documents: the stock rebuilt from the
+// movements is the stock on hand, variant by variant, and the stock at a
+// date shows CAFFE's 36, not the sales alone.
+TEST_P(NegozioDemoTest, TheOpeningStockHasItsDocuments) {
+    ASSERT_EQ(CaricaDatiDemo(conn(), kDatiDemo), QString());
+    EXPECT_EQ(rows(QStringLiteral(
+                  "SELECT M.MG_CODART, M.MG_SPECIF1, M.MG_SPECIF2 FROM MAGAZZINO M WHERE M.MG_Q_ESI <> COALESCE(("
+                  "SELECT SUM(R.RV_QUANTITA * C.CA_M_Q_ESI) FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T "
+                  "ON T.TV_CODPV = R.RV_CODPV AND T.TV_ID = R.RV_ID INNER JOIN CAUSALIMAGAZZINO C ON "
+                  "C.CA_CODICE = T.TV_CAUSALE WHERE R.RV_CODART = M.MG_CODART AND R.RV_SPECIF1 = M.MG_SPECIF1 "
+                  "AND R.RV_SPECIF2 = M.MG_SPECIF2), 0)")),
+              QStringList());
+    const QString negozio = gCodPV;
+    gCodPV = QStringLiteral("001");
+    liste::ReportMagazzino r;
+    const bool letto = liste::GiacenzeInData(conn(), QDate(2100, 1, 1), liste::Costo::Medio, r);
+    gCodPV = negozio;
+    ASSERT_TRUE(letto);
+    QStringList giacenze;
+    for (const QVariantList& v : r.righe)
+        if (v[0].toString() == QLatin1String("CAFFE") || v[0].toString() == QLatin1String("TSHIRT"))
+            giacenze << v[0].toString() + QLatin1Char('|') + v[2].toString();
+    EXPECT_EQ(giacenze.join(';'), QStringLiteral("CAFFE|36;TSHIRT|36"));
 }
 
 // A payment the takings keep out of the drawer (a card, a credit, a return

@@ -526,7 +526,7 @@ TEST_F(StartupTest, TheDatabaseViewCreatesAFileOnlyWhenAsked) {
         QFile::remove(settingsFile("Banconova"));
         setting("DBConfig", "DataPath", data.path() + "/");
         const FolderChooserHook prima =
-            setFolderChooserHook([&c](const QString&, QWidget*) { return c.folder; });
+            setFolderChooserHook([&c](const QString&, QWidget*, const QString&) { return c.folder; });
         ScriptedMessages boxes;
         boxes.answerAll(1);
         ModalDriver<frmConfig> view([&c](frmConfig* w) {

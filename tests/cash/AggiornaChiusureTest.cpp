@@ -312,21 +312,68 @@ TEST_P(AggiornaChiusureTest, MonopolyFilters) {
 TEST_P(AggiornaChiusureTest, VatSummaryInBothModes) {
     documento(1, "S", 22, "2026-03-09 08:00", {}, 1, {{22, "IVA 22%", 12.2, 2.2}, {4, "IVA 4%", 10.4, 0.4}});
     documento(2, "F", 0, "2026-03-09 09:00", {}, 2, {{22, "Aliquota 22", 24.4, 4.4}});
-    documento(3, "B", 0, "2026-03-09 10:00", {}, 3, {{4, "IVA 4%", 5.2, 0.2}, {10, "IVA 10%", -11, -1}});
-    documento(4, "N", 0, "2026-03-09 11:00", {}, 4, {{22, "IVA 22%", 1.22, 0.22}});
+    // A return and a credit note hold their slots below zero: they net.
+    documento(3, "B", 0, "2026-03-09 10:00", {}, 3, {{4, "IVA 4%", -5.2, -0.2}, {10, "IVA 10%", 0, 0}});
+    documento(4, "N", 0, "2026-03-09 11:00", {}, 4, {{22, "IVA 22%", -1.22, -0.22}});
     documento(5, "S", 0, "2026-03-09 12:00", {}, 0, {{22, "IVA 22%", 100, 18}});   // no fiscal number
     documento(6, "S", 0, "2026-03-10 07:00", {}, 6, {{22, "IVA 22%", 100, 18}});   // at the end
     documento(7, "S", 0, "2026-03-09 12:00", {}, 7, {{22, "IVA 22%", 100, 18}}, QStringLiteral("NEG2"));
 
     AggiornaChiusure a = calcola();
-    EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "37,82", "6,82", ""}, {"4", "IVA 4%", "", "15,60", "0,60", ""}}));
+    EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "35,38", "6,38", ""}, {"4", "IVA 4%", "", "5,20", "0,20", ""}}));
 
     write(cfg::RDC::FatturaSenzaScontrino, QStringLiteral("1"));
     a = calcola();
     // Return vouchers with the receipts, credit notes with the other documents.
-    EXPECT_EQ(a.LVAli, (Righe{{"S4", "Corrispettivi IVA 4%", "", "15,60", "0,60", ""},
-                              {"F22", "Documenti Aliquota 22", "", "25,62", "4,62", ""},
+    EXPECT_EQ(a.LVAli, (Righe{{"S4", "Corrispettivi IVA 4%", "", "5,20", "0,20", ""},
+                              {"F22", "Documenti Aliquota 22", "", "23,18", "4,18", ""},
                               {"S22", "Corrispettivi IVA 22%", "", "12,20", "2,20", ""}}));
+}
+
+// The VAT summary and the departments count the same sales: a return, and
+// a receipt whose void took a department back to nothing, net in both.
+TEST_P(AggiornaChiusureTest, TheVatSummaryAgreesWithTheDepartmentsOnceReturnsNet) {
+    exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (1, 'CASALINGHI'), (2, 'PANE')"));
+    documento(1, "S", 22.6, "2026-03-09 08:00", {}, 1, {{22, "IVA 22%", 12.2, 2.2}, {4, "IVA 4%", 10.4, 0.4}});
+    rigaDoc(1, 1, "A", 12.2, 1);
+    rigaDoc(1, 2, "A", 10.4, 2);
+    documento(2, "B", -5.2, "2026-03-09 09:00", {}, 2, {{4, "IVA 4%", -5.2, -0.2}});
+    rigaDoc(2, 1, "A", -5.2, 2);
+    documento(3, "S", 3.12, "2026-03-09 10:00", {}, 3, {{4, "IVA 4%", 3.12, 0.12}});
+    rigaDoc(3, 1, "A", 12.2, 1);
+    rigaDoc(3, 2, "A", -12.2, 1);
+    rigaDoc(3, 3, "A", 3.12, 2);
+
+    const AggiornaChiusure a = calcola();
+    EXPECT_EQ(a.LVRep, (Righe{{"CASALINGHI", "12,20"}, {"PANE", "8,32"}}));
+    EXPECT_EQ(a.LVAli, (Righe{{"22", "IVA 22%", "", "12,20", "2,20", ""}, {"4", "IVA 4%", "", "8,32", "0,32", ""}}));
+}
+
+// Two registers number their receipts each from 1: the takings name the
+// register of each document once the period holds more than one.
+TEST_P(AggiornaChiusureTest, ReceiptsOfTwoRegistersNameTheirRegister) {
+    documento(1, "S", 10, "2026-03-09 08:00");
+    documento(2, "S", 5, "2026-03-09 09:00");
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC=TV_ID"));
+    cassa({.data = "2026-03-09 08:00", .importo = 10, .docum = "Scontrino 1", .idVen = 1});
+    cassa({.data = "2026-03-09 09:00", .importo = 5, .docum = "Scontrino 1", .idVen = 2});
+    cassa({.data = "2026-03-09 10:00", .tipo = "P", .importo = 3, .docum = "banca"});
+    QStringList descrizioni;
+    for (const QStringList& r : calcola().LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1 (cassa n. 1)", "Scontrino 1 (cassa n. 2)", "banca"}));
+    descrizioni.clear();
+    for (const QStringList& r : calcola(AggiornaChiusure::EscludiMonopoli).LVIncassi) descrizioni << r[2];
+    EXPECT_TRUE(descrizioni.isEmpty()); // no article rows: nothing to list there
+    rigaDoc(1, 1, "A", 10);
+    rigaDoc(2, 1, "A", 5);
+    descrizioni.clear();
+    for (const QStringList& r : calcola(AggiornaChiusure::EscludiMonopoli).LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1 (cassa n. 1)", "Scontrino 1 (cassa n. 2)"}));
+    // One register alone: the description as it was written.
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC=1"));
+    descrizioni.clear();
+    for (const QStringList& r : calcola().LVIncassi) descrizioni << r[2];
+    EXPECT_EQ(descrizioni, (QStringList{"Scontrino 1", "Scontrino 1", "banca"}));
 }
 
 TEST_P(AggiornaChiusureTest, DepartmentSummaryByMonopolyOption) {

@@ -228,6 +228,44 @@ TEST_P(PagineCassaTest, CashBookListEditsAndDeletesRows) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO'"), 1);
 }
 
+// The row panel shows the row the list highlights, whether a click or a
+// key moved the highlight: a save writes the panel into that row and no
+// other.
+TEST_P(PagineCassaTest, TheCashBookPanelFollowsTheHighlightedRow) {
+    frmIncassi w;
+    ASSERT_TRUE(w.connessa());
+    w.resize(800, 560);
+    w.show();
+    w.selezionaScheda(QStringLiteral("scadenze"));
+    ASSERT_EQ(colonna(w.LVScadenze, colcassa::Importo), (QStringList{"100,00", "20,00", "30,00"}));
+    const auto clic = [&](int riga) {
+        QTreeWidgetItem* item = w.LVScadenze->topLevelItem(riga);
+        QTest::mouseClick(w.LVScadenze->viewport(), Qt::LeftButton, {},
+                          w.LVScadenze->visualItemRect(item).center());
+    };
+    clic(0);
+    EXPECT_EQ(w.txImportoRiga->text(), QStringLiteral("100,00"));
+    QTest::keyClick(w.LVScadenze, Qt::Key_Down);
+    ASSERT_EQ(w.LVScadenze->currentItem(), w.LVScadenze->topLevelItem(1));
+    EXPECT_EQ(w.cbTipoMov->currentText(), QStringLiteral("V-Vendita"));
+    EXPECT_EQ(w.txImportoRiga->text(), QStringLiteral("20,00"));
+    EXPECT_EQ(w.cbCliForRiga->currentText(), QStringLiteral("Rossi Mario"));
+    EXPECT_FALSE(w.cmdSalvaMovimento->isEnabled());
+    w.txDescrizione->setText(QStringLiteral("Scontrino 4 saldato"));
+    w.cmdSalvaMovimento->Click();
+    EXPECT_EQ(rows("SELECT CA_TIPO, CA_DOCUM, CAST(CA_IMPORTO AS INTEGER) FROM CASSA WHERE CA_CODPV='NEG1' "
+                   "ORDER BY CA_DATA"),
+              (QStringList{"S|Scontrino|100", "V|Scontrino 4 saldato|20", "P|Scontrino|30"}));
+    // Back up by key after a new movement: the row again, not the blank panel.
+    clic(2);
+    w.cmdNuovoMovimento->Click();
+    EXPECT_TRUE(w.txImportoRiga->text().isEmpty());
+    clic(2);
+    EXPECT_EQ(w.txImportoRiga->text(), QStringLiteral("30,00"));
+    QTest::keyClick(w.LVScadenze, Qt::Key_Up);
+    EXPECT_EQ(w.txDescrizione->text(), QStringLiteral("Scontrino 4 saldato"));
+}
+
 TEST_P(PagineCassaTest, ANewMovementOnAFreshWindowAsksForThePayment) {
     frmIncassi w;
     ASSERT_TRUE(w.connessa());
@@ -352,6 +390,53 @@ TEST_P(PagineCassaTest, ReturnVouchersGridAndSetUsed) {
     EXPECT_EQ(g->cellText(1, "U=usato"), QStringLiteral("U"));
     EXPECT_EQ(scalar("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=1").toString(), QStringLiteral("U"));
     if (qEnvironmentVariableIsSet("BN_CASH_PNG")) w.grab().save(qEnvironmentVariable("BN_CASH_PNG") + "-buoni.png");
+}
+
+// The voucher page through its keys: the number typed into its box (which
+// takes the place of the number before), the reprint of the voucher on the
+// highlighted row, and a voucher gone meanwhile, which is not shown used.
+TEST_P(PagineCassaTest, ReturnVouchersByNumberReprintedAndGoneMeanwhile) {
+    const StampeDocumenti stampe = stampeDocumenti();
+    QList<int32_t> stampati;
+    stampeDocumenti().buono = [&](db::Connection&, int32_t id) { stampati << id; };
+    for (const auto& [id, numero] : QList<std::pair<int, int>>{{7, 18}, {8, 906}})
+        exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATDOC, TV_TOTALEDOCUMENTO) "
+             "VALUES ('NEG1', ?, 'B', ?, ?, -5)",
+             {id, numero, dt("2026-03-02 00:00:00")});
+    frmIncassi w;
+    w.show();
+    w.selezionaScheda(QStringLiteral("buonireso"));
+    auto* g = qobject_cast<KeyedGrid*>(w.iGridBuoniReso);
+    ASSERT_NE(g, nullptr);
+    const auto numeri = [&] {
+        QStringList out;
+        for (int r = 1; r <= g->rowCount(); ++r) out << g->cellText(r, "numero");
+        return out;
+    };
+    const auto cerca = [&](const char* numero) {
+        // Clicked at its left edge, as a hand would, then typed; the list
+        // asked for by its key, which takes the focus.
+        QTest::mouseClick(w.txNBuono, Qt::LeftButton, {}, QPoint(2, w.txNBuono->height() / 2));
+        QApplication::processEvents();
+        QTest::keyClicks(w.txNBuono, QString::fromLatin1(numero));
+        QTest::mouseClick(w.cmdAggiornaListaBuoniReso, Qt::LeftButton);
+        w.cmdAggiornaListaBuoniReso->setFocus();
+    };
+    cerca("18");
+    EXPECT_EQ(numeri(), QStringList{"18"});
+    cerca("906");
+    EXPECT_EQ(w.txNBuono->text(), QStringLiteral("906"));
+    ASSERT_EQ(numeri(), QStringList{"906"});
+    g->setCurrentCell(0, 1);
+    w.cmdRistampaBuono->Click();
+    EXPECT_EQ(stampati, QList<int32_t>{8});
+
+    exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_ID=8");
+    msgs.expect(QStringLiteral("operazione irreversibile"), mb::Yes);
+    msgs.expect(QStringLiteral("Buono non trovato"), mb::OK);
+    w.cmdImpostaUsato->Click();
+    EXPECT_EQ(g->cellText(1, "U=usato"), QString());
+    stampeDocumenti() = stampe;
 }
 
 TEST_P(PagineCassaTest, DeferredInvoiceFromTheTickedDocuments) {

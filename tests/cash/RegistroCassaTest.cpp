@@ -434,7 +434,7 @@ TEST_P(RegistroCassaTest, ReturnVouchersFilterAndAreSetUsed) {
         {"day", {"", "", QDate(2026, 3, 3), true}, {"1|12|03/03/2026|Rossi Mario|15,00|"}},
     };
     for (const auto& c : casi) EXPECT_EQ(lista(c.filtro), c.attesi) << c.nome;
-    EXPECT_EQ(numeroIniziale("  42 bis"), 42);
+    EXPECT_EQ(numeroInizioTesto("  42 bis"), 42);
 
     EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 1).esito, EsitoCassa::Fatto);
     EXPECT_EQ(ImpostaBuonoUsato(conn(), kNegozio, 1).esito, EsitoCassa::Fatto); // again: the same update

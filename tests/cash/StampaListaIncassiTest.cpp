@@ -24,14 +24,15 @@ using Fasi = StampaListaIncassi::Fasi;
 // Lists as the takings panel shows them.
 Liste liste() {
     Liste l;
-    l.incassi = {{"Vendita", "CONTANTI", "Scontrino 15", "12,50", "12,50", "12,50"},
+    l.incassi = {{"Vendita", "CONTANTI", "Scontrino 15", "20,00", "12,50", "12,50"},
+                 {"Vendita", "CREDITO", "Scontrino 15", "", "7,50", ""},
                  {"Prelievo", "CONTANTI", "banca", "", "-50,00", "-50,00"},
                  {"Vendita", "CARTA DI CREDITO CIRCUITO INTERNAZIONALE", "Fattura 4", "1.234,50", "1.234,50", ""}};
     l.totali = {{"", "CONTANTI", "", "-37,50", "-37,50", "0"},
                 {"", "CARTA DI CREDITO CIRCUITO INTERNAZIONALE", "", "1.234,50", "", "1"},
                 {"", "BUONI", "", "8.5", "12345678,90", "3"}};
     l.tipiDoc = {{"SCO", "Scontrini", "", "12,50", "12,50", ""}, {"FAT", "Fatture", "", "1.234,50", "", ""}};
-    l.aliquote = {{"22", "IVA 22%", "", "1.011,89", "222,61", ""}};
+    l.aliquote = {{"22", "IVA 22%", "", "1.234,50", "222,61", ""}};
     l.reparti = {};
     l.clienti = {{"Vendite senza indicazione cliente", "-37,50"}, {"Vendite con indicazione cliente", "1.234,50"}};
     return l;
@@ -69,8 +70,12 @@ QByteArray testoAtteso() {
 TEST(StampaListaIncassiText, FortyTwoColumnsByteForByte) {
     const QString formato = gFormatoValuta;
     gFormatoValuta = QStringLiteral("#,##0.00");
-    EXPECT_EQ(QString::fromLatin1(StampaListaIncassi::testoSeriale(liste(), QDateTime(QDate(2026, 3, 9), QTime(7, 0)))),
+    const QDateTime dal(QDate(2026, 3, 9), QTime(7, 0));
+    EXPECT_EQ(QString::fromLatin1(StampaListaIncassi::testoSeriale(liste(), dal, dal.addDays(1))),
               QString::fromLatin1(testoAtteso()));
+    // A period of several days is named whole.
+    EXPECT_TRUE(StampaListaIncassi::testoSeriale(liste(), dal, dal.addDays(3))
+                    .contains("Riepilogo incassi del 09/03/2026 al 11/03/2026\r\n"));
     gFormatoValuta = formato;
 }
 
@@ -79,11 +84,14 @@ TEST(StampaListaIncassiReport, EighteenPhasesThenTheEnd) {
     gFormatoValuta = QStringLiteral("#,##0.00");
     const Liste l = liste();
     const QString trattini(208, QLatin1Char('-'));
+    // Each movement's amount, and what of it went into the drawer: the part
+    // on credit, and the card, are takings but no cash.
     const QList<QStringList> attese{
         {"Vendita", "CONTANTI", "Scontrino 15", "12,50", "12,50"},
-        {"Prelievo", "CONTANTI", "banca", "", "-50,00"},
-        {"Vendita", "CARTA DI CREDITO CIRCUITO INTERNAZIONALE", "Fattura 4", "1.234,50", "1.234,50"},
-        {"", "", "                               TOTALI ------> ", "1.247,00", "1.197,00"},
+        {"Vendita", "CREDITO", "Scontrino 15", "7,50", ""},
+        {"Prelievo", "CONTANTI", "banca", "-50,00", "-50,00"},
+        {"Vendita", "CARTA DI CREDITO CIRCUITO INTERNAZIONALE", "Fattura 4", "1.234,50", ""},
+        {"", "", "                               TOTALI ------> ", "1.204,50", "-37,50"},
         {"", "", "", "", ""},
         {"", "", "RIEPILOGO PER TIPO INCASSO", "", ""},
         {trattini, "", "", "", ""},
@@ -93,7 +101,7 @@ TEST(StampaListaIncassiReport, EighteenPhasesThenTheEnd) {
         {"", "", "", "", ""},
         {"", "", "RIEPILOGO PER ALIQUOTE IVA", "IMPONIBILE", "IVA"},
         {trattini, "", "", "", ""},
-        {"", "IVA 22%", "", "1.011,89", "222,61"},
+        {"", "IVA 22%", "", "1.011,89", "222,61"}, // the taxable amount: the total less its VAT
         {"", "", "", "", ""},
         {trattini, "", "", "", ""},
         {"", "", "RIEPILOGO REPARTI", "", ""},
@@ -113,8 +121,8 @@ TEST(StampaListaIncassiReport, EighteenPhasesThenTheEnd) {
             righe << QStringList{r.tipo, r.mezzo, r.descrizione, r.importo, r.incassa};
         }
         EXPECT_EQ(righe, attese);
-        EXPECT_EQ(fasi.totImporto(), Currency::fromDouble(1247));
-        EXPECT_EQ(fasi.totInCassa(), Currency::fromDouble(1197));
+        EXPECT_EQ(fasi.totImporto(), Currency::fromDouble(1204.5));
+        EXPECT_EQ(fasi.totInCassa(), Currency::fromDouble(-37.5));
     }
     gFormatoValuta = formato;
 }
@@ -157,7 +165,8 @@ TEST_P(StampaListaIncassiTest, TheSerialListReachesThePrinterByteForByte) {
     gPortaRicevutaNonFiscale = 7;
 
     StampaListaIncassi stampa(&conn(), nullptr);
-    EXPECT_EQ(stampa.stampa(liste(), QDateTime(QDate(2026, 3, 9), QTime(7, 0))), StampaListaIncassi::Esito::Seriale);
+    const QDateTime dal(QDate(2026, 3, 9), QTime(7, 0));
+    EXPECT_EQ(stampa.stampa(liste(), dal, dal.addDays(1)), StampaListaIncassi::Esito::Seriale);
     QByteArray ricevuti;
     while (ricevuti.size() < testoAtteso().size() && stampante.waitForReadyRead(3000))
         ricevuti += stampante.readAll();
@@ -166,14 +175,14 @@ TEST_P(StampaListaIncassiTest, TheSerialListReachesThePrinterByteForByte) {
     // Nothing to print: nothing is sent, nothing said.
     Liste vuote = liste();
     vuote.incassi.clear();
-    EXPECT_EQ(stampa.stampa(vuote, QDateTime::currentDateTime()), StampaListaIncassi::Esito::Niente);
+    EXPECT_EQ(stampa.stampa(vuote, dal, dal.addDays(1)), StampaListaIncassi::Esito::Niente);
     EXPECT_FALSE(stampante.waitForReadyRead(200));
 
     // A port that cannot be opened.
     SaveSetting(QStringLiteral("Banconova"), QStringLiteral("PorteSeriali"), QStringLiteral("COM7"),
                 QStringLiteral("/dev/nessuna-porta"));
     msgs.expect(QStringLiteral("apertura porta seriale stampante"), mb::OK);
-    EXPECT_EQ(stampa.stampa(liste(), QDateTime::currentDateTime()), StampaListaIncassi::Esito::ErroreSeriale);
+    EXPECT_EQ(stampa.stampa(liste(), dal, dal.addDays(1)), StampaListaIncassi::Esito::ErroreSeriale);
 }
 
 // The text of a PDF.
@@ -190,7 +199,8 @@ TEST_P(StampaListaIncassiTest, TheReportFromTheSampleDefinition) {
     vistora::VantuPreview preview;
     StampaListaIncassi stampa(&conn(), &preview);
     msgs.expect(QStringLiteral("Modulo di stampa incassi inesistente"), mb::OK);
-    EXPECT_EQ(stampa.stampa(liste(), QDateTime::currentDateTime()), StampaListaIncassi::Esito::ModuloMancante);
+    const QDateTime dal(QDate(2026, 3, 9), QTime(7, 0));
+    EXPECT_EQ(stampa.stampa(liste(), dal, dal.addDays(1)), StampaListaIncassi::Esito::ModuloMancante);
 
     ASSERT_TRUE(QFile::copy(QStringLiteral(BN_CASH_DATA "/incassi.mod"), gDataPath + QStringLiteral("incassi.mod")));
     const QString pdf = gDataPath + QStringLiteral("incassi.pdf");
@@ -203,7 +213,7 @@ TEST_P(StampaListaIncassiTest, TheReportFromTheSampleDefinition) {
                               }});
     QStringList testi;
     for (int giro = 0; giro < 2; ++giro) {
-        EXPECT_EQ(stampa.stampa(liste(), QDateTime(QDate(2026, 3, 9), QTime(7, 0))), StampaListaIncassi::Esito::Report);
+        EXPECT_EQ(stampa.stampa(liste(), dal, dal.addDays(1)), StampaListaIncassi::Esito::Report);
         vistora::frmReport* anteprima = vistora::frmReport::current();
         ASSERT_NE(anteprima, nullptr);
         anteprima->opSta[1]->setChecked(true);
@@ -219,9 +229,21 @@ TEST_P(StampaListaIncassiTest, TheReportFromTheSampleDefinition) {
                                "LISTA INCASSI DEL", "09/03/2026", "Scontrino 15", "RIEPILOGO PER TIPO INCASSO",
                                "RIEPILOGO PER ALIQUOTE IVA", "IMPONIBILE", "RIEPILOGO REPARTI",
                                "RIEPILOGO CON E SENZA INDICAZIONE CLIENTE", "Vendite con indicazione cliente",
-                               "TOTALE MOVIMENTI", "1.247,00", "1.197,00"})
+                               "TOTALE MOVIMENTI", "1.204,50", "-37,50", "1.011,89"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso;
+    EXPECT_FALSE(t.contains(QStringLiteral("09/03/2026 AL")));
     EXPECT_EQ(testi[0], testi[1]);
+
+    // The list of the first seventeen days of December names them all.
+    const QDateTime dicembre(QDate(2026, 12, 1), QTime(7, 0));
+    EXPECT_EQ(stampa.stampa(liste(), dicembre, QDateTime(QDate(2026, 12, 18), QTime(7, 0))),
+              StampaListaIncassi::Esito::Report);
+    vistora::frmReport* anteprima = vistora::frmReport::current();
+    ASSERT_NE(anteprima, nullptr);
+    anteprima->opSta[1]->setChecked(true);
+    anteprima->cmdPrint->click();
+    EXPECT_TRUE(testoPdf(pdf).simplified().contains(QStringLiteral("LISTA INCASSI DEL 01/12/2026 AL 17/12/2026")))
+        << testoPdf(pdf).toStdString();
 }
 
 TEST_P(StampaListaIncassiTest, WithoutAPrinterTheListIsSavedAsPdfFromThePreview) {
@@ -233,14 +255,15 @@ TEST_P(StampaListaIncassiTest, WithoutAPrinterTheListIsSavedAsPdfFromThePreview)
     vistora::setPdfFileNameHook([pdf](const QString&) { return pdf; });
     vistora::VantuPreview preview;
     StampaListaIncassi stampa(&conn(), &preview);
-    EXPECT_EQ(stampa.stampa(liste(), QDateTime(QDate(2026, 3, 9), QTime(7, 0))), StampaListaIncassi::Esito::Report);
+    const QDateTime dal(QDate(2026, 3, 9), QTime(7, 0));
+    EXPECT_EQ(stampa.stampa(liste(), dal, dal.addDays(1)), StampaListaIncassi::Esito::Report);
     vistora::frmReport* anteprima = vistora::frmReport::current();
     ASSERT_NE(anteprima, nullptr);
     EXPECT_TRUE(anteprima->isVisible());
     EXPECT_FALSE(anteprima->cmdPrint->isEnabled());
     anteprima->cmdPdf->click();
     const QString t = testoPdf(pdf);
-    for (const char* atteso : {"LISTA INCASSI DEL", "09/03/2026", "Scontrino 15", "1.247,00"})
+    for (const char* atteso : {"LISTA INCASSI DEL", "09/03/2026", "Scontrino 15", "1.204,50"})
         EXPECT_TRUE(t.contains(QString::fromUtf8(atteso))) << atteso;
 }
 

@@ -111,6 +111,32 @@ TEST_P(VerificaIncassiTest, BalancingRowsForThisStoresDocuments) {
     EXPECT_EQ(aggiunte(), attese);
 }
 
+// A split-payment document (chargeability "S") totals its goods with their
+// VAT, which the customer does not pay: its cash rows make up the total less
+// that VAT, and only what is missing of that is balanced.
+TEST_P(VerificaIncassiTest, ASplitPaymentDocumentIsPaidWithoutItsVat) {
+    const struct {
+        int id;
+        QList<double> cassa;
+        const char* aggiunta;
+    } casi[] = {
+        {1, {4.69}, ""},
+        {2, {4}, "NEG1|2|V|0|Scontrino 2|0.69|2026-03-09 00:00|2026-03-09 00:00|2026-03-09 00:00|pagato"},
+    };
+    QStringList attese;
+    for (const auto& c : casi) {
+        documento(kNegozio, c.id, c.id, 5.5, {2, 3.5}, c.cassa);
+        exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_ESIGIVA='S', TV_TOTIVA0=0.18, TV_TOTIVA1=0.63 WHERE "
+                            "TV_ID=?"),
+             {c.id});
+        if (*c.aggiunta) attese << QString::fromUtf8(c.aggiunta);
+    }
+    int righe = -1;
+    EXPECT_EQ(verifica(righe), Esito::Fatta);
+    EXPECT_EQ(aggiunte(), attese);
+    for (const auto& c : casi) EXPECT_EQ(totale(kNegozio, c.id), QStringLiteral("5.5")) << c.id;
+}
+
 TEST_P(VerificaIncassiTest, OnlyAdministratorsAsTheTableSaysNow) {
     documento(kNegozio, 1, 10, 100, {100}, {30});
     int righe = -1;

@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QApplication>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -46,6 +47,29 @@ TEST(PeriodoIncassi, BusinessDayAroundTheClosureHour) {
         EXPECT_EQ(inizio, dt(c.inizio)) << c.adesso;
         EXPECT_EQ(finePeriodoIncassi(inizio, c.chiusura), dt(c.fineDaInizio)) << c.adesso;
     }
+}
+
+// The days a printed takings list names: the business days its period
+// covers, one or from the first to the last.
+TEST(PeriodoIncassi, TheDaysAPeriodCovers) {
+    const QDateTime predefinita = dt("1899-12-31 07:00");
+    const struct {
+        const char* dal;
+        const char* al;
+        const char* giorni;
+    } casi[] = {
+        {"2026-12-01 07:00", "2026-12-02 07:00", "01/12/2026"},            // one business day
+        {"2026-12-17 07:00", "2026-12-17 21:16", "17/12/2026"},            // the day so far
+        {"2026-12-01 07:00", "2026-12-18 07:00", "01/12/2026 al 17/12/2026"},
+        {"2026-12-01 07:00", "2026-12-17 21:16", "01/12/2026 al 17/12/2026"},
+        {"2026-12-01 07:00", "2026-12-02 07:01", "01/12/2026 al 02/12/2026"},
+        {"2026-10-01 07:00", "2026-11-01 07:00", "01/10/2026 al 31/10/2026"}, // across the change of hour
+        {"2026-12-01 07:00", "2026-12-01 07:00", "01/12/2026"},               // nothing
+    };
+    for (const auto& c : casi)
+        EXPECT_EQ(giorniPeriodoIncassi(dt(c.dal), dt(c.al), predefinita, QStringLiteral("al")),
+                  QString::fromLatin1(c.giorni))
+            << c.dal << " " << c.al;
 }
 
 TEST(PeriodoIncassi, TheClosureFileIsReadAgainAndABadLineKeepsTheHour) {
@@ -246,6 +270,49 @@ TEST_P(frmIncassiTest, BeforeTheClosureHourTheTabShowsTheDayStillRunning) {
     EXPECT_EQ(testata->text(5) + QLatin1Char('=') + colonna(w.LVSaldiFinali, 5).join(QString()),
               QStringLiteral("saldo=52,50"))
         << "the drawer: the opening 40,00 and the cash 12,50, not the card's 20,00";
+}
+
+// On the area a 1024x768 screen gives the window, a shop's six payment
+// types and eight departments show whole, each list beside the other.
+TEST_P(frmIncassiTest, TheTotalsAndTheSummariesShowAShopsRowsOnASmallScreen) {
+    exec(QStringLiteral("DELETE FROM RDC_TOTALI"));
+    exec(QStringLiteral("DELETE FROM CASSA"));
+    const char* tipi[] = {"CONTANTI", "BANCOMAT", "CARTA DI CREDITO", "BUONO DI RESO", "ASSEGNI", "CREDITO"};
+    for (int i = 0; i < 6; ++i) {
+        exec(QStringLiteral("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA) VALUES (?, ?, ?)"),
+             {i, QString::fromLatin1(tipi[i]), i == 0});
+        exec(QStringLiteral("INSERT INTO CASSA (CA_CODPV, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO, "
+                            "CA_DOCUM) VALUES (?, ?, 'V', ?, 10, ?, 'Scontrino 1')"),
+             {kNegozio, dt("2026-03-09 08:00").addSecs(60 * i), i, true});
+    }
+    exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_NUMDOC, TV_DATORA, TV_CAUSALE) "
+                        "VALUES (?, 1, 'S', 1, ?, 'VE')"),
+         {kNegozio, dt("2026-03-09 08:00")});
+    for (int r = 0; r < 8; ++r) {
+        exec(QStringLiteral("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (?, ?)"),
+             {r, QStringLiteral("REPARTO %1").arg(r)});
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_REPARTO, RV_TOTSCO) "
+                            "VALUES (?, 1, ?, 'A', ?, 1)"),
+             {kNegozio, r + 1, r});
+    }
+    frmIncassi w;
+    w.resize(800, 540);
+    w.show();
+    w.selezionaScheda(QStringLiteral("chiusure"));
+    w.opShow[2]->click();
+    QApplication::processEvents();
+    for (const QTreeWidget* l : {w.LVTotali, w.LVRep}) {
+        SCOPED_TRACE(l->objectName().toStdString());
+        ASSERT_EQ(l->topLevelItemCount(), l == w.LVTotali ? 6 : 8);
+        const QRect ultima = l->visualItemRect(l->topLevelItem(l->topLevelItemCount() - 1));
+        EXPECT_LE(ultima.bottom(), l->viewport()->height());
+        // Each name whole in its column.
+        for (int i = 0; i < l->topLevelItemCount(); ++i)
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->topLevelItem(i)->text(l == w.LVTotali ? 1 : 0)),
+                      l->header()->sectionSize(l == w.LVTotali ? 1 : 0));
+    }
+    // The movements keep a list of their own above.
+    EXPECT_GE(w.LVIncassi->viewport()->height(), 5 * w.LVIncassi->visualItemRect(w.LVIncassi->topLevelItem(0)).height());
 }
 
 TEST_P(frmIncassiTest, MonopolyFilterShowsTheDocumentTotalColumn) {

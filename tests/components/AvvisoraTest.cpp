@@ -398,6 +398,29 @@ TEST(Avvisora, ALongTextGrowsTheBoxOnceInWidthAndOnceInHeight) {
     }
 }
 
+// A word wider than the box (a field's path, a run of letters) breaks
+// inside the box instead of running out at both its sides.
+TEST(Avvisora, AWordWiderThanTheBoxStaysInsideIt) {
+    const QString testo =
+        QStringLiteral("Fattura non emessa: la fattura elettronica verrebbe scartata:\n"
+                       "FatturaElettronicaBody.DatiBeniServizi.DatiRiepilogo.ImponibileImporto: l'imponibile "
+                       "dell'aliquota 22.00 (13.39) non corrisponde alla somma delle righe di dettaglio (17.48) ") +
+        QString(150, QLatin1Char('X'));
+    clsMSGs msg;
+    QRect textRect;
+    QString mostrato;
+    BoxDriver driver([&](frmMsg* box) {
+        textRect = box->textRect();
+        mostrato = box->shownText();
+        clickButton(box, 2);
+    });
+    EXPECT_EQ(msg.MsgBox(testo, 0), 1);
+    ASSERT_TRUE(driver.ran);
+    EXPECT_GE(textRect.left(), 0);
+    EXPECT_LE(textRect.right(), driver.shown.size.width());
+    EXPECT_EQ(mostrato, testo); // what is shown is the message as given
+}
+
 TEST(Avvisora, AnEmptyMessageDrawsNothing) {
     clsMSGs msg;
     msg.setWindowColor(Window);

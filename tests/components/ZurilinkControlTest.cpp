@@ -420,8 +420,8 @@ TEST_F(ZurilinkControlTest, ConnectionDroppedDuringAWait) {
     l.sim.dropOnNext();
     EXPECT_FALSE(l.ctl.SQLiteExecute(QStringLiteral("DELETE FROM lista")));
     EXPECT_EQ(l.events, QStringList({"Disconnected", "Warning Errore Winsock: Disconnessione dal server",
-                                     "Warning Stato sistema non valido (SendString, stato:  1"}));
-    EXPECT_EQ(l.ctl.LastError(), QStringLiteral("Stato sistema non valido (SendString, stato:  1"));
+                                     "Warning Stato sistema non valido (SendString, stato:  1)"}));
+    EXPECT_EQ(l.ctl.LastError(), QStringLiteral("Stato sistema non valido (SendString, stato:  1)"));
     EXPECT_EQ(l.ctl.Status(), S::Idle);
     EXPECT_TRUE(l.ctl.lbRemotePgm->text().isEmpty());
     // The lost socket is not closed until the host closes it.

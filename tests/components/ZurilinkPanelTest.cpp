@@ -97,7 +97,10 @@ TEST_F(ZurilinkPanelTest, APortThatIsNotAWholeNumberFailsAtTheConversion) {
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_F(ZurilinkPanelTest, TheAddressIsKeptWhenTheConnectFails) {
+// A connect that fails says why and what to check; the address and the port
+// are kept for the next opening of the panel all the same.
+TEST_F(ZurilinkPanelTest, TheAddressAndPortAreKeptWhenTheConnectFails) {
+    const QString porta = QString::number(closedPort());
     {
         ZuriConnGui ctl;
         // The refusal is reported as it comes; the clock then runs past the time-out.
@@ -106,8 +109,12 @@ TEST_F(ZurilinkPanelTest, TheAddressIsKeptWhenTheConnectFails) {
             warnings << m;
             Clock::advance(11'000);
         });
+        test::ScriptedMessages boxes;
+        boxes.expect(QStringLiteral("Connessione con il terminale non riuscita: Timeout.\nControllare che sul "
+                                    "terminale l'applicazione sia aperta"),
+                     mb::OK);
         ctl.txServerIp->setText(QStringLiteral("127.0.0.1"));
-        ctl.txServerPort->setText(QString::number(closedPort()));
+        ctl.txServerPort->setText(porta);
         ctl.cmdConnect_Click();
         EXPECT_EQ(warnings, QStringList({"Rifiuto di connessione o server irraggiungibile", "Timeout "}));
         EXPECT_EQ(ctl.LastError(), QStringLiteral("Timeout "));
@@ -118,6 +125,27 @@ TEST_F(ZurilinkPanelTest, TheAddressIsKeptWhenTheConnectFails) {
     EXPECT_EQ(saved(), QStringLiteral("127.0.0.1"));
     ZuriConnGui next;
     EXPECT_EQ(next.txServerIp->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(next.txServerPort->text(), porta);
+}
+
+// The terminal closes the connection (its application ended, the phone went
+// to sleep): "connetti" connects again, with nothing else pressed first.
+TEST_F(ZurilinkPanelTest, ConnectWorksAgainAfterTheTerminalClosedTheConnection) {
+    ZuriListSim sim;
+    ZuriConnGui ctl;
+    ctl.txServerIp->setText(QStringLiteral("127.0.0.1"));
+    ctl.txServerPort->setText(QString::number(sim.port()));
+    ctl.cmdConnect_Click();
+    ASSERT_EQ(ctl.Status(), S::Connected);
+    QStringList warnings;
+    QObject::connect(&ctl, &ZuriConnGui::Warning, [&](QString& m) { warnings << m; });
+    sim.disconnectClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctl.Status() == S::Idle && !warnings.isEmpty(); }, 10000));
+    test::ScriptedMessages boxes; // none is expected
+    ctl.cmdConnect_Click();
+    EXPECT_EQ(ctl.Status(), S::Connected) << ctl.LastError().toStdString();
+    EXPECT_EQ(ctl.lbOp1->text(), QStringLiteral("Connesso"));
+    EXPECT_EQ(sim.connections(), 2);
 }
 
 TEST_F(ZurilinkPanelTest, ConnectAndDisconnectFromThePanel) {

@@ -133,6 +133,78 @@ TEST_P(PeriodicheTest, AReloadShiftsTheBackupAboveTheLiveDocumentsAndKeepsTheLin
     EXPECT_GT(nuovaCassa, 8);
 }
 
+// Receipt 1 of register 1 and receipt 1 of register 2 are two documents;
+// whatever names a reloaded document by its old id follows it (a cash row
+// the live database kept, points, a card movement, the voucher made against
+// it); a payment of a sale that is in neither database is not taken; the
+// notice counts it all.
+TEST_P(PeriodicheTest, TwoRegistersReceiptsAreTwoDocumentsAndWhatNamesThemFollows) {
+    TestDatabase sorgente(Engine::SQLite);
+    QString file;
+    {
+        auto c = sorgente.connect();
+        db::UpgradeContext ctx;
+        ctx.codPV = kNegozio;
+        ASSERT_TRUE(db::schema::prepareDatabase(*c, ctx).ok);
+        documento(*c, 10, "S", 1);
+        documento(*c, 11, "S", 1);
+        documento(*c, 12, "B", 4);
+        c->execute("UPDATE MOVIMENTI_TESTATE SET TV_NUMRDC = TV_ID - 9 WHERE TV_ID IN (10, 11)");
+        c->execute("UPDATE MOVIMENTI_TESTATE SET TV_RIFID = 11 WHERE TV_ID = 12");
+        riga(*c, 10, 1);
+        riga(*c, 11, 1);
+        riga(*c, 77, 1); // of no document
+        cassa(*c, 5, 10, 9.5, "Scontrino 1");
+        cassa(*c, 6, 11, 10.9, "Scontrino 1");
+        cassa(*c, 9, 99, 3, "Scontrino 3"); // its sale is nowhere
+        const QString cartella = tdb().folder() + QStringLiteral("prg");
+        QDir().mkpath(cartella);
+        ASSERT_TRUE(PuliziaProgressiva(cartella, *c));
+        file = cartella + QLatin1Char('/') +
+               QDir(cartella).entryList({QStringLiteral("ProgressivoBanconova*.prg")}).value(0);
+    }
+    // The live database lost the documents but kept what named them.
+    documento(conn(), 500, "S", 8, kGiorno.addDays(30));
+    cassa(conn(), 1, 10, 9.5, "Scontrino 1");
+    exec("INSERT INTO FIDPUNTICLI (FP_CODPV, FP_CLIENTE, FP_DOC_ID, FP_PUNTI) VALUES (?, 'C1', 10, 9), "
+         "(?, 'C1', 11, 10), (?, 'C2', 510, 4)",
+         {kNegozio, kNegozio, kNegozio});
+    exec("INSERT INTO SCALARE_MOVIMENTI (SM_CODPV, SM_DATORA, SM_SC_CODICE, SM_TIPOMOV, SM_VENDITA, SM_VALORE, "
+         "SM_SALDO) VALUES (?, ?, '9970000000017', 'U', 11, -10.9, 0)",
+         {kNegozio, kGiorno});
+
+    const RisultatoPeriodica r = ricarica(file);
+    ASSERT_TRUE(r.ok()) << r.messaggio;
+    EXPECT_EQ(rows("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_NUMRDC, TV_RIFID FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+              (QStringList{"500|S|8|<null>|<null>", "510|S|1|1|<null>", "511|S|1|2|<null>", "512|B|4|<null>|511"}));
+    EXPECT_EQ(rows("SELECT RV_ID FROM MOVIMENTI_RIGHE ORDER BY RV_ID"), (QStringList{"510", "511"}));
+    EXPECT_EQ(rows("SELECT CA_ID, CA_ID_VEN FROM CASSA ORDER BY CA_ID"), (QStringList{"1|510", "6|511"}));
+    // Points of another sale that happen to name a new id keep theirs.
+    EXPECT_EQ(rows("SELECT FP_CLIENTE, FP_DOC_ID FROM FIDPUNTICLI ORDER BY FP_CLIENTE, FP_DOC_ID"),
+              (QStringList{"C1|510", "C1|511", "C2|510"}));
+    EXPECT_EQ(rows("SELECT SM_VENDITA FROM SCALARE_MOVIMENTI"), QStringList{"511"});
+    EXPECT_EQ(r.documenti, 3);
+    EXPECT_EQ(r.documentiPresenti, 0);
+    EXPECT_EQ(r.righe, 2);
+    EXPECT_EQ(r.righeSenzaDocumento, 1);
+    EXPECT_EQ(r.cassa, 1);
+    EXPECT_EQ(r.cassaPresente, 1);
+    EXPECT_EQ(r.cassaSenzaDocumento, 1);
+    const QString notizia = testoRicarica(r);
+    for (const char* parte : {"Importazione conclusa", "documenti: 3 caricati, 0 già presenti",
+                              "righe dei documenti: 2 caricate, 0 già presenti, 1 non caricate",
+                              "movimenti di cassa: 1 caricati, 1 già presenti, 1 non caricati"})
+        EXPECT_TRUE(notizia.contains(QString::fromUtf8(parte))) << notizia << " / " << parte;
+
+    // Again: all there, nothing moves.
+    const RisultatoPeriodica di = ricarica(file);
+    ASSERT_TRUE(di.ok()) << di.messaggio;
+    EXPECT_EQ(di.documenti + di.righe + di.cassa + di.collegamenti, 0);
+    EXPECT_EQ(di.documentiPresenti, 3);
+    EXPECT_EQ(rows("SELECT FP_CLIENTE, FP_DOC_ID FROM FIDPUNTICLI ORDER BY FP_CLIENTE, FP_DOC_ID"),
+              (QStringList{"C1|510", "C1|511", "C2|510"}));
+}
+
 TEST_P(PeriodicheTest, BackupIdsAboveTheLiveOnesAreKept) {
     const QString file = backup();
     ASSERT_FALSE(file.isEmpty());

@@ -168,6 +168,29 @@ TEST(RegoleConfig, PictureNamesStayInsideThePicturesFolder) {
         EXPECT_EQ(fileImmagine("/dati/", QString::fromLatin1(c.nome)), c.file) << c.nome;
 }
 
+// "test connessione" that failed names what it tried and what to check.
+TEST(RegoleConfig, AFailedConnectionTestSaysWhatItTriedAndWhatToCheck) {
+    struct Caso {
+        SceltaRegistro scelta;
+        QStringList parti;
+    };
+    const Caso casi[] = {
+        {{1, 41, 0, " 192.168.1.50 ", "9100"},
+         {"Errore di connessione", "all'indirizzo 192.168.1.50, porta 9100", "acceso e in rete"}},
+        {{1, 36, 0, "", "9100"}, {"Errore di connessione", "indicare l'indirizzo di rete"}},
+        {{1, 25, 3, "", ""}, {"Errore di connessione", "sulla porta COM3 (/dev/ttyS2)", "cavo"}},
+        {{1, 25, 0, "", ""}, {"Errore di connessione", "scegliere la porta seriale"}},
+        {{1, -1, 0, "", ""}, {"Errore di connessione", "scegliere il tipo di registratore"}},
+        {{1, 31, 0, "", ""}, {"Errore di connessione", "programma del registratore"}},
+        {{1, 999, 0, "", ""}, {"Errore di connessione con Stampante", "acceso e collegato"}},
+    };
+    for (const Caso& c : casi) {
+        const QString testo = testoErroreConnessione(c.scelta);
+        for (const QString& parte : c.parti)
+            EXPECT_TRUE(testo.contains(parte)) << testo.toStdString() << " / " << parte.toStdString();
+    }
+}
+
 TEST(RegoleConfig, RegisterAppliesOnlyWhenConnectedHereWithWhatTheModelNeeds) {
     struct Caso {
         int modo, modello, porta;

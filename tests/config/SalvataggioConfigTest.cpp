@@ -13,9 +13,12 @@ public:
     QString ferma;
     bool admin = true;
     bool applica = true;
+    bool nuovo = false; // the connection step made the database
 
     bool amministratore() override { return admin; }
     bool connessione() override { return passo("connessione") == EsitoPasso::Avanti; }
+    bool databaseNuovo() const override { return nuovo; }
+    void scartaDatabaseNuovo() override { eseguiti << QStringLiteral("scarta"); }
     EsitoPasso database() override { return passo("database"); }
     EsitoPasso nomi() override { return passo("nomi"); }
     EsitoPasso generali() override { return passo("generali"); }
@@ -105,6 +108,46 @@ TEST(SalvataggioConfig, SequenceWritesMarkedGroupsAndStopsWhereAStepFails) {
                         segni.pagine);
         }
     }
+}
+
+// A database the connection step made gets every group the window holds,
+// marked or not, and the database settings last; a step that fails gives
+// it up and keeps the marks.
+TEST(SalvataggioConfig, ANewDatabaseIsFilledWholeBeforeTheSettingsNameIt) {
+    struct Caso {
+        const char* nome;
+        QString ferma;
+        QStringList attesi;
+        bool completo;
+    };
+    const Caso casi[] = {
+        {"made whole",
+         {},
+         {"connessione", "nomi", "negozio", "repartiTotali", "tasti", "pagine", "database"},
+         true},
+        {"a store check", "negozio", {"connessione", "nomi", "negozio", "scarta"}, false},
+        {"settings that cannot be written",
+         "database",
+         {"connessione", "nomi", "negozio", "repartiTotali", "tasti", "pagine", "database", "scarta"},
+         false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        PassiFinti passi;
+        passi.nuovo = true;
+        passi.ferma = c.ferma;
+        SegniModifica segni{true, false, false, false, false, false, false}; // only the frame changed
+        const RisultatoSalvataggio r = eseguiSalvataggio(segni, passi, true);
+        EXPECT_EQ(passi.eseguiti, c.attesi);
+        EXPECT_EQ(r.completo, c.completo);
+        EXPECT_EQ(segni.db, !c.completo);
+        EXPECT_FALSE(segni.negozio);
+    }
+    PassiFinti soloDatabase;
+    soloDatabase.nuovo = true;
+    soloDatabase.ferma = "database";
+    EXPECT_FALSE(eseguiSalvataggioDatabase(soloDatabase).completo);
+    EXPECT_EQ(soloDatabase.eseguiti, (QStringList{"connessione", "database", "scarta"}));
 }
 
 TEST(SalvataggioConfig, RightIsCheckedAgainAtEverySave) {

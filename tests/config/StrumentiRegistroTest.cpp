@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -142,6 +143,22 @@ TEST_P(StrumentiRegistroTest, EachModelShowsItsConnectionAndTheTestAnswersBothWa
     msgs.expect("Registratore simulato", 1).expect("Il registratore risulta correttamente connesso", 1);
     eseguiStrumento(f, "cmdCTest");
     EXPECT_EQ(host->reg()->ModelloRegistratore(), 0);
+}
+
+// A network register that does not answer: the notice names the address and
+// the port tried and what to check.
+TEST_P(StrumentiRegistroTest, AFailedTestNamesTheAddressAndPortTried) {
+    frmConfig f;
+    modo(1);
+    scegliModello(f, 41);
+    QTcpServer libera;
+    ASSERT_TRUE(libera.listen(QHostAddress::LocalHost));
+    const quint16 porta = libera.serverPort();
+    libera.close(); // nobody listens there now
+    f.txIP->setText("127.0.0.1");
+    f.txPort->setText(QString::number(porta));
+    msgs.expect(QStringLiteral("all'indirizzo 127.0.0.1, porta %1").arg(porta), 1);
+    eseguiStrumento(f, "cmdCTest");
 }
 
 // The drawer copies the network port as the dialog shows it: the leading

@@ -4,7 +4,10 @@
 #include "core/FolderChooser.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
+#include "core/ImpostazioniDatabase.h"
 #include "db/ConnectionString.h"
+#include "db/schema/BaseSchema.h"
+#include "db/schema/NewDatabase.h"
 #include "register/ModelTable.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
@@ -22,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +33,11 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -198,6 +205,59 @@ TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {
     EXPECT_EQ(gPortIPRDC, 9100);
 }
 
+// The simulated register says its mode when it is set up: a save that
+// leaves the register's set-up as it was keeps the driver and says nothing;
+// one that changes it sets it up again.
+TEST_P(frmConfigTest, OnlyASaveThatChangesTheRegisterSetsItUpAgain) {
+    const auto avvisi = [this] {
+        return static_cast<int>(msgs.texts().filter("Registratore simulato in modalità").size());
+    };
+    {
+        frmConfig f;
+        f.show();
+        QTest::mouseClick(trova<QRadioButton>(f, "opRegistratore_1"), Qt::LeftButton);
+        f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+        emit f.cmdSalva->Click();
+    }
+    ASSERT_NE(host->reg()->driver(), nullptr);
+    EXPECT_EQ(avvisi(), 1);
+    const Base* driver = host->reg()->driver();
+    // The window opened again for the store, then for a department: the
+    // register stays as it is, also when the settings had not said it is
+    // connected here (a new installation's).
+    gConnessoRDC = false;
+    {
+        frmConfig f;
+        f.show();
+        f.txRagSoc->setText("Bottega due");
+        emit f.cmdSalva->Click();
+    }
+    {
+        frmConfig f;
+        f.show();
+        f.mostraPagina("reparti");
+        trova<QLineEdit>(f, "txDesRep_0")->setText("PANE FRESCO");
+        emit f.cmdSalva->Click();
+    }
+    EXPECT_EQ(avvisi(), 1);
+    EXPECT_EQ(host->reg()->driver(), driver);
+    EXPECT_EQ(scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE FRESCO");
+    EXPECT_EQ(GetSetting("BANCONOVA", "ECR", "MODEL", "").trimmed(), "0");
+    // An address the simulated register does not use changes nothing;
+    // another model, and then the simulated one again, are new set-ups.
+    frmConfig f;
+    f.show();
+    f.txIP->setText("192.0.2.7");
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(host->reg()->driver(), driver);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Stampante"));
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(host->reg()->ModelloRegistratore(), 999);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+    emit f.cmdSalva->Click();
+    EXPECT_EQ(avvisi(), 2);
+}
+
 // Model 25 (a serial Epson) on COM3, connected here: the save sets the
 // register values, then gives the main window's register the no-test flag,
 // the port and only then the model, whose driver prepares the port it was
@@ -353,6 +413,22 @@ TEST_P(frmConfigTest, ModeTwoHidesTheRegisterAndTheReceiptPanel) {
 // window shows, however long its names. A larger screen gives the pages
 // more room. BN_SCREENSHOTS_DIR keeps a picture of each for a person to
 // look at.
+// The payment names of the totals page read whole in their boxes.
+void nomiPagamentoInteri(frmConfig& f) {
+    for (QLineEdit* t : f.txDesTOT) {
+        for (const char* nome : {"CARTA DI CREDITO", "BUONO DI RESO", "CONTANTI"}) {
+            t->setText(QString::fromLatin1(nome));
+            t->setCursorPosition(0);
+            QStyleOptionFrame o;
+            o.initFrom(t);
+            o.lineWidth = t->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &o, t);
+            const int spazio = t->style()->subElementRect(QStyle::SE_LineEditContents, &o, t).width() - 4;
+            EXPECT_LE(t->fontMetrics().horizontalAdvance(t->text()), spazio)
+                << t->objectName().toStdString() << " " << nome << " in " << t->width();
+        }
+    }
+}
+
 TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
     ImpostaPalette();
     const bool ristorazione = gRistorazione;
@@ -418,6 +494,7 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
             if (f->TabStrip->currentWidget() == f->picTotali) {
                 EXPECT_TRUE(trova<QCheckBox>(*f, "ckAvvisaTotale")->isVisible() &&
                             f->txMaxTotale->isVisible());
+                nomiPagamentoInteri(*f);
             }
         }
         {
@@ -440,6 +517,9 @@ TEST_P(frmConfigTest, EveryPageFitsTheSmallestScreen) {
         area.setFixedSize(1024, 768);
         QCoreApplication::processEvents();
         EXPECT_GT(f->txRagSoc->width(), larghezza);
+        f->mostraPagina("totali");
+        QCoreApplication::processEvents();
+        nomiPagamentoInteri(*f);
     }
     gRistorazione = ristorazione;
 }
@@ -463,7 +543,7 @@ TEST_P(frmConfigTest, ChosenFoldersAreSavedAsChosen) {
     };
     impostaServiziConfig(servizi);
     QString scelta;
-    setFolderChooserHook([&scelta](const QString&, QWidget*) { return scelta; });
+    setFolderChooserHook([&scelta](const QString&, QWidget*, const QString&) { return scelta; });
     const QRegularExpression accentoStaccato(QStringLiteral("[\\x{200B}\\x{2026}]\\p{M}"));
     for (const char* nome : kCartelle) {
         scelta = radice.path() + "/" + QString::fromUtf8(nome);
@@ -505,6 +585,32 @@ TEST_P(frmConfigTest, ChosenFoldersAreSavedAsChosen) {
             EXPECT_FALSE(l->text().contains(accentoStaccato)) << l->text().toStdString();
         }
     }
+}
+
+// The folder choosers open where the data are: the data folder's at the
+// data folder, the backup's at its folder or, before one is chosen, at the
+// data folder.
+TEST_P(frmConfigTest, TheFolderChoosersOpenAtTheDataFolder) {
+    QTemporaryDir radice;
+    ASSERT_TRUE(radice.isValid());
+    const QString dati = radice.path() + "/dati";
+    const QString copie = radice.path() + "/copie";
+    ASSERT_TRUE(QDir().mkpath(dati) && QDir().mkpath(copie));
+    write(cfg::DBConfig::DBType, "1");
+    write(cfg::DBConfig::DataPath, dati + "/");
+    QStringList aperte;
+    setFolderChooserHook([&aperte](const QString&, QWidget*, const QString& inizio) {
+        aperte << inizio;
+        return QString();
+    });
+    for (const QString& backup : {QString(), copie}) {
+        write(cfg::Config::PercorsoBackup, backup);
+        frmConfig f;
+        f.show();
+        emit f.cmdBrowseDataPath->Click();
+        emit trova<stMultiButton>(f, "cmdBrowseBackupPath")->Click();
+    }
+    EXPECT_EQ(aperte, (QStringList{dati, dati, dati, copie}));
 }
 
 // Stored type 1 with the program folder in other letter case is "remote";
@@ -557,6 +663,125 @@ TEST_P(frmConfigTest, DatabaseFrameAndAFailedConnectionTest) {
     }
     impostaServiziConfig({});
     impostaCartellaProgramma(QString());
+}
+
+// "crea un nuovo database": the new database gets the program's tables and
+// what the window holds (store, departments, totals, keys) before the
+// settings name it; a step that fails leaves nothing made and the settings
+// as they were; a folder that holds a database already is said so. On the
+// server an empty database is made whole the same way.
+TEST_P(frmConfigTest, ANewDatabaseIsMadeWholeBeforeTheSettingsNameIt) {
+    QTemporaryDir cartelle;
+    ASSERT_TRUE(cartelle.isValid());
+    const QString cartella = cartelle.path() + "/nuovo";
+    ASSERT_TRUE(QDir().mkpath(cartella));
+    PgServer server;
+    QString pgNuovo;
+    struct Elimina {
+        const PgServer& s;
+        const QString& d;
+        ~Elimina() {
+            if (!d.isEmpty()) runOnPgServer(s, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
+        }
+    } elimina{server, pgNuovo};
+    if (!isSqlite()) {
+        ASSERT_TRUE(pgServerFromEnvironment(server));
+        pgNuovo = QStringLiteral("bn_nuovo_%1").arg(QCoreApplication::applicationPid());
+        ASSERT_EQ(runOnPgServer(server, QStringLiteral("CREATE DATABASE ") + pgNuovo), QString());
+    }
+    ServiziConfig servizi;
+    servizi.stringaConnessione = [](const DatiDatabase& d) { return stringaConnessione(d); };
+    QList<DatiDatabase> salvate;
+    servizi.salvaDatabase = [&salvate](const DatiDatabase& d) {
+        salvate << d;
+        return true;
+    };
+    servizi.creaDatabase = [](const QString& file) {
+        db::Connection c;
+        c.open(db::schema::connectionStringCreatingDatabase(db::sqliteConnectionString(file)));
+        return true;
+    };
+    impostaServiziConfig(servizi);
+    setFolderChooserHook([&cartella](const QString&, QWidget*, const QString&) { return cartella; });
+    const QString prima = gConnectionString;
+    const QString file = cartella + "/Nuovo.db";
+
+    // Points the frame at the new database through its own controls.
+    const auto scegli = [&](frmConfig& f) {
+        if (isSqlite()) {
+            QTest::mouseClick(f.opDB[1], Qt::LeftButton);
+            QTest::mouseClick(f.ckCrea, Qt::LeftButton);
+            f.txDBName->setText("Nuovo");
+            emit f.cmdBrowseDataPath->Click();
+        } else {
+            QTest::mouseClick(f.opDB[2], Qt::LeftButton);
+            f.txServer->setText(QStringLiteral("%1:%2").arg(server.host).arg(server.port));
+            f.txUser->setText(server.user);
+            f.txDBName->setText(pgNuovo);
+        }
+    };
+    const auto apri = [&]() {
+        auto c = std::make_unique<db::Connection>();
+        c->open(isSqlite() ? db::sqliteConnectionString(file)
+                           : db::postgresConnectionString(server.host, server.port, pgNuovo, server.user));
+        return c;
+    };
+    const auto salva = [](frmConfig& f) { emit f.cmdSalva->Click(); };
+
+    // A check that stops the save: nothing is left of the new database.
+    {
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.ckAbilitaFatturaElettronica->setChecked(true); // without the registered office
+        salva(f);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("indirizzo della sede legale")) << msgs.texts().join('\n');
+        EXPECT_TRUE(msgs.texts().join('\n').contains("Il nuovo database non è stato creato"));
+        EXPECT_TRUE(salvate.isEmpty());
+        EXPECT_EQ(gConnectionString, prima);
+        if (isSqlite()) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else {
+            auto c = apri();
+            EXPECT_TRUE(db::schema::isEmptyDatabase(*c));
+        }
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
+    }
+    // Made whole, then named by the settings.
+    {
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.txRagSoc->setText("Bottega nuova");
+        salva(f);
+        ASSERT_EQ(salvate.size(), 1) << msgs.texts().join('\n').toStdString();
+        EXPECT_EQ(salvate.first().nome, isSqlite() ? QString("Nuovo") : pgNuovo);
+        EXPECT_NE(gConnectionString, prima);
+        EXPECT_FALSE(f.ckCrea->isChecked());
+        auto c = apri();
+        EXPECT_EQ(c->scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega nuova");
+        EXPECT_EQ(c->scalar("SELECT RP_DESCRIZIONE FROM RDC_REPARTI WHERE RP_ID = 0").toString(), "PANE");
+        EXPECT_GT(c->scalar("SELECT COUNT(*) FROM VERSIONE").toInt(), 0);
+        // The database the program was on is left as it was.
+        EXPECT_EQ(scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(), "Bottega");
+    }
+    // Asked for again where a database is: said, and nothing written.
+    if (isSqlite()) {
+        gConnectionString = prima;
+        frmConfig f;
+        f.show();
+        scegli(f);
+        f.txRagSoc->setText("Mai scritto");
+        salva(f);
+        EXPECT_TRUE(msgs.texts().join('\n').contains("c'è già un database")) << msgs.texts().join('\n');
+        EXPECT_EQ(salvate.size(), 1);
+        EXPECT_EQ(gConnectionString, prima);
+        auto c = apri();
+        EXPECT_EQ(c->scalar("SELECT RAGIONESOCIALE FROM NEGOZI WHERE CODPV = ?", {kNegozio}).toString(),
+                  "Bottega nuova");
+    }
+    gConnectionString = prima;
 }
 
 // The key editor: a key needs its descriptions, department and page; the

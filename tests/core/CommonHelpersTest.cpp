@@ -48,6 +48,58 @@ TEST(CommonHelpersTest, LeggiNumeroTakesTheRightmostSeparatorAsDecimalPoint) {
         EXPECT_DOUBLE_EQ(LeggiNumero(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+// A number is read only where it has one reading, whatever its decimal mark:
+// "1.000" may be a thousand or one.
+TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
+    const struct {
+        const char* text;
+        std::optional<double> expected;
+    } cases[] = {{"3.2", 3.2},
+                 {"3,2", 3.2},
+                 {"1.234,50", 1234.5},
+                 {"1,234.50", 1234.5},
+                 {"1234.5", 1234.5},
+                 {"0.125", 0.125},
+                 {"1234.567", 1234.567},
+                 {"1.2345", 1.2345},
+                 {"1.234", std::nullopt},
+                 {"12,500", std::nullopt},
+                 {"1.234.567", 1234567},
+                 {"1,234,567", 1234567},
+                 {"1.234.567,5", 1234567.5},
+                 {" -3,50 ", -3.5},
+                 {"+7", 7},
+                 {"€ 3,50", 3.5},
+                 {"12,50 €", 12.5},
+                 {"EUR 1.000,00", 1000},
+                 {"- € 2", -2},
+                 {",5", 0.5},
+                 {"5,", 5},
+                 {"0", 0},
+                 {"", std::nullopt},
+                 {"  ", std::nullopt},
+                 {"12.5.3", std::nullopt},
+                 {"abc", std::nullopt},
+                 {"12a", std::nullopt},
+                 {"1.23,4", std::nullopt},
+                 {"1,2,3.5", std::nullopt},
+                 {"1.234,5,6", std::nullopt},
+                 {"1..5", std::nullopt},
+                 {"3,5-", std::nullopt},
+                 {"1 000", std::nullopt},
+                 {"-", std::nullopt},
+                 {".", std::nullopt},
+                 {"1e5", std::nullopt},
+                 {"€", std::nullopt}};
+    for (const auto& c : cases) {
+        const std::optional<double> letto = numeroDaTesto(QString::fromUtf8(c.text));
+        EXPECT_EQ(letto.has_value(), c.expected.has_value()) << c.text;
+        if (letto && c.expected) {
+            EXPECT_DOUBLE_EQ(*letto, *c.expected) << c.text;
+        }
+    }
+}
+
 TEST(CommonHelpersTest, NullBecomesAValue) {
     EXPECT_EQ(Nz(QVariant()).toInt(), 0);
     EXPECT_EQ(Nz(QVariant()).metaType().id(), QMetaType::Short);

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <atomic>
 #include <thread>
 
@@ -32,7 +33,10 @@ protected:
         gLetteraleFattTaxFree = QStringLiteral("T");
         for (const char* c : {"X", "Y", "KIT", "M"})
             articolo({.codice = c, .descrizione = c});
-        exec("UPDATE NUMERATORI SET NUMFAT=57, NUMFATDIF=57, NUMFATTF=57, NUMNOTCRE=9, NUMDDT=4");
+        // Register 1, whose receipt counter is past the fixture's receipts
+        // (no closure made since them).
+        gNumeroRDC = 1;
+        exec("UPDATE NUMERATORI SET NUMFAT=57, NUMFATDIF=57, NUMFATTF=57, NUMNOTCRE=9, NUMDDT=4, NUMSCO1=99");
         QDir(gDataPath).mkpath(QStringLiteral("DOCUMENTIELETTRONICI"));
     }
     void TearDown() override {
@@ -257,6 +261,86 @@ TEST_P(AnnullaVenditaTest, ADeferredInvoiceGoesBeforeTheReceiptsItBilled) {
     EXPECT_EQ(esistenza("X"), 2);
 }
 
+// On an RT register the void names the receipt the register printed for
+// the document: a receipt's own number, an invoice's associated receipt, an
+// exchange's receipt (the voucher keeps its own number), a refund's number;
+// a voucher the register never printed is voided nowhere. A receipt that
+// cannot be voided on this register, in its day, is refused with the reason
+// and changes nothing.
+TEST_P(AnnullaVenditaTest, WhatTheRegisterPrintedIsVoidedOrRefused) {
+    gModoRT = true;
+    struct Caso {
+        const char* nome;
+        const char* tipo;
+        int numero;
+        int scAss;
+        QVariant chiusura;
+        QVariant registratore; // TV_NUMRDC
+        int contatore;         // NUMSCO1: the register's last receipt number
+        const char* storno;    // closure|number|date voided; empty: none
+        const char* motivo;    // empty: cancelled
+        bool buono = false;
+        std::function<void(int32_t)> righe = {};
+    } casi[] = {
+        {"receipt", "S", 6, -1, 7, 1, 9, "7|6|14/12/2026", ""},
+        {"invoice with its receipt", "F", 57, 3, 7, 1, 9, "7|3|14/12/2026", ""},
+        {"invoice without a receipt", "F", 57, 0, QVariant(), 1, 9, "", ""},
+        {"invoice whose receipt's closure was never stored", "F", 57, 3, QVariant(), 1, 9, "",
+         "Della fattura non è registrata la chiusura dello scontrino n. 3"},
+        {"exchange: voucher 1, receipt 2", "B", 1, 2, 7, 1, 9, "7|2|14/12/2026", "", true,
+         [&](int32_t id) {
+             riga({.id = id, .riga = 1, .codice = "X"});
+             riga({.id = id, .riga = 2, .tipo = "B", .codice = "BUONO", .quantita = -1, .codPromo = 5});
+         }},
+        {"exchange stored without its receipt's number", "B", 1, -1, 7, 1, 9, "",
+         "Del cambio con buono non è registrato il numero dello scontrino", false,
+         [&](int32_t id) {
+             riga({.id = id, .riga = 1, .codice = "X"});
+             riga({.id = id, .riga = 2, .tipo = "B", .codice = "BUONO", .quantita = -1, .codPromo = 5});
+         }},
+        {"refund", "B", 4, -1, 7, 1, 9, "7|4|14/12/2026", "", false,
+         [&](int32_t id) {
+             riga({.id = id, .riga = 1, .codice = "X", .quantita = -1});
+             exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=2 WHERE TV_ID=?", {id});
+         }},
+        {"voucher made without the register", "B", 12, -1, QVariant(), QVariant(), 9, "", "", true},
+        {"receipt of another register", "S", 6, -1, 7, 2, 9, "",
+         "Il documento è stato emesso dal registratore di cassa n. 2: annullarlo dalla cassa di quel "
+         "registratore."},
+        {"receipt before the closure that started the counter again", "S", 6, -1, 7, 1, 0, "",
+         "Lo scontrino n. 6 è della chiusura fiscale n. 7, già eseguita"},
+        {"receipt of a closure followed by another", "S", 6, -1, 7, 1, 9, "",
+         "Lo scontrino n. 6 è della chiusura fiscale n. 7, già eseguita",
+         false, [&](int32_t) { exec("UPDATE MOVIMENTI_TESTATE SET TV_CHIUSURA=8 WHERE TV_ID=99"); }},
+    };
+    testata({.id = 99, .tipo = "S", .numero = 1});
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        storni.clear();
+        exec("UPDATE NUMERATORI SET NUMSCO1=?", {c.contatore});
+        testata({.id = 80, .tipo = c.tipo, .numero = c.numero, .scAss = c.scAss});
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_CHIUSURA=?, TV_NUMRDC=? WHERE TV_ID=80", {c.chiusura, c.registratore});
+        if (c.righe) c.righe(80);
+        const QStringList prima = tutto();
+        const RisultatoAnnullo r = annulla(da(80, c.tipo, c.numero));
+        const QString motivo = QString::fromUtf8(c.motivo);
+        if (motivo.isEmpty()) {
+            ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+            EXPECT_EQ(storni, QString::fromLatin1(c.storno).isEmpty() ? QStringList()
+                                                                       : QStringList{QString::fromLatin1(c.storno)});
+            EXPECT_EQ(r.buono, c.buono);
+        } else {
+            EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+            EXPECT_TRUE(r.messaggio.startsWith(motivo)) << r.messaggio;
+            EXPECT_TRUE(storni.isEmpty());
+            EXPECT_EQ(tutto(), prima);
+            exec("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID=80");
+            exec("DELETE FROM MOVIMENTI_TESTATE WHERE TV_ID=80");
+        }
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_CHIUSURA=7 WHERE TV_ID=99");
+    }
+}
+
 TEST_P(AnnullaVenditaTest, RefusalsAndFaultsLeaveEverythingAsItWas) {
     gModoRT = true;
     vendita(60, "S", 5);
@@ -334,6 +418,59 @@ TEST_P(AnnullaVenditaTest, AFailedCommitAfterTheVoidSaysSo) {
     EXPECT_EQ(r.esito, EsitoAnnullo::StornataNonAnnullata);
     EXPECT_TRUE(r.messaggio.contains("annullato sul registratore")) << r.messaggio;
     EXPECT_EQ(tutto(), prima);
+}
+
+// The program stops after the register voided the receipt and before the
+// commit (the transaction never ends): the sale is still in the books and
+// the register refuses a second void. Tried again, the note left before the
+// void lets the operator say the register voided it, and the cancellation
+// completes; a void that never reached the register is simply sent again.
+TEST_P(AnnullaVenditaTest, AVoidMadeBeforeTheProgramStoppedIsCompletedWhenTriedAgain) {
+    gModoRT = true;
+    struct Interrotto {};
+    QSet<int> annullati; // the register's voids
+    bool interrompi = true;
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    s.storno = [&](const VenditaDaAnnullare& x) {
+        if (annullati.contains(static_cast<int>(x.numDoc)))
+            return EsitoStorno{false, QStringLiteral("SCONTRINO %1 GIA' ANNULLATO").arg(x.numDoc)};
+        annullati.insert(static_cast<int>(x.numDoc));
+        if (interrompi) throw Interrotto{};
+        return EsitoStorno{true, QString()};
+    };
+    vendita(64, "S", 5);
+    const QStringList prima = tutto();
+    EXPECT_THROW(annullaVendita(conn(), da(64, "S", 5), true, s), Interrotto);
+    EXPECT_EQ(tutto(), prima);
+    EXPECT_TRUE(QFile::exists(fileAnnulliDaRegistrare()));
+
+    interrompi = false;
+    // The operator does not find the void on the register's paper: nothing changes.
+    msgs.expect("SCONTRINO 5 GIA' ANNULLATO.\n\nIl registratore ha stampato l'annullo di questo scontrino?", 7);
+    RisultatoAnnullo r = annullaVendita(conn(), da(64, "S", 5), true, s);
+    EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
+    EXPECT_EQ(tutto(), prima);
+    msgs.expect("Un annullo dello scontrino n. 5 (chiusura 7) era già stato inviato", 6);
+    r = annullaVendita(conn(), da(64, "S", 5), true, s);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(restanti(kNegozio, 64), 0);
+    EXPECT_EQ(esistenza("X"), 2);
+    EXPECT_FALSE(QFile::exists(fileAnnulliDaRegistrare()));
+
+    // Stopped after the note and before the void reached the register.
+    vendita(65, "S", 6);
+    s.storno = [&](const VenditaDaAnnullare& x) {
+        if (interrompi) throw Interrotto{};
+        return EsitoStorno{!annullati.contains(static_cast<int>(x.numDoc)), QString()};
+    };
+    interrompi = true;
+    EXPECT_THROW(annullaVendita(conn(), da(65, "S", 6), true, s), Interrotto);
+    interrompi = false;
+    r = annullaVendita(conn(), da(65, "S", 6), true, s);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio;
+    EXPECT_EQ(restanti(kNegozio, 65), 0);
+    EXPECT_FALSE(QFile::exists(fileAnnulliDaRegistrare()));
 }
 
 TEST_P(AnnullaVenditaTest, TwoWorkstationsCancellingTheSameSale) {

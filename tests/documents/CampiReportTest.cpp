@@ -53,8 +53,13 @@ TEST_P(CampiReportTest, TheCustomerAndReceiptLinesFollowTheDocument) {
     const std::vector<Caso> casi = {
         {"uguali", "01234567890", "01234567890", false, 0, "0", "P.IVA / C.F.: 01234567890", "01234567890",
          "01234567890", "riepilogativa dei documenti indicati"},
-        {"solo codice fiscale", QVariant(), "RSSMRA80A01A944X", false, 0, "1", "P.IVA / C.F.: /RSSMRA80A01A944X", "",
+        // A private person with a tax code alone, a company without one.
+        {"solo codice fiscale", QVariant(), "RSSMRA80A01A944X", false, 0, "1", "P.IVA / C.F.: RSSMRA80A01A944X", "",
          "RSSMRA80A01A944X", ""},
+        {"solo partita IVA", "03456789012", QVariant(), false, 0, "1", "P.IVA / C.F.: 03456789012", "03456789012", "",
+         ""},
+        {"diversi", "03456789012", "RSSMRA80A01A944X", false, 0, "1", "P.IVA / C.F.: 03456789012/RSSMRA80A01A944X",
+         "03456789012", "RSSMRA80A01A944X", ""},
         {"nessuno", "", QVariant(), false, 7, "0", "P.IVA / C.F.: ", "", "", "Scontrino associato: 7"},
         {"tax free", "", "YA1234567", true, -1, "2abc", "PASSAPORTO: YA1234567", "<non inviato>", "<non inviato>",
          ""},

@@ -52,6 +52,13 @@ void entraIn800x600(QWidget& w) {
     }
 }
 
+// The cancellation's services with no lock to wait for and no register.
+ServiziAnnullo senzaAttese() {
+    ServiziAnnullo s;
+    s.blocca = [](db::Connection&, const QString&) { return true; };
+    return s;
+}
+
 class frmArchivioTest : public ArchivioTest {
 protected:
     void SetUp() override {
@@ -69,6 +76,13 @@ protected:
         gOpAdmin = m_admin;
         gModoRT = m_rt;
         ArchivioTest::TearDown();
+    }
+    // Sales 20, 21 and 22 of today, each of one row "R<id>" and a total of <id>,00.
+    void treVendite() {
+        for (int id : {20, 21, 22}) {
+            testata({.id = id, .totale = static_cast<double>(id)});
+            riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
+        }
     }
     QString m_conn;
     bool m_admin = false;
@@ -212,18 +226,11 @@ TEST_P(frmArchivioTest, ArchiveWindowThroughItsControls) {
 // The detail follows the selection however it moves, and "annulla
 // documento" acts on the sale shown.
 TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
-    for (int id : {20, 21, 22}) {
-        testata({.id = id, .totale = static_cast<double>(id)});
-        riga({.id = id, .descrizione = QStringLiteral("R%1").arg(id)});
-    }
+    treVendite();
     frmVediVendite w;
     w.show();
     QApplication::processEvents();
-    w.serviziAnnullo = [] {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection&, const QString&) { return true; };
-        return s;
-    };
+    w.serviziAnnullo = senzaAttese;
     ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
     w.LVVendite->setFocus();
     const struct {
@@ -247,6 +254,43 @@ TEST_P(frmArchivioTest, TheDetailFollowsTheSelectionByTheKeys) {
     // The first sale left is shown.
     EXPECT_EQ(w.LVVendite->currentItem()->text(0), "20");
     EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
+}
+
+// A mouse click makes a row current before it selects it: the detail, the
+// total and "annulla documento" still follow the row clicked, and a row
+// taken out of the selection leaves nothing on show for the keys to act on.
+TEST_P(frmArchivioTest, AMouseClickShowsTheSaleTheKeysActOn) {
+    treVendite();
+    frmVediVendite w;
+    w.show();
+    QApplication::processEvents();
+    w.serviziAnnullo = senzaAttese;
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 3);
+    ASSERT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R20");
+    const auto clic = [&w](int riga, Qt::KeyboardModifiers tasti = {}) {
+        QTreeWidgetItem* it = w.LVVendite->topLevelItem(riga);
+        QTest::mouseClick(w.LVVendite->viewport(), Qt::LeftButton, tasti,
+                          w.LVVendite->visualItemRect(it).center());
+    };
+    clic(2);
+    ASSERT_EQ(w.LVVendite->selectedItems().value(0), w.LVVendite->topLevelItem(2));
+    ASSERT_EQ(w.LVRighe->topLevelItemCount(), 1);
+    EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R22");
+    EXPECT_EQ(w.lbTotDoc->text(), "22,00");
+    clic(1);
+    EXPECT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R21");
+    EXPECT_EQ(w.lbTotDoc->text(), "21,00");
+    msgs.expect("annullare in modo irreversibile", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(rows("SELECT TV_ID FROM MOVIMENTI_TESTATE ORDER BY TV_ID"), (QStringList{"20", "22"}));
+    // Ctrl and a click take the selected row out of the selection.
+    clic(1);
+    ASSERT_EQ(w.LVRighe->topLevelItem(0)->text(0), "R22");
+    clic(1, Qt::ControlModifier);
+    ASSERT_TRUE(w.LVVendite->selectedItems().isEmpty());
+    EXPECT_EQ(w.LVRighe->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotDoc->text(), "0,00");
+    EXPECT_FALSE(w.cmdAnnullaDocumento->isEnabled());
 }
 
 // The room the detail's columns leave goes to the description: one longer
@@ -360,11 +404,7 @@ TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
     gAzFEAbil = true;
     testata({.id = 11, .tipo = "F", .numero = 12});
     frmVediVendite w;
-    w.serviziAnnullo = [] {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection&, const QString&) { return true; };
-        return s;
-    };
+    w.serviziAnnullo = senzaAttese;
     ASSERT_EQ(w.LVVendite->topLevelItemCount(), 1);
     msgs.expect("annullare in modo irreversibile", 6);
     msgs.expect("Se il documento elettronico", 7);
@@ -377,6 +417,41 @@ TEST_P(frmArchivioTest, InvoiceCancelledOnlyAfterTheElectronicInvoiceQuestion) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=11"), 0);
     EXPECT_EQ(w.LVVendite->topLevelItemCount(), 0);
     gAzFEAbil = fe;
+}
+
+// On an RT register too a return voucher cancelled is paper to withdraw;
+// a refund paid back against a receipt issued none: the register voids it.
+TEST_P(frmArchivioTest, AVoucherCancelledOnAnRTRegisterIsToBeWithdrawn) {
+    gModoRT = true;
+    gNumeroRDC = 1;
+    exec("UPDATE NUMERATORI SET NUMSCO1=99");
+    testata({.id = 12, .tipo = "B", .numero = 12});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_CHIUSURA=NULL WHERE TV_ID=12"); // never on the register
+    testata({.id = 13, .tipo = "B", .numero = 4});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=2 WHERE TV_ID=13");
+    riga({.id = 13, .codice = "X", .quantita = -1});
+    QStringList storni;
+    frmVediVendite w;
+    w.serviziAnnullo = [&storni] {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection&, const QString&) { return true; };
+        s.storno = [&storni](const VenditaDaAnnullare& v) {
+            storni << QString::number(v.numDoc);
+            return EsitoStorno{true, QString()};
+        };
+        return s;
+    };
+    ASSERT_EQ(w.LVVendite->topLevelItemCount(), 2);
+    ASSERT_EQ(w.LVVendite->currentItem()->text(0), "12");
+    msgs.expect("annullare in modo irreversibile", 6);
+    msgs.expect("Il buono emesso non potrà più essere utilizzato. Ritirarlo quindi e distruggerlo", 8);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_TRUE(storni.isEmpty());
+    ASSERT_EQ(w.LVVendite->currentItem()->text(0), "13");
+    msgs.expect("annullare in modo irreversibile", 6);
+    w.cmdAnnullaDocumento->click();
+    EXPECT_EQ(storni, QStringList{"4"});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
 }
 
 TEST_P(frmArchivioTest, CancelKeyIsForAdministratorsAndSupervisors) {

@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -145,8 +146,8 @@ TEST_P(FinestraImportaTest, ATextFileIsLaidOutPreviewedProposedAndImported) {
 // description and price. An empty cell keeps what the article holds; a line
 // whose price is no number, or whose department the shop lacks, is not
 // taken; the department and VAT are read by number (or the department by
-// name); a code on two lines is taken from the later one; the closing box
-// counts both and names the lines.
+// name); a code on two lines is taken from the first one whole, the later
+// line not taken; the closing box counts both and names the lines.
 TEST_P(FinestraImportaTest, ASeparatedFileTakesWhatItCanStoreAndReportsTheRestByLine) {
     exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (0, 'ALIMENTARI'), (3, 'BEVANDE')");
     exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (10, 'IVA 10%', 10), "
@@ -161,27 +162,27 @@ TEST_P(FinestraImportaTest, ASeparatedFileTakesWhatItCanStoreAndReportsTheRestBy
     scegliFile(w, 2,
                file("listino.csv", QStringLiteral("codice;barcode;reparto;iva;descrizione;prezzo\r\n"
                                                   "BISCOTTI;;;;Biscotti frollini;\r\n"
-                                                  "TE;8000000000028;3;22;Tè verde àèé;1,50\r\n"
-                                                  "SUCCO;8000000000035;3;22;Succo;abc\r\n"
-                                                  "GHIACCIO;8000000000042;99;22;Ghiaccio;1\r\n"
-                                                  "TE;8000000000059;3;22;Tè verde bis;1,60\r\n"
-                                                  "ACQUA;8000000000066;bevande;10;Acqua;0,50\r\n")
+                                                  "TE;8000000000026;3;22;Tè verde àèé;1,50\r\n"
+                                                  "SUCCO;8000000000033;3;22;Succo;abc\r\n"
+                                                  "GHIACCIO;8000000000040;99;22;Ghiaccio;1\r\n"
+                                                  "TE;8000000000057;3;22;Tè verde bis;1,60\r\n"
+                                                  "ACQUA;8000000000064;bevande;10;Acqua;0,50\r\n")
                                        .toUtf8()));
     for (int i : {0, 1, 2, 3, 4})
         w.cbOrigine[static_cast<size_t>(i)]->setCurrentIndex(i + 1);
     w.cbOrigine[14]->setCurrentIndex(6);
     w.cbOrigine_Click();
-    msgs.expect("Importazione di 4 record terminata. 2 record non importati.", 1);
+    msgs.expect("Importazione di 3 record terminata. 3 record non importati.", 1);
     w.cmdAvvia_Click();
     ASSERT_FALSE(msgs.shown().isEmpty());
     EXPECT_EQ(msgs.shown().back().text.split('\n').mid(1),
               (QStringList{"riga 4 non importata: prezzo vendita (IVA inclusa) \"abc\" non è un numero",
                            "riga 5 non importata: reparto \"99\" inesistente",
-                           "riga 6: codice articolo \"TE\" già alla riga 3, valgono i dati della riga 6"}));
+                           "riga 6 non importata: codice articolo \"TE\" già alla riga 3, valgono i dati della riga 3"}));
     EXPECT_EQ(rows("SELECT AR_CODICE, AR_BARCODE, AR_REPARTO, AR_CODIVA, AR_DESCRIZIONE, "
                    "CAST(AR_PREZZO * 100 AS INTEGER) FROM ARTICOLI ORDER BY AR_CODICE"),
-              (QStringList{"ACQUA|8000000000066|3|10|Acqua|50", "BISCOTTI|8000000000011|0|10|Biscotti frollini|219",
-                           QStringLiteral("TE|8000000000059|3|22|Tè verde bis|160")}));
+              (QStringList{"ACQUA|8000000000064|3|10|Acqua|50", "BISCOTTI|8000000000011|0|10|Biscotti frollini|219",
+                           QStringLiteral("TE|8000000000026|3|22|Tè verde àèé|150")}));
 }
 
 TEST_P(FinestraImportaTest, RefusalsBeforeTheRunLockNothing) {
@@ -231,11 +232,13 @@ TEST_P(FinestraImportaTest, ASheetPreviewsAtMost101RowsAndProposesByName) {
     EXPECT_FALSE(w.cmdScegliIva->isEnabled());
 
     // The run over the sheet: the barcode still shows the hint, so only the
-    // codes the catalogue has are updated; every record counts.
+    // codes the catalogue has are updated; the others are counted apart.
     articolo({.codice = "C2", .descrizione = "vecchia"});
     w.cbOrigine[3]->setCurrentIndex(0);
     w.cbOrigine[14]->setCurrentIndex(3);
-    msgs.expect("Importazione di 150 record terminata", 1);
+    msgs.expect("Importazione di 1 record terminata. 149 record non importati.\nriga 2 non importata: codice "
+                "articolo \"C1\" non in archivio",
+                1);
     w.cmdAvvia_Click();
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'C2'").toDouble(), 2.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 1);
@@ -284,6 +287,53 @@ TEST_P(FinestraImportaTest, APresetRoundTripsThroughTheWindow) {
     msgs.expect("Preset inesistente", 1);
     w.cbPreset->setEditText("manca");
     w.cmdCaricaPreset_Click();
+}
+
+// The headings box, ticked by a click, goes to the preset as the format
+// writes a ticked box (1) and comes back ticked: the run then takes the
+// first line as names, not as an article. A preset written with 2 for the
+// ticked box, as earlier versions did, reads ticked too.
+TEST_P(FinestraImportaTest, APresetKeepsTheHeadingsBoxTicked) {
+    const QString csv = file("titoli.csv", "codice;descrizione\r\nA1;Penna\r\n");
+    {
+        frmImportaArticoli w;
+        w.show();
+        w.opTipo[0]->setChecked(true);
+        w.cbSeparatore->setCurrentIndex(1);
+        scegliFile(w, 2, csv);
+        QTest::mouseClick(w.ckIntestazioni, Qt::LeftButton, {}, QPoint(4, w.ckIntestazioni->height() / 2));
+        ASSERT_TRUE(w.ckIntestazioni->isChecked());
+        w.cbPreset->setEditText("titoli");
+        w.cmdSalvaPreset->click();
+    }
+    QFile f(tdb().folder() + "titoli.prs");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("INTESTAZIONI=1\r\n"));
+    f.close();
+    for (const char* scritto : {"INTESTAZIONI=1", "INTESTAZIONI=2"}) {
+        SCOPED_TRACE(scritto);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray testo = f.readAll();
+        f.close();
+        testo.replace("INTESTAZIONI=1", scritto);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(testo);
+        f.close();
+        exec("DELETE FROM ARTICOLI");
+        frmImportaArticoli w;
+        w.show();
+        const int voce = w.cbPreset->findText("titoli");
+        w.cbPreset->setCurrentIndex(voce);
+        emit w.cbPreset->activated(voce);
+        w.cmdCaricaPreset->click();
+        EXPECT_TRUE(w.ckIntestazioni->isChecked());
+        w.cbOrigine[0]->setCurrentIndex(w.cbOrigine[0]->findText("codice"));
+        w.cbOrigine[4]->setCurrentIndex(w.cbOrigine[4]->findText("descrizione"));
+        w.cbOrigine_Click();
+        msgs.expect("Importazione di 1 record terminata", 1);
+        w.cmdAvvia->click();
+        EXPECT_EQ(rows("SELECT AR_CODICE, AR_DESCRIZIONE FROM ARTICOLI").join(';'), "A1|Penna");
+    }
 }
 
 TEST_P(FinestraImportaTest, TheWindowChecksTheArticlesRight) {
@@ -367,6 +417,16 @@ TEST_P(FinestraImportaTest, AFilledWindowFitsASmallScreen) {
     // BN_FOTO=<folder> keeps a picture of the window to look at.
     if (const QString dove = qEnvironmentVariable("BN_FOTO"); !dove.isEmpty())
         w.grab().save(dove + "/frmImportaArticoli.png");
+    // The preview shows rows enough to read the file by, also under a
+    // window manager's title bar.
+    for (const int alto : {596, 566}) {
+        w.setGeometry(2, 2, 796, alto);
+        QApplication::processEvents();
+        int intere = 0;
+        for (int i = 0; i < w.LV->topLevelItemCount(); ++i)
+            intere += w.LV->viewport()->rect().contains(w.LV->visualItemRect(w.LV->topLevelItem(i))) ? 1 : 0;
+        EXPECT_GE(intere, 5) << alto;
+    }
 }
 
 TEST_P(FinestraImportaTest, TheLockIsHeldForTheRunAndGoneAfterEveryEnding) {

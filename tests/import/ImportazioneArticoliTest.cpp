@@ -58,13 +58,8 @@ protected:
         return imp;
     }
 
-    EsitoImportazione esegui(const ImpostazioniImportazione& imp, TabellaOrigine& t,
-                             QStringList* rifiuti = nullptr) {
+    EsitoImportazione esegui(const ImpostazioniImportazione& imp, TabellaOrigine& t) {
         ImportazioneArticoli run(conn(), imp);
-        run.rifiuto = [rifiuti](const QString& m) {
-            if (rifiuti)
-                *rifiuti << m;
-        };
         return run.esegui(t);
     }
 
@@ -137,10 +132,13 @@ TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
         TabellaProva t(col, {c.riga});
         const EsitoImportazione e = esegui(imp, t);
         EXPECT_FALSE(e.errore) << e.descrizione;
-        EXPECT_EQ(e.record, 1);
+        EXPECT_EQ(e.record, c.creati + c.aggiornati);
         EXPECT_EQ(e.creati, c.creati);
         EXPECT_EQ(e.aggiornati, c.aggiornati);
         EXPECT_EQ(e.saltati, c.saltati);
+        // A record not taken is counted and named by its line.
+        EXPECT_EQ(e.nonPresi, c.saltati);
+        EXPECT_EQ(e.segnalazioni.filter("riga 1 non importata: ").size(), c.saltati);
         if (c.codiceAtteso) {
             EXPECT_EQ(campoArticolo(c.codiceAtteso, "AR_DESCRIZIONE"), c.riga[2].toString());
         }
@@ -149,7 +147,9 @@ TEST_P(ImportazioneArticoliTest, OutcomeOfATableRecordByItsKeyOrigins) {
 
 TEST_P(ImportazioneArticoliTest, ValueRulesOfATableRecord) {
     exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE) VALUES ('C1', 'uno')");
-    articolo({.codice = "A", .catmer1 = "C1", .prezzo = 1.0});
+    exec("INSERT INTO RDC_REPARTI (RP_ID, RP_DESCRIZIONE) VALUES (3, 'TRE')");
+    exec("INSERT INTO IVA (IV_CODICE, IV_DESCRIZIONE, IV_ALIQUOTA) VALUES (22, 'IVA 22%', 22)");
+    articolo({.codice = "A", .costo = 2.5, .catmer1 = "C1", .prezzo = 1.0});
     // This store's warehouse 0 only gets the forced cost.
     exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_C_MED) VALUES "
          "(?, 0, 'A', '', '', 1), (?, 1, 'A', '', '', 1), ('ALTRO', 0, 'A', '', '', 1)",
@@ -171,7 +171,7 @@ TEST_P(ImportazioneArticoliTest, ValueRulesOfATableRecord) {
     imp.trascodifiche[Trascodifica::Reparti].aggiungiValori({"R9"});
     imp.trascodifiche[Trascodifica::Reparti].conferma({"R9"}, {"3"});
     const QString lunga = QString(150, QLatin1Char('d'));
-    TabellaProva t(col, {{"A", lunga, "forn", "cat", "NO", QVariant(), "1.234,56", "R?", "22"}});
+    TabellaProva t(col, {{"A", lunga, "forn", "cat", "NO", QVariant(), "1.234,56", "R9", 22.0}});
     const EsitoImportazione e = esegui(imp, t);
     ASSERT_FALSE(e.errore) << e.descrizione;
     EXPECT_EQ(campoArticolo("A", "AR_DESCRIZIONE").size(), 100); // cut, never refused
@@ -179,11 +179,19 @@ TEST_P(ImportazioneArticoliTest, ValueRulesOfATableRecord) {
     EXPECT_EQ(campoArticolo("A", "AR_CATMER1"), "<null>");        // an empty category code is Null
     EXPECT_EQ(campoArticolo("A", "AR_ISSERVICE"), "0");           // "NO" reads False
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'A'").toDouble(), 1234.56);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE = 'A'").toDouble(), 0);
-    EXPECT_EQ(campoArticolo("A", "AR_CODIVA"), "<null>"); // VAT only through its table, which is empty
+    // An empty cost cell keeps the article's cost and forces no average cost.
+    EXPECT_DOUBLE_EQ(scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE = 'A'").toDouble(), 2.5);
+    EXPECT_EQ(campoArticolo("A", "AR_REPARTO"), "3");  // through its translation
+    EXPECT_EQ(campoArticolo("A", "AR_CODIVA"), "22");  // as the shop's code, without a translation
     EXPECT_EQ(campoArticolo("A", "AR_CF_CODPV"), kNegozio);
     EXPECT_EQ(rows("SELECT MG_CODPV, MG_NUMMAG, MG_C_MED FROM MAGAZZINO ORDER BY MG_CODPV, MG_NUMMAG").join(';'),
-              QStringLiteral("ALTRO|0|1;NEG1|0|0;NEG1|1|1"));
+              QStringLiteral("ALTRO|0|1;NEG1|0|1;NEG1|1|1"));
+    // A cost in the cell is forced on this store's warehouse 0 alone.
+    TabellaProva t2(col, {{"A", "d", "forn", "cat", "NO", "3,2", QVariant(), QVariant(), QVariant()}});
+    ASSERT_FALSE(esegui(imp, t2).errore);
+    EXPECT_EQ(rows("SELECT MG_CODPV, MG_NUMMAG, MG_C_MED FROM MAGAZZINO ORDER BY MG_CODPV, MG_NUMMAG").join(';'),
+              QStringLiteral("ALTRO|0|1;NEG1|0|3.2;NEG1|1|1"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'A'").toDouble(), 1234.56);
 }
 
 TEST_P(ImportazioneArticoliTest, AMissingColumnStopsTheRunAndKeepsEarlierRecords) {
@@ -207,23 +215,25 @@ TEST_P(ImportazioneArticoliTest, AMissingColumnStopsTheRunAndKeepsEarlierRecords
 
 TEST_P(ImportazioneArticoliTest, ARefusedRecordInABatchRollsBackAloneForATable) {
     articolo({.codice = "A", .barcode = "1"});
+    articolo({.codice = "B", .barcode = "3"});
     ImpostazioniImportazione imp = impostazioni(GenereSorgente::Tabella);
     imp.origini[0] = campo(0);
     imp.origini[1] = campo(1, "BAR");
     imp.origini[4] = campo(2, "DES");
     imp.origini[13] = campo(3, "COSTO");
-    // The middle record starts an article without a code: refused, reported,
-    // its cost never forced; the others land.
-    TabellaProva t({"BAR", "DES", "COSTO"}, {{"1", "uno", 5}, {"2", "senza codice", 7}, {"1", "ancora", 6}});
-    QStringList rifiuti;
-    const EsitoImportazione e = esegui(imp, t, &rifiuti);
+    // The middle record starts an article without a code: refused by the
+    // database, reported by its line, its cost never forced; the others land.
+    TabellaProva t({"BAR", "DES", "COSTO"}, {{"1", "uno", 5}, {"2", "senza codice", 7}, {"3", "ancora", 6}});
+    const EsitoImportazione e = esegui(imp, t);
     EXPECT_FALSE(e.errore) << e.descrizione;
-    EXPECT_EQ(e.record, 3);
+    EXPECT_EQ(e.record, 2);
     EXPECT_EQ(e.aggiornati, 2);
     EXPECT_EQ(e.rifiutati, 1);
-    EXPECT_EQ(rifiuti.size(), 1);
-    EXPECT_EQ(campoArticolo("A", "AR_DESCRIZIONE"), "ancora");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 1);
+    ASSERT_EQ(e.segnalazioni.size(), 1);
+    EXPECT_TRUE(e.segnalazioni[0].startsWith("riga 2 non importata: ")) << e.segnalazioni[0].toStdString();
+    EXPECT_EQ(campoArticolo("A", "AR_DESCRIZIONE"), "uno");
+    EXPECT_EQ(campoArticolo("B", "AR_DESCRIZIONE"), "ancora");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 2);
 }
 
 TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
@@ -233,7 +243,7 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
     f.separatore = QLatin1Char(';');
     f.intestazioni = true;
     // A quoted key is unquoted for the lookup; empty lines are skipped; the
-    // last line repeats a code created above.
+    // last line repeats a code created above, and is not taken.
     QByteArray dati = "COD;DES;PREZZO;SERV\r\n\"A1\";\"  Caff\xe8 \";12,50;no\r\n\r\nB2;  due ;1.000,00;S\r\n"
                       "C3;tre;3;N\r\nC3;tre bis;4;\r\n";
     for (int i = 0; i < 16; ++i)
@@ -247,13 +257,15 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
     imp.origini[9] = campo(4);
     const EsitoImportazione e = esegui(imp, *t);
     ASSERT_FALSE(e.errore) << e.descrizione;
-    EXPECT_EQ(e.record, 20);
-    EXPECT_EQ(e.aggiornati, 3);
+    EXPECT_EQ(e.record, 19);
+    EXPECT_EQ(e.aggiornati, 2);
     EXPECT_EQ(e.creati, 17);
+    EXPECT_EQ(e.segnalazioni.filter("non importata").join('\n'),
+              "riga 6 non importata: AR_CODICE \"C3\" già alla riga 5, valgono i dati della riga 5");
     EXPECT_EQ(campoArticolo("A1", "AR_DESCRIZIONE"), QStringLiteral("  Caffè "));
     EXPECT_EQ(campoArticolo("B2", "AR_DESCRIZIONE"), "due");
     EXPECT_EQ(campoArticolo("A1", "AR_ISSERVICE"), "0");
-    EXPECT_EQ(campoArticolo("C3", "AR_DESCRIZIONE"), "tre bis");
+    EXPECT_EQ(campoArticolo("C3", "AR_DESCRIZIONE"), "tre");
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = 'B2'").toDouble(), 1000.0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 19);
     // A separated file stamps nothing.
@@ -262,8 +274,7 @@ TEST_P(ImportazioneArticoliTest, SeparatedTextRun) {
 }
 
 // Records go in batches; whatever their size, each record sees what the ones
-// before it stored: a key repeated in another letter case updates the article
-// the earlier line created.
+// before it stored: a key repeated, in any letter case, is not taken again.
 TEST_P(ImportazioneArticoliTest, BatchSizesGiveTheSameArticles) {
     FormatoTesto f;
     f.separatore = QLatin1Char(';');
@@ -281,11 +292,12 @@ TEST_P(ImportazioneArticoliTest, BatchSizesGiveTheSameArticles) {
         run.recordLotto = lotto;
         const EsitoImportazione e = run.esegui(*t);
         ASSERT_FALSE(e.errore) << e.descrizione;
-        EXPECT_EQ(e.record, 7);
+        EXPECT_EQ(e.record, 4);
         EXPECT_EQ(e.creati, 3);
-        EXPECT_EQ(e.aggiornati, 4);
+        EXPECT_EQ(e.aggiornati, 1);
+        EXPECT_EQ(e.rifiutati, 3);
         EXPECT_EQ(rows("SELECT UPPER(AR_CODICE), AR_DESCRIZIONE, AR_PREZZO FROM ARTICOLI ORDER BY 1"),
-                  (QStringList{"A1|uno|1", "B2|bis|3", "C3|quater|7", "N1|n|5"}));
+                  (QStringList{"A1|uno|1", "B2|due|2", "C3|tre|4", "N1|n|5"}));
     }
 }
 
@@ -328,7 +340,8 @@ TEST_P(ImportazioneArticoliTest, FixedWidthRun) {
     ASSERT_FALSE(e.errore) << e.descrizione;
     EXPECT_EQ(e.record, 2);
     EXPECT_EQ(e.saltati, 1); // the blank code makes no article
-    EXPECT_EQ(campoArticolo("00012", "AR_DESCRIZIONE"), QStringLiteral("PENNA BLU "));
+    // The blanks that fill out a field are no part of its text.
+    EXPECT_EQ(campoArticolo("00012", "AR_DESCRIZIONE"), QStringLiteral("PENNA BLU"));
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = '00012'").toDouble(), 12.50);
     EXPECT_DOUBLE_EQ(scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE = '00013'").toDouble(), 1250.00);
     EXPECT_EQ(campoArticolo("00012", "AR_CATMER1"), "C1");
@@ -352,10 +365,12 @@ TEST_P(ImportazioneArticoliTest, WholeRunsFromAnAccessTableAndASheet) {
     imp.origini[4] = campo(6, "ShortTextCol");
     const EsitoImportazione e = esegui(imp, *t);
     ASSERT_FALSE(e.errore) << e.descrizione;
-    // Every record counts; only the codes the catalogue has are updated.
-    EXPECT_GE(e.record, 6);
+    // Only the codes the catalogue has are updated; the others are named by
+    // their record's number.
+    EXPECT_EQ(e.record, 2);
     EXPECT_EQ(e.aggiornati, 2);
-    EXPECT_EQ(e.saltati, e.record - 2);
+    EXPECT_EQ(e.saltati, 4);
+    EXPECT_EQ(e.segnalazioni.value(0), "riga 2 non importata: AR_CODICE \"2\" non in archivio");
     EXPECT_EQ(campoArticolo("1", "AR_DESCRIZIONE"), "Hello");
     EXPECT_EQ(count("SELECT COUNT(*) FROM ARTICOLI"), 2);
 }

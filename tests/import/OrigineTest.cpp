@@ -1,3 +1,4 @@
+#include "import/sources/LetturaCelle.h"
 #include "import/sources/LettoriOrigine.h"
 #include "import/sources/Origine.h"
 #include "import/sources/RigheTesto.h"
@@ -91,6 +92,43 @@ QString scriviXlsx(const QTemporaryDir& dir, const QString& nome, bool inline_) 
 }
 
 } // namespace
+
+// A cell becomes a number alike whatever the source gave: a number, a text
+// with one reading, nothing; a date, a truth value or any other text is no
+// number.
+TEST(LetturaCelle, ACellIsANumberWhereItHasOneReading) {
+    using E = NumeroCella::Esito;
+    const struct {
+        const char* nome;
+        QVariant cella;
+        E esito;
+        double valore;
+    } casi[] = {
+        {"Null", QVariant(), E::Vuota, 0},
+        {"blanks", QStringLiteral("  "), E::Vuota, 0},
+        {"number", 3.2, E::Numero, 3.2},
+        {"whole number", QVariant(qlonglong(12)), E::Numero, 12},
+        {"text with a point", QStringLiteral("3.2"), E::Numero, 3.2},
+        {"text with a comma", QStringLiteral("3,2"), E::Numero, 3.2},
+        {"thousands", QStringLiteral("1.234,50"), E::Numero, 1234.5},
+        {"two readings", QStringLiteral("12.5.3"), E::NonNumero, 0},
+        {"letters", QStringLiteral("abc"), E::NonNumero, 0},
+        {"date", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), E::NonNumero, 0},
+        {"truth value", true, E::NonNumero, 0},
+    };
+    for (const auto& c : casi) {
+        const NumeroCella n = numeroCella(c.cella);
+        EXPECT_EQ(n.esito, c.esito) << c.nome;
+        EXPECT_DOUBLE_EQ(n.valore, c.valore) << c.nome;
+    }
+    EXPECT_EQ(testoCella(8001234000226.0), QStringLiteral("8001234000226"));
+    EXPECT_EQ(testoCella(QVariant()), QString());
+    EXPECT_FALSE(ean13Errato(QStringLiteral("8001234000226")));
+    EXPECT_TRUE(ean13Errato(QStringLiteral("8001234000227")));
+    EXPECT_TRUE(ean13Errato(QStringLiteral(" 8000000000120 ")));
+    for (const char* altro : {"800123400022", "80012340002266", "800123400022X", "", "ABC"})
+        EXPECT_FALSE(ean13Errato(QString::fromLatin1(altro))) << altro;
+}
 
 TEST(RigheTesto, LinesEndAtCrLfOrCrlfAndReadAsWindows1252) {
     QTemporaryDir dir;

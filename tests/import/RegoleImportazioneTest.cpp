@@ -126,11 +126,12 @@ TEST(LayoutTesto, QuotesAndSeparatorCodes) {
 TEST(RegoleValori, HundredthsAndYesNo) {
     struct Caso {
         const char* campo;
-        double atteso;
-    } importi[] = {{"001250", 12.50}, {"12,50", 12.50}, {"12.50", 12.50}, {"1.250,00", 1250.00}, {"     ", 0},
-                   {"", 0}};
+        std::optional<double> atteso;
+    } importi[] = {{"001250", 12.50},    {"12,50", 12.50},        {"12.50", 12.50},  {"1.250,00", 1250.00},
+                   {" 001250 ", 12.50},  {"     ", std::nullopt}, {"", std::nullopt}, {"12a5", std::nullopt},
+                   {"1.2.3", std::nullopt}};
     for (const Caso& c : importi)
-        EXPECT_DOUBLE_EQ(importoCentesimi(QString::fromUtf8(c.campo)), c.atteso) << c.campo;
+        EXPECT_EQ(importoCentesimi(QString::fromUtf8(c.campo)), c.atteso) << c.campo;
     for (const char* falso : {"", " ", "0", "N", "n", "NO", "no", "FALSE", "false"})
         EXPECT_FALSE(valoreSiNo(QString::fromUtf8(falso))) << falso;
     for (const char* vero : {"S", "SI", "1", "N ", "  ", "-1", "TRUE"})

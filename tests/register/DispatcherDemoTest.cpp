@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <sys/stat.h>
+
 namespace bn::test {
 namespace {
 
@@ -40,6 +42,41 @@ TEST_F(DispatcherDemoTest, WithoutARegisterNothingIsSent) {
     EXPECT_FALSE(invia({4, 1, 2.5, 0, QStringLiteral("R1"), QStringLiteral("PANE")}));
     EXPECT_FALSE(ChiudiScontrino(n));
     EXPECT_TRUE(QDir(dataFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// The day holds only receipts that closed, each whole with its number: one
+// whose rows and payments went and whose close never came (the program
+// stopped) leaves the day as it was, and the receipt numbers go on from the
+// day's last one when the register starts again, as a real one counts until
+// its closure.
+TEST_F(DispatcherDemoTest, OnlyClosedReceiptsReachTheDayAndTheNumbersGoOnAcrossStarts) {
+    modo(1);
+    totali_demo::chiusuraFiscale();
+    const auto vendita = [](bool chiusa) {
+        int16_t n = 1;
+        ASSERT_TRUE(ApriScontrino(n));
+        ASSERT_TRUE(invia({1, 0}));
+        ASSERT_TRUE(invia({4, 1, 9.58, 0, QStringLiteral("R1"), QStringLiteral("PASTA")}));
+        ASSERT_TRUE(invia({5, 0, 10, 0, QStringLiteral("CONTANTE")}));
+        if (chiusa) {
+            ASSERT_TRUE(invia({0}));
+        }
+    };
+    demo();
+    vendita(true);
+    vendita(true);
+    EXPECT_EQ(totali_demo::ultimoScontrino(), 2);
+    // The third never closes: the register goes with the program, and a new
+    // one starts.
+    vendita(false);
+    finto();
+    demo();
+    EXPECT_EQ(totali_demo::reparto(1).toDecimalText(), "19.16");
+    EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(), "19.16");
+    vendita(true);
+    EXPECT_EQ(totali_demo::ultimoScontrino(), 3);
+    EXPECT_EQ(gNumeroUltimoScontrino, 3);
+    EXPECT_EQ(totali_demo::reparto(1).toDecimalText(), "28.74");
 }
 
 TEST_F(DispatcherDemoTest, WholeReceiptReachesTheSimulatedRegisterInOrder) {
@@ -393,6 +430,11 @@ TEST_F(DispatcherDemoTest, RegisterRefusalsAndFailuresReachTheCaller) {
 // without a record reaching the register, until the operator says it was
 // closed on the printer.
 TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
+    // The usual desktop's umask, so that a note made as it leaves files would show.
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
     modo(1);
     FakeDriver::Config annulla;
     annulla.risposte[QStringLiteral("InviaTesto")] = 3;
@@ -410,6 +452,9 @@ TEST_F(DispatcherDemoTest, AReceiptLeftOpenHoldsTheNextDocumentUntilClosed) {
     EXPECT_FALSE(invia({7, 0, 0, 0, {}, QStringLiteral("x")}));
     EXPECT_TRUE(AbbandonaScontrino(QStringLiteral("stampa di prova")));
     EXPECT_TRUE(ScontrinoRimastoAperto().contains(QStringLiteral("stampa di prova")));
+    // As open as the data folder, here its user's alone.
+    EXPECT_EQ(QFile::permissions(dataFolder() + QStringLiteral("scontrinoaperto1.txt")),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     d.chiamate.clear();
     msgs.expect(QStringLiteral("stampa di prova"), mb::No);
     EXPECT_FALSE(invia({1}));

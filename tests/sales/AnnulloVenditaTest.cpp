@@ -7,6 +7,7 @@
 #include "tests/sales/SalvaVenditaFixture.h"
 
 #include "documents/AnnullaVendita.h"
+#include "sales/CaricaDocumenti.h"
 #include "sales/salva/Annullamento.h"
 
 #include "base/DateSerial.h"
@@ -38,43 +39,17 @@ protected:
         SalvaVenditaTest::TearDown();
     }
 
-    void nuova() {
-        vendita = std::make_unique<Vendita>(conn());
-        vendita->caricaReparti();
-    }
-    // A row the editor writes, as the top-up dialog and the voucher key do.
-    void riga(const QString& codice, const QString& descrizione, const char* quantita, const char* prezzo,
-              const char* listino = "0", const QString& spec1 = {}, const QString& spec2 = {}) {
-        vendita->editor = EditorRiga{};
-        vendita->editor.codice = codice;
-        vendita->editor.descrizione = descrizione;
-        vendita->editor.desBreve = descrizione;
-        vendita->editor.quantita = QString::fromLatin1(quantita);
-        vendita->editor.prezzo = QString::fromLatin1(prezzo);
-        vendita->editor.prezzoListino = QString::fromLatin1(listino);
-        vendita->editor.voceSpec1 = spec1;
-        vendita->editor.voceSpec2 = spec2;
-        vendita->editor.reparto = 2;
-        ASSERT_TRUE(vendita->UpdateRow(-1));
-    }
-    void usoBuono(const char* valore, const char* numero) {
-        riga(QString(), Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ') + QLatin1String(valore), "-1",
-             valore, numero);
-    }
-    int32_t ultima() { return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE").toInt(); }
-    void salva(const char* tipo) {
-        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(tipo)), EsitoSalvataggio::Salvata)
-            << msgs.texts().join("; ").toStdString();
-    }
-    RisultatoAnnullo annulla(int32_t id) {
-        ServiziAnnullo s;
-        s.blocca = [](db::Connection& c, const QString& elenco) {
-            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
-        };
-        s.storno = stornoSuRegistratore;
-        VenditaDaAnnullare v;
-        v.id = id;
-        return annullaVendita(conn(), v, true, s);
+    RisultatoAnnullo annulla(int32_t id) { return annullaDallArchivio(id); }
+    // The simulated register in RT mode, a new day, and its receipt 1: A2 in cash.
+    DEMO& scontrinoRT() {
+        totali_demo::chiusuraFiscale();
+        DEMO& d = demo();
+        gModoRT = true;
+        nuova();
+        digita("A2");
+        paga("3.5");
+        salva("S");
+        return d;
     }
 
     // What the books hold that a sale moves.
@@ -327,11 +302,13 @@ TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
     // The register refuses a void: nothing of the sale changes.
     const QStringList prima = libri();
     d.AzzeraRicevute();
-    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC+50 WHERE TV_ID=?", {resto});
+    // (A number of its day that it never printed: it numbered from 41.)
+    const QVariant numero = scalar("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {resto});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=1 WHERE TV_ID=?", {resto});
     RisultatoAnnullo r = annulla(resto);
     EXPECT_EQ(r.esito, EsitoAnnullo::StornoRifiutato);
     EXPECT_TRUE(r.messaggio.contains(QStringLiteral("rifiutato l'annullo"))) << r.messaggio.toStdString();
-    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=TV_NUMDOC-50 WHERE TV_ID=?", {resto});
+    exec("UPDATE MOVIMENTI_TESTATE SET TV_NUMDOC=? WHERE TV_ID=?", {numero, resto});
     EXPECT_EQ(libri(), prima);
     EXPECT_EQ(giornata(), incassi());
 
@@ -352,6 +329,163 @@ TEST_P(AnnulloVenditaTest, TheRegistersDayLosesWhatItVoids) {
     EXPECT_TRUE(stornoSuRegistratore(v).confermato);
     EXPECT_FALSE(stornoSuRegistratore(v).confermato);
     EXPECT_EQ(giornata(), (QStringList{"0", "0", "0"}));
+    gModoRT = false;
+}
+
+// A sale loaded from a customer order takes the rows it sold; cancelled, it
+// puts them back as it found them: owed (a part taken goes back onto its
+// row), committed, the order's state as before, and "carica ordine" brings
+// them again. When a later sale closed the row a part came from, the part is
+// owed on its own row. Whatever happens, each article's commitment is what
+// open orders still owe.
+TEST_P(AnnulloVenditaTest, ACancelledSaleOwesItsCustomerOrderAgain) {
+    // Order 1 of Rossi: five A1 and one A2, committed as the order's save does.
+    const auto ordine = static_cast<int32_t>(conn().insertReturningId(
+        "INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_CAUSALE, TV_CF_CODPV, TV_CLIENTE) "
+        "VALUES ('NEG1', 'C', 1, 'OR', 'NEG1', 'C0001')",
+        "TV_ID"));
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_TIPO, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
+         "RV_QUANTITA, RV_PREZZO, RV_TOTSCO) VALUES ('NEG1', ?, 1, 'A', 'A1', '', '', 5, 2, 10), "
+         "('NEG1', ?, 2, 'A', 'A2', '', '', 1, 3.5, 3.5)",
+         {ordine, ordine});
+    exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI, MG_Q_IMP) VALUES "
+         "('NEG1', 'A1', '', '', 0, 5), ('NEG1', 'A2', '', '', 0, 1)");
+    const auto ordinato = [&] {
+        return testi("SELECT RV_RIGA, RV_CODART, RV_QUANTITA, RV_TOTSCO, RV_STATO FROM MOVIMENTI_RIGHE WHERE "
+                     "RV_ID=? ORDER BY RV_RIGA",
+                     {ordine}) +
+               testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {ordine}) +
+               testi("SELECT MG_CODART, MG_Q_IMP FROM MAGAZZINO ORDER BY MG_CODART");
+    };
+    // The commitment of each article is what the open orders still owe.
+    const auto impegniGiusti = [&] {
+        for (const char* a : {"A1", "A2"}) {
+            SCOPED_TRACE(a);
+            const double dovuto =
+                scalar("SELECT COALESCE(SUM(RV_QUANTITA),0) FROM MOVIMENTI_RIGHE R INNER JOIN MOVIMENTI_TESTATE T "
+                       "ON T.TV_CODPV=R.RV_CODPV AND T.TV_ID=R.RV_ID WHERE T.TV_TIPODOC='C' AND (T.TV_STATO IS "
+                       "NULL OR T.TV_STATO<>'E') AND (R.RV_STATO IS NULL OR R.RV_STATO<>'E') AND R.RV_CODART=?",
+                       {a})
+                    .toDouble();
+            EXPECT_EQ(scalar("SELECT MG_Q_IMP FROM MAGAZZINO WHERE MG_CODART=?", {a}).toDouble(), dovuto);
+        }
+    };
+    // A sale of the order, taking these quantities.
+    const auto vendi = [&](std::vector<std::pair<const char*, const char*>> venduto) {
+        nuova();
+        cliente(false);
+        vendita->mIDOrdine = ordine;
+        for (const auto& [codice, quantita] : venduto)
+            riga(QString::fromLatin1(codice), QString::fromLatin1(codice), quantita, "2");
+        paga("100");
+        salva("S");
+        return ultima();
+    };
+    const QStringList prima = ordinato();
+    ASSERT_EQ(prima, (QStringList{"1|A1|5|10|-", "2|A2|1|3.5|-", "-", "A1|5", "A2|1"}));
+
+    struct Caso {
+        const char* nome;
+        std::vector<std::pair<const char*, const char*>> venduto;
+        QStringList evaso; // the order after the sale
+    } casi[] = {
+        {"the whole order", {{"A1", "5"}, {"A2", "1"}}, {"1|A1|5|10|E", "2|A2|1|3.5|E", "E", "A1|0", "A2|0"}},
+        {"three of the five A1", {{"A1", "3"}}, {"1|A1|2|4|P", "2|A2|1|3.5|-", "3|A1|3|6|E", "P", "A1|2", "A2|1"}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const int32_t id = vendi(c.venduto);
+        EXPECT_EQ(ordinato(), c.evaso);
+        impegniGiusti();
+        const RisultatoAnnullo r = annulla(id);
+        ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+        EXPECT_EQ(ordinato(), prima);
+        impegniGiusti();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM EVASIONI_ORDINI"), 0);
+        const std::optional<std::vector<RigaVendita>> dovute = righeDocumento(conn(), ordine, true);
+        ASSERT_TRUE(dovute);
+        EXPECT_EQ(dovute->size(), 2u);
+    }
+
+    // Three A1, then the other two by a second sale, then the first cancelled.
+    const int32_t tre = vendi({{"A1", "3"}});
+    const int32_t due = vendi({{"A1", "2"}});
+    ASSERT_EQ(ordinato(), (QStringList{"1|A1|2|4|E", "2|A2|1|3.5|-", "3|A1|3|6|E", "P", "A1|0", "A2|1"}));
+    ASSERT_EQ(annulla(tre).esito, EsitoAnnullo::Annullata);
+    EXPECT_EQ(ordinato(), (QStringList{"1|A1|2|4|E", "2|A2|1|3.5|-", "3|A1|3|6|-", "P", "A1|3", "A2|1"}));
+    impegniGiusti();
+    ASSERT_EQ(annulla(due).esito, EsitoAnnullo::Annullata);
+    EXPECT_EQ(ordinato(), (QStringList{"1|A1|2|4|P", "2|A2|1|3.5|-", "3|A1|3|6|-", "P", "A1|5", "A2|1"}));
+    impegniGiusti();
+}
+
+// On an RT register an exchange (goods paid by a return voucher worth more)
+// is printed as a sale of the goods: the books keep the voucher's number as
+// the document's and the register's receipt beside it, and the archive's
+// void names that receipt, not the receipt numbered as the voucher.
+TEST_P(AnnulloVenditaTest, AnExchangesVoidNamesTheReceiptTheRegisterPrinted) {
+    DEMO& d = scontrinoRT();
+    nuova();
+    digita("A1");
+    usoBuono("4", "6");
+    salva("B");
+    const int32_t cambio = ultima();
+    const QString chiusura = QString::number(totali_demo::numeroChiusura());
+    // Voucher 1 of the voucher counter, printed as the register's receipt 2.
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC, TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+                    {cambio}),
+              QStringList{"B|1|2|" + chiusura});
+    d.AzzeraRicevute();
+    const RisultatoAnnullo r = annulla(cambio);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")),
+              QStringList{"AnnullaDocumento(2024-05-15, 2, " + chiusura + ", 0, )"});
+    // The register's day keeps A2's receipt, as the books do.
+    Currency reparti;
+    for (int n = 0; n < 20; ++n) reparti += totali_demo::reparto(n);
+    EXPECT_EQ(reparti.toDecimalText(), "3.5");
+    EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_NUMDOC FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+              QStringList{"S|1"});
+    gModoRT = false;
+}
+
+// On an RT register an invoice made at the till prints its receipt: the
+// cancellation voids that receipt too, and the register's day agrees with
+// the takings. A receipt of a day the fiscal closure has ended is refused
+// with the reason, the register asked nothing.
+TEST_P(AnnulloVenditaTest, AnInvoicesReceiptIsVoidedAndAClosedDaysReceiptIsRefused) {
+    DEMO& d = scontrinoRT();
+    const int32_t scontrino = ultima();
+    nuova();
+    cliente(false);
+    digita("A1");
+    paga("2");
+    salva("F");
+    const int32_t fattura = ultima();
+    const QString chiusura = QString::number(totali_demo::numeroChiusura());
+    EXPECT_EQ(testi("SELECT TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_ID=?", {fattura}),
+              QStringList{"2|" + chiusura});
+    d.AzzeraRicevute();
+    RisultatoAnnullo r = annulla(fattura);
+    ASSERT_EQ(r.esito, EsitoAnnullo::Annullata) << r.messaggio.toStdString();
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")),
+              QStringList{"AnnullaDocumento(2024-05-15, 2, " + chiusura + ", 0, )"});
+    EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText(), "3.5");
+    EXPECT_EQ(testi("SELECT SUM(CA_IMPORTO) FROM CASSA"), QStringList{"3.5"});
+
+    // The fiscal closure: the register's Z, and what the closure records.
+    totali_demo::chiusuraFiscale();
+    exec("UPDATE NUMERATORI SET NUMSCO1=0");
+    const QStringList prima = libri();
+    d.AzzeraRicevute();
+    r = annulla(scontrino);
+    EXPECT_EQ(r.esito, EsitoAnnullo::Rifiutata);
+    EXPECT_EQ(r.messaggio.toStdString(),
+              "Lo scontrino n. 1 è della chiusura fiscale n. " + chiusura.toStdString() +
+                  ", già eseguita: il registratore non lo può più annullare. Per restituire la merce emettere un "
+                  "reso.");
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("AnnullaDocumento")).isEmpty());
+    EXPECT_EQ(libri(), prima);
     gModoRT = false;
 }
 

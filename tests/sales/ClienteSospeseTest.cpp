@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <iostream>
+#include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -207,6 +208,31 @@ TEST_P(ClienteSospeseTest, EnterInTheCustomerBoxMovesOnOnlyOnceAChoiceIsMade) {
     QTest::keyClick(w.cbCliente, Qt::Key_Return);
     EXPECT_TRUE(w.txInput->hasFocus());
     EXPECT_FALSE(w.mFocusCliente);
+}
+
+// Keys that reach the box while the window takes the choice of a match (a
+// busy till) go where the cashier typed them: the box completes what was
+// typed, never the whole name followed by the keys.
+TEST_P(ClienteSospeseTest, KeysTypedWhileTheChoiceIsTakenCompleteTheName) {
+    cliente("NEG1", "C3", "Trattoria Da Gino S.r.l.", "", 0, "");
+    frmVendita& w = apri();
+    w.activateWindow();
+    w.cbCliente->setFocus();
+    w.cbCliente->setEditText(QString());
+    bool battuti = false;
+    const QMetaObject::Connection c = QObject::connect(w.cbCliente, &QComboBox::currentIndexChanged, &w, [&] {
+        if (std::exchange(battuti, true)) return;
+        QTest::keyClicks(w.cbCliente->lineEdit(), "ratt");
+    });
+    QTest::keyClick(w.cbCliente, Qt::Key_T, Qt::ShiftModifier);
+    QObject::disconnect(c);
+    EXPECT_TRUE(battuti);
+    EXPECT_EQ(w.cbCliente->currentText(), "Trattoria Da Gino S.r.l.");
+    EXPECT_EQ(w.cbCliente->lineEdit()->selectedText(), "oria Da Gino S.r.l.");
+    EXPECT_EQ(w.cbCodCli->currentText(), "NEG1|C3");
+    QTest::keyClicks(w.cbCliente, "x");
+    EXPECT_EQ(w.cbCliente->currentText(), "Trattx");
+    EXPECT_EQ(w.cbCodCli->currentIndex(), -1);
 }
 
 TEST_P(ClienteSospeseTest, APrepaidCardsOwnerBecomesTheCustomerAndAGiftCardChangesNothing) {

@@ -125,7 +125,14 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
          false, {"fattura seriale 77 porta 3 copie 2 1"}, 5},
         {"credit note", "N", [] { impostazione("RDC", "FatturaSuRegistratore", "1"); }, false, {"nota 77 1"}, 5},
         {"return voucher", "B", [] {}, false, {"buono 77"}, 5},
-        {"return voucher on an RT register: not printed here", "B", [] { gModoRT = true; }, false, {}, 5},
+        {"a refund on an RT register: the register printed it", "B", [] { gModoRT = true; }, false, {}, 5},
+        {"a return in non-fiscal mode on an RT register: a voucher nothing else prints", "B",
+         [&] {
+             gModoRT = true;
+             vendita->setModo(ModoVendita::NonFiscale, true);
+             vendita->rScontrino = 3;
+         },
+         false, {"buono 77"}, 5},
         {"an exchange on an RT register: the new voucher printed", "B",
          [&] {
              gModoRT = true;
@@ -173,6 +180,27 @@ TEST_P(DopoSalvataggioTest, EachKindPrintsItsDocument) {
         EXPECT_EQ(schermo.volte, 1);
     }
     gModoRT = false;
+}
+
+// An invoice without its electronic invoice, in a shop that issues them: the
+// cashier is told when the customer receives none, and only then.
+TEST_P(DopoSalvataggioTest, AnInvoiceWithoutItsElectronicInvoiceIsToldWhenTheCustomerGetsNone) {
+    gAzFEAbil = true;
+    exec(QStringLiteral("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_FATELE) VALUES (?, 'PRIV', 'Bianchi', 0), "
+                        "(?, 'DITTA', 'Trattoria', 1)"),
+         {gCodPV, gCodPV});
+    for (const auto& [id, cliente] : {std::pair{77, "PRIV"}, std::pair{78, "DITTA"}})
+        exec(QStringLiteral("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_ID, TV_TIPODOC, TV_CF_CODPV, TV_CLIENTE) "
+                            "VALUES (?, ?, 'F', ?, ?)"),
+             {gCodPV, id, gCodPV, QString::fromLatin1(cliente)});
+    msgs.expect(QStringLiteral("Documento elettronico non emesso: il cliente non riceve fatture elettroniche"), mb::OK);
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{77, false}, schermo);
+    // A customer who receives them, left without one by the shop's settings.
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{78, false}, schermo);
+    // A shop without electronic invoices.
+    gAzFEAbil = false;
+    DopoSalvataggio(*vendita, QStringLiteral("F"), VenditaSalvata{77, false}, schermo);
+    EXPECT_EQ(stampe, (QStringList{"fattura 77 0", "fattura 78 0", "fattura 77 0"}));
 }
 
 // The sale model after the reset, and what carries over to the next sale.
@@ -234,8 +262,9 @@ TEST_P(DopoSalvataggioTest, PrintFailingAfterTheSaveStillResetsTheScreen) {
 
 // The table just paid is released by the sale's own save, by the bill its
 // till took: freed or closed as the operator answered before the save. A
-// suspended sale with the same number (or named by the id) is left alone,
-// and the table selection ends after the save.
+// till that holds no bill asks nothing, whatever table its tables window
+// shows. A suspended sale with the same number (or named by the id) is left
+// alone, and the table selection ends after the save.
 TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     gRistorazione = true;
     struct Caso {
@@ -248,10 +277,9 @@ TEST_P(DopoSalvataggioTest, PaidTableIsReleasedByItsOwnDocument) {
     } casi[] = {
         {"free: the table's document and rows go", 5, 1, mb::Yes, {"5|-", "5|-"}, 1},
         {"not free: the table's document is closed", 5, 1, mb::No, {"5|-", "5|C", "5|-"}, 2},
-        {"no bill taken: asked, nothing changes", 5, -1, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
+        {"no bill taken: nothing asked, nothing changes", 5, -1, 0, {"5|-", "5|-", "5|-"}, 2},
         {"no table: nothing asked", -1, 1, 0, {"5|-", "5|-", "5|-"}, 2},
-        {"a suspended sale is never freed", 5, 0, mb::Yes, {"5|-", "5|-", "5|-"}, 2},
-        {"nor closed", 5, 0, mb::No, {"5|-", "5|-", "5|-"}, 2},
+        {"a suspended sale is no bill: nothing asked, nothing freed", 5, 0, 0, {"5|-", "5|-", "5|-"}, 2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);

@@ -5,6 +5,7 @@
 // receipt is looked for among this register's own.
 #include "tests/sales/SalvaVenditaFixture.h"
 
+#include "sales/DopoSalvataggio.h"
 #include "sales/ModiVendita.h"
 #include "core/Ean13.h"
 #include "register/drivers/demo/TotaliDemo.h"
@@ -127,6 +128,23 @@ TEST_P(ResiRT_, AReturnTakesNoMoreThanItsReceiptSoldLessEarlierReturns) {
     msgs.expect(QStringLiteral("reparto ALIMENTARI, restano da rendere € 0,00"), mb::OK);
     digita("A1");
     EXPECT_EQ(vendita->numeroRighe(), 0);
+}
+
+// A return saved on an RT register ends the return mode, and the
+// returned-goods key that shows it goes off with it: the next sale starts
+// with both keys off.
+TEST_P(ResiRT_, TheReturnedGoodsKeyGoesOffWithTheReturnSaved) {
+    demo();
+    gModoRT = true;
+    scontrino({"A1", "A2"});
+    reso(1);
+    ASSERT_TRUE(vendita->modo(ModoVendita::MerceResa));
+    digita("A2");
+    ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
+    AzzeraDopoSalvataggio(*vendita);
+    EXPECT_FALSE(vendita->modo(ModoVendita::Reso));
+    EXPECT_FALSE(vendita->modo(ModoVendita::MerceResa));
+    EXPECT_EQ(vendita->coloreTasto(ModoVendita::MerceResa), 16384) << "the key shows the mode off";
 }
 
 // A receipt of two A1 with a subtotal discount of 1,00 was paid 3,00: each

@@ -234,7 +234,10 @@ std::string riprendi(db::Connection& conn, std::unique_ptr<Vendita>& vendita, in
     }
     lasciaTavolo(conn, *vendita);
     vendita->mIDOrdine = 0;
-    if (const std::optional<TestataDaCaricare> t = testataDocumento(conn, id)) vendita->mTavolo = t->tavolo;
+    if (const std::optional<TestataDaCaricare> t = testataDocumento(conn, id)) {
+        vendita->mTavolo = t->tavolo;
+        vendita->mNumeroTavolo = t->numeroTavolo;
+    }
     vendita->caricaRighe(*righe);
     vendita->mIDSospesa = id;
     vendita->mPresaSospesa = presaAl;

@@ -7,6 +7,9 @@
 // played by bn_register_sim).
 #include "sales/Vendita.h"
 #include "sales/salva/SalvaVendita.h"
+
+#include "core/Translation.h"
+#include "documents/AnnullaVendita.h"
 #include "sales/salva/Stadi.h"
 
 #include "core/FileLookup.h"
@@ -183,6 +186,48 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    // A fresh sale on the screen.
+    void nuova() {
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+    }
+    // A row the editor writes, as the top-up dialog and the voucher key do.
+    void riga(const QString& codice, const QString& descrizione, const char* quantita, const char* prezzo,
+              const char* listino = "0", const QString& spec1 = {}, const QString& spec2 = {}) {
+        vendita->editor = EditorRiga{};
+        vendita->editor.codice = codice;
+        vendita->editor.descrizione = descrizione;
+        vendita->editor.desBreve = descrizione;
+        vendita->editor.quantita = QString::fromLatin1(quantita);
+        vendita->editor.prezzo = QString::fromLatin1(prezzo);
+        vendita->editor.prezzoListino = QString::fromLatin1(listino);
+        vendita->editor.voceSpec1 = spec1;
+        vendita->editor.voceSpec2 = spec2;
+        vendita->editor.reparto = 2;
+        ASSERT_TRUE(vendita->UpdateRow(-1));
+    }
+    // Return voucher `numero`, worth `valore`, taken as a row.
+    void usoBuono(const char* valore, const char* numero) {
+        riga(QString(), Traduci(QStringLiteral("Uso buono €")) + QLatin1Char(' ') + QLatin1String(valore), "-1",
+             valore, numero);
+    }
+    int32_t ultima() { return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE").toInt(); }
+    void salva(const char* tipo) {
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+    }
+    // The cancellation from the archive, the void through the register.
+    RisultatoAnnullo annullaDallArchivio(int32_t id) {
+        ServiziAnnullo s;
+        s.blocca = [](db::Connection& c, const QString& elenco) {
+            return db::BloccaTabelle(c, elenco.split(QLatin1Char('|')));
+        };
+        s.storno = stornoSuRegistratore;
+        VenditaDaAnnullare v;
+        v.id = id;
+        return annullaVendita(conn(), v, true, s);
+    }
+
     // Keys a code in and presses Enter.
     void digita(const QString& testo) {
         vendita->input = testo;
@@ -215,10 +260,10 @@ protected:
 
     // The rows of a query, decimals written the same on both engines (7.5,
     // not 7.5000), null as "-".
-    QStringList testi(const QString& sql) {
+    QStringList testi(const QString& sql, const QVariantList& valori = {}) {
         static const QRegularExpression numero(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
         QStringList out;
-        for (const QString& riga : rows(sql)) {
+        for (const QString& riga : rows(sql, valori)) {
             QStringList valori = riga.split(QLatin1Char('|'));
             for (QString& v : valori) {
                 if (v == QLatin1String("<null>"))

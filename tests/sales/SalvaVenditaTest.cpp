@@ -20,6 +20,8 @@
 #include <atomic>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace bn::test {
 namespace {
 
@@ -36,6 +38,14 @@ public:
         digita("A1");
         digita("A2");
         paga("10");
+    }
+    // A2 given back against receipt 12 of closure 7 of 2 May, on an RT
+    // register: a refund.
+    void rimborsoA2() {
+        resoDiScontrino("A2", "3.5", 1);
+        vendita->setModo(ModoVendita::Reso, true);
+        digita("A2");
+        gModoRT = true;
     }
     // Every cash row adds a row that breaks a deferred rule: the engine
     // refuses only the commit.
@@ -194,6 +204,126 @@ TEST_P(SalvaVendita_, ReceiptOnTheSimulatedRegisterTakesItsNumber) {
     EXPECT_EQ(blocchi(), 0);
 }
 
+// A register that gives its own number, other than the till's counter (it
+// restarted, or the counter ran ahead): the header takes it, and so do the
+// cash rows of the sale, change included, for a receipt and for a refund.
+TEST_P(SalvaVendita_, TheCashRowsNameTheNumberTheRegisterGave) {
+    FakeDriver::Config config;
+    config.allaChiamata = [](const QString& op) {
+        if (op == QLatin1String("InviaChiusuraScontrino")) ImpostaUltimoScontrino(QStringLiteral("00070001"), {});
+    };
+    const struct {
+        const char* nome;
+        const char* tipo;
+        std::function<void()> vendi;
+        QStringList cassa;
+    } casi[] = {
+        {"a receipt with change", "S", [&] { vendiDueArticoli(); },
+         {"0|V|Scontrino 1|10|1|-|-", "9999|V|Scontrino 1|-4.5|0|-|-"}},
+        {"a refund on an RT register", "B", [&] { rimborsoA2(); }, {"0|B|Reso merce 1|3.5|1|-|-"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM CASSA");
+        exec("UPDATE NUMERATORI SET NUMSCO1=5");
+        finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        gModoRT = false;
+        c.vendi();
+        ASSERT_EQ(SalvaVendita(*vendita, QString::fromLatin1(c.tipo)), EsitoSalvataggio::Salvata)
+            << msgs.texts().join("; ").toStdString();
+        gModoRT = false;
+        EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_NUMDOC<>12"),
+                  QStringList{"1|7"});
+        EXPECT_EQ(cassa(), c.cassa);
+        EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
+    }
+}
+
+// A receipt issued by hand while the register could not be reached takes
+// the till's next number, which the register, never having printed it,
+// gives to its next receipt. The register's number goes to the receipt it
+// printed; the one issued by hand moves past it, with its cash rows, until
+// the register passes it (the cashier keyed it on the register): no two
+// receipts share a number, and every cash row names its own receipt's.
+TEST_P(SalvaVendita_, AReceiptIssuedByHandNeverSharesTheRegistersNumber) {
+    int32_t prossimo = 1; // the register's next receipt number
+    FakeDriver::Config stampa;
+    stampa.allaChiamata = [&](const QString& op) {
+        if (op == QLatin1String("InviaChiusuraScontrino"))
+            ImpostaUltimoScontrino(QStringLiteral("0001") + QString::number(prossimo++).rightJustified(4, u'0'), {});
+    };
+    FakeDriver::Config muto;
+    muto.risposte[QStringLiteral("VerificaRegistratoreConnesso")] = 60;
+    const auto vendi = [&](const FakeDriver::Config& config) {
+        finto(config);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        vendiDueArticoli();
+        if (config.risposte.contains(QStringLiteral("VerificaRegistratoreConnesso"))) {
+            msgs.expect(QStringLiteral("la connessione con il registratore di cassa non funziona"), mb::No);
+            msgs.expect(QStringLiteral("dovrà essere emesso manualmente"), mb::OK);
+        }
+        ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    };
+    const auto libri = [&] {
+        return testi("SELECT T.TV_NUMDOC, T.TV_CHIUSURA, C.CA_DOCUM FROM CASSA C INNER JOIN MOVIMENTI_TESTATE T "
+                     "ON C.CA_CODPV=T.TV_CODPV AND C.CA_ID_VEN=T.TV_ID WHERE C.CA_TOTALE<>9999 ORDER BY T.TV_ID");
+    };
+
+    vendi(stampa); // the register's 1
+    vendi(muto);   // by hand: the till's 2
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "2|-|Scontrino 2"}));
+    vendi(stampa); // the register prints 2
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "3|-|Scontrino 3", "2|1|Scontrino 2"}));
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"3"});
+    vendi(stampa); // the register prints 3
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3"}));
+    EXPECT_EQ(testi("SELECT CA_DOCUM FROM CASSA WHERE CA_TOTALE=9999 ORDER BY CA_ID"),
+              (QStringList{"Scontrino 1", "Scontrino 4", "Scontrino 2", "Scontrino 3"}));
+
+    // The cashier keys the receipt of 4 on the register, which goes on from 5.
+    ++prossimo;
+    vendi(stampa);
+    EXPECT_EQ(libri(), (QStringList{"1|1|Scontrino 1", "4|-|Scontrino 4", "2|1|Scontrino 2", "3|1|Scontrino 3",
+                                    "5|1|Scontrino 5"}));
+    EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"5"});
+    EXPECT_EQ(blocchi(), 0);
+}
+
+// An invoice to a split-payment customer, paid by card, on an RT register:
+// the customer pays the goods without their VAT, which the buyer pays to the
+// State. The register's document totals the goods with their VAT and is
+// paid by the card and, for the VAT, "not collected" on an invoice, so its
+// day's departments and payments agree; the books hold the same total, the
+// VAT in the header's summary (in cents) under chargeability "S", and the
+// card's cash row.
+TEST_P(SalvaVendita_, ASplitPaymentInvoiceBalancesOnTheRegisterAndInTheBooks) {
+    DEMO& d = demo();
+    gModoRT = true;
+    vendita->impostaCliente({.scelto = true, .chiave = QStringLiteral("NEG1|C0001"), .esigibilitaIva = "S"});
+    digita("A1"); // 2,00 at 10 %: 0,18 of VAT
+    digita("A2"); // 3,50 at 22 %: 0,63 of VAT
+    ASSERT_EQ(vendita->totale(), euro("4.69"));
+    ASSERT_EQ(vendita->ivaSplit(), euro("0.81"));
+    paga("4.69", 1);
+    ASSERT_EQ(SalvaVendita(*vendita, "F"), EsitoSalvataggio::Salvata) << msgs.texts().join("; ").toStdString();
+    gModoRT = false;
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("InviaTotale")),
+              (QStringList{"InviaTotale(4.69, R, 0)", "InviaTotale(0.81, CF, 0)"}));
+    const Currency reparti = totali_demo::reparto(1) + totali_demo::reparto(2);
+    EXPECT_EQ(reparti, euro("5.5"));
+    EXPECT_EQ(totali_demo::pagamento(QStringLiteral("CARTECREDITO")) +
+                  totali_demo::pagamento(QStringLiteral("NONPAGATOFATTURE")),
+              reparti);
+    EXPECT_EQ(testi("SELECT TV_TOTALEDOCUMENTO, TV_TOTMERCE, TV_ESIGIVA, TV_TOTAL0, TV_TOTIVA0, TV_TOTAL1, "
+                    "TV_TOTIVA1 FROM MOVIMENTI_TESTATE"),
+              QStringList{"5.5|5.5|S|2|0.18|3.5|0.63"});
+    EXPECT_EQ(testi("SELECT CA_TOTALE, CA_IMPORTO FROM CASSA"), QStringList{"1|4.69"});
+}
+
 // An article without a short description (none, or blanks) goes to the
 // register with its description, never as a blank line.
 TEST_P(SalvaVendita_, ARowWithoutAShortDescriptionGoesWithItsDescription) {
@@ -294,10 +424,7 @@ TEST_P(SalvaVendita_, HeadingLinesAndSpecialRowsReachTheRegisterInOrder) {
 // payment line of the total that the header adds; both counters advance.
 TEST_P(SalvaVendita_, ReturnVoucherOnAnRtRegisterIsARefundDocument) {
     DEMO& d = demo();
-    resoDiScontrino("A2", "3.5", 1);
-    vendita->setModo(ModoVendita::Reso, true);
-    digita("A2");
-    gModoRT = true;
+    rimborsoA2();
     ASSERT_EQ(SalvaVendita(*vendita, "B"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(d.RicevuteTesto(), (QStringList{
                                      "VerificaRegistratoreConnesso()",
@@ -953,6 +1080,56 @@ TEST_P(SalvaVendita_, AReturnVoucherPaysOneSaleWhateverItsTypesConfiguration) {
     }
 }
 
+// A return voucher's payment that names no voucher the store issued (no
+// number at all, or a number no voucher bears) pays with nothing: the save
+// refuses it, as the input does, and the voucher comes off the sale.
+TEST_P(SalvaVendita_, AVoucherNamingNoIssuedVoucherIsRefused) {
+    modo(0);
+    exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO) VALUES "
+         "('NEG1', 'B', 5, -2)");
+    const struct {
+        const char* nome;
+        std::function<void()> buono;
+        const char* avviso;
+        const char* pagato; // what stays paid once the voucher is off
+    } casi[] = {
+        {"a payment line without a number", [&] { paga("2", 3, 0); }, "Buono non trovato n. 0", "1.5"},
+        {"a payment line naming no voucher", [&] { paga("2", 3, 77); }, "Buono non trovato n. 77", "1.5"},
+        {"a voucher row naming no voucher",
+         [&] {
+             vendita->editor = EditorRiga{};
+             vendita->editor.descrizione = Traduci(QStringLiteral("Uso buono €")) + QStringLiteral(" 2");
+             vendita->editor.desBreve = vendita->editor.descrizione;
+             vendita->editor.quantita = QStringLiteral("-1");
+             vendita->editor.prezzo = QStringLiteral("2");
+             vendita->editor.prezzoListino = QStringLiteral("78");
+             ASSERT_TRUE(vendita->UpdateRow(-1));
+         },
+         "Buono non trovato n. 78", "0"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        digita("A2");
+        c.buono();
+        paga("1.5");
+        const int prima = contaTutto();
+        msgs.expect(QString::fromUtf8(c.avviso) +
+                        QStringLiteral("\nIl buono è stato tolto dalla vendita: pagare in altro modo."),
+                    mb::OK);
+        EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+        EXPECT_EQ(contaTutto(), prima);
+        EXPECT_EQ(blocchi(), 0);
+        // The voucher came off the sale, the goods as they were (a row
+        // taken off clears the payment lines, as every change of rows does).
+        EXPECT_EQ(vendita->pagato(), euro(c.pagato));
+        EXPECT_EQ(vendita->totale(), euro("3.5"));
+        EXPECT_EQ(vendita->numeroRighe(), 1);
+    }
+    EXPECT_EQ(testi("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='B'"), QStringList{"-"});
+}
+
 // A till that stood still past its claim on a sale taken back, while another
 // till took the sale over, neither saves it nor clears it away: the other
 // till's copy stays. Holding its claim, the till replaces the stored sale.
@@ -1339,7 +1516,8 @@ TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
     EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("potrebbe essere stato emesso")));
     const QString nota = LeggiScontrinoDaRegistrare();
     EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
-    EXPECT_EQ(vendita->numeroRighe(), 2);
+    // A receipt that may have printed is not paid again.
+    EXPECT_EQ(vendita->numeroRighe(), 0);
 }
 
 // The database refuses a write of one stage: the save rolls back whole,
@@ -1410,9 +1588,17 @@ TEST_P(SalvaVendita_, DatabaseRefusingAStageRollsTheWholeSaleBack) {
 }
 
 // The commit fails after the register confirmed the close: the receipt is
-// printed and not stored, and the note tells the operator which one.
+// printed and not stored, the note holds it whole under the number the
+// register gave it (not the till's counter), and the sale leaves the screen,
+// so that no payment key prints it again.
 TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt) {
-    demo();
+    // The usual desktop's umask, so that a note made as it leaves files would show.
+    struct Umask {
+        mode_t prima = ::umask(022);
+        ~Umask() { ::umask(prima); }
+    } umask;
+    DEMO& d = demo();
+    exec("UPDATE NUMERATORI SET NUMSCO1=6");
     commitRotto();
     vendiDueArticoli();
     msgs.answerAll(mb::OK);
@@ -1420,16 +1606,159 @@ TEST_P(SalvaVendita_, CommitFailingAfterTheCloseKeepsTheNoteOfThePrintedReceipt)
     EXPECT_EQ(contaTutto(), 0);
     EXPECT_EQ(blocchi(), 0);
     const QString nota = LeggiScontrinoDaRegistrare();
-    EXPECT_TRUE(nota.contains(QStringLiteral("Scontrino 1, chiusura 1"))) << nota;
+    for (const char* parte : {"Registratore 1, documento S 1\r\n", "Scontrino 1, chiusura 1", "A1 Pasta di sem x 1 = 2,00",
+                              "A2 Vino rosso x 1 = 3,50", "Totale 5,50", "CONTANTI 10,00", "Resto 4,50"})
+        EXPECT_TRUE(nota.contains(QString::fromUtf8(parte))) << parte << "\n" << nota;
     EXPECT_TRUE(msgs.texts().join(u'\n').contains(QStringLiteral("Scontrino 1, chiusura 1")));
+    // As open as the data folder, here its user's alone.
+    EXPECT_EQ(QFile::permissions(fileScontrinoDaRegistrare()),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(vendita->numeroRighe(), 0);
+    EXPECT_TRUE(vendita->mPagImporti.size() <= 1u);
+    EXPECT_EQ(d.RicevuteTesto().filter(QStringLiteral("InviaChiusuraScontrino")).size(), 1);
 
     // The next opening of the sales screen tells it once and keeps it in the log.
     msgs.expect(QStringLiteral("non risulta registrato"), mb::OK);
-    AvvisaScontrinoDaRegistrare();
+    AvvisaScontrinoDaRegistrare(conn());
     EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
     QFile log(gDataPath + QStringLiteral("scontrininonregistrati.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("Scontrino 1, chiusura 1"));
+}
+
+// The note of a receipt printed and not stored is never written over by the
+// next sale's: it goes to the log of receipts not recorded first, and while
+// the log cannot take it the next sale prints nothing.
+TEST_P(SalvaVendita_, TheNoteOfAReceiptNotStoredIsNotWrittenOverByTheNextSale) {
+    DEMO& d = demo();
+    commitRotto();
+    vendiDueArticoli();
+    msgs.answerAll(mb::OK);
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+    exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+    const QString log = gDataPath + QStringLiteral("scontrininonregistrati.txt");
+    ASSERT_TRUE(QDir().mkpath(log)); // a log that cannot be written
+    d.AzzeraRicevute();
+    vendiDueArticoli();
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
+    EXPECT_TRUE(msgs.texts().last().contains(QStringLiteral("Impossibile scrivere il file ") + log))
+        << msgs.texts().last().toStdString();
+    EXPECT_TRUE(d.RicevuteTesto().filter(QStringLiteral("InviaAperturaScontrino")).isEmpty());
+    EXPECT_TRUE(LeggiScontrinoDaRegistrare().contains(QStringLiteral("Scontrino 1, chiusura 1")));
+
+    QDir(log).removeRecursively();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    EXPECT_FALSE(QFile::exists(fileScontrinoDaRegistrare()));
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Scontrino 1, chiusura 1"));
+    EXPECT_EQ(testi("SELECT TV_NUMDOC FROM MOVIMENTI_TESTATE"), QStringList{"2"});
+}
+
+// The note of a receipt cannot be written before it prints: nothing goes to
+// the register, nothing is stored, and the cashier is told why and what to do.
+TEST_P(SalvaVendita_, ANoteThatCannotBeWrittenPrintsNothing) {
+    FakeDriver& d = finto({});
+    // A folder where the note goes: its name cannot be taken by a file.
+    ASSERT_TRUE(QDir().mkpath(fileScontrinoDaRegistrare()));
+    vendiDueArticoli();
+    msgs.expect(QStringLiteral("Lo scontrino non è stato stampato. Liberare spazio sul disco"), mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
+    EXPECT_TRUE(msgs.texts().join(u'\n').contains(
+        QStringLiteral("Impossibile scrivere il file ") + fileScontrinoDaRegistrare()));
+    EXPECT_EQ(d.chiamate.filter(QStringLiteral("InviaAperturaScontrino")).size(), 0) << d.chiamate.join(u'\n').toStdString();
+    EXPECT_EQ(contaTutto(), 0);
+    EXPECT_EQ(blocchi(), 0);
+    EXPECT_EQ(vendita->numeroRighe(), 2);
+    QDir(fileScontrinoDaRegistrare()).removeRecursively();
+}
+
+// The receipt printed, and then neither the database nor the note with the
+// register's answer could be written (a full disk): the till keeps it. The
+// cashier frees the disk and the sale is stored under the register's number
+// without printing it again; or gives up and is told it whole.
+TEST_P(SalvaVendita_, APrintedReceiptWithoutItsNoteIsStoredOnceTheDiskIsFreed) {
+    for (const bool riprova : {true, false}) {
+        SCOPED_TRACE(riprova);
+        FakeDriver::Config config;
+        const QString nota = fileScontrinoDaRegistrare();
+        config.allaChiamata = [nota](const QString& op) {
+            if (op != QLatin1String("InviaChiusuraScontrino")) return;
+            // The register's answer, and a disk that takes no more notes.
+            gNumeroUltimoScontrino = 12;
+            gNumeroChiusura = 3;
+            QFile::remove(nota);
+            QDir().mkpath(nota);
+        };
+        FakeDriver& d = finto(config);
+        commitRotto();
+        vendiDueArticoli();
+        // The database's own error box is answered too.
+        msgs.answerAll(mb::OK);
+        if (riprova) {
+            msgs.expect(QStringLiteral("Attenzione: lo scontrino 12 è stato emesso dal registratore"), mb::Retry,
+                        [this, nota] {
+                            QDir(nota).removeRecursively();
+                            exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+                        });
+            EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata) << msgs.texts().join(u'\n').toStdString();
+            EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE"), QStringList{"12|3"});
+            EXPECT_EQ(cassa().size(), 2);
+            EXPECT_FALSE(QFileInfo::exists(nota));
+        } else {
+            msgs.expect(QStringLiteral("Attenzione: lo scontrino 12 è stato emesso dal registratore"), mb::Cancel);
+            msgs.expect(QStringLiteral("Trascriverla ora e registrarla a mano"), mb::OK);
+            EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonRegistrata);
+            const QString detto = msgs.texts().last();
+            for (const char* parte : {"Scontrino 12, chiusura 3", "A2 Vino rosso x 1 = 3,50", "Totale 5,50"})
+                EXPECT_TRUE(detto.contains(QString::fromUtf8(parte))) << parte << "\n" << detto;
+            EXPECT_EQ(contaTutto(), 0);
+            EXPECT_EQ(vendita->numeroRighe(), 0);
+            QDir(nota).removeRecursively();
+            exec(isSqlite() ? "DROP TRIGGER rotto" : "DROP TRIGGER rotto ON CASSA");
+        }
+        EXPECT_EQ(d.chiamate.filter(QStringLiteral("InviaChiusuraScontrino")).size(), 1);
+        EXPECT_EQ(blocchi(), 0);
+        msgs.answerAll(0);
+        for (const char* t : {"MOVIMENTI_TESTATE", "MOVIMENTI_RIGHE", "CASSA", "MAGAZZINO"})
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
+        exec("DROP TABLE FIGLIO");
+        exec("DROP TABLE PADRE");
+        if (!isSqlite()) exec("DROP FUNCTION rompi()");
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+    }
+}
+
+// Stopped between the commit and the removal of the note, the till finds
+// the sale stored when the sales screen next opens: nothing is told.
+TEST_P(SalvaVendita_, TheNoteOfAStoredSaleIsRemovedWithoutAWord) {
+    FakeDriver::Config config;
+    const QString nota = fileScontrinoDaRegistrare();
+    auto rimasta = std::make_shared<QByteArray>();
+    config.allaChiamata = [nota, rimasta](const QString& op) {
+        QFile f(nota);
+        if (op == QLatin1String("InviaChiusuraScontrino") && f.open(QIODevice::ReadOnly)) *rimasta = f.readAll();
+    };
+    finto(config);
+    vendiDueArticoli();
+    ASSERT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
+    ASSERT_FALSE(rimasta->isEmpty());
+    ASSERT_FALSE(QFileInfo::exists(nota));
+    {
+        QFile f(nota);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*rimasta);
+    }
+    EXPECT_TRUE(ScontrinoRegistrato(conn(), LeggiScontrinoDaRegistrare()));
+    AvvisaScontrinoDaRegistrare(conn());
+    EXPECT_FALSE(QFileInfo::exists(nota));
+    EXPECT_FALSE(QFileInfo::exists(gDataPath + QStringLiteral("scontrininonregistrati.txt")));
+    EXPECT_TRUE(msgs.shown().isEmpty()) << msgs.texts().join(u'\n').toStdString();
+
+    // The same note once the sale is gone is told.
+    exec("DELETE FROM MOVIMENTI_TESTATE");
+    EXPECT_FALSE(ScontrinoRegistrato(conn(), QString::fromUtf8(*rimasta)));
 }
 
 // Without a register nothing is printed: a commit that fails is told as the

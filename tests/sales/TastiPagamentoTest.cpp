@@ -16,9 +16,14 @@ namespace {
 class SchermoFinto : public SchermoPagamento {
 public:
     void mostraTipiBuono(bool visibile) override { cornice << visibile; }
-    void salva(const QString& tipoDoc) override { salvate << tipoDoc; }
+    bool salva(const QString& tipoDoc) override {
+        salvate << tipoDoc;
+        return !rifiutata || !rifiutata();
+    }
     bool tipiBuonoDefiniti() const override { return tipi; }
     QStringList salvate;
+    // Whether the save refuses the sale as it stands; unset, every save is stored.
+    std::function<bool()> rifiutata;
     QList<bool> cornice;
     bool tipi = false;
 };
@@ -298,6 +303,51 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
             EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), c.pagato);
             EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), c.resto);
         }
+    }
+}
+
+// A meal voucher whose save is refused (as an electronic invoice refuses
+// meal vouchers) pays nothing: its line and the excess row it made come off,
+// the payments before it stay, and the next key pays the sale, which the
+// same refusal no longer stops.
+TEST_P(TastiPagamentoTest, AMealVoucherWhoseSaveIsRefusedPaysNothing) {
+    auto& self = *this;
+    const struct {
+        const char* nome;
+        const char* articolo;
+        const char* contanti; // paid first at key 0, nothing when empty
+        const char* buono;
+        QStringList dopoIlRifiuto;
+        const char* pagato;
+        QStringList salvato;
+    } casi[] = {
+        {"the voucher alone, with an excess row", "A1", "", "5", {}, "0,00", {"2|1|0"}},
+        {"after a cash payment", "A2", "1,50", "2", {"1.5|0|0"}, "1,50", {"1.5|0|0", "2|1|0"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->caricaReparti();
+        schermo = SchermoFinto{};
+        schermo.rifiutata = [&self] {
+            for (const int32_t tipo : self.vendita->mPagTipi)
+                if (tipo >= 1000 && tipo < 2000) return true;
+            return false;
+        };
+        digita(c.articolo);
+        const int righe = vendita->numeroRighe();
+        const Currency totale = vendita->totale();
+        if (*c.contanti) premi(0, c.contanti);
+        TastiPagamento(*vendita, schermo).cmdBuonoPasto_Click(3, euro(c.buono));
+        EXPECT_EQ(schermo.salvate, QStringList{"S"}) << "the save was asked and refused";
+        EXPECT_EQ(linee(), c.dopoIlRifiuto);
+        EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), c.pagato);
+        EXPECT_EQ(vendita->numeroRighe(), righe) << "no excess row left";
+        EXPECT_EQ(vendita->totale(), totale);
+        EXPECT_EQ(vendita->mImportoCouponResto, Currency());
+        premi(1);
+        EXPECT_EQ(schermo.salvate, (QStringList{"S", "S"}));
+        EXPECT_EQ(linee(), c.salvato) << "another key pays what is due";
     }
 }
 
@@ -657,7 +707,10 @@ TEST_P(TastiPagamentoTest, CreditNoteLineAndItsCashRow) {
     };
     prepara();
     ASSERT_EQ(vendita->totale(), euro("-10.5"));
-    EXPECT_FALSE(cmdNotaCred_Click(*vendita, [](const QString&) { ADD_FAILURE(); }));
+    EXPECT_FALSE(cmdNotaCred_Click(*vendita, [](const QString&) {
+        ADD_FAILURE();
+        return false;
+    }));
     EXPECT_EQ(linee(), QStringList());
 
     risposta = QStringLiteral("Fattura 12 del 10/05/2024");
@@ -668,7 +721,8 @@ TEST_P(TastiPagamentoTest, CreditNoteLineAndItsCashRow) {
         EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), "-10,50");
         EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), "0,00");
         EXPECT_EQ(vendita->testoDaPagare(), "");
-        ASSERT_EQ(SalvaVendita(*vendita, QStringLiteral("N"), nullptr, r), EsitoSalvataggio::Salvata);
+        EXPECT_EQ(SalvaVendita(*vendita, QStringLiteral("N"), nullptr, r), EsitoSalvataggio::Salvata);
+        return true;
     }));
     EXPECT_EQ(riferimento, *risposta);
     EXPECT_EQ(testi("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"N|-10.5"});

@@ -262,11 +262,12 @@ TEST_P(VenditaTest, QuantityAndAmountKeys) {
 }
 
 // Quantities and amounts beyond what a receipt carries (9.999,999 pieces,
-// 9.999.999,99 euros for a price, a row or the sale) are refused with their
-// notice wherever they come in, and the sale stays as it was; up to the
-// limits they are taken.
+// 9.999.999,99 euros for a price, a row or the sale) or below it (a
+// thousandth of a piece) are refused with their notice wherever they come
+// in, and the sale stays as it was; up to the limits they are taken.
 TEST_P(VenditaTest, QuantitiesAndAmountsStayWithinWhatTheRegistersCarry) {
     const QString quantita = "Quantità non ammessa: il registratore di cassa accetta al massimo 9.999,999";
+    const QString minima = "Quantità non ammessa: il registratore di cassa accetta almeno 0,001";
     const QString prezzo = "Prezzo non ammesso: il registratore di cassa accetta al massimo 9.999.999,99";
     const QString riga = "Totale della riga non ammesso: il registratore di cassa accetta al massimo 9.999.999,99";
     const QString vendita_ = "Totale della vendita non ammesso: il registratore di cassa accetta al massimo "
@@ -294,6 +295,16 @@ TEST_P(VenditaTest, QuantitiesAndAmountsStayWithinWhatTheRegistersCarry) {
          quantita, {"A1|1|2,00|0|2,00"}},
         {"the most pieces", [&] { vendita->input = "9999,999"; vendita->cmdKeyNum_Click(15); }, "",
          {"A1|9999,999|2,00|0|20.000,00"}},
+        {"a ten-thousandth by the quantity key", [&] { vendita->input = "0,0001"; vendita->cmdKeyNum_Click(15); },
+         minima, {"A1|1|2,00|0|2,00"}},
+        {"a ten-thousandth typed as the row", [&] { editor("0,0001", "1,29"); }, minima, {"A1|1|2,00|0|2,00"}},
+        {"half a thousandth returned", [&] {
+             vendita->setModo(ModoVendita::Reso, true);
+             editor("0,0005", "1");
+         },
+         minima, {"A1|1|2,00|0|2,00"}},
+        {"the least quantity", [&] { vendita->input = "0,001"; vendita->cmdKeyNum_Click(15); }, "",
+         {"A1|0,001|2,00|0|0,00"}},
         {"a returned row keeps to the limit too", [&] {
              vendita->setModo(ModoVendita::Reso, true);
              editor("10000", "1");

@@ -8,6 +8,7 @@
 #include "sales/TastiPagamento.h"
 #include "sales/TavoloCorrente.h"
 #include "sales/VenditeSospese.h"
+#include "sales/salva/Stadi.h"
 #include "shell/FinestreClienti.h"
 
 #include "app/StartupServices.h"
@@ -18,12 +19,15 @@
 #include "core/SettingsCatalogue.h"
 #include "core/StampeDocumenti.h"
 #include "core/services/CarteScalari.h"
+#include "base/VbFormat.h"
 #include "core/SettingsStore.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmMain.h"
 #include "shell/frmOccupato.h"
 #include "widgets/stMultiButton.h"
+#include "register/RegisterHost.h"
+#include "register/drivers/demo/DEMO.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/support/ServicesFixture.h"
 
@@ -44,6 +48,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace bn::test {
 namespace {
@@ -619,7 +625,9 @@ TEST_P(frmVenditaTest, TheTotalBoxesShowTheLargestAmountWhole) {
             for (const QLabel* l : {w.lbTotale, w.lbDaPagare, w.lbPagato, w.lbResto}) {
                 if (l->text() == "0,00") continue;
                 EXPECT_EQ(l->text(), "-9.999.999,99") << l->objectName().toStdString();
-                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
+                // What the label itself needs to show its text: the frame,
+                // and the indent a framed label gives its text.
+                EXPECT_LE(l->sizeHint().width(), l->width())
                     << l->objectName().toStdString() << " at " << dimensione.width();
             }
         }
@@ -673,6 +681,50 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
     QApplication::processEvents();
     QTest::keyClicks(w.cbCliente->lineEdit(), "Ver");
     EXPECT_TRUE(w.cbCliente->currentText().startsWith("Ver")) << w.cbCliente->currentText().toStdString();
+}
+
+// A receipt the register printed and the database refused leaves the
+// screen with the note that holds it: a second press of the payment key
+// prints nothing again.
+TEST_P(frmVenditaTest, APrintedReceiptTheDatabaseRefusedIsNotPaidAgain) {
+    SaveSetting("Banconova", "RDC", "Stato", "1");
+    FakeSerialControl porta;
+    RegisterHostSemplice host(&porta);
+    impostaRegisterHost(&host);
+    struct Ripristino {
+        ~Ripristino() { impostaRegisterHost(nullptr); }
+    } ripristino;
+    msgs.expect("modalit", mb::OK);
+    host.reg()->setModelloRegistratore(0);
+    auto* demo = dynamic_cast<DEMO*>(host.reg()->driver());
+    ASSERT_NE(demo, nullptr);
+    // Every cash row breaks a deferred rule: the engine refuses the commit.
+    exec("CREATE TABLE PADRE (ID INTEGER PRIMARY KEY)");
+    exec("CREATE TABLE FIGLIO (ID INTEGER REFERENCES PADRE (ID) DEFERRABLE INITIALLY DEFERRED)");
+    exec(isSqlite() ? "CREATE TRIGGER rotto AFTER INSERT ON CASSA BEGIN INSERT INTO FIGLIO VALUES (99); END"
+                    : "CREATE FUNCTION rompi() RETURNS trigger AS $$ BEGIN INSERT INTO FIGLIO VALUES (99); "
+                      "RETURN NEW; END $$ LANGUAGE plpgsql");
+    if (!isSqlite()) exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
+    frmVendita& w = apri();
+    for (const char* codice : {"A1", "A2"}) {
+        QTest::keyClicks(w.txInput, codice);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    }
+    QTest::keyClicks(w.txInput, "20");
+    msgs.answerAll(mb::OK);
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_TRUE(msgs.texts().join('\n').contains("Registrarla a mano")) << msgs.texts().join('\n').toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    EXPECT_EQ(w.lbTotale->text(), "0,00");
+    EXPECT_TRUE(w.txInput->isEnabled());
+    // The cashier presses the key again, and again after typing an amount.
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    QTest::keyClicks(w.txInput, "20");
+    w.findChild<stMultiButton*>("stTot_0")->click();
+    EXPECT_EQ(demo->RicevuteTesto().filter("InviaChiusuraScontrino").size(), 1);
+    EXPECT_TRUE(QFile::exists(gDataPath + "scontrinodaregistrare1.txt"));
+    QFile::remove(gDataPath + "scontrinodaregistrare1.txt");
 }
 
 // Key 6 opens the meal-voucher frame; a type key pays its face value and
@@ -1023,6 +1075,120 @@ TEST_P(frmVenditaTest, ACardOrVoucherThatPaysTheWholeSaleStoresItAtOnce) {
     gPrefissoBuoniReso = prefissi[1];
 }
 
+// With prices typed without decimals ("dividi prezzi immessi per 100"), a
+// price or an amount typed without a decimal separator is in hundredths at
+// every key that takes one, as at the payment keys; with a comma or a point
+// it is taken as typed, and with the setting off every amount is as typed.
+TEST_P(frmVenditaTest, TypedPricesAreInHundredthsWhereverTheSettingSaysSo) {
+    const bool prima = gPrezziSenzaVirgole;
+    // The department key with a typed price.
+    const auto reparto = [](const char* prezzo) {
+        return [prezzo](frmVendita& w) {
+            QTest::keyClicks(w.txInput, prezzo);
+            w.stRep[0]->click();
+        };
+    };
+    const auto invio = [](frmVendita& w, const char* testo) {
+        QTest::keyClicks(w.txInput, testo);
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+    };
+    const struct {
+        const char* nome;
+        bool senzaVirgole;
+        std::function<void(frmVendita&)> premi;
+        const char* prezzo; // the first row's price
+        const char* totale;
+    } casi[] = {
+        {"a department key", true, reparto("250"), "2,50", "2,50"},
+        {"a department key, the price with a comma", true, reparto("2,5"), "2,50", "2,50"},
+        {"a department key, the price with a point", true, reparto("2.5"), "2,50", "2,50"},
+        {"a department key, the setting off", false, reparto("250"), "250,00", "250,00"},
+        {"the price key on the last row", true,
+         [&](frmVendita& w) {
+             invio(w, "A1");
+             QTest::keyClicks(w.txInput, "175");
+             w.cmdKeyNum[14]->click();
+         },
+         "1,75", "1,75"},
+        {"a discount on the subtotal", true,
+         [&](frmVendita& w) {
+             invio(w, "A2");
+             w.stSubt->click();
+             QTest::keyClicks(w.txInput, "150");
+             w.cmdKeyNum[14]->click();
+         },
+         "12,50", "11,00"},
+        {"the row editor's price box", true,
+         [](frmVendita& w) {
+             w.txCodice->setText("A1");
+             w.txCodice_LostFocus();
+             ASSERT_EQ(w.txPrezzo->text(), "2,00");
+             w.txPrezzo->selectAll();
+             QTest::keyClicks(w.txPrezzo, "325");
+             QTest::keyClick(w.txCodice, Qt::Key_Return);
+         },
+         "3,25", "3,25"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        gPrezziSenzaVirgole = c.senzaVirgole;
+        frmVendita& w = apri();
+        c.premi(w);
+        ASSERT_GE(w.LV->topLevelItemCount(), 1);
+        EXPECT_EQ(w.LV->topLevelItem(0)->text(5), c.prezzo);
+        EXPECT_EQ(w.lbTotale->text(), c.totale);
+    }
+    gPrezziSenzaVirgole = prima;
+}
+
+// A prepaid card's code in the row editor's code box does what it does at
+// the input field: with something due the card pays it, a card without
+// credit is refused, and the code never makes a row of its own, whatever
+// the editor's boxes still show of the article typed before. A code with
+// the cards' prefix that is not 13 characters long is no card: it is looked
+// up as any code and refused as unknown.
+TEST_P(frmVenditaTest, ACardCodeInTheCodeBoxPaysOrIsRefusedAndNeverAddsARow) {
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    const QString prefisso = gPrefissoCardScalare;
+    gPrefissoCardScalare = "997";
+    ASSERT_TRUE(MovimentaCard(conn(), "9970000000017", Currency::fromInt(50), "", "C", 0, ""));
+    const struct {
+        const char* nome;
+        const char* codice;
+        const char* messaggio;
+        int pagate;
+        const char* credito; // left on the card
+    } casi[] = {
+        {"a card with credit pays", "9970000000017", nullptr, 1, "46,00"},
+        {"a card without credit is refused", "9970000000024", "Credito della carta esaurito", 0, "0,00"},
+        {"a code one character short is no card", "997000000001", "Codice o barcode inesistenti", 0, nullptr},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        frmVendita& w = apri();
+        // The article through the code box: the boxes go on showing it.
+        w.txCodice->setText("A1");
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        QTest::keyClicks(w.txInput, "2");
+        w.cmdKeyNum[15]->click();
+        ASSERT_EQ(w.LV->topLevelItemCount(), 1);
+        ASSERT_EQ(w.lbTotale->text(), "4,00");
+        const int prima = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'");
+        if (c.messaggio) msgs.expect(c.messaggio, mb::OK);
+        w.txCodice->setText(c.codice);
+        QTest::keyClick(w.txCodice, Qt::Key_Return);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), prima + c.pagate);
+        EXPECT_EQ(w.LV->topLevelItemCount(), c.pagate ? 0 : 1) << "no row made of the code";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE WHERE RV_DESCBREVE LIKE 'CARICO%'"), 0)
+            << "no card loaded";
+        if (c.credito) {
+            EXPECT_EQ(Format(LeggiResiduoCard(conn(), QString::fromLatin1(c.codice)), gFormatoValuta),
+                      c.credito);
+        }
+    }
+    gPrefissoCardScalare = prefisso;
+}
+
 // The screen's keys take nothing that would pay out money never taken: a
 // subtotal discount above the subtotal, a top-up below zero or charged
 // several times, the same return voucher twice.
@@ -1142,6 +1308,45 @@ TEST_P(frmVenditaTest, AVoucherRefusedByTheSaveComesOffTheSale) {
         EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_TOTALE<>0 OR CA_CODBUONOPASTO IS NOT NULL"), 0);
         EXPECT_EQ(scalar("SELECT SUM(CA_IMPORTO) FROM CASSA").toDouble(), 12.5);
     }
+}
+
+// A credit note refused once (here by the e-invoice check) leaves no
+// payment line behind: pressed again and stored, it pays back its total
+// once, in one cash row.
+TEST_P(frmVenditaTest, ACreditNoteRefusedOnceIsPaidBackOnceWhenStored) {
+    const SenzaAltreAree vuoto;
+    SaveSetting("Banconova", "RDC", "Stato", "0");
+    ini("CONFIG", "NOTACREDITO", "1");
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES (?, 'C1', 'Rossi', 'Anna', 1)",
+         {gCodPV});
+    dialoghiVendita().documentoNotaCredito = [] { return std::optional<QString>(QStringLiteral("Fattura 3")); };
+    static bool rifiuta;
+    rifiuta = true;
+    setCheckDatiFE([](db::Connection&, const QString&, const QString&, const QString&, bool& fe, QString&) {
+        fe = false;
+        return !std::exchange(rifiuta, false);
+    });
+    frmVendita& w = apri();
+    w.cbCliente->setFocus();
+    QTest::keyClicks(w.cbCliente, "Rossi");
+    ASSERT_EQ(w.cbCodCli->currentIndex(), 0);
+    w.findChild<stMultiButton*>("cmdReso")->click();
+    QTest::keyClicks(w.txInput, "A2");
+    QTest::keyClick(w.txInput, Qt::Key_Return);
+    ASSERT_EQ(w.lbTotale->text(), "-12,50");
+    ASSERT_TRUE(w.cmdNotaCred->isVisible());
+
+    QTest::mouseClick(w.cmdNotaCred, Qt::LeftButton);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 0);
+    EXPECT_EQ(w.vendita().mPagImporti.size(), 1u) << "the refused note left its line behind";
+    EXPECT_EQ(w.lbPagato->text(), "0,00");
+    ASSERT_TRUE(w.cmdNotaCred->isVisible());
+
+    QTest::mouseClick(w.cmdNotaCred, Qt::LeftButton);
+    setCheckDatiFE(nullptr);
+    EXPECT_EQ(rows("SELECT TV_TIPODOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"N|-12.5"});
+    EXPECT_EQ(rows("SELECT CA_TIPO, CA_IMPORTO FROM CASSA"), QStringList{"N|-12.5"});
+    EXPECT_EQ(w.LV->topLevelItemCount(), 0);
 }
 
 // The row editor's boxes say what they hold, and at the till's 800 x 600

@@ -139,6 +139,35 @@ protected:
         return id;
     }
 
+    // A document of a kind and state, as the tills and the back office write them.
+    int64_t docTipo(const QString& when, const QString& tipo, const QVariant& stato, const std::vector<Riga>& righe,
+                    const QString& reason = "VE") {
+        const int64_t id = doc("01", when, reason, righe);
+        conn().execute("UPDATE MOVIMENTI_TESTATE SET TV_TIPODOC = ?, TV_STATO = ? WHERE TV_ID = ?",
+                       {tipo, stato, QVariant::fromValue<qlonglong>(id)});
+        return id;
+    }
+    // The stock the shop's reports read: from the last inventory load on
+    // (its resets left out), or every document when there is none; held
+    // sales and tables left out when asked, as they move no goods until paid.
+    static Giacenze giacenzeDaInventario(db::Connection& c, bool senzaSospese = false) {
+        const QVariant carico = c.scalar("SELECT MAX(TV_DATORA) FROM MOVIMENTI_TESTATE WHERE TV_CAUSALE = 'CI' "
+                                         "AND TV_CODPV = '01'");
+        Giacenze g;
+        db::Recordset rs;
+        rs.open("SELECT r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2, SUM(r.RV_QUANTITA * c.CA_M_Q_ESI) "
+                "FROM MOVIMENTI_TESTATE t JOIN MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+                "JOIN CAUSALIMAGAZZINO c ON c.CA_CODICE = t.TV_CAUSALE JOIN ARTICOLI a ON a.AR_CODICE = r.RV_CODART "
+                "WHERE r.RV_CODPV = '01' AND (? IS NULL OR (t.TV_CAUSALE <> 'AI' AND t.TV_DATORA >= ?)) "
+                "AND (? = 0 OR t.TV_TIPODOC <> 'V') GROUP BY r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2",
+                c, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {carico, carico, senzaSospese ? 1 : 0});
+        for (; !rs.eof(); rs.moveNext())
+            if (rs.value(3).toDouble() != 0)
+                g[rs.value(0).toString() + "/" + rs.value(1).toString() + "/" + rs.value(2).toString()] =
+                    rs.value(3).toDouble();
+        return g;
+    }
+
     // The stock a shop sees: Σ quantity × multiplier of its documents, by line.
     static Giacenze giacenze(db::Connection& c, const QString& pv = "01") {
         Giacenze g;
@@ -562,6 +591,98 @@ TEST_P(ArchivoraTest, TheExitKeyEndsAtOnce) {
     w.cmdEsci->click();
     EXPECT_EQ(fine.count(), 1);
     EXPECT_FALSE(QDir(storici()).exists());
+}
+
+// A day after today is refused, by the run and by the window's picker:
+// today's receipts and takings stay in the main database.
+TEST_P(ArchivoraTest, ADayAfterTodayIsRefused) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    test::ClockGuard clock(QDateTime(QDate(2025, 12, 17), QTime(21, 0)));
+    doc("01", "2025-12-17 12:30:00", "VE", {{"A1", "", "", 1}});
+    const QString prima = documenti(conn());
+    {
+        ScriptedMessages msgs;
+        msgs.expect("Il giorno scelto è successivo a oggi", 1);
+        EXPECT_EQ(storicizza(parametri("domani", QDate(2025, 12, 18))), Esito::Rifiutato);
+        EXPECT_EQ(documenti(conn()), prima);
+        EXPECT_FALSE(QDir(storici()).exists());
+    }
+    ScriptedMessages none;
+    frmStoricizza w(m_program.path());
+    w.show();
+    w.dpAData->setFocus();
+    w.dpAData->setDate(QDate(2025, 12, 18));
+    EXPECT_EQ(w.dpAData->date(), QDate(2025, 12, 17));
+    // Today itself moves what came before it.
+    ASSERT_EQ(storicizza(parametri("oggi", QDate(2025, 12, 17))), Esito::Fatto);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA = '2025-12-17 12:30:00'").toInt(),
+              1);
+}
+
+// Held sales and tables, orders not fulfilled and unused return vouchers
+// stay whatever their day, and so does the rest of the takings of a day
+// that keeps a voucher; the stock the reports read stays as it was, also
+// when a later run moves them once they are closed.
+TEST_P(ArchivoraTest, OpenDocumentsAndTheirDaysTakingsStay) {
+    if (!isSqlite()) GTEST_SKIP() << "archiving works on the database file";
+    test::ClockGuard clock(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+    struct Caso {
+        const char* quando;
+        const char* tipo;
+        QVariant stato;
+        const char* causale;
+        bool resta;
+    };
+    const Caso casi[] = {
+        {"2024-09-02 20:00:00", "V", QVariant(), "VE", true},      // a table still open
+        {"2024-09-03 10:00:00", "V", "R", "VE", true},             // a held sale being recalled
+        {"2024-09-04 10:00:00", "C", QVariant(), "OR", true},      // a customer order not fulfilled
+        {"2024-09-05 10:00:00", "O", "P", "OR", true},             // a supplier order half received
+        {"2024-09-06 10:00:00", "O", "E", "OR", false},            // a fulfilled order
+        {"2024-09-07 10:00:00", "B", QVariant(), "VE", true},      // an unused return voucher
+        {"2024-09-07 11:00:00", "S", QVariant(), "VE", true},      // a receipt of that voucher's day
+        {"2024-09-07 12:00:00", "F", QVariant(), "VE", true},      // an invoice of that day
+        {"2024-09-07 13:00:00", "D", QVariant(), "AQ", false},     // that day's arrival is no takings
+        {"2024-09-08 10:00:00", "S", QVariant(), "VE", false},     // the next day's receipt
+        {"2024-09-09 10:00:00", "B", "U", "VE", false},            // a voucher already used
+    };
+    for (const Caso& c : casi) {
+        const int q = QString(c.tipo) == "B" ? -1 : 1;
+        docTipo(c.quando, c.tipo, c.stato, {{"A1", "", "", q}, {"A2", "S", "R", 2 * q}}, c.causale);
+    }
+    const Giacenze prima = giacenzeDaInventario(conn(), true);
+    ScriptedMessages none;
+    ASSERT_EQ(storicizza(parametri()), Esito::Fatto);
+    auto storico = apri(storici() + "/STORICO_AL_2025_01_01");
+    const QString q = "SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA = ?";
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(std::string(c.quando) + " " + c.tipo);
+        EXPECT_EQ(conn().scalar(q, {c.quando}).toInt(), c.resta ? 1 : 0);
+        EXPECT_EQ(storico->scalar(q, {c.quando}).toInt(), c.resta ? 0 : 1);
+        // A document stays with its rows.
+        EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_RIGHE r JOIN MOVIMENTI_TESTATE t ON "
+                                "r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID WHERE t.TV_DATORA = ?",
+                                {c.quando})
+                      .toInt(),
+                  c.resta ? 2 : 0);
+    }
+    EXPECT_EQ(giacenzeDaInventario(conn()), prima);
+    storico.reset();
+
+    // Closed later, they move with a later run; the stock still holds.
+    conn().execute("UPDATE MOVIMENTI_TESTATE SET TV_STATO = 'U' WHERE TV_TIPODOC = 'B'");
+    conn().execute("UPDATE MOVIMENTI_TESTATE SET TV_STATO = 'E' WHERE TV_TIPODOC IN ('O', 'C')");
+    conn().execute("DELETE FROM MOVIMENTI_RIGHE WHERE RV_ID IN (SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE "
+                   "TV_TIPODOC = 'V')");
+    conn().execute("DELETE FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC = 'V'"); // paid, as the till does
+    doc("01", "2025-03-01 12:00:00", "VE", {{"A1", "", "", 1}});
+    const Giacenze poi = giacenzeDaInventario(conn());
+    ASSERT_EQ(storicizza(parametri("secondo", QDate(2025, 6, 1))), Esito::Fatto);
+    EXPECT_EQ(conn().scalar("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_DATORA < '2025-06-01' AND "
+                            "TV_CAUSALE NOT IN ('AI', 'CI')")
+                  .toInt(),
+              0);
+    EXPECT_EQ(giacenzeDaInventario(conn()), poi);
 }
 
 BN_ON_BOTH_ENGINES(ArchivoraTest);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -280,6 +281,30 @@ TEST_F(CompattoreFiles, CompactionKeepsEveryRowAndLeavesOnlyTheDatabase) {
     EXPECT_TRUE(chieste.isEmpty());
     EXPECT_EQ(azioni, (QStringList{"Copia di sicurezza", "Eliminazione '.new'", "Pulizia database",
                                    "Eliminazione copia", "Rinomina '.new'"}));
+}
+
+// The compacted file takes the database's place with the database's mode
+// and group: kept to its user, or opened to the shop's group.
+TEST_F(CompattoreFiles, CompactionKeepsTheDatabasesModeAndGroup) {
+    // A group of the user's other than the file's, where the user has one.
+    const gid_t primo = QFileInfo(database).groupId();
+    gid_t gruppo = primo;
+    gid_t gruppi[64];
+    const int n = ::getgroups(64, gruppi);
+    for (int i = 0; i < n; ++i)
+        if (gruppi[i] != primo) gruppo = gruppi[i];
+    for (mode_t modo : {mode_t(0600), mode_t(0640), mode_t(0660)}) {
+        SCOPED_TRACE(modo);
+        const QByteArray nome = QFile::encodeName(database);
+        ASSERT_EQ(::chmod(nome.constData(), modo), 0);
+        ASSERT_EQ(::chown(nome.constData(), static_cast<uid_t>(-1), gruppo), 0);
+        EXPECT_EQ(passoCompattazione(database, true, io()), Esito::Fatto);
+        struct stat dopo {};
+        ASSERT_EQ(::stat(nome.constData(), &dopo), 0);
+        EXPECT_EQ(dopo.st_mode & 07777, modo);
+        EXPECT_EQ(dopo.st_gid, gruppo);
+        EXPECT_EQ(integrita(database), "ok");
+    }
 }
 
 TEST_F(CompattoreFiles, AStaleNewFileIsRemovedFirst) {

@@ -182,7 +182,11 @@ TEST_P(AndroidBridgeTest, TheCountedListReachesEachDestination) {
     };
     for (const Caso& c : casi) {
         apri(c.destinazione);
-        ponte->setVendita({[&](const QString& t) { digitato << t; }, [&] { digitato << "Invio"; },
+        ponte->setVendita({[&](const QString& t) { digitato << t; },
+                           [&] {
+                               digitato << "Invio";
+                               return true;
+                           },
                            [&](int k) { digitato << QString::number(k); }});
         if (c.chiedeTasto) msgs.expect("Ricezione terminata", mb::OK);
         comando("TXLISTA", [&] { return c.chiedeTasto ? mostrato("Ricezione terminata") : !digitato.isEmpty(); });
@@ -270,29 +274,41 @@ TEST_P(AndroidBridgeTest, AVariantArticleReadWithoutItsVariantIsListedAndNotCoun
               (QStringList{"L|BI|0", "M|BI|2"}));
 }
 
-TEST_P(AndroidBridgeTest, ABrokenReceptionLeavesNoList) {
+// A reception that breaks off (the terminal refuses, fails or goes) leaves
+// the list received before as it was, and the operator is told why in words
+// and what to do.
+TEST_P(AndroidBridgeTest, ABrokenReceptionKeepsTheListReceivedBefore) {
     contate();
     ASSERT_TRUE(sim.exec("INSERT INTO lista (codice, qta, price) VALUES ('Q1', 1, 1), ('Q2', 1, 1)"));
     struct Caso {
         const char* nome;
         std::function<void()> guasto;
+        const char* motivo;
     };
     const std::vector<Caso> casi = {
-        {"CAN", [&] { sim.cancelSelectionAfter(2); }},
-        {"ERR", [&] { sim.errSelectionAfter(1, "tabella occupata"); }},
+        {"CAN", [&] { sim.cancelSelectionAfter(2); }, "operazione annullata dal terminale"},
+        {"ERR", [&] { sim.errSelectionAfter(1, "tabella occupata"); }, "tabella occupata"},
+        {"the terminal goes", [&] { sim.dropOnNext(); }, "la connessione con il terminale si è interrotta"},
     };
+    const QByteArray vecchia = "VECCHIO             1\r\n";
     for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
         {
             QFile vecchio(lista);
             ASSERT_TRUE(vecchio.open(QIODevice::WriteOnly));
-            vecchio.write("VECCHIO             1\r\n");
+            vecchio.write(vecchia);
         }
         apri("INVENTARIO");
         c.guasto();
         msgs.expect("Ricezione non completata", mb::OK);
         comando("TXLISTA", [&] { return mostrato("Ricezione non completata"); });
-        EXPECT_FALSE(QFile::exists(lista)) << c.nome;
-        EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files), QStringList{}) << c.nome;
+        EXPECT_EQ(file(), vecchia);
+        EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.txt"});
+        const QString detto = msgs.shown().back().text;
+        EXPECT_TRUE(detto.contains(QString::fromUtf8(c.motivo))) << detto.toStdString();
+        EXPECT_TRUE(detto.contains("La lista ricevuta prima (" + lista + ") è rimasta com'era"))
+            << detto.toStdString();
+        EXPECT_FALSE(detto.contains("SendString")) << detto.toStdString();
         EXPECT_TRUE(ponte->frDestinazione->isEnabled());
     }
 }
@@ -307,7 +323,8 @@ TEST_P(AndroidBridgeTest, AnEmptyRowIsSkippedAndARowWithoutQuantityBreaksTheRece
     };
     const std::vector<Caso> casi = {
         {"", zurilink::tResultPkt::rpNone, "Ricezione terminata", attesa()},
-        {"\"SOLO\"", zurilink::tResultPkt::rpErr, "Ricezione non completata", "<nessun file>"},
+        // The list the first reception left stays.
+        {"\"SOLO\"", zurilink::tResultPkt::rpErr, "Ricezione non completata: Riga non valida: \"SOLO\"", attesa()},
     };
     for (const Caso& c : casi) {
         apri("INVENTARIO");
@@ -331,13 +348,33 @@ TEST_P(AndroidBridgeTest, AMissingListIsReportedByEveryDestination) {
     for (const QString d : {"INVENTARIO", "ARRIVI", "VENDITE"}) {
         QStringList digitato;
         apri(d);
-        ponte->setVendita({[&](const QString& t) { digitato << t; }, [&] { digitato << "Invio"; },
+        ponte->setVendita({[&](const QString& t) { digitato << t; },
+                           [&] {
+                               digitato << "Invio";
+                               return true;
+                           },
                            [&](int k) { digitato << QString::number(k); }});
         msgs.expect(errore, mb::OK);
         ponte->findChild<QPushButton*>("cmdAdd")->click();
         EXPECT_TRUE(digitato.isEmpty()) << d.toStdString();
         EXPECT_EQ(contati(), QStringList{}) << d.toStdString();
     }
+}
+
+// The terminal's program and version read dark on their pale boxes, whatever
+// colour the window gives its other texts.
+TEST(AndroidBridge, TheTerminalsProgramReadsDarkOnItsPaleBoxes) {
+    const int32_t prima = gColTextOnWindow;
+    gColTextOnWindow = 0xFFFFFF;
+    {
+        frmAndroidBridge w;
+        for (const QLabel* l : {w.ZuriConnGui1->lbRemotePgm, w.ZuriConnGui1->lbRemotePgmVer}) {
+            const QPalette p = l->palette();
+            EXPECT_GT(p.color(QPalette::Window).lightness() - p.color(QPalette::WindowText).lightness(), 150)
+                << l->objectName().toStdString();
+        }
+    }
+    gColTextOnWindow = prima;
 }
 
 TEST(AndroidBridge, InitSetsTheDestinationKeys) {

@@ -4,6 +4,14 @@
 #include "warehouse/CausaliMagazzino.h"
 
 #include "components/tabulix/ScreenField.h"
+#include "components/tabulix/bnvTblMngNL.h"
+#include "components/tabulix/frmTable.h"
+#include "core/ProgramState.h"
+#include "widgets/stMultiButton.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
 #include "tests/warehouse/RegistraArrivoFixture.h"
 
 namespace bn::test {
@@ -126,6 +134,56 @@ TEST_P(RegoleCausaliDbTest, SystemReasonsAndReasonsInUseStay) {
     EXPECT_EQ(regoleEliminazioneCausale(conn(), campi("Z1", {}, {}, {}, {})), QStringList{});
     EXPECT_EQ(regoleEliminazioneCausale(conn(), campi("Z1' OR '1'='1", {}, {}, {}, {})), QStringList{})
         << "the code is bound";
+}
+
+// The reasons' editor through its own controls: a new reason whose
+// warehouse is not above 0 is refused with the notice, and nothing is
+// saved; with an empty warehouse it is saved.
+TEST_P(RegoleCausaliDbTest, TheEditorRefusesANewReasonWithAWarehouseBelowOne) {
+    const bool multi = gMultiMagazzino;
+    gMultiMagazzino = true;
+    tabulix::bnvTblMngNL editor;
+    ASSERT_TRUE(editor.SetConn(&conn()));
+    preparaEditorCausali(editor, conn());
+    QObject::connect(&editor, &tabulix::bnvTblMngNL::finestraAperta, [&](QWidget* w) {
+        QTimer::singleShot(0, w, [&, w] {
+            auto* f = dynamic_cast<tabulix::frmTable*>(w);
+            ASSERT_NE(f, nullptr);
+            const auto casella = [&](const char* colonna) -> QLineEdit* {
+                for (QLineEdit* b : w->findChildren<QLineEdit*>())
+                    if (b->property("Tag").toString().compare(QLatin1String(colonna), Qt::CaseInsensitive) == 0)
+                        return b;
+                return nullptr;
+            };
+            const auto scrivi = [&](const char* colonna, const QString& testo) {
+                QLineEdit* b = casella(colonna);
+                ASSERT_NE(b, nullptr) << colonna;
+                b->setFocus();
+                b->selectAll();
+                QTest::keyClick(b, Qt::Key_Delete);
+                QTest::keyClicks(b, testo);
+                QTest::keyClick(b, Qt::Key_Tab);
+            };
+            // A reason shown first, as the user does: its boxes stay for the new one.
+            f->selezionaRiga(1);
+            f->cmdNuovo_Click();
+            EXPECT_TRUE(casella("CA_MAGSCARICO")->isVisible());
+            scrivi("CA_CODICE", "Z9");
+            scrivi("CA_DESCRIZIONE", "Prova");
+            scrivi("CA_M_Q_ESI", "1");
+            scrivi("CA_CLIFOR", "N");
+            scrivi("CA_MAGSCARICO", "-3");
+            msgs.expect("Il codice magazzino di scarico deve essere vuoto o maggiore di 0", 1);
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM CAUSALIMAGAZZINO WHERE CA_CODICE = 'Z9'"), 0);
+            scrivi("CA_MAGSCARICO", "");
+            QTest::mouseClick(f->cmdOK, Qt::LeftButton);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM CAUSALIMAGAZZINO WHERE CA_CODICE = 'Z9'"), 1);
+            w->close();
+        });
+    });
+    editor.ShowTable(0);
+    gMultiMagazzino = multi;
 }
 
 BN_ON_BOTH_ENGINES(RegoleCausaliDbTest);

@@ -140,8 +140,9 @@ TEST_F(LinkPalmoTest, AnUploadIsKeptOnlyWhenTheSumsAgree) {
         link.ricevi(dati.mid(30) + "\x1a" + c.sommaTerminale + "\r\n");
         EXPECT_EQ(porta.scritto.mid(2), (QList<QByteArray>{"@19200", "1837\r\n"})) << c.sommaTerminale.toStdString();
         EXPECT_EQ(ricevuti, QList<bool>{c.tenuto});
-        EXPECT_EQ(lista(), c.tenuto ? dati : QByteArray("<nessun file>")) << c.sommaTerminale.toStdString();
-        EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files).size(), c.tenuto ? 1 : 0);
+        // A list whose sums disagree leaves the one received before.
+        EXPECT_EQ(lista(), c.tenuto ? dati : QByteArray("VECCHIA\r\n")) << c.sommaTerminale.toStdString();
+        EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.txt"});
         EXPECT_FALSE(link.InRicezione());
         EXPECT_EQ(stati.back(), "Attesa comando...");
     }
@@ -160,7 +161,7 @@ TEST_F(LinkPalmoTest, AnUploadSilentBeforeItsEndIsGivenUp) {
     EXPECT_EQ(ricevuti, QList<bool>{false});
     EXPECT_EQ(stati.back(), "Errore di trasmissione");
     EXPECT_EQ(porta.scritto.back(), "@19200");
-    EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(cartella.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
     // Lines are read again.
     porta.scritto.clear();
     link.ricevi("FATTURA?\r\n");

@@ -89,16 +89,15 @@ protected:
     }
 };
 
-TEST_F(RicezioneListaTest, OnlyACompleteReceptionLeavesAList) {
+TEST_F(RicezioneListaTest, OnlyACompleteReceptionReplacesTheList) {
     scrivi("VECCHIO             1\r\n");
     {
         RicezioneLista r(lista());
         ASSERT_TRUE(r.inizia());
-        // The old list goes as the reception starts.
-        EXPECT_FALSE(QFile::exists(lista()));
+        // The old list stays while the rows arrive.
         ASSERT_TRUE(r.aggiungi("ABC123" + QString(14, ' ') + "2.5"));
         ASSERT_TRUE(r.aggiungi("X9" + QString(18, ' ') + "12"));
-        EXPECT_FALSE(QFile::exists(lista()));
+        EXPECT_EQ(contenuto(), "VECCHIO             1\r\n");
         ASSERT_TRUE(r.concludi());
     }
     EXPECT_EQ(contenuto(), "ABC123              2.5\r\nX9                  12\r\n");
@@ -108,16 +107,16 @@ TEST_F(RicezioneListaTest, OnlyACompleteReceptionLeavesAList) {
     EXPECT_EQ(righe[1].codice, "X9");
     EXPECT_EQ(righe[1].quantita, "12");
 
-    // Broken off midway (CAN, ERR, a closed window): no file at all.
+    // Broken off midway (CAN, ERR, a closed window): the list received
+    // before stays, to be taken again, and nothing else is left.
     for (int modo = 0; modo < 2; ++modo) {
         RicezioneLista r(lista());
         ASSERT_TRUE(r.inizia());
         ASSERT_TRUE(r.aggiungi("A"));
         if (modo == 0) r.annulla();
     }
-    EXPECT_EQ(contenuto(), "<nessuno>");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
-    EXPECT_FALSE(leggiListaTxt(lista(), righe));
+    EXPECT_EQ(contenuto(), "ABC123              2.5\r\nX9                  12\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"lista.txt"});
 }
 
 TEST_F(RicezioneListaTest, BlankLinesAreSkipped) {

@@ -206,6 +206,40 @@ TEST_P(PagineDocumentiTest, ACustomerDeliveryNoteRegistersFromThePageAndPrintsAf
     EXPECT_EQ(f->lbNMov->text(), "0");
 }
 
+// A delivery note's row whose quantity or price is no number is refused with
+// a notice, never stored as a row of 0; the arrival's strip likewise.
+TEST_P(PagineDocumentiTest, ARowWhoseQuantityIsNoNumberIsRefused) {
+    ASSERT_TRUE(SelezionaCombo(*f->cbTipoMovimento, "DC"));
+    f->cbTipoMovimento_Click();
+    f->cbCliFor->setCurrentIndex(0);
+    f->cbCodCliFor->setCurrentIndex(0);
+    f->cbCodCliFor_Click();
+    const struct {
+        const char* quantita;
+        const char* prezzo;
+        const char* avviso;
+    } rifiutate[] = {{"abc", "12,20", "Quantità non valida"},
+                     {"", "12,20", "Quantità non valida"},
+                     {"12.5.3", "12,20", "Quantità non valida"},
+                     {"2", "12x", "Prezzo non valido"}};
+    for (const auto& r : rifiutate) {
+        f->txCodArt[1]->setText("A");
+        invio(f->txCodArt[1]);
+        f->txQuantità[1]->setText(QString::fromUtf8(r.quantita));
+        f->txPrezzo[1]->setText(QString::fromUtf8(r.prezzo));
+        msgs.expect(QString::fromUtf8(r.avviso), 0);
+        invio(f->txPrezzo[1]);
+        EXPECT_EQ(f->LVDocumenti->topLevelItemCount(), 0) << r.quantita << " " << r.prezzo;
+    }
+    f->txQuantità[1]->setText("2,5");
+    f->txPrezzo[1]->setText("12,20");
+    invio(f->txPrezzo[1]);
+    EXPECT_EQ(testi(f->LVDocumenti), QStringList{"A|Maglia|||2,5|12,20||"});
+    msgs.expect("Quantità non valida", 0);
+    rigaArrivo("A", "abc", "100", "");
+    EXPECT_EQ(f->LVArrivi->topLevelItemCount(), 0);
+}
+
 // Costs are net: the VAT goes on top of them, on the page and in the
 // document, to the cent, and taxable amount, VAT and total add up. An
 // arrival of 30 at 10% and 18 at 22%; a return to the supplier of 5 x 0,55

@@ -100,6 +100,34 @@ TEST_P(StoricoMovimentiTest, PeriodUnitsAndTotalsAcrossStores) {
     EXPECT_EQ(leggiMovimenti(conn(), f, "#,##0.00").righe.size(), 3u);
 }
 
+// Each line shows what it did to the stock, an inventory's reset included
+// (its rows hold the stock it took away, negative, under a reason whose
+// multiplier is -1), and loaded less unloaded is the change of the stock.
+TEST_P(StoricoMovimentiTest, SignsAndTotalsAreTheChangeOfTheStock) {
+    art({.codice = "T2", .descrizione = "Pasta"});
+    const auto il = [](int g, int ore) { return QDateTime(QDate(2026, 4, g), QTime(ore, 0)); };
+    doc(kNegozio, 10, "A1", "F", 1, il(1, 9), "T2", 100, 1, 2);
+    doc(kNegozio, 11, "V1", "S", 2, il(2, 9), "T2", 30, 1, 2);
+    doc(kNegozio, 12, "AI", "I", 0, il(3, 9), "T2", -70, 1, 2);
+    doc(kNegozio, 13, "CI", "I", 0, il(3, 9), "T2", 72, 1, 2);
+    doc(kNegozio, 14, "A1", "F", 3, il(4, 9), "T2", 150, 1, 2);
+    doc(kNegozio, 15, "V1", "S", 4, il(5, 9), "T2", 34, 1, 2);
+    doc(kNegozio, 16, "V1", "S", 5, il(5, 10), "T2", -4, 1, 2); // a return in a sale
+    FiltriMovimenti f = periodo(QDate(2026, 4, 1), QDate(2026, 4, 30));
+    f.perArticolo = true;
+    f.articolo = QStringLiteral("T2");
+    const ElencoMovimenti e = leggiMovimenti(conn(), f, "#,##0.00");
+    QStringList segni;
+    for (const LineaMovimento& l : e.righe)
+        segni << l.colonne[9].trimmed();
+    EXPECT_EQ(segni.join(';'), "100;-30;-70;72;150;-34;4");
+    EXPECT_FLOAT_EQ(e.totali.qCaricata, 326);
+    EXPECT_FLOAT_EQ(e.totali.qScaricata, 134);
+    EXPECT_FLOAT_EQ(e.totali.qCaricata - e.totali.qScaricata, 192); // 0 to 192
+    EXPECT_EQ(e.totali.costoCaricato - e.totali.costoScaricato, Currency::fromInt(192));
+    EXPECT_EQ(e.totali.prezzoCaricato - e.totali.prezzoScaricato, Currency::fromInt(384));
+}
+
 TEST_P(StoricoMovimentiTest, PeriodBoundsAndFilters) {
     struct Caso {
         const char* nome;

@@ -45,30 +45,58 @@ QString testoData(const QDateTime& d) {
     return d.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-// The stock of each line at the day, from the history's documents of this
-// store: from the last inventory load on when there is one (its resets left
-// out), otherwise all of them; reasons and articles as the main database
-// knows them. The rows are summed by line first, so the articles are read
-// once a line rather than once a row. Runs on the history's connection,
-// the main database attached as "vivo".
+// The stock of each line at the day, from the documents before it: those
+// moved into the history and those the day keeps in the main database
+// (still open; a held sale or table moves no goods until it is paid, when
+// its receipt does), of this store; from the last inventory load on when there
+// is one (its resets left out), otherwise all of them; reasons and articles
+// as the main database knows them. The rows are summed by line first, so
+// the articles are read once a line rather than once a row. Runs on the
+// history's connection, the main database attached as "vivo".
 const char* kGiacenze =
     "SELECT a.AR_CODICE, g.s1, g.s2, a.AR_DESBREVE, a.AR_DESCRIZIONE, a.AR_CODIVA, a.AR_REPARTO, a.AR_PREZZO, "
     "a.AR_UDM_VEN, g.giacenza "
-    "FROM (SELECT r.RV_CODART AS art, r.RV_SPECIF1 AS s1, r.RV_SPECIF2 AS s2, "
-    "SUM(r.RV_QUANTITA * c.CA_M_Q_ESI) AS giacenza "
+    "FROM (SELECT m.art, m.s1, m.s2, SUM(m.q) AS giacenza FROM ("
+    "SELECT r.RV_CODART AS art, r.RV_SPECIF1 AS s1, r.RV_SPECIF2 AS s2, r.RV_QUANTITA * c.CA_M_Q_ESI AS q "
     "FROM main.MOVIMENTI_TESTATE t "
     "INNER JOIN main.MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
     "INNER JOIN vivo.CAUSALIMAGAZZINO c ON c.CA_CODICE = t.TV_CAUSALE "
     "WHERE r.RV_CODPV = ? AND t.TV_DATORA < ? AND (? = 0 OR (t.TV_CAUSALE <> 'AI' AND t.TV_DATORA >= ?)) "
-    "GROUP BY r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2) g "
+    "UNION ALL "
+    "SELECT r.RV_CODART, r.RV_SPECIF1, r.RV_SPECIF2, r.RV_QUANTITA * c.CA_M_Q_ESI "
+    "FROM vivo.MOVIMENTI_TESTATE t "
+    "INNER JOIN vivo.MOVIMENTI_RIGHE r ON r.RV_CODPV = t.TV_CODPV AND r.RV_ID = t.TV_ID "
+    "INNER JOIN vivo.CAUSALIMAGAZZINO c ON c.CA_CODICE = t.TV_CAUSALE "
+    "WHERE r.RV_CODPV = ? AND t.TV_DATORA < ? AND (? = 0 OR (t.TV_CAUSALE <> 'AI' AND t.TV_DATORA >= ?)) "
+    "AND COALESCE(t.TV_TIPODOC, '') <> 'V'"
+    ") m GROUP BY m.art, m.s1, m.s2) g "
     "INNER JOIN vivo.ARTICOLI a ON a.AR_CODICE = g.art "
     "WHERE a.AR_CODICE > '' "
     "ORDER BY a.AR_CODICE, g.s1, g.s2";
 
+// Documents a till or the back office may still take up stay in the main
+// database whatever their day: held sales and tables, orders not fulfilled,
+// return vouchers not used yet. A day's takings stay whole: the receipts,
+// invoices, credit notes and vouchers of a day that keeps such a voucher
+// stay with it (the days are in temp.giorni_tenuti of each connection).
+const char* kSiSposta =
+    " AND NOT (TV_TIPODOC = 'V' OR (TV_TIPODOC IN ('O', 'C') AND COALESCE(TV_STATO, '') <> 'E') OR "
+    "(TV_TIPODOC = 'B' AND COALESCE(TV_STATO, '') <> 'U' AND TV_RIFNUMDOC IS NULL) OR "
+    "(TV_TIPODOC IN ('S', 'F', 'N', 'R', 'B') AND (TV_CODPV, date(TV_DATORA)) IN "
+    "(SELECT pv, giorno FROM temp.giorni_tenuti)))";
+
+// The days whose takings keep an unused return voucher, by store.
+const char* kGiorniTenuti =
+    "SELECT DISTINCT TV_CODPV, date(TV_DATORA) FROM MOVIMENTI_TESTATE WHERE TV_DATORA < ? AND TV_TIPODOC = 'B' "
+    "AND COALESCE(TV_STATO, '') <> 'U' AND TV_RIFNUMDOC IS NULL";
+
 // The next documents to move: the oldest before the day, in an order both
 // connections see alike while the main database's write lock is held.
-const char* kProssimi = "SELECT TV_CODPV, TV_ID FROM %1MOVIMENTI_TESTATE WHERE TV_DATORA < ? "
-                        "ORDER BY TV_DATORA, TV_CODPV, TV_ID LIMIT ?";
+QString prossimi(const char* schema) {
+    return QStringLiteral("SELECT TV_CODPV, TV_ID FROM %1MOVIMENTI_TESTATE WHERE TV_DATORA < ?%2 "
+                          "ORDER BY TV_DATORA, TV_CODPV, TV_ID LIMIT ?")
+        .arg(QLatin1String(schema), QLatin1String(kSiSposta));
+}
 
 QVariant nz(const QVariant& v) {
     return v.isNull() ? QVariant(0) : v;
@@ -174,9 +202,8 @@ public:
         durata.start();
         const int n = m_p.documentiPerFetta > 0 ? m_p.documentiPerFetta : m_perFetta;
         m_conn.execute(QStringLiteral("DELETE FROM temp.fetta"));
-        const int64_t presi = m_conn.execute(QStringLiteral("INSERT INTO temp.fetta %1").arg(QString::fromLatin1(kProssimi)
-                                                                                            .arg(QStringLiteral("main."))),
-                                         {m_giorno, n});
+        const int64_t presi =
+            m_conn.execute(QStringLiteral("INSERT INTO temp.fetta %1").arg(prossimi("main.")), {m_giorno, n});
         if (presi == 0) return false;
         {
             // The history first, committed: a failure after this leaves the
@@ -185,9 +212,8 @@ public:
             // main database's write lock, which this run holds on `m_conn`.
             SavepointStorico h(m_storico);
             m_storico.execute(QStringLiteral("DELETE FROM temp.fetta"));
-            const int64_t copiati = m_storico.execute(
-                QStringLiteral("INSERT INTO temp.fetta %1").arg(QString::fromLatin1(kProssimi).arg(QStringLiteral("vivo."))),
-                {m_giorno, n});
+            const int64_t copiati =
+                m_storico.execute(QStringLiteral("INSERT INTO temp.fetta %1").arg(prossimi("vivo.")), {m_giorno, n});
             if (copiati != presi)
                 throw RuntimeError(kErroreStorico, QStringLiteral("Documenti da spostare cambiati durante la copia"));
             m_storico.execute(QStringLiteral("DELETE FROM main.MOVIMENTI_RIGHE WHERE rowid IN (SELECT r.rowid FROM "
@@ -220,8 +246,9 @@ public:
     bool inventario(const QList<QVariantList>& giacenze, const QString& inizio) {
         std::optional<db::Transaction> t;
         scrittura(t);
-        if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM MOVIMENTI_TESTATE WHERE TV_DATORA < ? "
-                                         "LIMIT 1)"),
+        if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM MOVIMENTI_TESTATE WHERE TV_DATORA < ?%1 "
+                                         "LIMIT 1)")
+                              .arg(QLatin1String(kSiSposta)),
                           {m_giorno})
                 .toInt() > 0)
             return false;
@@ -269,8 +296,9 @@ QList<QVariantList> giacenze(db::Connection& storico, const Parametri& p) {
     const QString carico = ultimo.isNull() ? QString() : testoData(ultimo.toDateTime());
     QList<QVariantList> righe;
     db::Recordset rs;
+    const QVariantList valori{p.codPV, giorno, carico.isEmpty() ? 0 : 1, carico};
     rs.open(QString::fromLatin1(kGiacenze), storico, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
-            {p.codPV, giorno, carico.isEmpty() ? 0 : 1, carico});
+            valori + valori);
     for (; !rs.eof(); rs.moveNext()) {
         QVariantList riga;
         for (int i = 0; i < 10; ++i) riga << rs.value(i);
@@ -310,6 +338,15 @@ Esito storicizza(const Parametri& p) {
                                      "installazione è su un server, e non è stato cambiato nulla."),
                       mb::Exclamation);
         return Esito::NonDisponibile;
+    }
+    // Today's documents are the day the tills are still selling: its
+    // takings stay whole in the main database.
+    if (p.giorno > Clock::today()) {
+        MsgBoxSistema(QStringLiteral("Il giorno scelto è successivo a oggi: si possono storicizzare solo i documenti "
+                                     "dei giorni già passati. Scegliere al più il ") +
+                          Clock::today().toString(QStringLiteral("dd/MM/yyyy")) + QLatin1Char('.'),
+                      mb::Exclamation);
+        return Esito::Rifiutato;
     }
     if (const QString problema = problemaNome(p.nome); !problema.isEmpty()) {
         MsgBoxSistema(problema, mb::Exclamation);
@@ -418,6 +455,22 @@ Esito storicizza(const Parametri& p) {
         conn.execute(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
         for (db::Connection* c : {&conn, &hist})
             c->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS fetta (pv TEXT, id INTEGER)"));
+        // The days kept whole, read once: both connections pick the same
+        // documents by them.
+        QList<QVariantList> tenuti;
+        {
+            db::Recordset rs;
+            rs.open(QString::fromLatin1(kGiorniTenuti), conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly,
+                    {giorno});
+            for (; !rs.eof(); rs.moveNext()) tenuti << QVariantList{rs.value(0), rs.value(1)};
+        }
+        for (db::Connection* c : {&conn, &hist}) {
+            c->execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS giorni_tenuti (pv TEXT, giorno TEXT, "
+                                      "PRIMARY KEY (pv, giorno))"));
+            c->execute(QStringLiteral("DELETE FROM temp.giorni_tenuti"));
+            for (const QVariantList& t : tenuti)
+                c->execute(QStringLiteral("INSERT INTO temp.giorni_tenuti (pv, giorno) VALUES (?, ?)"), t);
+        }
 
         lavoro.emplace(p, conn, hist);
         for (;;) {

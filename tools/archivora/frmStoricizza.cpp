@@ -88,6 +88,8 @@ frmStoricizza::frmStoricizza(QString cartellaProgramma, QWidget* parent)
     connect(cmdStoricizza, &stMultiButton::Click, this, &frmStoricizza::cmdStoricizza_Click);
     connect(cmdEsci, &stMultiButton::Click, this, &frmStoricizza::termina);
 
+    // A day after today cannot be chosen: its documents are still being made.
+    dpAData->setMaximumDate(Clock::today());
     dpAData->setDate(QDate(Clock::today().year(), 1, 1));
     dpAData_Change();
     manutenzione::AvvioFinestra(*this);

@@ -1,5 +1,6 @@
 #include "tools/compattore/Compattazione.h"
 
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "core/DatabaseBackup.h"
@@ -13,6 +14,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -263,6 +267,27 @@ Esito passoBackup(const QString& database, const QString& destBackup, int numCop
     return io.cedi() ? Esito::Fatto : Esito::Interrotto;
 }
 
+namespace {
+
+// The compacted file is made empty before the engine fills it, with the
+// database's own mode and group: it takes the database's place, and the shop
+// that kept the file to its user, or opened it to a group, keeps it so. Made
+// for the user alone first, so it is never more open than the database.
+bool preparaNuovo(const QString& database, const QString& nuovo) {
+    struct stat db {};
+    if (::stat(QFile::encodeName(database).constData(), &db) != 0) return false;
+    const int fd = ::open(QFile::encodeName(nuovo).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) return false;
+    if (::fchown(fd, static_cast<uid_t>(-1), db.st_gid) != 0) {
+        // A group the user is not in cannot be given: the folder's stands.
+    }
+    const bool modo = ::fchmod(fd, db.st_mode & 07777) == 0;
+    return (::close(fd) == 0) && modo;
+}
+
+} // namespace
+
 Esito passoCompattazione(const QString& database, bool automatico, const Interazione& io) {
     const QFileInfo info(database);
     if (!info.isFile()) return Esito::Fatto;
@@ -321,7 +346,7 @@ Esito passoCompattazione(const QString& database, bool automatico, const Interaz
     const auto copiaSicurezza = [&] {
         // The file is ours alone and has no write-ahead log now: a plain
         // copy of it is whole.
-        if (!rimuovi(cpy) || !QFile::copy(database, cpy))
+        if (!rimuovi(cpy) || !copyWholeFile(database, cpy, FileAccess::Private))
             throw RuntimeError(75, QStringLiteral("Errore di accesso al percorso/file '%1'").arg(cpy));
     };
     if (!passo(copiaSicurezza, fatto)) return Esito::Interrotto;
@@ -340,13 +365,15 @@ Esito passoCompattazione(const QString& database, bool automatico, const Interaz
     io.mostra(QStringLiteral("Pulizia database"), nome);
     if (!io.cedi()) return Esito::Interrotto;
     QString v;
-    if (!presa.valore("VACUUM INTO ?", v, {nuovo})) {
+    if (!preparaNuovo(database, nuovo) || !presa.valore("VACUUM INTO ?", v, {nuovo})) {
         const int codice = presa.codice();
         rimuovi(nuovo);
         if (codice == SQLITE_NOTADB || codice == SQLITE_CORRUPT) return nonCompattato();
         const auto compatta = [&] {
-            if (!presa.valore("VACUUM INTO ?", v, {nuovo}))
+            if (!preparaNuovo(database, nuovo) || !presa.valore("VACUUM INTO ?", v, {nuovo})) {
+                rimuovi(nuovo);
                 throw RuntimeError(presa.codice(), presa.errore());
+            }
         };
         if (!automatico) {
             const int r = io.chiedi(generico(RuntimeError(codice, presa.errore())), mb::AbortRetryIgnore);

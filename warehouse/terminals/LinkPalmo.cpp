@@ -2,9 +2,8 @@
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "core/CommonHelpers.h"
-
-#include <QFile>
 
 #include <cmath>
 
@@ -46,12 +45,7 @@ int32_t numeroIniziale(const QString& testo) {
 LinkPalmo::LinkPalmo(PortaLinkPalmo& porta, OspiteLinkPalmo ospite, QString percorsoLista)
     : m_porta(porta), m_ospite(std::move(ospite)), m_percorsoLista(std::move(percorsoLista)) {}
 
-LinkPalmo::~LinkPalmo() {
-    if (m_file) {
-        m_file->close();
-        QFile::remove(m_file->fileName());
-    }
-}
+LinkPalmo::~LinkPalmo() = default;
 
 void LinkPalmo::stato(const QString& testo) {
     if (m_ospite.stato) m_ospite.stato(testo);
@@ -72,7 +66,6 @@ void LinkPalmo::ricevi(const QByteArray& byte) {
         if (m_file) m_file->write(m_buffer.constData(), n);
         if (fine >= 0) {
             m_porta.impostaVelocita(kVelocitaLinee);
-            if (m_file) m_file->close();
             m_datiInArrivo = false;
             m_buffer = m_buffer.mid(fine + 1);
         } else {
@@ -134,11 +127,10 @@ void LinkPalmo::gestisci(const QByteArray& byte) {
 
 void LinkPalmo::riceviFile() {
     m_occupato = true;
-    // The old list goes first; the new one becomes lista.txt only when its
-    // sums agree.
-    QFile::remove(m_percorsoLista);
-    m_file = std::make_unique<QFile>(m_percorsoLista + QStringLiteral(".ricezione"));
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The new list replaces lista.txt only when its sums agree: until then,
+    // and after a broken reception, the old list stays.
+    m_file = std::make_unique<FileWriter>(m_percorsoLista);
+    if (!m_file->open()) {
         stato(m_file->errorString());
         m_file.reset();
         return;
@@ -157,14 +149,8 @@ void LinkPalmo::fineRicezione(const QByteArray& linea) {
     m_sommaTerminale = static_cast<int32_t>(LeggiNumero(fromCp1252(linea)));
     riga(QString::number(come32(m_somma)));
     const bool uguali = come32(m_somma) == m_sommaTerminale;
-    const QString temporaneo = m_file ? m_file->fileName() : QString();
+    const bool tenuto = uguali && m_file && m_file->commit();
     m_file.reset();
-    bool tenuto = false;
-    if (uguali && !temporaneo.isEmpty()) {
-        QFile::remove(m_percorsoLista);
-        tenuto = QFile::rename(temporaneo, m_percorsoLista);
-    }
-    if (!tenuto) QFile::remove(temporaneo);
     m_sommaTerminale = 0;
     m_inRicezione = false;
     if (tenuto) {
@@ -179,11 +165,7 @@ void LinkPalmo::fineRicezione(const QByteArray& linea) {
 }
 
 void LinkPalmo::abbandonaRicezione() {
-    if (m_file) {
-        m_file->close();
-        QFile::remove(m_file->fileName());
-        m_file.reset();
-    }
+    m_file.reset();
     m_porta.impostaVelocita(kVelocitaLinee);
     m_inRicezione = false;
     m_datiInArrivo = false;

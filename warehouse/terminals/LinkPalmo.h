@@ -7,9 +7,9 @@
 #include <functional>
 #include <memory>
 
-class QFile;
-
 namespace bn {
+
+class FileWriter;
 
 // What the serial data terminal's link needs of its port: lines and data
 // are written as bytes, the speed changes between them, and every wait lets
@@ -89,7 +89,7 @@ private:
     PortaLinkPalmo& m_porta;
     OspiteLinkPalmo m_ospite;
     QString m_percorsoLista;
-    std::unique_ptr<QFile> m_file;
+    std::unique_ptr<FileWriter> m_file;
 
     QByteArray m_buffer;
     bool m_occupato = false;

@@ -1,6 +1,7 @@
 #include "warehouse/terminals/ListaTerminale.h"
 
 #include "base/Clock.h"
+#include "base/FileWriter.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
@@ -133,57 +134,34 @@ bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perA
     return true;
 }
 
-struct RicezioneLista::File {
-    QFile file;
-};
+RicezioneLista::RicezioneLista(QString percorso) : m_percorso(std::move(percorso)) {}
 
-RicezioneLista::RicezioneLista(QString percorso)
-    : m_percorso(std::move(percorso)), m_temporaneo(m_percorso + QStringLiteral(".ricezione")) {}
-
-RicezioneLista::~RicezioneLista() {
-    annulla();
-}
+RicezioneLista::~RicezioneLista() = default;
 
 bool RicezioneLista::inizia() {
-    annulla();
-    if (QFile::exists(m_percorso) && !QFile::remove(m_percorso)) return false;
-    m_file = new File;
-    m_file->file.setFileName(m_temporaneo);
-    m_aperto = m_file->file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    if (!m_aperto) annulla();
-    return m_aperto;
+    m_righe.clear();
+    m_errore.clear();
+    m_aperto = true;
+    return true;
 }
 
 bool RicezioneLista::aggiungi(const QString& riga) {
     if (!m_aperto) return false;
-    const QByteArray b = riga.toLocal8Bit() + QByteArrayLiteral("\r\n");
-    if (m_file->file.write(b) == b.size()) return true;
-    annulla();
-    return false;
+    m_righe += riga.toLocal8Bit() + QByteArrayLiteral("\r\n");
+    return true;
 }
 
 bool RicezioneLista::concludi() {
     if (!m_aperto) return false;
     m_aperto = false;
-    const bool scritto = m_file->file.flush();
-    m_file->file.close();
-    delete m_file;
-    m_file = nullptr;
-    if (!scritto || !QFile::rename(m_temporaneo, m_percorso)) {
-        QFile::remove(m_temporaneo);
-        return false;
-    }
-    return true;
+    const bool scritto = writeWholeFile(m_percorso, m_righe, FileAccess::Default, &m_errore);
+    m_righe.clear();
+    return scritto;
 }
 
 void RicezioneLista::annulla() {
     m_aperto = false;
-    if (m_file) {
-        m_file->file.close();
-        delete m_file;
-        m_file = nullptr;
-    }
-    QFile::remove(m_temporaneo);
+    m_righe.clear();
 }
 
 std::vector<RigaContata> caricaListaInInventario(db::Connection& conn, const std::vector<RigaContata>& righe,

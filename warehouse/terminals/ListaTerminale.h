@@ -59,9 +59,10 @@ bool leggiListaTxt(const QString& percorso, std::vector<RigaContata>& righe);
 bool leggiListaPalmo(const QString& percorso, const QString& versione, bool perArrivo,
                      std::vector<RigaContata>& righe);
 
-// Writes lista.txt for one reception: the old file goes first, the rows go
-// to a file of another name, which becomes lista.txt only when the terminal
-// has sent them all, so a broken reception never leaves a partial list.
+// Writes lista.txt for one reception: the rows are gathered and written
+// whole only when the terminal has sent them all, replacing the old list; a
+// reception that breaks off, or a file that cannot be written, leaves the
+// old list as it was.
 class RicezioneLista {
 public:
     explicit RicezioneLista(QString percorso);
@@ -69,17 +70,18 @@ public:
     RicezioneLista(const RicezioneLista&) = delete;
     RicezioneLista& operator=(const RicezioneLista&) = delete;
 
-    bool inizia();                      // deletes lista.txt and opens the temporary file
+    bool inizia();                      // a new reception: no rows yet
     bool aggiungi(const QString& riga); // one line, CR LF added
-    bool concludi();                    // all rows arrived: the file becomes lista.txt
-    void annulla();                     // the reception broke off: nothing is left
+    bool concludi();                    // all rows arrived: they become lista.txt
+    void annulla();                     // the reception broke off: nothing is written
+    // Why concludi could not write the list.
+    QString errore() const { return m_errore; }
 
 private:
     QString m_percorso;
-    QString m_temporaneo;
+    QByteArray m_righe;
+    QString m_errore;
     bool m_aperto = false;
-    struct File;
-    File* m_file = nullptr;
 };
 
 // The received list into the count, in one transaction. A code that is a

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
@@ -9,7 +10,6 @@
 #include "db/DbError.h"
 #include "db/Recordset.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -189,20 +189,10 @@ RisultatoListino PreparaListino(db::Connection& conn, const RichiestaListino& ri
             richiesta.avanzamento(static_cast<int>((n + i + 1) * 100 / (2 * n)));
     }
 
-    // Written whole under another name, so a failure never leaves half a list.
-    const QString temporaneo = richiesta.percorsoListino + QStringLiteral(".tmp");
-    QFile f(temporaneo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(dati) != dati.size() || !f.flush()) {
-        f.close();
-        QFile::remove(temporaneo);
-        throw RuntimeError(kErroreAccessoFile, QStringLiteral("Impossibile scrivere ") + richiesta.percorsoListino);
-    }
-    f.close();
-    QFile::remove(richiesta.percorsoListino);
-    if (!QFile::rename(temporaneo, richiesta.percorsoListino)) {
-        QFile::remove(temporaneo);
-        throw RuntimeError(kErroreAccessoFile, QStringLiteral("Impossibile scrivere ") + richiesta.percorsoListino);
-    }
+    // Written whole or not at all: a failure keeps the list sent before.
+    QString errore;
+    if (!writeWholeFile(richiesta.percorsoListino, dati, FileAccess::Default, &errore))
+        throw RuntimeError(kErroreAccessoFile, errore);
     return r;
 }
 

@@ -44,6 +44,13 @@ QPushButton* tasto(QWidget* padre, const char* nome, const QString& testo) {
 
 } // namespace
 
+QString ricezioneNonCompletata(const QString& motivo, const QString& lista) {
+    return QStringLiteral("Ricezione non completata: ") + motivo.trimmed() +
+           QStringLiteral(".\nLa lista ricevuta prima (%1) è rimasta com'era. Ricollegare il terminale con "
+                          "\"connetti\" se serve e ripetere l'invio della lista dal terminale.")
+               .arg(lista);
+}
+
 frmAndroidBridge::frmAndroidBridge(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmAndroidBridge"));
     setWindowTitle(QStringLiteral("Banconova <--> ZuriList"));
@@ -209,20 +216,28 @@ void frmAndroidBridge::inviaListino() {
 
 void frmAndroidBridge::riceviLista() {
     FileLista = std::make_unique<RicezioneLista>(percorsoLista());
-    if (!FileLista->inizia()) {
-        FileLista.reset();
-        NascondiOccupato();
-        messaggio(QStringLiteral("Impossibile scrivere il file ") + percorsoLista());
-        return;
-    }
+    FileLista->inizia();
+    m_rigaRifiutata.clear();
     const bool ok =
         ZuriConnGui1->SQLiteSelect(QStringLiteral("SELECT codice,qta,price FROM lista WHERE qta>0;"), QStringLiteral("SF"));
-    // Only a list that arrived whole becomes lista.txt.
-    const bool completa = ok && FileLista && FileLista->concludi();
+    // Only a list that arrived whole becomes lista.txt; otherwise the one
+    // received before stays.
+    bool completa = ok && FileLista;
+    QString motivo;
+    if (!completa) {
+        motivo = !m_rigaRifiutata.isEmpty() ? m_rigaRifiutata
+                 : ZuriConnGui1->Status() == zurilink::tStatoSistema::Idle
+                     ? QStringLiteral("la connessione con il terminale si è interrotta")
+                     : ZuriConnGui1->LastError();
+    } else if (!FileLista->concludi()) {
+        completa = false;
+        motivo = FileLista->errore();
+    }
     FileLista.reset();
     if (!completa) {
+        if (motivo.trimmed().isEmpty()) motivo = QStringLiteral("errore di comunicazione con il terminale");
         NascondiOccupato();
-        messaggio(QStringLiteral("Ricezione non completata: ") + ZuriConnGui1->LastError());
+        messaggio(ricezioneNonCompletata(motivo, percorsoLista()));
         return;
     }
     if (frDestinazione->title() == QLatin1String("vendite"))
@@ -240,6 +255,7 @@ void frmAndroidBridge::ZuriConnGui1_RxRecord(tEventArg& e) {
     if (ok && FileLista->aggiungi(riga)) return;
     e.OutMsg = ok ? QStringLiteral("Impossibile scrivere la lista") : QStringLiteral("Riga non valida: ") + e.InMsg;
     e.ResultPkt = tResultPkt::rpErr;
+    m_rigaRifiutata = e.OutMsg;
     FileLista.reset();
 }
 
@@ -329,16 +345,25 @@ void frmAndroidBridge::AddToVendite() {
         messaggio(e.description());
         return;
     }
+    QStringList nonInseriti;
     if (m_vendita.scrivi && m_vendita.invio && m_vendita.tasto) {
         for (const RigaContata& r : righe) {
             m_vendita.scrivi(r.codice);
-            m_vendita.invio();
+            // A code the sale refused made no row: its quantity would go to
+            // the row before it.
+            if (!m_vendita.invio()) {
+                nonInseriti << r.codice + QLatin1Char(' ') + CStr(LeggiNumero(r.quantita));
+                continue;
+            }
             m_vendita.tasto(15);
             m_vendita.scrivi(CStr(LeggiNumero(r.quantita)));
             m_vendita.invio();
         }
     }
     NascondiOccupato();
+    if (!nonInseriti.isEmpty())
+        messaggio(QStringLiteral("Righe della lista non inserite nella vendita:\n") +
+                  nonInseriti.join(QLatin1Char('\n')));
 }
 
 } // namespace bn

@@ -26,11 +26,16 @@ struct tEventArg;
 
 class RicezioneLista;
 
+// The message of a reception of the counted list that did not complete:
+// why, that the list received before (at `lista`) stays, and what to do.
+QString ricezioneNonCompletata(const QString& motivo, const QString& lista);
+
 // How the bridge types a received list into the sale in progress: what the
-// cashier would type into the input box, the Enter key, a numbered key.
+// cashier would type into the input box, the Enter key (true when it added a
+// row to the sale), a numbered key.
 struct InserimentoVendita {
     std::function<void(const QString&)> scrivi;
-    std::function<void()> invio;
+    std::function<bool()> invio;
     std::function<void(int)> tasto;
 };
 
@@ -87,6 +92,7 @@ private:
     QString destinazione() const;
 
     std::unique_ptr<RicezioneLista> FileLista;
+    QString m_rigaRifiutata; // why a row of the reception was refused
     InserimentoVendita m_vendita;
     std::optional<std::vector<RigaDocumento>> m_righeArrivo;
     QString m_percorsoLista;

@@ -1,6 +1,7 @@
 #include "warehouse/terminals/frmPalmoScan.h"
 
 #include "base/Clock.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
@@ -497,7 +498,7 @@ void frmPalmoScan::cmdSalvaTesto_Click() {
         QStringLiteral("PN") + Format(Clock::now(), QStringLiteral("yymmddhhnn")) + QStringLiteral(".txt");
     const QString scelto = dialogoSalva()(this, QStringLiteral("Salva lista come file di testo"), m_cartella, nome);
     if (scelto.isEmpty()) return;
-    if (!QFile::copy(percorso(QStringLiteral("lista.txt")), scelto)) {
+    if (!copyWholeFile(percorso(QStringLiteral("lista.txt")), scelto)) {
         messaggio(QStringLiteral("nome errato o già esistente"));
         return;
     }

@@ -94,16 +94,16 @@ void DEMO::stampa(const QString& riga, bool grassetto) {
     frmScontrinoDemo::istanza().StampaRiga(riga, grassetto);
 }
 
-// A non-fiscal document (a pre-bill, a copy) is not in the day totals.
+// A non-fiscal document (a pre-bill, a copy) is not in the day totals. The
+// open receipt's amounts reach the day only when it closes: a receipt that
+// never closed leaves the day as it was.
 void DEMO::conta(int16_t reparto, Currency importo) {
     if (!m_fiscale) return;
-    totali_demo::aggiungiReparto(reparto, importo);
     m_apporti[totali_demo::chiaveReparto(reparto)] += importo;
 }
 
 void DEMO::conta(const QString& tipo, int16_t numero, Currency importo) {
     if (!m_fiscale) return;
-    totali_demo::aggiungiPagamento(tipo, numero, importo);
     m_apporti[totali_demo::chiavePagamento(tipo, numero)] += importo;
 }
 
@@ -114,6 +114,9 @@ int32_t DEMO::annulla(int16_t numero, int16_t chiusura) {
         return rdc::Fatto;
     case totali_demo::EsitoAnnullo::GiaAnnullato:
         stampa(QStringLiteral("SCONTRINO %1 GIA' ANNULLATO").arg(numero), true);
+        return rdc::Fallito;
+    case totali_demo::EsitoAnnullo::NonRegistrato:
+        stampa(QStringLiteral("ANNULLO SCONTRINO %1 NON ESEGUITO: MEMORIA NON SCRIVIBILE").arg(numero), true);
         return rdc::Fallito;
     case totali_demo::EsitoAnnullo::Sconosciuto:
         break;
@@ -217,7 +220,7 @@ int32_t DEMO::InviaCourtesy(QStringList& Righe) {
 
 int32_t DEMO::InviaIntestazione(QStringList& Righe) {
     ricevi(QStringLiteral("InviaIntestazione"), {a(Righe)});
-    totali_demo::salvaIntestazione(Righe);
+    if (!totali_demo::salvaIntestazione(Righe)) return rdc::Fallito;
     stampa(QStringLiteral("INTESTAZIONE"), true);
     for (const QString& r : Righe)
         stampa(r);
@@ -237,10 +240,16 @@ int32_t DEMO::PaperEndResume() {
 int32_t DEMO::InviaChiusuraFiscale() {
     ricevi(QStringLiteral("InviaChiusuraFiscale"), {});
     frmScontrinoDemo::istanza().show();
-    stampa(QStringLiteral("CHIUSURA FISCALE N. %1").arg(totali_demo::numeroChiusura()), true);
-    for (const QString& r : totali_demo::righeRapporto())
+    // A closure the memory cannot take is not made: the day stays open.
+    const QStringList rapporto = totali_demo::righeRapporto();
+    const int32_t chiusura = totali_demo::numeroChiusura();
+    if (!totali_demo::chiusuraFiscale()) {
+        stampa(QStringLiteral("CHIUSURA FISCALE NON ESEGUITA: MEMORIA NON SCRIVIBILE"), true);
+        return rdc::Fallito;
+    }
+    stampa(QStringLiteral("CHIUSURA FISCALE N. %1").arg(chiusura), true);
+    for (const QString& r : rapporto)
         stampa(r);
-    totali_demo::chiusuraFiscale();
     return rdc::Fatto;
 }
 
@@ -322,18 +331,28 @@ int32_t DEMO::InviaAperturaScontrino(int32_t& NumeroScontrino, QString& CodiceLo
 
 int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     ricevi(QStringLiteral("InviaChiusuraScontrino"), {a(NumeroScontrino)});
-    const int32_t numero =
-        totali_demo::chiudiScontrino(NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto);
+    // The numbers go on from the day's last receipt, across the program's
+    // starts, until the closure.
+    const int32_t aperto = NumeroScontrino > 0 ? NumeroScontrino : m_numeroAperto;
+    const int32_t numero = aperto > 0 ? aperto : totali_demo::ultimoScontrino() + 1;
     const int32_t chiusura = totali_demo::numeroChiusura();
-    stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
     // The change leaves the drawer in cash: the day's cash total counts what
     // stayed, not what was tendered.
+    Currency resto;
     if (!m_reso && m_totale >= Currency() && m_pagato > m_totale) {
-        const Currency resto = m_pagato - m_totale;
+        resto = m_pagato - m_totale;
         conta(QStringLiteral("C"), 0, -resto);
-        stampa(QStringLiteral("RESTO  ") + euro(resto));
     }
-    if (m_fiscale) totali_demo::ricordaScontrino(numero, chiusura, m_apporti);
+    // The receipt is in the day whole, with its number, or the register
+    // refuses to close it.
+    if (!totali_demo::registraScontrino(numero, chiusura, m_fiscale ? m_apporti : totali_demo::Apporti{},
+                                        m_fiscale)) {
+        if (!resto.isZero()) m_apporti[totali_demo::chiavePagamento(QStringLiteral("C"), 0)] += resto;
+        stampa(QStringLiteral("SCONTRINO NON CHIUSO: MEMORIA DEL REGISTRATORE NON SCRIVIBILE"), true);
+        return rdc::Fallito;
+    }
+    stampa(QStringLiteral("TOTALE  ") + euro(m_totale), true);
+    if (!resto.isZero()) stampa(QStringLiteral("RESTO  ") + euro(resto));
     m_apporti.clear();
     m_pagato = Currency();
     m_reso = false;

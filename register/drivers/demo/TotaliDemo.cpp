@@ -1,10 +1,12 @@
 #include "register/drivers/demo/TotaliDemo.h"
 
 #include "core/SettingsCatalogue.h"
+#include "core/SettingsStore.h"
 #include "base/RuntimeError.h"
 #include "base/VbFormat.h"
 #include "register/RegisterConfig.h"
 
+#include <QMap>
 #include <QStringList>
 #include <cstdlib>
 
@@ -24,8 +26,29 @@ Currency leggi(const UserKey& key) {
     }
 }
 
+// The changes of one operation to the day, written to the store in one
+// write: all of them or none, so that the day never holds half a receipt.
+class Scrittura {
+public:
+    void imposta(const UserKey& key, const QString& valore) { m_valori[key.key.toUpper()] = {key.key, valore}; }
+    void aggiungi(const UserKey& key, Currency importo) {
+        const auto it = m_valori.constFind(key.key.toUpper());
+        const Currency prima = it == m_valori.cend() ? leggi(key) : CCur(it->second);
+        imposta(key, CStr(prima + importo));
+    }
+    bool scrivi() const {
+        if (m_valori.isEmpty()) return true;
+        return SaveSettings(kAppBanconova, QStringLiteral("DEMO"), QList(m_valori.cbegin(), m_valori.cend()));
+    }
+
+private:
+    QMap<QString, QPair<QString, QString>> m_valori;
+};
+
 void aggiungi(const UserKey& key, Currency importo) {
-    bn::write(key, CStr(leggi(key) + importo));
+    Scrittura s;
+    s.aggiungi(key, importo);
+    s.scrivi();
 }
 
 int32_t numero(const UserKey& key) {
@@ -101,13 +124,26 @@ UserKey chiaveScontrino(int32_t numero) {
     return cfg::DEMO::key(QStringLiteral("SCONTRINO%1").arg(numero));
 }
 
-} // namespace
-
-void ricordaScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti) {
+QString testoScontrino(int32_t chiusura, const Apporti& apporti) {
     QStringList parti{QString::number(chiusura), QStringLiteral("A")};
     for (auto a = apporti.cbegin(); a != apporti.cend(); ++a)
         if (!a.key().isEmpty() && !a.value().isZero()) parti << a.key() + u'=' + a.value().toDecimalText();
-    bn::write(chiaveScontrino(numero), parti.join(u';'));
+    return parti.join(u';');
+}
+
+} // namespace
+
+void ricordaScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti) {
+    bn::write(chiaveScontrino(numero), testoScontrino(chiusura, apporti));
+}
+
+bool registraScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti, bool ricorda) {
+    Scrittura s;
+    for (auto a = apporti.cbegin(); a != apporti.cend(); ++a)
+        if (!a.key().isEmpty() && !a.value().isZero()) s.aggiungi(cfg::DEMO::key(a.key()), a.value());
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(numero));
+    if (ricorda) s.imposta(chiaveScontrino(numero), testoScontrino(chiusura, apporti));
+    return s.scrivi();
 }
 
 EsitoAnnullo annullaScontrino(int32_t scontrino, int32_t chiusura) {
@@ -118,20 +154,22 @@ EsitoAnnullo annullaScontrino(int32_t scontrino, int32_t chiusura) {
     // A number of an earlier day, or never printed, is no receipt of this one.
     if (parti.size() < 2 || parti[0].toInt() != giorno) return EsitoAnnullo::Sconosciuto;
     if (parti[1] != QLatin1String("A")) return EsitoAnnullo::GiaAnnullato;
+    Scrittura s;
     Currency totale;
     for (qsizetype i = 2; i < parti.size(); ++i) {
         const QString chiave = parti[i].section(u'=', 0, 0);
         const Currency importo = Currency::fromDecimalText(parti[i].section(u'=', 1));
-        aggiungi(cfg::DEMO::key(chiave), -importo);
+        s.aggiungi(cfg::DEMO::key(chiave), -importo);
         if (chiave.startsWith(QLatin1String("REPARTO"))) totale += importo;
     }
-    aggiungi(cfg::DEMO::key(QStringLiteral("ANNULLI")), totale);
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")),
+    s.aggiungi(cfg::DEMO::key(QStringLiteral("ANNULLI")), totale);
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")),
               QString::number(numero(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI"))) + 1));
     QStringList annullato = parti;
     annullato[1] = QStringLiteral("V");
-    bn::write(chiaveScontrino(scontrino), annullato.join(u';'));
-    return EsitoAnnullo::Annullato;
+    s.imposta(chiaveScontrino(scontrino), annullato.join(u';'));
+    // A void the day could not take is no void.
+    return s.scrivi() ? EsitoAnnullo::Annullato : EsitoAnnullo::NonRegistrato;
 }
 
 void aggiungiPagamento(const QString& tipo, int n, Currency importo) {
@@ -147,12 +185,6 @@ Currency pagamento(const QString& chiave) {
 }
 int32_t ultimoScontrino() {
     return numero(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")));
-}
-
-int32_t chiudiScontrino(int32_t numeroApertura) {
-    const int32_t n = numeroApertura > 0 ? numeroApertura : ultimoScontrino() + 1;
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(n));
-    return n;
 }
 
 int32_t numeroChiusura() {
@@ -191,9 +223,11 @@ QStringList intestazione() {
     return lines;
 }
 
-void salvaIntestazione(const QStringList& righe) {
+bool salvaIntestazione(const QStringList& righe) {
+    QList<QPair<QString, QString>> valori;
     for (int i = 1; i <= 6; ++i)
-        bn::write(rigaIntestazione(i), righe.value(i - 1));
+        valori << qMakePair(rigaIntestazione(i).key, righe.value(i - 1));
+    return SaveSettings(kAppBanconova, QStringLiteral("Intestazione"), valori);
 }
 
 namespace {
@@ -213,38 +247,44 @@ Giornata leggiGiornata() {
     return g;
 }
 
-void scriviGiornata(const Giornata& g) {
+bool scriviGiornata(const Giornata& g) {
+    Scrittura s;
     for (int i = 0; i < 20; ++i) {
-        bn::write(cfg::DEMO::REPARTO(i), CStr(g.reparti[i]));
-        bn::write(cfg::DEMO::TOTALE(i), CStr(g.totali[i]));
+        s.imposta(cfg::DEMO::REPARTO(i), CStr(g.reparti[i]));
+        s.imposta(cfg::DEMO::TOTALE(i), CStr(g.totali[i]));
     }
     const Currency kinds[] = {g.contante, g.assegni, g.carteCredito, g.bancomat, g.credito};
     for (int k = 0; k < 5; ++k)
-        bn::write(cfg::DEMO::key(QString::fromLatin1(kGiornata[k])), CStr(kinds[k]));
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(g.numeroScontrino));
+        s.imposta(cfg::DEMO::key(QString::fromLatin1(kGiornata[k])), CStr(kinds[k]));
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QString::number(g.numeroScontrino));
+    return s.scrivi();
 }
 
-void azzeraGiornata() {
+bool azzeraGiornata() {
+    Scrittura s;
     for (int i = 0; i < 20; ++i) {
-        bn::write(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
-        bn::write(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
+        s.imposta(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
+        s.imposta(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
     }
     for (const char* key : kGiornata)
-        bn::write(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+        s.imposta(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+    return s.scrivi();
 }
 
-void chiusuraFiscale() {
+bool chiusuraFiscale() {
+    Scrittura s;
     for (int i = 0; i < 20; ++i) {
-        bn::write(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
-        bn::write(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
+        s.imposta(cfg::DEMO::REPARTO(i), QStringLiteral("0"));
+        s.imposta(cfg::DEMO::TOTALE(i), QStringLiteral("0"));
     }
     for (const char* key : kPagamenti)
-        bn::write(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
-    bn::write(cfg::DEMO::key(QStringLiteral("ANNULLI")), QStringLiteral("0"));
-    bn::write(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")), QStringLiteral("0"));
-    bn::write(cfg::DEMO::NUMEROCHIUSURA, QString::number(numeroChiusura() + 1));
+        s.imposta(cfg::DEMO::key(QString::fromLatin1(key)), QStringLiteral("0"));
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("0"));
+    s.imposta(cfg::DEMO::key(QStringLiteral("ANNULLI")), QStringLiteral("0"));
+    s.imposta(cfg::DEMO::key(QStringLiteral("NUMEROANNULLI")), QStringLiteral("0"));
+    s.imposta(cfg::DEMO::NUMEROCHIUSURA, QString::number(numeroChiusura() + 1));
+    return s.scrivi();
 }
 
 } // namespace bn::totali_demo

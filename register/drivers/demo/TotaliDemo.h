@@ -16,7 +16,9 @@ namespace bn {
 // the settings store (section DEMO) so that they survive the program and
 // are shared by both drivers: amounts by department (0-19), by numbered
 // payment total (0-19) and by payment kind, the last receipt number and the
-// closure number. Amounts are stored as Italian number text.
+// closure number. Amounts are stored as Italian number text. Every change
+// is one write of the store: a receipt, a void or a closure is in the day
+// whole or not at all, and the functions that return a flag say which.
 namespace totali_demo {
 
 // Adds a sale row's amount to its department (departments outside 0-19 are not kept).
@@ -43,11 +45,16 @@ using Apporti = QMap<QString, Currency>;
 // A fiscal receipt of the day, remembered with what it added until the day
 // is closed, so that its void can take it off again.
 void ricordaScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti);
+// A receipt closed: what it added to the day, its number as the last one
+// and, when `ricorda`, its record for a void, in one write. False when the
+// store could not take it: the day is as it was, the number not taken.
+bool registraScontrino(int32_t numero, int32_t chiusura, const Apporti& apporti, bool ricorda = true);
 enum class EsitoAnnullo {
     Annullato,     // off the day's totals, counted among the day's voids
     GiaAnnullato,  // voided before: refused
     Sconosciuto,   // no receipt of that number in this day: refused
     GiornoChiuso,  // of a day closed since: its day is not this one
+    NonRegistrato, // the day could not be written: nothing changed
 };
 // The void of a receipt by its number and closure: a receipt of this day
 // comes off its departments and payments, as a register's day takes it.
@@ -55,16 +62,13 @@ EsitoAnnullo annullaScontrino(int32_t numero, int32_t chiusura);
 Currency reparto(int reparto);
 Currency pagamento(const QString& chiave); // CONTANTE, ASSEGNI, ..., TOTALE<n>
 int32_t ultimoScontrino();
-// The number of a receipt being closed: the number it was opened with,
-// or the next one; it becomes the last receipt.
-int32_t chiudiScontrino(int32_t numeroApertura);
 int32_t numeroChiusura();
 // The report lines of the day totals (departments and payments that are not 0).
 QStringList righeRapporto();
 // The receipt header (Intestazione/Riga1 to Riga6): the lines that are
 // not empty, and the programming of all six (lines missing become empty).
 QStringList intestazione();
-void salvaIntestazione(const QStringList& righe);
+bool salvaIntestazione(const QStringList& righe);
 // The day totals of the payment kinds the ESC/POS printer keeps, all at
 // once: it loads them at each opening and report and stores them only when
 // a receipt closes.
@@ -75,13 +79,13 @@ struct Giornata {
     int32_t numeroScontrino = 0; // NUMEROSCONTRINO
 };
 Giornata leggiGiornata();
-void scriviGiornata(const Giornata& g);
+bool scriviGiornata(const Giornata& g);
 // "0" under every key of the day above (the closure number is not one).
-void azzeraGiornata();
+bool azzeraGiornata();
 
 // The fiscal closure: every total and the receipt number back to 0, the
 // closure number one up.
-void chiusuraFiscale();
+bool chiusuraFiscale();
 
 } // namespace totali_demo
 } // namespace bn

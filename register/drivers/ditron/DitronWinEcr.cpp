@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
@@ -208,13 +209,13 @@ int32_t DITRON_WinECR::InviaFileComandi(const QString& NomeRisposta, QString& Ri
         if (errore.size() > 1) {
             const QString copia = m_imp.fileErrore + QLatin1Char('_') + quando + QStringLiteral(".txt");
             QFile::remove(copia);
-            if (!QFile::copy(m_imp.fileErrore, copia)) throw RuntimeError(75, copia);
+            if (!copyWholeFile(m_imp.fileErrore, copia)) throw RuntimeError(75, copia);
             const QString bck = m_imp.fileComandi + QStringLiteral(".bck");
             if (QFile::exists(bck)) {
                 const QString copiaScript =
                     m_imp.fileComandi + QLatin1Char('_') + quando + QStringLiteral(".txt");
                 QFile::remove(copiaScript);
-                if (!QFile::copy(bck, copiaScript)) throw RuntimeError(75, copiaScript);
+                if (!copyWholeFile(bck, copiaScript)) throw RuntimeError(75, copiaScript);
             }
         }
         if (!QFile::remove(m_imp.fileErrore)) throw RuntimeError(75, m_imp.fileErrore);
@@ -233,26 +234,13 @@ int32_t DITRON_WinECR::InviaFileComandi(const QString& NomeRisposta, QString& Ri
                 }
             }
             log(QStringLiteral("Scrive file..."));
-            const QString bck = m_imp.fileComandi + QStringLiteral(".bck");
-            QFile f(bck);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(toCp1252(script)) < 0) {
-                problema = f.errorString();
+            const QByteArray comandi = toCp1252(script);
+            if (!writeWholeFile(m_imp.fileComandi + QStringLiteral(".bck"), comandi, FileAccess::Default,
+                                &problema))
                 return;
-            }
-            f.close();
-            // The service sees the file whole: a copy beside it, renamed in one step.
-            const QString nuovo = m_imp.fileComandi + QStringLiteral(".new");
-            QFile::remove(nuovo);
+            // The service sees the file whole: written beside it, renamed in one step.
+            if (!writeWholeFile(m_imp.fileComandi, comandi, FileAccess::Default, &problema)) return;
             std::error_code ec;
-            if (!QFile::copy(bck, nuovo)) {
-                problema = QStringLiteral("copia di ") + bck;
-                return;
-            }
-            std::filesystem::rename(nuovo.toStdString(), m_imp.fileComandi.toStdString(), ec);
-            if (ec) {
-                problema = QString::fromStdString(ec.message());
-                return;
-            }
             log(QStringLiteral("...fatto"));
 
             const QDateTime scadenza = adessoIntero().addSecs(m_imp.timeoutDitron);

@@ -166,14 +166,16 @@ int32_t LINEPRINTER::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     // A receipt the printer did not print takes no number and is not in the
     // day totals; the day's cash is what stayed in the drawer.
     if (esito == rdc::Fatto) {
-        totali_demo::chiudiScontrino(numero);
+        // Its number and amounts reach the day in one write.
+        totali_demo::Apporti apporti;
         if (m_fiscale) {
             for (const auto& [reparto, importo] : m_righeAperte)
-                totali_demo::aggiungiReparto(reparto, importo);
+                apporti[totali_demo::chiaveReparto(reparto)] += importo;
             for (const Pagamento& p : m_pagamenti)
-                totali_demo::aggiungiPagamento(p.tipo, p.numero, p.importo);
-            if (!resto.isZero()) totali_demo::aggiungiPagamento(QStringLiteral("C"), 0, -resto);
+                apporti[totali_demo::chiavePagamento(p.tipo, p.numero)] += p.importo;
+            if (!resto.isZero()) apporti[totali_demo::chiavePagamento(QStringLiteral("C"), 0)] -= resto;
         }
+        totali_demo::registraScontrino(numero, chiusura, apporti, false);
         ImpostaUltimoScontrino(
             Format(chiusura, QStringLiteral("0000")) + Format(numero, QStringLiteral("0000")), GetSerialNo());
     }

@@ -2,6 +2,7 @@
 
 #include "base/Clock.h"
 #include "base/Cp1252.h"
+#include "base/FileWriter.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -488,11 +489,10 @@ int32_t RCH_PRINTF::InviaChiusuraFiscale() {
     if (!gModoRT) return esito;
     const int32_t lettura = InviaComando(kLettura, QStringLiteral("</?7"));
     if (lettura != rdc::Fatto) return esito != rdc::Fatto ? esito : lettura;
-    QFile f(fileUltimaChiusura());
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(toCp1252(m_ultimaRisposta.mid(2, 4)) + "\r\n");
-    else
-        log(QStringLiteral("Errore scrittura ") + f.fileName());
+    QString errore;
+    if (!writeWholeFile(fileUltimaChiusura(), toCp1252(m_ultimaRisposta.mid(2, 4)) + "\r\n", FileAccess::Default,
+                        &errore))
+        log(errore);
     return esito;
 }
 

@@ -156,7 +156,7 @@ class FolderChooserTest : public ::testing::Test {
 protected:
     void TearDown() override { setFolderChooserHook({}); }
     void answer(const QString& chosen) {
-        setFolderChooserHook([this, chosen](const QString& title, QWidget*) {
+        setFolderChooserHook([this, chosen](const QString& title, QWidget*, const QString&) {
             titles << title;
             return chosen;
         });

@@ -54,7 +54,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
             "TV_ESIGIVA:ch1 TV_DATAFATELE:dt TV_NOMEFATELE:vc255 TV_ORDNUMPA:vc20 TV_DATORDPA:dt "
             "TV_NUMITEMPA:vc20 "
             "TV_COMMESSA:vc100 TV_CUP:vc15 TV_CIG:vc15 TV_TIPORIF:vc30 TV_CHIUSURA:int TV_MATRICOLA:vc11 "
-            "TV_RIFID:int TV_RIFNUMDOC:int TV_RIFCHIUSURA:int TV_RIFDATA:dt TV_NUMRDC:int",
+            "TV_RIFID:int TV_RIFNUMDOC:int TV_RIFCHIUSURA:int TV_RIFDATA:dt TV_NUMRDC:int TV_NUMTAVOLO:int",
         "TV_CODPV,TV_ID",
         "MOVIMENTI_TESTATE_TV_CODPV_TV_DATDOC(TV_CODPV,TV_DATDOC) "
         "MOVIMENTI_TESTATE_TV_CODPV_TV_DATORA(TV_CODPV,TV_DATORA) "
@@ -175,6 +175,10 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
     s["PACCHETTI"] = {"PAC_CODPV:vc8! PAC_CODCLI:vc8! PAC_ARTICOLO:vc20! PAC_QUANTITA:real! PAC_TIPODOC:ch1! "
                       "PAC_NUMDOC:int! PAC_DATDOC:dt! PAC_DATORA:dt! PAC_OPERATORE:vc10!",
                       "", "PAC_IX(PAC_CODPV,PAC_CODCLI,PAC_ARTICOLO)"};
+    s["EVASIONI_ORDINI"] = {"EO_ID:id EO_CODPV:vc10! EO_VENDITA:int! EO_ORDINE:int! EO_RIGA:int! EO_CODART:vc20 "
+                            "EO_SPECIF1:vc5 EO_SPECIF2:vc5 EO_QUANTITA:real! EO_RIGAEVASA:int EO_STATORIGA:ch1 "
+                            "EO_STATOORDINE:ch1",
+                            "EO_ID", "EO_VENDITA_IX(EO_CODPV,EO_VENDITA)"};
     s["NEGOZI"] = {
         "CODPV:vc10! RAGIONESOCIALE:vc255 RIGAMARCHIO:vc255 INDIRIZZO:vc255 CAP:vc255 CITTA:vc255 "
         "PARTITAIVA:vc255 TELEFONO:vc255 FAX:vc255 EMAIL:vc255 SITOWEB:vc255 RIGALIBERA:vc255 "
@@ -205,7 +209,7 @@ QMap<QString, ExpectedTable> expectedSchema(const QString& codPV, bool server) {
     s["MODALITAPAGAMENTOFE"] = {"MP_CODICE:ch4! MP_DESCRIZIONE:vc50", "",
                                 "IX_MODALITAPAGAMENTOFE unique(MP_CODICE)"};
     s["LOCKS"] = {"COMPUTER:" + T + " USER:" + T + " TABELLA:" + T, "", ""};
-    s["VERSIONE"] = {"MAJOR:int MINOR:int REVISION:int U_MOD:dt", "", ""};
+    s["VERSIONE"] = {"MAJOR:int MINOR:int REVISION:int U_MOD:dt PASSI:int", "", ""};
     return s;
 }
 

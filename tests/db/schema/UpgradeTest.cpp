@@ -4,7 +4,9 @@
 #include "db/Recordset.h"
 #include "db/schema/AggiornaDatabase.h"
 #include "db/schema/BaseSchema.h"
+#include "db/schema/SchemaChanges.h"
 #include "db/schema/SchemaLock.h"
+#include "db/schema/ColumnTypes.h"
 #include "db/schema/UpgradeSteps.h"
 #include "tests/db/schema/SchemaTestSupport.h"
 #include "tests/support/TestClock.h"
@@ -360,11 +362,90 @@ TEST_P(UpgradeOfData, AWorkstationThatWaitsTooLongGivesUpWithoutChangingAnything
     EXPECT_TRUE(upgrade().ok);
 }
 
+// The steps whose change a database lacks, by their probes.
+std::vector<int> missingSteps(db::Connection& conn, const std::vector<db::schema::UpgradeStep>& steps) {
+    db::UpgradeContext ctx = upgradeContext("NEG01");
+    db::schema::UpgradeRun run{conn, ctx};
+    std::vector<int> missing;
+    for (const auto& step : steps)
+        if (step.probe.needed && step.probe.needed(run)) missing.push_back(step.number);
+    return missing;
+}
+
+// A database that an earlier build brought to this same version, before the
+// last steps were added (the version number stayed): its version row is
+// there, without the steps that came later, and so are the return documents
+// of that build, a refund paid back in cash on an RT register and a return
+// voucher. The start brings it up to date, and the refund stays no voucher.
+TEST_P(UpgradeOfData, ADatabaseAtThisVersionGetsTheStepsAddedSince) {
+    const auto& all = db::schema::upgradeSteps();
+    const std::vector<db::schema::UpgradeStep> before(all.begin(), all.begin() + 83);
+    db::UpgradeContext ctx = upgradeContext("NEG01");
+    ASSERT_TRUE(db::schema::AggiornaDatabase(conn(), ctx, before).ok);
+    EXPECT_EQ(queryRows(conn(), "SELECT MAJOR, MINOR, REVISION FROM VERSIONE"), QStringList{"4|1|12"});
+    header("NEG01", 1, "B", 7, "2024-01-31 10:00", "-3.5");
+    conn().execute("INSERT INTO CASSA (CA_CODPV, CA_ID, CA_TOTALE, CA_TIPO, CA_DOCUM, CA_IMPORTO, CA_ID_VEN) "
+                   "VALUES ('NEG01', 1, 0, 'B', 'Reso merce 7', 3.5, 1)");
+    header("NEG01", 2, "B", 3, "2024-01-31 11:00", "-2");
+    ASSERT_FALSE(missingSteps(conn(), all).empty());
+
+    const db::UpgradeResult r = upgrade();
+    ASSERT_TRUE(r.ok) << r.errorText;
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(missingSteps(conn(), all), std::vector<int>{});
+    EXPECT_EQ(queryRows(conn(), "SELECT MAJOR, MINOR, REVISION, PASSI FROM VERSIONE"),
+              QStringList{QStringLiteral("4|1|12|%1").arg(all.back().number)});
+    // The voucher rules take only returns without a receipt number.
+    EXPECT_EQ(queryRows(conn(), "SELECT TV_ID, COALESCE(TV_RIFNUMDOC, -1) FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
+              (QStringList{"1|0", "2|-1"}));
+
+    // From then on the start reads the version and nothing else.
+    notices = {};
+    const db::UpgradeResult again = upgrade();
+    EXPECT_TRUE(again.ok);
+    EXPECT_FALSE(again.ran);
+    EXPECT_TRUE(notices.shown.isEmpty());
+}
+
+// A step added to the table under the same version runs on a database whose
+// version row is already there; one that has every step runs nothing, and a
+// build with fewer steps leaves a database that has more as it is.
+TEST_P(UpgradeOfData, AStepAddedUnderTheSameVersionIsNeverSkipped) {
+    ASSERT_TRUE(upgrade().ok);
+    std::vector<db::schema::UpgradeStep> steps = db::schema::upgradeSteps();
+    db::schema::UpgradeStep added;
+    added.number = steps.back().number + 1;
+    added.probe = {"SELECT ZZ_PROVA FROM NEGOZI", [](db::schema::UpgradeRun& run) {
+                       try {
+                           run.conn.execute("SELECT ZZ_PROVA FROM NEGOZI LIMIT 0");
+                           return false;
+                       } catch (const RuntimeError&) {
+                           return true;
+                       }
+                   }};
+    added.changes = {{{[](db::schema::UpgradeRun& run) {
+                          db::schema::addColumns(run.conn, "NEGOZI", {db::schema::integer("ZZ_PROVA")});
+                      }},
+                      true,
+                      {db::schema::ErrorText::Shape::Fixed, "Errore aggiungendo ZZ_PROVA"}}};
+    steps.push_back(added);
+
+    db::UpgradeContext ctx = upgradeContext("NEG01", &notices);
+    const db::UpgradeResult r = db::schema::AggiornaDatabase(conn(), ctx, steps);
+    ASSERT_TRUE(r.ok) << r.errorText;
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(missingSteps(conn(), steps), std::vector<int>{});
+    EXPECT_FALSE(db::schema::AggiornaDatabase(conn(), ctx, steps).ran);
+    EXPECT_FALSE(upgrade().ran);
+    EXPECT_EQ(queryRows(conn(), "SELECT MAJOR, MINOR, REVISION, PASSI FROM VERSIONE"),
+              QStringList{QStringLiteral("4|1|12|%1").arg(added.number)});
+}
+
 BN_ON_BOTH_ENGINES(UpgradeOfData);
 
 TEST(UpgradeSteps, AreNumberedInOrderAndEveryTestedChangeHasItsText) {
     const auto& steps = db::schema::upgradeSteps();
-    ASSERT_EQ(steps.size(), 86u);
+    ASSERT_EQ(steps.size(), 89u);
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].number, int(i + 1));
         for (const auto& change : steps[i].changes) {

@@ -607,6 +607,20 @@ TEST_P(EmettiFatturaTest, RowsThatTakeOffAreLinesOfTheirOwn) {
     EXPECT_EQ(fileScritti().size(), 1);
 }
 
+// A split-payment document ("S") without cash rows (an invoice of receipts
+// already paid): its total holds the VAT the buyer pays to the State, and
+// the one payment asked for is the goods without it.
+TEST_P(EmettiFatturaTest, ASplitPaymentInvoiceAsksForItsGoodsWithoutTheVat) {
+    documento(Documento{"F", false, 21, "", "12.20", {{22, 22, "12.20", "2.20"}}, {{"A", "Penna", 1, "12.20"}}, {}});
+    exec(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_ESIGIVA='S'"));
+    intestazione("C1");
+    msgs.expect(QString::fromUtf8(kCreato), 1);
+    EmettiFatturaElettronica(conn(), kId, false);
+    EXPECT_EQ(generaliDocumento(), "TD01|21|2024-03-09|12.2000|EUR|VENDITA|");
+    EXPECT_EQ(riepilogo(), QStringList{"22||10.0000|2.2000|S|"});
+    EXPECT_EQ(pagamenti(), QStringList{"TP02|MP01||10.0000|"});
+}
+
 // The check before a document's number names each payment the exchange
 // cannot take, as the shop knows it; cash, a mode of the list and the
 // change pass.
@@ -619,7 +633,7 @@ TEST_P(EmettiFatturaTest, PaymentsWithoutAPaymentModeAreNamedBeforeTheNumber) {
     d.totale = eur("40");
     d.slot[0] = {22, 22, eur("40"), eur("7.21")};
     d.righe.push_back({QStringLiteral("A"), QString(), 0, QStringLiteral("Pentola"), 1, QStringLiteral("PZ"),
-                       eur("40"), 22});
+                       eur("40"), 22, {}});
     const struct {
         int tipo;
         const char* errore; // empty: accepted
@@ -633,7 +647,7 @@ TEST_P(EmettiFatturaTest, PaymentsWithoutAPaymentModeAreNamedBeforeTheNumber) {
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.tipo);
-        d.pagamenti = {{c.tipo, eur("50")}, {9999, eur("-10")}};
+        d.pagamenti = {{c.tipo, eur("50"), {}}, {9999, eur("-10"), {}}};
         const QStringList errori = ControllaCorpoFE(conn(), d);
         EXPECT_EQ(errori, *c.errore ? QStringList{QString::fromUtf8(c.errore)} : QStringList());
     }

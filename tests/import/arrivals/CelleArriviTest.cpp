@@ -37,7 +37,7 @@ TEST(CelleArrivi, RowOfARecord) {
     gFormatoValuta = QStringLiteral("#,##0.00");
     const std::optional<RigaArrivo> r = rigaArrivo(record("  AB'CDEFGHIJKLMNOPQRSTUVWXYZ  "), mappature());
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->CODICE, "ABCDEFGHIJKLMNOPQRS"); // cut to 20, then the apostrophe goes
+    EXPECT_EQ(r->CODICE, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"); // never cut: the run refuses it
     EXPECT_EQ(r->DESCRIZIONE, "Maglia");
     EXPECT_EQ(r->BARCODE, "800"); // the empty AR_BARCODE falls back
     EXPECT_EQ(r->COSTO, "8,00");
@@ -62,8 +62,11 @@ TEST(CelleArrivi, CostPriceAndQuantityCells) {
     const Caso casi[] = {
         {10.0, 20.0, 3, QStringLiteral("5"), "8,00", 3},
         {QVariant(), 20.0, "", QStringLiteral("5"), "", 0},
-        {"1.234,5", QVariant(), "2", std::nullopt, "1.234,50", "2"},
+        {"1.234,5", QVariant(), "2", std::nullopt, "1.234,50", 2.0},
         {"abc", QVariant(), 1, std::nullopt, "abc", 1},
+        // A point is a decimal point where it has one reading.
+        {"3.2", QVariant(), "1,5", std::nullopt, "3,20", 1.5},
+        {"3.2", "10", "2", QStringLiteral("5"), "2,88", 2.0},
         {80.0, "25", 1, QStringLiteral("5"), "60,00", 1},
         // value2 "" reads the discount from column 0, the code.
         {10.0, 0.0, 1, QStringLiteral(""), "", 1},
@@ -85,9 +88,11 @@ TEST(CelleArrivi, CostPriceAndQuantityCells) {
         EXPECT_EQ(r->COSTO, c.atteso) << c.costo.toString().toStdString();
         EXPECT_EQ(r->QUANTITA, c.quantitaAttesa);
     }
+    // A discount that is no number shows the cost as the file has it (the
+    // run refuses the record).
     QVariantList rec = record("A");
     rec[5] = "venti";
-    EXPECT_THROW(rigaArrivo(rec, mappature()), RuntimeError);
+    EXPECT_EQ(rigaArrivo(rec, mappature())->COSTO, "10");
 }
 
 TEST(CelleArrivi, RecordsWithoutArticleGiveNoRow) {

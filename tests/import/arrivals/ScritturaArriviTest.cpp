@@ -17,11 +17,13 @@ protected:
         preset.fields = campiArrivo(true, true);
     }
     bool esegui(const std::vector<Riga>& righe) {
-        return scriviArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; });
+        esito = importaArrivi(conn(), preset, lettoreDi(righe), abbina, [&](const QString& l) { lista << l; });
+        return esito.completa;
     }
     PresetArrivi preset;
     AbbinaScritto abbina;
     QStringList lista;
+    EsitoArrivi esito;
 };
 
 TEST_P(ScritturaArriviTest, VariantsAndArticlesOfConsecutiveRecords) {
@@ -82,11 +84,10 @@ TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
          0.12,
          QVariant()},
         {"blank net keeps the price", true, {"OLD", "Maglia", "", "", "", 80.0, 0.0, ""}, 5.0, 80.0},
-        {"unreadable net keeps the price",
-         true,
-         {"OLD", "Maglia", "", "", "", "1.000", 0.0, "dieci"},
-         5.0,
-         1000.0},
+        // A figure that is no number keeps the whole record out.
+        {"unreadable net", true, {"OLD", "Maglia", "", "", "", "1.000,5", 0.0, "dieci"}, 5.0, 80.0},
+        {"cost of two readings", true, {"OLD", "Maglia", "", "", "", "1.000", 0.0, "1"}, 5.0, 80.0},
+        {"cost with a point", true, {"OLD", "Maglia", "", "", "", "3.2", 0.0, ""}, 5.0, 3.2},
     };
     for (const Caso& c : casi) {
         preset.fields = campiArrivo(c.conIva, true);
@@ -105,16 +106,53 @@ TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
     EXPECT_EQ(abbina.chieste.first(), "Maglia/22%");
 }
 
-TEST_P(ScritturaArriviTest, Barcodes) {
-    articolo({.codice = "ALTRO"});
-    exec("INSERT INTO BARCODE (BC_BARCODE,BC_ARTICOLO,BC_QUANTITA) VALUES ('800','ALTRO',6)");
-    EXPECT_TRUE(esegui({{"A1", "Maglia", "S", "Rosso", "800"},
-                        {"B2", "Gonna", "M", "", "800"}, // the same barcode again: handled once
-                        {"B2", "Gonna", "L", "", "801"}}));
-    EXPECT_EQ(lista.filter("barcode"), QStringList{"---> Inserimento barcode: 801"});
+// A barcode the shop has is never moved: the row goes to the barcode's own
+// article and variant, or, for another article's, is not taken. A size is
+// made only where nothing stored is named by the file's text, by
+// description or by id ("M" is the shop's "Medium" of id M).
+TEST_P(ScritturaArriviTest, ABarcodeTheShopHasNamesItsOwnArticleAndVariant) {
+    gNomeSpec1 = QStringLiteral("taglia");
+    gNomeSpec2 = QStringLiteral("colore");
+    exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('S','Small'),('M','Medium'),('L','Large')");
+    exec("INSERT INTO SPEC2 (SP2_ID,SP2_DESCRIZIONE) VALUES ('BI','Bianco'),('NE','Nero')");
+    articolo({.codice = "TSHIRT", .descrizione = "T-shirt"});
+    articolo({.codice = "PENTOLA", .barcode = "8001234000158", .descrizione = "Pentola"});
+    exec("INSERT INTO ARTSPEC1 (AS1_CODART,AS1_SPEC1) VALUES ('TSHIRT','S'),('TSHIRT','M'),('TSHIRT','L')");
+    exec("INSERT INTO ARTSPEC2 (AS2_CODART,AS2_SPEC2) VALUES ('TSHIRT','BI'),('TSHIRT','NE')");
+    barcode("8001234000226", "TSHIRT", "M", "BI", 1);
+    barcode("8001234000219", "TSHIRT", "S", "BI", 6);
+    EXPECT_TRUE(esegui({{"TSHIRT", "T-shirt", "M", "BI", "8001234000226"},
+                        {"TSHIRT", "T-shirt", "U", "BI", "8001234000226"},
+                        {"TSHIRT", "T-shirt", "S", "BI", "8001234000219"},
+                        {"TSHIRT", "T-shirt", "XL", "BI", "8001234000233"},
+                        {"TSHIRT", "T-shirt", "Medium", "NE", "8001234000257"},
+                        {"TSHIRT", "T-shirt", "M", "BI", "8001234000158"},
+                        {"TSHIRT", "T-shirt", "L", "NE", "8001234000260"}}));
+    EXPECT_EQ(rows("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_DESCRIZIONE").join(';'),
+              "L|Large;M|Medium;S|Small;0T|XL");
     EXPECT_EQ(rows("SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY "
-                   "BC_BARCODE"),
-              (QStringList{"800|A1|01|01|1", "801|B2|03||1"}));
+                   "BC_BARCODE")
+                  .join(';'),
+              "8001234000219|TSHIRT|S|BI|6;8001234000226|TSHIRT|M|BI|1;8001234000233|TSHIRT|0T|BI|1;"
+              "8001234000257|TSHIRT|M|NE|1;8001234000260|TSHIRT|L|NE|1");
+    EXPECT_EQ(rows("SELECT AS1_SPEC1 FROM ARTSPEC1 WHERE AS1_CODART='TSHIRT' ORDER BY AS1_SPEC1").join(';'),
+              "0T;L;M;S");
+    EXPECT_EQ(esito.presi, 6);
+    EXPECT_EQ(esito.nonPresi, 1);
+    EXPECT_EQ(esito.nuoveSpec1, QStringList{"XL"});
+    EXPECT_TRUE(esito.nuoveSpec2.isEmpty());
+    // The arrival's rows name the stored variants, by which it finds their ids.
+    QStringList righe;
+    for (const RigaArrivo& r : esito.righe)
+        righe << r.CODICE + "/" + r.SP1 + "/" + r.SP2;
+    EXPECT_EQ(righe.join(';'), "TSHIRT/Medium/Bianco;TSHIRT/Medium/Bianco;TSHIRT/Small/Bianco;TSHIRT/XL/Bianco;"
+                               "TSHIRT/Medium/Nero;TSHIRT/Large/Nero");
+    EXPECT_EQ(messaggioFineArrivi(esito),
+              "Importazione di 6 record terminata. 1 record non importati.\n"
+              "Nuovi valori di taglia: XL\n"
+              "riga 2: BC_BARCODE \"8001234000226\" è di TSHIRT Medium / Bianco: la riga va a quella variante\n"
+              "riga 6 non importata: BC_BARCODE \"8001234000158\" già dell'articolo PENTOLA\n"
+              "riga 7: BC_BARCODE \"8001234000260\" con cifra di controllo EAN-13 errata");
 }
 
 TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
@@ -133,16 +171,24 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
     EXPECT_EQ(rows("SELECT SP1_DESCRIZIONE FROM SPEC1"), QStringList{"S"});
     EXPECT_EQ(lista, (QStringList{"Inserimento articolo: A1", "---> Inserimento spec1: S"}));
 
-    // A cost that is no number ends the run: the records before it stay,
-    // nothing of its own is written.
+    // A cost, a discount or a quantity that is no number keeps its record
+    // out, named by its line; nothing of it is written, the rest goes on.
     exec("DELETE FROM ARTICOLI");
     lista.clear();
-    msgs.expect("in frmImportaArrivi.cmdAvvia", 1);
-    EXPECT_FALSE(esegui({{"C3", "Maglia", "S", "", "900"}, {"D4", "Gonna", "XL", "", "901", "abc"}}));
-    EXPECT_EQ(rows("SELECT AR_CODICE FROM ARTICOLI"), QStringList{"C3"});
-    EXPECT_EQ(rows("SELECT BC_BARCODE FROM BARCODE"), QStringList{"900"});
+    EXPECT_TRUE(esegui({{"C3", "Maglia", "S", "", "900"},
+                        {"D4", "Gonna", "XL", "", "901", "abc"},
+                        {"D4", "Gonna", "XL", "", "902", 10.0, "12.5.3"},
+                        {"D5", "Gonna", "M", "", "903", "3.2"},
+                        {"CODICEMOLTOLUNGOOLTREVENTI", "Gonna", "M", "", "904"}}));
+    EXPECT_EQ(rows("SELECT AR_CODICE, CAST(ROUND(AR_COSTO * 100) AS INTEGER) FROM ARTICOLI ORDER BY AR_CODICE")
+                  .join(';'),
+              "C3|6000;D5|240");
+    EXPECT_EQ(rows("SELECT BC_BARCODE FROM BARCODE ORDER BY BC_BARCODE").join(';'), "900;903");
     EXPECT_EQ(count("SELECT COUNT(*) FROM SPEC1 WHERE SP1_DESCRIZIONE='XL'"), 0);
-    EXPECT_EQ(lista, (QStringList{"Inserimento articolo: C3", "---> Inserimento barcode: 900"}));
+    EXPECT_EQ(esito.segnalazioni.join('\n'),
+              "riga 2 non importata: AR_COSTO \"abc\" non è un numero\n"
+              "riga 3 non importata: AR_COSTO \"12.5.3\" non è un numero\n"
+              "riga 5 non importata: AR_CODICE \"CODICEMOLTOLUNGOOLTREVENTI\" più lungo di 20 caratteri");
 }
 
 // A small delivery against a shop that already has some of its articles,
@@ -150,12 +196,12 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
 // the VAT code is answered by the association or fixed in the preset.
 TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
     const std::vector<Riga> file = {
-        {"OLD", "Vecchio", "M", "", "800", "3,5", "", "7,25"},
-        {"N'È1", "L'Ò maglia", "S", "Blu", "801", "12,345", "10", "10,5"},
+        {"OLD", "Vecchio", "M", "", "800", "3,5", "", "7,25"}, // another article's barcode: not taken
+        {"N'È1", "L'Ò maglia", "S", "Blu", "801", "12,3450", "10", "10,5"},
         {"N'È1", "L'Ò maglia", "XL", "Blu", "802"},
         {"   ", "Nessun codice", "S", "", "899"}, // refused: no code
         {"C3", "", "XXL", "", "898"},            // refused: no description
-        {"N2", "Gonna", "M", "", "805", "", "", "1,1"},
+        {"N2", "Gonna", "M", "", "805", "", "", "1,1"}, // another article's barcode: not taken
         {"N2", "Gonna", "M", "", "806"},
         {"OLD", "Vecchio", "S", "", ""},
     };
@@ -167,7 +213,7 @@ TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
         {"SELECT AR_CODICE, AR_DESCRIZIONE, CAST(ROUND(AR_COSTO*10000) AS INTEGER), "
          "CAST(ROUND(AR_PREZZO*10000) AS INTEGER), AR_CODIVA, AR_CATMER1, AR_UDM_VEN FROM ARTICOLI "
          "ORDER BY AR_CODICE",
-         {"ALTRO|Articolo|<null>|<null>|<null>|<null>|pz", "N2|Gonna|<null>|13400|77|FR|pz",
+         {"ALTRO|Articolo|<null>|<null>|<null>|<null>|pz", "N2|Gonna|600000|122000|77|FR|pz",
           "NÈ1|L'Ò maglia|111105|128100|77|FR|pz", "OLD|Vecchio|600000|122000|77|FR|pz"}},
         {"SELECT COUNT(*) FROM ARTICOLI WHERE AR_UMOD IS NULL AND AR_CODICE<>'ALTRO'", {"0"}},
         {"SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_ID", {"01|M", "02|S", "03|XL"}},
@@ -176,9 +222,9 @@ TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
          {"N2|01", "NÈ1|02", "NÈ1|03", "OLD|01", "OLD|02"}},
         {"SELECT AS2_CODART, AS2_SPEC2 FROM ARTSPEC2 ORDER BY AS2_CODART, AS2_SPEC2", {"NÈ1|01"}},
         {"SELECT BC_BARCODE, BC_ARTICOLO, BC_SPEC1, BC_SPEC2, BC_QUANTITA FROM BARCODE ORDER BY BC_BARCODE",
-         {"800|OLD|01||1", "801|NÈ1|02|01|1", "802|NÈ1|03|01|1", "805|N2|01||1", "806|N2|01||1"}},
+         {"800|ALTRO|||6", "801|NÈ1|02|01|1", "802|NÈ1|03|01|1", "805|OLD|01||1", "806|N2|01||1"}},
     };
-    const QStringList righe = {"Aggiornamento articolo: OLD",   "Inserimento articolo: NÈ1",
+    const QStringList righe = {"Inserimento articolo: NÈ1",
                                "---> Inserimento spec1: S",     "---> Inserimento spec2: Blu",
                                "---> Inserimento barcode: 801", "---> Inserimento spec1: XL",
                                "---> Inserimento barcode: 802", "Inserimento articolo: N2",
@@ -200,6 +246,11 @@ TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
         for (const Atteso& a : attesi)
             EXPECT_EQ(rows(QString::fromUtf8(a.sql)), a.righe) << a.sql << " fixed VAT " << ivaFissa;
         EXPECT_EQ(lista, righe) << ivaFissa;
+        EXPECT_EQ(esito.segnalazioni.join('\n'), "riga 1 non importata: BC_BARCODE \"800\" già dell'articolo ALTRO\n"
+                                                  "riga 4 non importata: AR_CODICE vuoto\n"
+                                                  "riga 5 non importata: AR_DESCRIZIONE vuota\n"
+                                                  "riga 6 non importata: BC_BARCODE \"805\" già dell'articolo OLD")
+            << ivaFissa;
     }
 }
 

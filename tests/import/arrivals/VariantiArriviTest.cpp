@@ -56,20 +56,46 @@ TEST_P(VariantiArriviTest, IdOfADescription) {
 TEST_P(VariantiArriviTest, FindOrCreateTakesTheNextIdTheKeyAccepts) {
     exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('01','S')");
     bool creato = true;
-    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "s", creato), "01");
+    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "s", creato).id, "01");
     EXPECT_FALSE(creato);
-    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "M", creato), "02");
+    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "M", creato).id, "02");
     EXPECT_TRUE(creato);
     // The key is case-blind while MAX reads bytes: after 0a comes 0b, which
     // the key refuses beside 0B; the next id is taken.
     exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('0a','X'),('0B','Y')");
-    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "L", creato), "0c");
+    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "L", creato).id, "0c");
     EXPECT_TRUE(creato);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SPEC1 WHERE SP1_DESCRIZIONE='L'"), 1);
     // No id left.
     exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('zz','fuori')");
     msgs.expect("Codici Spec1 esauriti", 1);
     EXPECT_THROW(trovaOCreaVariante(conn(), 1, "XL", creato), RuntimeError);
+}
+
+// A file's text names the value with that description, else the one with
+// that id: the shop's "Medium" of id M is the supplier's "M"; a text that
+// names neither is a new value.
+TEST_P(VariantiArriviTest, ATextNamesTheValueOfItsDescriptionOrItsId) {
+    exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('S','Small'),('M','Medium'),('L','S')");
+    const struct {
+        const char* testo;
+        const char* id;
+        const char* descrizione;
+    } casi[] = {{"Medium", "M", "Medium"}, {"medium", "M", "Medium"}, {"M", "M", "Medium"}, {" m ", "M", "Medium"},
+                // A description comes before an id.
+                {"S", "L", "S"},
+                {"XL", "", ""},
+                {"", "", ""}};
+    for (const auto& c : casi) {
+        const ValoreVariante v = cercaVariante(conn(), 1, QString::fromLatin1(c.testo));
+        EXPECT_EQ(v.id.trimmed(), QString::fromLatin1(c.id)) << c.testo;
+        EXPECT_EQ(v.descrizione, QString::fromLatin1(c.descrizione)) << c.testo;
+    }
+    EXPECT_EQ(descrizioneVariante(conn(), 1, "M"), "Medium");
+    bool creato = true;
+    EXPECT_EQ(trovaOCreaVariante(conn(), 1, "M", creato).descrizione, "Medium");
+    EXPECT_FALSE(creato);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SPEC1"), 3);
 }
 
 BN_ON_BOTH_ENGINES(VariantiArriviTest);

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace bn::test {
 namespace {
@@ -71,6 +72,7 @@ TEST_P(frmImportaArriviTest, PresetFileGridRunAndHandOver) {
     EXPECT_EQ(f.iGrid->cellText(1, "QUANTITA"), "3");
     EXPECT_TRUE(f.iGrid->isColumnHidden(f.iGrid->columnOf("SP2")));
     f.show();
+    msgs.expect("Importazione di 2 record terminata.\nNuovi valori di taglia: S, M", 1);
     f.cmdAvvia->click();
     EXPECT_EQ(f.Tag(), "OK");
     EXPECT_FALSE(f.isVisible());
@@ -193,6 +195,7 @@ TEST_P(frmImportaArriviTest, VatAnswerIsTheEntrysLastFiveCharacters) {
         d->cmdAssocia->click();
     });
     risposte.start(5);
+    msgs.expect("Importazione di 2 record terminata.", 1);
     f.cmdAvvia->click();
     risposte.stop();
     EXPECT_EQ(visti, QStringList{"S"}); // the second record is the same article
@@ -200,6 +203,56 @@ TEST_P(frmImportaArriviTest, VatAnswerIsTheEntrysLastFiveCharacters) {
     EXPECT_EQ(rows("SELECT AR_CODIVA FROM ARTICOLI"), QStringList{"23456"});
     EXPECT_EQ(LeggiIniFile("IVA_1", "", importer, "FORX"), "S,23456");
     EXPECT_EQ(LeggiIniFile("IVA_2", "", importer, "FORX"), "");
+}
+
+// A supplier's .xlsx read by a preset: a cost written as text with a point
+// is that cost, not ten times it; a size written as the shop's id goes to
+// the shop's size; a barcode the shop has for another article keeps its row
+// out of the arrival. The grid the goods arrival takes holds the rows taken,
+// each naming the stored size, and the closing box says what was made and
+// what was not taken.
+TEST_P(frmImportaArriviTest, AWorkbookOfASupplierGoesToTheArrivalAsTheShopKnowsIt) {
+    const QString importer = gDataPath + "importer.ini";
+    ASSERT_TRUE(writeProfileString("FORX", "FILETYPE", "XLSX", importer));
+    ASSERT_TRUE(writeProfileString("FORX", "FILETABLE", "*", importer));
+    exec("INSERT INTO SPEC1 (SP1_ID,SP1_DESCRIZIONE) VALUES ('M','Medium')");
+    articolo({.codice = "PENTOLA", .barcode = "8001234000158", .descrizione = "Pentola"});
+    const QString xlsx = gDataPath + "arrivo.xlsx";
+    {
+        lxw_workbook* wb = workbook_new(xlsx.toUtf8().constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "Arrivo");
+        const char* righe[][6] = {{"codice", "descrizione", "taglia", "barcode", "costo", "quantita"},
+                                  {"MAGLIA", "Maglia", "M", "8001234000226", "3.2", "49"},
+                                  {"MAGLIA", "Maglia", "XL", "8001234000233", "3,20", "1"},
+                                  {"MAGLIA", "Maglia", "M", "8001234000158", "3.2", "5"}};
+        for (lxw_row_t r = 0; r < 4; ++r)
+            for (lxw_col_t c = 0; c < 6; ++c)
+                worksheet_write_string(ws, r, c, righe[r][c], nullptr);
+        workbook_close(wb);
+    }
+    frmImportaArrivi::setSceltaFile([xlsx](QWidget*, const QString&) { return xlsx; });
+    frmImportaArrivi f(conn());
+    f.show();
+    f.cbPreset->setCurrentIndex(0);
+    emit f.cbPreset->activated(0);
+    f.cmdSeleziona->click();
+    ASSERT_EQ(f.iGrid->rowCount(), 3);
+    EXPECT_EQ(f.iGrid->cellText(1, "COSTO"), "3,20");
+    msgs.expect("Importazione di 2 record terminata. 1 record non importati.\nNuovi valori di taglia: XL\n"
+                "riga 4 non importata: BC_BARCODE \"8001234000158\" già dell'articolo PENTOLA",
+                1);
+    f.cmdAvvia->click();
+    EXPECT_EQ(f.Tag(), "OK");
+    EXPECT_DOUBLE_EQ(scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE='MAGLIA'").toDouble(), 3.2);
+    ASSERT_EQ(f.iGrid->rowCount(), 2);
+    QStringList griglia;
+    for (int r = 1; r <= 2; ++r)
+        griglia << QStringList{f.iGrid->cellText(r, "CODICE"), f.iGrid->cellText(r, "SP1"),
+                               f.iGrid->cellText(r, "COSTO"), f.iGrid->cellText(r, "QUANTITA")}
+                       .join('|');
+    EXPECT_EQ(griglia.join(';'), "MAGLIA|Medium|3,20|49;MAGLIA|XL|3,20|1");
+    EXPECT_EQ(frmImportaArrivi::CodiceSp1(conn(), f.iGrid->cellText(1, "SP1")), "M");
+    EXPECT_EQ(rows("SELECT SP1_ID, SP1_DESCRIZIONE FROM SPEC1 ORDER BY SP1_ID").join(';'), "0N|XL;M|Medium");
 }
 
 BN_ON_BOTH_ENGINES(frmImportaArriviTest);

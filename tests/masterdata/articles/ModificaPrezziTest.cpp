@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -288,6 +289,34 @@ TEST_P(ModificaPrezziTest, OgniRigaRestaNellaSuaPagina) {
     for (qsizetype i = 0; i < prima.size(); ++i)
         if (dopo[i] != prima[i]) spostate << prima[i] + QStringLiteral(" -> ") + dopo[i];
     EXPECT_EQ(spostate, QStringList());
+}
+
+// A price raised by a percentage is the price the grid shows, the database
+// keeps and the till charges: 0,39 plus 10 % is 0,43, not 0,429. Every
+// heading of the grid shows whole.
+TEST_P(ModificaPrezziTest, UnPrezzoCambiatoDiPercentualeSiSalvaComeSiVede) {
+    exec(QStringLiteral("UPDATE ARTICOLI SET AR_PREZZO=0.39, AR_COSTO=0.3 WHERE AR_CODICE='A1'"));
+    frmModificaPrezzi f;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_GE(f.iGrid->columnWidth(i), f.iGrid->horizontalHeader()->sectionSizeHint(i))
+            << f.modello().headerData(i, Qt::Horizontal, Qt::DisplayRole).toString().toStdString();
+    f.cmdAggiornaLista->Click();
+    auto& m = f.modello();
+    ASSERT_EQ(m.index(0, articoli::ModelloPrezzi::Codice).data().toString(), QStringLiteral("A1"));
+    m.setData(m.index(0, articoli::ModelloPrezzi::Sel), Qt::Checked, Qt::CheckStateRole);
+    f.txMagSco->setText(QStringLiteral("10"));
+    f.ckPrezzo->setChecked(true);
+    f.ckCosto->setChecked(true);
+    f.cmdApplica->Click();
+    EXPECT_EQ(m.index(0, articoli::ModelloPrezzi::Prezzo).data().toString(), QStringLiteral("0,43"));
+    f.cmdSalva->Click();
+    // The price to the cent; a cost keeps its four decimals.
+    EXPECT_EQ(rows(QStringLiteral("SELECT CAST(ROUND(AR_PREZZO * 10000) AS INTEGER), "
+                                  "CAST(ROUND(AR_COSTO * 10000) AS INTEGER) FROM ARTICOLI WHERE AR_CODICE='A1'")),
+              QStringList{QStringLiteral("4300|3300")});
+    EXPECT_DOUBLE_EQ(articoli::prezzoAlCentesimo(0.429), 0.43);
+    EXPECT_DOUBLE_EQ(articoli::prezzoAlCentesimo(1.005), 1.01);
+    EXPECT_DOUBLE_EQ(articoli::prezzoAlCentesimo(-2.675), -2.68);
 }
 
 TEST_P(ModificaPrezziTest, FinestraAttraversoIControlli) {

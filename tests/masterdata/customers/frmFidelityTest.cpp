@@ -99,6 +99,37 @@ TEST_P(frmFidelityTest, RightsDecideWhatOpensAndWhatIsRefused) {
     EXPECT_FALSE(f.isVisible());
 }
 
+// The customer box completes a typed name as the sales screen's does; the
+// page always shows the customer the points will be booked to, and with
+// none "registra uso punti" says so.
+TEST_P(frmFidelityTest, TheCustomerBoxCompletesAndThePageShowsWhoItBooksTo) {
+    exec("INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI) VALUES "
+         "('NEG1', 'C3', 'Bianchi', 'Laura', ?)",
+         {true});
+    frmFidelity& f = apri();
+    QApplication::setActiveWindow(&f);
+    f.cbCliente[0]->setFocus();
+    QTest::keyClicks(f.cbCliente[0], "Ross");
+    EXPECT_EQ(f.cbCliente[0]->currentText(), "Rossi Mario");
+    EXPECT_EQ(f.lbPuntiDisponibili->text(), "1.500");
+    f.cbCliente[0]->setEditText(QString());
+    EXPECT_TRUE(f.lbPuntiDisponibili->text().isEmpty()) << "no customer, no balance";
+    EXPECT_EQ(f.LVPunti->topLevelItemCount(), 0);
+    QTest::keyClicks(f.cbCliente[0], "Bian");
+    EXPECT_EQ(f.cbCliente[0]->currentText(), "Bianchi Laura");
+    EXPECT_EQ(f.cbCliente[0]->lineEdit()->selectedText(), "chi Laura");
+    EXPECT_EQ(f.cbCodCli[0]->currentText(), "NEG1|C3");
+    EXPECT_EQ(f.lbPuntiDisponibili->text(), "0");
+    // A name nobody has: nobody chosen, nothing booked, and it is said.
+    QTest::keyClicks(f.cbCliente[0], "zz");
+    EXPECT_EQ(f.cbCliente[0]->currentText(), "Bianzz");
+    EXPECT_TRUE(f.lbPuntiDisponibili->text().isEmpty());
+    f.txPuntiUsati->setText(QStringLiteral("10"));
+    msgs.expect(QStringLiteral("Scegliere il cliente a cui registrare l'uso dei punti"), mb::OK);
+    f.cmdSalvaUsoPunti->click();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM FIDPUNTICLI"), 1);
+}
+
 TEST_P(frmFidelityTest, PointsUsedFromTheSale) {
     frmFidelity& f = apri();
     EXPECT_FALSE(f.cmdSalvaImpostazioniFidelity->isEnabled()) << "the window opens unchanged";

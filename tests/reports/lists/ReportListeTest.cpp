@@ -185,8 +185,9 @@ TEST_P(ReportListeTest, StockAtADate) {
         {{2026, 1, 18}, Costo::Medio, {"A|ACQUA|7|10,50", "|----- TOTALI -----|7|10,50"}},
         {{2026, 1, 18}, Costo::Listino, {"A|ACQUA|7|14,00", "|----- TOTALI -----|7|14,00"}},
         {{2026, 1, 25}, Costo::Medio, {"A|ACQUA|12|18,50", "|----- TOTALI -----|12|18,50"}},
-        // Before any earlier inventory: back from the first count.
-        {{2026, 1, 9}, Costo::Medio, {"A|ACQUA|5|7,50", "|----- TOTALI -----|5|7,50"}},
+        // Before any earlier inventory: back from the stock the first
+        // inventory's reset took away (3 at 1,00), not from its count.
+        {{2026, 1, 9}, Costo::Medio, {"A|ACQUA|3|3,00", "|----- TOTALI -----|3|3,00"}},
     };
     for (const auto& c : casi) {
         liste::ReportMagazzino r;
@@ -194,14 +195,21 @@ TEST_P(ReportListeTest, StockAtADate) {
         EXPECT_EQ(r.chiavi.join('|'), "codice|descrizione|giacenza|valore");
         EXPECT_EQ(testi(r), c.righe) << c.giorno.toString().toStdString();
     }
-    // A later inventory (the count finds 11) on 26/01: nearer to 22/01 than the
-    // first, so 22/01 goes back from its count; 18/01 still goes forward.
+    // A later inventory (the count finds 11 of the 12 there were) on 26/01:
+    // nearer to the ends of 18/01 and 22/01 than the first, so both go back
+    // from the 12 its reset took away, less the arrival of 20/01 for 18/01;
+    // either way a day's stock is the same. The count's difference belongs
+    // after it.
     inventario("NEG1", il(26, 1, 12), {{"A", -12, 1.5}}, {{"A", 11, 1.5}});
     const struct {
         QDate giorno;
         bool avanti;
         const char* giacenza;
-    } forme[] = {{{2026, 1, 18}, true, "7"}, {{2026, 1, 22}, false, "11"}, {{2026, 1, 5}, false, "5"}};
+    } forme[] = {{{2026, 1, 18}, false, "7"},
+                 {{2026, 1, 22}, false, "12"},
+                 {{2026, 1, 5}, false, "3"},
+                 {{2026, 1, 26}, true, "11"},
+                 {{2026, 1, 15}, true, "7"}};
     for (const auto& f : forme) {
         EXPECT_EQ(liste::SceltaFormaGiacenze(conn(), f.giorno).avanti, f.avanti) << f.giorno.toString().toStdString();
         liste::ReportMagazzino r;
@@ -228,7 +236,9 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
     documento("NEG1", "VE", il(14, 1, 9), {{"Q", 2, 1.0}});
     documento("NEG1", "AQ", il(16, 1, 9), {{"A", 5, 1.5}});
     documento("NEG1", "VE", il(26, 1, 9), {{"b", 1, 1.0}});
-    inventario("NEG1", il(30, 1, 12), {{"A", -9, 1.5}}, {{"A", 9, 1.5}, {"B", 1, 1.0}, {"K", 3, 1.0}, {"Q", 0, 1.0}});
+    // The reset takes away every stock there was, the count loads what was found.
+    inventario("NEG1", il(30, 1, 12), {{"A", -9, 1.5}, {"B", -1, 1.0}, {"Z", -1, 3.0}, {"K", -3, 1.0}},
+               {{"A", 9, 1.5}, {"B", 1, 1.0}, {"K", 3, 1.0}, {"Q", 0, 1.0}});
     documento("NEG1", "VE", il(31, 1, 9), {{"A", 1, 1.5}});
     inventario("NEG2", il(11, 1, 10), {}, {{"N", 7, 1.0}, {"A", 50, 1.0}});
     documento("NEG2", "AQ", il(13, 1, 9), {{"N", 5, 1.0}});
@@ -244,14 +254,19 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
         {{2026, 1, 15},
          Costo::Listino,
          {"A|ACQUA|4|8,00", "B|BURRO|2|2,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|10|16,00"}},
-        // Back from the count of 30/01: the sale of 26/01 is added back, the
-        // arrival of 16/01 is before the day; a counted nothing is listed.
+        // Back from the reset of 30/01: the sale of 26/01 is added back, the
+        // arrival of 16/01 is before the day's end; the same stock the
+        // forward form gives, QUINOA's nothing left out.
         {{2026, 1, 25},
          Costo::Medio,
-         {"A|ACQUA|9|13,50", "B|BURRO|2|2,00", "K|KIWI|3|3,00", "Q|QUINOA|0|0,00", "|----- TOTALI -----|14|18,50"}},
+         {"A|ACQUA|9|13,50", "B|BURRO|2|2,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|15|21,50"}},
         {{2026, 1, 25},
          Costo::Listino,
-         {"A|ACQUA|9|18,00", "B|BURRO|2|2,00", "K|KIWI|3|3,00", "Q|QUINOA|0|0,00", "|----- TOTALI -----|14|23,00"}},
+         {"A|ACQUA|9|18,00", "B|BURRO|2|2,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|15|26,00"}},
+        // A day's own movements count: the sale of 26/01.
+        {{2026, 1, 26},
+         Costo::Medio,
+         {"A|ACQUA|9|13,50", "B|BURRO|1|1,00", "Z|BURRO|1|3,00", "K|KIWI|3|3,00", "|----- TOTALI -----|14|20,50"}},
     };
     for (const auto& c : casi) {
         liste::ReportMagazzino r;
@@ -260,14 +275,23 @@ TEST_P(ReportListeTest, StockAtADateRowsByArticle) {
     }
 }
 
-TEST_P(ReportListeTest, FractionalQuantitiesAddExactly) {
+// Rows keep their decimals; the quantity total is a whole number, the exact
+// sum rounded once, halves to even (rounded at each addition, 0,5 and 0,5
+// would give 0).
+TEST_P(ReportListeTest, FractionalQuantitiesAddToAWholeTotal) {
     articolo({.codice = "A", .descrizione = "A"});
     articolo({.codice = "B", .descrizione = "B"});
     articolo({.codice = "C", .descrizione = "C"});
-    documento("NEG1", "AQ", il(2, 1), {{"A", 0.5, 1.0}, {"B", 0.25, 1.0}, {"C", 1.5, QVariant()}});
+    articolo({.codice = "D", .descrizione = "D"});
+    documento("NEG1", "AQ", il(2, 1), {{"A", 0.5, 1.0}, {"B", 0.25, 1.0}, {"C", 1.5, QVariant()}, {"D", 0.25, 1.0}});
     liste::ReportMagazzino r;
     ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 3}, Costo::Medio, r));
-    EXPECT_EQ(testi(r), (QStringList{"A|A|0,5|0,50", "B|B|0,25|0,25", "C|C|1,5|0,00", "|----- TOTALI -----|2,25|0,75"}));
+    // 2,5 to the even 2.
+    EXPECT_EQ(testi(r), (QStringList{"A|A|0,5|0,50", "B|B|0,25|0,25", "C|C|1,5|0,00", "D|D|0,25|0,25",
+                                     "|----- TOTALI -----|2|1,00"}));
+    documento("NEG1", "AQ", il(2, 1), {{"A", 1.0, 1.0}});
+    ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 3}, Costo::Medio, r));
+    EXPECT_EQ(testi(r).last(), QStringLiteral("|----- TOTALI -----|4|2,00")); // 3,5 to the even 4
 }
 
 TEST_P(ReportListeTest, InventoryDifferencesUnderOneValuation) {
@@ -357,12 +381,16 @@ TEST_P(ReportListeTest, FractionalCountsAndMissingValuesInBothStockReports) {
                                      "|----- TOTALI -----|12347,67|24.691,34|6|7,50|12341,67|24.683,84"}));
     ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 12}, Costo::Medio, r));
     EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,68|24.691,36", "N|NOCI|2|0,00",
-                                     "|----- TOTALI -----|12347,68|24.691,36"}));
-    // Back from the count, to a day before it.
+                                     "|----- TOTALI -----|12348|24.691,36"}));
+    // Back from the reset, to a day before it: an arrival of 0,3 that the
+    // reset took away with the rest.
     documento("NEG1", "AQ", il(9, 1, 11), {{"F", 0.3, 2.0}});
+    exec("INSERT INTO MOVIMENTI_RIGHE (RV_CODPV, RV_ID, RV_RIGA, RV_CODART, RV_SPECIF1, RV_SPECIF2, RV_QUANTITA, "
+         "RV_COSTO, RV_TIPO) SELECT 'NEG1', TV_ID, 9, 'F', '', '', -0.3, 2, 'A' FROM MOVIMENTI_TESTATE WHERE "
+         "TV_CAUSALE='AI'");
     ASSERT_TRUE(liste::GiacenzeInData(conn(), {2026, 1, 9}, Costo::Listino, r));
-    EXPECT_EQ(testi(r), (QStringList{"F|FARINA|12345,37|24.690,74", "N|NOCI|2|2,00", "Q|QUINOA|0|0,00",
-                                     "|----- TOTALI -----|12347,37|24.692,74"}));
+    EXPECT_EQ(testi(r), (QStringList{"F|FARINA|0,3|0,60", "N|NOCI|3|3,00", "Q|QUINOA|3|3,00",
+                                     "|----- TOTALI -----|6|6,60"}));
 }
 
 BN_ON_BOTH_ENGINES(ReportListeTest);

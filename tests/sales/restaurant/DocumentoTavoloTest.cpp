@@ -121,6 +121,67 @@ protected:
     int documenti() { return count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V'"); }
 };
 
+// The dishes of a refused save go back over the order stored now, each in
+// its own course: a dessert ordered in a new course is never sent with the
+// mains, a dish waiting for a course another terminal sent meanwhile waits
+// in a course of its own, a dish added to a course already sent stays there.
+TEST(DishesGivenBack, KeepTheirOwnCourse) {
+    const RigaOrdine carb = piatto("0", "CARB", "1", "Carbonara", "8,00", "8,00");
+    const RigaOrdine cot = piatto("0", "COT", "1", "Cotoletta", "12,00", "12,00");
+    const RigaOrdine acqua = piatto("1", "ACQUA", "1", "Acqua", "1,50", "1,50");
+    const RigaOrdine tir = piatto("0", "TIR", "1", "Tiramisu", "5,00", "5,00");
+    const auto inviato = [](RigaOrdine r) {
+        r.col[10] = QStringLiteral("*");
+        return r;
+    };
+    // "text*" a sent row, "text" one waiting.
+    const auto testi = [](const std::vector<RigaOrdine>& righe) {
+        QStringList out;
+        for (const RigaOrdine& r : righe) out << r.col[3] + r.col[10];
+        return out.join(", ").toStdString();
+    };
+    const std::vector<RigaOrdine> due = {portata(1, true), inviato(carb), portata(2), cot};
+    const struct {
+        const char* nome;
+        std::vector<RigaOrdine> letto, chiesto, ora;
+        const char* atteso;
+    } casi[] = {
+        {"a new course: its header comes back with it", due,
+         {portata(1, true), inviato(carb), portata(2), cot, portata(3), tir},
+         {portata(1, true), inviato(carb), portata(2), cot, acqua},
+         "PORTATA 1*, Carbonara*, PORTATA 2, Cotoletta, Acqua, PORTATA 3, Tiramisu"},
+        {"a waiting course: at its end, not after a course added since", due,
+         {portata(1, true), inviato(carb), portata(2), cot, tir},
+         {portata(1, true), inviato(carb), portata(2), cot, portata(3), acqua},
+         "PORTATA 1*, Carbonara*, PORTATA 2, Cotoletta, Tiramisu, PORTATA 3, Acqua"},
+        {"its course sent meanwhile: a course of its own", due,
+         {portata(1, true), inviato(carb), portata(2), cot, tir},
+         {portata(1, true), inviato(carb), portata(2, true), inviato(cot)},
+         "PORTATA 1*, Carbonara*, PORTATA 2*, Cotoletta*, PORTATA 3, Tiramisu"},
+        {"added to a course already sent: it stays there", due,
+         {portata(1, true), inviato(carb), tir, portata(2), cot},
+         {portata(1, true), inviato(carb), portata(2), cot, acqua},
+         "PORTATA 1*, Carbonara*, Tiramisu, PORTATA 2, Cotoletta, Acqua"},
+        {"a free table opened elsewhere: the course follows the other order", {},
+         {portata(1), carb, tir},
+         {acqua},
+         "Acqua, PORTATA 1, Carbonara, Tiramisu"},
+        {"before any course: before the first one", {portata(1), carb},
+         {tir, portata(1), carb},
+         {portata(1), carb, acqua},
+         "Tiramisu, PORTATA 1, Carbonara, Acqua"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        RichiestaSalvataggio r;
+        r.tavolo = 7;
+        r.id = c.letto.empty() ? 0 : 70;
+        r.righe = c.chiesto;
+        r.lette = c.letto;
+        EXPECT_EQ(testi(RimettiPiatti(c.ora, r)), c.atteso);
+    }
+}
+
 TEST_P(DocumentoTavoloTest, StoredRowsAndHeader) {
     Terminale t{conn()};
     t.apri(7);

@@ -191,10 +191,42 @@ protected:
             .toStdString();
     }
 
+    // The sales screen, and the tables window as its tables key opens it.
+    QPointer<Finestra> tavoliDallaVendita() {
+        finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
+        vendita = std::make_unique<frmVendita>();
+        vendita->resize(800, 544);
+        vendita->show();
+        vendita->cmdTavoli->click();
+        return Finestra::istanza();
+    }
+
+    // Every kitchen ticket printed from now on, as its lines but the rules
+    // joined by " / " (no printer is installed: the preview gets them).
+    void leggiComande() {
+        impostaElencoStampanti({[] { return QStringList{}; }, [] { return QString(); }});
+        setAnteprimaHook([this](const QString&, const std::function<void(QPrinter&)>& disegna) {
+            QPrinter pdf(QPrinter::HighResolution);
+            pdf.setOutputFormat(QPrinter::PdfFormat);
+            const QString file = m_cartellaComande.filePath(QStringLiteral("comanda.pdf"));
+            pdf.setOutputFileName(file);
+            disegna(pdf);
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+            p.waitForFinished(30000);
+            QStringList righe;
+            for (const QString& r : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+                if (!r.trimmed().isEmpty() && !r.contains(QStringLiteral("----"))) righe << r.simplified();
+            comande << righe.join(QStringLiteral(" / "));
+        });
+    }
+
     std::unique_ptr<frmVendita> vendita;
     std::unique_ptr<Finestra> w;
+    QStringList comande;
 
 private:
+    QTemporaryDir m_cartellaComande;
     QString m_connessione;
     FinestreDocumentiVendita m_documenti;
     FinestreClienti m_clienti;
@@ -451,9 +483,9 @@ TEST_P(frmKeysTest, RefusedOrFailedSaveTellsTheWaiter) {
         {"another terminal opened the free table",
          [this] { tavolo("009", QVariant(), {"1|ACQUA|2|Acqua|1.5|"}); },
          "aperto da un'altra postazione",
-         {"1|ACQUA|2|Acqua|3,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"1|ACQUA|2|Acqua|3,00|", "-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
          {"100|A|ACQUA|2|Acqua|0"},
-         {"100|A|ACQUA|2|Acqua|0", "200|A|CARB|1|Carbonara|0"}},
+         {"100|A|ACQUA|2|Acqua|0", "200|P||0|PORTATA 1|0", "300|A|CARB|1|Carbonara|0"}},
         {"the save fails at a row",
          [] {
              ristorante::setGuastoSalvataggio([](const char* punto) {
@@ -901,12 +933,7 @@ TEST_P(frmKeysTest, TheTablesKeyAfterAPaidBillShowsTheMap) {
     exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
     gNumeroRDC = 1;
     tavolo("005", QVariant(), {"0|CARB|1|Carbonara|9|"});
-    finestreDocumentiVendita().mostraTavoli = [](frmVendita& v) { Finestra::mostra(v); };
-    vendita = std::make_unique<frmVendita>();
-    vendita->resize(800, 544);
-    vendita->show();
-    vendita->cmdTavoli->click();
-    QPointer<Finestra> f = Finestra::istanza();
+    QPointer<Finestra> f = tavoliDallaVendita();
     ASSERT_TRUE(f);
     f->cmdKey[4]->click();
     f->cmdModificaComanda->click();
@@ -1044,6 +1071,9 @@ TEST_P(frmKeysTest, ASuspendedBillIsOwedOnlyByItsHeldSale) {
         EXPECT_EQ(schermo().join(", ").toStdString(), sospesa.join(", ").toStdString());
         paga();
         EXPECT_EQ(chiesto(), "Il tavolo è libero?") << "the held sale pays no table";
+        EXPECT_EQ(rows("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+                  QStringList{"7|C"})
+            << "its receipt names the table whose bill it was";
         EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "the held sale was paid";
 
         // What stays on the table is paid through its own bill.
@@ -1120,7 +1150,7 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
         {"another terminal opened it",
          true,
          "aperto da un'altra postazione",
-         {"0|CAMERIERE|1|CAMERIERE|1,00|", "0|CARB|1|Carbonara|9,00|"},
+         {"0|CAMERIERE|1|CAMERIERE|1,00|", "-1|||PORTATA 1||", "0|CARB|1|Carbonara|9,00|"},
          {"100|A|CAMERIERE|1|CAMERIERE|0"}},
     };
     for (const auto& c : casi) {
@@ -1158,7 +1188,8 @@ TEST_P(frmKeysTest, ATableFreedSinceTheMapWasDrawnOpensFree) {
             EXPECT_EQ(lista(f), c.schermo) << "the waiter's dish is back, to be confirmed";
             EXPECT_TRUE(f.picModificaComanda->isVisible());
             f.cmdModificaComanda->click();
-            EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|A|CARB|1|Carbonara|0"}));
+            EXPECT_EQ(righe(9), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|P||0|PORTATA 1|0",
+                                             "300|A|CARB|1|Carbonara|0"}));
         }
         EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T'"), 1);
         w.reset();
@@ -1326,6 +1357,196 @@ TEST_P(frmKeysTest, AStaleWindowActsOnTheTableAsItIsNow) {
         w.reset();
         msgs.answerAll(0);
     }
+}
+
+// With prices typed without decimals, the keypad's price key takes the
+// typed price in hundredths, as the till does; the quantity key does not.
+TEST_P(frmKeysTest, AKeypadPriceIsInHundredthsWhenPricesAreTypedWithoutDecimals) {
+    const bool prima = gPrezziSenzaVirgole;
+    gPrezziSenzaVirgole = true;
+    Finestra& f = apri();
+    f.cmdKey[4]->click();
+    f.cmdModificaComanda->click();
+    scegli(f, "Spaghetti alla carbonara");
+    digita(f, "1050");
+    f.cmdKeyNum[14]->click();
+    digita(f, "3");
+    f.cmdKeyNum[15]->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||", "0|CARB|3|Carbonara|31,50|"}));
+    digita(f, "9,5");
+    f.cmdKeyNum[14]->click();
+    EXPECT_EQ(f.lbTotale->text(), "28,50") << "a price with its comma is as typed";
+    gPrezziSenzaVirgole = prima;
+}
+
+// A bill taken to the till stays the table's when the till goes back to the
+// counter through the tables window: no other till takes it meanwhile, and
+// paying it asks whether the table is free and settles it as the bill key
+// does, the receipt naming the table. No dish is paid twice.
+TEST_P(frmKeysTest, ABillBroughtBackToTheCounterSettlesItsTable) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    const struct {
+        const char* nome;
+        int risposta;
+        QStringList tavolo;     // table 2's document afterwards
+        const char* altraCassa; // another till asking for its bill afterwards
+    } casi[] = {
+        {"table freed", mb::Yes, {}, "assente"},
+        {"table kept", mb::No, {"T|C"}, "emesso"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("002", QVariant(), {"0|CARB|2|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
+        QPointer<Finestra> f = tavoliDallaVendita();
+        ASSERT_TRUE(f);
+        f->cmdKey[1]->click();
+        f->cmdConto->click();
+        ASSERT_EQ(vendita->LV->topLevelItemCount(), 2);
+        EXPECT_EQ(vendita->lbTotale->text(), "19,50");
+
+        vendita->cmdTavoli->click();
+        f->cmdBackToVendite->click();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 2) << "the bill stays on the sale";
+        AltraCassa altra(tdb().connectionString());
+        EXPECT_EQ(altra.comando("carica 2"), "occupato") << "no other till takes the bill meanwhile";
+
+        msgs.expect("Il tavolo è libero?", c.risposta);
+        QTest::keyClicks(vendita->txInput, "50");
+        vendita->stTot[0]->click();
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "paid";
+        EXPECT_EQ(rows("SELECT TV_TAVOLO, TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"),
+                  QStringList{"2|C"});
+        EXPECT_EQ(stati(2), c.tavolo);
+        EXPECT_EQ(altra.comando("carica 2"), c.altraCassa);
+        EXPECT_EQ(dove("CARB"), "S:") << "paid once, owed nowhere";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+        delete f.data();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// Dishes given back after a refused save keep their own course: a dessert
+// ordered in a new course while another terminal added a dish to the course
+// still waiting goes to the kitchen on its own, after that course, never
+// with it.
+TEST_P(frmKeysTest, ADishGivenBackKeepsItsOwnCourse) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    leggiComande();
+    tavolo("007", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "-1||0|PORTATA 2|0|",
+                               "0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri();
+    f.cmdKey[6]->click();
+    f.cmdModificaComanda->click();
+    f.cmdNuovaPortata->click();
+    scegli(f, "Acqua naturale");
+    ASSERT_EQ(salvaDaAltraPostazione(7), "salvato");
+    msgs.expect("modificata da un'altra postazione", 1);
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(lista(f), (QStringList{"-1|||PORTATA 1||*", "0|CARB|1|Carbonara|9,00|*", "-1|||PORTATA 2||",
+                                     "0|AMAT|1|Amatriciana|8,50|", "0|CAMERIERE|1|CAMERIERE|1,00|",
+                                     "-1|||PORTATA 3||", "1|ACQUA|1|Acqua|1,50|"}));
+    f.cmdModificaComanda->click();
+    ASSERT_FALSE(f.picModificaComanda->isVisible());
+
+    msgs.expect("CAMERIERE - CAMERIERE non trovato", 1);
+    f.cmdAvviaPortata->click();
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(comande,
+              (QStringList{"Tavolo 7 / PORTATA 2 / 1 - Amatriciana", "Tavolo 7 / PORTATA 3 / 1 - Acqua"}));
+}
+
+// The last course sent is printed again from the table's order, as it is
+// stored: after a restart (a till killed while its ticket printed left the
+// course stored as sent and nothing in memory), and on the table on show
+// when this window last sent another table's course.
+TEST_P(frmKeysTest, TheLastCourseIsPrintedAgainFromTheOrder) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    leggiComande();
+    tavolo("004", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|2|Carbonara|9|*", "-1||0|PORTATA 2|0|*",
+                               "0|AMAT|1|Amatriciana|8.5|*", "-1||0|PORTATA 3|0|", "0|CARB|1|Carbonara|9|"});
+    tavolo("005", QVariant(), {"-1||0|PORTATA 1|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    tavolo("006", QVariant(), {"-1||0|PORTATA 1|0|", "0|AMAT|1|Amatriciana|8.5|"});
+    Finestra& f = apri();
+    f.cmdKey[3]->click();
+    ASSERT_TRUE(f.cmdRistampa->isEnabled());
+    f.cmdRistampa->click();
+    EXPECT_EQ(comande, QStringList{"Tavolo 4 / PORTATA 2 / 1 - Amatriciana"}) << "after a restart";
+
+    comande.clear();
+    f.cmdKey[4]->click();
+    f.cmdAvviaPortata->click();
+    f.cmdKey[3]->click();
+    f.cmdRistampa->click();
+    EXPECT_EQ(comande, (QStringList{"Tavolo 5 / PORTATA 1 / 1 - Amatriciana",
+                                    "Tavolo 4 / PORTATA 2 / 1 - Amatriciana"}))
+        << "the table on show, not the last one sent";
+
+    comande.clear();
+    f.cmdKey[5]->click();
+    EXPECT_FALSE(f.cmdRistampa->isEnabled());
+    msgs.expect("Nessuna portata inviata da ristampare per il tavolo 6.", 1);
+    f.cmdRistampa_Click();
+    EXPECT_TRUE(comande.isEmpty());
+}
+
+// A dish of a table's bill leaves the bill only at the table: a void or
+// fewer pieces of it at the till are refused, saying where to take it off,
+// while a dish added at the till is voided as usual. Taken off at the table
+// and billed again, the table is paid without it and it is owed nowhere.
+TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    tavolo("002", QVariant(), {"0|CARB|1|Carbonara|9|", "0|AMAT|2|Amatriciana|8.5|"});
+    Finestra& f = apri(true);
+    f.cmdKey[1]->click();
+    f.cmdConto->click();
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 2);
+    const auto invio = [this](const char* testo) {
+        QTest::keyClicks(vendita->txInput, testo);
+        QTest::keyClick(vendita->txInput, Qt::Key_Return);
+    };
+
+    msgs.expect("Carbonara è nel conto del tavolo 2: per toglierlo dal conto toglierlo dalla comanda", 1);
+    vendita->cmdStorno->click();
+    invio("CARB");
+    vendita->cmdStorno->click();
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 2) << "no void of a table's dish";
+    msgs.expect("Amatriciana è nel conto del tavolo 2", 1);
+    QTest::keyClicks(vendita->txInput, "1");
+    vendita->cmdKeyNum[15]->click();
+    EXPECT_EQ(vendita->LV->topLevelItem(1)->text(4), "2") << "nor fewer pieces";
+    // A drink added at the till is voided as at the counter.
+    invio("ACQUA");
+    vendita->cmdStorno->click();
+    invio("ACQUA");
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 4);
+    EXPECT_EQ(vendita->lbTotale->text(), "26,00");
+
+    // Taken off at the table, the bill comes again without it.
+    f.show();
+    f.cmdKey[1]->click();
+    f.cmdModificaComanda->click();
+    f.cmdStorno->click();
+    scegli(f, "Spaghetti alla carbonara");
+    f.cmdModificaComanda->click();
+    f.cmdConto->click();
+    ASSERT_EQ(vendita->LV->topLevelItemCount(), 1);
+    EXPECT_EQ(vendita->lbTotale->text(), "17,00");
+    msgs.expect("Il tavolo è libero?", mb::No);
+    QTest::keyClicks(vendita->txInput, "20");
+    vendita->stTot[0]->click();
+    EXPECT_EQ(dove("CARB"), "") << "neither paid nor owed";
+    EXPECT_EQ(dove("AMAT"), "S:");
+    EXPECT_EQ(stati(2), QStringList{"T|C"});
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
