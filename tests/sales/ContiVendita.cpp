@@ -617,6 +617,20 @@ private:
             errore(QStringLiteral("the takings could not be computed"));
             return;
         }
+        // A non-fiscal sale (a receipt numbered 0) never reaches the register,
+        // while the takings count its goods and its money with the rest: the
+        // register's day is the takings less the non-fiscal sales.
+        QHash<int, Currency> nonFiscaliReparto;
+        QHash<int, Currency> nonFiscaliPagamento;
+        for (const Documento& d : m_documenti) {
+            if (d.tipo != QLatin1String("S") || d.numero != 0) continue;
+            for (const Riga& r : d.righe)
+                if (r.tipo == QLatin1String("A") || r.tipo == QLatin1String("M"))
+                    nonFiscaliReparto[r.reparto] += r.netto;
+            // Change joins the takings' cash line.
+            for (const Cassa& c : d.cassa)
+                nonFiscaliPagamento[c.totale == 9999 ? 0 : c.totale] += c.segnato();
+        }
         QHash<QString, Currency> perNome;
         for (const QStringList& r : incassi.LVRep)
             perNome[r.value(0)] += Currency::fromDouble(LeggiNumero(r.value(1)));
@@ -624,11 +638,11 @@ private:
         QMap<int, Currency> reparti;
         for (const QVariantMap& r :
              leggi(m_conn,
-                   QStringLiteral("SELECT RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
+                   QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
             const int n = r.value(QStringLiteral("RP_REPRDC")).toInt();
             const QString nome = r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
             nomiRegistratore[n] << nome;
-            reparti[n] += perNome.value(nome);
+            reparti[n] += perNome.value(nome) - nonFiscaliReparto.value(r.value(QStringLiteral("RP_ID")).toInt());
         }
         for (int n = 0; n < 20 && confrontaReparti; ++n) {
             const Currency giorno = totali_demo::reparto(n);
@@ -645,6 +659,8 @@ private:
         for (const QStringList& r : incassi.LVTotali)
             if (!r.value(5).isEmpty())
                 perTipo[static_cast<int>(Val(r.value(5)))] += Currency::fromDouble(LeggiNumero(r.value(3)));
+        for (auto it = nonFiscaliPagamento.cbegin(); it != nonFiscaliPagamento.cend(); ++it)
+            perTipo[it.key()] -= it.value();
         QHash<QString, Currency> perTotale;
         QHash<QString, QString> nomiTotale;
         for (const QVariantMap& t :

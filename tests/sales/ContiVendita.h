@@ -49,7 +49,8 @@ struct PiattiOrdinati {
 //   in a held sale or in a stored document (unless the archive cancelled
 //   that document), never in two of them, never in none;
 // - the simulated register's day is the takings' by department and by
-//   payment, as the takings window computes them.
+//   payment, as the takings window computes them, less the non-fiscal
+//   sales the register never sees.
 QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti = {});
 
 } // namespace bn::test

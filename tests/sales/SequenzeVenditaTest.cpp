@@ -108,6 +108,7 @@ const CasoFisso kCasiFissi[] = {
     {"a subtotal discount's odd cent, given to the largest row as the register gives it", false,
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
+    {"a non-fiscal sale with change, which the register never sees", true, "SNF PASTA VINO CONTANTI:10,00"},
 };
 
 // The day of the sequences: the simulated register's clock and the takings read.
