@@ -10,6 +10,7 @@
 #include "sales/Vendita.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
@@ -635,25 +636,37 @@ private:
         for (const QStringList& r : incassi.LVRep)
             perNome[r.value(0)] += Currency::fromDouble(LeggiNumero(r.value(1)));
         QMap<int, QStringList> nomiRegistratore;
-        QMap<int, Currency> reparti;
+        QMap<int, Currency> reparti, nonFiscali;
+        QSet<int> elencati;
         for (const QVariantMap& r :
              leggi(m_conn,
                    QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
             const int n = r.value(QStringLiteral("RP_REPRDC")).toInt();
             const QString nome = r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
             nomiRegistratore[n] << nome;
-            reparti[n] += perNome.value(nome) - nonFiscaliReparto.value(r.value(QStringLiteral("RP_ID")).toInt());
+            reparti[n] += perNome.value(nome);
+            nonFiscali[n] += nonFiscaliReparto.value(r.value(QStringLiteral("RP_ID")).toInt());
+            if (perNome.contains(nome)) elencati.insert(n);
         }
+        const auto positivo = [](Currency c) { return c > Currency() ? c : Currency(); };
         for (int n = 0; n < 20 && confrontaReparti; ++n) {
             const Currency giorno = totali_demo::reparto(n);
-            const Currency incasso = reparti.value(n);
-            // The takings list the departments whose total is above zero.
-            const Currency mostrato = giorno > Currency() ? giorno : Currency();
-            if (mostrato != incasso)
-                errore(
-                    QStringLiteral("register department %1 (%2) holds %3, the takings show %4")
-                        .arg(n)
-                        .arg(nomiRegistratore.value(n).join(QLatin1Char('/')), euro(giorno), euro(incasso)));
+            const QString nome = nomiRegistratore.value(n).join(QLatin1Char('/'));
+            // The takings list the departments whose total is above zero;
+            // one they leave out had, non-fiscal sales with it, none.
+            if (!elencati.contains(n)) {
+                if (giorno + nonFiscali.value(n) > Currency())
+                    errore(QStringLiteral("register department %1 (%2) holds %3, with %4 of non-fiscal sales the "
+                                          "takings list nothing")
+                               .arg(n)
+                               .arg(nome, euro(giorno), euro(nonFiscali.value(n))));
+                continue;
+            }
+            const Currency incasso = reparti.value(n) - nonFiscali.value(n);
+            if (positivo(giorno) != positivo(incasso))
+                errore(QStringLiteral("register department %1 (%2) holds %3, the takings show %4")
+                           .arg(n)
+                           .arg(nome, euro(giorno), euro(incasso)));
         }
         QHash<int, Currency> perTipo;
         for (const QStringList& r : incassi.LVTotali)

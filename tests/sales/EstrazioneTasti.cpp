@@ -82,6 +82,7 @@ enum class Scelta {
     Bpa,
     Tbp,
     Tav,
+    Alt,
 };
 
 } // namespace
@@ -169,10 +170,16 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     };
     pesi.insert(pesi.end(), {{S::Ord, 20}, {S::Snf, 20}, {S::Pac, 12}, {S::Vpa, 15}, {S::Bpa, v.numeroRighe() > 0 ? 25 : 3}});
     if (m_ristorante) pesi.push_back({S::Tav, 90});
+    // A table's bill on the screen: another till's waiter may save on a
+    // table meanwhile.
+    if (frmKeys.Conto.id > 0) pesi.push_back({S::Alt, 60});
     // A sale below zero is mostly closed as the screen offers; the frames
     // over the receipt are mostly used or closed.
     if (v.emettiBuonoVisibile()) pesi.push_back({S::Emi, 200});
-    if (finestra.cmdNotaCred->isVisible()) pesi.push_back({S::Not, 150});
+    if (finestra.cmdNotaCred->isVisible()) pesi.push_back({S::Not, 400});
+    // A credit note needs a customer on a sale below zero.
+    else if (v.emettiBuonoVisibile() && !v.cliente().scelto)
+        pesi.push_back({S::Cli, 80});
     if (finestra.frPacchetti->isVisible()) pesi.insert(pesi.end(), {{S::Usa, 300}, {S::Esc, 100}});
     if (finestra.frTipoBuono->isVisible()) pesi.push_back({S::Tbp, 600});
     int totale = 0;
@@ -277,7 +284,9 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     }
     case S::Cli: {
         static const std::vector<const char*> clienti = {"C0001", "C0002", ""};
-        p = passo(T::Cliente, QString::fromLatin1(uno(clienti)));
+        // A sale below zero is mostly given a customer, for a credit note.
+        const bool perNota = v.emettiBuonoVisibile() && !v.cliente().scelto;
+        p = passo(T::Cliente, QString::fromLatin1(perNota ? clienti[static_cast<size_t>(tra(2))] : uno(clienti)));
         break;
     }
     case S::Car: {
@@ -319,7 +328,13 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         p = passo(T::ModoPacchetti);
         break;
     case S::Vpa:
-        p = passo(T::Pacchetti);
+        // Only a customer's packages are listed: mostly the one who has some.
+        if (!v.cliente().scelto && su(70)) {
+            p = passo(T::Cliente, QStringLiteral("C0002"));
+            m_seguito.push_back(passo(T::Pacchetti));
+        } else {
+            p = passo(T::Pacchetti);
+        }
         break;
     case S::Usa:
         p = passo(T::UsaPacchetto, QString::number(1 + tra(std::max(1, finestra.iGridPacchetti->rowCount()))));
@@ -336,6 +351,9 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     case S::Tav:
         p = passo(T::Tavoli);
         break;
+    case S::Alt:
+        p = passo(T::AltraPostazione, QString::number(1 + tra(3)), uno(piattiProva()));
+        break;
     case S::Pag: {
         static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
                                                        "CARTACREDITO", "ASSEGNI",  "CREDITO"};
@@ -348,7 +366,9 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         break;
     }
     }
-    p.no = su(12);
+    // A table's bill paid: "Il tavolo è libero?" is answered No often
+    // enough to leave tables billed and not freed.
+    p.no = su(p.tasto == T::Pagamento && frmKeys.Conto.id > 0 ? 35 : 12);
     return p;
 }
 

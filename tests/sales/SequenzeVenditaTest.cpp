@@ -65,7 +65,7 @@ namespace {
 using T = Passo::Tasto;
 
 // The sequences drawn in CI for each engine and mode; BN_SEQ_COUNT draws more.
-constexpr int kSequenzeCI = 10;
+constexpr int kSequenzeCI = 40;
 
 // The faults found by pressing keys in sequence, each as the shortest keys
 // that showed it. They fail until the fault is mended.
@@ -109,6 +109,8 @@ const CasoFisso kCasiFissi[] = {
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
     {"a non-fiscal sale with change, which the register never sees", true, "SNF PASTA VINO CONTANTI:10,00"},
+    {"a non-fiscal sale below zero in a department the takings leave out", false,
+     "SNF ORDINE:2 RESO:3/1 #PASTA CARTACREDITO"},
 };
 
 // The day of the sequences: the simulated register's clock and the takings read.
@@ -648,7 +650,10 @@ protected:
         for (const auto& [tasto, volte] : m_premuti) {
             Passo p;
             p.tasto = tasto;
-            std::cout << " " << p.testo().toStdString() << " " << volte;
+            const QString nome = !p.testo().isEmpty()     ? p.testo()
+                                 : tasto == T::Codice ? QStringLiteral("CODE")
+                                                      : QStringLiteral("PAYMENT");
+            std::cout << " " << nome.toStdString() << " " << volte;
         }
         std::cout << "\n";
     }
