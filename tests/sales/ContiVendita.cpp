@@ -53,6 +53,19 @@ Currency soldi(const QVariant& v) {
     return v.isNull() ? Currency() : Currency::fromVariant(v);
 }
 
+// The pieces each customer order (by TV_ID) still owes: its open rows.
+QHash<int, double> dovutoOrdini(db::Connection& conn) {
+    QHash<int, double> out;
+    for (const QVariantMap& r :
+         leggi(conn,
+               QStringLiteral("SELECT RV_ID, SUM(RV_QUANTITA) AS Q FROM MOVIMENTI_RIGHE INNER JOIN "
+                              "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
+                              "TV_TIPODOC='C' AND COALESCE(RV_STATO,'')<>'E' AND RV_QUANTITA>0 GROUP BY RV_ID"),
+               {gCodPV}))
+        out[r.value(QStringLiteral("RV_ID")).toInt()] += r.value(QStringLiteral("Q")).toDouble();
+    return out;
+}
+
 struct Riga {
     int riga = 0;
     QString tipo; // RV_TIPO
@@ -152,8 +165,9 @@ QString totaleRegistratore(const QString& nome) {
 
 class Verifica {
 public:
-    Verifica(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti)
-        : m_conn(conn), m_inizio(inizio), m_piatti(piatti) {}
+    Verifica(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti,
+             const OrdiniCaricati& ordini)
+        : m_conn(conn), m_inizio(inizio), m_piatti(piatti), m_ordini(ordini) {}
 
     QStringList esegui() {
         leggiDocumenti();
@@ -545,6 +559,20 @@ private:
             if (std::abs(dovuti.value(k) - impegnati.value(k)) > 1e-6)
                 errore(QStringLiteral("%1 committed is %2, the open customer orders owe %3")
                            .arg(nomeArticolo(k), pezzi(impegnati.value(k)), pezzi(dovuti.value(k))));
+        // What an order no longer owes went with a document still kept: a
+        // sale cancelled gives back what it took.
+        const QHash<int, double> ora = dovutoOrdini(m_conn);
+        for (auto it = m_inizio.ordini.cbegin(); it != m_inizio.ordini.cend(); ++it) {
+            if (ora.value(it.key()) > it.value() - 1e-6) continue;
+            bool tenuto = false;
+            for (int id : m_ordini.value(it.key()))
+                if (m_documenti.contains(id)) tenuto = true;
+            if (!tenuto)
+                errore(QStringLiteral("customer order id %1 owes %2 of the %3 it owed, and no document stored "
+                                      "since it was loaded is kept")
+                           .arg(it.key())
+                           .arg(pezzi(ora.value(it.key())), pezzi(it.value())));
+        }
     }
     static QString chiave(const QVariantMap& r) {
         return r.value(QStringLiteral("RV_CODART")).toString().trimmed() + QLatin1Char('|') +
@@ -695,6 +723,7 @@ private:
     db::Connection& m_conn;
     const InizioConti& m_inizio;
     const PiattiOrdinati& m_piatti;
+    const OrdiniCaricati& m_ordini;
     QMap<int, Documento> m_documenti;
     QStringList m_errori;
 };
@@ -715,11 +744,13 @@ InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateT
                    g.value(QStringLiteral("MG_SPECIF1")).toString().trimmed() + QLatin1Char('|') +
                    g.value(QStringLiteral("MG_SPECIF2")).toString().trimmed()] +=
             g.value(QStringLiteral("MG_Q_ESI")).toDouble();
+    i.ordini = dovutoOrdini(conn);
     return i;
 }
 
-QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti) {
-    return Verifica(conn, inizio, piatti).esegui();
+QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti,
+                           const OrdiniCaricati& ordini) {
+    return Verifica(conn, inizio, piatti, ordini).esegui();
 }
 
 } // namespace bn::test

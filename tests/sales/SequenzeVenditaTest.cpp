@@ -98,6 +98,8 @@ const CasoFisso kCasiFissi[] = {
     // What a cancellation leaves behind.
     {"a receipt cancelled in the archive, still in the register's day", true, "PASTA ASSEGNI ARCHIVIO:1"},
     {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
+    {"a sale of a customer order cancelled in the archive, the order left fulfilled", true,
+     "ORDINE:1 CONTANTI ARCHIVIO:1"},
     {"an exchange cancelled in the archive, its voucher kept used", false,
      "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
     {"an invoice after a return reference, booked by the register as a refund", true,
@@ -382,17 +384,20 @@ protected:
                                                QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w);
         Comande comande;
+        Caricati caricati;
         QString impronta = improntaConti();
         const size_t passi = fissa.empty() ? static_cast<size_t>(estrazione.lunghezza()) : fissa.size();
         for (size_t i = 0; i < passi; ++i) {
             const Passo p = fissa.empty() ? estrazione.prossimo(w, conn()) : fissa[i];
             esito.premuti.push_back(p);
             comande.prima(p, conn());
+            caricati.prima(p, conn());
             QElapsedTimer tempo;
             tempo.start();
             const bool premuto = cassiere.premi(p);
             const qint64 ms = tempo.elapsed();
             comande.dopo(p, premuto, cassiere, conn());
+            caricati.dopo(p, premuto, conn());
             ++m_premuti[p.tasto];
             esito.avvisi = cassiere.avvisi();
             if (m_racconta) {
@@ -430,7 +435,7 @@ protected:
             const QString adesso = improntaConti() + comande.impronta();
             if (adesso != impronta) {
                 impronta = adesso;
-                esito.rotti << controllaConti(conn(), inizio, comande.piatti);
+                esito.rotti << controllaConti(conn(), inizio, comande.piatti, caricati.ordini);
             }
             // While looking for faults behind known ones: rules whose break
             // is already known pass (BN_SEQ_IGNORE, a pattern).
@@ -554,6 +559,35 @@ protected:
                 t << it.key() + QLatin1Char('-') + QString::number(it.value());
             t.sort();
             return t.join(QLatin1Char(','));
+        }
+    };
+
+    // The customer orders loaded into the sale, and every document stored
+    // after each was loaded (a held sale may be paid later, after others).
+    struct Caricati {
+        OrdiniCaricati ordini;
+        int ordine = 0; // the order the key asks for
+        int ultimo = 0; // the last document stored before the key
+
+        void prima(const Passo& p, db::Connection& c) {
+            ultimo = c.scalar(QStringLiteral("SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE")).toInt();
+            ordine = p.tasto != T::Ordine
+                         ? 0
+                         : c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                   "TV_TIPODOC='C' ORDER BY TV_ID LIMIT 1 OFFSET ?"),
+                                    {gCodPV, std::max(0, p.valore.toInt() - 1)})
+                               .toInt();
+        }
+        void dopo(const Passo& p, bool premuto, db::Connection& c) {
+            if (p.tasto == T::Ordine && premuto && ordine > 0 && !ordini.contains(ordine)) ordini[ordine] = {};
+            QSqlQuery q(c.database());
+            c.run(q,
+                  QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID>? AND "
+                                 "TV_TIPODOC IN ('S','F','R','N','B')"),
+                  {gCodPV, ultimo});
+            while (q.next())
+                for (auto it = ordini.begin(); it != ordini.end(); ++it)
+                    it.value().push_back(q.value(0).toInt());
         }
     };
 
