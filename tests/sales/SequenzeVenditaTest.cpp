@@ -100,6 +100,9 @@ const CasoFisso kCasiFissi[] = {
     {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
     {"a sale of a customer order cancelled in the archive, the order left fulfilled", true,
      "ORDINE:1 CONTANTI ARCHIVIO:1"},
+    // A table's dishes: owed on the table or paid, once.
+    {"a table's dish voided on its bill at the till, the table then freed", true,
+     "TAVOLI T1 COMANDA +CARB +BIRRA COMANDA CONTO STORNO CARB CONTANTI"},
     {"an exchange cancelled in the archive, its voucher kept used", false,
      "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
     {"an invoice after a return reference, booked by the register as a refund", true,
