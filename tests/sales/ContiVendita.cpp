@@ -586,21 +586,29 @@ private:
     // its document is owed nowhere.
     void piatti() {
         if (m_piatti.ordinati.isEmpty()) return;
+        // A document owes a dish by what it holds of it net: a void pair
+        // nothing, and a dish given back at the till that it never sold (a
+        // return of goods, no table's) nothing either.
         QHash<QString, std::array<double, 3>> dove; // tables, held sales, documents
+        QHash<QString, std::pair<size_t, double>> perDocumento; // by document and dish
         for (const QVariantMap& r : leggi(
                  m_conn,
-                 QStringLiteral("SELECT RV_CODART, TV_TIPODOC, COALESCE(TV_LETDOC,'') AS LET, COALESCE(TV_STATO,'') AS "
-                                "STATO, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN MOVIMENTI_TESTATE ON "
-                                "TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND TV_TIPODOC IN "
-                                "('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
+                 QStringLiteral("SELECT RV_ID, RV_CODART, TV_TIPODOC, COALESCE(TV_LETDOC,'') AS LET, "
+                                "COALESCE(TV_STATO,'') AS STATO, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                                "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
+                                "TV_TIPODOC IN ('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
                  {gCodPV})) {
             const QString codice = r.value(QStringLiteral("RV_CODART")).toString().trimmed();
             if (!m_piatti.ordinati.contains(codice) && !m_piatti.annullati.contains(codice)) continue;
             const bool tavolo = r.value(QStringLiteral("LET")).toString() == QLatin1String("T");
             if (tavolo && r.value(QStringLiteral("STATO")).toString().trimmed() == QLatin1String("C")) continue;
             const size_t i = tavolo ? 0 : r.value(QStringLiteral("TV_TIPODOC")).toString() == QLatin1String("V") ? 1 : 2;
-            dove[codice][i] += r.value(QStringLiteral("RV_QUANTITA")).toDouble();
+            auto& d = perDocumento[r.value(QStringLiteral("RV_ID")).toString() + QLatin1Char('|') + codice];
+            d.first = i;
+            d.second += r.value(QStringLiteral("RV_QUANTITA")).toDouble();
         }
+        for (auto it = perDocumento.cbegin(); it != perDocumento.cend(); ++it)
+            dove[it.key().section(QLatin1Char('|'), 1)][it.value().first] += std::max(0.0, it.value().second);
         QSet<QString> codici;
         for (auto it = m_piatti.ordinati.cbegin(); it != m_piatti.ordinati.cend(); ++it) codici.insert(it.key());
         for (auto it = dove.cbegin(); it != dove.cend(); ++it) codici.insert(it.key());

@@ -103,6 +103,8 @@ const CasoFisso kCasiFissi[] = {
     // A table's dishes: owed on the table or paid, once.
     {"a table's dish voided on its bill at the till, the table then freed", true,
      "TAVOLI T1 COMANDA +CARB +BIRRA COMANDA CONTO STORNO CARB CONTANTI"},
+    {"a dish given back at the till that no table's bill held", false,
+     "STORNO TAVOLI COMANDA +CARB COMANDA CONTO ALTRA:T3:TIRAMISU MERCE STORNO TIRAMISU BANCOMAT:5,00"},
     {"an exchange cancelled in the archive, its voucher kept used", false,
      "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
     {"an invoice after a return reference, booked by the register as a refund", true,
@@ -552,7 +554,7 @@ protected:
                 c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?"), {annullato})
                         .toInt() == 0)
                 for (auto it = documenti[annullato].cbegin(); it != documenti[annullato].cend(); ++it)
-                    piatti.annullati[it.key()] += it.value();
+                    piatti.annullati[it.key()] += std::max(0.0, it.value());
         }
         QString impronta() const {
             QStringList t;
