@@ -185,9 +185,6 @@ std::optional<double> numeroDaTesto(const QString& text) {
         const qsizetype p = std::max(t.indexOf(QLatin1Char('.')), t.indexOf(QLatin1Char(',')));
         intera = t.left(p);
         decimali = t.mid(p + 1);
-        // "1.000" is a thousand or one: no single reading.
-        if (decimali.size() == 3 && !intera.isEmpty() && intera.size() <= 3 && !intera.startsWith(QLatin1Char('0')))
-            return std::nullopt;
     } else if (punti + virgole > 1) {
         gruppi = punti > 0 ? QLatin1Char('.') : QLatin1Char(',');
     }

@@ -25,12 +25,12 @@ void MostraErrore(const RuntimeError& error, const QString& place);
 double LeggiNumero(const QString& text);
 
 // A number written in a cell of a file or typed in a box, read only where it
-// has one reading: either mark may be the decimal one ("3.2", "3,2",
-// "1234.5", "0.125"), thousands are grouped by threes with the other mark
-// ("1.234,50", "1,234.50") or by a mark repeated alone ("1.234.567"); a
-// sign may lead and a euro sign or "EUR" may stand at either end, blanks
-// around them. nullopt for an empty text and for any other: no reading
-// ("12.5.3", "abc", "1.23,4", "12a") or two ("1.000", "12,500").
+// has one reading: a mark standing once is the decimal one, either mark, as
+// LeggiNumero reads it ("3.2", "3,2", "1234.5", "1.500"); thousands are
+// grouped by threes with the other mark ("1.234,50", "1,234.50") or by a
+// mark repeated alone ("1.234.567"); a sign may lead and a euro sign or
+// "EUR" may stand at either end, blanks around them. nullopt for an empty
+// text and for any other ("12.5.3", "abc", "1.23,4", "12a").
 std::optional<double> numeroDaTesto(const QString& text);
 
 // Database Null (a null QVariant) to a value. Nz gives the 16-bit integer 0;

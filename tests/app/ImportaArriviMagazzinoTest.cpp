@@ -73,6 +73,7 @@ TEST_P(ImportaArriviMagazzinoTest, ACompletedImportBecomesTheArrivalList) {
     f.cmdImportaArrivo->click(); // left with "esci": nothing taken
     EXPECT_EQ(f.LVArrivi->topLevelItemCount(), 0);
     avvia = true;
+    msgs.expect("Importazione di 2 record terminata.", 1);
     f.cmdImportaArrivo->click();
     ASSERT_EQ(f.LVArrivi->topLevelItemCount(), 2);
     const QTreeWidgetItem* m = f.LVArrivi->topLevelItem(1);
@@ -83,20 +84,21 @@ TEST_P(ImportaArriviMagazzinoTest, ACompletedImportBecomesTheArrivalList) {
     EXPECT_TRUE(f.cmdRegistraArrivo->isEnabled());
 }
 
-// A cost cell that is no number: on an article's first row the run writes
-// the article's cost and refuses it (error 13, nothing reaches the arrival);
-// on a later row of the article it reaches the list as the grid holds it and
-// counts 0, as the registration reads it.
-TEST_P(ImportaArriviMagazzinoTest, ACostThatIsNoNumberIsRefusedOrCountsZero) {
+// A cost cell that is no number keeps its row out of the import and of the
+// arrival, whichever row of the article it stands on, and the closing box
+// names its line; the other rows are taken, the article written by the first
+// of them, and never counted at 0.
+TEST_P(ImportaArriviMagazzinoTest, ACostThatIsNoNumberKeepsItsRowOut) {
     const struct {
         const char* righe;
         const char* avviso;
         QStringList costi;
         const char* totale;
     } casi[] = {
-        {"MAGLIA;Maglia;S;Rosso;800;2;3\r\nMAGLIA;Maglia;M;Rosso;801;zz;1\r\n", nullptr, {"2,00", "zz"}, "6,00"},
-        {"MAGLIA;Maglia;S;Rosso;800;zz;3\r\nMAGLIA;Maglia;M;Rosso;801;2;1\r\n", "Tipo non corrispondente", {},
-         "0,00"},
+        {"MAGLIA;Maglia;S;Rosso;800;2;3\r\nMAGLIA;Maglia;M;Rosso;801;zz;1\r\n",
+         "riga 3 non importata: AR_COSTO \"zz\" non è un numero", {"2,00"}, "6,00"},
+        {"MAGLIA;Maglia;S;Rosso;800;zz;3\r\nMAGLIA;Maglia;M;Rosso;801;2;1\r\n",
+         "riga 2 non importata: AR_COSTO \"zz\" non è un numero", {"2,00"}, "2,00"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.righe);
@@ -112,20 +114,17 @@ TEST_P(ImportaArriviMagazzinoTest, ACostThatIsNoNumberIsRefusedOrCountsZero) {
                 emit w.cbPreset->activated(0);
                 w.cmdSeleziona->click();
                 w.cmdAvvia->click();
-                if (c.avviso)
-                    w.cmdAnnulla->click();
             });
         });
-        if (c.avviso)
-            msgs.expect(c.avviso, 1);
+        msgs.expect(c.avviso, 1);
         f.cmdImportaArrivo->click();
         QStringList costi;
         for (int i = 0; i < f.LVArrivi->topLevelItemCount(); ++i)
             costi << f.LVArrivi->topLevelItem(i)->text(5);
         EXPECT_EQ(costi, c.costi);
-        if (!c.costi.isEmpty()) {
-            EXPECT_EQ(f.lbTotArr->text(), c.totale);
-        }
+        EXPECT_EQ(f.lbTotArr->text(), c.totale);
+        EXPECT_DOUBLE_EQ(scalar("SELECT AR_COSTO FROM ARTICOLI WHERE AR_CODICE='MAGLIA'").toDouble(), 2.0);
+        exec("DELETE FROM ARTICOLI");
     }
 }
 

@@ -669,8 +669,9 @@ protected:
         QTest::keyClicks(w.txInput, QStringLiteral("50"));
         w.findChild<stMultiButton*>(QStringLiteral("stTot_0"))->click();
         atteso(w.lbResto->text() == QStringLiteral("11,00"), QStringLiteral("resto ") + w.lbResto->text());
+        // Beside the opening stock's inventory documents.
         atteso(righe(QStringLiteral("SELECT TV_TIPODOC, TV_TAVOLO, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE "
-                                    "WHERE TV_TIPODOC<>'V' OR TV_TAVOLO='005'")) ==
+                                    "WHERE TV_TIPODOC<>'I' AND (TV_TIPODOC<>'V' OR TV_TAVOLO='005')")) ==
                    QStringList{QStringLiteral("S|5|39")},
                QStringLiteral("documenti ") +
                    righe(QStringLiteral("SELECT TV_TIPODOC, TV_TAVOLO, TV_TOTALEDOCUMENTO, TV_STATO FROM "

@@ -48,8 +48,8 @@ TEST(CommonHelpersTest, LeggiNumeroTakesTheRightmostSeparatorAsDecimalPoint) {
         EXPECT_DOUBLE_EQ(LeggiNumero(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
-// A number is read only where it has one reading, whatever its decimal mark:
-// "1.000" may be a thousand or one.
+// A number is read only where it has one reading, whatever its decimal mark;
+// a mark standing once is the decimal one, as LeggiNumero reads it.
 TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
     const struct {
         const char* text;
@@ -62,8 +62,8 @@ TEST(CommonHelpersTest, NumeroDaTestoReadsANumberOnlyWhereItHasOneReading) {
                  {"0.125", 0.125},
                  {"1234.567", 1234.567},
                  {"1.2345", 1.2345},
-                 {"1.234", std::nullopt},
-                 {"12,500", std::nullopt},
+                 {"1.234", 1.234},
+                 {"12,500", 12.5},
                  {"1.234.567", 1234567},
                  {"1,234,567", 1234567},
                  {"1.234.567,5", 1234567.5},

@@ -111,7 +111,7 @@ TEST(LetturaCelle, ACellIsANumberWhereItHasOneReading) {
         {"text with a point", QStringLiteral("3.2"), E::Numero, 3.2},
         {"text with a comma", QStringLiteral("3,2"), E::Numero, 3.2},
         {"thousands", QStringLiteral("1.234,50"), E::Numero, 1234.5},
-        {"two readings", QStringLiteral("12.5.3"), E::NonNumero, 0},
+        {"no reading", QStringLiteral("12.5.3"), E::NonNumero, 0},
         {"letters", QStringLiteral("abc"), E::NonNumero, 0},
         {"date", QDateTime(QDate(2024, 3, 15), QTime(0, 0)), E::NonNumero, 0},
         {"truth value", true, E::NonNumero, 0},

@@ -86,7 +86,7 @@ TEST_P(ScritturaArriviTest, ColumnsOfTheArticle) {
         {"blank net keeps the price", true, {"OLD", "Maglia", "", "", "", 80.0, 0.0, ""}, 5.0, 80.0},
         // A figure that is no number keeps the whole record out.
         {"unreadable net", true, {"OLD", "Maglia", "", "", "", "1.000,5", 0.0, "dieci"}, 5.0, 80.0},
-        {"cost of two readings", true, {"OLD", "Maglia", "", "", "", "1.000", 0.0, "1"}, 5.0, 80.0},
+        {"cost of no reading", true, {"OLD", "Maglia", "", "", "", "1.000.0", 0.0, "1"}, 5.0, 80.0},
         {"cost with a point", true, {"OLD", "Maglia", "", "", "", "3.2", 0.0, ""}, 5.0, 3.2},
     };
     for (const Caso& c : casi) {
@@ -197,7 +197,7 @@ TEST_P(ScritturaArriviTest, StopsWithoutWriting) {
 TEST_P(ScritturaArriviTest, WhatADeliveryLeavesInTheDatabase) {
     const std::vector<Riga> file = {
         {"OLD", "Vecchio", "M", "", "800", "3,5", "", "7,25"}, // another article's barcode: not taken
-        {"N'È1", "L'Ò maglia", "S", "Blu", "801", "12,3450", "10", "10,5"},
+        {"N'È1", "L'Ò maglia", "S", "Blu", "801", "12,345", "10", "10,5"},
         {"N'È1", "L'Ò maglia", "XL", "Blu", "802"},
         {"   ", "Nessun codice", "S", "", "899"}, // refused: no code
         {"C3", "", "XXL", "", "898"},            // refused: no description
