@@ -47,9 +47,13 @@ QString tag(MembroRicerca m) {
 
 } // namespace
 
-void installaFinestreArchivio() {
+void installaAnnulloVendite() {
     // A sale is cancelled by the undo its save keeps beside each stage.
     impostaEffettiVendita({&VerificaAnnulloVendita, &AnnullaEffettiVendita});
+}
+
+void installaFinestreArchivio() {
+    installaAnnulloVendite();
     dialoghiVendita().vediVendite = [](db::Connection&) {
         frmVediVendite w(finestraAttiva());
         w.exec();

@@ -8,4 +8,9 @@ namespace bn {
 // archive's reprint.
 void installaFinestreArchivio();
 
+// The undo of a sale's save, which the archive's cancellation runs: part of
+// installaFinestreArchivio, and on its own for a screen that brings its own
+// archive window.
+void installaAnnulloVendite();
+
 } // namespace bn

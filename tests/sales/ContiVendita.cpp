@@ -10,6 +10,7 @@
 #include "sales/Vendita.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <map>
@@ -52,6 +53,19 @@ Currency soldi(const QVariant& v) {
     return v.isNull() ? Currency() : Currency::fromVariant(v);
 }
 
+// The pieces each customer order (by TV_ID) still owes: its open rows.
+QHash<int, double> dovutoOrdini(db::Connection& conn) {
+    QHash<int, double> out;
+    for (const QVariantMap& r :
+         leggi(conn,
+               QStringLiteral("SELECT RV_ID, SUM(RV_QUANTITA) AS Q FROM MOVIMENTI_RIGHE INNER JOIN "
+                              "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
+                              "TV_TIPODOC='C' AND COALESCE(RV_STATO,'')<>'E' AND RV_QUANTITA>0 GROUP BY RV_ID"),
+               {gCodPV}))
+        out[r.value(QStringLiteral("RV_ID")).toInt()] += r.value(QStringLiteral("Q")).toDouble();
+    return out;
+}
+
 struct Riga {
     int riga = 0;
     QString tipo; // RV_TIPO
@@ -63,6 +77,7 @@ struct Riga {
     double quantita = 0;
     Currency sconto;
     Currency totale;
+    Currency netto; // what the row was paid once the sale's discounts were shared (RV_NETTO)
     QString prezzoListino;
     bool merce() const {
         return (tipo == QLatin1String("A") || tipo == QLatin1String("M")) && db != QLatin1String("F");
@@ -79,11 +94,11 @@ struct Cassa {
     QVariant buono;
     bool pagato = true;
     QString cliente;
-    // Money in is positive: purchases, withdrawals, returns and credit notes
-    // pay out, as the takings read them.
+    // Money in is positive: purchases, withdrawals and returns pay out, as
+    // the takings read them; a credit note's row holds what it pays back
+    // below zero.
     Currency segnato() const {
-        const bool fuori = tipo == QLatin1String("B") || tipo == QLatin1String("N") ||
-                           tipo == QLatin1String("A") || tipo == QLatin1String("P");
+        const bool fuori = tipo == QLatin1String("B") || tipo == QLatin1String("A") || tipo == QLatin1String("P");
         return fuori ? -importo : importo;
     }
 };
@@ -105,16 +120,33 @@ struct Documento {
     bool registrato() const { return vendita() || tipo == QLatin1String("B") || tipo == QLatin1String("N"); }
 };
 
-// The net pieces of each article in a document's goods rows; rows without
-// a code (department keys, gifts) each on their own.
+// The net pieces of each article in a document's goods rows and what they
+// were paid; rows without a code (department keys) each on their own. A
+// gift takes off what the row before it was paid; a card's top-up is no
+// goods.
 std::map<QString, std::pair<double, Currency>> perArticolo(const Documento& d) {
     std::map<QString, std::pair<double, Currency>> out;
+    QString ultimo;
     for (const Riga& r : d.righe) {
-        if (!r.merce()) continue;
+        if (!r.merce() || r.carta()) continue;
+        if (r.tipoRiga == QLatin1String("OM") && !ultimo.isEmpty()) {
+            out[ultimo].second += r.netto;
+            continue;
+        }
         const QString k = r.codice.isEmpty() ? QStringLiteral("#%1").arg(r.riga) : r.chiave;
         out[k].first += r.quantita;
-        out[k].second += r.totale;
+        out[k].second += r.netto;
+        ultimo = k;
     }
+    return out;
+}
+
+// What a document's goods were paid by department, gifts and voids
+// netted, top-ups left out.
+std::map<int, Currency> perReparto(const Documento& d) {
+    std::map<int, Currency> out;
+    for (const Riga& r : d.righe)
+        if (r.merce() && !r.carta()) out[r.reparto] += r.netto;
     return out;
 }
 
@@ -133,7 +165,9 @@ QString totaleRegistratore(const QString& nome) {
 
 class Verifica {
 public:
-    Verifica(db::Connection& conn, const InizioConti& inizio) : m_conn(conn), m_inizio(inizio) {}
+    Verifica(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti,
+             const OrdiniCaricati& ordini)
+        : m_conn(conn), m_inizio(inizio), m_piatti(piatti), m_ordini(ordini) {}
 
     QStringList esegui() {
         leggiDocumenti();
@@ -142,6 +176,8 @@ public:
         carte();
         buoni();
         giacenze();
+        impegni();
+        piatti();
         registratore();
         return m_errori;
     }
@@ -172,7 +208,7 @@ private:
         for (const QVariantMap& r :
              leggi(m_conn,
                    QStringLiteral("SELECT RV_ID, RV_RIGA, RV_TIPO, RV_DB, RV_CODART, RV_SPECIF1, RV_SPECIF2, "
-                                  "RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, "
+                                  "RV_REPARTO, RV_QUANTITA, RV_SCONTO, RV_TOTSCO, RV_NETTO, "
                                   "RV_PREZZOLIS, RV_TIPORIGA "
                                   "FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? ORDER BY RV_ID, RV_RIGA"),
                    {gCodPV})) {
@@ -195,6 +231,9 @@ private:
             x.reparto = r.value(QStringLiteral("RV_REPARTO")).toInt();
             x.sconto = soldi(r.value(QStringLiteral("RV_SCONTO")));
             x.totale = soldi(r.value(QStringLiteral("RV_TOTSCO")));
+            // Rows stored before the sale kept what they were paid: their total.
+            x.netto = r.value(QStringLiteral("RV_NETTO")).isNull() ? x.totale
+                                                                    : soldi(r.value(QStringLiteral("RV_NETTO")));
             x.prezzoListino = r.value(QStringLiteral("RV_PREZZOLIS")).toString();
             d->righe.push_back(x);
         }
@@ -286,10 +325,7 @@ private:
                                         articolo.startsWith(QLatin1Char('#'))
                                             ? QStringLiteral("a department key")
                                             : nomeArticolo(articolo)));
-                std::map<int, Currency> reparti;
-                for (const Riga& r : d.righe)
-                    if (r.merce()) reparti[r.reparto] += r.totale;
-                for (const auto& [reparto, totale] : reparti)
+                for (const auto& [reparto, totale] : perReparto(d))
                     if (totale < Currency())
                         errore(QStringLiteral("%1 takes %2 off department %3")
                                    .arg(d.nome(), euro(-totale))
@@ -305,8 +341,11 @@ private:
                                .arg(d.nome(), euro(-d.totale), euro(resi)));
             }
         }
-        // Returns against one receipt take at most what it sold.
-        QMap<int, std::map<QString, double>> resiPer;
+        // Returns against one receipt take back at most what it sold: of
+        // each article its pieces and what they were paid, of each
+        // department what its goods were paid (articles and amounts on its
+        // key together).
+        QMap<int, std::map<QString, std::pair<double, Currency>>> resiPer;
         QMap<int, std::map<int, Currency>> resiReparto;
         for (const Documento& d : m_documenti) {
             if (d.rifId.isNull() || !d.registrato()) continue;
@@ -318,36 +357,40 @@ private:
                 continue;
             }
             for (const auto& [articolo, qv] : perArticolo(d))
-                if (qv.first < 0 && !articolo.startsWith(QLatin1Char('#'))) resiPer[rif][articolo] -= qv.first;
-            // Amounts on a department key: at most what the receipt sold on
-            // that department.
-            for (const Riga& r : d.righe)
-                if (r.merce() && r.codice.isEmpty() && r.totale < Currency())
-                    resiReparto[rif][r.reparto] -= r.totale;
+                if (qv.first < 0 && !articolo.startsWith(QLatin1Char('#'))) {
+                    resiPer[rif][articolo].first -= qv.first;
+                    resiPer[rif][articolo].second -= qv.second;
+                }
+            for (const auto& [reparto, importo] : perReparto(d))
+                if (importo < Currency()) resiReparto[rif][reparto] -= importo;
         }
         for (auto it = resiReparto.cbegin(); it != resiReparto.cend(); ++it) {
             const Documento& venduto = m_documenti.value(it.key());
+            const std::map<int, Currency> pagati = perReparto(venduto);
             for (const auto& [reparto, importo] : it.value()) {
-                // A card's top-up is no goods a return gives back.
-                Currency sold;
-                for (const Riga& r : venduto.righe)
-                    if (r.merce() && !r.carta() && r.reparto == reparto) sold += r.totale;
-                if (importo > sold)
-                    errore(QStringLiteral("returns take back %1 on department %2 from %3, which sold %4 there")
+                const auto p = pagati.find(reparto);
+                const Currency pagato = p == pagati.end() ? Currency() : p->second;
+                if (importo > pagato)
+                    errore(QStringLiteral("returns take back %1 on department %2 from %3, whose goods there were "
+                                          "paid %4")
                                .arg(euro(importo))
                                .arg(reparto)
-                               .arg(venduto.nome(), euro(sold)));
+                               .arg(venduto.nome(), euro(pagato)));
             }
         }
         for (auto it = resiPer.cbegin(); it != resiPer.cend(); ++it) {
-            const auto venduti = perArticolo(m_documenti.value(it.key()));
-            for (const auto& [articolo, q] : it.value()) {
+            const Documento& venduto = m_documenti.value(it.key());
+            const auto venduti = perArticolo(venduto);
+            for (const auto& [articolo, reso] : it.value()) {
                 const auto v = venduti.find(articolo);
-                const double sold = v == venduti.end() ? 0 : v->second.first;
-                if (q > sold + 1e-9)
+                const double pezziVenduti = v == venduti.end() ? 0 : v->second.first;
+                const Currency pagato = v == venduti.end() ? Currency() : v->second.second;
+                if (reso.first > pezziVenduti + 1e-9)
                     errore(QStringLiteral("returns take back %1 of %2 from %3, which sold %4")
-                               .arg(pezzi(q), nomeArticolo(articolo), m_documenti.value(it.key()).nome(),
-                                    pezzi(sold)));
+                               .arg(pezzi(reso.first), nomeArticolo(articolo), venduto.nome(), pezzi(pezziVenduti)));
+                else if (reso.second > pagato)
+                    errore(QStringLiteral("returns pay back %1 for %2 from %3, which were paid %4")
+                               .arg(euro(reso.second), nomeArticolo(articolo), venduto.nome(), euro(pagato)));
             }
         }
     }
@@ -486,6 +529,100 @@ private:
                            .arg(nomeArticolo(k), pezzi(giacenze.value(k)), pezzi(attese.value(k))));
     }
 
+    // Each article's committed quantity is what the customer orders' open
+    // rows still owe of it (in sale units, which the shop's articles keep
+    // as their stock units).
+    void impegni() {
+        QHash<QString, double> dovuti, impegnati;
+        QSet<QString> articoli;
+        for (const QVariantMap& r : leggi(
+                 m_conn,
+                 QStringLiteral("SELECT RV_CODART, RV_SPECIF1, RV_SPECIF2, SUM(RV_QUANTITA) AS Q FROM MOVIMENTI_RIGHE "
+                                "INNER JOIN MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE "
+                                "TV_CODPV=? AND TV_TIPODOC='C' AND COALESCE(RV_STATO,'')<>'E' AND RV_QUANTITA>0 "
+                                "GROUP BY RV_CODART, RV_SPECIF1, RV_SPECIF2"),
+                 {gCodPV})) {
+            const QString k = chiave(r);
+            dovuti[k] += r.value(QStringLiteral("Q")).toDouble();
+            articoli.insert(k);
+        }
+        for (const QVariantMap& g : leggi(m_conn,
+                                          QStringLiteral("SELECT MG_CODART AS RV_CODART, MG_SPECIF1 AS RV_SPECIF1, "
+                                                         "MG_SPECIF2 AS RV_SPECIF2, MG_Q_IMP FROM MAGAZZINO WHERE "
+                                                         "MG_CODPV=?"),
+                                          {gCodPV})) {
+            const QString k = chiave(g);
+            impegnati[k] += g.value(QStringLiteral("MG_Q_IMP")).toDouble();
+            articoli.insert(k);
+        }
+        for (const QString& k : articoli)
+            if (std::abs(dovuti.value(k) - impegnati.value(k)) > 1e-6)
+                errore(QStringLiteral("%1 committed is %2, the open customer orders owe %3")
+                           .arg(nomeArticolo(k), pezzi(impegnati.value(k)), pezzi(dovuti.value(k))));
+        // What an order no longer owes went with a document still kept: a
+        // sale cancelled gives back what it took.
+        const QHash<int, double> ora = dovutoOrdini(m_conn);
+        for (auto it = m_inizio.ordini.cbegin(); it != m_inizio.ordini.cend(); ++it) {
+            if (ora.value(it.key()) > it.value() - 1e-6) continue;
+            bool tenuto = false;
+            for (int id : m_ordini.value(it.key()))
+                if (m_documenti.contains(id)) tenuto = true;
+            if (!tenuto)
+                errore(QStringLiteral("customer order id %1 owes %2 of the %3 it owed, and no document stored "
+                                      "since it was loaded is kept")
+                           .arg(it.key())
+                           .arg(pezzi(ora.value(it.key())), pezzi(it.value())));
+        }
+    }
+    static QString chiave(const QVariantMap& r) {
+        return r.value(QStringLiteral("RV_CODART")).toString().trimmed() + QLatin1Char('|') +
+               r.value(QStringLiteral("RV_SPECIF1")).toString().trimmed() + QLatin1Char('|') +
+               r.value(QStringLiteral("RV_SPECIF2")).toString().trimmed();
+    }
+
+    // Each dish the waiters saved is owed once: on its table's open order
+    // (a table whose bill was issued at a till owes nothing there), in a
+    // held sale, or in a stored document; one the archive cancelled with
+    // its document is owed nowhere.
+    void piatti() {
+        if (m_piatti.ordinati.isEmpty()) return;
+        // A document owes a dish by what it holds of it net: a void pair
+        // nothing, and a dish given back at the till that it never sold (a
+        // return of goods, no table's) nothing either.
+        QHash<QString, std::array<double, 3>> dove; // tables, held sales, documents
+        QHash<QString, std::pair<size_t, double>> perDocumento; // by document and dish
+        for (const QVariantMap& r : leggi(
+                 m_conn,
+                 QStringLiteral("SELECT RV_ID, RV_CODART, TV_TIPODOC, COALESCE(TV_LETDOC,'') AS LET, "
+                                "COALESCE(TV_STATO,'') AS STATO, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                                "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
+                                "TV_TIPODOC IN ('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
+                 {gCodPV})) {
+            const QString codice = r.value(QStringLiteral("RV_CODART")).toString().trimmed();
+            if (!m_piatti.ordinati.contains(codice) && !m_piatti.annullati.contains(codice)) continue;
+            const bool tavolo = r.value(QStringLiteral("LET")).toString() == QLatin1String("T");
+            if (tavolo && r.value(QStringLiteral("STATO")).toString().trimmed() == QLatin1String("C")) continue;
+            const size_t i = tavolo ? 0 : r.value(QStringLiteral("TV_TIPODOC")).toString() == QLatin1String("V") ? 1 : 2;
+            auto& d = perDocumento[r.value(QStringLiteral("RV_ID")).toString() + QLatin1Char('|') + codice];
+            d.first = i;
+            d.second += r.value(QStringLiteral("RV_QUANTITA")).toDouble();
+        }
+        for (auto it = perDocumento.cbegin(); it != perDocumento.cend(); ++it)
+            dove[it.key().section(QLatin1Char('|'), 1)][it.value().first] += std::max(0.0, it.value().second);
+        QSet<QString> codici;
+        for (auto it = m_piatti.ordinati.cbegin(); it != m_piatti.ordinati.cend(); ++it) codici.insert(it.key());
+        for (auto it = dove.cbegin(); it != dove.cend(); ++it) codici.insert(it.key());
+        for (const QString& c : codici) {
+            const std::array<double, 3> d = dove.value(c);
+            const double annullati = m_piatti.annullati.value(c);
+            if (std::abs(d[0] + d[1] + d[2] + annullati - m_piatti.ordinati.value(c)) > 1e-6)
+                errore(QStringLiteral("dish %1: %2 saved at the tables, owed %3 on tables, %4 in held sales, %5 in "
+                                      "documents, %6 cancelled with their document")
+                           .arg(c, pezzi(m_piatti.ordinati.value(c)), pezzi(d[0]), pezzi(d[1]), pezzi(d[2]),
+                                pezzi(annullati)));
+        }
+    }
+
     // The register's day, by department and by payment, is the takings'.
     // An MF register knows nothing of return vouchers: a voucher issued is
     // no document of its, a voucher spent a discount on the subtotal and no
@@ -517,34 +654,62 @@ private:
             errore(QStringLiteral("the takings could not be computed"));
             return;
         }
+        // A non-fiscal sale (a receipt numbered 0) never reaches the register,
+        // while the takings count its goods and its money with the rest: the
+        // register's day is the takings less the non-fiscal sales.
+        QHash<int, Currency> nonFiscaliReparto;
+        QHash<int, Currency> nonFiscaliPagamento;
+        for (const Documento& d : m_documenti) {
+            if (d.tipo != QLatin1String("S") || d.numero != 0) continue;
+            for (const Riga& r : d.righe)
+                if (r.tipo == QLatin1String("A") || r.tipo == QLatin1String("M"))
+                    nonFiscaliReparto[r.reparto] += r.netto;
+            // Change joins the takings' cash line.
+            for (const Cassa& c : d.cassa)
+                nonFiscaliPagamento[c.totale == 9999 ? 0 : c.totale] += c.segnato();
+        }
         QHash<QString, Currency> perNome;
         for (const QStringList& r : incassi.LVRep)
             perNome[r.value(0)] += Currency::fromDouble(LeggiNumero(r.value(1)));
         QMap<int, QStringList> nomiRegistratore;
-        QMap<int, Currency> reparti;
+        QMap<int, Currency> reparti, nonFiscali;
+        QSet<int> elencati;
         for (const QVariantMap& r :
              leggi(m_conn,
-                   QStringLiteral("SELECT RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
+                   QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
             const int n = r.value(QStringLiteral("RP_REPRDC")).toInt();
             const QString nome = r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
             nomiRegistratore[n] << nome;
             reparti[n] += perNome.value(nome);
+            nonFiscali[n] += nonFiscaliReparto.value(r.value(QStringLiteral("RP_ID")).toInt());
+            if (perNome.contains(nome)) elencati.insert(n);
         }
+        const auto positivo = [](Currency c) { return c > Currency() ? c : Currency(); };
         for (int n = 0; n < 20 && confrontaReparti; ++n) {
             const Currency giorno = totali_demo::reparto(n);
-            const Currency incasso = reparti.value(n);
-            // The takings list the departments whose total is above zero.
-            const Currency mostrato = giorno > Currency() ? giorno : Currency();
-            if (mostrato != incasso)
-                errore(
-                    QStringLiteral("register department %1 (%2) holds %3, the takings show %4")
-                        .arg(n)
-                        .arg(nomiRegistratore.value(n).join(QLatin1Char('/')), euro(giorno), euro(incasso)));
+            const QString nome = nomiRegistratore.value(n).join(QLatin1Char('/'));
+            // The takings list the departments whose total is above zero;
+            // one they leave out had, non-fiscal sales with it, none.
+            if (!elencati.contains(n)) {
+                if (giorno + nonFiscali.value(n) > Currency())
+                    errore(QStringLiteral("register department %1 (%2) holds %3, with %4 of non-fiscal sales the "
+                                          "takings list nothing")
+                               .arg(n)
+                               .arg(nome, euro(giorno), euro(nonFiscali.value(n))));
+                continue;
+            }
+            const Currency incasso = reparti.value(n) - nonFiscali.value(n);
+            if (positivo(giorno) != positivo(incasso))
+                errore(QStringLiteral("register department %1 (%2) holds %3, the takings show %4")
+                           .arg(n)
+                           .arg(nome, euro(giorno), euro(incasso)));
         }
         QHash<int, Currency> perTipo;
         for (const QStringList& r : incassi.LVTotali)
             if (!r.value(5).isEmpty())
                 perTipo[static_cast<int>(Val(r.value(5)))] += Currency::fromDouble(LeggiNumero(r.value(3)));
+        for (auto it = nonFiscaliPagamento.cbegin(); it != nonFiscaliPagamento.cend(); ++it)
+            perTipo[it.key()] -= it.value();
         QHash<QString, Currency> perTotale;
         QHash<QString, QString> nomiTotale;
         for (const QVariantMap& t :
@@ -565,6 +730,8 @@ private:
 
     db::Connection& m_conn;
     const InizioConti& m_inizio;
+    const PiattiOrdinati& m_piatti;
+    const OrdiniCaricati& m_ordini;
     QMap<int, Documento> m_documenti;
     QStringList m_errori;
 };
@@ -585,11 +752,13 @@ InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateT
                    g.value(QStringLiteral("MG_SPECIF1")).toString().trimmed() + QLatin1Char('|') +
                    g.value(QStringLiteral("MG_SPECIF2")).toString().trimmed()] +=
             g.value(QStringLiteral("MG_Q_ESI")).toDouble();
+    i.ordini = dovutoOrdini(conn);
     return i;
 }
 
-QStringList controllaConti(db::Connection& conn, const InizioConti& inizio) {
-    return Verifica(conn, inizio).esegui();
+QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const PiattiOrdinati& piatti,
+                           const OrdiniCaricati& ordini) {
+    return Verifica(conn, inizio, piatti, ordini).esegui();
 }
 
 } // namespace bn::test

@@ -4,7 +4,13 @@
 #include "base/VbFormat.h"
 #include "core/StoreRecord.h"
 #include "db/Connection.h"
+#include "sales/TavoloCorrente.h"
 #include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
+#include "widgets/stMultiButton.h"
+
+#include <QGroupBox>
+#include <QTableWidget>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -65,12 +71,26 @@ enum class Scelta {
     Car,
     Buo,
     Pag,
-    Arc
+    Arc,
+    Ord,
+    Snf,
+    Not,
+    Pac,
+    Vpa,
+    Usa,
+    Esc,
+    Bpa,
+    Tbp,
+    Tav,
+    Alt,
 };
 
 } // namespace
 
-Estrazione::Estrazione(uint32_t seme, QStringList fuori) : m_caso(seme), m_fuori(std::move(fuori)) {}
+Estrazione::Estrazione(uint32_t seme, QStringList fuori) : m_caso(seme), m_fuori(std::move(fuori)) {
+    // One shop in three is a restaurant as well, with the tables' keys.
+    m_ristorante = su(33);
+}
 
 int Estrazione::tra(int n) {
     return n <= 1 ? 0 : static_cast<int>(m_caso() % static_cast<uint32_t>(n));
@@ -101,9 +121,32 @@ Passo Estrazione::prossimo(frmVendita& finestra, db::Connection& conn) {
     return passo(T::Codice, QStringLiteral("PASTA"));
 }
 
+// The tables window's keys, while it covers the sales screen: a table of
+// the first page, order entry with its dishes, the bill, the way back.
+Passo Estrazione::disegnaTavoli(ristorante::frmKeys& w) {
+    const bool comanda = w.picModificaComanda->isVisible();
+    if (comanda) {
+        if (su(65)) return passo(T::Piatto, QString(), uno(piattiProva()));
+        if (su(80)) return passo(T::Comanda);
+        return passo(T::TornaVendita);
+    }
+    const int x = tra(100);
+    if (x < 30) return passo(T::Tavolo, QString::number(1 + tra(3)));
+    if (x < 55) return passo(T::Comanda);
+    if (x < 75) return passo(T::Conto);
+    if (x < 82) return passo(T::LiberaTavolo);
+    return passo(T::TornaVendita);
+}
+
 Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     using S = Scelta;
     Vendita& v = finestra.vendita();
+    if (ristorante::frmKeys* w = ristorante::frmKeys::istanza(); w && w->isVisible()) {
+        Passo p = su(6) ? passo(T::AltraPostazione, QString::number(1 + tra(3)), uno(piattiProva()))
+                        : disegnaTavoli(*w);
+        p.no = su(12);
+        return p;
+    }
     const auto articolo = [this] { return QString::fromLatin1(uno(articoliProva()).codice); };
     const auto somma = [this] {
         static const std::vector<const char*> s = {"0,50", "1,00",  "1,29",  "2,00", "5,00",
@@ -125,8 +168,20 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         {S::Res, 30},  {S::Cli, 40}, {S::Car, 40},
         {S::Buo, 40},  {S::Arc, 15}, {S::Pag, v.numeroRighe() > 0 ? 160 : 20},
     };
-    // A sale below zero is mostly closed as the screen offers.
+    pesi.insert(pesi.end(), {{S::Ord, 20}, {S::Snf, 20}, {S::Pac, 12}, {S::Vpa, 15}, {S::Bpa, v.numeroRighe() > 0 ? 25 : 3}});
+    if (m_ristorante) pesi.push_back({S::Tav, 90});
+    // A table's bill on the screen: another till's waiter may save on a
+    // table meanwhile.
+    if (frmKeys.Conto.id > 0) pesi.push_back({S::Alt, 60});
+    // A sale below zero is mostly closed as the screen offers; the frames
+    // over the receipt are mostly used or closed.
     if (v.emettiBuonoVisibile()) pesi.push_back({S::Emi, 200});
+    if (finestra.cmdNotaCred->isVisible()) pesi.push_back({S::Not, 400});
+    // A credit note needs a customer on a sale below zero.
+    else if (v.emettiBuonoVisibile() && !v.cliente().scelto)
+        pesi.push_back({S::Cli, 80});
+    if (finestra.frPacchetti->isVisible()) pesi.insert(pesi.end(), {{S::Usa, 300}, {S::Esc, 100}});
+    if (finestra.frTipoBuono->isVisible()) pesi.push_back({S::Tbp, 600});
     int totale = 0;
     for (const auto& [k, peso] : pesi)
         totale += peso;
@@ -169,7 +224,11 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     // A mode key is mostly followed by what it is pressed for.
     case S::Sto:
         p = passo(T::Storno);
-        if (su(75)) m_seguito.push_back(passo(T::Codice, articolo()));
+        // A table's bill on the screen: mostly one of its dishes.
+        if (frmKeys.Conto.id > 0 && su(60))
+            m_seguito.push_back(passo(T::Codice, uno(piattiProva())));
+        else if (su(75))
+            m_seguito.push_back(passo(T::Codice, articolo()));
         break;
     case S::Sub:
         p = passo(T::Subtotale);
@@ -198,8 +257,8 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         break;
     case S::Ric: {
         const int sospese = static_cast<int>(
-            righe(conn,
-                  QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V'"))
+            righe(conn, QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' "
+                                       "AND COALESCE(TV_LETDOC,'')<>'T'"))
                 .size());
         p = passo(T::Richiama, QString::number(1 + tra(std::max(1, sospese))));
         break;
@@ -225,7 +284,9 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     }
     case S::Cli: {
         static const std::vector<const char*> clienti = {"C0001", "C0002", ""};
-        p = passo(T::Cliente, QString::fromLatin1(uno(clienti)));
+        // A sale below zero is mostly given a customer, for a credit note.
+        const bool perNota = v.emettiBuonoVisibile() && !v.cliente().scelto;
+        p = passo(T::Cliente, QString::fromLatin1(perNota ? clienti[static_cast<size_t>(tra(2))] : uno(clienti)));
         break;
     }
     case S::Car: {
@@ -250,6 +311,49 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         if (p.tasto == T::Pagamento && su(70)) p.dettaglio = valore.isEmpty() || su(20) ? somma() : valore;
         break;
     }
+    case S::Ord: {
+        const int ordini = static_cast<int>(
+            righe(conn, QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='C'"))
+                .size());
+        p = passo(T::Ordine, QString::number(1 + tra(std::max(1, ordini))));
+        break;
+    }
+    case S::Snf:
+        p = passo(T::NonFiscale);
+        break;
+    case S::Not:
+        p = passo(T::NotaCredito);
+        break;
+    case S::Pac:
+        p = passo(T::ModoPacchetti);
+        break;
+    case S::Vpa:
+        // Only a customer's packages are listed: mostly the one who has some.
+        if (!v.cliente().scelto && su(70)) {
+            p = passo(T::Cliente, QStringLiteral("C0002"));
+            m_seguito.push_back(passo(T::Pacchetti));
+        } else {
+            p = passo(T::Pacchetti);
+        }
+        break;
+    case S::Usa:
+        p = passo(T::UsaPacchetto, QString::number(1 + tra(std::max(1, finestra.iGridPacchetti->rowCount()))));
+        break;
+    case S::Esc:
+        p = passo(T::EsciPacchetti);
+        break;
+    case S::Bpa:
+        p = passo(T::BuonoPasto);
+        break;
+    case S::Tbp:
+        p = passo(T::TipoBuonoPasto, QString::number(tra(3)));
+        break;
+    case S::Tav:
+        p = passo(T::Tavoli);
+        break;
+    case S::Alt:
+        p = passo(T::AltraPostazione, QString::number(1 + tra(3)), uno(piattiProva()));
+        break;
     case S::Pag: {
         static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
                                                        "CARTACREDITO", "ASSEGNI",  "CREDITO"};
@@ -262,7 +366,9 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         break;
     }
     }
-    p.no = su(12);
+    // A table's bill paid: "Il tavolo è libero?" is answered No often
+    // enough to leave tables billed and not freed.
+    p.no = su(p.tasto == T::Pagamento && frmKeys.Conto.id > 0 ? 35 : 12);
     return p;
 }
 

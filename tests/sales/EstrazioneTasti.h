@@ -11,6 +11,9 @@
 
 namespace bn {
 class frmVendita;
+namespace ristorante {
+class frmKeys;
+}
 namespace db {
 class Connection;
 }
@@ -26,6 +29,8 @@ public:
 
     // How many keys a sequence of this seed has.
     int lunghezza();
+    // The shop is a restaurant too: the tables' keys are drawn.
+    bool ristorante() const { return m_ristorante; }
     // The next key. Its values (a receipt to return against, a voucher, a
     // suspended sale) are the ones the books hold now, so that the same seed
     // on the same shop draws the same keys.
@@ -40,10 +45,12 @@ private:
         return v[static_cast<size_t>(tra(static_cast<int>(v.size())))];
     }
     Passo disegna(frmVendita& finestra, db::Connection& conn);
+    Passo disegnaTavoli(ristorante::frmKeys& tavoli);
 
     std::mt19937 m_caso;
     QStringList m_fuori;
     Sequenza m_seguito; // keys drawn to follow the last one
+    bool m_ristorante = false;
 };
 
 } // namespace bn::test

@@ -11,6 +11,10 @@
 #include "masterdata/articles/frmNumeroBuono.h"
 #include "masterdata/customers/FinestreVendita.h"
 #include "masterdata/customers/frmCaricaCard.h"
+#include "db/DbAccess.h"
+#include "db/TableLocks.h"
+#include "sales/restaurant/frmKeys.h"
+#include "tests/sales/restaurant/TavoloSimulato.h"
 #include "sales/ModiVendita.h"
 #include "sales/TastiPagamento.h"
 #include "sales/VenditeSospese.h"
@@ -22,6 +26,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -38,16 +45,43 @@ using T = Passo::Tasto;
 
 // The keys that are one word each.
 const std::pair<T, const char*> kParole[] = {
-    {T::Storno, "STORNO"}, {T::Omaggio, "OMAGGIO"},   {T::Subtotale, "SUBTOTALE"}, {T::MerceResa, "MERCE"},
-    {T::Fattura, "FATT"},  {T::Sospendi, "SOSPENDI"}, {T::Emetti, "EMETTI"},       {T::Annulla, "ANNULLA"},
+    {T::Storno, "STORNO"},
+    {T::Omaggio, "OMAGGIO"},
+    {T::Subtotale, "SUBTOTALE"},
+    {T::MerceResa, "MERCE"},
+    {T::Fattura, "FATT"},
+    {T::Sospendi, "SOSPENDI"},
+    {T::Emetti, "EMETTI"},
+    {T::Annulla, "ANNULLA"},
+    {T::NonFiscale, "SNF"},
+    {T::NotaCredito, "NOTACRED"},
+    {T::ModoPacchetti, "PAC"},
+    {T::Pacchetti, "PACCHETTI"},
+    {T::EsciPacchetti, "ESCI"},
+    {T::BuonoPasto, "BUONOPASTO"},
+    {T::Tavoli, "TAVOLI"},
+    {T::Comanda, "COMANDA"},
+    {T::Conto, "CONTO"},
+    {T::LiberaTavolo, "LIBERA"},
+    {T::TornaVendita, "VENDITA"},
 };
+
+// The keys of the tables window.
+bool delTavoli(T t) {
+    return t == T::Tavolo || t == T::Comanda || t == T::Piatto || t == T::Conto || t == T::LiberaTavolo ||
+           t == T::TornaVendita;
+}
 
 const std::vector<ArticoloProva> kArticoli = {
     {"PASTA", "8001234000011"},
     {"VINO", "8001234000141"},
     {"PENTOLA", "8001234000158"},
     {"PANE", "8001234000073"},
+    {"ACQUA", "8001234000165"},    // three for the price of two
+    {"BISCOTTI", "8001234000172"}, // 20 % off two
 };
+
+const QStringList kPiatti = {QStringLiteral("CARB"), QStringLiteral("TIRAMISU"), QStringLiteral("BIRRA")};
 
 const std::vector<TastoPagamento> kPagamenti = {
     {"CONTANTI", 0}, {"BANCOMAT", 1}, {"CARTACREDITO", 2}, {"BUONO", 3}, {"ASSEGNI", 4}, {"CREDITO", 5},
@@ -60,6 +94,9 @@ const std::vector<TastoPagamento>& tastiPagamento() {
 }
 const std::vector<ArticoloProva>& articoliProva() {
     return kArticoli;
+}
+const QStringList& piattiProva() {
+    return kPiatti;
 }
 
 QString codiceCarta(int numero) {
@@ -116,11 +153,33 @@ QString Passo::testo() const {
     case T::Archivio:
         t = QStringLiteral("ARCHIVIO:") + valore;
         break;
+    case T::Ordine:
+        t = QStringLiteral("ORDINE:") + valore;
+        break;
+    case T::UsaPacchetto:
+        t = QStringLiteral("USA:") + valore;
+        break;
+    case T::TipoBuonoPasto:
+        t = QStringLiteral("PASTO") + valore;
+        break;
+    case T::Tavolo:
+        t = QLatin1Char('T') + valore;
+        break;
+    case T::Piatto:
+        t = QLatin1Char('+') + dettaglio;
+        break;
+    case T::AltraPostazione:
+        t = QStringLiteral("ALTRA:T") + valore + QLatin1Char(':') + dettaglio;
+        break;
     default:
         for (const auto& [k, parola] : kParole)
             if (k == tasto) t = QString::fromLatin1(parola);
     }
     return no ? t + QStringLiteral("!no") : t;
+}
+
+bool Passo::delTavoli() const {
+    return test::delTavoli(tasto);
 }
 
 bool Passo::leggi(const QString& parola, Passo& p) {
@@ -144,7 +203,11 @@ bool Passo::leggi(const QString& parola, Passo& p) {
     static const QRegularExpression buono(QStringLiteral("^BR([0-9]+)$"));
     static const QRegularExpression pagamento(QStringLiteral(
         "^(CONTANTI|BANCOMAT|CARTACREDITO|BUONO[0-9]*|ASSEGNI|CREDITO)(:([0-9]+(,[0-9]+)?))?$"));
-    static const QRegularExpression numerato(QStringLiteral("^(RICHIAMA|ARCHIVIO):([0-9]+)$"));
+    static const QRegularExpression numerato(QStringLiteral("^(RICHIAMA|ARCHIVIO|ORDINE|USA):([0-9]+)$"));
+    static const QRegularExpression pasto(QStringLiteral("^PASTO([0-9]+)$"));
+    static const QRegularExpression tavolo(QStringLiteral("^T([0-9]+)$"));
+    static const QRegularExpression piatto(QStringLiteral("^\\+([A-Z][A-Z0-9]*)$"));
+    static const QRegularExpression altra(QStringLiteral("^ALTRA:T([0-9]+):([A-Z][A-Z0-9]*)$"));
     QRegularExpressionMatch m;
     if ((m = importo.match(w)).hasMatch()) {
         p.tasto = m.captured(3) == QLatin1String("X") ? T::Quantita : T::Importo;
@@ -175,8 +238,24 @@ bool Passo::leggi(const QString& parola, Passo& p) {
         p.valore = m.captured(1);
         p.dettaglio = m.captured(3);
     } else if ((m = numerato.match(w)).hasMatch()) {
-        p.tasto = m.captured(1) == QLatin1String("RICHIAMA") ? T::Richiama : T::Archivio;
+        static const std::pair<const char*, T> nomi[] = {
+            {"RICHIAMA", T::Richiama}, {"ARCHIVIO", T::Archivio}, {"ORDINE", T::Ordine}, {"USA", T::UsaPacchetto}};
+        for (const auto& [nome, k] : nomi)
+            if (m.captured(1) == QLatin1String(nome)) p.tasto = k;
         p.valore = m.captured(2);
+    } else if ((m = pasto.match(w)).hasMatch()) {
+        p.tasto = T::TipoBuonoPasto;
+        p.valore = m.captured(1);
+    } else if ((m = tavolo.match(w)).hasMatch()) {
+        p.tasto = T::Tavolo;
+        p.valore = m.captured(1);
+    } else if ((m = piatto.match(w)).hasMatch()) {
+        p.tasto = T::Piatto;
+        p.dettaglio = m.captured(1);
+    } else if ((m = altra.match(w)).hasMatch()) {
+        p.tasto = T::AltraPostazione;
+        p.valore = m.captured(1);
+        p.dettaglio = m.captured(2);
     } else if (w.startsWith(QLatin1Char('#'))) {
         p.tasto = T::Barcode;
         p.valore = w.mid(1);
@@ -284,15 +363,32 @@ Cassiere::Cassiere(frmVendita& finestra) : m_f(finestra), m_ganci(std::make_uniq
         d.cmdConferma->click();
         if (d.isVisible()) d.cmdAnnulla->click();
     };
-    // The suspended sales: the n-th still held, in the order they were made.
+    // The suspended sales: the n-th still held, in the order they were made
+    // (the tables' orders are no held sales).
     finestreDocumentiVendita().cercaVenditeSospese = [this](db::Connection& c) {
         const int n = m_passo ? m_passo->valore.toInt() : 0;
         const QVariant id = c.scalar(
-            QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' ORDER "
-                           "BY TV_ID LIMIT 1 OFFSET ?"),
+            QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_TIPODOC='V' AND "
+                           "COALESCE(TV_LETDOC,'')<>'T' ORDER BY TV_ID LIMIT 1 OFFSET ?"),
             {gCodPV, std::max(0, n - 1)});
         return id.isNull() ? QString() : id.toString();
     };
+    // The customer orders: the n-th, fulfilled or not ("mostra anche ordini
+    // evasi" ticked).
+    finestreDocumentiVendita().cercaOrdiniClienti = [this](db::Connection& c) {
+        const int n = m_passo ? m_passo->valore.toInt() : 0;
+        const QVariant id = c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                    "TV_TIPODOC='C' ORDER BY TV_ID LIMIT 1 OFFSET ?"),
+                                     {gCodPV, std::max(0, n - 1)});
+        return id.isNull() ? QString() : id.toString();
+    };
+    // The document a credit note refers to, typed; "!no" cancels.
+    dialoghiVendita().documentoNotaCredito = [this]() -> std::optional<QString> {
+        if (!m_passo || m_passo->no) return std::nullopt;
+        return QStringLiteral("Scontrino n. 1 del ") + Clock::today().toString(QStringLiteral("dd/MM/yyyy"));
+    };
+    // The tables window, as start-up installs it.
+    finestreDocumentiVendita().mostraTavoli = [](frmVendita& vendita) { ristorante::frmKeys::mostra(vendita); };
     // The sales archive: the n-th document of the day selected in its list
     // and cancelled with its key.
     dialoghiVendita().vediVendite = [this](db::Connection& c) {
@@ -314,7 +410,10 @@ Cassiere::Cassiere(frmVendita& finestra) : m_f(finestra), m_ganci(std::make_uniq
             w.LVVendite->scrollToItem(scelta);
             QTest::mouseClick(w.LVVendite->viewport(), Qt::LeftButton, {},
                               w.LVVendite->visualItemRect(scelta).center());
-            if (w.cmdAnnullaDocumento->isEnabled()) w.cmdAnnullaDocumento->click();
+            if (w.cmdAnnullaDocumento->isEnabled()) {
+                m_annulloChiesto = id.toString();
+                w.cmdAnnullaDocumento->click();
+            }
         }
         w.cmdEsci->click();
     };
@@ -412,7 +511,23 @@ void Cassiere::scegliCliente(const QString& codice) {
 bool Cassiere::premi(const Passo& p) {
     m_passo = &p;
     m_avvisi.clear();
+    m_annulloChiesto.clear();
+    m_piattoAltrove.clear();
     frmVendita& f = m_f;
+    // The tables window covers the sales screen while it is shown: only its
+    // own keys are within reach then, and only then.
+    ristorante::frmKeys* tavoli = ristorante::frmKeys::istanza();
+    const bool tavoliAperti = tavoli && tavoli->isVisible();
+    if (p.tasto != T::AltraPostazione && p.delTavoli() != tavoliAperti) {
+        m_passo = nullptr;
+        return false;
+    }
+    if (tavoliAperti || p.tasto == T::AltraPostazione) {
+        const bool premuto = premiTavoli(p, tavoli);
+        QApplication::processEvents();
+        m_passo = nullptr;
+        return premuto;
+    }
     // The cashier works on the till: the register's receipt window that came
     // up over it goes behind again.
     if (!f.isActiveWindow()) {
@@ -509,10 +624,120 @@ bool Cassiere::premi(const Passo& p) {
     case T::Archivio:
         premuto = clic(f.cmdVisuVen);
         break;
+    case T::Ordine:
+        premuto = clic(f.cmdCaricaOrdine);
+        break;
+    case T::NonFiscale:
+        premuto = clic(f.cmdVNF);
+        break;
+    case T::NotaCredito:
+        premuto = clic(f.cmdNotaCred);
+        break;
+    case T::ModoPacchetti:
+        premuto = clic(f.cmdPacchetti);
+        break;
+    case T::Pacchetti:
+        premuto = clic(f.cmdVediPacchetti);
+        break;
+    case T::UsaPacchetto: {
+        // The row's tick box, then "utilizza selezionati".
+        QTableWidget* g = f.iGridPacchetti;
+        const int riga = p.valore.toInt() - 1;
+        premuto = f.frPacchetti->isVisible() && riga >= 0 && riga < g->rowCount() && g->item(riga, 0) &&
+                  (g->item(riga, 0)->flags() & Qt::ItemIsUserCheckable);
+        if (premuto) {
+            g->item(riga, 0)->setCheckState(Qt::Checked);
+            premuto = clic(f.cmdScarica);
+        }
+        break;
+    }
+    case T::EsciPacchetti:
+        premuto = clic(f.cmdPacchettiAnnulla);
+        break;
+    case T::BuonoPasto:
+        premuto = clic(f.stTot[6]);
+        break;
+    case T::TipoBuonoPasto: {
+        const int n = p.valore.toInt();
+        premuto = n == 0 ? clic(f.cmdAnnulla)
+                         : n <= static_cast<int>(f.cmdBuonoPasto.size()) &&
+                               clic(f.cmdBuonoPasto[static_cast<size_t>(n - 1)]);
+        break;
+    }
+    case T::Tavoli:
+        premuto = clic(f.cmdTavoli);
+        break;
+    default:
+        premuto = false;
     }
     QApplication::processEvents();
     m_passo = nullptr;
     return premuto;
+}
+
+bool Cassiere::premiTavoli(const Passo& p, ristorante::frmKeys* w) {
+    if (p.tasto == T::AltraPostazione) {
+        m_piattoAltrove = altraPostazione(p.valore.toInt(), p.dettaglio);
+        return true;
+    }
+    switch (p.tasto) {
+    case T::Tavolo: {
+        const int n = p.valore.toInt();
+        const int pagina = (n - 1) / ristorante::kTavoliPerPagina;
+        if (n < 1 || !w->fraTavoli->isVisible() || !clic(w->cmdPag[static_cast<size_t>(pagina)])) return false;
+        return clic(w->cmdKey[static_cast<size_t>((n - 1) % ristorante::kTavoliPerPagina)]);
+    }
+    case T::Comanda:
+        return clic(w->cmdModificaComanda);
+    case T::Piatto: {
+        // The dish touched in the menu tree, its category opened first.
+        if (!w->picModificaComanda->isVisible()) return false;
+        QTreeWidgetItem* trovato = nullptr;
+        for (int c = 0; c < w->TV->topLevelItemCount() && !trovato; ++c) {
+            QTreeWidgetItem* categoria = w->TV->topLevelItem(c);
+            for (int i = 0; i < categoria->childCount(); ++i)
+                if (categoria->child(i)->data(0, Qt::UserRole).toString() == QLatin1Char('K') + p.dettaglio) {
+                    categoria->setExpanded(true);
+                    trovato = categoria->child(i);
+                }
+        }
+        if (!trovato) return false;
+        w->TV->scrollToItem(trovato);
+        QApplication::processEvents();
+        QTest::mouseClick(w->TV->viewport(), Qt::LeftButton, {}, w->TV->visualItemRect(trovato).center());
+        return true;
+    }
+    case T::Conto:
+        return clic(w->cmdConto);
+    case T::LiberaTavolo:
+        return clic(w->cmdPagamento);
+    case T::TornaVendita:
+        return clic(w->cmdBackToVendite);
+    default:
+        return false;
+    }
+}
+
+QString Cassiere::altraPostazione(int tavolo, const QString& piatto) {
+    // Another workstation: its own computer name, its own connection.
+    db::Connection altra;
+    if (!db::ApriConnessione(altra, gConnectionString)) return QString();
+    const QString nome = db::NomeComputer();
+    db::setComputerNameOverride(QStringLiteral("ALTRACASSA"));
+    QString salvato;
+    try {
+        ristorante::RichiestaSalvataggio r = leggiTavolo(altra, tavolo);
+        r.righe.push_back(piattoSimulato(piatto));
+        ristorante::Reparti reparti{};
+        const ristorante::EsitoSalvataggio e = ristorante::SalvaDocumentoTavolo(
+            altra, r, reparti, [](db::Connection& c) { return db::BloccaTabelle(c, ristorante::TabelleTavolo().split('|')); });
+        if (e.esito == ristorante::Esito::Salvato) salvato = piatto;
+    } catch (const RuntimeError& e) {
+        m_avvisi << QStringLiteral("the other workstation: ") + e.description();
+    }
+    db::setComputerNameOverride(nome == QSysInfo::machineHostName().left(255).toUpper() ? QString() : nome);
+    altra.close();
+    return salvato;
 }
 
 } // namespace bn::test

@@ -14,6 +14,9 @@
 namespace bn {
 class frmVendita;
 class stMultiButton;
+namespace ristorante {
+class frmKeys;
+}
 } // namespace bn
 
 namespace bn::test {
@@ -37,8 +40,24 @@ namespace bn::test {
 //                  answered with voucher number 5
 //   RICHIAMA:1     the first suspended sale taken back
 //   ARCHIVIO:2     the second document of the day cancelled in the archive
-// A word ending in "!no" answers No to the questions the key asks (Yes
-// otherwise).
+//   ORDINE:1       "carica ordine" answered with the first customer order
+//   SNF NOTACRED   the non-fiscal key; the credit-note key, its reference
+//                  given (cancelled with "!no")
+//   PAC PACCHETTI  the package-sale key; the customer's packages shown
+//   USA:1 ESCI     the first package listed ticked and "utilizza
+//                  selezionati"; the packages' frame closed
+//   BUONOPASTO     the meal-voucher key; PASTO1 the first voucher type on
+//                  its frame, PASTO0 the frame's "annulla"
+// The restaurant's tables window (its keys only while it is shown):
+//   TAVOLI         the sales screen's tables key
+//   T3             the key of table 3 on the map
+//   COMANDA        "modifica comanda", or "ritorna a tavoli" in order entry
+//   +CARB          the dish touched in the menu, in order entry
+//   CONTO LIBERA   "conto" (the bill to the sales screen); the payment key
+//                  ("libera tavolo" on a table whose bill was issued)
+//   VENDITA        "torna a vendita immediata"
+//   ALTRA:T3:BIRRA another workstation's waiter saves one more dish on
+//                  table 3 meanwhile, as its tables window would
 struct Passo {
     enum class Tasto {
         Codice,
@@ -62,13 +81,32 @@ struct Passo {
         Pagamento,
         Richiama,
         Archivio,
+        Ordine,
+        NonFiscale,
+        NotaCredito,
+        ModoPacchetti,
+        Pacchetti,
+        UsaPacchetto,
+        EsciPacchetti,
+        BuonoPasto,
+        TipoBuonoPasto,
+        Tavoli,
+        Tavolo,
+        Comanda,
+        Piatto,
+        Conto,
+        LiberaTavolo,
+        TornaVendita,
+        AltraPostazione,
     };
     Tasto tasto = Tasto::Codice;
-    QString valore;    // the code, amount, customer, card or voucher number
-    QString dettaglio; // a second value: the amount typed before a key
+    QString valore;    // the code, amount, customer, card, voucher or table number
+    QString dettaglio; // a second value: the amount typed before a key, a dish
     bool no = false;   // questions answered No
 
     QString testo() const;
+    // A key of the tables window (pressed while it is shown).
+    bool delTavoli() const;
     // The key of a word; false when the word is none.
     static bool leggi(const QString& parola, Passo& passo);
 };
@@ -92,6 +130,8 @@ struct ArticoloProva {
     const char* barcode;
 };
 const std::vector<ArticoloProva>& articoliProva();
+// The dishes of the restaurant's menu, ordered at the tables only.
+const QStringList& piattiProva();
 // The prepaid cards (CARD1, CARD2) by number.
 QString codiceCarta(int numero);
 // The code a scanner reads for return voucher n.
@@ -118,17 +158,27 @@ public:
     const QStringList& avvisi() const { return m_avvisi; }
     // Windows that came up with nobody to answer them.
     const QStringList& finestreSenzaRisposta() const { return m_senzaRisposta; }
+    // The document the last archive key asked to cancel (its TV_ID), empty
+    // when the key asked nothing: not listed, or its key disabled.
+    const QString& annulloChiesto() const { return m_annulloChiesto; }
+    // The dish another workstation's save stored on a table (ALTRA), empty
+    // when its save was refused.
+    const QString& piattoSalvatoAltrove() const { return m_piattoAltrove; }
 
 private:
     int rispondi(const QString& testo, int pulsanti);
     void digitaTastiera(const QString& cifre);
     bool clic(stMultiButton* tasto);
     void scegliCliente(const QString& codice);
+    bool premiTavoli(const Passo& passo, ristorante::frmKeys* tavoli);
+    QString altraPostazione(int tavolo, const QString& piatto);
 
     frmVendita& m_f;
     const Passo* m_passo = nullptr;
     QStringList m_avvisi;
     QStringList m_senzaRisposta;
+    QString m_annulloChiesto;
+    QString m_piattoAltrove;
     struct Ganci;
     std::unique_ptr<Ganci> m_ganci;
 };

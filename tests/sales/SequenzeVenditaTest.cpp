@@ -16,20 +16,26 @@
 //   While looking for faults behind the ones already known (never in CI):
 //   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
 //   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
+#include "app/FinestreArchivio.h"
 #include "base/VbFormat.h"
+#include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
 #include "core/LogFile.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
 #include "core/StoreRecord.h"
+#include "db/TableLocks.h"
+#include "documents/AnnullaVendita.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterHost.h"
 #include "register/drivers/demo/DEMO.h"
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
+#include "sales/TavoloCorrente.h"
 #include "sales/frmVendita.h"
+#include "sales/restaurant/frmKeys.h"
 #include "sales/salva/Stadi.h"
 #include "shell/AreaRights.h"
 #include "tests/register/RegisterFakes.h"
@@ -38,6 +44,7 @@
 #include "tests/sales/SequenzaTasti.h"
 #include "tests/support/ServicesFixture.h"
 #include "tests/support/TestClock.h"
+#include "warehouse/orders/DocumentoOrdine.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,6 +57,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <iostream>
+#include <map>
 
 namespace bn::test {
 namespace {
@@ -57,7 +65,7 @@ namespace {
 using T = Passo::Tasto;
 
 // The sequences drawn in CI for each engine and mode; BN_SEQ_COUNT draws more.
-constexpr int kSequenzeCI = 10;
+constexpr int kSequenzeCI = 40;
 
 // The faults found by pressing keys in sequence, each as the shortest keys
 // that showed it. They fail until the fault is mended.
@@ -90,6 +98,13 @@ const CasoFisso kCasiFissi[] = {
     // What a cancellation leaves behind.
     {"a receipt cancelled in the archive, still in the register's day", true, "PASTA ASSEGNI ARCHIVIO:1"},
     {"a card top-up cancelled in the archive, still on the card", true, "CARD1:5,00 CONTANTI ARCHIVIO:1"},
+    {"a sale of a customer order cancelled in the archive, the order left fulfilled", true,
+     "ORDINE:1 CONTANTI ARCHIVIO:1"},
+    // A table's dishes: owed on the table or paid, once.
+    {"a table's dish voided on its bill at the till, the table then freed", true,
+     "TAVOLI T1 COMANDA +CARB +BIRRA COMANDA CONTO STORNO CARB CONTANTI"},
+    {"a dish given back at the till that no table's bill held", false,
+     "STORNO TAVOLI COMANDA +CARB COMANDA CONTO ALTRA:T3:TIRAMISU MERCE STORNO TIRAMISU BANCOMAT:5,00"},
     {"an exchange cancelled in the archive, its voucher kept used", false,
      "MERCE PANE EMETTI BR1 ARCHIVIO:2"},
     {"an invoice after a return reference, booked by the register as a refund", true,
@@ -100,6 +115,9 @@ const CasoFisso kCasiFissi[] = {
     {"a subtotal discount's odd cent, given to the largest row as the register gives it", false,
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
+    {"a non-fiscal sale with change, which the register never sees", true, "SNF PASTA VINO CONTANTI:10,00"},
+    {"a non-fiscal sale below zero in a department the takings leave out", false,
+     "SNF ORDINE:2 RESO:3/1 #PASTA CARTACREDITO"},
 };
 
 // The day of the sequences: the simulated register's clock and the takings read.
@@ -134,16 +152,28 @@ protected:
         gMessaggioInCorso.clear();
         tempiScambio() = TempiScambio{10, 3000, 500};
         tempiSalvataggio() = TempiSalvataggio{50, 50, 0};
+        // The archive cancels a sale with the undo start-up installs.
+        m_effetti = effettiVendita();
+        installaAnnulloVendite();
         m_orologio = std::make_unique<ClockGuard>();
         Clock::setRunningFrom(kAdesso);
         ini("CONFIG", "TOTALEBUONI", "3");
+        ini("CONFIG", "NOTACREDITO", "1");
+        ini("RISTORAZIONE", "STAMPACOMANDE", "0");
+        m_avvisaNonDisponibili = gAvvisaNonDisponibili;
+        gAvvisaNonDisponibili = false;
         negozio();
         m_numeratori = istantanea(QStringLiteral("NUMERATORI"));
         m_magazzino = istantanea(QStringLiteral("MAGAZZINO"));
+        m_ordini = istantanea(QStringLiteral("MOVIMENTI_TESTATE"));
+        m_righeOrdini = istantanea(QStringLiteral("MOVIMENTI_RIGHE"));
     }
 
     void TearDown() override {
+        chiudiTavoli();
         finestra.reset();
+        gRistorazione = false;
+        gAvvisaNonDisponibili = m_avvisaNonDisponibili;
         AbbandonaScontrino();
         impostaRegisterHost(nullptr);
         m_host.reset();
@@ -156,6 +186,7 @@ protected:
         gPrefissoFidelity = m_prefissi.value(2);
         tempiScambio() = TempiScambio{};
         tempiSalvataggio() = TempiSalvataggio{};
+        impostaEffettiVendita(m_effetti);
         m_orologio.reset();
         QDir(settingsFolder()).removeRecursively();
         impostaCartellaProgramma(QString());
@@ -179,15 +210,28 @@ protected:
              "(2, 'CARTA DI CREDITO', 'CARTACREDITO', 0, 0, 1), (3, 'BUONO DI RESO', 'T3', 0, 0, 1), "
              "(4, 'ASSEGNI', 'ASSEGNI', 1, 0, 1), (5, 'CREDITO', 'CREDITO', 0, 30, 0), "
              "(9999, 'RESTO', 'CONTANTE', 1, 0, 1)");
+        // Two offers: three for the price of two, and 20 % off two pieces.
+        exec("INSERT INTO OFFERTESPECIALI (OS_CODICE, OS_DESCRIZIONE, OS_TIPO, OS_QUANTITA, OS_QUANTITA_PAGATA, "
+             "OS_SCONTO) VALUES (1, '3x2', 'Q', 3, 2, 0), (2, '-20% su 2', 'P', 2, 0, 20)");
+        // The restaurant's menu: dishes by category, ordered at the tables.
+        exec("INSERT INTO CATMER1 (CM1_CODICE, CM1_DESCRIZIONE, CM1_PR_NUM) VALUES ('PRI', 'Primi', 1), "
+             "('DOL', 'Dolci', 2), ('BEV', 'Bevande', 3)");
         const struct {
             const char *codice, *descrizione, *prezzo;
             int reparto, iva;
             double giacenza;
+            int offerta;
+            const char* categoria;
         } articoli[] = {
-            {"PASTA", "Spaghetti 500 g", "1.29", 0, 10, 100},
-            {"VINO", "Chianti 0,75 l", "7.90", 3, 22, 20},
-            {"PENTOLA", "Pentola inox", "19.90", 2, 22, 6},
-            {"PANE", "Pane casereccio", "2.10", 1, 4, 20},
+            {"PASTA", "Spaghetti 500 g", "1.29", 0, 10, 100, 0, nullptr},
+            {"VINO", "Chianti 0,75 l", "7.90", 3, 22, 20, 0, nullptr},
+            {"PENTOLA", "Pentola inox", "19.90", 2, 22, 6, 0, nullptr},
+            {"PANE", "Pane casereccio", "2.10", 1, 4, 20, 0, nullptr},
+            {"ACQUA", "Acqua minerale 1,5 l", "0.39", 3, 22, 60, 1, nullptr},
+            {"BISCOTTI", "Biscotti 350 g", "2.55", 0, 10, 30, 2, nullptr},
+            {"CARB", "Spaghetti alla carbonara", "9.00", 0, 10, 0, 0, "PRI"},
+            {"TIRAMISU", "Tiramisu della casa", "5.00", 0, 10, 0, 0, "DOL"},
+            {"BIRRA", "Birra media", "4.50", 3, 22, 0, 0, "BEV"},
         };
         for (const auto& a : articoli) {
             QString barcode;
@@ -195,18 +239,58 @@ protected:
                 if (QLatin1String(p.codice) == QLatin1String(a.codice))
                     barcode = QString::fromLatin1(p.barcode);
             exec("INSERT INTO ARTICOLI (AR_CODICE, AR_BARCODE, AR_DESCRIZIONE, AR_DESBREVE, AR_PREZZO, "
-                 "AR_REPARTO, AR_CODIVA, AR_COSTO, AR_UDM_VEN) VALUES (?,?,?,?,?,?,?,1,'pz')",
+                 "AR_REPARTO, AR_CODIVA, AR_COSTO, AR_UDM_VEN, AR_CODPROMO, AR_CATMER1) "
+                 "VALUES (?,?,?,?,?,?,?,1,'pz',?,?)",
                  {a.codice, barcode, a.descrizione, QString(a.descrizione).toUpper(),
-                  QVariant::fromValue(Currency::fromDecimalText(a.prezzo)), a.reparto, a.iva});
-            exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
-                 "VALUES (?, 0, ?, '', '', ?)",
-                 {gCodPV, a.codice, a.giacenza});
+                  QVariant::fromValue(Currency::fromDecimalText(a.prezzo)), a.reparto, a.iva, a.offerta,
+                  a.categoria ? QVariant(a.categoria) : QVariant()});
+            if (!a.categoria)
+                exec("INSERT INTO MAGAZZINO (MG_CODPV, MG_NUMMAG, MG_CODART, MG_SPECIF1, MG_SPECIF2, MG_Q_ESI) "
+                     "VALUES (?, 0, ?, '', '', ?)",
+                     {gCodPV, a.codice, a.giacenza});
         }
+        // Two meal-voucher types.
+        exec("INSERT INTO BUONIPASTO (BP_CODICE, BP_DESCRIZIONE, BP_IMPORTO, BP_ORDINE) VALUES "
+             "(1, 'TICKET 5,29', 5.29, 1), (2, 'PASTO 7,00', 7, 2)");
         exec(
             "INSERT INTO CLIFOR (CF_CODPV, CF_CODICE, CF_COGNOME, CF_NOME, CF_ISCLI, CF_CF_PIVA, CF_CODFISC, "
             "CF_SCONTO) VALUES (?, 'C0001', 'Trattoria Da Gino', '', 1, '03123456786', '03123456786', 0), "
             "(?, 'C0002', 'Bianchi', 'Laura', 1, '', 'BNCLRA85M52F205I', 50)",
             {gCodPV, gCodPV});
+        // Two customer orders still owed, their goods committed.
+        ordine("C0001", {{"PASTA", "5"}, {"VINO", "1"}});
+        ordine("C0002", {{"PENTOLA", "1"}, {"ACQUA", "3"}, {"PANE", "2"}});
+    }
+
+    void ordine(const char* cliente, std::initializer_list<std::pair<const char*, const char*>> righe) {
+        ordini::Ordine o;
+        o.tipo = ordini::TipoOrdine::Cliente;
+        o.data = kAdesso.date().addDays(-3);
+        o.chiaveParte = gCodPV + QLatin1Char('|') + QLatin1String(cliente);
+        for (const auto& [codice, quantita] : righe) {
+            ordini::RigaOrdine r;
+            r.codice = QString::fromLatin1(codice);
+            r.descrizione = r.codice;
+            r.quantita = QString::fromLatin1(quantita);
+            r.importo = scalar("SELECT AR_PREZZO FROM ARTICOLI WHERE AR_CODICE=?", {r.codice}).toString();
+            o.righe.push_back(r);
+        }
+        o.totaleMostrato = ordini::totaleRighe(o.righe);
+        ASSERT_EQ(ordini::salvaOrdine(conn(), o).esito, ordini::EsitoOrdine::Fatto);
+    }
+
+    // A package a customer bought before the day: five PANE for Laura Bianchi.
+    void pacchettoComprato() {
+        exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+             "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES (?, 'C0002', 'PANE', 5, 'S', 9, ?, ?, 'ADMIN')",
+             {gCodPV, QDateTime(kAdesso.date().addDays(-10), QTime()), kAdesso.addDays(-10)});
+    }
+
+    // The tables window goes with the sales screen it covered, and the till
+    // holds no table.
+    void chiudiTavoli() {
+        delete ristorante::frmKeys::istanza();
+        bn::frmKeys = {};
     }
 
     // The simulated register in this process, in RT or MF mode.
@@ -227,13 +311,18 @@ protected:
     // Every sequence starts from the same shop: no documents, cash rows or
     // card movements, the stock and counters as they were, the register's
     // day at zero and a sales screen just opened.
-    void giornataNuova() {
+    void giornataNuova(bool ristorazione) {
+        chiudiTavoli();
         finestra.reset();
         for (const char* t : {"MOVIMENTI_RIGHE", "MOVIMENTI_TESTATE", "CASSA", "SCALARE_MOVIMENTI",
                               "SCALARE_CARTE", "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         rimetti(QStringLiteral("NUMERATORI"), m_numeratori);
         rimetti(QStringLiteral("MAGAZZINO"), m_magazzino);
+        rimetti(QStringLiteral("MOVIMENTI_TESTATE"), m_ordini);
+        rimetti(QStringLiteral("MOVIMENTI_RIGHE"), m_righeOrdini);
+        pacchettoComprato();
+        gRistorazione = ristorazione;
         totali_demo::azzeraGiornata();
         AbbandonaScontrino();
         frmScontrinoDemo::istanza().pulisci();
@@ -287,23 +376,34 @@ protected:
     // after which a rule is broken.
     Esito esegui(bool rt, const Sequenza& fissa, uint32_t seme = 0) {
         Esito esito;
-        giornataNuova();
+        static const QStringList fuori =
+            qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        Estrazione estrazione(seme, fuori);
+        // A restaurant's day when the keys reach for its tables.
+        bool ristorante = fissa.empty() && estrazione.ristorante();
+        for (const Passo& p : fissa)
+            if (p.delTavoli() || p.tasto == T::Tavoli || p.tasto == T::AltraPostazione) ristorante = true;
+        giornataNuova(ristorante);
         frmVendita& w = *finestra;
         const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
                                                QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w);
-        static const QStringList fuori =
-            qEnvironmentVariable("BN_SEQ_LEAVE_OUT").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        Estrazione estrazione(seme, fuori);
+        Comande comande;
+        Caricati caricati;
         QString impronta = improntaConti();
         const size_t passi = fissa.empty() ? static_cast<size_t>(estrazione.lunghezza()) : fissa.size();
         for (size_t i = 0; i < passi; ++i) {
             const Passo p = fissa.empty() ? estrazione.prossimo(w, conn()) : fissa[i];
             esito.premuti.push_back(p);
+            comande.prima(p, conn());
+            caricati.prima(p, conn());
             QElapsedTimer tempo;
             tempo.start();
             const bool premuto = cassiere.premi(p);
             const qint64 ms = tempo.elapsed();
+            comande.dopo(p, premuto, cassiere, conn());
+            caricati.dopo(p, premuto, conn());
+            ++m_premuti[p.tasto];
             esito.avvisi = cassiere.avvisi();
             if (m_racconta) {
                 std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)")
@@ -318,12 +418,29 @@ protected:
             static const QRegularExpression erroreInatteso(QStringLiteral("^Errore -?[0-9]+: "));
             for (const QString& a : esito.avvisi)
                 if (erroreInatteso.match(a).hasMatch()) esito.rotti << QStringLiteral("an error box: ") + a;
-            if (count("SELECT COUNT(*) FROM LOCKS") > 0)
+            // A cancellation confirmed in the archive takes the document
+            // away, or says why it cannot.
+            if (!cassiere.annulloChiesto().isEmpty() && !p.no) {
+                const bool rimasto = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
+                                           {cassiere.annulloChiesto()}) > 0;
+                const QStringList motivi = esito.avvisi.filter(QRegularExpression(QStringLiteral("\\[ok\\]$")));
+                if (rimasto && motivi.isEmpty())
+                    esito.rotti << QStringLiteral("the archive left document id %1 stored without a word")
+                                       .arg(cassiere.annulloChiesto());
+                for (const QString& m : motivi)
+                    if (m.contains(QStringLiteral("non disponibile")))
+                        esito.rotti << QStringLiteral("the archive cannot cancel: ") + m;
+                if (!rimasto) ++m_annullati;
+            }
+            // A till's hold on a table's bill and the workstations' presence
+            // are no table locks.
+            if (count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA NOT LIKE ? AND TABELLA<>?",
+                      {db::kPrefissoRiserva + QLatin1Char('%'), db::NomeEseguibile()}) > 0)
                 esito.rotti << QStringLiteral("table locks still held after the key");
-            const QString adesso = improntaConti();
+            const QString adesso = improntaConti() + comande.impronta();
             if (adesso != impronta) {
                 impronta = adesso;
-                esito.rotti << controllaConti(conn(), inizio);
+                esito.rotti << controllaConti(conn(), inizio, comande.piatti, caricati.ordini);
             }
             // While looking for faults behind known ones: rules whose break
             // is already known pass (BN_SEQ_IGNORE, a pattern).
@@ -339,13 +456,145 @@ protected:
     QString improntaConti() {
         return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), "
                     "(SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE), "
-                    "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
-                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM "
-                    "MAGAZZINO), "
-                    "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U')")
+                    "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COALESCE(SUM(RV_QUANTITA), 0) FROM "
+                    "MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
+                    "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COUNT(*) FROM PACCHETTI), "
+                    "(SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM MAGAZZINO), "
+                    "(SELECT COALESCE(SUM(MG_Q_IMP), 0) FROM MAGAZZINO), "
+                    "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U'), "
+                    "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO IN ('C','P','E'))")
                    .join(QLatin1Char(';')) +
                QLatin1Char(';') + totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText();
     }
+
+    // The dishes the waiters were told were saved, key by key, read from the
+    // tables window as the waiter sees it: a dish touched in order entry
+    // waits there until "ritorna a tavoli" closes order entry (a save
+    // refused keeps it open, the dish on screen); leaving order entry
+    // otherwise drops what waited. Another workstation's save counts when
+    // it stored its dish; "libera tavolo" takes away what the table owed,
+    // and the archive what the document it cancelled held.
+    struct Comande {
+        PiattiOrdinati piatti;
+        QHash<QString, double> inAttesa;
+        bool comandaAperta = false;
+        QHash<QString, double> lista;              // the dishes the window's order shows
+        QHash<QString, double> tavolo;             // what the table shown owes, before "libera tavolo"
+        QMap<int, QHash<QString, double>> documenti; // the dishes of each stored document
+
+        static QHash<QString, double> piattiLista(const ristorante::frmKeys& w) {
+            QHash<QString, double> out;
+            for (const ristorante::RigaOrdine& r : w.lista().righe)
+                if (!r.portata() && piattiProva().contains(r.col[1])) out[r.col[1]] += LeggiNumero(r.col[2]);
+            return out;
+        }
+        static QHash<QString, double> somma(db::Connection& c, const QString& sql, const QVariantList& v) {
+            QHash<QString, double> out;
+            QSqlQuery q(c.database());
+            c.run(q, sql, v);
+            while (q.next())
+                if (piattiProva().contains(q.value(0).toString().trimmed()))
+                    out[q.value(0).toString().trimmed()] += q.value(1).toDouble();
+            return out;
+        }
+        void prima(const Passo& p, db::Connection& c) {
+            const ristorante::frmKeys* w = ristorante::frmKeys::istanza();
+            const bool aperta = w && w->isVisible();
+            comandaAperta = aperta && w->picModificaComanda->isVisible();
+            lista = aperta ? piattiLista(*w) : QHash<QString, double>{};
+            if (p.tasto == T::LiberaTavolo && aperta && w->CurTable > 0)
+                tavolo = somma(c,
+                               QStringLiteral("SELECT RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                                              "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE "
+                                              "TV_CODPV=? AND TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO=? AND "
+                                              "COALESCE(TV_STATO,'')<>'C'"),
+                               {gCodPV, ristorante::NumeroTavolo(w->CurTable)});
+            documenti.clear();
+            if (p.tasto != T::Archivio) return;
+            QSqlQuery q(c.database());
+            c.run(q,
+                  QStringLiteral("SELECT RV_ID, RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                                 "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
+                                 "TV_TIPODOC IN ('S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
+                  {gCodPV});
+            while (q.next())
+                if (piattiProva().contains(q.value(1).toString().trimmed()))
+                    documenti[q.value(0).toInt()][q.value(1).toString().trimmed()] += q.value(2).toDouble();
+        }
+        void dopo(const Passo& p, bool premuto, const Cassiere& cassiere, db::Connection& c) {
+            const ristorante::frmKeys* w = ristorante::frmKeys::istanza();
+            const bool aperta = w && w->isVisible();
+            const bool comanda = aperta && w->picModificaComanda->isVisible();
+            if (p.tasto == T::Piatto && premuto && comanda) {
+                const QHash<QString, double> ora = piattiLista(*w);
+                inAttesa[p.dettaglio] += ora.value(p.dettaglio) - lista.value(p.dettaglio);
+            }
+            if (comandaAperta && !comanda) {
+                if (p.tasto == T::Comanda)
+                    for (auto it = inAttesa.cbegin(); it != inAttesa.cend(); ++it)
+                        piatti.ordinati[it.key()] += it.value();
+                inAttesa.clear();
+            }
+            if (!cassiere.piattoSalvatoAltrove().isEmpty()) piatti.ordinati[cassiere.piattoSalvatoAltrove()] += 1;
+            if (p.tasto == T::LiberaTavolo && premuto && !tavolo.isEmpty()) {
+                const QHash<QString, double> resta = somma(
+                    c,
+                    QStringLiteral("SELECT RV_CODART, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
+                                   "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE "
+                                   "TV_CODPV=? AND TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO=? AND "
+                                   "COALESCE(TV_STATO,'')<>'C'"),
+                    {gCodPV, ristorante::NumeroTavolo(w ? w->CurTable : 0)});
+                if (resta.isEmpty())
+                    for (auto it = tavolo.cbegin(); it != tavolo.cend(); ++it)
+                        piatti.annullati[it.key()] += it.value();
+            }
+            tavolo.clear();
+            const int annullato = cassiere.annulloChiesto().toInt();
+            if (annullato > 0 && documenti.contains(annullato) &&
+                c.scalar(QStringLiteral("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?"), {annullato})
+                        .toInt() == 0)
+                for (auto it = documenti[annullato].cbegin(); it != documenti[annullato].cend(); ++it)
+                    piatti.annullati[it.key()] += std::max(0.0, it.value());
+        }
+        QString impronta() const {
+            QStringList t;
+            for (auto it = piatti.ordinati.cbegin(); it != piatti.ordinati.cend(); ++it)
+                t << it.key() + QLatin1Char('=') + QString::number(it.value());
+            for (auto it = piatti.annullati.cbegin(); it != piatti.annullati.cend(); ++it)
+                t << it.key() + QLatin1Char('-') + QString::number(it.value());
+            t.sort();
+            return t.join(QLatin1Char(','));
+        }
+    };
+
+    // The customer orders loaded into the sale, and every document stored
+    // after each was loaded (a held sale may be paid later, after others).
+    struct Caricati {
+        OrdiniCaricati ordini;
+        int ordine = 0; // the order the key asks for
+        int ultimo = 0; // the last document stored before the key
+
+        void prima(const Passo& p, db::Connection& c) {
+            ultimo = c.scalar(QStringLiteral("SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE")).toInt();
+            ordine = p.tasto != T::Ordine
+                         ? 0
+                         : c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                   "TV_TIPODOC='C' ORDER BY TV_ID LIMIT 1 OFFSET ?"),
+                                    {gCodPV, std::max(0, p.valore.toInt() - 1)})
+                               .toInt();
+        }
+        void dopo(const Passo& p, bool premuto, db::Connection& c) {
+            if (p.tasto == T::Ordine && premuto && ordine > 0 && !ordini.contains(ordine)) ordini[ordine] = {};
+            QSqlQuery q(c.database());
+            c.run(q,
+                  QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID>? AND "
+                                 "TV_TIPODOC IN ('S','F','R','N','B')"),
+                  {gCodPV, ultimo});
+            while (q.next())
+                for (auto it = ordini.begin(); it != ordini.end(); ++it)
+                    it.value().push_back(q.value(0).toInt());
+        }
+    };
 
     // ---------------------------------------------------------------- reporting
 
@@ -436,7 +685,16 @@ protected:
             ADD_FAILURE() << t.toStdString();
         }
         std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite
-                  << " failed\n";
+                  << " failed, " << m_annullati << " documents cancelled in the archive\n  keys pressed:";
+        for (const auto& [tasto, volte] : m_premuti) {
+            Passo p;
+            p.tasto = tasto;
+            const QString nome = !p.testo().isEmpty()     ? p.testo()
+                                 : tasto == T::Codice ? QStringLiteral("CODE")
+                                                      : QStringLiteral("PAYMENT");
+            std::cout << " " << nome.toStdString() << " " << volte;
+        }
+        std::cout << "\n";
     }
 
     // What the books hold, to read while looking into a sequence (BN_SEQ_SHOW=1).
@@ -469,10 +727,16 @@ protected:
 
     std::unique_ptr<frmVendita> finestra;
     bool m_racconta = false;
+    int m_annullati = 0; // documents the archive cancelled
+    std::map<T, int> m_premuti; // the keys pressed, by kind
 
 private:
     QString m_connessione;
     QStringList m_prefissi;
+    EffettiVendita m_effetti;
+    bool m_avvisaNonDisponibili = false;
+    Istantanea m_ordini;      // the customer orders the day starts with
+    Istantanea m_righeOrdini; // and their rows
     Istantanea m_numeratori;
     Istantanea m_magazzino;
     QTemporaryDir m_programma;
