@@ -367,9 +367,10 @@ TEST_P(SalvaVendita_, InvoiceOnAnRtRegisterAndTheChangeCoupon) {
                                      "InviaChiusuraScontrinoNF(0)",
                                      "Display(, TOTALE          2,00, 3)",
                                  }));
-    // The invoice keeps its own number; the receipt counter takes the register's.
+    // The invoice keeps its own number, and the register's receipt with its
+    // closure; the receipt counter takes the register's.
     EXPECT_EQ(testi("SELECT TV_LETDOC, TV_NUMDOC, TV_SC_ASS, TV_CHIUSURA FROM MOVIMENTI_TESTATE"),
-              QStringList{"A|1|1|-"});
+              QStringList{"A|1|1|" + QString::number(totali_demo::numeroChiusura())});
     EXPECT_EQ(testi("SELECT NUMSCO1 FROM NUMERATORI"), QStringList{"1"});
 }
 
