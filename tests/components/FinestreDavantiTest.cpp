@@ -48,12 +48,14 @@ protected:
 TEST_F(FinestreDavantiTest, TheEditorsNoticesStayInFrontOfTheEditor) {
     QStringList attesi;
     for (int giro = 0; giro < 5; ++giro) attesi << "MsgBoxSistema" << "frmMsg";
-    EXPECT_EQ(sopra({QStringLiteral("editor")}), attesi);
+    EXPECT_EQ(sopra({QStringLiteral("editor")}).join(' ').toStdString(), attesi.join(' ').toStdString());
 }
 
 TEST_F(FinestreDavantiTest, TheQuestionAfterAPreviewComesInFrontOfIt) {
-    EXPECT_EQ(sopra({QStringLiteral("anteprima"), QStringLiteral(BN_DOCUMENTS_MODELLI "/buonoreso.mod")}),
-              QStringList{"domanda"});
+    EXPECT_EQ(sopra({QStringLiteral("anteprima"), QStringLiteral(BN_DOCUMENTS_MODELLI "/buonoreso.mod")})
+                  .join(' ')
+                  .toStdString(),
+              "domanda");
 }
 
 } // namespace
