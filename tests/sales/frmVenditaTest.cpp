@@ -686,8 +686,14 @@ TEST_P(frmVenditaTest, APrintedReceiptTheDatabaseRefusedIsNotPaidAgain) {
     FakeSerialControl porta;
     RegisterHostSemplice host(&porta);
     impostaRegisterHost(&host);
+    // The simulated register puts the program in RT mode: the tests after
+    // this one find it as they expect it.
     struct Ripristino {
-        ~Ripristino() { impostaRegisterHost(nullptr); }
+        bool modoRT = gModoRT;
+        ~Ripristino() {
+            impostaRegisterHost(nullptr);
+            gModoRT = modoRT;
+        }
     } ripristino;
     msgs.expect("modalit", mb::OK);
     host.reg()->setModelloRegistratore(0);
