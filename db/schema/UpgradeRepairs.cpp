@@ -249,13 +249,6 @@ const QList<CodeRow>& secondLevelNatures() {
     return rows;
 }
 
-// An open table's header is told from a held sale by what only the table's
-// save writes: a state of the table (pre-bill, bill issued), a course row,
-// or its table number as three digits from 001 to 288 on a header that names
-// no customer and no VAT liability. A held sale's number has no leading
-// zero below 1000 and four digits above, a held table's bill keeps the
-// table's number but its header carries the VAT liability the sale's save
-// always writes, and a held sale taken by a till is in state R.
 void markPastRefunds(UpgradeRun& run) {
     run.conn.execute(QStringLiteral(
         "UPDATE MOVIMENTI_TESTATE SET TV_RIFNUMDOC=0 WHERE TV_TIPODOC='B' AND TV_RIFNUMDOC IS NULL AND "
@@ -263,6 +256,13 @@ void markPastRefunds(UpgradeRun& run) {
         "CASSA.CA_ID_VEN=MOVIMENTI_TESTATE.TV_ID)"));
 }
 
+// An open table's header is told from a held sale by what only the table's
+// save writes: a state of the table (pre-bill, bill issued), a course row,
+// or its table number as three digits from 001 to 288 on a header that names
+// no customer and no VAT liability. A held sale's number has no leading
+// zero below 1000 and four digits above, a held table's bill keeps the
+// table's number but its header carries the VAT liability the sale's save
+// always writes, and a held sale taken by a till is in state R.
 void markOpenTableDocuments(UpgradeRun& run) {
     const bool esigibilita = run.conn.columns(QStringLiteral("MOVIMENTI_TESTATE"))
                                  .contains(QStringLiteral("TV_ESIGIVA"), Qt::CaseInsensitive);

@@ -27,11 +27,13 @@ void addFirstLevelNatures(UpgradeRun& run);
 // (a course header row, or a pre-bill or bill state) rather than suspended
 // sales, which keep the empty letter.
 void markOpenTableDocuments(UpgradeRun& run);
-// Return documents stored before returns kept their receipt (TV_RIF*) were,
-// on an RT register, refunds paid back in cash: each has a cash row of its
-// own (CA_ID_VEN), which a return voucher issued at the till never has. They
-// get TV_RIFNUMDOC 0, so that no voucher rule takes them for a voucher that
-// can still pay. Throws the engine's error.
+// Return documents stored before returns kept their receipt (TV_RIF*): on an
+// RT register they were refunds paid back in cash, elsewhere return
+// vouchers, and nothing stored tells them apart (the same header, rows and
+// cash row; the register's mode of the time is not kept). Every one with its
+// cash row (CA_ID_VEN) gets TV_RIFNUMDOC 0, so that no refund pays a sale as
+// a voucher; a voucher of that time no longer pays either. Throws the
+// engine's error.
 void markPastRefunds(UpgradeRun& run);
 
 // The FatturaPA code lists the upgrade fills.

@@ -21,6 +21,7 @@
 #include "core/services/CarteScalari.h"
 #include "base/VbFormat.h"
 #include "core/SettingsStore.h"
+#include "core/StoreRecord.h"
 #include "shell/AreaRegistry.h"
 #include "shell/AreaRights.h"
 #include "shell/frmMain.h"
@@ -687,13 +688,27 @@ TEST_P(frmVenditaTest, PayingFromTheKeysSavesTheSaleAndResetsTheScreen) {
 // screen with the note that holds it: a second press of the payment key
 // prints nothing again.
 TEST_P(frmVenditaTest, APrintedReceiptTheDatabaseRefusedIsNotPaidAgain) {
+    // The register switched on, the RT mode the simulated register sets and
+    // the last receipt and closure it reports are put back: the tests after
+    // this one find the program as they expect it.
+    struct Ripristino {
+        bool modoRT = gModoRT;
+        int32_t chiusura = gNumeroChiusura, scontrino = gNumeroUltimoScontrino;
+        QString matricola = gMatricolaRDC;
+        QString stato = GetSetting("Banconova", "RDC", "Stato", "0");
+        ~Ripristino() {
+            impostaRegisterHost(nullptr);
+            gModoRT = modoRT;
+            gNumeroChiusura = chiusura;
+            gNumeroUltimoScontrino = scontrino;
+            gMatricolaRDC = matricola;
+            SaveSetting("Banconova", "RDC", "Stato", stato);
+        }
+    } ripristino;
     SaveSetting("Banconova", "RDC", "Stato", "1");
     FakeSerialControl porta;
     RegisterHostSemplice host(&porta);
     impostaRegisterHost(&host);
-    struct Ripristino {
-        ~Ripristino() { impostaRegisterHost(nullptr); }
-    } ripristino;
     msgs.expect("modalit", mb::OK);
     host.reg()->setModelloRegistratore(0);
     auto* demo = dynamic_cast<DEMO*>(host.reg()->driver());

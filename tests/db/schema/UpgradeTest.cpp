@@ -375,8 +375,10 @@ std::vector<int> missingSteps(db::Connection& conn, const std::vector<db::schema
 // A database that an earlier build brought to this same version, before the
 // last steps were added (the version number stayed): its version row is
 // there, without the steps that came later, and so are the return documents
-// of that build, a refund paid back in cash on an RT register and a return
-// voucher. The start brings it up to date, and the refund stays no voucher.
+// of that build: a refund paid back in cash on an RT register and a return
+// voucher look the same, each with its cash row. The start brings it up to
+// date, and neither reads as a voucher that can pay; a return that moved no
+// money is left as it was.
 TEST_P(UpgradeOfData, ADatabaseAtThisVersionGetsTheStepsAddedSince) {
     const auto& all = db::schema::upgradeSteps();
     const std::vector<db::schema::UpgradeStep> before(all.begin(), all.begin() + 83);
@@ -387,6 +389,9 @@ TEST_P(UpgradeOfData, ADatabaseAtThisVersionGetsTheStepsAddedSince) {
     conn().execute("INSERT INTO CASSA (CA_CODPV, CA_ID, CA_TOTALE, CA_TIPO, CA_DOCUM, CA_IMPORTO, CA_ID_VEN) "
                    "VALUES ('NEG01', 1, 0, 'B', 'Reso merce 7', 3.5, 1)");
     header("NEG01", 2, "B", 3, "2024-01-31 11:00", "-2");
+    conn().execute("INSERT INTO CASSA (CA_CODPV, CA_ID, CA_TOTALE, CA_TIPO, CA_DOCUM, CA_IMPORTO, CA_ID_VEN) "
+                   "VALUES ('NEG01', 2, 0, 'B', 'Reso merce 3', 2, 2)");
+    header("NEG01", 3, "B", 4, "2024-01-31 12:00", "0");
     ASSERT_FALSE(missingSteps(conn(), all).empty());
 
     const db::UpgradeResult r = upgrade();
@@ -397,7 +402,7 @@ TEST_P(UpgradeOfData, ADatabaseAtThisVersionGetsTheStepsAddedSince) {
               QStringList{QStringLiteral("4|1|12|%1").arg(all.back().number)});
     // The voucher rules take only returns without a receipt number.
     EXPECT_EQ(queryRows(conn(), "SELECT TV_ID, COALESCE(TV_RIFNUMDOC, -1) FROM MOVIMENTI_TESTATE ORDER BY TV_ID"),
-              (QStringList{"1|0", "2|-1"}));
+              (QStringList{"1|0", "2|0", "3|-1"}));
 
     // From then on the start reads the version and nothing else.
     notices = {};
