@@ -174,10 +174,14 @@ bool TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif, const 
     Vendita& v = m_vendita;
     v.aggiungiPagamento(valore, tipo, rif, QString());
     if (v.pagato() < v.totale()) return true;
+    const std::vector<Currency> importi = v.mPagImporti;
+    const std::vector<int32_t> tipi = v.mPagTipi;
     if (m_schermo.salva(tipoDocumentoPagato(v))) return true;
     // A refused save took nothing: what the key added comes off, so the sale
-    // is paid once, by the key the cashier presses next.
-    v.ripristinaPagamenti(prima);
+    // is paid once, by the key the cashier presses next. A save that took a
+    // line off itself (a return voucher spent meanwhile) has told the cashier
+    // what is left to pay, and the lines it kept stand.
+    if (v.mPagImporti == importi && v.mPagTipi == tipi) v.ripristinaPagamenti(prima);
     return false;
 }
 

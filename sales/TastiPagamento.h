@@ -60,7 +60,8 @@ public:
 private:
     bool importo(bool continuaSenza, Currency& valore);
     // False when the save the line asked for was refused: the sale is put
-    // back as it was before the key (`prima`, else before the line).
+    // back as it was before the key (`prima`, else before the line), unless
+    // the save took payment lines off itself.
     bool registra(Currency valore, int32_t tipo, int32_t rif);
     bool registra(Currency valore, int32_t tipo, int32_t rif, const Vendita::StatoPagamenti& prima);
     bool eccedenza(Currency valore);
