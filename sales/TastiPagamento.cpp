@@ -167,10 +167,22 @@ bool TastiPagamento::importo(bool continuaSenza, Currency& valore) {
 
 // One payment line; once the total is reached the sale is saved.
 bool TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif) {
+    return registra(valore, tipo, rif, m_vendita.statoPagamenti());
+}
+
+bool TastiPagamento::registra(Currency valore, int32_t tipo, int32_t rif, const Vendita::StatoPagamenti& prima) {
     Vendita& v = m_vendita;
     v.aggiungiPagamento(valore, tipo, rif, QString());
     if (v.pagato() < v.totale()) return true;
-    return m_schermo.salva(tipoDocumentoPagato(v));
+    const std::vector<Currency> importi = v.mPagImporti;
+    const std::vector<int32_t> tipi = v.mPagTipi;
+    if (m_schermo.salva(tipoDocumentoPagato(v))) return true;
+    // A refused save took nothing: what the key added comes off, so the sale
+    // is paid once, by the key the cashier presses next. A save that took a
+    // line off itself (a return voucher spent meanwhile) has told the cashier
+    // what is left to pay, and the lines it kept stand.
+    if (v.mPagImporti == importi && v.mPagTipi == tipi) v.ripristinaPagamenti(prima);
+    return false;
 }
 
 // A meal voucher worth more than is due. False: the voucher is not taken.
@@ -187,6 +199,14 @@ bool TastiPagamento::eccedenza(Currency valore) {
         v.editor.prezzo = importoTesto(coupon);
         v.editor.prezzoListino = v.editor.prezzo;
         v.editor.reparto = gReparto10;
+        // The excess is what the voucher pays beyond the goods, never goods
+        // given back: a return or void mode waiting for the next article
+        // stays for it.
+        const bool reso = v.modo(ModoVendita::Reso);
+        const bool merceResa = v.modo(ModoVendita::MerceResa);
+        const bool storno = v.modo(ModoVendita::Storno);
+        v.setModo(ModoVendita::Reso, false);
+        v.setModo(ModoVendita::Storno, false);
         // The excess was reckoned on what was still due after the lines
         // taken so far: the new row clears them, and they are taken again,
         // so the voucher pays the rest exactly and nothing is paid twice.
@@ -194,7 +214,11 @@ bool TastiPagamento::eccedenza(Currency valore) {
         const std::vector<int32_t> tipi = v.mPagTipi;
         const std::vector<int32_t> rif = v.mPagRif;
         const std::vector<QString> descrizioni = v.mPagDescrizioni;
-        if (!v.UpdateRow(-1)) return false;
+        const bool presa = v.UpdateRow(-1);
+        v.setModo(ModoVendita::Reso, reso);
+        v.setModo(ModoVendita::MerceResa, merceResa);
+        v.setModo(ModoVendita::Storno, storno);
+        if (!presa) return false;
         v.editor = EditorRiga{};
         for (size_t i = 1; i < importi.size(); ++i) v.aggiungiPagamento(importi[i], tipi[i], rif[i], descrizioni[i]);
         // The coupon stays with the sale.
@@ -225,7 +249,7 @@ void TastiPagamento::buonoPasto() {
     v.input.clear();
     const Vendita::StatoPagamenti prima = v.statoPagamenti();
     if (valore > v.daPagare() && !eccedenza(valore)) return;
-    if (!registra(valore, kTipoBuonoPasto, 0)) v.ripristinaPagamenti(prima);
+    registra(valore, kTipoBuonoPasto, 0, prima);
 }
 
 void TastiPagamento::cmdBuonoPasto_Click(int32_t codice, Currency valore) {
@@ -242,7 +266,7 @@ void TastiPagamento::cmdBuonoPasto_Click(int32_t codice, Currency valore) {
     // be paid by meal vouchers) pays nothing: its line, and the excess row
     // it made, come off, and another key pays instead of meeting the same
     // refusal again.
-    if (!registra(valore, kTipoBuonoPasto + codice, 0)) v.ripristinaPagamenti(prima);
+    registra(valore, kTipoBuonoPasto + codice, 0, prima);
 }
 
 void TastiPagamento::buonoReso(int Index, Currency valore) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sales/Vendita.h"
+
 #include "base/Currency.h"
 
 #include <QString>
@@ -8,7 +10,6 @@
 
 namespace bn {
 
-class Vendita;
 namespace db {
 class Connection;
 }
@@ -58,8 +59,11 @@ public:
 
 private:
     bool importo(bool continuaSenza, Currency& valore);
-    // False when the save the line asked for was refused.
+    // False when the save the line asked for was refused: the sale is put
+    // back as it was before the key (`prima`, else before the line), unless
+    // the save took payment lines off itself.
     bool registra(Currency valore, int32_t tipo, int32_t rif);
+    bool registra(Currency valore, int32_t tipo, int32_t rif, const Vendita::StatoPagamenti& prima);
     bool eccedenza(Currency valore);
     void buonoPasto();
     void buonoReso(int Index, Currency valore);

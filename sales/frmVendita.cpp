@@ -1161,6 +1161,8 @@ private:
 };
 
 // The save of the sale on the screen and, once stored, what follows it.
+// True once the sale has left the screen: stored, or printed and not stored;
+// false when it was refused and stays to be paid otherwise.
 bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& riferimento) {
     SchermoFinestra schermo(f);
     VenditaSalvata salvata;
@@ -1170,7 +1172,7 @@ bool salvaSulloSchermo(frmVendita& f, const QString& tipoDoc, const QString& rif
         // A receipt printed and not stored has left the sale: the screen is
         // made ready for the next one, and nothing of it can be paid again.
         AzzeramentoFinestra(f, schermo).azzeraSchermo();
-        return false;
+        return true;
     }
     if (esito != EsitoSalvataggio::Salvata) {
         f.aggiorna();

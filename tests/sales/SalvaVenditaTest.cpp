@@ -6,6 +6,8 @@
 #include "sales/salva/ScontrinoDaRegistrare.h"
 #include "sales/CaricaDocumenti.h"
 #include "sales/VenditeSospese.h"
+#include "sales/frmVendita.h"
+#include "widgets/stMultiButton.h"
 #include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
@@ -15,7 +17,10 @@
 #include "shell/frmLocked.h"
 #include "tests/support/ScritturaConcorrente.h"
 
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <thread>
@@ -1519,6 +1524,30 @@ TEST_P(SalvaVendita_, RegisterProgramWithoutAnswerLeavesTheNoteOfTheReceipt) {
     EXPECT_TRUE(nota.contains(QStringLiteral("A1 Pasta di sem")) && nota.contains(QStringLiteral("5,50"))) << nota;
     // A receipt that may have printed is not paid again.
     EXPECT_EQ(vendita->numeroRighe(), 0);
+}
+
+// The same on the sales screen, paid at its cash key: the sale has left the
+// screen, and the key puts none of it back to be paid a second time.
+TEST_P(SalvaVendita_, ThePaymentKeyPutsBackNothingOfAReceiptThatMayHavePrinted) {
+    auto p = programma({"--answer", "silent"});
+    const QString connessione = gConnectionString;
+    gConnectionString = tdb().connectionString();
+    {
+        frmVendita w;
+        w.resize(800, 544);
+        w.show();
+        QTest::keyClicks(w.txInput, QStringLiteral("A1"));
+        QTest::keyClick(w.txInput, Qt::Key_Return);
+        ASSERT_EQ(w.vendita().numeroRighe(), 1);
+        msgs.answerAll(mb::Cancel);
+        w.stTot[0]->click();
+        EXPECT_FALSE(preso().isEmpty());
+        EXPECT_EQ(contaTutto(), 0);
+        EXPECT_EQ(w.vendita().numeroRighe(), 0);
+        EXPECT_LE(w.vendita().mPagImporti.size(), 1u) << "no payment line left";
+        EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+    }
+    gConnectionString = connessione;
 }
 
 // The database refuses a write of one stage: the save rolls back whole,

@@ -118,6 +118,14 @@ const CasoFisso kCasiFissi[] = {
     {"a non-fiscal sale with change, which the register never sees", true, "SNF PASTA VINO CONTANTI:10,00"},
     {"a non-fiscal sale below zero in a department the takings leave out", false,
      "SNF ORDINE:2 RESO:3/1 #PASTA CARTACREDITO"},
+    // The return mode on what pays rather than what is sold.
+    {"a meal voucher's excess with returned goods on", false, "PASTA MERCE BUONOPASTO PASTO2"},
+    {"a package used in return mode", false, "RESO:6/1 CLI:C0002 PACCHETTI USA:1 CONTANTI:0,50"},
+    {"a package used in a refund, then a credit note", true,
+     "PANE PASTA CONTANTI RESO:1/1 CLI:C0002 PACCHETTI USA:1 PASTA NOTACRED"},
+    // A refused save pays nothing.
+    {"an invoice refused twice, its payment lines kept", true,
+     "CARD2:5,00 FATT SUBTOTALE CLI:C0001 CONTANTI CONTANTI:1,29 FATT CARTACREDITO"},
 };
 
 // The day of the sequences: the simulated register's clock and the takings read.

@@ -259,6 +259,32 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
              EXPECT_EQ(vendita->mImportoCouponResto, euro("1"));
          },
          {"5|1003|0", "3|1004|0"}, {"S"}, {}, "8,00", "0,00"},
+        // The excess is what the voucher pays beyond the goods: a mode
+        // waiting for the next article leaves it a plain row, so the sale is
+        // paid and no change goes out as returned goods.
+        {"a meal voucher's excess while returned goods are on", [&] {
+             digita("A1");
+             vendita->impostaReso(true);
+         },
+         [&] {
+             TastiPagamento(*vendita, self.schermo).cmdBuonoPasto_Click(3, euro("5"));
+             ASSERT_EQ(vendita->numeroRighe(), 2);
+             EXPECT_EQ(vendita->riga(2).totale, euro("3"));
+             EXPECT_EQ(vendita->totale(), euro("5"));
+             EXPECT_EQ(vendita->mImportoCouponResto, euro("3"));
+         },
+         {"5|1003|0"}, {"S"}, {}, "5,00", "0,00"},
+        {"a meal voucher's excess while the void key is on", [&] {
+             digita("A1");
+             vendita->setModo(ModoVendita::Storno, true);
+         },
+         [&] {
+             self.premi(6, "5");
+             ASSERT_EQ(vendita->numeroRighe(), 2);
+             EXPECT_EQ(vendita->riga(2).totale, euro("3"));
+             EXPECT_FALSE(vendita->riga(2).storno);
+         },
+         {"5|1000|0"}, {"S"}, {}, "5,00", "0,00"},
         {"a negative total is not paid with an amount typed either",
          [&] {
              vendita->setModo(ModoVendita::Reso, true);
@@ -306,42 +332,54 @@ TEST_P(TastiPagamentoTest, EachPressRecordsItsLineAndSavesOnceTheTotalIsReached)
     }
 }
 
-// A meal voucher whose save is refused (as an electronic invoice refuses
-// meal vouchers) pays nothing: its line and the excess row it made come off,
-// the payments before it stay, and the next key pays the sale, which the
-// same refusal no longer stops.
-TEST_P(TastiPagamentoTest, AMealVoucherWhoseSaveIsRefusedPaysNothing) {
+// A payment whose save is refused (as an electronic invoice refuses meal
+// vouchers, or an invoice refuses a subtotal) pays nothing: its line, and
+// the excess row a meal voucher made, come off, the payments before it
+// stay, and another key pays the sale once the refusal no longer holds.
+TEST_P(TastiPagamentoTest, APaymentWhoseSaveIsRefusedPaysNothing) {
     auto& self = *this;
+    const auto buono = [&self](const char* valore) {
+        return [&self, valore] { TastiPagamento(*self.vendita, self.schermo).cmdBuonoPasto_Click(3, euro(valore)); };
+    };
+    const auto contanti = [&self](const char* valore) { return [&self, valore] { self.premi(0, valore); }; };
     const struct {
         const char* nome;
         const char* articolo;
-        const char* contanti; // paid first at key 0, nothing when empty
-        const char* buono;
+        const char* primaLinea; // paid first at key 1, nothing when empty
+        std::function<void()> rifiutato;
+        int32_t rifiutoDa, rifiutoA; // the payment types the save refuses
         QStringList dopoIlRifiuto;
         const char* pagato;
-        QStringList salvato;
+        QStringList salvato; // once key 1 pays the rest
     } casi[] = {
-        {"the voucher alone, with an excess row", "A1", "", "5", {}, "0,00", {"2|1|0"}},
-        {"after a cash payment", "A2", "1,50", "2", {"1.5|0|0"}, "1,50", {"1.5|0|0", "2|1|0"}},
+        {"a meal voucher alone, with an excess row", "A1", "", buono("5"), 1000, 2000, {}, "0,00", {"2|1|0"}},
+        {"a meal voucher after a payment", "A2", "1,50", buono("2"), 1000, 2000, {"1.5|1|0"}, "1,50",
+         {"1.5|1|0", "2|1|0"}},
+        {"the cash key paying all", "A1", "", contanti(""), 0, 1, {}, "0,00", {"2|1|0"}},
+        {"the cash key paying the rest", "A2", "1,50", contanti(""), 0, 1, {"1.5|1|0"}, "1,50",
+         {"1.5|1|0", "2|1|0"}},
+        {"the cash key with change", "A1", "", contanti("5"), 0, 1, {}, "0,00", {"2|1|0"}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         vendita = std::make_unique<Vendita>(conn());
         vendita->caricaReparti();
         schermo = SchermoFinto{};
-        schermo.rifiutata = [&self] {
-            for (const int32_t tipo : self.vendita->mPagTipi)
-                if (tipo >= 1000 && tipo < 2000) return true;
-            return false;
+        schermo.rifiutata = [&self, &c] {
+            const std::vector<int32_t>& tipi = self.vendita->mPagTipi;
+            // The lines start at 1.
+            return std::any_of(tipi.begin() + 1, tipi.end(),
+                               [&c](int32_t tipo) { return tipo >= c.rifiutoDa && tipo < c.rifiutoA; });
         };
         digita(c.articolo);
         const int righe = vendita->numeroRighe();
         const Currency totale = vendita->totale();
-        if (*c.contanti) premi(0, c.contanti);
-        TastiPagamento(*vendita, schermo).cmdBuonoPasto_Click(3, euro(c.buono));
+        if (*c.primaLinea) premi(1, c.primaLinea);
+        c.rifiutato();
         EXPECT_EQ(schermo.salvate, QStringList{"S"}) << "the save was asked and refused";
         EXPECT_EQ(linee(), c.dopoIlRifiuto);
         EXPECT_EQ(Format(vendita->pagato(), gFormatoValuta), c.pagato);
+        EXPECT_EQ(Format(vendita->resto(), gFormatoValuta), "0,00");
         EXPECT_EQ(vendita->numeroRighe(), righe) << "no excess row left";
         EXPECT_EQ(vendita->totale(), totale);
         EXPECT_EQ(vendita->mImportoCouponResto, Currency());

@@ -920,6 +920,41 @@ TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
     EXPECT_TRUE(vendita->totale().isZero());
 }
 
+// A package's use and the row paying it go together: in return mode the use
+// is refused with a word, the mode stays, and once it is off the package is
+// used as ever.
+TEST_P(VenditaTest, APackageIsNotUsedInReturnMode) {
+    exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
+         "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1', 'C1', 'SRV', 10, 'S', 1, ?, ?, 'MARIO')",
+         {QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+    const struct {
+        const char* nome;
+        std::function<void()> modo;
+    } casi[] = {
+        {"the return key", [&] { vendita->setModo(ModoVendita::Reso, true); }},
+        {"the returned-goods key", [&] { vendita->cmdMerceResa_Click(); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        vendita = std::make_unique<Vendita>(conn());
+        vendita->setAzioni(&azioni);
+        vendita->caricaReparti();
+        vendita->impostaCliente(ClienteVendita{.scelto = true, .chiave = QStringLiteral("NEG1|C1")});
+        vendita->pacchettiVisibili = true;
+        c.modo();
+        msgs.expect("Non è possibile utilizzare i pacchetti in modalità reso", mb::OK);
+        digita("SRV");
+        EXPECT_EQ(vendita->numeroRighe(), 0);
+        EXPECT_TRUE(vendita->modo(ModoVendita::Reso));
+        vendita->impostaReso(false);
+        digita("SRV");
+        ASSERT_EQ(vendita->numeroRighe(), 2);
+        EXPECT_EQ(vendita->riga(1).quantita, 1);
+        EXPECT_EQ(vendita->riga(2).quantita, -1);
+        EXPECT_TRUE(vendita->totale().isZero());
+    }
+}
+
 TEST_P(VenditaTest, LoyaltyCardAndTaxCodeAtTheEnterKey) {
     struct Caso {
         const char* testo;
