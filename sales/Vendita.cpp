@@ -400,10 +400,11 @@ bool Vendita::UpdateRow(int riga) {
     const bool reso = modo(ModoVendita::Reso);
     const bool storno = modo(ModoVendita::Storno);
     // A package's use is paid by the document that sold the package, and its
-    // paying row follows it: given back as a return, the two rows would no
-    // longer come to the sale's total.
-    if (reso && pacchettiVisibili && riga < 1) {
-        notifica(Traduci(QStringLiteral("Non è possibile utilizzare i pacchetti in modalità reso")));
+    // paying row follows it: given back as a return, or voided, the two rows
+    // would no longer come to the sale's total.
+    if ((reso || storno) && pacchettiVisibili && riga < 1) {
+        notifica(Traduci(reso ? QStringLiteral("Non è possibile utilizzare i pacchetti in modalità reso")
+                              : QStringLiteral("Non è possibile utilizzare i pacchetti in modalità storno")));
         return false;
     }
     if (reso || storno) r.quantita = -std::fabs(r.quantita);

@@ -121,6 +121,7 @@ const CasoFisso kCasiFissi[] = {
     // The return mode on what pays rather than what is sold.
     {"a meal voucher's excess with returned goods on", false, "PASTA MERCE BUONOPASTO PASTO2"},
     {"a package used in return mode", false, "RESO:6/1 CLI:C0002 PACCHETTI USA:1 CONTANTI:0,50"},
+    {"a package used while a void waits", false, "PANE CLI:C0002 PACCHETTI STORNO USA:1 CONTANTI"},
     {"a package used in a refund, then a credit note", true,
      "PANE PASTA CONTANTI RESO:1/1 CLI:C0002 PACCHETTI USA:1 PASTA NOTACRED"},
     // A refused save pays nothing.

@@ -923,16 +923,22 @@ TEST_P(VenditaTest, APackageRowIsPaidByItsCompensatingRow) {
 // A package's use and the row paying it go together: in return mode the use
 // is refused with a word, the mode stays, and once it is off the package is
 // used as ever.
-TEST_P(VenditaTest, APackageIsNotUsedInReturnMode) {
+TEST_P(VenditaTest, APackageIsNotUsedInReturnOrVoidMode) {
     exec("INSERT INTO PACCHETTI (PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, PAC_QUANTITA, PAC_TIPODOC, PAC_NUMDOC, "
          "PAC_DATDOC, PAC_DATORA, PAC_OPERATORE) VALUES ('NEG1', 'C1', 'SRV', 10, 'S', 1, ?, ?, 'MARIO')",
          {QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
     const struct {
         const char* nome;
         std::function<void()> modo;
+        ModoVendita attesa;
+        const char* avviso;
     } casi[] = {
-        {"the return key", [&] { vendita->setModo(ModoVendita::Reso, true); }},
-        {"the returned-goods key", [&] { vendita->cmdMerceResa_Click(); }},
+        {"the return key", [&] { vendita->setModo(ModoVendita::Reso, true); }, ModoVendita::Reso,
+         "Non è possibile utilizzare i pacchetti in modalità reso"},
+        {"the returned-goods key", [&] { vendita->cmdMerceResa_Click(); }, ModoVendita::Reso,
+         "Non è possibile utilizzare i pacchetti in modalità reso"},
+        {"the void key", [&] { vendita->setModo(ModoVendita::Storno, true); }, ModoVendita::Storno,
+         "Non è possibile utilizzare i pacchetti in modalità storno"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -942,11 +948,12 @@ TEST_P(VenditaTest, APackageIsNotUsedInReturnMode) {
         vendita->impostaCliente(ClienteVendita{.scelto = true, .chiave = QStringLiteral("NEG1|C1")});
         vendita->pacchettiVisibili = true;
         c.modo();
-        msgs.expect("Non è possibile utilizzare i pacchetti in modalità reso", mb::OK);
+        msgs.expect(c.avviso, mb::OK);
         digita("SRV");
         EXPECT_EQ(vendita->numeroRighe(), 0);
-        EXPECT_TRUE(vendita->modo(ModoVendita::Reso));
+        EXPECT_TRUE(vendita->modo(c.attesa));
         vendita->impostaReso(false);
+        vendita->setModo(ModoVendita::Storno, false);
         digita("SRV");
         ASSERT_EQ(vendita->numeroRighe(), 2);
         EXPECT_EQ(vendita->riga(1).quantita, 1);
