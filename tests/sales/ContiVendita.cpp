@@ -111,6 +111,7 @@ struct Documento {
     Currency totale;
     Currency riepilogoIva;
     QVariant rifId;
+    bool chiusura = false; // the register booked it in a closure
     std::vector<Riga> righe;
     std::vector<Cassa> cassa;
     QString nome() const { return QStringLiteral("%1 %2 (id %3)").arg(tipo).arg(numero).arg(id); }
@@ -191,7 +192,7 @@ private:
                    QStringLiteral("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_STATO, "
                                   "TV_TOTALEDOCUMENTO, TV_TOTAL0, TV_TOTAL1, TV_TOTAL2, "
                                   "TV_TOTAL3, TV_TOTAL4, TV_TOTAL5, TV_TOTAL6, TV_TOTAL7, "
-                                  "TV_RIFID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? ORDER "
+                                  "TV_RIFID, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? ORDER "
                                   "BY TV_ID"),
                    {gCodPV})) {
             Documento d;
@@ -203,6 +204,7 @@ private:
             for (int i = 0; i < 8; ++i)
                 d.riepilogoIva += soldi(t.value(QStringLiteral("TV_TOTAL%1").arg(i)));
             d.rifId = t.value(QStringLiteral("TV_RIFID"));
+            d.chiusura = !t.value(QStringLiteral("TV_CHIUSURA")).isNull();
             m_documenti.insert(d.id, d);
         }
         for (const QVariantMap& r :
@@ -655,12 +657,16 @@ private:
             return;
         }
         // A non-fiscal sale (a receipt numbered 0) never reaches the register,
-        // while the takings count its goods and its money with the rest: the
-        // register's day is the takings less the non-fiscal sales.
+        // nor on RT does a return voucher made in non-fiscal mode (the one
+        // return the register booked in no closure), while the takings count
+        // their goods and money with the rest: the register's day is the
+        // takings less the non-fiscal documents.
         QHash<int, Currency> nonFiscaliReparto;
         QHash<int, Currency> nonFiscaliPagamento;
         for (const Documento& d : m_documenti) {
-            if (d.tipo != QLatin1String("S") || d.numero != 0) continue;
+            const bool venditaNonFiscale = d.tipo == QLatin1String("S") && d.numero == 0;
+            const bool buonoNonFiscale = m_inizio.rt && d.tipo == QLatin1String("B") && !d.chiusura;
+            if (!venditaNonFiscale && !buonoNonFiscale) continue;
             for (const Riga& r : d.righe)
                 if (r.tipo == QLatin1String("A") || r.tipo == QLatin1String("M"))
                     nonFiscaliReparto[r.reparto] += r.netto;

@@ -116,6 +116,8 @@ const CasoFisso kCasiFissi[] = {
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
     {"a non-fiscal sale with change, which the register never sees", true, "SNF PASTA VINO CONTANTI:10,00"},
+    {"a return voucher made in non-fiscal mode on RT, which the register never sees", true,
+     "RESO:7/1 SNF REP1:1,29 EMETTI PANE BANCOMAT"},
     {"a non-fiscal sale below zero in a department the takings leave out", false,
      "SNF ORDINE:2 RESO:3/1 #PASTA CARTACREDITO"},
     // The return mode on what pays rather than what is sold.
