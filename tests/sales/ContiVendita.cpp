@@ -330,24 +330,13 @@ QString centesimi(double c) {
     return euro(Currency::fromTicks(static_cast<int64_t>(std::llround(c * 100))));
 }
 
-// The net pieces of each article in a document's goods rows and what they
-// were paid; rows without a code (department keys) each on their own. A
-// gift takes off what the row before it was paid; a card's top-up is no
-// goods.
-std::map<QString, std::pair<double, Currency>> perArticolo(const Documento& d) {
-    std::map<QString, std::pair<double, Currency>> out;
-    QString ultimo;
-    for (const Riga& r : d.righe) {
-        if (!r.merce() || r.carta()) continue;
-        if (r.tipoRiga == QLatin1String("OM") && !ultimo.isEmpty()) {
-            out[ultimo].second += r.netto;
-            continue;
-        }
-        const QString k = r.codice.isEmpty() ? QStringLiteral("#%1").arg(r.riga) : r.chiave;
-        out[k].first += r.quantita;
-        out[k].second += r.netto;
-        ultimo = k;
-    }
+// The net pieces of each article in a document's goods rows. Department
+// keys have no pieces: what they take is by department.
+std::map<QString, double> perArticolo(const Documento& d) {
+    std::map<QString, double> out;
+    for (const Riga& r : d.righe)
+        if (r.merce() && !r.carta() && !r.codice.isEmpty() && r.tipoRiga != QLatin1String("OM"))
+            out[r.chiave] += r.quantita;
     return out;
 }
 
@@ -373,10 +362,11 @@ std::map<int, Currency> repartiIncassi(const Documento& d) {
 }
 
 // What a document brought to the register's day, none when the register
-// never saw it: a sale not printed (numbered 0), on RT a return voucher it
-// booked in no closure, on MF any return voucher (no document of its).
+// never saw it: a credit note, a sale not printed (numbered 0), on RT a
+// return voucher it booked in no closure, on MF any return voucher (no
+// document of its).
 std::optional<ApportoRegistratore> apporto(const Documento& d, bool rt) {
-    if (!d.registrato()) return std::nullopt;
+    if (!d.vendita() && d.tipo != QLatin1String("B")) return std::nullopt; // a credit note never goes to it
     if (d.tipo == QLatin1String("S") && d.numero <= 0) return std::nullopt;
     if (d.tipo == QLatin1String("B") && (!rt || !d.chiusura)) return std::nullopt;
     ApportoRegistratore a;
@@ -405,6 +395,11 @@ std::optional<ApportoRegistratore> apporto(const Documento& d, bool rt) {
     for (auto it = a.reparti.cbegin(); it != a.reparti.cend(); ++it)
         if (it.value() > Currency()) positivi << it.key();
     std::sort(positivi.begin(), positivi.end());
+    // A department shares a discount while it holds goods sold before it,
+    // whatever goods given back take off it after.
+    QSet<int> condivisi(positivi.cbegin(), positivi.cend());
+    for (const Riga& r : d.righe)
+        if (r.merce() && r.totale > Currency()) condivisi.insert(r.reparto);
     if (buoni > Currency()) {
         ++condivisioni;
         __int128 base = 0;
@@ -422,8 +417,8 @@ std::optional<ApportoRegistratore> apporto(const Documento& d, bool rt) {
             }
         }
     }
-    if (positivi.size() >= 2)
-        for (int r : positivi)
+    if (condivisi.size() >= 2)
+        for (int r : condivisi)
             a.centesimi[r] += condivisioni;
     return a;
 }
@@ -533,13 +528,10 @@ private:
             // department is a return, which needs its own document with the
             // receipt it takes back.
             if (m_inizio.rt && d.vendita()) {
-                for (const auto& [articolo, qv] : perArticolo(d))
-                    if (qv.first < -1e-9)
+                for (const auto& [articolo, q] : perArticolo(d))
+                    if (q < -1e-9)
                         errore(QStringLiteral("%1 gives back %2 of %3 it did not sell")
-                                   .arg(d.nome(), pezzi(-qv.first),
-                                        articolo.startsWith(QLatin1Char('#'))
-                                            ? QStringLiteral("a department key")
-                                            : nomeArticolo(articolo)));
+                                   .arg(d.nome(), pezzi(-q), nomeArticolo(articolo)));
                 for (const auto& [reparto, totale] : perReparto(d))
                     if (totale < Currency())
                         errore(QStringLiteral("%1 takes %2 off department %3")
@@ -881,26 +873,23 @@ private:
             errore(QStringLiteral("the takings could not be computed"));
             return;
         }
-        // The register's day as the books make it, and what the takings
-        // count that the register never sees.
+        // The register's day as the books make it, and the departments as
+        // the takings count them.
         QHash<int, Currency> reparti, incassiReparto;
         QHash<int, int> centesimi;
-        QHash<int, Currency> fuoriPagamento, restatiPagamento;
+        QHash<int, Currency> pagamenti;
         for (const Documento& d : m_documenti) {
             if (d.vendita() || d.tipo == QLatin1String("B"))
                 for (const auto& [reparto, c] : repartiIncassi(d))
                     incassiReparto[reparto] += c;
             const std::optional<ApportoRegistratore> a = apporto(d, m_inizio.rt);
-            if (!a) {
-                if (d.registrato())
-                    for (const Cassa& c : d.cassa)
-                        fuoriPagamento[c.totale == kResto ? 0 : c.totale] += c.segnato();
-                continue;
-            }
+            if (!a) continue;
             for (auto it = a->reparti.cbegin(); it != a->reparti.cend(); ++it)
                 reparti[it.key()] += it.value();
             for (auto it = a->centesimi.cbegin(); it != a->centesimi.cend(); ++it)
                 centesimi[it.key()] += it.value();
+            for (auto it = a->pagamenti.cbegin(); it != a->pagamenti.cend(); ++it)
+                pagamenti[it.key()] += it.value();
         }
         for (const ApportoRegistratore& a : m_osservato.restatiSulRegistratore) {
             for (auto it = a.reparti.cbegin(); it != a.reparti.cend(); ++it)
@@ -908,7 +897,7 @@ private:
             for (auto it = a.centesimi.cbegin(); it != a.centesimi.cend(); ++it)
                 centesimi[it.key()] += it.value();
             for (auto it = a.pagamenti.cbegin(); it != a.pagamenti.cend(); ++it)
-                restatiPagamento[it.key()] += it.value();
+                pagamenti[it.key()] += it.value();
         }
 
         QHash<QString, Currency> elencati;
@@ -953,18 +942,10 @@ private:
             errore(QStringLiteral("the register's departments come to %1, the books' to %2")
                        .arg(euro(giornata), euro(attesa)));
 
-        // By payment: the takings' totals less what the register never saw,
-        // with the receipts it keeps that the archive cancelled. An MF
-        // register takes a return voucher as a discount, no payment.
+        // By payment, each receipt's money with the change given back in
+        // cash. An MF register takes a return voucher as a discount, no
+        // payment.
         const int tipoBuono = tipoPagamentoBuonoReso();
-        QHash<int, Currency> perTipo;
-        for (const QStringList& r : incassi.LVTotali)
-            if (!r.value(5).isEmpty())
-                perTipo[static_cast<int>(Val(r.value(5)))] += Currency::fromDouble(LeggiNumero(r.value(3)));
-        for (auto it = fuoriPagamento.cbegin(); it != fuoriPagamento.cend(); ++it)
-            perTipo[it.key()] -= it.value();
-        for (auto it = restatiPagamento.cbegin(); it != restatiPagamento.cend(); ++it)
-            perTipo[it.key()] += it.value();
         QHash<QString, Currency> perTotale;
         QHash<QString, QString> nomiTotale;
         for (const QVariantMap& t :
@@ -972,13 +953,13 @@ private:
                                           "RDC_TOTALI WHERE TOT_ID<900 ORDER BY TOT_ID"))) {
             if (!m_inizio.rt && t.value(QStringLiteral("TOT_ID")).toInt() == tipoBuono) continue;
             const QString k = totaleRegistratore(t.value(QStringLiteral("TOT_TOTALE")).toString());
-            perTotale[k] += perTipo.value(t.value(QStringLiteral("TOT_ID")).toInt());
+            perTotale[k] += pagamenti.value(t.value(QStringLiteral("TOT_ID")).toInt());
             nomiTotale[k] = t.value(QStringLiteral("TOT_DESCRIZIONE")).toString();
         }
         for (auto it = perTotale.cbegin(); it != perTotale.cend(); ++it) {
             const Currency giorno = totali_demo::pagamento(it.key());
             if (giorno != it.value())
-                errore(QStringLiteral("register total %1 (%2) holds %3, the takings show %4")
+                errore(QStringLiteral("register total %1 (%2) holds %3, the books %4")
                            .arg(it.key(), nomiTotale.value(it.key()), euro(giorno), euro(it.value())));
         }
     }

@@ -1,17 +1,18 @@
 // Keys of the sales screen pressed one after another, as a cashier presses
 // them, on the real window offscreen with the simulated register in this
 // process (RT and MF mode) on both engines; after every key that stored or
-// cancelled something the books are checked (ContiVendita.h). Two kinds of
-// case: the fixed sequences of the table below, each a fault once found,
-// and sequences drawn from seeds.
+// cancelled something, or moved the register's day, the books are checked
+// (ContiVendita.h). A rule that breaks is told with the key after which it
+// broke, and the keys go on. Two kinds of case: the fixed sequences of the
+// table below, each a fault once found, and sequences drawn from seeds.
 //
-// A failure prints the engine, the mode, the seed and the keys pressed as
-// words (SequenzaTasti.h); the words replay as they stand:
+// A failure prints the engine, the mode, the seed, the keys pressed as
+// words (SequenzaTasti.h) and each break; the words replay as they stand:
 //   BN_SEQ_KEYS="PASTA SUBTOTALE 1,29€ CONTANTI" BN_SEQ_MODE=MF  one sequence
 //   BN_SEQ_SEED=1234                  one seed (in each mode the filter runs)
 //   BN_SEQ_COUNT=500 BN_SEQ_FIRST=1   more sequences than CI draws
-//   BN_SEQ_SHRINK=1                   a failing sequence is cut to its
-//                                     shortest form that still fails alike
+//   BN_SEQ_SHRINK=1                   each break's keys cut to their
+//                                     shortest form that still breaks alike
 //   BN_SEQ_SHOW=1                     each key, its boxes and the books after
 //   While looking for faults behind the ones already known (never in CI):
 //   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
@@ -127,6 +128,11 @@ const CasoFisso kCasiFissi[] = {
     {"a package used while a void waits", false, "PANE CLI:C0002 PACCHETTI STORNO USA:1 CONTANTI"},
     {"a package used in a refund, then a credit note", true,
      "PANE PASTA CONTANTI RESO:1/1 CLI:C0002 PACCHETTI USA:1 PASTA NOTACRED"},
+    // What the books may hold that a rule once read as a fault.
+    {"a dish typed at the till beside its table's bill, given away: a counter row", true,
+     "TAVOLI T1 COMANDA +BIRRA COMANDA CONTO BIRRA OMAGGIO CONTANTI"},
+    {"a department key given back against a receipt written by hand, then sold again on the same key", true,
+     "RESO:1/1 REP3:5,00 MERCE REP3:5,00 CONTANTI"},
     // A refused save pays nothing.
     {"an invoice refused twice, its payment lines kept", true,
      "CARD2:5,00 FATT SUBTOTALE CLI:C0001 CONTANTI CONTANTI:1,29 FATT CARTACREDITO"},
