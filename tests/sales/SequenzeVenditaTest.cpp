@@ -707,7 +707,7 @@ protected:
                                                        "LIMIT 1 OFFSET ?"),
                                         {gCodPV, std::max(0, p.valore.toInt() - 1)})
                                    .toInt();
-            allinea(chiaviDi(w), false);
+            allinea(chiaviDi(w));
         }
         void dopo(const Passo& p, bool premuto, const frmVendita& w, db::Connection& c) {
             // What the key stored took the sale's rows as they stood before it.
@@ -733,13 +733,13 @@ protected:
                 chiavi = nuove;
                 conto.assign(static_cast<size_t>(nuove.size()), true);
             } else {
-                allinea(nuove, false);
+                allinea(nuove);
             }
         }
         // The rows now on the screen against those before: the longest run of
         // the same rows in the same order keeps where each came from; the
         // others are new.
-        void allinea(const QStringList& nuove, bool dalConto) {
+        void allinea(const QStringList& nuove) {
             const size_t n = static_cast<size_t>(chiavi.size()), m = static_cast<size_t>(nuove.size());
             std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
             for (size_t i = n; i-- > 0;)
@@ -747,7 +747,7 @@ protected:
                     l[i][j] = chiavi[static_cast<qsizetype>(i)] == nuove[static_cast<qsizetype>(j)]
                                   ? l[i + 1][j + 1] + 1
                                   : std::max(l[i + 1][j], l[i][j + 1]);
-            std::vector<bool> ora(m, dalConto);
+            std::vector<bool> ora(m, false);
             for (size_t i = 0, j = 0; i < n && j < m;) {
                 if (chiavi[static_cast<qsizetype>(i)] == nuove[static_cast<qsizetype>(j)]) {
                     ora[j] = i < conto.size() && conto[i];
