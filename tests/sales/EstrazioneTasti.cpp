@@ -171,8 +171,8 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     pesi.insert(pesi.end(), {{S::Ord, 20}, {S::Snf, 20}, {S::Pac, 12}, {S::Vpa, 15}, {S::Bpa, v.numeroRighe() > 0 ? 25 : 3}});
     if (m_ristorante) pesi.push_back({S::Tav, 90});
     // A table's bill on the screen: another till's waiter may save on a
-    // table meanwhile.
-    if (frmKeys.Conto.id > 0) pesi.push_back({S::Alt, 60});
+    // table meanwhile, and the bill is held now and then, to be taken back.
+    if (frmKeys.Conto.id > 0) pesi.insert(pesi.end(), {{S::Alt, 60}, {S::Sos, 30}});
     // A sale below zero is mostly closed as the screen offers; the frames
     // over the receipt are mostly used or closed.
     if (v.emettiBuonoVisibile()) pesi.push_back({S::Emi, 200});
@@ -272,10 +272,12 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         break;
     }
     case S::Res: {
-        // A receipt of the day, now and then one never printed.
+        // A receipt of the day (an invoice's its own), now and then one
+        // never printed.
         const QStringList scontrini = righe(
-            conn, QStringLiteral("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                                 "TV_TIPODOC IN ('S','F') AND TV_NUMDOC>0 ORDER BY TV_ID"));
+            conn, QStringLiteral("SELECT CASE WHEN TV_TIPODOC='F' THEN TV_SC_ASS ELSE TV_NUMDOC END, TV_CHIUSURA "
+                                 "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND ((TV_TIPODOC='S' AND TV_NUMDOC>0) OR "
+                                 "(TV_TIPODOC='F' AND TV_SC_ASS>0)) ORDER BY TV_ID"));
         QString rif = QStringLiteral("%1/1").arg(1 + tra(9));
         if (!scontrini.isEmpty() && su(80))
             rif = QString(uno(scontrini)).replace(QLatin1Char('|'), QLatin1Char('/'));
@@ -292,6 +294,10 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     case S::Car: {
         static const std::vector<const char*> ricariche = {"", "5,00", "20,00", "50,00"};
         p = passo(T::Carta, QString::number(1 + tra(2)), QString::fromLatin1(uno(ricariche)));
+        // A card read beside goods pays with it; the customer is often
+        // chosen after, which prices the sale again.
+        if (p.dettaglio.isEmpty() && v.numeroRighe() > 0 && su(40))
+            m_seguito.push_back(passo(T::Cliente, QStringLiteral("C0002")));
         break;
     }
     case S::Buo: {
