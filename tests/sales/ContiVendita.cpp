@@ -107,6 +107,7 @@ struct Cassa {
     QVariant buono;
     bool pagato = true;
     QString cliente;
+    QDateTime data;
     // Money in is positive: purchases, withdrawals and returns pay out, as
     // the takings read them; a credit note's row holds what it pays back
     // below zero.
@@ -129,10 +130,22 @@ struct Documento {
     std::vector<Riga> righe;
     std::vector<Cassa> cassa;
     QString nome() const { return QStringLiteral("%1 %2 (id %3)").arg(tipo).arg(numero).arg(id); }
+    QString causale;   // TV_CAUSALE: "VE" a sale's document
+    QDateTime ora;     // TV_DATORA
+    int fatturaDi = 0; // TV_SC_ASS of a receipt a deferred invoice billed (TV_STATO "F")
     bool vendita() const {
-        return tipo == QLatin1String("S") || tipo == QLatin1String("F") || tipo == QLatin1String("R");
+        return causale == QLatin1String("VE") &&
+               (tipo == QLatin1String("S") || tipo == QLatin1String("F") || tipo == QLatin1String("R"));
     }
-    bool registrato() const { return vendita() || tipo == QLatin1String("B") || tipo == QLatin1String("N"); }
+    bool registrato() const {
+        return vendita() ||
+               (causale == QLatin1String("VE") && (tipo == QLatin1String("B") || tipo == QLatin1String("N")));
+    }
+    // What the takings count by department: the sales and their returns.
+    bool incassi() const { return registrato() && tipo != QLatin1String("N"); }
+    // An invoice of receipts made after them: it moved no goods or money.
+    bool fatturaDifferita() const { return tipo == QLatin1String("F") && causale != QLatin1String("VE"); }
+    bool del(const QDateTime& dal, const QDateTime& al) const { return ora >= dal && ora < al; }
 };
 
 // The stored documents with their rows and cash rows, by TV_ID; only
@@ -144,7 +157,8 @@ QMap<int, Documento> leggiDocumenti(db::Connection& conn, int id, QStringList& e
          leggi(conn,
                QStringLiteral("SELECT TV_ID, TV_TIPODOC, TV_NUMDOC, TV_STATO, TV_TOTALEDOCUMENTO, TV_TOTAL0, "
                               "TV_TOTAL1, TV_TOTAL2, TV_TOTAL3, TV_TOTAL4, TV_TOTAL5, TV_TOTAL6, TV_TOTAL7, TV_RIFID, "
-                              "TV_CHIUSURA, TV_LETDOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=?%1 ORDER BY TV_ID")
+                              "TV_CHIUSURA, TV_LETDOC, TV_CAUSALE, TV_DATORA, TV_SC_ASS FROM MOVIMENTI_TESTATE "
+                              "WHERE TV_CODPV=?%1 ORDER BY TV_ID")
                    .arg(uno),
                {gCodPV})) {
         Documento d;
@@ -158,6 +172,9 @@ QMap<int, Documento> leggiDocumenti(db::Connection& conn, int id, QStringList& e
         d.rifId = t.value(QStringLiteral("TV_RIFID"));
         d.chiusura = !t.value(QStringLiteral("TV_CHIUSURA")).isNull();
         d.lettera = t.value(QStringLiteral("TV_LETDOC")).toString().trimmed();
+        d.causale = t.value(QStringLiteral("TV_CAUSALE")).toString().trimmed();
+        d.ora = t.value(QStringLiteral("TV_DATORA")).toDateTime();
+        if (d.stato == QLatin1String("F")) d.fatturaDi = t.value(QStringLiteral("TV_SC_ASS")).toInt();
         documenti.insert(d.id, d);
     }
     const QString righe = id > 0 ? QStringLiteral(" AND RV_ID=%1").arg(id) : QString();
@@ -201,10 +218,12 @@ QMap<int, Documento> leggiDocumenti(db::Connection& conn, int id, QStringList& e
     for (const QVariantMap& c :
          leggi(conn,
                QStringLiteral("SELECT CA_ID_VEN, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_CODBUONOPASTO, CA_PAGATO, "
-                              "CA_CLIENTE FROM CASSA WHERE CA_CODPV=?%1 ORDER BY CA_ID")
+                              "CA_CLIENTE, CA_DATA FROM CASSA WHERE CA_CODPV=?%1 ORDER BY CA_ID")
                    .arg(cassa),
                {gCodPV})) {
         const int documento = c.value(QStringLiteral("CA_ID_VEN")).toInt();
+        // A movement of its own (a credit collected) belongs to no document.
+        if (documento == 0) continue;
         auto d = documenti.find(documento);
         if (d == documenti.end()) {
             errori << QStringLiteral("a cash row of %1 for document id %2, which is not stored")
@@ -215,7 +234,8 @@ QMap<int, Documento> leggiDocumenti(db::Connection& conn, int id, QStringList& e
         d->cassa.push_back({c.value(QStringLiteral("CA_TIPO")).toString(), c.value(QStringLiteral("CA_TOTALE")).toInt(),
                             soldi(c.value(QStringLiteral("CA_IMPORTO"))), c.value(QStringLiteral("CA_CODBUONOPASTO")),
                             c.value(QStringLiteral("CA_PAGATO")).toInt() != 0,
-                            c.value(QStringLiteral("CA_CLIENTE")).toString().trimmed()});
+                            c.value(QStringLiteral("CA_CLIENTE")).toString().trimmed(),
+                            c.value(QStringLiteral("CA_DATA")).toDateTime()});
     }
     return documenti;
 }
@@ -366,14 +386,13 @@ std::map<int, Currency> repartiIncassi(const Documento& d) {
 // return voucher it booked in no closure, on MF any return voucher (no
 // document of its).
 std::optional<ApportoRegistratore> apporto(const Documento& d, bool rt) {
-    if (!d.vendita() && d.tipo != QLatin1String("B")) return std::nullopt; // a credit note never goes to it
+    if (!d.registrato() || d.tipo == QLatin1String("N")) return std::nullopt; // a credit note never goes to it
     if (d.tipo == QLatin1String("S") && d.numero <= 0) return std::nullopt;
     if (d.tipo == QLatin1String("B") && (!rt || !d.chiusura)) return std::nullopt;
     ApportoRegistratore a;
     a.nome = d.nome();
-    if (d.vendita() || d.tipo == QLatin1String("B"))
-        for (const auto& [reparto, c] : repartiIncassi(d))
-            a.reparti[reparto] += c;
+    for (const auto& [reparto, c] : repartiIncassi(d))
+        a.reparti[reparto] += c;
     // On MF a return voucher taken as a row of the sale is a row of its
     // department below zero; on RT a payment.
     if (!rt)
@@ -451,6 +470,7 @@ public:
         giacenze();
         impegni();
         piatti();
+        fatture();
         registratore();
         return m_errori;
     }
@@ -810,6 +830,41 @@ private:
                r.value(QStringLiteral("RV_SPECIF2")).toString().trimmed();
     }
 
+    // A deferred invoice bills what its receipts sold, less what returns
+    // made before it took back: goods given back are not billed. After it,
+    // goods of its receipts come back only by a credit note.
+    void fatture() {
+        for (const Documento& f : m_documenti) {
+            if (!f.fatturaDifferita()) continue;
+            std::map<QString, double> tenuti;
+            for (const Documento& r : m_documenti) {
+                if (r.fatturaDi != f.id || !r.vendita()) continue;
+                for (const auto& [articolo, q] : perArticolo(r))
+                    tenuti[articolo] += q;
+                for (const Documento& x : m_documenti) {
+                    if (!x.registrato() || x.id == r.id || x.rifId.isNull() || x.rifId.toInt() != r.id) continue;
+                    if (x.id < f.id)
+                        for (const auto& [articolo, q] : perArticolo(x))
+                            tenuti[articolo] += q;
+                    else if (x.tipo != QLatin1String("N"))
+                        errore(QStringLiteral("%1 takes back goods of %2, which invoice %3 billed, and is no credit "
+                                              "note")
+                                   .arg(x.nome(), r.nome(), f.nome()));
+                }
+            }
+            std::map<QString, double> fatturati = perArticolo(f);
+            for (const auto& [articolo, q] : tenuti)
+                fatturati.try_emplace(articolo, 0.0);
+            for (const auto& [articolo, q] : fatturati) {
+                const auto t = tenuti.find(articolo);
+                const double kept = t == tenuti.end() ? 0 : t->second;
+                if (std::abs(q - kept) > 1e-9)
+                    errore(QStringLiteral("invoice %1 bills %2 of %3, its receipts sold %4 the customer kept")
+                               .arg(f.nome(), pezzi(q), nomeArticolo(articolo), pezzi(kept)));
+            }
+        }
+    }
+
     // Each dish the waiters saved is owed once: on its table's open order
     // (a table whose bill was issued at a till owes nothing there), in a
     // held sale, or in a stored document; one the archive cancelled with
@@ -829,7 +884,8 @@ private:
                  QStringLiteral("SELECT RV_ID, RV_RIGA, RV_CODART, TV_TIPODOC, COALESCE(TV_LETDOC,'') AS LET, "
                                 "COALESCE(TV_STATO,'') AS STATO, RV_QUANTITA FROM MOVIMENTI_RIGHE INNER JOIN "
                                 "MOVIMENTI_TESTATE ON TV_CODPV=RV_CODPV AND TV_ID=RV_ID WHERE TV_CODPV=? AND "
-                                "TV_TIPODOC IN ('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F'"),
+                                "TV_TIPODOC IN ('V','S','F','R','B','N') AND COALESCE(RV_DB,'')<>'F' AND NOT "
+                                "(TV_TIPODOC='F' AND COALESCE(TV_CAUSALE,'')<>'VE')"),
                  {gCodPV})) {
             const QString codice = r.value(QStringLiteral("RV_CODART")).toString().trimmed();
             if (!piattiProva().contains(codice)) continue;
@@ -864,45 +920,38 @@ private:
 
     // The register's day is the books': by payment to the cent, by
     // department within a cent for each discount the register shared there
-    // by its own rule, the departments' sum to the cent. And the takings
-    // window lists each department the books hold above zero, with what
-    // they hold.
+    // by its own rule, the departments' sum to the cent; and so is each day
+    // it closed, as its Z printed it, whatever the books did since. The
+    // takings window lists each department the day's goods were paid above
+    // zero, with what they were paid.
     void registratore() {
-        AggiornaChiusure incassi;
-        if (!incassi.esegui(m_conn, m_inizio.dal, m_inizio.al, AggiornaChiusure::Tutti)) {
-            errore(QStringLiteral("the takings could not be computed"));
-            return;
-        }
-        // The register's day as the books make it, and the departments as
-        // the takings count them.
-        QHash<int, Currency> reparti, incassiReparto;
+        for (const GiornoRegistratore& g : m_osservato.giorniChiusi)
+            giornoRegistratore(g, QStringLiteral("the Z of %1").arg(g.dal.toString(QStringLiteral("dd/MM/yyyy"))));
+        GiornoRegistratore oggi = giornataRegistratore(m_inizio.dal, m_inizio.al);
+        oggi.restati = m_osservato.restatiSulRegistratore;
+        giornoRegistratore(oggi, QStringLiteral("register"));
+        takings();
+    }
+
+    void giornoRegistratore(const GiornoRegistratore& giorno, const QString& chi) {
+        // The day as the books make it.
+        QHash<int, Currency> reparti;
         QHash<int, int> centesimi;
         QHash<int, Currency> pagamenti;
-        for (const Documento& d : m_documenti) {
-            if (d.vendita() || d.tipo == QLatin1String("B"))
-                for (const auto& [reparto, c] : repartiIncassi(d))
-                    incassiReparto[reparto] += c;
-            const std::optional<ApportoRegistratore> a = apporto(d, m_inizio.rt);
-            if (!a) continue;
-            for (auto it = a->reparti.cbegin(); it != a->reparti.cend(); ++it)
-                reparti[it.key()] += it.value();
-            for (auto it = a->centesimi.cbegin(); it != a->centesimi.cend(); ++it)
-                centesimi[it.key()] += it.value();
-            for (auto it = a->pagamenti.cbegin(); it != a->pagamenti.cend(); ++it)
-                pagamenti[it.key()] += it.value();
-        }
-        for (const ApportoRegistratore& a : m_osservato.restatiSulRegistratore) {
+        const auto somma = [&](const ApportoRegistratore& a) {
             for (auto it = a.reparti.cbegin(); it != a.reparti.cend(); ++it)
                 reparti[it.key()] += it.value();
             for (auto it = a.centesimi.cbegin(); it != a.centesimi.cend(); ++it)
                 centesimi[it.key()] += it.value();
             for (auto it = a.pagamenti.cbegin(); it != a.pagamenti.cend(); ++it)
                 pagamenti[it.key()] += it.value();
-        }
+        };
+        for (const Documento& d : m_documenti)
+            if (d.del(giorno.dal, giorno.al))
+                if (const std::optional<ApportoRegistratore> a = apporto(d, m_inizio.rt)) somma(*a);
+        for (const ApportoRegistratore& a : giorno.restati)
+            somma(a);
 
-        QHash<QString, Currency> elencati;
-        for (const QStringList& r : incassi.LVRep)
-            elencati[r.value(0)] += Currency::fromDouble(LeggiNumero(r.value(1)));
         QMap<int, QStringList> nomiRegistratore;
         QMap<int, Currency> libri;
         QMap<int, int> scarto;
@@ -911,36 +960,28 @@ private:
                    QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE, RP_REPRDC FROM RDC_REPARTI ORDER BY RP_ID"))) {
             const int id = r.value(QStringLiteral("RP_ID")).toInt();
             const int n = r.value(QStringLiteral("RP_REPRDC")).toInt();
-            const QString nome = r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
-            nomiRegistratore[n] << nome;
+            nomiRegistratore[n] << r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
             libri[n] += reparti.value(id);
             scarto[n] += centesimi.value(id);
-            const Currency incasso = incassiReparto.value(id);
-            if (incasso > Currency() && elencati.value(nome) != incasso)
-                errore(QStringLiteral("the takings list department %1 with %2, its goods were paid %3")
-                           .arg(nome, elencati.contains(nome) ? euro(elencati.value(nome)) : QStringLiteral("nothing"),
-                                euro(incasso)));
-            if (!(incasso > Currency()) && elencati.contains(nome))
-                errore(QStringLiteral("the takings list department %1 with %2, its goods were paid %3")
-                           .arg(nome, euro(elencati.value(nome)), euro(incasso)));
         }
         Currency giornata, attesa;
         for (int n = 0; n < 20; ++n) {
-            const Currency giorno = totali_demo::reparto(n);
+            const Currency tenuto = giorno.reparti[static_cast<size_t>(n)];
             const Currency atteso = libri.value(n);
-            giornata += giorno;
+            giornata += tenuto;
             attesa += atteso;
-            const int64_t distanza = std::abs((giorno - atteso).ticks());
+            const int64_t distanza = std::abs((tenuto - atteso).ticks());
             if (distanza > scarto.value(n) * kTickCentesimo)
-                errore(QStringLiteral("register department %1 (%2) holds %3, the books %4%5")
+                errore(QStringLiteral("%1 department %2 (%3) holds %4, the books %5%6")
+                           .arg(chi)
                            .arg(n)
-                           .arg(nomiRegistratore.value(n).join(QLatin1Char('/')), euro(giorno), euro(atteso),
+                           .arg(nomiRegistratore.value(n).join(QLatin1Char('/')), euro(tenuto), euro(atteso),
                                 scarto.value(n) > 0 ? QStringLiteral(" within %1 cents").arg(scarto.value(n))
                                                     : QString()));
         }
         if (giornata != attesa)
-            errore(QStringLiteral("the register's departments come to %1, the books' to %2")
-                       .arg(euro(giornata), euro(attesa)));
+            errore(QStringLiteral("the %1's departments come to %2, the books' to %3")
+                       .arg(chi, euro(giornata), euro(attesa)));
 
         // By payment, each receipt's money with the change given back in
         // cash. An MF register takes a return voucher as a discount, no
@@ -957,10 +998,38 @@ private:
             nomiTotale[k] = t.value(QStringLiteral("TOT_DESCRIZIONE")).toString();
         }
         for (auto it = perTotale.cbegin(); it != perTotale.cend(); ++it) {
-            const Currency giorno = totali_demo::pagamento(it.key());
-            if (giorno != it.value())
-                errore(QStringLiteral("register total %1 (%2) holds %3, the books %4")
-                           .arg(it.key(), nomiTotale.value(it.key()), euro(giorno), euro(it.value())));
+            const Currency tenuto = giorno.pagamenti.value(it.key());
+            if (tenuto != it.value())
+                errore(QStringLiteral("%1 total %2 (%3) holds %4, the books %5")
+                           .arg(chi, it.key(), nomiTotale.value(it.key()), euro(tenuto), euro(it.value())));
+        }
+    }
+
+    // The takings window of the day lists each department whose goods were
+    // paid above zero, with what they were paid.
+    void takings() {
+        AggiornaChiusure incassi;
+        if (!incassi.esegui(m_conn, m_inizio.dal, m_inizio.al, AggiornaChiusure::Tutti)) {
+            errore(QStringLiteral("the takings could not be computed"));
+            return;
+        }
+        QHash<int, Currency> pagati;
+        for (const Documento& d : m_documenti)
+            if (d.incassi() && d.del(m_inizio.dal, m_inizio.al))
+                for (const auto& [reparto, c] : repartiIncassi(d))
+                    pagati[reparto] += c;
+        QHash<QString, Currency> elencati;
+        for (const QStringList& r : incassi.LVRep)
+            elencati[r.value(0)] += Currency::fromDouble(LeggiNumero(r.value(1)));
+        for (const QVariantMap& r : leggi(m_conn, QStringLiteral("SELECT RP_ID, RP_DESCRIZIONE FROM RDC_REPARTI"))) {
+            const QString nome = r.value(QStringLiteral("RP_DESCRIZIONE")).toString();
+            const Currency pagato = pagati.value(r.value(QStringLiteral("RP_ID")).toInt());
+            const bool giusto = pagato > Currency() ? elencati.contains(nome) && elencati.value(nome) == pagato
+                                                    : !elencati.contains(nome);
+            if (!giusto)
+                errore(QStringLiteral("the takings list department %1 with %2, its goods were paid %3")
+                           .arg(nome, elencati.contains(nome) ? euro(elencati.value(nome)) : QStringLiteral("nothing"),
+                                euro(pagato)));
         }
     }
 
@@ -991,6 +1060,25 @@ InizioConti leggiInizio(db::Connection& conn, const QDateTime& dal, const QDateT
             g.value(QStringLiteral("MG_Q_ESI")).toDouble();
     i.ordini = dovutoOrdini(conn);
     return i;
+}
+
+GiornoRegistratore giornataRegistratore(const QDateTime& dal, const QDateTime& al) {
+    GiornoRegistratore g;
+    g.dal = dal;
+    g.al = al;
+    const totali_demo::Giornata t = totali_demo::leggiGiornata();
+    for (size_t n = 0; n < 20; ++n) {
+        g.reparti[n] = t.reparti[n];
+        if (!t.totali[n].isZero()) g.pagamenti.insert(QStringLiteral("TOTALE%1").arg(n), t.totali[n]);
+    }
+    const std::pair<const char*, Currency> tipi[] = {{"CONTANTE", t.contante},
+                                                     {"ASSEGNI", t.assegni},
+                                                     {"CARTECREDITO", t.carteCredito},
+                                                     {"BANCOMAT", t.bancomat},
+                                                     {"CREDITO", t.credito}};
+    for (const auto& [k, c] : tipi)
+        if (!c.isZero()) g.pagamenti.insert(QString::fromLatin1(k), c);
+    return g;
 }
 
 std::optional<ApportoRegistratore> apportoRegistratore(db::Connection& conn, int id, bool rt) {

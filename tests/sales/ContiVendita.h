@@ -10,6 +10,7 @@
 #include <QString>
 #include <QSet>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -62,12 +63,28 @@ struct ApportoRegistratore {
 // register's day.
 std::optional<ApportoRegistratore> apportoRegistratore(db::Connection& conn, int id, bool rt);
 
+// A day of the register's: [dal, al), what its departments (0-19) and its
+// payment totals (CONTANTE, ..., TOTALE<n>) held when its Z closed it, and the
+// receipts an MF register kept in it though the archive cancelled them.
+struct GiornoRegistratore {
+    QDateTime dal;
+    QDateTime al;
+    std::array<Currency, 20> reparti{};
+    QHash<QString, Currency> pagamenti;
+    std::vector<ApportoRegistratore> restati;
+};
+
+// The simulated register's day as it stands now, as the day [dal, al).
+GiornoRegistratore giornataRegistratore(const QDateTime& dal, const QDateTime& al);
+
 // What the keys showed beside the books.
 struct Osservato {
     PiattiOrdinati piatti;
     OrdiniCaricati ordini;
     // Receipts an MF register keeps in its day though the archive cancelled them.
     std::vector<ApportoRegistratore> restatiSulRegistratore;
+    // The days the register closed, each as its Z left it.
+    std::vector<GiornoRegistratore> giorniChiusi;
 };
 
 // Each rule broken, as a sentence naming the document, article, card or
@@ -93,12 +110,17 @@ struct Osservato {
 //   in a held sale or in a stored document that took it from a table's bill
 //   (unless the archive cancelled that document), never in two of them,
 //   never in none;
-// - the simulated register's day is the books': by payment to the cent, by
-//   department within a cent for each discount the register shared there,
-//   the departments' sum to the cent; the non-fiscal sales it never sees
-//   left out, on MF the return vouchers it never sees, and the receipts the
-//   archive cancelled that it keeps; the takings window lists each
-//   department the books hold above zero, with what they hold.
+// - the simulated register's day is the books' of that day: by payment to
+//   the cent, by department within a cent for each discount the register
+//   shared there, the departments' sum to the cent; the non-fiscal sales it
+//   never sees left out, on MF the return vouchers it never sees, and the
+//   receipts the archive cancelled that it keeps; each day it closed is
+//   still the books' of that day as its Z printed it; the takings window
+//   lists each department the day's books hold above zero, with what they
+//   hold;
+// - a deferred invoice bills what its receipts sold, less what returns
+//   made before it took back; goods of an invoiced receipt come back after
+//   it only by a credit note.
 QStringList controllaConti(db::Connection& conn, const InizioConti& inizio, const Osservato& osservato = {});
 
 } // namespace bn::test

@@ -19,6 +19,7 @@
 //   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
 #include "app/FinestreArchivio.h"
 #include "base/VbFormat.h"
+#include "cash/AggiornaChiusure.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -182,6 +183,11 @@ QStringList motiviAttesi(db::Connection& c, int id, bool rt) {
                      "TV_SC_ASS>0 AND TV_CHIUSURA IS NULL",
                      {gCodPV, id}) > 0)
         motivi << QStringLiteral("non è registrata la chiusura dello scontrino");
+    // A receipt of a day the register closed: its Z holds it.
+    if (rt && quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_CHIUSURA>0 AND "
+                     "TV_CHIUSURA<?",
+                     {gCodPV, id, totali_demo::numeroChiusura()}) > 0)
+        motivi << QStringLiteral("è della chiusura fiscale n\\. [0-9]+, già eseguita");
     return motivi;
 }
 
@@ -220,6 +226,8 @@ protected:
         gAvvisaNonDisponibili = false;
         negozio();
         m_numeratori = istantanea(QStringLiteral("NUMERATORI"));
+        m_negozi = istantanea(QStringLiteral("NEGOZI"));
+        m_chiusura = gNumeroChiusura;
         m_magazzino = istantanea(QStringLiteral("MAGAZZINO"));
         m_ordini = istantanea(QStringLiteral("MOVIMENTI_TESTATE"));
         m_righeOrdini = istantanea(QStringLiteral("MOVIMENTI_RIGHE"));
@@ -374,12 +382,17 @@ protected:
                               "SCALARE_CARTE", "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         rimetti(QStringLiteral("NUMERATORI"), m_numeratori);
+        rimetti(QStringLiteral("NEGOZI"), m_negozi);
         rimetti(QStringLiteral("MAGAZZINO"), m_magazzino);
         rimetti(QStringLiteral("MOVIMENTI_TESTATE"), m_ordini);
         rimetti(QStringLiteral("MOVIMENTI_RIGHE"), m_righeOrdini);
         pacchettoComprato();
         gRistorazione = ristorazione;
         totali_demo::azzeraGiornata();
+        // The register's first closure, whatever closures earlier sequences made.
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("DEMO"), QStringLiteral("NUMEROCHIUSURA"),
+                    QStringLiteral("1"));
+        gNumeroChiusura = m_chiusura;
         AbbandonaScontrino();
         frmScontrinoDemo::istanza().pulisci();
         Clock::setRunningFrom(kAdesso);
@@ -454,8 +467,8 @@ protected:
             if (p.delTavoli() || p.tasto == T::Tavoli || p.tasto == T::AltraPostazione) ristorante = true;
         giornataNuova(ristorante);
         frmVendita& w = *finestra;
-        const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
-                                               QDateTime(kAdesso.date().addDays(1), QTime()), rt);
+        InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
+                                         QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w);
         Osservato osservato;
         Comande comande(osservato.piatti);
@@ -472,6 +485,10 @@ protected:
             conto.prima(p, w, conn());
             caricati.prima(p, conn());
             archivio.prima(p, conn(), rt);
+            // The day the register holds before the key, and the cash the
+            // takings of the day show.
+            GiornoRegistratore giorno = giornoRegistratore(inizio, osservato);
+            const Currency contanti = p.tasto == T::Incassa ? contantiDelGiorno(inizio) : Currency();
             QElapsedTimer tempo;
             tempo.start();
             const bool premuto = cassiere.premi(p);
@@ -503,6 +520,23 @@ protected:
                 rotti << archivio.dopo(cassiere.annulloChiesto().toInt(), rimasto, avvisi, osservato);
                 if (!rimasto) ++m_annullati;
             }
+            // The Z closed the day as it stood: the next one starts.
+            if (p.tasto == T::Chiusura && premuto) {
+                osservato.giorniChiusi.push_back(std::move(giorno));
+                osservato.restatiSulRegistratore.clear();
+                const QDate domani = inizio.dal.date().addDays(1);
+                Clock::setRunningFrom(QDateTime(domani, kAdesso.time()));
+                inizio.dal = QDateTime(domani, QTime());
+                inizio.al = QDateTime(domani.addDays(1), QTime());
+            }
+            // A credit collected is money in on the day it is collected.
+            if (p.tasto == T::Incassa && premuto) {
+                const Currency ora = contantiDelGiorno(inizio);
+                if (ora - contanti != Currency::fromDouble(cassiere.incassato()))
+                    rotti << QStringLiteral("a credit of %1 collected in cash: the day's takings show %2 more cash")
+                                 .arg(Format(Currency::fromDouble(cassiere.incassato()), QStringLiteral("#,##0.00")),
+                                      Format(ora - contanti, QStringLiteral("#,##0.00")));
+            }
             // A till's hold on a table's bill and the workstations' presence
             // are no table locks.
             if (count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA NOT LIKE ? AND TABELLA<>?",
@@ -528,12 +562,31 @@ protected:
         return esito;
     }
 
+    // The register's day as it stands, with the receipts the archive
+    // cancelled that an MF register keeps in it.
+    static GiornoRegistratore giornoRegistratore(const InizioConti& inizio, const Osservato& osservato) {
+        GiornoRegistratore g = giornataRegistratore(inizio.dal, inizio.al);
+        g.restati = osservato.restatiSulRegistratore;
+        return g;
+    }
+
+    // The cash of the day as the takings window shows it (payment type 0).
+    Currency contantiDelGiorno(const InizioConti& inizio) {
+        AggiornaChiusure incassi;
+        incassi.esegui(conn(), inizio.dal, inizio.al, AggiornaChiusure::Tutti);
+        Currency c;
+        for (const QStringList& r : incassi.LVTotali)
+            if (!r.value(5).isEmpty() && Val(r.value(5)) == 0) c += Currency::fromDouble(LeggiNumero(r.value(3)));
+        return c;
+    }
+
     // What the books hold, in short: a key that changed none of it stored nothing.
     QString improntaConti() {
         return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), "
                     "(SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COALESCE(SUM(RV_QUANTITA), 0) FROM "
-                    "MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
+                    "MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), (SELECT COALESCE(SUM(CA_TOTALE), 0) FROM CASSA), "
+                    "(SELECT COUNT(*) FROM CASSA WHERE CA_PAGATO<>0), "
                     "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COUNT(*) FROM PACCHETTI), "
                     "(SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM MAGAZZINO), "
                     "(SELECT COALESCE(SUM(MG_Q_IMP), 0) FROM MAGAZZINO), "
@@ -953,6 +1006,8 @@ private:
     Istantanea m_ordini;      // the customer orders the day starts with
     Istantanea m_righeOrdini; // and their rows
     Istantanea m_numeratori;
+    Istantanea m_negozi; // the store's closure number
+    int32_t m_chiusura = 0;
     Istantanea m_magazzino;
     QTemporaryDir m_programma;
     FakeSerialControl m_porta;
