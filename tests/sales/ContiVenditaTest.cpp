@@ -8,6 +8,7 @@
 #include "sales/RigaVendita.h"
 #include "tests/support/ServicesFixture.h"
 
+#include <QRegularExpression>
 #include <functional>
 
 namespace bn::test {
@@ -36,11 +37,16 @@ public:
 
     // A document: "S" or "B", its number, total, and the receipt a return
     // refers to.
-    int32_t documento(const char* tipo, int numero, const char* totale, int32_t rif = 0) {
+    int32_t documento(const char* tipo, int numero, const char* totale, int32_t rif = 0,
+                      const char* causale = "VE") {
         exec("INSERT INTO MOVIMENTI_TESTATE (TV_CODPV, TV_TIPODOC, TV_NUMDOC, TV_TOTALEDOCUMENTO, TV_DATORA, "
-             "TV_DATDOC, TV_CAUSALE, TV_RIFID, TV_CHIUSURA) VALUES (?, ?, ?, ?, ?, ?, 'VE', ?, 1)",
-             {gCodPV, tipo, numero, totale, giorno, giorno, rif > 0 ? QVariant(rif) : QVariant()});
+             "TV_DATDOC, TV_CAUSALE, TV_RIFID, TV_CHIUSURA) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1)",
+             {gCodPV, tipo, numero, totale, giorno, giorno, causale, rif > 0 ? QVariant(rif) : QVariant()});
         return scalar("SELECT MAX(TV_ID) FROM MOVIMENTI_TESTATE").toInt();
+    }
+    // A receipt billed by a deferred invoice.
+    void fatturato(int32_t scontrino, int32_t fattura) {
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='F', TV_SC_ASS=? WHERE TV_ID=?", {fattura, scontrino});
     }
     // A row as the keys made it: goods (code, or none on a department's
     // key) with pieces, price and percentage; "S" rows a subtotal's or an
@@ -336,6 +342,74 @@ TEST_P(ContiVenditaTest, TheRegistersDayIsTheBooksWithinACentADepartmentForEachD
     EXPECT_FALSE(conti(false).filter(QStringLiteral("register department 2 (CASALINGHI) holds 4,41, the books 0,00"))
                      .isEmpty())
         << conti(false).join('\n').toStdString();
+}
+
+// A deferred invoice bills what its receipts sold less what returns made
+// before it took back; after it, their goods come back by a credit note.
+TEST_P(ContiVenditaTest, ADeferredInvoiceBillsTheGoodsTheCustomerKept) {
+    const struct {
+        const char* nome;
+        bool vinoFatturato;
+        const char* reso; // "prima" before the invoice, or "B"/"N" after it; none when null
+        const char* rotto;
+    } casi[] = {
+        {"both goods, nothing given back", true, nullptr, nullptr},
+        {"the wine refunded, then billed", true, "prima", "bills 1 of VINO, its receipts sold 0 the customer kept"},
+        {"the wine refunded and left off", false, "prima", nullptr},
+        {"the wine given back after the invoice as a refund", true, "B", "and is no credit note"},
+        {"the wine given back after the invoice by a credit note", true, "N", nullptr},
+    };
+    for (const auto& c : casi) {
+        svuota();
+        const int32_t s = documento("S", 1, "9.19");
+        riga(s, 1, {.codice = "VINO", .prezzo = "7.90", .reparto = 1});
+        riga(s, 2, {.codice = "PASTA", .prezzo = "1.29"});
+        const auto reso = [&](const char* tipo) {
+            riga(documento(tipo, 2, "-7.90", s), 1, {.codice = "VINO", .pezzi = -1, .prezzo = "7.90", .reparto = 1});
+        };
+        if (c.reso && QLatin1String(c.reso) == QLatin1String("prima")) reso("B");
+        const int32_t f = documento("F", 1, c.vinoFatturato ? "9.19" : "1.29", 0, "FD");
+        if (c.vinoFatturato) riga(f, 1, {.codice = "VINO", .prezzo = "7.90", .reparto = 1});
+        riga(f, 2, {.codice = "PASTA", .prezzo = "1.29"});
+        fatturato(s, f);
+        if (c.reso && QLatin1String(c.reso) != QLatin1String("prima")) reso(c.reso);
+        const QStringList fattura = conti().filter(QRegularExpression(QStringLiteral("invoice|credit note")));
+        if (c.rotto)
+            EXPECT_FALSE(fattura.filter(QString::fromLatin1(c.rotto)).isEmpty()) << c.nome << "\n"
+                                                                                 << fattura.join('\n').toStdString();
+        else
+            EXPECT_TRUE(fattura.isEmpty()) << c.nome << "\n" << fattura.join('\n').toStdString();
+    }
+}
+
+// A day the register closed is still the books' of that day as its Z
+// printed it: a later change to that day's money breaks it.
+TEST_P(ContiVenditaTest, ADayTheRegisterClosedKeepsWhatItsZPrinted) {
+    const int32_t s = documento("S", 1, "1.29");
+    riga(s, 1, {.codice = "PASTA", .prezzo = "1.29"});
+    exec("INSERT INTO CASSA (CA_CODPV, CA_ID_VEN, CA_DATA, CA_TIPO, CA_TOTALE, CA_IMPORTO, CA_PAGATO) VALUES "
+         "(?, ?, ?, 'V', 5, 1.29, 0)",
+         {gCodPV, s, giorno});
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_TOTALE, TOT_IN_CASSA, TOT_GIORNI, TOT_PAGATO) VALUES "
+         "(5, 'CREDITO', 'CREDITO', 0, 30, 0)");
+    Osservato o;
+    GiornoRegistratore z;
+    z.dal = giorno.addSecs(-3600);
+    z.al = giorno.addSecs(3600);
+    z.reparti[1] = Currency::fromDecimalText(QStringLiteral("1.29"));
+    z.pagamenti.insert(QStringLiteral("CREDITO"), Currency::fromDecimalText(QStringLiteral("1.29")));
+    o.giorniChiusi.push_back(z);
+    // The next day, the register's day empty.
+    const auto domani = [&] {
+        return controllaConti(conn(), leggiInizio(conn(), giorno.addDays(1), giorno.addDays(2), true), o)
+            .filter(QStringLiteral("the Z of"));
+    };
+    EXPECT_TRUE(domani().isEmpty()) << domani().join('\n').toStdString();
+    // The credit collected by rewriting the sale's own row.
+    exec("UPDATE CASSA SET CA_TOTALE=0, CA_PAGATO=1");
+    EXPECT_FALSE(domani().filter(QStringLiteral("the Z of 15/05/2024 total CREDITO (CREDITO) holds 1,29, the books 0,00"))
+                     .isEmpty())
+        << domani().join('\n').toStdString();
 }
 
 BN_ON_BOTH_ENGINES(ContiVenditaTest);
