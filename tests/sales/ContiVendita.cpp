@@ -667,7 +667,7 @@ private:
             QStringList righe;
             for (const Riga& r : d.righe) {
                 if (r.carta() && r.merce()) righe << r.numeroCarta + QLatin1Char(' ') + euro(r.totale);
-                if (r.carta() && r.tipo == QLatin1String("S") && !r.sconto.isZero())
+                if (r.carta() && r.tipo == QLatin1String("S"))
                     righe << r.numeroCarta + QLatin1Char(' ') + euro(r.sconto);
             }
             QStringList mosse = mossi.value(d.id);
