@@ -260,6 +260,10 @@ public:
     // (a return voucher may: it is value the customer holds).
     // Zero when the sale takes at least what it loads.
     Currency ricaricaScoperta() const;
+    // What the sale's prepaid-card payments take beyond what the sale owes
+    // without them: a card pays at most the goods, never money back. Zero
+    // when the cards pay no more than is due.
+    Currency cartaScoperta() const;
 
     // Payment lines, numbered from 1; element 0 is the placeholder.
     std::vector<Currency> mPagImporti{Currency()};
@@ -363,6 +367,10 @@ private:
     // Lowers the subtotal discounts, the latest first, until the goods
     // cover them again; true, with the cashier told, when any was lowered.
     bool limitaSconti();
+    // Lowers the card payments, the latest first, to what the sale owes
+    // without them (a payment brought to nothing goes with its comment
+    // row); true, with the cashier told, when any was lowered.
+    bool limitaCarte();
     // False, with the notice, when the sale's total would leave what the
     // registers carry.
     bool totaleAmmesso(Currency totale);
