@@ -77,7 +77,7 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     cassa("NEG1", "2026-03-02 08:00:00", "S", 100);
     cassa("NEG1", "2026-03-02 09:00:00", "V", 20, 1, "Scontrino 1", true, "C1");
     cassa("NEG1", "2026-03-02 10:00:00", "P", 30, 0, "Prelievo", false);
-    cassa("NEG1", "2026-03-02 11:00:00", "B", -10, 0, "Buono reso");
+    cassa("NEG1", "2026-03-02 11:00:00", "B", 10, 0, "Reso merce 4"); // paid back in cash
     cassa("NEG1", "2026-03-03 23:59:59", "V", 5, 1003, "Scarico n.f. 4");
     cassa("NEG1", "2026-03-04 00:00:00", "V", 7, 9999, QVariant());
     cassa("ALTRO", "2026-03-02 09:30:00", "V", 1000, 0, "Scontrino 9", true, "C1");
@@ -87,8 +87,8 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
         QStringList importi;
         QStringList progressivi;
     } casi[] = {
-        {"all kinds", {QDate(2026, 3, 2), QDate(2026, 3, 3)}, {"100,00", "20,00", "30,00", "-10,00", "5,00"},
-         {"100,00", "120,00", "90,00", "90,00", "95,00"}},
+        {"all kinds", {QDate(2026, 3, 2), QDate(2026, 3, 3)}, {"100,00", "20,00", "30,00", "10,00", "5,00"},
+         {"100,00", "120,00", "90,00", "80,00", "85,00"}},
         {"sales", {QDate(2026, 3, 2), QDate(2026, 3, 3), 1}, {"20,00", "5,00"}, {"20,00", "25,00"}},
         {"withdrawals", {QDate(2026, 3, 2), QDate(2026, 3, 3), 3}, {"30,00"}, {"-30,00"}},
         {"balances", {QDate(2026, 3, 2), QDate(2026, 3, 3), 0}, {"100,00"}, {"100,00"}},
@@ -98,7 +98,7 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
         {"one day to its last second", {QDate(2026, 3, 3), QDate(2026, 3, 3)}, {"5,00"}, {"5,00"}},
         // Without the sales without fiscal document the Null description goes too.
         {"IgnoraSNF", {QDate(2026, 3, 2), QDate(2026, 3, 9), 4, 0, "", -1, true},
-         {"100,00", "20,00", "30,00", "-10,00"}, {"100,00", "120,00", "90,00", "90,00"}},
+         {"100,00", "20,00", "30,00", "10,00"}, {"100,00", "120,00", "90,00", "80,00"}},
         {"start after end", {QDate(2026, 3, 4), QDate(2026, 3, 2)}, {}, {}},
     };
     for (const auto& c : casi) {
@@ -113,7 +113,8 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     EXPECT_EQ(righe[1].mid(1, 9), (QStringList{"02/03/2026 09.00.00", "Vendita", "Scontrino 1", "Rossi Mario",
                                                "CARTA", "02/03/2026", "20,00", "si", "120,00"}));
     EXPECT_EQ(righe[1].mid(10), (QStringList{"C1", "1", "NEG1", "V"}));
-    EXPECT_EQ(colonna(righe, colcassa::Movimento), (QStringList{"Saldo", "Vendita", "Prelievo", "", "Vendita", "Vendita"}));
+    EXPECT_EQ(colonna(righe, colcassa::Movimento),
+              (QStringList{"Saldo", "Vendita", "Prelievo", "Reso", "Vendita", "Vendita"}));
     EXPECT_EQ(righe[4][colcassa::Pagamento], QStringLiteral("BUONO PASTO"));
     EXPECT_EQ(righe[5][colcassa::Pagamento], QString()); // change given: no payment type
     EXPECT_EQ(righe[5][colcassa::Descrizione], QString());
@@ -123,6 +124,27 @@ TEST_P(RegistroCassaTest, TheListFiltersAndRunsItsBalance) {
     msgs.answerAll(mb::OK);
     EXPECT_FALSE(CaricaRegistroCassa(conn(), kNegozio, {QDate(2026, 3, 2), QDate(2026, 3, 4)}, righe));
     EXPECT_EQ(righe.size(), 6);
+}
+
+// Every row that moved money moves the balance, as the takings count it: a
+// refund paid back in cash (held above zero) and a credit note paid back
+// (held below zero) both take it down; the list and its recomputation after
+// an edit agree.
+TEST_P(RegistroCassaTest, RefundsAndCreditNotesTakeTheBalanceDown) {
+    cassa("NEG1", "2026-03-02 08:00:00", "S", 100);
+    cassa("NEG1", "2026-03-02 09:00:00", "V", 20, 0, "Scontrino 1");
+    cassa("NEG1", "2026-03-02 10:00:00", "B", 7.15, 0, "Reso merce 7");
+    cassa("NEG1", "2026-03-02 11:00:00", "N", -7.9, 0, "Nota di credito 7");
+    cassa("NEG1", "2026-03-02 12:00:00", "A", 5, 0, "Fattura acq.");
+    QList<QStringList> righe;
+    ASSERT_TRUE(CaricaRegistroCassa(conn(), kNegozio, {QDate(2026, 3, 2), QDate(2026, 3, 2)}, righe));
+    EXPECT_EQ(colonna(righe, colcassa::Movimento),
+              (QStringList{"Saldo", "Vendita", "Reso", "Nota di credito", "Acquisto"}));
+    const QStringList progressivi{"100,00", "120,00", "112,85", "104,95", "99,95"};
+    EXPECT_EQ(colonna(righe, colcassa::Progressivo), progressivi);
+    for (QStringList& r : righe) r[colcassa::Progressivo].clear();
+    CalcolaProgressivo(righe);
+    EXPECT_EQ(colonna(righe, colcassa::Progressivo), progressivi);
 }
 
 TEST(CalcolaProgressivo, ReadsTheShownKindAndAmount) {
