@@ -69,7 +69,8 @@ struct MovimentoCassa {
     bool pagato = false;
 };
 
-enum class EsitoCassa { Fatto, NonAbilitato, NonBloccato, Scomparso, Errore };
+// Rifiutato: the operation would record what cannot be, and errore says why.
+enum class EsitoCassa { Fatto, NonAbilitato, NonBloccato, Scomparso, Rifiutato, Errore };
 
 struct RisultatoCassa {
     EsitoCassa esito = EsitoCassa::Errore;

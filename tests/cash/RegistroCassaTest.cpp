@@ -2,10 +2,12 @@
 // the rows saved and deleted by hand under the cash table's lock, the
 // receivables, the customer summary and the return vouchers; on both
 // engines, each fixture with another store's rows that stay out and untouched.
+#include "cash/AggiornaChiusure.h"
 #include "cash/ListeIncassi.h"
 #include "cash/RegistroCassa.h"
 
 #include "base/Clock.h"
+#include "base/VbFormat.h"
 #include "core/SettingsCatalogue.h"
 #include "db/TableLocks.h"
 #include "shell/AreaRights.h"
@@ -341,25 +343,26 @@ TEST_P(RegistroCassaTest, ReceivablesListAndSaveTheStoresUnpaidSales) {
     ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, true, "", righe));
     EXPECT_EQ(righe.size(), 0);
 
-    // The save writes the description box too; a paid row leaves the list.
+    // Who owes it, when and why are written on the row itself; it is still owed.
     Credito c;
     c.id = rossi;
-    c.totale = 0;
+    c.totale = 1;
     c.cfCodPV = "NEG1";
     c.cliente = " C1 ";
-    c.documento = "Fattura 3 saldata";
+    c.documento = "Fattura 3 da sollecitare";
     c.importo = "1.234,50";
     c.scadenza = QDate(2026, 3, 9);
-    c.pagato = true;
+    c.pagato = false;
     ASSERT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Fatto);
     EXPECT_EQ(rows("SELECT CA_DOCUM, CA_CLIENTE, CA_TOTALE, CASE WHEN CA_PAGATO<>0 THEN 1 ELSE 0 END FROM CASSA "
                    "WHERE CA_ID=?",
                    {static_cast<qlonglong>(rossi)}),
-              QStringList{"Fattura 3 saldata|C1|0|1"});
+              QStringList{"Fattura 3 da sollecitare|C1|1|0"});
     EXPECT_DOUBLE_EQ(scalar("SELECT CA_IMPORTO FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toDouble(),
                      1234.5);
     ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
-    EXPECT_EQ(righe.size(), 1);
+    EXPECT_EQ(righe.size(), 2);
+    EXPECT_EQ(righe[1][5], QStringLiteral("09/03/2026"));
     // A row gone, or another store's, is reported; without the right nothing is written.
     c.id = 999999;
     EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::Scomparso);
@@ -368,8 +371,76 @@ TEST_P(RegistroCassaTest, ReceivablesListAndSaveTheStoresUnpaidSales) {
     c.documento = "cambiato";
     EXPECT_EQ(SalvaCredito(conn(), kNegozio, c).esito, EsitoCassa::NonAbilitato);
     EXPECT_EQ(scalar("SELECT CA_DOCUM FROM CASSA WHERE CA_ID=?", {static_cast<qlonglong>(rossi)}).toString(),
-              QStringLiteral("Fattura 3 saldata"));
+              QStringLiteral("Fattura 3 da sollecitare"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA WHERE CA_CODPV='ALTRO' AND CA_PAGATO=0"), 1);
+}
+
+// A credit collected is a movement of the day it is collected: the day of
+// the sale keeps the takings its closure printed (cash 60,31, credit 12,48),
+// and the day of the collection shows the money coming into the drawer with
+// the credit going, its takings unchanged. A part collected leaves the rest
+// owed; more than is owed is refused.
+TEST_P(RegistroCassaTest, ACollectionIsAMovementOfTheDayItHappens) {
+    exec("UPDATE RDC_TOTALI SET TOT_IN_CASSA=1 WHERE TOT_ID=0");
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE, TOT_IN_CASSA, TOT_GIORNI, TOT_PAGATO) VALUES "
+         "(5, 'CREDITO', 0, 30, 0)");
+    const auto takings = [this](const char* giorno) {
+        const QDateTime dal = dt(giorno);
+        AggiornaChiusure a;
+        EXPECT_TRUE(a.esegui(conn(), dal, dal.addDays(1), AggiornaChiusure::Tutti));
+        QStringList out;
+        for (const QStringList& t : a.LVTotali) out << t[1] + "=" + t[3] + "/" + t[4];
+        out << "incasso " + Format(a.IncassoPeriodo, gFormatoValuta)
+            << "cassa " + Format(a.SaldoCassa, gFormatoValuta);
+        return out;
+    };
+    const struct {
+        const char* nome;
+        int totale;
+        const char* importo;
+        EsitoCassa esito;
+        QStringList oggi;       // the takings of the day of the collection
+        QStringList daPagare;   // the amounts still owed afterwards
+    } casi[] = {
+        {"collected whole in cash", 0, "12,48", EsitoCassa::Fatto,
+         {"CONTANTI=12,48/12,48", "CREDITO=-12,48/", "incasso 0,00", "cassa 72,79"}, {}},
+        {"five euros of it in cash", 0, "5,00", EsitoCassa::Fatto,
+         {"CONTANTI=5,00/5,00", "CREDITO=-5,00/", "incasso 0,00", "cassa 65,31"}, {"7,48"}},
+        {"by card, paid", 1, "12,48", EsitoCassa::Fatto,
+         {"CARTA=12,48/", "CREDITO=-12,48/", "incasso 0,00", "cassa 60,31"}, {}},
+        {"more than is owed", 0, "20,00", EsitoCassa::Rifiutato, {"incasso 0,00", "cassa 60,31"}, {"12,48"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM CASSA");
+        cassa("NEG1", "2026-03-02 09:00:00", "V", 60.31, 0, "Scontrino 1");
+        const int64_t credito = cassa("NEG1", "2026-03-02 10:00:00", "V", 12.48, 5, "Scontrino 3", false, "C1");
+        const QStringList giornoVendita = takings("2026-03-02 00:00:00");
+        ASSERT_EQ(giornoVendita, (QStringList{"CONTANTI=60,31/60,31", "CREDITO=12,48/", "incasso 72,79",
+                                              "cassa 60,31"}));
+        Credito incasso;
+        incasso.id = credito;
+        incasso.totale = c.totale;
+        incasso.cfCodPV = "NEG1";
+        incasso.cliente = "C1";
+        incasso.documento = "Scontrino 3";
+        incasso.importo = c.importo;
+        incasso.scadenza = QDate(2026, 4, 1);
+        incasso.pagato = true;
+        EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, c.esito);
+        EXPECT_EQ(takings("2026-03-02 00:00:00"), giornoVendita);
+        EXPECT_EQ(takings("2026-03-09 00:00:00"), c.oggi);
+        QList<QStringList> righe;
+        ASSERT_TRUE(CaricaCrediti(conn(), kNegozio, false, QString(), righe));
+        EXPECT_EQ(colonna(righe, 3), c.daPagare);
+    }
+    // Collected meanwhile at another workstation: nothing is written twice.
+    exec("DELETE FROM CASSA");
+    const int64_t credito = cassa("NEG1", "2026-03-02 10:00:00", "V", 12.48, 5, "Scontrino 3", false, "C1");
+    Credito incasso{credito, 0, "NEG1", "C1", "Scontrino 3", "12,48", QDate(2026, 4, 1), true};
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, EsitoCassa::Fatto);
+    EXPECT_EQ(SalvaCredito(conn(), kNegozio, incasso).esito, EsitoCassa::Scomparso);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM CASSA"), 3);
 }
 
 // ---------------------------------------------------------------- customer summary
