@@ -740,6 +740,7 @@ void ControlloCassa::cmdEmettiFattura_Click() {
         avviso(testoAreaNonAbilitata());
         return;
     case EsitoFattura::GiaFatturato:
+    case EsitoFattura::MerceResa:
     case EsitoFattura::TroppeAliquote:
     case EsitoFattura::FatturaElettronicaNonValida:
         avviso(r.messaggio);
