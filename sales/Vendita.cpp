@@ -151,6 +151,15 @@ bool rigaResaInFattura(const RigaVendita& r) {
 
 Vendita::Vendita(db::Connection& conn) : m_conn(conn) {}
 
+bool Vendita::resoDiFattura() const {
+    if (!gModoRT || !modo(ModoVendita::Reso) || mIDScontrinoReso <= 0) return false;
+    if (m_fatturatoLetto != mIDScontrinoReso) {
+        m_fatturato = documentoFatturato(m_conn, gCodPV, mIDScontrinoReso);
+        m_fatturatoLetto = mIDScontrinoReso;
+    }
+    return m_fatturato;
+}
+
 // ---------------------------------------------------------------- set-up
 
 void Vendita::caricaReparti() {
@@ -1573,10 +1582,13 @@ void Vendita::Totalizza(bool NoClear) {
         m_pagato = Currency();
         m_resto = Currency();
     }
-    m_emettiBuono = m_totale < Currency();
+    // Goods of an invoice go back by a credit note alone, whatever the
+    // shop's credit-note setting: never by a refund or a voucher.
+    const bool fattura = m_totale < Currency() && resoDiFattura();
+    m_emettiBuono = m_totale < Currency() && !fattura;
     m_notaCredito = m_totale < Currency() && m_cliente.scelto &&
-                    LeggiIni(QStringLiteral("NOTACREDITO"), QStringLiteral("0"), QStringLiteral("CONFIG")) !=
-                        QLatin1String("0");
+                    (fattura || LeggiIni(QStringLiteral("NOTACREDITO"), QStringLiteral("0"),
+                                         QStringLiteral("CONFIG")) != QLatin1String("0"));
 }
 
 } // namespace bn

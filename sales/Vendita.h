@@ -88,6 +88,8 @@ public:
     virtual void cercaCliente(const QString& testo) { (void)testo; }
     // The holder of a prepaid card becomes the customer.
     virtual void selezionaClienteCard(const QString& codice) { (void)codice; }
+    // The customer of this key ("store|code") becomes the sale's.
+    virtual void scegliCliente(const QString& chiave) { (void)chiave; }
     virtual void pagamento(int indice) { (void)indice; } // stTot_Click
     virtual void salvaVendita(const QString& tipoDoc) { (void)tipoDoc; }
     virtual void emettiBuono() {} // cmdEmettiBuono_Click
@@ -338,6 +340,11 @@ public:
     int32_t rScontrino = 0;
     int32_t rChiusura = 0;
     int32_t rData = 0;
+    // A return on an RT register against an invoice, or against a receipt an
+    // invoice covers: its goods go back only by a credit note.
+    bool resoDiFattura() const;
+    // The customer of the document a return refers to becomes the sale's.
+    void scegliCliente(const QString& chiave) { m_azioni->scegliCliente(chiave); }
 
 private:
     struct PrezzoCliente {
@@ -404,6 +411,10 @@ private:
     int64_t m_puntiVendita = 0;
     bool m_emettiBuono = false;
     bool m_notaCredito = false;
+    // Whether the document of the return's reference is invoiced, as last
+    // read for that id.
+    mutable int32_t m_fatturatoLetto = 0;
+    mutable bool m_fatturato = false;
 };
 
 } // namespace bn
