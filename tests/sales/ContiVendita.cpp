@@ -141,8 +141,9 @@ struct Documento {
         return vendita() ||
                (causale == QLatin1String("VE") && (tipo == QLatin1String("B") || tipo == QLatin1String("N")));
     }
-    // What the takings count by department: the sales and their returns.
-    bool incassi() const { return registrato() && tipo != QLatin1String("N"); }
+    // What the takings count by department: the sales, their returns and
+    // credit notes.
+    bool incassi() const { return registrato(); }
     // An invoice of receipts made after them: it moved no goods or money.
     bool fatturaDifferita() const { return tipo == QLatin1String("F") && causale != QLatin1String("VE"); }
     bool del(const QDateTime& dal, const QDateTime& al) const { return ora >= dal && ora < al; }
