@@ -129,6 +129,17 @@ const CasoFisso kCasiFissi[] = {
     {"a package used while a void waits", false, "PANE CLI:C0002 PACCHETTI STORNO USA:1 CONTANTI"},
     {"a package used in a refund, then a credit note", true,
      "PANE PASTA CONTANTI RESO:1/1 CLI:C0002 PACCHETTI USA:1 PASTA NOTACRED"},
+    // Money decided by one document and changed by the next.
+    {"a prepaid card's payment, then the customer's discount, closed by a credit note", true,
+     "CARD1:20,00 BANCOMAT PENTOLA PASTA CARD1 CLI:C0002 NOTACRED"},
+    {"a prepaid card's payment, then the customer's discount, closed by a return voucher", false,
+     "CARD1:20,00 BANCOMAT PENTOLA PASTA CARD1 CLI:C0002 EMETTI"},
+    {"the change of a sale paid in four lines", true, "PENTOLA CONTANTI:9,50 BANCOMAT:2,00 CONTANTI:2,00 CONTANTI:20,00"},
+    {"a credit collected the day after the Z", true, "CLI:C0001 PASTA CREDITO CHIUSURA INCASSA:1"},
+    {"a deferred invoice of a receipt whose wine was refunded", true,
+     "CLI:C0001 VINO PASTA CONTANTI RESO:1/1 VINO EMETTI DIFFERITA:C0001"},
+    {"the wine of an invoiced receipt given back", true,
+     "CLI:C0001 VINO PASTA CONTANTI DIFFERITA:C0001 RESO:1/1 VINO EMETTI"},
     // What the books may hold that a rule once read as a fault.
     {"a dish typed at the till beside its table's bill, given away: a counter row", true,
      "TAVOLI T1 COMANDA +BIRRA COMANDA CONTO BIRRA OMAGGIO CONTANTI"},
