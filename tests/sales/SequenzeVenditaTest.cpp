@@ -115,6 +115,9 @@ const CasoFisso kCasiFissi[] = {
     // The takings against the register's day.
     {"a subtotal discount, in the register's departments and the takings'", true,
      "PASTA SUBTOTALE 1,00€ CONTANTI"},
+    // Three equal rows: a third of a euro each leaves a cent that must land somewhere.
+    {"a subtotal discount that three rows cannot share evenly", true,
+     "PASTA PASTA PASTA SUBTOTALE 1,00€ CONTANTI"},
     {"a subtotal discount's odd cent, given to the largest row as the register gives it", false,
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
