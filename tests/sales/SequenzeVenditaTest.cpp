@@ -148,6 +148,8 @@ const CasoFisso kCasiFissi[] = {
      "TAVOLI T1 COMANDA +BIRRA COMANDA CONTO BIRRA OMAGGIO CONTANTI"},
     {"a department key given back against a receipt written by hand, then sold again on the same key", true,
      "RESO:1/1 REP3:5,00 MERCE REP3:5,00 CONTANTI"},
+    {"a sale on credit, the credit collected, then the sale cancelled in the archive", true,
+     "CLI:C0001 PASTA CREDITO INCASSA:1 ARCHIVIO:1"},
     // A refused save pays nothing.
     {"an invoice refused twice, its payment lines kept", true,
      "CARD2:5,00 FATT SUBTOTALE CLI:C0001 CONTANTI CONTANTI:1,29 FATT CARTACREDITO"},
@@ -165,8 +167,9 @@ int intero(const char* variabile, int predefinito) {
 // The refusals the books give for cancelling document `id` in the archive,
 // each as a pattern of the box that says it: returns against it, a deferred
 // invoice billing it, its return voucher spent, a card or a customer's
-// package it loaded since used, and on RT an invoice whose receipt has no
-// closure recorded.
+// package it loaded since used, a credit it left collected since, and on RT
+// an invoice whose receipt has no closure recorded or a receipt of a day the
+// register closed.
 QStringList motiviAttesi(db::Connection& c, int id, bool rt) {
     QStringList motivi;
     const auto quanti = [&c](const char* sql, const QVariantList& v) { return c.scalar(QString::fromLatin1(sql), v).toInt(); };
@@ -193,6 +196,11 @@ QStringList motiviAttesi(db::Connection& c, int id, bool rt) {
                "A.PAC_CODCLI=V.PAC_CODCLI AND A.PAC_ARTICOLO=V.PAC_ARTICOLO)",
                {gCodPV, id}) > 0)
         motivi << QStringLiteral("non contiene più quanto caricato con la vendita");
+    // Money it left owed, collected since: that money came in on its own day.
+    if (quanti("SELECT COUNT(*) FROM CASSA INNER JOIN RDC_TOTALI ON TOT_ID=CA_TOTALE WHERE CA_CODPV=? AND "
+               "CA_ID_VEN=? AND CA_TIPO='V' AND CA_PAGATO<>0 AND TOT_PAGATO=0",
+               {gCodPV, id}) > 0)
+        motivi << QStringLiteral("Il credito del documento è già stato incassato");
     if (rt && quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='F' AND "
                      "TV_SC_ASS>0 AND TV_CHIUSURA IS NULL",
                      {gCodPV, id}) > 0)
