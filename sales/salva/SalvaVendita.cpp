@@ -2,12 +2,9 @@
 // transaction whose commit waits for the register's confirmation.
 #include "sales/salva/SalvaVendita.h"
 
-#include "sales/DopoSalvataggio.h"
-#include "sales/TavoloCorrente.h"
-#include "sales/Vendita.h"
-#include "sales/salva/ScontrinoDaRegistrare.h"
-#include "sales/salva/Stadi.h"
-
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileCache.h"
@@ -16,17 +13,19 @@
 #include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
-#include "base/Clock.h"
-#include "base/SystemMessageBox.h"
-#include "base/VbFormat.h"
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/TableLocks.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegisterCommands.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/Vendita.h"
+#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/salva/Stadi.h"
 #include "shell/frmLocked.h"
 
 #include <QFile>
-
 #include <functional>
 #include <optional>
 
@@ -290,6 +289,7 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // depend on it is written, so that no record goes out for a sale
         // the database would refuse.
         if (stampa) RaggiungiRegistratore(stato);
+        NumeraScontrinoAMano(vendita, stato);
         ScriviPuntiFedelta(vendita, stato);
         ScriviPagamenti(vendita, stato);
         // And the points and the cash rows while the rows are made.
@@ -335,7 +335,13 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         esito = EsitoSalvataggio::NonSalvata;
     } catch (const RuntimeError& e) {
         esito = EsitoSalvataggio::NonSalvata;
-        MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
+        // A disk that takes nothing more is told once, in the words that say
+        // what to do, with the rest of what the cashier is told.
+        const auto* d = dynamic_cast<const db::DbError*>(&e);
+        if (d && (d->sqlState() == db::sqlstate::DiskFull || d->sqlState() == db::sqlstate::DiskError))
+            problema = e.description();
+        else
+            MostraErrore(e, Traduci(QStringLiteral("salvataggio vendita")));
     }
 
     tx.reset();
@@ -385,10 +391,15 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
                    QStringLiteral(" (") + erroreNota + QStringLiteral(").\n") +
                    Traduci(QStringLiteral("Trascriverla ora e registrarla a mano:")) + QStringLiteral("\n\n") +
                    testoScontrinoDaRegistrare(vendita, stato).trimmed());
+        else if (const QString nota = LeggiScontrinoDaRegistrare(); !ScontrinoNumerato(nota))
+            avvisa((problema.isEmpty() ? QString() : problema + QStringLiteral("\n")) +
+                   AvvisoScontrinoSenzaNumero(nota));
         else
-            avvisa(Traduci(QStringLiteral("Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma "
-                                          "la vendita non è stata registrata. Registrarla a mano:")) +
-                   QStringLiteral("\n\n") + LeggiScontrinoDaRegistrare());
+            avvisa((problema.isEmpty() ? QString() : problema + QStringLiteral("\n")) +
+                   Traduci(QStringLiteral(
+                       "Attenzione: lo scontrino potrebbe essere stato emesso dal registratore, ma "
+                       "la vendita non è stata registrata. Registrarla a mano:")) +
+                   QStringLiteral("\n\n") + nota);
         // Off the screen: a printed receipt is never paid and printed again.
         AzzeraDopoSalvataggio(vendita);
     } else if (esito == EsitoSalvataggio::NonSalvata && (!problema.isEmpty() || rimastoAperto)) {
