@@ -62,6 +62,34 @@ public:
         if (!isSqlite())
             exec("CREATE TRIGGER rotto AFTER INSERT ON CASSA FOR EACH ROW EXECUTE FUNCTION rompi()");
     }
+    // Every new row of the table needs room the disk does not have: the
+    // embedded database may grow no more, the server has no space left.
+    void discoPieno(const QString& tabella) {
+        if (isSqlite()) {
+            exec("CREATE TABLE PAD (B BLOB)");
+            exec(QStringLiteral("CREATE TRIGGER pieno BEFORE INSERT ON %1 BEGIN INSERT INTO PAD VALUES "
+                                "(zeroblob(400000)); END")
+                     .arg(tabella));
+            exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+        } else {
+            exec(
+                "CREATE FUNCTION pieno() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'could not extend file' "
+                "USING ERRCODE = 'disk_full'; END $$ LANGUAGE plpgsql");
+            exec(QStringLiteral(
+                     "CREATE TRIGGER pieno BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION pieno()")
+                     .arg(tabella));
+        }
+    }
+    void discoLiberato(const QString& tabella) {
+        exec(isSqlite() ? QStringLiteral("DROP TRIGGER pieno")
+                        : QStringLiteral("DROP TRIGGER pieno ON %1").arg(tabella));
+    }
+    // How the engine's full disk is told.
+    QString discoPienoDetto() {
+        return isSqlite() ? QStringLiteral("Disco pieno: impossibile scrivere nel database '%1'")
+                                .arg(conn().luogoDati())
+                          : QStringLiteral("ha esaurito lo spazio su disco: liberare spazio sul server");
+    }
     using SalvaVenditaTest::cliente;
     using SalvaVenditaTest::digita;
     using SalvaVenditaTest::paga;
@@ -2028,19 +2056,14 @@ TEST_P(SalvaVendita_, ASaleOfPartOfACustomerOrderLeavesTheRestOwed) {
 // there is room again it is stored once. (A full disk is made here on the
 // embedded engine; the server's refusals are told the same way.)
 TEST_P(SalvaVendita_, AFullDiskIsToldAndTheSaleIsStoredOnceThereIsRoom) {
-    if (!isSqlite()) GTEST_SKIP() << "a full disk is made on the embedded engine";
-    exec("CREATE TABLE PAD (B BLOB)");
-    // The cash row's write needs pages the database may not grow by.
-    exec("CREATE TRIGGER pieno BEFORE INSERT ON CASSA BEGIN INSERT INTO PAD VALUES (zeroblob(200000)); END");
-    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+    // The cash row's write finds no room.
+    discoPieno("CASSA");
     vendiDueArticoli();
     msgs.answerAll(mb::OK);
     const qsizetype avvisi = msgs.texts().size();
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::NonSalvata);
     const QString detto = msgs.texts().mid(avvisi).join(u'\n');
-    EXPECT_TRUE(detto.contains(QStringLiteral("Disco pieno: impossibile scrivere nel database '%1'")
-                                   .arg(conn().luogoDati())))
-        << detto.toStdString();
+    EXPECT_TRUE(detto.contains(discoPienoDetto())) << detto.toStdString();
     EXPECT_FALSE(detto.contains(QStringLiteral("full"))) << detto.toStdString();
     // Once, in its own words: no raw error box before them.
     EXPECT_EQ(msgs.texts().size(), avvisi + 1) << detto.toStdString();
@@ -2049,7 +2072,7 @@ TEST_P(SalvaVendita_, AFullDiskIsToldAndTheSaleIsStoredOnceThereIsRoom) {
     EXPECT_EQ(blocchi(), 0);
     EXPECT_EQ(vendita->numeroRighe(), 2) << "the sale stays on the screen";
 
-    exec("DROP TRIGGER pieno");
+    discoLiberato("CASSA");
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_RIGHE"), 2);
@@ -2061,11 +2084,8 @@ TEST_P(SalvaVendita_, AFullDiskIsToldAndTheSaleIsStoredOnceThereIsRoom) {
 // printed, the sale stays on the screen; once there is room "Riprova" takes
 // the tables and the sale is stored.
 TEST_P(SalvaVendita_, AFullDiskAtTheTableLocksIsToldNotWaitedFor) {
-    if (!isSqlite()) GTEST_SKIP() << "a full disk is made on the embedded engine";
     DEMO& d = demo();
-    exec("CREATE TABLE PAD (B BLOB)");
-    exec("CREATE TRIGGER pieno BEFORE INSERT ON LOCKS BEGIN INSERT INTO PAD VALUES (zeroblob(400000)); END");
-    exec(QStringLiteral("PRAGMA max_page_count = %1").arg(scalar("PRAGMA page_count").toInt() + 5));
+    discoPieno("LOCKS");
     // A wait that never ends gives up after a while, and fails the test.
     QTimer limite;
     limite.setSingleShot(true);
@@ -2074,7 +2094,7 @@ TEST_P(SalvaVendita_, AFullDiskAtTheTableLocksIsToldNotWaitedFor) {
     });
     vendiDueArticoli();
     const qsizetype prima = msgs.texts().size();
-    msgs.expect(QStringLiteral("Disco pieno: impossibile scrivere nel database"), mb::Cancel);
+    msgs.expect(discoPienoDetto(), mb::Cancel);
     limite.start(5000);
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Annullata);
     limite.stop();
@@ -2084,8 +2104,7 @@ TEST_P(SalvaVendita_, AFullDiskAtTheTableLocksIsToldNotWaitedFor) {
     EXPECT_EQ(blocchi(), 0);
     EXPECT_EQ(vendita->numeroRighe(), 2);
 
-    msgs.expect(QStringLiteral("Disco pieno: impossibile scrivere nel database"), mb::Retry,
-                [this] { exec("DROP TRIGGER pieno"); });
+    msgs.expect(discoPienoDetto(), mb::Retry, [this] { discoLiberato("LOCKS"); });
     limite.start(5000);
     EXPECT_EQ(SalvaVendita(*vendita, "S"), EsitoSalvataggio::Salvata)
         << msgs.texts().join(u'\n').toStdString();
