@@ -403,6 +403,10 @@ EsitoStorno stornoSuRegistratore(const VenditaDaAnnullare& v) {
             ok = ok && consegnato && CheckRDCSync();
             incerto = incerto && !ok;
         }
+    } catch (const NonOfferta& e) {
+        // The driver has no such command: nothing went out.
+        AbbandonaScontrino();
+        return {false, e.description()};
     } catch (const RuntimeError& e) {
         AbbandonaScontrino();
         return {false, e.description(), true};

@@ -1,8 +1,8 @@
 #include "shell/TableLockWait.h"
 
+#include "db/Connection.h"
 #include "core/LogFile.h"
 #include "core/ProgramState.h"
-#include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TableLocks.h"
 

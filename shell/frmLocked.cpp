@@ -1,13 +1,13 @@
 #include "shell/frmLocked.h"
 
-#include "base/SystemMessageBox.h"
 #include "core/FormStyle.h"
 #include "core/Translation.h"
+#include "widgets/WindowHelpers.h"
+#include "base/SystemMessageBox.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
 #include "shell/ShellWidgets.h"
 #include "shell/TableLockWait.h"
-#include "widgets/WindowHelpers.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>

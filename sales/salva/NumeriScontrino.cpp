@@ -1,12 +1,14 @@
 // The numbers of a receipt: once the register has reported the number it
 // gave, the cash rows of the sale name it; a receipt issued by hand takes a
 // number of its own, which no receipt of the register ever takes.
+#include "sales/salva/Stadi.h"
+
+#include "sales/Vendita.h"
+
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/services/Numeratore.h"
 #include "db/Connection.h"
-#include "sales/Vendita.h"
-#include "sales/salva/Stadi.h"
 
 namespace bn {
 

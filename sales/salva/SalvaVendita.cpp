@@ -2,9 +2,12 @@
 // transaction whose commit waits for the register's confirmation.
 #include "sales/salva/SalvaVendita.h"
 
-#include "base/Clock.h"
-#include "base/SystemMessageBox.h"
-#include "base/VbFormat.h"
+#include "sales/DopoSalvataggio.h"
+#include "sales/TavoloCorrente.h"
+#include "sales/Vendita.h"
+#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/salva/Stadi.h"
+
 #include "components/avvisora/clsMSGs.h"
 #include "core/CommonHelpers.h"
 #include "core/FileCache.h"
@@ -13,19 +16,18 @@
 #include "core/SettingsCatalogue.h"
 #include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
+#include "base/Clock.h"
+#include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/TableLocks.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegisterCommands.h"
-#include "sales/DopoSalvataggio.h"
-#include "sales/TavoloCorrente.h"
-#include "sales/Vendita.h"
-#include "sales/salva/ScontrinoDaRegistrare.h"
-#include "sales/salva/Stadi.h"
 #include "shell/frmLocked.h"
 
 #include <QFile>
+
 #include <functional>
 #include <optional>
 

@@ -1,17 +1,19 @@
 // The note of a receipt closed on the register and not yet stored.
 #include "sales/salva/ScontrinoDaRegistrare.h"
 
-#include "base/FileWriter.h"
-#include "base/VbFormat.h"
+#include "sales/Vendita.h"
+
 #include "components/avvisora/clsMSGs.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
+#include "base/FileWriter.h"
+#include "base/VbFormat.h"
 #include "db/Connection.h"
-#include "sales/Vendita.h"
 
 #include <QFile>
 #include <QRegularExpression>
+
 #include <optional>
 
 namespace bn {

@@ -3,12 +3,11 @@
 // it failed, the file it meant to replace keeps its old contents, and
 // nothing half-written is left beside it.
 #include "base/FileWriter.h"
+#include "documents/AnnullaVendita.h"
 #include "core/IniFile.h"
 #include "core/ModelliStampa.h"
 #include "core/ProgramState.h"
 #include "core/SettingsStore.h"
-#include "db/Connection.h"
-#include "documents/AnnullaVendita.h"
 #include "import/articles/PresetArticoli.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/drivers/demo/TotaliDemo.h"
@@ -17,17 +16,19 @@
 #include "reports/lists/GrigliaReport.h"
 #include "sales/Vendita.h"
 #include "sales/salva/ScontrinoDaRegistrare.h"
-#include "tests/support/SettingsFixture.h"
 #include "warehouse/EsportaGiacenze.h"
 #include "warehouse/FileRighe.h"
 #include "warehouse/terminals/ListaTerminale.h"
+#include "db/Connection.h"
+#include "tests/support/SettingsFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <csignal>
 #include <sys/resource.h>
 
 namespace bn::test {

@@ -4,9 +4,10 @@
 #include "tests/support/SenzaPrivilegi.h"
 #include "tests/support/SettingsFixture.h"
 
-#include <QDateTime>
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+
 #include <functional>
 
 namespace bn::test {

@@ -1,29 +1,32 @@
 // The save of a sale on both engines: what each document kind leaves in the
 // database and sends to the register in each register mode, and what a
 // failure of the register or of the database leaves behind.
-#include "base/DateSerial.h"
-#include "base/FileWriter.h"
+#include "tests/sales/SalvaVenditaFixture.h"
+
+#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/CaricaDocumenti.h"
+#include "sales/VenditeSospese.h"
+#include "sales/frmVendita.h"
+#include "widgets/stMultiButton.h"
 #include "core/Ean13.h"
 #include "core/Translation.h"
 #include "core/services/CarteScalari.h"
 #include "register/drivers/demo/TotaliDemo.h"
 #include "register/drivers/demo/frmScontrinoDemo.h"
-#include "sales/CaricaDocumenti.h"
-#include "sales/VenditeSospese.h"
-#include "sales/frmVendita.h"
-#include "sales/salva/ScontrinoDaRegistrare.h"
+#include "base/DateSerial.h"
+#include "base/FileWriter.h"
 #include "shell/frmLocked.h"
-#include "tests/sales/SalvaVenditaFixture.h"
 #include "tests/support/ScritturaConcorrente.h"
-#include "widgets/stMultiButton.h"
 
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+
 #include <atomic>
-#include <sys/stat.h>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace bn::test {
 namespace {
