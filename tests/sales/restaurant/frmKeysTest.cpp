@@ -1802,8 +1802,14 @@ TEST_P(frmKeysTest, ADishOrderedOverAnIssuedBillIsNeverLost) {
         SCOPED_TRACE(c.nome);
         exec("DELETE FROM MOVIMENTI_TESTATE");
         exec("DELETE FROM MOVIMENTI_RIGHE");
-        tavolo("007", "C", {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "1|ACQUA|1|Acqua|1.5|*"});
+        // The bill issued at the till (state C) of an order taken here, so
+        // its dish is stored as the menu makes it.
         Finestra& f = apri();
+        f.cmdKey[6]->click();
+        f.cmdModificaComanda->click();
+        scegli(f, "Acqua naturale");
+        f.cmdModificaComanda->click();
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_TIPODOC='V' AND TV_LETDOC='T'");
         f.cmdKey[6]->click();
         f.cmdModificaComanda->click();
         ASSERT_EQ(f.lvSco->topLevelItemCount(), 0);
