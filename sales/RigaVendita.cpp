@@ -187,6 +187,7 @@ QString codiceTipoRiga(const RigaVendita& r) {
     if (r.pacchetto) return QStringLiteral("PC");
     if (!gPrefissoCardScalare.isEmpty() && r.codice.startsWith(gPrefissoCardScalare)) return QStringLiteral("RC");
     if (r.etichetta) return QStringLiteral("ET");
+    if (r.pezziTavolo > 0) return QStringLiteral("TV");
     return QString();
 }
 
@@ -205,6 +206,10 @@ void applicaTipoRiga(RigaVendita& r, const QString& codice) {
         r.pacchetto = true;
     } else if (c == QLatin1String("ET")) {
         r.etichetta = true;
+    } else if (c == QLatin1String("TV") && r.tipo == TipoRiga::Articolo && r.quantita > 0) {
+        // A table's dish on a held bill stays the table's: the till does
+        // not take it off, nor add pieces to it.
+        r.pezziTavolo = r.quantita;
     }
     // "BU" and "RC": the voucher's number and the card's code come back with
     // the row's own columns.

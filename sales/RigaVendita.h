@@ -106,7 +106,8 @@ bool rigaBuonoUsato(const QString& desBreve, double quantita);
 // that a sale taken back knows its rows again and every guard on them holds:
 // "ST" a void, "OM" a gift, "BU" a return voucher used as a row, "RC" a
 // prepaid card's top-up, "PC" a package use, "CP" the compensating row of a
-// package use, "ET" an article priced by a scale's label; empty for any other row (an article sold or returned, a
+// package use, "ET" an article priced by a scale's label, "TV" a dish of a
+// restaurant table's bill; empty for any other row (an article sold or returned, a
 // comment, a subtotal, a card's payment, which their figures tell).
 QString codiceTipoRiga(const RigaVendita& riga);
 // Gives a row read back from a stored document the kind its mark names; an

@@ -8,12 +8,14 @@
 namespace bn {
 
 // The table's bill a till holds: the document, the sum of what it held when
-// taken, and the sum of each of its rows (without the row's number).
+// taken, the sum of each of its rows (what the bill charges of it) and each
+// row's dish as "quantity description" (empty for a course header).
 struct ContoPreso {
     int32_t id = 0;
     int32_t tavolo = -1; // its table's number
     QByteArray impronta;
     std::vector<QByteArray> righe;
+    std::vector<QString> piatti;
 };
 
 // What the sales screen and the save read of the restaurant's tables window

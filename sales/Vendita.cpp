@@ -479,6 +479,11 @@ bool Vendita::UpdateRow(int riga) {
     if (r.quantita < 0) {
         if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, riga, r)); !piatto.isEmpty()) {
             notifica(avvisoPiattoDelTavolo(piatto));
+            // Nothing stays armed: the void would wait through the payment
+            // for the next customer's first article, and a second ENTER would
+            // sell the dish.
+            setModo(ModoVendita::Storno, false);
+            editor = EditorRiga{};
             return false;
         }
     }
@@ -615,6 +620,10 @@ bool Vendita::rigaRicarica(const RigaVendita& r) const {
 }
 
 QString Vendita::avvisoPiattoDelTavolo(const QString& piatto) const {
+    // A held bill taken back was issued: its table no longer owes the dish.
+    if (mIDTavolo <= 0)
+        return Traduci(QStringLiteral("%1 è nel conto già emesso del tavolo %2: non si toglie dalla vendita."))
+            .arg(piatto, QString::number(std::max(mNumeroTavolo, 0)));
     return Traduci(QStringLiteral("%1 è nel conto del tavolo %2: per toglierlo dal conto toglierlo dalla "
                                   "comanda del tavolo (TAVOLI, \"modifica comanda\", \"storno\") e chiedere "
                                   "di nuovo il \"conto\"."))
@@ -730,6 +739,13 @@ void Vendita::impostaQuantitaUltima(const QString& testo) {
     cambiata.totale = totale;
     if (const QString piatto = piattoToltoDalConto(righeConRiga(m_righe, n, cambiata)); !piatto.isEmpty()) {
         notifica(avvisoPiattoDelTavolo(piatto));
+        return;
+    }
+    // Nor does it take more pieces of it here: the kitchen would never hear
+    // of them. Another piece sold at the till is a row of its own.
+    if (r.pezziTavolo > 0 && std::llround(nuova * 1000.0) != std::llround(r.pezziTavolo * 1000.0)) {
+        notifica(avvisoPiattoDelTavolo(r.desBreve.isEmpty() ? r.descrizione : r.desBreve) + QLatin1Char(' ') +
+                 Traduci(QStringLiteral("Un pezzo in più si vende su una riga nuova.")));
         return;
     }
     if (const QString avviso = avvisoResiRT(*this, righeConRiga(m_righe, n, cambiata)); !avviso.isEmpty()) {

@@ -12,10 +12,12 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "core/services/ServiceSupport.h"
 #include "base/DateSerial.h"
+#include "base/Globals.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/TableLocks.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -40,20 +42,73 @@ QDateTime alSecondo(const QDateTime& t) {
 }
 } // namespace
 
-Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTime* presaAl) {
+QString riserva(int32_t id) {
+    return db::kPrefissoRiserva + QStringLiteral("SOSPESA ") + gCodPV + QLatin1Char(' ') + QString::number(id);
+}
+
+namespace {
+// The computers other than this one whose reservation holds the claim.
+QStringList detentori(db::Connection& conn, int32_t id) {
+    QStringList out;
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT COMPUTER FROM LOCKS WHERE TABELLA=? AND COMPUTER<>? ORDER BY COMPUTER"), conn,
+            db::cursortype::ForwardOnly, db::locktype::ReadOnly, {riserva(id), db::NomeComputer()});
+    for (; !rs.eof(); rs.moveNext()) out << rs.text(QStringLiteral("COMPUTER"));
+    return out;
+}
+} // namespace
+
+Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTime* presaAl, QString* detentore) {
+    if (presaAl) *presaAl = alSecondo(adesso);
+    if (detentore) detentore->clear();
+    db::Transaction tx(conn);
     // One conditional update: of two tills at once the database lets one
     // change the row, and the other finds it claimed.
-    if (presaAl) *presaAl = alSecondo(adesso);
-    const int64_t prese = conn.execute(
+    int64_t prese = conn.execute(
         QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='R', TV_UMOD=? WHERE TV_CODPV=? AND TV_ID=? AND "
                        "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T' AND (TV_STATO IS NULL OR TV_STATO<>'R' OR TV_UMOD IS NULL OR TV_UMOD<?)"),
         {alSecondo(adesso), gCodPV, id, alSecondo(adesso.addSecs(-kScadenzaPresaSecondi))});
-    if (prese > 0) return Presa::Presa;
-    db::Recordset rs;
-    rs.open(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' "
-                           "AND COALESCE(TV_LETDOC,'')<>'T'"),
-            conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
-    return rs.eof() ? Presa::Assente : Presa::InUso;
+    if (prese == 0) {
+        db::Recordset rs;
+        rs.open(QStringLiteral("SELECT TV_STATO, TV_UMOD FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                               "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T'"),
+                conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, id});
+        if (rs.eof()) return Presa::Assente;
+        const QVariant presa = rs.value(QStringLiteral("TV_UMOD"));
+        rs.close();
+        // Claimed. The claim is held while its till's reservation is there:
+        // a till that stopped gave its reservations up at its start, or is
+        // found gone, and its claim is taken at once (by itself too) rather
+        // than when it runs out.
+        QStringList altri = detentori(conn, id);
+        if (!altri.isEmpty()) {
+            db::RimuoviBlocchiAbbandonati(conn, {riserva(id)});
+            altri = detentori(conn, id);
+        }
+        if (altri.isEmpty())
+            prese = conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO='R', TV_UMOD=? WHERE "
+                                                "TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='V' AND TV_STATO='R' AND "
+                                                "TV_UMOD=?"),
+                                 {alSecondo(adesso), gCodPV, id, presa});
+        if (prese == 0) {
+            // Another till holds it, or has just taken it.
+            if (detentore) *detentore = altri.isEmpty() ? detentori(conn, id).value(0) : altri.value(0);
+            return Presa::InUso;
+        }
+    }
+    // This till's reservation, and nobody else's, holds the claim.
+    db::SegnaPresenza(conn);
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE TABELLA=?"), {riserva(id)});
+    conn.execute(QStringLiteral("INSERT INTO LOCKS (COMPUTER,%1,TABELLA) VALUES (?,?,?)")
+                     .arg(conn.quoteName(QStringLiteral("USER"))),
+                 {db::NomeComputer(), gOperatore, riserva(id)});
+    tx.commit();
+    return Presa::Presa;
+}
+
+void lasciaRiserva(db::Connection& conn, int32_t id) {
+    conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"),
+                 {db::NomeComputer(), riserva(id)});
 }
 
 bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso, QDateTime* presaAl) {
@@ -76,6 +131,7 @@ void lascia(db::Connection& conn, int32_t id) {
     conn.execute(QStringLiteral("UPDATE MOVIMENTI_TESTATE SET TV_STATO=NULL WHERE TV_CODPV=? AND TV_ID=? AND "
                                 "TV_TIPODOC='V' AND TV_STATO='R'"),
                  {gCodPV, id});
+    lasciaRiserva(conn, id);
 }
 
 QString rifiutoSospensione(const Vendita& v) {
@@ -86,19 +142,26 @@ QString rifiutoSospensione(const Vendita& v) {
 }
 
 void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl) {
-    db::Transaction tx(conn);
-    // The header first: when another till holds the sale now, nothing goes.
-    const int64_t testate =
-        presaAl.isValid()
-            ? conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_TIPODOC='V' AND TV_STATO='R' AND TV_UMOD=?"),
-                           {gCodPV, id, presaAl})
-            : conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
-                                          "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T'"),
-                           {gCodPV, id});
-    if (testate == 0) return; // the transaction rolls back: nothing was ours
-    conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
-    tx.commit();
+    {
+        db::Transaction tx(conn);
+        // The header first: when another till holds the sale now, nothing goes.
+        const int64_t testate =
+            presaAl.isValid()
+                ? conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                              "TV_TIPODOC='V' AND TV_STATO='R' AND TV_UMOD=?"),
+                               {gCodPV, id, presaAl})
+                : conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND "
+                                              "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T'"),
+                               {gCodPV, id});
+        if (testate > 0) {
+            conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"), {gCodPV, id});
+            lasciaRiserva(conn, id);
+            tx.commit();
+            return;
+        }
+    }
+    // Not ours any more (the transaction rolled back): only our reservation goes.
+    lasciaRiserva(conn, id);
 }
 
 } // namespace sospese
@@ -150,9 +213,12 @@ void frmVendita::cmdCaricaSospese_Click() {
     if (tag.isEmpty()) return;
     const int32_t id = static_cast<int32_t>(Val(tag));
     QDateTime presaAl;
-    const sospese::Presa presa = sospese::prendi(m_conn, id, Clock::now(), &presaAl);
+    QString detentore;
+    const sospese::Presa presa = sospese::prendi(m_conn, id, Clock::now(), &presaAl, &detentore);
     if (presa == sospese::Presa::InUso) {
-        services::messaggio(Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")), 8);
+        services::messaggio(Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")) +
+                                (detentore.isEmpty() ? QString() : QStringLiteral(" (") + detentore + QLatin1Char(')')),
+                            8);
         return;
     }
     if (presa == sospese::Presa::Assente) {

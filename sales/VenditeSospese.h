@@ -37,9 +37,12 @@ FinestreDocumentiVendita& finestreDocumentiVendita();
 
 // A suspended sale taken back is claimed on its own header (TV_STATO 'R',
 // TV_UMOD the time of the claim) until the sale on the screen ends: saved,
-// suspended again or cleared. The till holding it renews the claim while
-// the sale is on its screen; a claim not renewed for kScadenzaPresa has
-// been left by a till that stopped and may be taken.
+// suspended again or cleared. The claim is held by a reservation row of
+// LOCKS in the till's computer name (see db::kPrefissoRiserva), which goes
+// with the claim, at the till's next start, or when the till is found gone:
+// a claim without it is taken at once. The till holding it renews the claim
+// while the sale is on its screen; a claim not renewed for kScadenzaPresa
+// has been left by a till that stopped and may be taken as well.
 namespace sospese {
 
 constexpr int kScadenzaPresaSecondi = 300;
@@ -47,10 +50,15 @@ constexpr int kRinnovoPresaSecondi = 60;
 
 enum class Presa { Presa, InUso, Assente };
 
+// The reservation holding the claim on the suspended sale `id`.
+QString riserva(int32_t id);
+
 // Claims the suspended sale `id` of this store at `adesso`; `presaAl`
-// receives the claim as written, the till's proof that it holds it.
+// receives the claim as written, the till's proof that it holds it, and
+// `detentore`, when it is in use, the computer holding it (empty when not
+// known).
 Presa prendi(db::Connection& conn, int32_t id, const QDateTime& adesso = Clock::now(),
-             QDateTime* presaAl = nullptr);
+             QDateTime* presaAl = nullptr, QString* detentore = nullptr);
 // Renews a claim this till holds; false when it is no longer held. With
 // `presaAl`, only the claim written then is renewed, and it moves on.
 bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = Clock::now(),
@@ -58,6 +66,8 @@ bool rinnova(db::Connection& conn, int32_t id, const QDateTime& adesso = Clock::
 
 // Gives the claim back, the sale stays stored (it could not be loaded).
 void lascia(db::Connection& conn, int32_t id);
+// Gives this till's reservation of the claim back.
+void lasciaRiserva(db::Connection& conn, int32_t id);
 // The sale on the screen was cleared: the stored one it came from goes,
 // unless another till has taken it over since `presaAl` (when given).
 void elimina(db::Connection& conn, int32_t id, const QDateTime& presaAl = QDateTime());

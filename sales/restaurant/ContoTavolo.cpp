@@ -2,6 +2,7 @@
 
 #include "base/VbFormat.h"
 #include "core/CommonHelpers.h"
+#include "core/ImportiDigitati.h"
 #include "core/ProgramState.h"
 #include "core/services/Iva.h"
 
@@ -47,7 +48,8 @@ Conto Totalizza(const std::vector<RigaOrdine>& righe, const QString& testoSconto
         if (clienteConCarta)
             c.punti += static_cast<int64_t>(std::floor(LeggiNumero(riga.col[2]) * PuntiRiga(riga.col[7])));
     }
-    const Currency scritto = Currency::fromDouble(LeggiNumero(testoSconto));
+    // Typed as every amount at the till: in hundredths when so set.
+    const Currency scritto = Currency::fromDouble(ImportoDigitato(testoSconto));
     c.testoSconto = Format(scritto, gFormatoValuta);
     if (scritto > Currency()) {
         if (scritto > c.righe) {

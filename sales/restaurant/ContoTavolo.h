@@ -47,7 +47,8 @@ double PuntiRiga(const QString& testo);
 
 // Recounts the bill from the order list and the discount box, refilling the
 // department totals (a row of a department outside 0-7 counts in the bill
-// only).
+// only). The box is read as an amount typed at the till: in hundredths when
+// prices are typed without decimals and it holds no separator.
 Conto Totalizza(const std::vector<RigaOrdine>& righe, const QString& testoSconto, bool clienteConCarta,
                 Reparti& reparti);
 

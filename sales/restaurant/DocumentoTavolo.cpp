@@ -135,11 +135,17 @@ void impronta(std::string& out, const db::CachedStatement& st, int c) {
     }
 }
 
-// A row's own sum: what was read of it after its number, so a row that
-// moved up or down the list is the same row.
-QByteArray improntaRiga(const std::string& letti, size_t inizio) {
-    return QCryptographicHash::hash(QByteArrayView(letti.data() + inizio, static_cast<qsizetype>(letti.size() - inizio)),
-                                    QCryptographicHash::Sha1);
+// A row's own sum: the dish as the order list shows it and a bill charges
+// it, so a row that moved up or down the list, went to the kitchen since, or
+// was written again by a later save (its cost, unit and VAT code looked up
+// anew, its empty columns filled) is the same row.
+QByteArray improntaRiga(const RigaOrdine& r) {
+    QByteArray testo;
+    for (size_t c = 0; c < 10; ++c) {
+        testo += r.col[c].toUtf8();
+        testo += '\x1f';
+    }
+    return QCryptographicHash::hash(testo, QCryptographicHash::Sha1);
 }
 
 constexpr int kColonneLette = 21;
@@ -185,7 +191,7 @@ void rigaLetta(DocumentoTavolo& doc, const ValoriLetti& v, bool conRighe, std::v
 
 // Sums up the stored rows into `doc`; with `conRighe` reads them into its
 // list as well, with `presenti` keeps what a save needs of each, and with
-// `impronteRighe` the sum of each row without its number.
+// `impronteRighe` (and `conRighe`) each row's own sum.
 void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
                 std::vector<RigaPresente>* presenti, std::vector<QByteArray>* impronteRighe = nullptr) {
     // Every row's values in one buffer, hashed once at the end.
@@ -200,16 +206,12 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
     if (conn.engine() == db::Engine::SQLite) st = conn.runRead(kRighe, {gCodPV, doc.id});
     if (st && st.direct()) {
         while (st.nextRow()) {
-            size_t inizio = 0;
-            for (int i = 0; i < kColonneLette; ++i) {
-                impronta(letti, st, i);
-                if (i == 0) inizio = letti.size();
-            }
-            if (impronteRighe) impronteRighe->push_back(improntaRiga(letti, inizio));
+            for (int i = 0; i < kColonneLette; ++i) impronta(letti, st, i);
             letti += 'R';
             if (!presenti && !conRighe) continue;
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = st.column(i);
             rigaLetta(doc, v, conRighe, presenti);
+            if (impronteRighe && conRighe) impronteRighe->push_back(improntaRiga(doc.righe.back()));
         }
         if (st.failed())
             throw db::DbError(db::adoerr::ProviderFailure, QStringLiteral("Lettura delle righe del tavolo non riuscita"));
@@ -219,14 +221,10 @@ void leggiRighe(db::Connection& conn, DocumentoTavolo& doc, bool conRighe,
         rs.open(kRighe, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, {gCodPV, doc.id});
         for (; !rs.eof(); rs.moveNext()) {
             for (int i = 0; i < kColonneLette; ++i) v[static_cast<size_t>(i)] = rs.value(i);
-            size_t inizio = 0;
-            for (int i = 0; i < kColonneLette; ++i) {
-                impronta(letti, v[static_cast<size_t>(i)]);
-                if (i == 0) inizio = letti.size();
-            }
-            if (impronteRighe) impronteRighe->push_back(improntaRiga(letti, inizio));
+            for (int i = 0; i < kColonneLette; ++i) impronta(letti, v[static_cast<size_t>(i)]);
             letti += 'R';
             rigaLetta(doc, v, conRighe, presenti);
+            if (impronteRighe && conRighe) impronteRighe->push_back(improntaRiga(doc.righe.back()));
         }
     }
     // Only tells whether anything changed since the window read the table.
@@ -778,6 +776,10 @@ QString NumeroTavolo(int32_t tavolo) {
     return Format(static_cast<int64_t>(tavolo), QStringLiteral("000"));
 }
 
+int32_t DocumentoDelTavolo(db::Connection& conn, int32_t tavolo) {
+    return altroDocumento(conn, tavolo);
+}
+
 std::optional<DocumentoTavolo> LeggiDocumentoTavolo(db::Connection& conn, int32_t id) {
     std::vector<RigaPresente> presenti;
     std::optional<DocumentoTavolo> d = leggiDocumento(conn, id, true, &presenti);
@@ -854,8 +856,13 @@ EsitoSalvataggio SalvaDocumentoTavolo(db::Connection& conn, const RichiestaSalva
                         leggiDocumento(conn, richiesta.id, true, &saldate);
                     altra = richiesta;
                     altra.sconto = Currency();
-                    if (conto) {
-                        posizioni = righeDopoIlConto(richiesta.righe, conto->righe);
+                    // The window tells which of its rows it read (the
+                    // document as it is: the sums matched); a new order over
+                    // the bill read none, and a dish like one of the bill's
+                    // is new all the same.
+                    const std::optional<std::vector<RigaOrdine>> lette = ordineLetto(richiesta);
+                    if (lette || conto) {
+                        posizioni = righeDopoIlConto(richiesta.righe, lette ? *lette : conto->righe);
                     } else {
                         posizioni.resize(richiesta.righe.size());
                         std::iota(posizioni.begin(), posizioni.end(), 0);
@@ -951,13 +958,15 @@ EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi
             d.id = id;
             d.stato = *stato;
             std::vector<QByteArray> righe;
-            leggiRighe(conn, d, false, nullptr, &righe);
+            leggiRighe(conn, d, true, nullptr, &righe);
             // The table whose bill it is, for the receipt that pays it.
             bool numero = false;
             const QString sql =
                 QStringLiteral("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=?");
             const int32_t tavolo = conn.scalar(sql, {gCodPV, id}).toString().trimmed().toInt(&numero);
-            conto = {id, numero && tavolo >= 0 ? tavolo : 0, d.impronta, std::move(righe)};
+            conto = {id, numero && tavolo >= 0 ? tavolo : 0, d.impronta, std::move(righe), {}};
+            for (const RigaOrdine& r : d.righe)
+                conto.piatti.push_back(r.portata() ? QString() : (r.col[2] + QLatin1Char(' ') + r.col[3]).trimmed());
             // The hold lives until the bill is paid or left, or its computer is gone.
             db::SegnaPresenza(conn);
             const QString riserva = RiservaConto(id);
@@ -983,6 +992,32 @@ void LasciaConto(db::Connection& conn, int32_t id) {
     if (id <= 0) return;
     conn.execute(QStringLiteral("DELETE FROM LOCKS WHERE COMPUTER=? AND TABELLA=?"),
                  {db::NomeComputer(), RiservaConto(id)});
+}
+
+QStringList PiattiTolti(db::Connection& conn, const ContoPreso& conto) {
+    QStringList tolti;
+    if (conto.id <= 0) return tolti;
+    const std::optional<QString> stato = statoTestata(conn, conto.id);
+    // Gone: freed at this till's own window, the bill is all that is left.
+    if (!stato) return tolti;
+    DocumentoTavolo ora;
+    ora.id = conto.id;
+    ora.stato = *stato;
+    std::vector<QByteArray> impronte;
+    leggiRighe(conn, ora, true, nullptr, &impronte);
+    if (ora.impronta == conto.impronta) return tolti;
+    QHash<QByteArray, int> presenti;
+    for (const QByteArray& r : impronte) ++presenti[r];
+    for (size_t i = 0; i < conto.righe.size(); ++i) {
+        auto p = presenti.find(conto.righe[i]);
+        if (p != presenti.end() && *p > 0) {
+            --*p;
+            continue;
+        }
+        const QString piatto = i < conto.piatti.size() ? conto.piatti[i] : QString();
+        if (!piatto.isEmpty()) tolti << piatto;
+    }
+    return tolti;
 }
 
 std::vector<RigaOrdine> RilasciaConto(db::Connection& conn, const ContoPreso& conto, bool libero) {

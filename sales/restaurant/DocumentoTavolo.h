@@ -28,6 +28,10 @@ QString TabelleTavolo();
 // "007" for table 7.
 QString NumeroTavolo(int32_t tavolo);
 
+// The id of the table's open-table document now, 0 when the table is free.
+// Throws DbError.
+int32_t DocumentoDelTavolo(db::Connection& conn, int32_t tavolo);
+
 // A stored order as read: the header's id and state and the rows in order;
 // `impronta` sums up what was read, so a save can tell whether anybody
 // changed the document since.
@@ -121,6 +125,13 @@ enum class EsitoPresaConto {
 EsitoPresaConto PrendiConto(db::Connection& conn, int32_t id, const PresaBlocchi& blocchi, ContoPreso& conto);
 // Gives the hold back without paying.
 void LasciaConto(db::Connection& conn, int32_t id);
+
+// The dishes of the bill ("quantity description") that its table's order
+// no longer holds as the bill took them: taken off or changed at the table
+// since (at the till holding the bill, the only one allowed to). A bill with
+// such dishes is not paid: it is taken again. Empty when none, or when the
+// order is gone.
+QStringList PiattiTolti(db::Connection& conn, const ContoPreso& conto);
 
 // The release of a paid bill, inside the transaction and the table locks of
 // the sale that paid it. A document still as taken is deleted (`libero`) or

@@ -155,7 +155,29 @@ ListaOrdine::Invio ListaOrdine::AvviaPortata() {
         }
     }
     if (invio.intestazione == 0) {
-        invio.piatti = marcati;
+        if (marcati.empty()) return invio;
+        // Dishes added to a course already sent (or ordered before any
+        // course) go to the kitchen as a course of their own, named, after
+        // the courses sent and before the first one waiting: the ticket
+        // names it, and the reprint and the cancel find it as the last
+        // course sent.
+        std::vector<RigaOrdine> piatti;
+        for (auto it = marcati.rbegin(); it != marcati.rend(); ++it) {
+            piatti.insert(piatti.begin(), righe[*it - 1]);
+            righe.erase(righe.begin() + (*it - 1));
+        }
+        int fine = 1;
+        while (fine <= static_cast<int>(righe.size()) && !(righe[fine - 1].portata() && !righe[fine - 1].inviata()))
+            ++fine;
+        RigaOrdine testa;
+        testa.col[0] = QStringLiteral("-1");
+        testa.col[3] = testa.col[9] = QStringLiteral("PORTATA ") + QString::number(portate() + 1);
+        testa.col[10] = segno;
+        piatti.insert(piatti.begin(), testa);
+        righe.insert(righe.begin() + (fine - 1), piatti.begin(), piatti.end());
+        invio.intestazione = fine;
+        invio.portata = testa.col[3];
+        for (int i = 1; i < static_cast<int>(piatti.size()); ++i) invio.piatti.push_back(fine + i);
         return invio;
     }
     for (int i = invio.intestazione + 1; i <= static_cast<int>(righe.size()) && righe[i - 1].inviata(); ++i)

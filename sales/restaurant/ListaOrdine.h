@@ -54,9 +54,10 @@ public:
         QString portata;
         std::vector<int> piatti;
     };
-    // Marks the next course not yet sent, with its dishes, and every dish
-    // added since the last send above it. With no course waiting only the
-    // dishes this press marked are printed.
+    // Marks the next course not yet sent, with its dishes. Dishes added to a
+    // course already sent, met before any course waiting, go instead: they
+    // become a new course, its header inserted and marked after the course
+    // they sit in, and that course is the one sent.
     Invio AvviaPortata();
     // Takes the mark off the last course sent and its dishes. True while
     // some course is still marked as sent.

@@ -47,24 +47,29 @@ PaginaTavoli LeggiPagina(db::Connection& conn, int32_t pagina) {
         // A number below 1 has no key; the rest fall on key (n - 1) mod 32.
         if (numero < 1) continue;
         TastoTavolo& t = tasti[static_cast<size_t>((numero - 1) % kTavoliPerPagina)];
-        t.tag = rs.text(QStringLiteral("TV_ID"));
-        const QString stato = rs.text(QStringLiteral("TV_STATO"));
-        const QString base = t.caption.section(QLatin1Char(' '), 0, 0);
-        if (stato == QLatin1String("P")) {
-            t.foreColor = kColorePreconto;
-            t.caption = base;
-        } else if (stato == QLatin1String("C")) {
-            t.foreColor = kColorePreconto;
-            t.caption = base + QStringLiteral(" €");
-        } else if (stato == QLatin1String("O")) {
-            t.foreColor = kColorePreconto;
-            t.caption = base + QStringLiteral(" >>>");
-        } else {
-            t.foreColor = kColoreAperto;
-            t.caption = base;
-        }
+        t = TastoDocumento(t.caption.section(QLatin1Char(' '), 0, 0), rs.text(QStringLiteral("TV_ID")),
+                           rs.text(QStringLiteral("TV_STATO")));
     }
     return tasti;
+}
+
+TastoTavolo TastoDocumento(const QString& numero, const QString& id, const QString& stato) {
+    TastoTavolo t;
+    t.tag = id;
+    t.caption = numero;
+    if (id.isEmpty()) return t;
+    if (stato == QLatin1String("P")) {
+        t.foreColor = kColorePreconto;
+    } else if (stato == QLatin1String("C")) {
+        t.foreColor = kColorePreconto;
+        t.caption = numero + QStringLiteral(" €");
+    } else if (stato == QLatin1String("O")) {
+        t.foreColor = kColorePreconto;
+        t.caption = numero + QStringLiteral(" >>>");
+    } else {
+        t.foreColor = kColoreAperto;
+    }
+    return t;
 }
 
 std::array<bool, 9> SegniPagine(db::Connection& conn) {

@@ -31,6 +31,10 @@ QString CaptionPagina(int32_t pagina);
 // 32 of its number n. Throws DbError (the keys are then all free).
 PaginaTavoli LeggiPagina(db::Connection& conn, int32_t pagina);
 
+// The key of table `numero` (its caption's number) for the document `id` in
+// state `stato`; a free table's key for an empty id.
+TastoTavolo TastoDocumento(const QString& numero, const QString& id, const QString& stato);
+
 // Which pages hold at least one open table; a page whose count fails stays
 // unmarked.
 std::array<bool, 9> SegniPagine(db::Connection& conn);

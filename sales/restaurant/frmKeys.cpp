@@ -106,7 +106,11 @@ frmKeys::frmKeys(frmVendita* vendita, QWidget* parent)
     Form_Load();
 }
 
-frmKeys::~frmKeys() = default;
+frmKeys::~frmKeys() {
+    // The discount box leaves its focus while the window goes: no recount
+    // then, the window's state is already going.
+    if (txSconto) QObject::disconnect(txSconto, nullptr, this, nullptr);
+}
 
 frmKeys* frmKeys::istanza() {
     return unica().data();
@@ -380,6 +384,11 @@ void frmKeys::collega() {
     connect(lvSco, &QTreeWidget::itemClicked, this, [this] { lvSco_ItemClick(); });
     connect(lvSco, &QTreeWidget::itemDoubleClicked, this, [this] { lvSco_DblClick(); });
     connect(txSconto, &QLineEdit::textEdited, this, [this] { txSconto_Change(); });
+    // Left, the box shows its amount as every other recount writes it.
+    connect(txSconto, &QLineEdit::editingFinished, this, [this] {
+        const QSignalBlocker b(txSconto);
+        Totalizza();
+    });
     connect(cbClienti, &QComboBox::editTextChanged, this, [this](const QString&) {
         if (!cbClienti->signalsBlocked()) cbClienti_Change();
     });
@@ -497,21 +506,28 @@ void frmKeys::cmdKey_Click(int Index) {
     m_letto.clear();
     m_righeLette.clear();
     m_contoEmesso = false;
+    // The list holds the stored order from here.
+    m_ordineSuConto = false;
     for (stMultiButton* b : {cmdRistampa, cmdAnnullaInvio, cmdPreconto, cmdConto, cmdPagamento}) b->setEnabled(false);
     cmdPagamento->setCaption(QStringLiteral("libera tavolo"));
-    const int32_t id = static_cast<int32_t>(Val(cmdKey[Index]->property("Tag").toString()));
-    if (id > 0 && m_connessa) {
+    int32_t id = static_cast<int32_t>(Val(cmdKey[Index]->property("Tag").toString()));
+    if (m_connessa) {
         try {
-            const std::optional<DocumentoTavolo> d = LeggiDocumentoTavolo(mConn, id);
-            if (!d) {
-                // Paid or freed elsewhere since the map was drawn: the table
-                // is free, and an order taken now goes on a new document.
-                cmdKey[Index]->setProperty("Tag", QString());
-                cmdKey[Index]->setCaption(QString::number(CurTable));
-                cmdKey[Index]->setForeColor(static_cast<int32_t>(kColoreLibero));
-                pal.setColor(QPalette::WindowText, vbColor(cmdKey[Index]->ForeColor()));
-                lbTavolo->setPalette(pal);
-            } else {
+            // The table's document as it is now, whatever the map drew: paid
+            // and reopened elsewhere meanwhile, it is another document.
+            if (const int32_t ora = DocumentoDelTavolo(mConn, CurTable); ora > 0) id = ora;
+            std::optional<DocumentoTavolo> d;
+            if (id > 0) d = LeggiDocumentoTavolo(mConn, id);
+            const TastoTavolo tasto = TastoDocumento(QString::number(CurTable), d ? QString::number(id) : QString(),
+                                                     d ? d->stato : QString());
+            // The key shows it; a table paid or freed since the map was drawn
+            // is free, and an order taken now goes on a new document.
+            cmdKey[Index]->setProperty("Tag", tasto.tag);
+            cmdKey[Index]->setCaption(tasto.caption);
+            cmdKey[Index]->setForeColor(static_cast<int32_t>(tasto.foreColor));
+            pal.setColor(QPalette::WindowText, vbColor(cmdKey[Index]->ForeColor()));
+            lbTavolo->setPalette(pal);
+            if (d) {
                 m_letto = d->impronta;
                 m_righeLette = d->righe;
                 m_lista.righe = d->righe;
@@ -610,7 +626,10 @@ void frmKeys::DeleteRow(int row) {
 
 void frmKeys::Totalizza() {
     const Conto c = ristorante::Totalizza(m_lista.righe, txSconto->text(), mClienteConCarta, mReparti);
-    if (txSconto->text() != c.testoSconto) txSconto->setText(c.testoSconto);
+    // Digits typed in hundredths stay as typed until the box is left: the
+    // amount format would put the next digit after the decimals.
+    const bool inCentesimi = m_digitaSconto && !c.scontoRifiutato && ImportoInCentesimi(txSconto->text());
+    if (txSconto->text() != c.testoSconto && !inCentesimi) txSconto->setText(c.testoSconto);
     if (c.scontoRifiutato) txSconto->selectAll();
     lbTotale->setText(importo(c.totale));
     lbPuntiVen->setText(QString::number(c.punti));
@@ -629,7 +648,7 @@ bool frmKeys::SalvaTavolo(int32_t tavolo, const QString& stato) {
     return salvaOrdine(tavolo, stato, nullptr);
 }
 
-bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* segniPrima) {
+bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* prima) {
     m_ultimoSalvataggio.reset();
     m_righeSalvate.clear();
     if (m_inAttesa || !m_connessa) return true;
@@ -639,11 +658,13 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
     r.tavolo = tavolo;
     r.id = static_cast<int32_t>(Val(cmdKey[indice]->property("Tag").toString()));
     r.letto = m_letto;
-    r.lette = m_righeLette;
+    // A new order over an issued bill holds none of the rows read: each of
+    // its dishes is new, whatever the bill holds.
+    r.lette = m_ordineSuConto ? std::vector<RigaOrdine>{} : m_righeLette;
     r.stato = stato;
     r.righe = m_lista.righe;
     r.totale = Currency::fromDouble(LeggiNumero(lbTotale->text()));
-    const Currency sconto = Currency::fromDouble(LeggiNumero(txSconto->text()));
+    const Currency sconto = Currency::fromDouble(ImportoDigitato(txSconto->text()));
     r.sconto = sconto > Currency() ? sconto : Currency();
 
     // No key answers while the save or the register waits.
@@ -677,8 +698,7 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
         // order stored now, to be confirmed again. Marks that the key put
         // on them were never stored: they come back unsent.
         RichiestaSalvataggio restituita = r;
-        if (segniPrima && segniPrima->size() == r.righe.size())
-            for (size_t i = 0; i < r.righe.size(); ++i) restituita.righe[i].col[10] = (*segniPrima)[i].col[10];
+        if (prima) restituita.righe = *prima;
         const std::vector<RigaOrdine> piatti = PiattiNonSalvati(restituita);
         const QString ricarica = piatti.empty()
                                      ? QStringLiteral("Il tavolo viene ricaricato.")
@@ -692,9 +712,17 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
                          QStringLiteral(" è stata modificata da un'altra postazione: le modifiche non sono state "
                                         "salvate. ") +
                          ricarica);
+        const bool ordineNuovo = m_ordineSuConto;
         riapriTavolo(tavolo);
         if (!piatti.empty() && CurTable == tavolo) {
-            m_lista.righe = RimettiPiatti(std::move(m_lista.righe), restituita);
+            // Over a bill still issued the order entry goes on with the new
+            // order alone; otherwise the dishes join the order stored now.
+            if (ordineNuovo && m_contoEmesso && picModificaComanda->isVisible()) {
+                m_ordineSuConto = true;
+                m_lista.righe = RimettiPiatti({}, restituita);
+            } else {
+                m_lista.righe = RimettiPiatti(std::move(m_lista.righe), restituita);
+            }
             m_lista.modificata = true;
             mostraLista();
             Totalizza();
@@ -716,6 +744,20 @@ bool frmKeys::salvaOrdine(int32_t tavolo, const QString& stato, const std::vecto
     for (const int i : esito.scritte) stampate.push_back(r.righe[static_cast<size_t>(i)]);
     riapriTavolo(tavolo);
     if (txInput->isVisible()) txInput->setFocus();
+    // The bill of this table that this till holds still charges a dish taken
+    // off or changed now: the cashier takes the bill again before paying.
+    if (esito.esito == Esito::Salvato && bn::frmKeys.Conto.id == esito.id) {
+        QStringList tolti;
+        try {
+            tolti = PiattiTolti(mConn, bn::frmKeys.Conto);
+        } catch (const RuntimeError&) {
+            // The payment checks it again.
+        }
+        if (!tolti.isEmpty())
+            avvisa(QStringLiteral("Il conto del tavolo ") + QString::number(tavolo) +
+                   QStringLiteral(", aperto in cassa, comprende ancora ") + tolti.join(QStringLiteral(", ")) +
+                   QStringLiteral(": chiedere di nuovo il \"conto\" prima di incassare."));
+    }
 
     // The pre-bill goes to the register once the order is stored and the
     // tables are free for the other terminals.
@@ -797,10 +839,14 @@ void frmKeys::cmdBrowseCli_Click() {
 
 void frmKeys::txSconto_Change() {
     const int cursore = txSconto->cursorPosition();
+    const QString digitato = txSconto->text();
     {
         const QSignalBlocker b(txSconto);
+        m_digitaSconto = true;
         Totalizza();
+        m_digitaSconto = false;
     }
+    if (txSconto->text() == digitato && ImportoInCentesimi(digitato)) return;
     const int fine = static_cast<int>(txSconto->text().size());
     const int da = std::min(cursore, fine);
     txSconto->setSelection(fine, da - fine);
@@ -963,18 +1009,7 @@ void frmKeys::cmdModificaComanda_Click() {
         fraTavoli->hide();
         picModificaComanda->show();
         cmdModificaComanda->setCaption(QStringLiteral("ritorna a tavoli"));
-        // The rows of a bill issued at the till are settled: what is ordered
-        // now is a new order, sent to the kitchen and paid on its own.
-        m_ordineSuConto = m_contoEmesso;
-        if (m_ordineSuConto) {
-            m_lista.righe.clear();
-            m_lista.selezionata = 0;
-            m_lista.editor = {};
-            mostraLista();
-            mostraEditor();
-            Totalizza();
-            cmdAvviaPortata->setEnabled(false);
-        }
+        ordineSulConto();
         return;
     }
     if (m_ordineSuConto && std::all_of(m_lista.righe.begin(), m_lista.righe.end(),
@@ -1011,6 +1046,20 @@ void frmKeys::cmdRipristina_Click() {
     if (indice >= 0 && indice < kTavoliPerPagina) cmdKey_Click(indice);
 }
 
+void frmKeys::ordineSulConto() {
+    // The rows of a bill issued at the till are settled: what is ordered
+    // now is a new order, sent to the kitchen and paid on its own.
+    m_ordineSuConto = m_contoEmesso;
+    if (!m_ordineSuConto) return;
+    m_lista.righe.clear();
+    m_lista.selezionata = 0;
+    m_lista.editor = {};
+    mostraLista();
+    mostraEditor();
+    Totalizza();
+    cmdAvviaPortata->setEnabled(false);
+}
+
 // ---------------------------------------------------------------- the kitchen
 
 void frmKeys::cmdAvviaPortata_Click() {
@@ -1019,6 +1068,12 @@ void frmKeys::cmdAvviaPortata_Click() {
     const QString etichetta = lbTavolo->text();
     const ListaOrdine::Invio invio = m_lista.AvviaPortata();
     const std::vector<RigaOrdine> segnate = m_lista.righe;
+    // Which rows of the list as marked were sent before this press: a course
+    // made of dishes added to a sent one adds its header, and then `prima`
+    // does not line up with it (none of that course's dishes was sent).
+    std::vector<bool> giaInviata(segnate.size(), false);
+    if (segnate.size() == prima.size())
+        for (size_t i = 0; i < prima.size(); ++i) giaInviata[i] = prima[i].inviata();
     mostraLista();
     const bool niente = invio.intestazione == 0 && invio.piatti.empty();
     const bool comande = !niente && LeggiIni(QStringLiteral("STAMPACOMANDE"), QStringLiteral("1"),
@@ -1038,7 +1093,7 @@ void frmKeys::cmdAvviaPortata_Click() {
         ListaOrdine::Invio inviato{invio.intestazione, invio.portata, {}};
         for (const int pos : invio.piatti) {
             const size_t i = static_cast<size_t>(pos - 1);
-            if (i < prima.size() && !prima[i].inviata() &&
+            if (i < giaInviata.size() && !giaInviata[i] &&
                 std::find(m_righeSalvate.begin(), m_righeSalvate.end(), pos - 1) != m_righeSalvate.end())
                 inviato.piatti.push_back(pos);
         }

@@ -155,6 +155,8 @@ private:
     void tornaAlTavolo(int32_t tavolo);
     // Back from order entry to the page of tables, nothing saved.
     void chiudiModificaComanda();
+    // Order entry on a table whose bill was issued starts an empty new order.
+    void ordineSulConto();
 
     QPointer<frmVendita> m_vendita;
     db::Connection mConn;
@@ -178,15 +180,18 @@ private:
     // The positions (from 0) in the order it was asked of the rows that save
     // stored.
     std::vector<int> m_righeSalvate;
-    // SalvaTavolo; `segniPrima`, when given, holds the kitchen marks the
-    // order had before the key that changed them: a refused save gives the
-    // waiter's dishes back with those.
-    bool salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* segniPrima);
+    // SalvaTavolo; `prima`, when given, is the order as it was before the
+    // kitchen key that marked it (and may have made a course of dishes added
+    // to a sent one): a refused save gives the waiter's dishes back from it,
+    // unsent and where the waiter had them.
+    bool salvaOrdine(int32_t tavolo, const QString& stato, const std::vector<RigaOrdine>* prima);
     // Saves the table's new kitchen marks: true once stored; otherwise the
     // list goes back to `prima` unless the save showed the table anew.
     bool salvaSegni(const std::vector<RigaOrdine>& prima);
     void stampaComande();
     bool m_inAttesa = false;
+    // The discount box is being typed in: digits in hundredths stay as typed.
+    bool m_digitaSconto = false;
 };
 
 } // namespace ristorante

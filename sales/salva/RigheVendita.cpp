@@ -1,6 +1,7 @@
 // The document rows of a sale, with kit components and stock; the card and
 // voucher movements, package entries and the closing of a loaded order.
 #include "sales/salva/Stadi.h"
+#include "sales/VenditeSospese.h"
 #include "sales/salva/Annullamento.h"
 
 #include "sales/Vendita.h"
@@ -364,6 +365,8 @@ void ScriviRigheVendita(Vendita& vendita, StatoSalvataggio& stato) {
             throw ErroreAvviso(0, Traduci(QStringLiteral("Vendita sospesa in uso su un'altra cassa")));
         conn.execute(QStringLiteral("DELETE FROM MOVIMENTI_RIGHE WHERE RV_CODPV=? AND RV_ID=?"),
                      {gCodPV, vendita.mIDSospesa});
+        // The claim's reservation goes with it.
+        sospese::lasciaRiserva(conn, vendita.mIDSospesa);
     }
     // What the sale sold of a loaded customer order comes off it, row by
     // row, with its commitment; what is still owed stays on the order.

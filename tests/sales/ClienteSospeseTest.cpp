@@ -15,6 +15,7 @@
 #include "core/ProgramState.h"
 #include "core/services/CarteScalari.h"
 #include "core/services/RicercaAnagrafiche.h"
+#include "db/TableLocks.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
 #include "tests/support/ServicesFixture.h"
@@ -25,11 +26,13 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <iostream>
+#include <thread>
 #include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -352,36 +355,61 @@ TEST_P(ClienteSospeseTest, ANegativeSuspendedSaleComesBackInReturnMode) {
     }
 }
 
-// The claim: a second till is told the sale is in use; a claim left by a
-// till that stopped expires; a sale already gone is said to be missing.
+// The claim: a second till is told the sale is in use, and by which
+// computer; a claim not renewed expires; a till's own claim left by a copy
+// that stopped (its reservation given up at the start) is taken at once; a
+// sale already gone is said to be missing.
 TEST_P(ClienteSospeseTest, AClaimedSaleIsInUseUntilItsClaimExpires) {
     const int32_t id = sospesa("NEG1", "C1");
     const QDateTime t0(QDate(2024, 5, 15), QTime(10, 0));
+    const auto cassa = [](const char* nome) { db::setComputerNameOverride(QString::fromLatin1(nome)); };
+    const auto ripristina = qScopeGuard([] { db::setComputerNameOverride(QString()); });
+    QString chi;
+    cassa("CASSA1");
     EXPECT_EQ(sospese::prendi(conn(), id, t0), sospese::Presa::Presa);
-    EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(60)), sospese::Presa::InUso);
+    cassa("CASSA2");
+    EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(60), nullptr, &chi), sospese::Presa::InUso);
+    EXPECT_EQ(chi, "CASSA1");
     // Renewed, it lasts from the renewal.
+    cassa("CASSA1");
     EXPECT_TRUE(sospese::rinnova(conn(), id, t0.addSecs(240)));
+    cassa("CASSA2");
     EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(400)), sospese::Presa::InUso);
     EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(240 + sospese::kScadenzaPresaSecondi + 1)),
               sospese::Presa::Presa);
+    EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS"), QStringList{"CASSA2"}) << "one reservation, the holder's";
     sospese::lascia(conn(), id);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
     EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(700)), sospese::Presa::Presa);
     EXPECT_EQ(sospese::prendi(conn(), 12345, t0), sospese::Presa::Assente);
-    sospese::lascia(conn(), id);
-    ASSERT_EQ(sospese::prendi(conn(), id), sospese::Presa::Presa);
 
-    // On the screen: the notice, nothing loaded.
+    // CASSA2 stops with the sale on its screen and starts again: its start
+    // gives its reservations up, and the claim is free to any till at once.
+    cassa("CASSA2");
+    db::SbloccaComputer(conn());
+    cassa("CASSA1");
+    EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(760)), sospese::Presa::Presa);
+    cassa("CASSA2");
+    EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(770), nullptr, &chi), sospese::Presa::InUso);
+    db::SbloccaComputer(conn()); // CASSA1 is running: the restart of CASSA2 changes nothing
+    EXPECT_EQ(sospese::prendi(conn(), id, t0.addSecs(780)), sospese::Presa::InUso);
+
+    // On the screen: the notice names the till, nothing loaded.
+    cassa("CASSA1");
+    ASSERT_EQ(sospese::prendi(conn(), id), sospese::Presa::Presa);
+    cassa("CASSA2");
     frmVendita& w = apri();
     scegliSospesa(id);
-    msgs.expect("Vendita sospesa in uso su un'altra cassa", 1);
+    msgs.expect("Vendita sospesa in uso su un'altra cassa (CASSA1)", 1);
     w.cmdCaricaSospese->click();
     EXPECT_EQ(w.LV->topLevelItemCount(), 0);
     EXPECT_EQ(sospese(), 1);
 }
 
 // Two processes take back the same sale at once: exactly one gets it. Then
-// the winner is killed holding it, and once the claim is old the sale can
-// be taken again.
+// the winner is killed holding it: while its reservation is there the sale
+// is in use; a till that finds the winner gone takes it at once, without
+// waiting for the claim to run out.
 TEST_P(ClienteSospeseTest, TwoTillsTakingTheSameSaleBackAtOnce) {
     const int32_t id = sospesa("NEG1", "C1");
     const QString cassa = QStringLiteral(BN_CLAIM_SIM);
@@ -389,7 +417,7 @@ TEST_P(ClienteSospeseTest, TwoTillsTakingTheSameSaleBackAtOnce) {
     for (int i = 0; i < 2; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(cassa, {tdb().connectionString(), gCodPV, QString::number(id)});
+        p->start(cassa, {tdb().connectionString(), gCodPV, QString::number(id), QStringLiteral("CASSA%1").arg(i + 1)});
         ASSERT_TRUE(p->waitForStarted(10000));
         casse.push_back(std::move(p));
     }
@@ -404,16 +432,27 @@ TEST_P(ClienteSospeseTest, TwoTillsTakingTheSameSaleBackAtOnce) {
         ASSERT_TRUE(p->waitForReadyRead(20000) || p->canReadLine());
         esiti << QString::fromLatin1(p->readLine().trimmed());
     }
-    esiti.sort();
-    EXPECT_EQ(esiti, (QStringList{"in uso", "presa"}));
+    QStringList ordinati = esiti;
+    ordinati.sort();
+    EXPECT_EQ(ordinati, (QStringList{"in uso", "presa"}));
+    const QString vincitrice = QStringLiteral("CASSA%1").arg(esiti.indexOf(QStringLiteral("presa")) + 1);
+    QString chi;
+    EXPECT_EQ(sospese::prendi(conn(), id, Clock::now(), nullptr, &chi), sospese::Presa::InUso);
+    EXPECT_EQ(chi, vincitrice);
     // The till holding it stops without a word.
     for (auto& p : casse) {
         p->kill();
         p->waitForFinished(5000);
     }
-    EXPECT_EQ(sospese::prendi(conn(), id), sospese::Presa::InUso);
-    EXPECT_EQ(sospese::prendi(conn(), id, QDateTime::currentDateTime().addSecs(sospese::kScadenzaPresaSecondi + 5)),
-              sospese::Presa::Presa);
+    EXPECT_EQ(sospese::prendi(conn(), id), sospese::Presa::InUso) << "its reservation is still there";
+    if (conn().engine() == db::Engine::PostgreSQL)
+        while (count("SELECT COUNT(*) FROM pg_stat_activity WHERE datname=current_database() AND application_name=?",
+                     {db::NomeApplicazione(vincitrice)}) > 0)
+            std::this_thread::yield();
+    db::setRimozioneBlocchiAbbandonati(true);
+    const auto spenta = qScopeGuard([] { db::setRimozioneBlocchiAbbandonati(false); });
+    EXPECT_EQ(sospese::prendi(conn(), id), sospese::Presa::Presa) << "its till is gone";
+    EXPECT_EQ(rows("SELECT COMPUTER FROM LOCKS"), QStringList{db::NomeComputer()});
 }
 
 // The packages frame through its controls: what is left of each package

@@ -1,11 +1,12 @@
-// A till taking back one suspended sale: connects, says "pronta", waits for
-// a line on its input, claims the sale and says "presa" or "in uso", then
-// holds on until it is killed.
+// A till taking back one suspended sale: connects as its own computer, says
+// "pronta", waits for a line on its input, claims the sale and says "presa"
+// or "in uso", then holds on until it is killed.
 #include "sales/VenditeSospese.h"
 
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "db/Connection.h"
+#include "db/TableLocks.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -16,7 +17,8 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc < 4) return 2;
+    if (argc < 5) return 2;
+    bn::db::setComputerNameOverride(QString::fromLocal8Bit(argv[4]));
     bn::db::Connection conn;
     conn.open(QString::fromLocal8Bit(argv[1]));
     bn::gCodPV = QString::fromLocal8Bit(argv[2]);

@@ -181,9 +181,10 @@ protected:
     // bill was issued (state C) holds settled dishes, owed by the receipt or
     // held sale that issued it. Settled up (`saldato`), it is on one receipt
     // and nowhere else. No dish of a refused save is stored anywhere. LOCKS
-    // holds the bill of each till of `conConto` and nothing else.
+    // holds the bill of each till of `conConto`, the claim on the held sale
+    // each till of `conSospesa` took back, and nothing else.
     Guasti debiti(const QSet<QString>& confermati, const QSet<QString>& rifiutati, bool saldato,
-                  const QStringList& conConto) {
+                  const QStringList& conConto, const QStringList& conSospesa = {}) {
         Guasti g;
         const auto perCodice = [this](const QString& sql) {
             QHash<QString, int> n;
@@ -226,13 +227,15 @@ protected:
             count("SELECT COUNT(*) FROM (SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
                   "TV_LETDOC='T' GROUP BY TV_TAVOLO HAVING COUNT(*) > 1) D");
         QStringList senzaRiga = conConto;
+        QStringList senzaPresa = conSospesa;
         for (const QString& r : rows("SELECT COMPUTER, TABELLA FROM LOCKS ORDER BY COMPUTER, TABELLA")) {
             const QString computer = r.section(QLatin1Char('|'), 0, 0);
-            const bool conto =
-                r.section(QLatin1Char('|'), 1).startsWith(db::kPrefissoRiserva + QLatin1String("CONTO "));
-            const qsizetype i = senzaRiga.indexOf(computer, 0);
-            if (conto && i >= 0) {
-                senzaRiga.removeAt(i);
+            const QString tabella = r.section(QLatin1Char('|'), 1);
+            QStringList& attese =
+                tabella.startsWith(db::kPrefissoRiserva + QLatin1String("CONTO ")) ? senzaRiga : senzaPresa;
+            const qsizetype i = tabella.startsWith(db::kPrefissoRiserva) ? attese.indexOf(computer, 0) : -1;
+            if (i >= 0) {
+                attese.removeAt(i);
                 continue;
             }
             ++g.blocchi;
@@ -241,6 +244,10 @@ protected:
         for (const QString& c : senzaRiga) {
             ++g.blocchi;
             if (g.esempi.size() < 6) g.esempi << QStringLiteral("no LOCKS row for the bill held by ") + c;
+        }
+        for (const QString& c : senzaPresa) {
+            ++g.blocchi;
+            if (g.esempi.size() < 6) g.esempi << QStringLiteral("no LOCKS row for the held sale taken back by ") + c;
         }
         return g;
     }
@@ -902,10 +909,12 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         }
         if (fine) break;
         // A quiet moment: nothing in flight.
-        QStringList conConto;
-        for (const Stazione& s : stazioni)
+        QStringList conConto, conSospesa;
+        for (const Stazione& s : stazioni) {
             if (s.mano == Mano::Conto) conConto << s.nome;
-        inQuiete.somma(debiti(confermati, rifiutati, false, conConto));
+            if (s.mano == Mano::Sospesa) conSospesa << s.nome;
+        }
+        inQuiete.somma(debiti(confermati, rifiutati, false, conConto, conSospesa));
         ++verifiche;
         // The list of held sales, read again as the sales screen shows it.
         tenute.clear();
@@ -915,10 +924,12 @@ TEST_P(TavoliConcorrenza, BusyEvening) {
         prossimaQuiete = tempo.elapsed() + intervallo;
     }
     atteseServer.reset();
-    QStringList conConto;
-    for (const Stazione& s : stazioni)
+    QStringList conConto, conSospesa;
+    for (const Stazione& s : stazioni) {
         if (s.mano == Mano::Conto) conConto << s.nome;
-    inQuiete.somma(debiti(confermati, rifiutati, false, conConto));
+        if (s.mano == Mano::Sospesa) conSospesa << s.nome;
+    }
+    inQuiete.somma(debiti(confermati, rifiutati, false, conConto, conSospesa));
 
     // Settling up. A held sale claimed by a till that was killed is taken
     // back once its claim has run out, by a till whose clock is that late.

@@ -3,6 +3,8 @@
 #include "core/ProgramState.h"
 #include "sales/restaurant/Preconto.h"
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 namespace bn::ristorante {
@@ -76,6 +78,36 @@ TEST(Totalizza, BillDiscountAndPoints) {
     EXPECT_EQ(reparti[5].Totale, euro("4"));
     EXPECT_EQ(RepartiPresenti(pasto),
               (std::array<bool, 8>{false, false, true, false, false, true, false, false}));
+}
+
+// Where prices are typed without decimals the discount is too: digits alone
+// are hundredths, a separator typed is taken as it stands.
+TEST(Totalizza, DiscountTypedInHundredths) {
+    gFormatoValuta = QStringLiteral("#,##0.00");
+    const bool prima = gPrezziSenzaVirgole;
+    gPrezziSenzaVirgole = true;
+    const auto ripristina = qScopeGuard([prima] { gPrezziSenzaVirgole = prima; });
+    const std::vector<RigaOrdine> pasto = {riga("2", "3", "6,00", "0"), riga("5", "2", "4,00", "0")};
+    const struct {
+        const char* sconto;
+        const char* totale;
+        const char* testoSconto;
+        bool rifiutato;
+    } casi[] = {
+        {"150", "8.50", "1,50", false},
+        {"5", "9.95", "0,05", false},
+        {"1,5", "8.50", "1,50", false},
+        {"1000", "0", "10,00", false},
+        {"1001", "10", "0,00", true},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.sconto);
+        Reparti reparti;
+        const Conto conto = Totalizza(pasto, QString::fromLatin1(c.sconto), false, reparti);
+        EXPECT_EQ(conto.totale, euro(c.totale));
+        EXPECT_EQ(conto.testoSconto, QString::fromLatin1(c.testoSconto));
+        EXPECT_EQ(conto.scontoRifiutato, c.rifiutato);
+    }
 }
 
 TEST(RiepilogoIva, DepartmentsShareSlotsByCode) {

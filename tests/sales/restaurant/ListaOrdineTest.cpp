@@ -248,17 +248,61 @@ TEST(CourseMarks, SendAndCancel) {
         }
         EXPECT_EQ(segni(l), p.segni);
     }
-    // An empty course goes with the one after it; a dish added to a course
-    // already sent, with no course waiting, is the only one printed.
+    // An empty course goes with the one after it.
     ListaOrdine m;
     for (const char* n : {"P1", "P2", "A"})
         riga(m, n);
     EXPECT_EQ(m.AvviaPortata().intestazione, 2);
     EXPECT_EQ(segni(m), (QStringList{"P1*", "P2*", "A*"}));
-    riga(m, "B");
-    const ListaOrdine::Invio invio = m.AvviaPortata();
-    EXPECT_EQ(invio.intestazione, 0);
-    EXPECT_EQ(invio.piatti, std::vector<int>{4});
+}
+
+// Dishes added to a course already sent, before any course waiting, go to
+// the kitchen as a new course of their own, named, placed after the courses
+// sent; that course is the last sent, for the reprint and for taking the
+// send back.
+TEST(CourseMarks, DishesAddedToASentCourseGoAsANewCourse) {
+    const struct {
+        const char* nome;
+        std::vector<const char*> prima;
+        QStringList dopo;
+        int intestazione;
+        std::vector<int> piatti;
+    } casi[] = {
+        {"added to the last course", {"P1*", "A*", "B"}, {"P1*", "A*", "P2*", "B*"}, 3, {4}},
+        {"added to a course with another one waiting",
+         {"P1*", "A*", "B", "P2", "C"},
+         {"P1*", "A*", "P3*", "B*", "P2", "C"},
+         3,
+         {4}},
+        {"among the dishes sent", {"P1*", "A", "B*", "C"}, {"P1*", "B*", "P2*", "A*", "C*"}, 3, {4, 5}},
+        {"to a course before another one sent",
+         {"P1*", "A*", "X", "P2*", "B*", "P3", "C"},
+         {"P1*", "A*", "P2*", "B*", "P4*", "X*", "P3", "C"},
+         5,
+         {6}},
+        {"ordered before any course", {"A", "P1*", "B*"}, {"P1*", "B*", "P2*", "A*"}, 3, {4}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ListaOrdine l;
+        for (const char* n : c.prima) {
+            QString t = QString::fromLatin1(n);
+            const bool inviata = t.endsWith(QLatin1Char('*'));
+            t.remove(QLatin1Char('*'));
+            riga(l, t.toLatin1().constData());
+            if (inviata) l.righe.back().col[10] = QStringLiteral("*");
+        }
+        const ListaOrdine::Invio invio = l.AvviaPortata();
+        EXPECT_EQ(segni(l), c.dopo);
+        EXPECT_EQ(invio.intestazione, c.intestazione);
+        EXPECT_EQ(invio.portata, l.righe[static_cast<size_t>(c.intestazione - 1)].col[3]);
+        EXPECT_EQ(invio.piatti, c.piatti);
+        const ListaOrdine::Invio ultima = l.UltimaPortata();
+        EXPECT_EQ(ultima.intestazione, invio.intestazione) << "the reprint finds it";
+        EXPECT_EQ(ultima.piatti, invio.piatti);
+        l.AnnullaInvio();
+        EXPECT_EQ(l.AvviaPortata().piatti, invio.piatti) << "taken back, it is sent again as it was";
+    }
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -698,8 +699,9 @@ TEST_P(frmKeysTest, ARefusedSendGivesTheDishBackUnsentAndTicketsHoldWhatIsStored
           "1|ACQUA|1|Acqua|1,50|"},
          {"Articolo CAMERIERE - CAMERIERE non trovato e non stampato"},
          {"1 - Acqua"},
-         {"100|P||0|PORTATA 1|-1", "200|A|CARB|2|Carbonara|-1", "300|A|CAMERIERE|1|CAMERIERE|-1",
-          "400|A|ACQUA|1|Acqua|-1"}},
+         // Both added to course 1 after it was sent: they go as a course of their own.
+         {"100|P||0|PORTATA 1|-1", "200|A|CARB|2|Carbonara|-1", "300|P||0|PORTATA 2|-1",
+          "400|A|CAMERIERE|1|CAMERIERE|-1", "500|A|ACQUA|1|Acqua|-1"}},
         {"a till held the bill, then paid it and freed the table", "", CassaPagaELibera,
          "Il tavolo 4 è stato aperto da un'altra postazione: la comanda non è stata salvata. Il tavolo viene "
          "ricaricato con i piatti nuovi di questa postazione, da confermare di nuovo.",
@@ -889,7 +891,8 @@ TEST_P(frmKeysTest, ABillDroppedAtTheTillGivesTheTableBack) {
         c.lascia();
         EXPECT_EQ(bn::frmKeys.CurTable, -1);
         EXPECT_EQ(vendita->vendita().mIDTavolo, 0);
-        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0) << "the bill is given back";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA LIKE 'RISERVA CONTO%'"), 0)
+            << "the bill is given back";
         const auto statoTavolo = [this] {
             return rows("SELECT TV_STATO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND "
                         "TV_TAVOLO=?",
@@ -1496,10 +1499,11 @@ TEST_P(frmKeysTest, TheLastCourseIsPrintedAgainFromTheOrder) {
     EXPECT_TRUE(comande.isEmpty());
 }
 
-// A dish of a table's bill leaves the bill only at the table: a void or
-// fewer pieces of it at the till are refused, saying where to take it off,
-// while a dish added at the till is voided as usual. Taken off at the table
-// and billed again, the table is paid without it and it is owed nowhere.
+// A dish of a table's bill changes only at the table: a void, fewer or more
+// pieces of it at the till are refused, saying where to change it, and the
+// refused void leaves nothing armed; a dish added at the till is voided as
+// usual. Taken off at the table and billed again, the table is paid
+// without it and it is owed nowhere.
 TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
     exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
     gNumeroRDC = 1;
@@ -1516,18 +1520,34 @@ TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
     msgs.expect("Carbonara è nel conto del tavolo 2: per toglierlo dal conto toglierlo dalla comanda", 1);
     vendita->cmdStorno->click();
     invio("CARB");
-    vendita->cmdStorno->click();
     EXPECT_EQ(vendita->LV->topLevelItemCount(), 2) << "no void of a table's dish";
+    EXPECT_FALSE(vendita->vendita().modo(ModoVendita::Storno)) << "the refused void leaves STORNO off";
+    EXPECT_EQ(vendita->cmdStorno->BackColor(), gColButtons);
+    EXPECT_EQ(vendita->txCodice->text(), "") << "and nothing waiting to be sold";
     msgs.expect("Amatriciana è nel conto del tavolo 2", 1);
     QTest::keyClicks(vendita->txInput, "1");
     vendita->cmdKeyNum[15]->click();
     EXPECT_EQ(vendita->LV->topLevelItem(1)->text(4), "2") << "nor fewer pieces";
+    msgs.expect("Amatriciana è nel conto del tavolo 2", 1);
+    QTest::keyClicks(vendita->txInput, "3");
+    vendita->cmdKeyNum[15]->click();
+    EXPECT_EQ(vendita->LV->topLevelItem(1)->text(4), "2") << "nor more: the kitchen would not hear of them";
+    EXPECT_EQ(vendita->lbTotale->text(), "26,00");
     // A drink added at the till is voided as at the counter.
     invio("ACQUA");
     vendita->cmdStorno->click();
     invio("ACQUA");
     EXPECT_EQ(vendita->LV->topLevelItemCount(), 4);
     EXPECT_EQ(vendita->lbTotale->text(), "26,00");
+    // So is another piece of a dish of the bill, sold at the till.
+    invio("AMAT");
+    QTest::keyClicks(vendita->txInput, "2");
+    vendita->cmdKeyNum[15]->click();
+    EXPECT_EQ(vendita->LV->topLevelItem(4)->text(4), "2");
+    vendita->cmdStorno->click();
+    invio("AMAT");
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 6);
+    EXPECT_EQ(vendita->lbTotale->text(), "34,50");
 
     // Taken off at the table, the bill comes again without it.
     f.show();
@@ -1535,6 +1555,7 @@ TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
     f.cmdModificaComanda->click();
     f.cmdStorno->click();
     scegli(f, "Spaghetti alla carbonara");
+    msgs.expect("Il conto del tavolo 2, aperto in cassa, comprende ancora 1 Carbonara", 1);
     f.cmdModificaComanda->click();
     f.cmdConto->click();
     ASSERT_EQ(vendita->LV->topLevelItemCount(), 1);
@@ -1545,6 +1566,271 @@ TEST_P(frmKeysTest, ADishOfTheBillLeavesItOnlyAtTheTable) {
     EXPECT_EQ(dove("CARB"), "") << "neither paid nor owed";
     EXPECT_EQ(dove("AMAT"), "S:");
     EXPECT_EQ(stati(2), QStringList{"T|C"});
+}
+
+// A dish added to a course already sent, without "nuova portata", goes to
+// the kitchen as a course of its own, named on the ticket, and "ristampa
+// ultima portata" prints that course again, not the one before it.
+TEST_P(frmKeysTest, ADishAddedToASentCourseGoesOutAsACourseOfItsOwn) {
+    exec("INSERT INTO PRINTERS (PR_DESCRIZIONE, PR_TYPE, PR_COM_DRIVER) VALUES ('Cucina', 'W', 'CUCINA')");
+    exec("UPDATE CATMER1 SET CM1_PR_NUM=(SELECT MIN(PR_CODICE) FROM PRINTERS)");
+    ini("RISTORAZIONE", "STAMPACOMANDE", "1");
+    leggiComande();
+    tavolo("010", QVariant(), {"-1||0|PORTATA 1|0|*", "1|ACQUA|1|Acqua|1.5|*"});
+    Finestra& f = apri();
+    f.cmdKey[9]->click();
+    f.cmdModificaComanda->click();
+    scegli(f, "Spaghetti alla carbonara");
+    f.cmdModificaComanda->click();
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(comande, QStringList{"Tavolo 10 / PORTATA 2 / 1 - Carbonara"});
+    EXPECT_EQ(righe(10), (QStringList{"100|P||0|PORTATA 1|-1", "200|A|ACQUA|1|Acqua|-1", "300|P||0|PORTATA 2|-1",
+                                      "400|A|CARB|1|Carbonara|-1"}));
+    comande.clear();
+    f.cmdKey[9]->click();
+    f.cmdRistampa->click();
+    EXPECT_EQ(comande, QStringList{"Tavolo 10 / PORTATA 2 / 1 - Carbonara"}) << "the last course sent";
+}
+
+// A table paid and opened again elsewhere since the map was drawn opens
+// with the order it holds now when its key is touched: the waiter's dish
+// goes onto that order.
+TEST_P(frmKeysTest, ATableReopenedSinceTheMapWasDrawnOpensWithItsNewOrder) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    const int32_t vecchio = tavolo("012", QVariant(), {"1|ACQUA|2|Acqua|1.5|"});
+    Finestra& f = apri();
+    ASSERT_EQ(f.cmdKey[11]->property("Tag").toString(), QString::number(vecchio));
+    {
+        AltraCassa a(tdb().connectionString());
+        ASSERT_TRUE(a.comando("carica 12").startsWith(QLatin1String("preso")));
+        ASSERT_EQ(a.comando("paga libero"), "pagato");
+    }
+    ASSERT_EQ(salvaDaAltraPostazione(12), "salvato");
+    const QString nuovo =
+        rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_TAVOLO='012'").value(0);
+    ASSERT_FALSE(nuovo.isEmpty());
+    ASSERT_EQ(f.cmdKey[11]->property("Tag").toString(), QString::number(vecchio)) << "the map as drawn";
+
+    f.cmdKey[11]->click();
+    EXPECT_EQ(f.cmdKey[11]->property("Tag").toString(), nuovo);
+    EXPECT_EQ(f.cmdKey[11]->ForeColor(), 255);
+    EXPECT_EQ(lista(f), QStringList{"0|CAMERIERE|1|CAMERIERE|1,00|"});
+    EXPECT_TRUE(f.cmdConto->isEnabled());
+    f.cmdModificaComanda->click();
+    scegli(f, "Spaghetti alla carbonara");
+    f.cmdModificaComanda->click();
+    EXPECT_EQ(righe(12), (QStringList{"100|A|CAMERIERE|1|CAMERIERE|0", "200|A|CARB|1|Carbonara|0"}))
+        << "saved onto the order the table holds";
+    EXPECT_TRUE(msgs.texts().isEmpty()) << msgs.texts().join("; ").toStdString();
+}
+
+// With prices typed without decimals the discount box takes what is typed
+// in hundredths, as every amount at the till: 150 is 1,50 off the bill; the
+// digits stay as typed until the box is left, then show as an amount, and
+// the order stores that discount.
+TEST_P(frmKeysTest, TheDiscountIsTypedInHundredthsWhenPricesAreTypedWithoutDecimals) {
+    const bool prima = gPrezziSenzaVirgole;
+    gPrezziSenzaVirgole = true;
+    const auto ripristina = qScopeGuard([prima] { gPrezziSenzaVirgole = prima; });
+    tavolo("002", QVariant(), {"0|CARB|2|Carbonara|9|"});
+    Finestra& f = apri();
+    f.cmdKey[1]->click();
+    f.txSconto->setFocus();
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "5");
+    EXPECT_EQ(f.lbTotale->text(), "17,95");
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "150");
+    EXPECT_EQ(f.txSconto->text(), "150") << "typed on, not rewritten under the caret";
+    EXPECT_EQ(f.lbTotale->text(), "16,50");
+    QTest::keyClick(f.txSconto, Qt::Key_Return);
+    EXPECT_EQ(f.txSconto->text(), "1,50");
+    EXPECT_EQ(f.lbTotale->text(), "16,50");
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "1850");
+    EXPECT_EQ(f.lbTotale->text(), "18,00") << "above the bill: refused";
+    EXPECT_EQ(f.txSconto->text(), "0,00");
+    f.txSconto->selectAll();
+    QTest::keyClicks(f.txSconto, "150");
+    f.cmdPreconto->click();
+    QStringList importi;
+    for (const QString& v : rows("SELECT TV_TOTMERCE, TV_SCONTOCASSA, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE")
+                                .value(0)
+                                .split('|'))
+        importi << QString::number(v.toDouble());
+    EXPECT_EQ(importi, (QStringList{"18", "-1.5", "16.5"}));
+}
+
+// A bill this till holds whose dishes are then taken off or changed at the
+// table, from this till's own tables window, is not paid as it was taken:
+// the cashier is told at once, the payment is refused, and the bill taken
+// again is paid without the dish, which is owed nowhere. A course sent to
+// the kitchen meanwhile changes nothing of the bill: it is paid and the
+// table settled as if nothing happened.
+TEST_P(frmKeysTest, ABillChangedAtItsTableIsTakenAgainBeforeItIsPaid) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    const auto paga = [this](const char* importo) {
+        QTest::keyClicks(vendita->txInput, importo);
+        vendita->stTot[0]->click();
+    };
+    // The dish taken off at the table holding the bill.
+    tavolo("015", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "1|ACQUA|1|Acqua|1.5|*"});
+    Finestra& f = apri(true);
+    f.cmdKey[14]->click();
+    f.cmdConto->click();
+    ASSERT_EQ(vendita->lbTotale->text(), "10,50");
+    f.show();
+    f.cmdKey[14]->click();
+    f.cmdModificaComanda->click();
+    f.cmdStorno->click();
+    scegli(f, "Acqua naturale");
+    msgs.expect("Il conto del tavolo 15, aperto in cassa, comprende ancora 1 Acqua: chiedere di nuovo il \"conto\"", 1);
+    f.cmdModificaComanda->click();
+    f.cmdBackToVendite->click();
+    EXPECT_EQ(vendita->lbTotale->text(), "10,50");
+    msgs.expect("Il tavolo è libero?", mb::Yes);
+    msgs.expect("Il conto del tavolo 15 non corrisponde più alla comanda, cambiata dopo il conto (1 Acqua)", 1);
+    paga("20");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S'"), 0) << "not paid";
+    EXPECT_EQ(vendita->LV->topLevelItemCount(), 3) << "the bill stays on the screen";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 1) << "still held";
+    f.show();
+    f.cmdKey[14]->click();
+    f.cmdConto->click();
+    EXPECT_EQ(vendita->lbTotale->text(), "9,00");
+    msgs.expect("Il tavolo è libero?", mb::Yes);
+    paga("20");
+    EXPECT_EQ(dove("CARB"), "S:");
+    EXPECT_EQ(dove("ACQUA"), "") << "neither paid nor owed";
+    EXPECT_TRUE(stati(15).isEmpty());
+
+    // A course sent from the window of the till holding the bill.
+    tavolo("016", QVariant(), {"-1||0|PORTATA 1|0|*", "0|CARB|1|Carbonara|9|*", "-1||0|PORTATA 2|0|",
+                               "0|AMAT|1|Amatriciana|8.5|"});
+    f.show();
+    f.cmdKey[15]->click();
+    f.cmdConto->click();
+    f.show();
+    f.cmdKey[15]->click();
+    f.cmdAvviaPortata->click();
+    EXPECT_EQ(righe(16).join(',').count("|-1"), 4) << "the course went to the kitchen";
+    f.cmdBackToVendite->click();
+    msgs.expect("Il tavolo è libero?", mb::No);
+    paga("20");
+    EXPECT_EQ(rows("SELECT TV_TAVOLO FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='S' ORDER BY TV_ID DESC").value(0), "16");
+    EXPECT_EQ(stati(16), QStringList{"T|C"}) << "settled, nothing left owed on the table";
+    EXPECT_EQ(dove("AMAT"), "S:");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LOCKS"), 0);
+}
+
+// A table's bill held with "sospendi vendita" and taken back, at this till
+// or another, keeps its dishes the table's: a void or other pieces of them
+// are refused (the bill was issued: the table owes them no more), while a
+// drink added at the till is voided as at the counter. Each dish is paid
+// once.
+TEST_P(frmKeysTest, AHeldBillKeepsItsTablesDishes) {
+    exec("INSERT INTO RDC_TOTALI (TOT_ID, TOT_DESCRIZIONE) VALUES (0, 'CONTANTI')");
+    gNumeroRDC = 1;
+    const auto invio = [this](const char* testo) {
+        QTest::keyClicks(vendita->txInput, testo);
+        QTest::keyClick(vendita->txInput, Qt::Key_Return);
+    };
+    for (const int risposta : {mb::No, mb::Yes}) {
+        SCOPED_TRACE(risposta == mb::No ? "table kept" : "table freed");
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        tavolo("012", QVariant(), {"0|CARB|1|Carbonara|9|", "1|ACQUA|1|Acqua|1.5|"});
+        Finestra& f = apri(true);
+        f.cmdKey[11]->click();
+        f.cmdConto->click();
+        invio("AMAT");
+        msgs.expect("Il tavolo è libero?", risposta);
+        vendita->cmdSospendi->click();
+        ASSERT_EQ(vendita->LV->topLevelItemCount(), 0);
+        const QString tenuta = rows("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_TIPODOC='V' AND "
+                                    "COALESCE(TV_LETDOC,'')<>'T'")
+                                   .value(0);
+        ASSERT_FALSE(tenuta.isEmpty());
+        EXPECT_EQ(rows("SELECT RV_CODART, RV_TIPORIGA FROM MOVIMENTI_RIGHE WHERE RV_ID=? ORDER BY RV_RIGA", {tenuta}),
+                  (QStringList{"CARB|TV", "ACQUA|TV", "AMAT|<null>"}))
+            << "the held sale tells the table's dishes";
+
+        finestreDocumentiVendita().cercaVenditeSospese = [tenuta](db::Connection&) { return tenuta; };
+        vendita->cmdCaricaSospese->click();
+        ASSERT_EQ(vendita->LV->topLevelItemCount(), 3);
+        msgs.expect("Acqua è nel conto già emesso del tavolo 12", 1);
+        vendita->cmdStorno->click();
+        invio("ACQUA");
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 3) << "no void of the table's dish";
+        EXPECT_FALSE(vendita->vendita().modo(ModoVendita::Storno));
+        vendita->cmdStorno->click();
+        invio("AMAT");
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 4) << "the drink added at the till is voided";
+        EXPECT_EQ(vendita->lbTotale->text(), "10,50");
+
+        QTest::keyClicks(vendita->txInput, "20");
+        vendita->stTot[0]->click();
+        EXPECT_EQ(vendita->LV->topLevelItemCount(), 0) << "paid";
+        EXPECT_EQ(dove("ACQUA"), "S:") << "paid once, owed nowhere";
+        EXPECT_EQ(dove("CARB"), "S:");
+        EXPECT_EQ(stati(12), risposta == mb::No ? QStringList{"T|C"} : QStringList{});
+        w.reset();
+        vendita.reset();
+        msgs.answerAll(0);
+    }
+}
+
+// A waiter's dish ordered over a bill issued at the till is never lost,
+// even when it is like one of the bill's: stored as the table's new order,
+// or, when the table changed or went meanwhile, given back and stored once
+// confirmed.
+TEST_P(frmKeysTest, ADishOrderedOverAnIssuedBillIsNeverLost) {
+    enum Nel { Niente, Cameriere, Liberato };
+    const struct {
+        const char* nome;
+        Nel meanwhile;
+        const char* messaggio;
+        QStringList dopo; // the table's order afterwards: code a dish
+    } casi[] = {
+        {"nothing else happened", Niente, nullptr, {"ACQUA"}},
+        {"a waiter ordered meanwhile", Cameriere, "modificata da un'altra postazione", {"CAMERIERE", "ACQUA"}},
+        {"the table was freed meanwhile", Liberato, nullptr, {"ACQUA"}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        exec("DELETE FROM MOVIMENTI_TESTATE");
+        exec("DELETE FROM MOVIMENTI_RIGHE");
+        // The bill issued at the till (state C) of an order taken here, so
+        // its dish is stored as the menu makes it.
+        Finestra& f = apri();
+        f.cmdKey[6]->click();
+        f.cmdModificaComanda->click();
+        scegli(f, "Acqua naturale");
+        f.cmdModificaComanda->click();
+        exec("UPDATE MOVIMENTI_TESTATE SET TV_STATO='C' WHERE TV_TIPODOC='V' AND TV_LETDOC='T'");
+        f.cmdKey[6]->click();
+        f.cmdModificaComanda->click();
+        ASSERT_EQ(f.lvSco->topLevelItemCount(), 0);
+        scegli(f, "Acqua naturale");
+        if (c.meanwhile == Cameriere) {
+            ASSERT_EQ(salvaDaAltraPostazione(7), "salvato");
+        } else if (c.meanwhile == Liberato) {
+            AltraCassa a(tdb().connectionString());
+            ASSERT_EQ(a.comando("libera 7 chiuso"), "liberato");
+        }
+        if (c.messaggio) msgs.expect(QString::fromUtf8(c.messaggio), 1);
+        f.cmdModificaComanda->click();
+        if (f.picModificaComanda->isVisible()) f.cmdModificaComanda->click();
+        EXPECT_FALSE(f.picModificaComanda->isVisible());
+        const QStringList aperte = rows("SELECT RV_CODART FROM MOVIMENTI_RIGHE INNER JOIN MOVIMENTI_TESTATE ON "
+                                        "TV_ID=RV_ID WHERE TV_TIPODOC='V' AND TV_LETDOC='T' AND TV_STATO IS NULL "
+                                        "AND RV_TIPO='A' ORDER BY RV_RIGA");
+        EXPECT_EQ(aperte, c.dopo);
+        w.reset();
+        msgs.answerAll(0);
+    }
 }
 
 BN_ON_BOTH_ENGINES(frmKeysTest);
