@@ -83,6 +83,9 @@ enum class Scelta {
     Tbp,
     Tav,
     Alt,
+    Chi,
+    Inc,
+    Dif,
 };
 
 } // namespace
@@ -170,9 +173,18 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     };
     pesi.insert(pesi.end(), {{S::Ord, 20}, {S::Snf, 20}, {S::Pac, 12}, {S::Vpa, 15}, {S::Bpa, v.numeroRighe() > 0 ? 25 : 3}});
     if (m_ristorante) pesi.push_back({S::Tav, 90});
+    // Between sales the back office: the day's Z, a credit collected, a
+    // deferred invoice.
+    if (v.numeroRighe() == 0 && frmKeys.Conto.id <= 0) {
+        pesi.insert(pesi.end(), {{S::Chi, 15}, {S::Dif, 20}});
+        if (!righe(conn, QStringLiteral("SELECT CA_ID FROM CASSA WHERE CA_CODPV=? AND CA_TIPO='V' AND CA_PAGATO=0 "
+                                        "AND CA_IMPORTO<>0"))
+                 .isEmpty())
+            pesi.push_back({S::Inc, 40});
+    }
     // A table's bill on the screen: another till's waiter may save on a
-    // table meanwhile.
-    if (frmKeys.Conto.id > 0) pesi.push_back({S::Alt, 60});
+    // table meanwhile, and the bill is held now and then, to be taken back.
+    if (frmKeys.Conto.id > 0) pesi.insert(pesi.end(), {{S::Alt, 60}, {S::Sos, 30}});
     // A sale below zero is mostly closed as the screen offers; the frames
     // over the receipt are mostly used or closed.
     if (v.emettiBuonoVisibile()) pesi.push_back({S::Emi, 200});
@@ -272,10 +284,12 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
         break;
     }
     case S::Res: {
-        // A receipt of the day, now and then one never printed.
+        // A receipt of the day (an invoice's its own), now and then one
+        // never printed.
         const QStringList scontrini = righe(
-            conn, QStringLiteral("SELECT TV_NUMDOC, TV_CHIUSURA FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
-                                 "TV_TIPODOC IN ('S','F') AND TV_NUMDOC>0 ORDER BY TV_ID"));
+            conn, QStringLiteral("SELECT CASE WHEN TV_TIPODOC='F' THEN TV_SC_ASS ELSE TV_NUMDOC END, TV_CHIUSURA "
+                                 "FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND ((TV_TIPODOC='S' AND TV_NUMDOC>0) OR "
+                                 "(TV_TIPODOC='F' AND TV_SC_ASS>0)) ORDER BY TV_ID"));
         QString rif = QStringLiteral("%1/1").arg(1 + tra(9));
         if (!scontrini.isEmpty() && su(80))
             rif = QString(uno(scontrini)).replace(QLatin1Char('|'), QLatin1Char('/'));
@@ -292,6 +306,10 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     case S::Car: {
         static const std::vector<const char*> ricariche = {"", "5,00", "20,00", "50,00"};
         p = passo(T::Carta, QString::number(1 + tra(2)), QString::fromLatin1(uno(ricariche)));
+        // A card read beside goods pays with it; the customer is often
+        // chosen after, which prices the sale again.
+        if (p.dettaglio.isEmpty() && v.numeroRighe() > 0 && su(40))
+            m_seguito.push_back(passo(T::Cliente, QStringLiteral("C0002")));
         break;
     }
     case S::Buo: {
@@ -354,10 +372,32 @@ Passo Estrazione::disegna(frmVendita& finestra, db::Connection& conn) {
     case S::Alt:
         p = passo(T::AltraPostazione, QString::number(1 + tra(3)), uno(piattiProva()));
         break;
+    case S::Chi:
+        p = passo(T::Chiusura);
+        break;
+    case S::Inc: {
+        const int crediti = static_cast<int>(
+            righe(conn, QStringLiteral("SELECT CA_ID FROM CASSA WHERE CA_CODPV=? AND CA_TIPO='V' AND CA_PAGATO=0 AND "
+                                       "CA_IMPORTO<>0"))
+                .size());
+        p = passo(T::Incassa, QString::number(1 + tra(std::max(1, crediti))));
+        break;
+    }
+    case S::Dif: {
+        static const std::vector<const char*> clienti = {"C0001", "C0002"};
+        p = passo(T::Differita, QString::fromLatin1(uno(clienti)));
+        break;
+    }
     case S::Pag: {
         static const std::vector<const char*> tasti = {"CONTANTI",     "CONTANTI", "CONTANTI", "BANCOMAT",
                                                        "CARTACREDITO", "ASSEGNI",  "CREDITO"};
         p = passo(T::Pagamento, QString::fromLatin1(uno(tasti)));
+        // Credit is mostly given to a customer chosen first.
+        if (p.valore == QLatin1String("CREDITO") && !v.cliente().scelto && su(60)) {
+            m_seguito.push_back(p);
+            p = passo(T::Cliente, QString::fromLatin1(su(50) ? "C0001" : "C0002"));
+            return p;
+        }
         // Half of what is due, or an amount of its own.
         if (su(35)) {
             const Currency meta = alCentesimo(v.daPagare() * 0.5);

@@ -2,6 +2,10 @@
 
 #include "base/Clock.h"
 #include "base/SystemMessageBox.h"
+#include "base/VbFormat.h"
+#include "cash/ChiusuraCassa.h"
+#include "cash/FatturaDifferita.h"
+#include "cash/ListeIncassi.h"
 #include "core/Ean13.h"
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
@@ -20,6 +24,7 @@
 #include "sales/VenditeSospese.h"
 #include "sales/frmDatiScontrino.h"
 #include "sales/frmVendita.h"
+#include "register/drivers/demo/TotaliDemo.h"
 #include "shell/FinestreClienti.h"
 #include "widgets/stMultiButton.h"
 
@@ -28,6 +33,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTableWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -64,6 +70,7 @@ const std::pair<T, const char*> kParole[] = {
     {T::Conto, "CONTO"},
     {T::LiberaTavolo, "LIBERA"},
     {T::TornaVendita, "VENDITA"},
+    {T::Chiusura, "CHIUSURA"},
 };
 
 // The keys of the tables window.
@@ -171,6 +178,12 @@ QString Passo::testo() const {
     case T::AltraPostazione:
         t = QStringLiteral("ALTRA:T") + valore + QLatin1Char(':') + dettaglio;
         break;
+    case T::Incassa:
+        t = QStringLiteral("INCASSA:") + valore;
+        break;
+    case T::Differita:
+        t = QStringLiteral("DIFFERITA:") + valore;
+        break;
     default:
         for (const auto& [k, parola] : kParole)
             if (k == tasto) t = QString::fromLatin1(parola);
@@ -203,7 +216,8 @@ bool Passo::leggi(const QString& parola, Passo& p) {
     static const QRegularExpression buono(QStringLiteral("^BR([0-9]+)$"));
     static const QRegularExpression pagamento(QStringLiteral(
         "^(CONTANTI|BANCOMAT|CARTACREDITO|BUONO[0-9]*|ASSEGNI|CREDITO)(:([0-9]+(,[0-9]+)?))?$"));
-    static const QRegularExpression numerato(QStringLiteral("^(RICHIAMA|ARCHIVIO|ORDINE|USA):([0-9]+)$"));
+    static const QRegularExpression numerato(QStringLiteral("^(RICHIAMA|ARCHIVIO|ORDINE|USA|INCASSA):([0-9]+)$"));
+    static const QRegularExpression differita(QStringLiteral("^DIFFERITA:(C[0-9]+)$"));
     static const QRegularExpression pasto(QStringLiteral("^PASTO([0-9]+)$"));
     static const QRegularExpression tavolo(QStringLiteral("^T([0-9]+)$"));
     static const QRegularExpression piatto(QStringLiteral("^\\+([A-Z][A-Z0-9]*)$"));
@@ -238,11 +252,17 @@ bool Passo::leggi(const QString& parola, Passo& p) {
         p.valore = m.captured(1);
         p.dettaglio = m.captured(3);
     } else if ((m = numerato.match(w)).hasMatch()) {
-        static const std::pair<const char*, T> nomi[] = {
-            {"RICHIAMA", T::Richiama}, {"ARCHIVIO", T::Archivio}, {"ORDINE", T::Ordine}, {"USA", T::UsaPacchetto}};
+        static const std::pair<const char*, T> nomi[] = {{"RICHIAMA", T::Richiama},
+                                                         {"ARCHIVIO", T::Archivio},
+                                                         {"ORDINE", T::Ordine},
+                                                         {"USA", T::UsaPacchetto},
+                                                         {"INCASSA", T::Incassa}};
         for (const auto& [nome, k] : nomi)
             if (m.captured(1) == QLatin1String(nome)) p.tasto = k;
         p.valore = m.captured(2);
+    } else if ((m = differita.match(w)).hasMatch()) {
+        p.tasto = T::Differita;
+        p.valore = m.captured(1);
     } else if ((m = pasto.match(w)).hasMatch()) {
         p.tasto = T::TipoBuonoPasto;
         p.valore = m.captured(1);
@@ -326,7 +346,9 @@ Cassiere::Cassiere(frmVendita& finestra) : m_f(finestra), m_ganci(std::make_uniq
                 return;
             }
             const QStringList parti = valore.split(QLatin1Char('/'));
-            d->dpDataSco->setDate(Clock::today());
+            // Each closure is a day: the receipt's day is as many days back
+            // as its closure is behind the register's.
+            d->dpDataSco->setDate(Clock::today().addDays(parti.value(1).toInt() - totali_demo::numeroChiusura()));
             QTest::keyClicks(d->txNumSco, parti.value(0));
             QTest::mouseClick(d->txNumChiusura, Qt::LeftButton);
             QTest::keyClicks(d->txNumChiusura, parti.value(1));
@@ -522,6 +544,13 @@ bool Cassiere::premi(const Passo& p) {
         m_passo = nullptr;
         return false;
     }
+    if (p.tasto == T::Chiusura || p.tasto == T::Incassa || p.tasto == T::Differita) {
+        m_incassato = 0;
+        const bool fatto = !tavoliAperti && ufficio(p);
+        QApplication::processEvents();
+        m_passo = nullptr;
+        return fatto;
+    }
     if (tavoliAperti || p.tasto == T::AltraPostazione) {
         const bool premuto = premiTavoli(p, tavoli);
         QApplication::processEvents();
@@ -716,6 +745,59 @@ bool Cassiere::premiTavoli(const Passo& p, ristorante::frmKeys* w) {
     default:
         return false;
     }
+}
+
+// The back office's keys, each on a connection of its own as its window
+// keeps one: the Z of the day, a credit collected, a deferred invoice.
+bool Cassiere::ufficio(const Passo& p) {
+    db::Connection c;
+    if (!db::ApriConnessione(c, gConnectionString)) return false;
+    bool fatto = false;
+    const QDate oggi = Clock::today();
+    if (p.tasto == T::Chiusura) {
+        ChiusuraCassa z(c, &m_f);
+        fatto = z.esegui(QDateTime(oggi, QTime()), QDateTime(oggi.addDays(1), QTime())) ==
+                ChiusuraCassa::Esito::Registrata;
+    } else if (p.tasto == T::Incassa) {
+        // The n-th credit still owed, in the order it was made.
+        QSqlQuery q(c.database());
+        c.run(q,
+              QStringLiteral("SELECT CA_ID, CA_CF_CODPV, CA_CLIENTE, CA_DOCUM, CA_IMPORTO FROM CASSA WHERE CA_CODPV=? "
+                             "AND CA_TIPO='V' AND CA_PAGATO=0 AND CA_IMPORTO<>0 ORDER BY CA_ID LIMIT 1 OFFSET ?"),
+              {gCodPV, std::max(0, p.valore.toInt() - 1)});
+        if (q.next()) {
+            const Currency importo = Currency::fromVariant(q.value(4));
+            Credito credito;
+            credito.id = q.value(0).toLongLong();
+            credito.totale = 0; // CONTANTI
+            credito.cfCodPV = q.value(1).toString();
+            credito.cliente = q.value(2).toString();
+            credito.documento = q.value(3).toString();
+            credito.importo = Format(importo, QStringLiteral("0.00"));
+            credito.scadenza = oggi;
+            credito.pagato = true;
+            q.finish();
+            const RisultatoCassa r = SalvaCredito(c, gCodPV, credito);
+            fatto = r.esito == EsitoCassa::Fatto;
+            if (fatto) m_incassato = importo.toDouble();
+            else if (!r.errore.isEmpty())
+                m_avvisi << r.errore + QStringLiteral(" [ok]");
+        }
+    } else if (p.tasto == T::Differita) {
+        QList<QStringList> righe;
+        if (CaricaDocumentiDaFatturare(c, gCodPV, gCodPV + QLatin1Char('|') + p.valore, DataInizioFatturazione(oggi),
+                                       righe) &&
+            !righe.isEmpty()) {
+            QList<int64_t> ids;
+            for (const QStringList& r : righe)
+                ids << r.value(0).toLongLong();
+            const RisultatoFattura r = EmettiFatturaDifferita(c, gCodPV, ids);
+            fatto = r.esito == EsitoFattura::Emessa;
+            if (!r.messaggio.isEmpty()) m_avvisi << r.messaggio.simplified() + QStringLiteral(" [ok]");
+        }
+    }
+    c.close();
+    return fatto;
 }
 
 QString Cassiere::altraPostazione(int tavolo, const QString& piatto) {

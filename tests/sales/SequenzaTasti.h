@@ -58,6 +58,13 @@ namespace bn::test {
 //   VENDITA        "torna a vendita immediata"
 //   ALTRA:T3:BIRRA another workstation's waiter saves one more dish on
 //                  table 3 meanwhile, as its tables window would
+// The back office, between sales:
+//   CHIUSURA       the fiscal closure of the day ("effettua chiusura fiscale");
+//                  the next day starts then
+//   INCASSA:1      the first credit still owed, collected whole in cash in
+//                  "situazione clienti"
+//   DIFFERITA:C0001 the deferred invoice of the customer's receipts, all of
+//                  those listed ticked
 struct Passo {
     enum class Tasto {
         Codice,
@@ -98,6 +105,9 @@ struct Passo {
         LiberaTavolo,
         TornaVendita,
         AltraPostazione,
+        Chiusura,
+        Incassa,
+        Differita,
     };
     Tasto tasto = Tasto::Codice;
     QString valore;    // the code, amount, customer, card, voucher or table number
@@ -164,6 +174,8 @@ public:
     // The dish another workstation's save stored on a table (ALTRA), empty
     // when its save was refused.
     const QString& piattoSalvatoAltrove() const { return m_piattoAltrove; }
+    // What the last collection (INCASSA) took in, 0 when none was saved.
+    double incassato() const { return m_incassato; }
 
 private:
     int rispondi(const QString& testo, int pulsanti);
@@ -172,6 +184,7 @@ private:
     void scegliCliente(const QString& codice);
     bool premiTavoli(const Passo& passo, ristorante::frmKeys* tavoli);
     QString altraPostazione(int tavolo, const QString& piatto);
+    bool ufficio(const Passo& passo);
 
     frmVendita& m_f;
     const Passo* m_passo = nullptr;
@@ -179,6 +192,7 @@ private:
     QStringList m_senzaRisposta;
     QString m_annulloChiesto;
     QString m_piattoAltrove;
+    double m_incassato = 0;
     struct Ganci;
     std::unique_ptr<Ganci> m_ganci;
 };

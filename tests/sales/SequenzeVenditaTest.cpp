@@ -1,23 +1,25 @@
 // Keys of the sales screen pressed one after another, as a cashier presses
 // them, on the real window offscreen with the simulated register in this
 // process (RT and MF mode) on both engines; after every key that stored or
-// cancelled something the books are checked (ContiVendita.h). Two kinds of
-// case: the fixed sequences of the table below, each a fault once found,
-// and sequences drawn from seeds.
+// cancelled something, or moved the register's day, the books are checked
+// (ContiVendita.h). A rule that breaks is told with the key after which it
+// broke, and the keys go on. Two kinds of case: the fixed sequences of the
+// table below, each a fault once found, and sequences drawn from seeds.
 //
-// A failure prints the engine, the mode, the seed and the keys pressed as
-// words (SequenzaTasti.h); the words replay as they stand:
+// A failure prints the engine, the mode, the seed, the keys pressed as
+// words (SequenzaTasti.h) and each break; the words replay as they stand:
 //   BN_SEQ_KEYS="PASTA SUBTOTALE 1,29€ CONTANTI" BN_SEQ_MODE=MF  one sequence
 //   BN_SEQ_SEED=1234                  one seed (in each mode the filter runs)
 //   BN_SEQ_COUNT=500 BN_SEQ_FIRST=1   more sequences than CI draws
-//   BN_SEQ_SHRINK=1                   a failing sequence is cut to its
-//                                     shortest form that still fails alike
+//   BN_SEQ_SHRINK=1                   each break's keys cut to their
+//                                     shortest form that still breaks alike
 //   BN_SEQ_SHOW=1                     each key, its boxes and the books after
 //   While looking for faults behind the ones already known (never in CI):
 //   BN_SEQ_LEAVE_OUT="SUBTOTALE STORNO"  keys left out of the draw
 //   BN_SEQ_IGNORE="owed by no customer"  rules broken that do not count
 #include "app/FinestreArchivio.h"
 #include "base/VbFormat.h"
+#include "cash/AggiornaChiusure.h"
 #include "core/CommonHelpers.h"
 #include "core/FileLookup.h"
 #include "core/IniFile.h"
@@ -40,6 +42,7 @@
 #include "shell/AreaRights.h"
 #include "tests/register/RegisterFakes.h"
 #include "tests/sales/ContiVendita.h"
+#include "db/Connection.h"
 #include "tests/sales/EstrazioneTasti.h"
 #include "tests/sales/SequenzaTasti.h"
 #include "tests/support/ServicesFixture.h"
@@ -112,6 +115,9 @@ const CasoFisso kCasiFissi[] = {
     // The takings against the register's day.
     {"a subtotal discount, in the register's departments and the takings'", true,
      "PASTA SUBTOTALE 1,00€ CONTANTI"},
+    // Three equal rows: a third of a euro each leaves a cent that must land somewhere.
+    {"a subtotal discount that three rows cannot share evenly", true,
+     "PASTA PASTA PASTA SUBTOTALE 1,00€ CONTANTI"},
     {"a subtotal discount's odd cent, given to the largest row as the register gives it", false,
      "MERCE REP0:1,00 VINO PASTA%10 5,00€ SUBTOTALE 7,90€ CONTANTI"},
     {"change given on a sale of total zero", true, "PASTA OMAGGIO CONTANTI:1,00"},
@@ -126,6 +132,24 @@ const CasoFisso kCasiFissi[] = {
     {"a package used while a void waits", false, "PANE CLI:C0002 PACCHETTI STORNO USA:1 CONTANTI"},
     {"a package used in a refund, then a credit note", true,
      "PANE PASTA CONTANTI RESO:1/1 CLI:C0002 PACCHETTI USA:1 PASTA NOTACRED"},
+    // Money decided by one document and changed by the next.
+    {"a prepaid card's payment, then the customer's discount, closed by a credit note", true,
+     "CARD1:20,00 BANCOMAT PENTOLA PASTA CARD1 CLI:C0002 NOTACRED"},
+    {"a prepaid card's payment, then the customer's discount, closed by a return voucher", false,
+     "CARD1:20,00 BANCOMAT PENTOLA PASTA CARD1 CLI:C0002 EMETTI"},
+    {"the change of a sale paid in four lines", true, "PENTOLA CONTANTI:9,50 BANCOMAT:2,00 CONTANTI:2,00 CONTANTI:20,00"},
+    {"a credit collected the day after the Z", true, "CLI:C0001 PASTA CREDITO CHIUSURA INCASSA:1"},
+    {"a deferred invoice of a receipt whose wine was refunded", true,
+     "CLI:C0001 VINO PASTA CONTANTI RESO:1/1 VINO EMETTI DIFFERITA:C0001"},
+    {"the wine of an invoiced receipt given back", true,
+     "CLI:C0001 VINO PASTA CONTANTI DIFFERITA:C0001 RESO:1/1 VINO EMETTI"},
+    // What the books may hold that a rule once read as a fault.
+    {"a dish typed at the till beside its table's bill, given away: a counter row", true,
+     "TAVOLI T1 COMANDA +BIRRA COMANDA CONTO BIRRA OMAGGIO CONTANTI"},
+    {"a department key given back against a receipt written by hand, then sold again on the same key", true,
+     "RESO:1/1 REP3:5,00 MERCE REP3:5,00 CONTANTI"},
+    {"a sale on credit, the credit collected, then the sale cancelled in the archive", true,
+     "CLI:C0001 PASTA CREDITO INCASSA:1 ARCHIVIO:1"},
     // A refused save pays nothing.
     {"an invoice refused twice, its payment lines kept", true,
      "CARD2:5,00 FATT SUBTOTALE CLI:C0001 CONTANTI CONTANTI:1,29 FATT CARTACREDITO"},
@@ -138,6 +162,55 @@ int intero(const char* variabile, int predefinito) {
     bool ok = false;
     const int v = qEnvironmentVariableIntValue(variabile, &ok);
     return ok ? v : predefinito;
+}
+
+// The refusals the books give for cancelling document `id` in the archive,
+// each as a pattern of the box that says it: returns against it, a deferred
+// invoice billing it, its return voucher spent, a card or a customer's
+// package it loaded since used, a credit it left collected since, and on RT
+// an invoice whose receipt has no closure recorded or a receipt of a day the
+// register closed.
+QStringList motiviAttesi(db::Connection& c, int id, bool rt) {
+    QStringList motivi;
+    const auto quanti = [&c](const char* sql, const QVariantList& v) { return c.scalar(QString::fromLatin1(sql), v).toInt(); };
+    if (quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_RIFID=? AND TV_ID<>?", {gCodPV, id, id}) > 0)
+        motivi << QStringLiteral("fanno riferimento dei resi");
+    if (quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_TESTATE F ON F.TV_CODPV=T.TV_CODPV AND "
+               "F.TV_ID=T.TV_SC_ASS AND F.TV_TIPODOC='F' WHERE T.TV_CODPV=? AND T.TV_ID=? AND T.TV_TIPODOC<>'F' AND "
+               "T.TV_STATO='F'",
+               {gCodPV, id}) > 0)
+        motivi << QStringLiteral("è stato fatturato con la fattura");
+    if (quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='B' AND "
+               "TV_STATO='U'",
+               {gCodPV, id}) > 0)
+        motivi << QStringLiteral("Il buono di reso n\\. [0-9]+ è già stato utilizzato");
+    if (quanti("SELECT COUNT(*) FROM (SELECT SM_SC_CODICE, SUM(SM_VALORE) AS CARICATO FROM SCALARE_MOVIMENTI WHERE "
+               "SM_VENDITA=? GROUP BY SM_SC_CODICE) M WHERE M.CARICATO > 0 AND M.CARICATO > (SELECT "
+               "SUM(SM_VALORE) FROM SCALARE_MOVIMENTI A WHERE A.SM_SC_CODICE=M.SM_SC_CODICE)",
+               {id}) > 0)
+        motivi << QStringLiteral("La carta n\\. [0-9]+ non ha più l'importo caricato con la vendita");
+    if (quanti("SELECT COUNT(*) FROM (SELECT PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO, SUM(PAC_QUANTITA) AS Q FROM "
+               "PACCHETTI INNER JOIN MOVIMENTI_TESTATE ON TV_DATORA=PAC_DATORA AND TV_TIPODOC=PAC_TIPODOC WHERE "
+               "TV_CODPV=? AND TV_ID=? GROUP BY PAC_CODPV, PAC_CODCLI, PAC_ARTICOLO) V WHERE V.Q > 0 AND V.Q > "
+               "(SELECT SUM(PAC_QUANTITA) FROM PACCHETTI A WHERE A.PAC_CODPV=V.PAC_CODPV AND "
+               "A.PAC_CODCLI=V.PAC_CODCLI AND A.PAC_ARTICOLO=V.PAC_ARTICOLO)",
+               {gCodPV, id}) > 0)
+        motivi << QStringLiteral("non contiene più quanto caricato con la vendita");
+    // Money it left owed, collected since: that money came in on its own day.
+    if (quanti("SELECT COUNT(*) FROM CASSA INNER JOIN RDC_TOTALI ON TOT_ID=CA_TOTALE WHERE CA_CODPV=? AND "
+               "CA_ID_VEN=? AND CA_TIPO='V' AND CA_PAGATO<>0 AND TOT_PAGATO=0",
+               {gCodPV, id}) > 0)
+        motivi << QStringLiteral("Il credito del documento è già stato incassato");
+    if (rt && quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_TIPODOC='F' AND "
+                     "TV_SC_ASS>0 AND TV_CHIUSURA IS NULL",
+                     {gCodPV, id}) > 0)
+        motivi << QStringLiteral("non è registrata la chiusura dello scontrino");
+    // A receipt of a day the register closed: its Z holds it.
+    if (rt && quanti("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID=? AND TV_CHIUSURA>0 AND "
+                     "TV_CHIUSURA<?",
+                     {gCodPV, id, totali_demo::numeroChiusura()}) > 0)
+        motivi << QStringLiteral("è della chiusura fiscale n\\. [0-9]+, già eseguita");
+    return motivi;
 }
 
 class SequenzeVendita : public ServicesTest {
@@ -175,6 +248,8 @@ protected:
         gAvvisaNonDisponibili = false;
         negozio();
         m_numeratori = istantanea(QStringLiteral("NUMERATORI"));
+        m_negozi = istantanea(QStringLiteral("NEGOZI"));
+        m_chiusura = gNumeroChiusura;
         m_magazzino = istantanea(QStringLiteral("MAGAZZINO"));
         m_ordini = istantanea(QStringLiteral("MOVIMENTI_TESTATE"));
         m_righeOrdini = istantanea(QStringLiteral("MOVIMENTI_RIGHE"));
@@ -329,12 +404,17 @@ protected:
                               "SCALARE_CARTE", "PACCHETTI", "FIDPUNTICLI", "LOCKS"})
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t)));
         rimetti(QStringLiteral("NUMERATORI"), m_numeratori);
+        rimetti(QStringLiteral("NEGOZI"), m_negozi);
         rimetti(QStringLiteral("MAGAZZINO"), m_magazzino);
         rimetti(QStringLiteral("MOVIMENTI_TESTATE"), m_ordini);
         rimetti(QStringLiteral("MOVIMENTI_RIGHE"), m_righeOrdini);
         pacchettoComprato();
         gRistorazione = ristorazione;
         totali_demo::azzeraGiornata();
+        // The register's first closure, whatever closures earlier sequences made.
+        SaveSetting(QStringLiteral("Banconova"), QStringLiteral("DEMO"), QStringLiteral("NUMEROCHIUSURA"),
+                    QStringLiteral("1"));
+        gNumeroChiusura = m_chiusura;
         AbbandonaScontrino();
         frmScontrinoDemo::istanza().pulisci();
         Clock::setRunningFrom(kAdesso);
@@ -374,17 +454,30 @@ protected:
             exec(sql, r);
     }
 
+    // The rules a key broke that were not broken before it.
+    struct Rottura {
+        size_t passo = 0;   // the key after which they broke, counted from 0
+        QStringList rotti;  // the rules broken
+        QStringList avvisi; // the boxes of that key
+    };
     struct Esito {
-        Sequenza premuti;   // the keys pressed, up to the one that broke the books
-        QStringList rotti;  // the rules broken after the last key
-        QStringList avvisi; // the boxes of the last key
-        bool fallita() const { return !rotti.isEmpty(); }
+        Sequenza premuti; // every key pressed
+        std::vector<Rottura> rotture;
+        bool fallita() const { return !rotture.empty(); }
+        // Whether a rule of this kind (numbers aside) broke.
+        bool rompe(const QString& cat) const {
+            for (const Rottura& r : rotture)
+                for (const QString& t : r.rotti)
+                    if (categoria(t) == cat) return true;
+            return false;
+        }
     };
 
     // Presses the keys of `fissa`, or (when it is empty) keys drawn from
     // `seme` one at a time from what the screen and the books hold, checking
-    // the books after each key that changed them; stops at the first key
-    // after which a rule is broken.
+    // the books after each key that changed them. A broken rule is told once,
+    // when it breaks, and the keys go on: one sequence shows every kind of
+    // break behind the first.
     Esito esegui(bool rt, const Sequenza& fissa, uint32_t seme = 0) {
         Esito esito;
         static const QStringList fuori =
@@ -396,71 +489,117 @@ protected:
             if (p.delTavoli() || p.tasto == T::Tavoli || p.tasto == T::AltraPostazione) ristorante = true;
         giornataNuova(ristorante);
         frmVendita& w = *finestra;
-        const InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
-                                               QDateTime(kAdesso.date().addDays(1), QTime()), rt);
+        InizioConti inizio = leggiInizio(conn(), QDateTime(kAdesso.date(), QTime()),
+                                         QDateTime(kAdesso.date().addDays(1), QTime()), rt);
         Cassiere cassiere(w);
-        Comande comande;
-        Caricati caricati;
+        Osservato osservato;
+        Comande comande(osservato.piatti);
+        RigheConto conto(osservato.piatti.righeConto);
+        Caricati caricati(osservato.ordini);
+        Archivio archivio;
         QString impronta = improntaConti();
+        QSet<QString> rottiPrima; // the rules broken after the last check
         const size_t passi = fissa.empty() ? static_cast<size_t>(estrazione.lunghezza()) : fissa.size();
         for (size_t i = 0; i < passi; ++i) {
             const Passo p = fissa.empty() ? estrazione.prossimo(w, conn()) : fissa[i];
             esito.premuti.push_back(p);
             comande.prima(p, conn());
+            conto.prima(p, w, conn());
             caricati.prima(p, conn());
+            archivio.prima(p, conn(), rt);
+            // The day the register holds before the key, and the cash the
+            // takings of the day show.
+            GiornoRegistratore giorno = giornoRegistratore(inizio, osservato);
+            const Currency contanti = p.tasto == T::Incassa ? contantiDelGiorno(inizio) : Currency();
             QElapsedTimer tempo;
             tempo.start();
             const bool premuto = cassiere.premi(p);
             const qint64 ms = tempo.elapsed();
             comande.dopo(p, premuto, cassiere, conn());
+            conto.dopo(p, premuto, w, conn());
             caricati.dopo(p, premuto, conn());
             ++m_premuti[p.tasto];
-            esito.avvisi = cassiere.avvisi();
+            const QStringList avvisi = cassiere.avvisi();
             if (m_racconta) {
                 std::cout << "== " << p.testo().toStdString() << (premuto ? "" : " (not pressable)")
                           << "  total " << w.lbTotale->text().toStdString() << ", rows "
                           << w.LV->topLevelItemCount() << " (" << ms << " ms)" << std::endl;
-                for (const QString& a : esito.avvisi)
+                for (const QString& a : avvisi)
                     std::cout << "   box: " << a.toStdString() << "\n";
             }
+            QStringList rotti;
             for (const QString& s : cassiere.finestreSenzaRisposta())
-                esito.rotti << QStringLiteral("a window nobody answers: ") + s;
+                rotti << QStringLiteral("a window nobody answers: ") + s;
             // A key never ends in the box of an error it did not expect.
             static const QRegularExpression erroreInatteso(QStringLiteral("^Errore -?[0-9]+: "));
-            for (const QString& a : esito.avvisi)
-                if (erroreInatteso.match(a).hasMatch()) esito.rotti << QStringLiteral("an error box: ") + a;
+            for (const QString& a : avvisi)
+                if (erroreInatteso.match(a).hasMatch()) rotti << QStringLiteral("an error box: ") + a;
             // A cancellation confirmed in the archive takes the document
-            // away, or says why it cannot.
+            // away, or refuses it for a reason the books give.
             if (!cassiere.annulloChiesto().isEmpty() && !p.no) {
                 const bool rimasto = count("SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_ID=?",
                                            {cassiere.annulloChiesto()}) > 0;
-                const QStringList motivi = esito.avvisi.filter(QRegularExpression(QStringLiteral("\\[ok\\]$")));
-                if (rimasto && motivi.isEmpty())
-                    esito.rotti << QStringLiteral("the archive left document id %1 stored without a word")
-                                       .arg(cassiere.annulloChiesto());
-                for (const QString& m : motivi)
-                    if (m.contains(QStringLiteral("non disponibile")))
-                        esito.rotti << QStringLiteral("the archive cannot cancel: ") + m;
+                rotti << archivio.dopo(cassiere.annulloChiesto().toInt(), rimasto, avvisi, osservato);
                 if (!rimasto) ++m_annullati;
+            }
+            // The Z closed the day as it stood: the next one starts.
+            if (p.tasto == T::Chiusura && premuto) {
+                osservato.giorniChiusi.push_back(std::move(giorno));
+                osservato.restatiSulRegistratore.clear();
+                const QDate domani = inizio.dal.date().addDays(1);
+                Clock::setRunningFrom(QDateTime(domani, kAdesso.time()));
+                inizio.dal = QDateTime(domani, QTime());
+                inizio.al = QDateTime(domani.addDays(1), QTime());
+            }
+            // A credit collected is money in on the day it is collected.
+            if (p.tasto == T::Incassa && premuto) {
+                const Currency ora = contantiDelGiorno(inizio);
+                if (ora - contanti != Currency::fromDouble(cassiere.incassato()))
+                    rotti << QStringLiteral("a credit of %1 collected in cash: the day's takings show %2 more cash")
+                                 .arg(Format(Currency::fromDouble(cassiere.incassato()), QStringLiteral("#,##0.00")),
+                                      Format(ora - contanti, QStringLiteral("#,##0.00")));
             }
             // A till's hold on a table's bill and the workstations' presence
             // are no table locks.
             if (count("SELECT COUNT(*) FROM LOCKS WHERE TABELLA NOT LIKE ? AND TABELLA<>?",
                       {db::kPrefissoRiserva + QLatin1Char('%'), db::NomeEseguibile()}) > 0)
-                esito.rotti << QStringLiteral("table locks still held after the key");
+                rotti << QStringLiteral("table locks still held after the key");
             const QString adesso = improntaConti() + comande.impronta();
             if (adesso != impronta) {
                 impronta = adesso;
-                esito.rotti << controllaConti(conn(), inizio, comande.piatti, caricati.ordini);
+                const QStringList conti = controllaConti(conn(), inizio, osservato);
+                rotti << conti;
+                // A rule broken before and still broken is no new break.
+                QSet<QString> ora(conti.cbegin(), conti.cend());
+                rotti.removeIf([&rottiPrima](const QString& r) { return rottiPrima.contains(r); });
+                rottiPrima = std::move(ora);
             }
             // While looking for faults behind known ones: rules whose break
             // is already known pass (BN_SEQ_IGNORE, a pattern).
             static const QRegularExpression ignora(qEnvironmentVariable("BN_SEQ_IGNORE"));
             if (!ignora.pattern().isEmpty())
-                esito.rotti.removeIf([](const QString& r) { return ignora.match(r).hasMatch(); });
-            if (esito.fallita()) break;
+                rotti.removeIf([](const QString& r) { return ignora.match(r).hasMatch(); });
+            if (!rotti.isEmpty()) esito.rotture.push_back({i, rotti, avvisi});
         }
         return esito;
+    }
+
+    // The register's day as it stands, with the receipts the archive
+    // cancelled that an MF register keeps in it.
+    static GiornoRegistratore giornoRegistratore(const InizioConti& inizio, const Osservato& osservato) {
+        GiornoRegistratore g = giornataRegistratore(inizio.dal, inizio.al);
+        g.restati = osservato.restatiSulRegistratore;
+        return g;
+    }
+
+    // The cash of the day as the takings window shows it (payment type 0).
+    Currency contantiDelGiorno(const InizioConti& inizio) {
+        AggiornaChiusure incassi;
+        incassi.esegui(conn(), inizio.dal, inizio.al, AggiornaChiusure::Tutti);
+        Currency c;
+        for (const QStringList& r : incassi.LVTotali)
+            if (!r.value(5).isEmpty() && Val(r.value(5)) == 0) c += Currency::fromDouble(LeggiNumero(r.value(3)));
+        return c;
     }
 
     // What the books hold, in short: a key that changed none of it stored nothing.
@@ -468,14 +607,15 @@ protected:
         return rows("SELECT (SELECT COUNT(*) FROM MOVIMENTI_TESTATE), "
                     "(SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_RIGHE), (SELECT COALESCE(SUM(RV_QUANTITA), 0) FROM "
-                    "MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), "
+                    "MOVIMENTI_RIGHE), (SELECT COUNT(*) FROM CASSA), (SELECT COALESCE(SUM(CA_TOTALE), 0) FROM CASSA), "
+                    "(SELECT COUNT(*) FROM CASSA WHERE CA_PAGATO<>0), "
                     "(SELECT COUNT(*) FROM SCALARE_MOVIMENTI), (SELECT COUNT(*) FROM PACCHETTI), "
                     "(SELECT COALESCE(SUM(MG_Q_ESI), 0) FROM MAGAZZINO), "
                     "(SELECT COALESCE(SUM(MG_Q_IMP), 0) FROM MAGAZZINO), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO='U'), "
                     "(SELECT COUNT(*) FROM MOVIMENTI_TESTATE WHERE TV_STATO IN ('C','P','E'))")
                    .join(QLatin1Char(';')) +
-               QLatin1Char(';') + totali_demo::pagamento(QStringLiteral("CONTANTE")).toDecimalText();
+               QLatin1Char(';') + totali_demo::righeRapporto().join(QLatin1Char(';'));
     }
 
     // The dishes the waiters were told were saved, key by key, read from the
@@ -486,7 +626,8 @@ protected:
     // it stored its dish; "libera tavolo" takes away what the table owed,
     // and the archive what the document it cancelled held.
     struct Comande {
-        PiattiOrdinati piatti;
+        explicit Comande(PiattiOrdinati& p) : piatti(p) {}
+        PiattiOrdinati& piatti;
         QHash<QString, double> inAttesa;
         bool comandaAperta = false;
         QHash<QString, double> lista;              // the dishes the window's order shows
@@ -581,7 +722,8 @@ protected:
     // The customer orders loaded into the sale, and every document stored
     // after each was loaded (a held sale may be paid later, after others).
     struct Caricati {
-        OrdiniCaricati ordini;
+        explicit Caricati(OrdiniCaricati& o) : ordini(o) {}
+        OrdiniCaricati& ordini;
         int ordine = 0; // the order the key asks for
         int ultimo = 0; // the last document stored before the key
 
@@ -607,6 +749,143 @@ protected:
         }
     };
 
+    // Which rows of the sale on the screen came from a table's bill, as the
+    // keys brought them: "conto" puts the bill's rows in place of the sale;
+    // any other row comes from a key at the till. A row keeps where it came
+    // from while keys change its pieces; a held sale keeps its rows' until it
+    // is taken back; a stored document or held sale keeps them by RV_RIGA.
+    struct RigheConto {
+        explicit RigheConto(QHash<int, QSet<int>>& r) : righe(r) {}
+        QHash<int, QSet<int>>& righe;
+        std::vector<bool> conto;     // by row of the sale on the screen
+        QStringList chiavi;          // each row's kind and article, pieces aside
+        QHash<int, std::vector<bool>> sospese; // by held sale
+        int richiamata = 0; // the held sale the key takes back
+        int ultimo = 0;     // the last document stored before the key
+
+        static QStringList chiaviDi(const frmVendita& w) {
+            QStringList out;
+            for (const RigaVendita& r : const_cast<frmVendita&>(w).vendita().righe())
+                out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                           .arg(static_cast<int>(r.tipo))
+                           .arg(r.codice, r.spec1, r.spec2)
+                           .arg(r.reparto)
+                           .arg(r.storno ? 1 : 0);
+            return out;
+        }
+        void prima(const Passo& p, const frmVendita& w, db::Connection& c) {
+            ultimo = c.scalar(QStringLiteral("SELECT COALESCE(MAX(TV_ID), 0) FROM MOVIMENTI_TESTATE")).toInt();
+            richiamata = p.tasto != T::Richiama
+                             ? 0
+                             : c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                                       "TV_TIPODOC='V' AND COALESCE(TV_LETDOC,'')<>'T' ORDER BY TV_ID "
+                                                       "LIMIT 1 OFFSET ?"),
+                                        {gCodPV, std::max(0, p.valore.toInt() - 1)})
+                                   .toInt();
+            allinea(chiaviDi(w));
+        }
+        void dopo(const Passo& p, bool premuto, const frmVendita& w, db::Connection& c) {
+            // What the key stored took the sale's rows as they stood before it.
+            QSqlQuery q(c.database());
+            c.run(q,
+                  QStringLiteral("SELECT TV_ID, TV_TIPODOC FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND TV_ID>? AND "
+                                 "TV_TIPODOC IN ('V','S','F','R','B','N') AND COALESCE(TV_LETDOC,'')<>'T'"),
+                  {gCodPV, ultimo});
+            while (q.next()) {
+                const int id = q.value(0).toInt();
+                QSet<int>& r = righe[id];
+                for (size_t k = 0; k < conto.size(); ++k)
+                    if (conto[k]) r.insert(static_cast<int>(k + 1) * 100);
+                if (q.value(1).toString() == QLatin1String("V")) sospese[id] = conto;
+            }
+            const QStringList nuove = chiaviDi(w);
+            if (p.tasto == T::Richiama && premuto && sospese.contains(richiamata) &&
+                sospese.value(richiamata).size() == static_cast<size_t>(nuove.size())) {
+                conto = sospese.value(richiamata);
+                chiavi = nuove;
+            } else if (p.tasto == T::Conto && premuto) {
+                // The bill replaces the sale.
+                chiavi = nuove;
+                conto.assign(static_cast<size_t>(nuove.size()), true);
+            } else {
+                allinea(nuove);
+            }
+        }
+        // The rows now on the screen against those before: the longest run of
+        // the same rows in the same order keeps where each came from; the
+        // others are new.
+        void allinea(const QStringList& nuove) {
+            const size_t n = static_cast<size_t>(chiavi.size()), m = static_cast<size_t>(nuove.size());
+            std::vector<std::vector<int>> l(n + 1, std::vector<int>(m + 1, 0));
+            for (size_t i = n; i-- > 0;)
+                for (size_t j = m; j-- > 0;)
+                    l[i][j] = chiavi[static_cast<qsizetype>(i)] == nuove[static_cast<qsizetype>(j)]
+                                  ? l[i + 1][j + 1] + 1
+                                  : std::max(l[i + 1][j], l[i][j + 1]);
+            std::vector<bool> ora(m, false);
+            for (size_t i = 0, j = 0; i < n && j < m;) {
+                if (chiavi[static_cast<qsizetype>(i)] == nuove[static_cast<qsizetype>(j)]) {
+                    ora[j] = i < conto.size() && conto[i];
+                    ++i;
+                    ++j;
+                } else if (l[i + 1][j] >= l[i][j + 1]) {
+                    ++i;
+                } else {
+                    ++j;
+                }
+            }
+            conto = std::move(ora);
+            chiavi = nuove;
+        }
+    };
+
+    // The archive's cancellations: before the key, the document it asks for
+    // and the refusals the books give for it; on an MF register, what its
+    // receipt brought to the register's day, which stays there.
+    struct Archivio {
+        int id = 0;
+        QStringList motivi; // the refusals the books expect, as patterns of their box
+        std::optional<ApportoRegistratore> apporto;
+
+        void prima(const Passo& p, db::Connection& c, bool rt) {
+            id = 0;
+            motivi.clear();
+            apporto.reset();
+            if (p.tasto != T::Archivio) return;
+            id = c.scalar(QStringLiteral("SELECT TV_ID FROM MOVIMENTI_TESTATE WHERE TV_CODPV=? AND "
+                                         "TV_TIPODOC IN ('S','F','R','B','N') ORDER BY TV_ID LIMIT 1 OFFSET ?"),
+                          {gCodPV, std::max(0, p.valore.toInt() - 1)})
+                     .toInt();
+            if (id <= 0) return;
+            motivi = motiviAttesi(c, id, rt);
+            if (!rt) apporto = apportoRegistratore(c, id, rt);
+        }
+        QStringList dopo(int chiesto, bool rimasto, const QStringList& avvisi, Osservato& osservato) {
+            QStringList rotti;
+            if (chiesto != id) {
+                rotti << QStringLiteral("the archive was asked to cancel document id %1, the key named id %2")
+                             .arg(chiesto)
+                             .arg(id);
+                return rotti;
+            }
+            if (!rimasto) {
+                if (apporto) osservato.restatiSulRegistratore.push_back(*apporto);
+                return rotti;
+            }
+            const QStringList detti = avvisi.filter(QRegularExpression(QStringLiteral("\\[ok\\]$")));
+            bool atteso = false;
+            for (const QString& d : detti)
+                for (const QString& m : motivi)
+                    if (d.contains(QRegularExpression(m))) atteso = true;
+            if (!atteso)
+                rotti << QStringLiteral("the archive kept document id %1 saying \"%2\"; the books give %3")
+                             .arg(id)
+                             .arg(detti.join(QStringLiteral(" / ")),
+                                  motivi.isEmpty() ? QStringLiteral("no reason") : motivi.join(QStringLiteral(" or ")));
+            return rotti;
+        }
+    };
+
     // ---------------------------------------------------------------- reporting
 
     static QString categoria(const QString& rotto) {
@@ -614,18 +893,13 @@ protected:
         return QString(rotto).replace(numeri, QStringLiteral("#"));
     }
 
-    // The shortest keys that still break the same rule: steps taken away one
-    // at a time, then each key made plainer, while the first rule broken
-    // stays the same (numbers aside).
-    Sequenza accorcia(bool rt, Sequenza s, const QString& rotto) {
-        const QString cat = categoria(rotto);
-        const auto fallisceUguale = [&](const Sequenza& prova) {
-            const Esito e = esegui(rt, prova);
-            if (!e.fallita() || e.premuti.size() != prova.size()) return false;
-            for (const QString& r : e.rotti)
-                if (categoria(r) == cat) return true;
-            return false;
-        };
+    // The shortest keys that still break the same rule: the keys up to the
+    // break, then steps taken away one at a time, then each key made
+    // plainer, while a rule of the same kind (numbers aside) still breaks.
+    Sequenza accorcia(bool rt, const Sequenza& premuti, const Rottura& r) {
+        const QString cat = categoria(r.rotti.value(0));
+        const auto fallisceUguale = [&](const Sequenza& prova) { return esegui(rt, prova).rompe(cat); };
+        Sequenza s(premuti.begin(), premuti.begin() + static_cast<std::ptrdiff_t>(r.passo + 1));
         for (bool tolto = true; tolto;) {
             tolto = false;
             for (size_t i = 0; i < s.size(); ++i) {
@@ -646,15 +920,24 @@ protected:
         return s;
     }
 
-    QString racconto(const char* modo, const QString& origine, const Esito& e) {
-        QString t = QStringLiteral("%1, %2, %3\n  keys: %4\n  broken after the last key:\n")
+    // Every break of a sequence, after the key it followed, with the boxes
+    // of that key; with `rt` given, each break's shortest keys too.
+    QString racconto(const char* modo, const QString& origine, const Esito& e,
+                     std::optional<bool> accorciaIn = std::nullopt) {
+        QString t = QStringLiteral("%1, %2, %3\n  keys: %4\n")
                         .arg(QString::fromStdString(engineName(GetParam())), QLatin1String(modo), origine,
                              testo(e.premuti));
-        for (const QString& r : e.rotti)
-            t += QStringLiteral("    - ") + r + QLatin1Char('\n');
-        if (!e.avvisi.isEmpty()) t += QStringLiteral("  boxes of the last key:\n");
-        for (const QString& a : e.avvisi)
-            t += QStringLiteral("    ") + a + QLatin1Char('\n');
+        for (const Rottura& r : e.rotture) {
+            t += QStringLiteral("  broken after key %1 (%2):\n").arg(r.passo + 1).arg(e.premuti[r.passo].testo());
+            for (const QString& x : r.rotti)
+                t += QStringLiteral("    - ") + x + QLatin1Char('\n');
+            if (!r.avvisi.isEmpty()) t += QStringLiteral("    boxes of that key:\n");
+            for (const QString& a : r.avvisi)
+                t += QStringLiteral("      ") + a + QLatin1Char('\n');
+            if (accorciaIn)
+                t += QStringLiteral("    shortest: BN_SEQ_MODE=%1 BN_SEQ_KEYS=\"%2\"\n")
+                         .arg(QLatin1String(modo), testo(accorcia(*accorciaIn, e.premuti, r)));
+        }
         return t;
     }
 
@@ -687,12 +970,8 @@ protected:
             if (m_racconta) mostraConti();
             if (!e.fallita()) continue;
             ++fallite;
-            QString t = racconto(modo, QStringLiteral("seed %1 (BN_SEQ_SEED=%1)").arg(seme), e);
-            if (accorciare) {
-                const Sequenza corta = accorcia(rt, e.premuti, e.rotti.value(0));
-                t += QStringLiteral("  shortest: BN_SEQ_MODE=%1 BN_SEQ_KEYS=\"%2\"\n")
-                         .arg(QLatin1String(modo), testo(corta));
-            }
+            const QString t = racconto(modo, QStringLiteral("seed %1 (BN_SEQ_SEED=%1)").arg(seme), e,
+                                       accorciare ? std::optional<bool>(rt) : std::nullopt);
             ADD_FAILURE() << t.toStdString();
         }
         std::cout << modo << ": " << quante << " sequences from seed " << primo << ", " << fallite
@@ -749,6 +1028,8 @@ private:
     Istantanea m_ordini;      // the customer orders the day starts with
     Istantanea m_righeOrdini; // and their rows
     Istantanea m_numeratori;
+    Istantanea m_negozi; // the store's closure number
+    int32_t m_chiusura = 0;
     Istantanea m_magazzino;
     QTemporaryDir m_programma;
     FakeSerialControl m_porta;

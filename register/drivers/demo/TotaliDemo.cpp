@@ -8,7 +8,9 @@
 
 #include <QMap>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 
 namespace bn::totali_demo {
 
@@ -96,22 +98,56 @@ Currency importoRiga(float qta, Currency prezzo, Currency scontoValore, float sc
 std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione) {
     std::vector<Currency> quote(righe.size());
     if (variazione.isZero() || righe.empty()) return quote;
+    // The register keeps the open receipt by department: the change falls on
+    // the departments that hold something, in proportion, each share cut to
+    // the cent and the cents left over one each to the largest remainders.
+    // Each department's share goes on its last row.
+    std::map<int16_t, size_t> ultima; // department -> its last row
+    std::map<int16_t, int64_t> reparti; // department -> its total, in ticks
+    for (size_t i = 0; i < righe.size(); ++i) {
+        ultima[righe[i].first] = i;
+        reparti[righe[i].first] += righe[i].second.ticks();
+    }
     __int128 base = 0;
-    for (const auto& r : righe)
-        base += r.second.ticks();
+    for (const auto& [r, t] : reparti)
+        if (t > 0) base += t;
     if (base == 0) {
         quote.back() = variazione;
-    } else {
-        Currency assegnato;
-        size_t maggiore = 0;
-        for (size_t i = 0; i < righe.size(); ++i) {
-            const __int128 parte = static_cast<__int128>(variazione.ticks()) * righe[i].second.ticks() / base;
-            quote[i] = ArrotondaDecimali(Currency::fromTicks(static_cast<int64_t>(parte)), 2);
-            if (std::abs(righe[i].second.ticks()) > std::abs(righe[maggiore].second.ticks())) maggiore = i;
-            assegnato += quote[i];
-        }
-        quote[maggiore] += variazione - assegnato;
+        righe.back().second += variazione;
+        return quote;
     }
+    constexpr int64_t kCentesimo = 100; // ticks of a cent
+    const int64_t centesimi = variazione.ticks() / kCentesimo;
+    struct Parte {
+        int16_t reparto;
+        int64_t centesimi;
+        __int128 resto;
+    };
+    std::vector<Parte> parti;
+    int64_t assegnati = 0;
+    for (const auto& [r, t] : reparti) {
+        if (t <= 0) continue;
+        const __int128 esatta = static_cast<__int128>(centesimi) * t;
+        const int64_t intera = static_cast<int64_t>(esatta / base);
+        parti.push_back({r, intera, esatta % base});
+        assegnati += intera;
+    }
+    std::stable_sort(parti.begin(), parti.end(), [](const Parte& a, const Parte& b) {
+        const __int128 ra = a.resto < 0 ? -a.resto : a.resto;
+        const __int128 rb = b.resto < 0 ? -b.resto : b.resto;
+        return ra > rb;
+    });
+    const int64_t verso = centesimi < 0 ? -1 : 1;
+    for (size_t k = 0; assegnati != centesimi; k = (k + 1) % parti.size()) {
+        parti[k].centesimi += verso;
+        assegnati += verso;
+    }
+    for (const Parte& p : parti) {
+        const size_t i = ultima[p.reparto];
+        quote[i] = Currency::fromTicks(p.centesimi * kCentesimo);
+    }
+    // What is below the cent, which no register books, on the last row.
+    quote.back() += Currency::fromTicks(variazione.ticks() - centesimi * kCentesimo);
     for (size_t i = 0; i < righe.size(); ++i)
         righe[i].second += quote[i];
     return quote;

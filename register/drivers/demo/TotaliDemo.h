@@ -29,9 +29,11 @@ void aggiungiReparto(int reparto, Currency importo);
 Currency importoRiga(float qta, Currency prezzo, Currency scontoValore, float sconto);
 // The rows of an open receipt, each with its department and its amount.
 using RigheAperte = std::vector<std::pair<int16_t, Currency>>;
-// A change of the subtotal shared among the rows before it, each row its
-// share to the cent and the rest on the largest row, as the till shares a
-// subtotal discount: the rows' new amounts, and each row's share.
+// A change of the subtotal shared among the rows before it as a register
+// shares it, by department: over the departments holding more than zero, in
+// proportion, each share cut to the cent and the cents left over one each to
+// the largest remainders, each department's share on its last row. The
+// rows' new amounts, and each row's share.
 std::vector<Currency> ripartisci(RigheAperte& righe, Currency variazione);
 // Adds a payment by its kind ("C", "A", "R", "B", "N", the not-paid kinds,
 // or "" with the number of a register total).
