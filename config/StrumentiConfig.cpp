@@ -135,7 +135,7 @@ void testConnessione(frmConfig& f) {
     if (!f.ckRT->isChecked() && reg.RispostaRT(rt) == rdc::Fatto && rt)
         testo += QStringLiteral("\n\n") +
                  Traduci(QStringLiteral("Il registratore risponde di essere un registratore telematico (RT), ma la "
-                                        "casella \"RT (telematico)\" accanto al modello non è spuntata: spuntarla e "
+                                        "casella \"RT\" accanto al tipo di registratore non è spuntata: spuntarla e "
                                         "salvare, altrimenti scontrini, resi e annulli non riportano numero di "
                                         "chiusura e matricola."));
     avviso(testo);

@@ -559,7 +559,7 @@ QWidget* frmConfig::creaRegistro() {
         lstModelli->addItem(m.didascalia, m.numero);
     lstModelli->setCurrentIndex(-1);
     // Beside the model: an RT printer run without it numbers nothing by closure.
-    ckRT = casella(QStringLiteral("ckRT"), QStringLiteral("RT (telematico)"));
+    ckRT = casella(QStringLiteral("ckRT"), QStringLiteral("RT"));
     ckRT->setToolTip(Traduci(QStringLiteral("Registratore telematico: scontrini, resi e annulli riportano numero "
                                             "di chiusura e matricola del registratore")));
     connect(ckRT, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
@@ -587,9 +587,9 @@ QWidget* frmConfig::creaRegistro() {
     auto* tipo = new QLabel(Traduci(QStringLiteral("tipo di registratore")));
     tipo->setObjectName(QStringLiteral("Label_0"));
     gr->setSpacing(2);
-    gr->addWidget(tipo, 0, 0, 1, 2);
-    gr->addWidget(lstModelli, 1, 0);
-    gr->addWidget(ckRT, 1, 1);
+    gr->addWidget(tipo, 0, 0);
+    gr->addWidget(ckRT, 0, 1, Qt::AlignRight);
+    gr->addWidget(lstModelli, 1, 0, 1, 2);
     gr->addWidget(lblPorta, 2, 0, 1, 2);
     // The serial port or the network address: one of them shows.
     gr->addWidget(lstCom, 3, 0, 1, 2);

@@ -83,6 +83,9 @@ LetturaAperto leggiAperto(const UltimoDocumento& ultimo, bool neiLibri, Currency
 std::optional<UltimoDocumento> ScontrinoApertoEmesso(db::Connection& conn, const Vendita& vendita,
                                                      const QString& tipoDoc, const QString& impronta) {
     const bool stessa = !impronta.isEmpty() && impronta == improntaVendita(vendita, tipoDoc);
+    const std::optional<Currency> totaleNota = totaleImpronta(impronta);
+    // A document the note knows nothing of (a void, a closure) asks the register nothing.
+    if (!stessa && !totaleNota) return std::nullopt;
     UltimoDocumento ultimo;
     const bool letto = LeggiUltimoDocumentoRegistratore(ultimo) == rdc::Fatto;
     const auto neiLibri = [&] {
@@ -99,8 +102,8 @@ std::optional<UltimoDocumento> ScontrinoApertoEmesso(db::Connection& conn, const
     if (!stessa) {
         // Another sale's receipt (that sale left the screen): what the
         // register issued for it is told, to be recorded by hand.
-        const std::optional<Currency> totale = totaleImpronta(impronta);
-        if (letto && totale && leggiAperto(ultimo, neiLibri(), *totale) == LetturaAperto::Emesso)
+        const std::optional<Currency>& totale = totaleNota;
+        if (letto && leggiAperto(ultimo, neiLibri(), *totale) == LetturaAperto::Emesso)
             chiedi(Traduci(QStringLiteral("Attenzione: il registratore ha emesso lo scontrino")) +
                        QStringLiteral(" n. %1 (%2 %3) ")
                            .arg(ultimo.numero)

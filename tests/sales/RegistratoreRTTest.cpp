@@ -193,6 +193,35 @@ TEST_P(RegistratoreRT, AReceiptTheRegisterIssuedIsStoredNotPrintedAgain) {
     }
 }
 
+// The sale whose receipt was left open was cleared from the screen; the
+// receipt the register issued for it is told, to be recorded by hand, and
+// the next sale prints its own.
+TEST_P(RegistratoreRT, AReceiptIssuedForASaleNoLongerOnTheScreenIsTold) {
+    const Stampante s = customRt();
+    s.avvia();
+    modo(1);
+    gModoRT = true;
+    host->reg()->setModelloRegistratore(s.modello);
+    vendiPastaEVino();
+    s.interrompiPagamento();
+    msgs.answerAll(mb::OK);
+    EXPECT_EQ(SalvaVendita(*vendita, QStringLiteral("S")), EsitoSalvataggio::NonSalvata);
+    msgs.answerAll(0);
+    s.riprendi();
+    s.chiudiDaTastiera();
+
+    nuova();
+    digita("A2");
+    paga("5");
+    msgs.expect(QStringLiteral("Lo scontrino è stato chiuso sul registratore?"), mb::Yes);
+    msgs.expect(QStringLiteral("il registratore ha emesso lo scontrino n. 1 (totale 5,50) della vendita rimasta "
+                               "aperta, che non è registrata"),
+                mb::OK);
+    salva("S");
+    EXPECT_EQ(s.ricevute(), 2);
+    EXPECT_EQ(testi("SELECT TV_NUMDOC, TV_TOTALEDOCUMENTO FROM MOVIMENTI_TESTATE"), QStringList{"2|3.5"});
+}
+
 TEST_P(RegistratoreRT, ASecondClosureIsAskedAndBookedUnderTheRegistersNumber) {
     exec("INSERT INTO NEGOZI (CODPV, RAGIONESOCIALE, N_CHIUSURA) VALUES ('NEG1', 'Bottega', 6)");
     const Stampante s = customRt();
