@@ -15,6 +15,7 @@
 #include "core/Translation.h"
 #include "db/DbAccess.h"
 #include "db/TableLocks.h"
+#include "register/Base.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegisterCommands.h"
 #include "shell/frmLocked.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 
 namespace bn {
 
@@ -119,6 +121,15 @@ ChiusuraCassa::Esito ChiusuraCassa::esegui(const QDateTime& dal, const QDateTime
 
     try {
         MostraOccupato();
+        const bool chiudeRegistratore =
+            LeggiIni(QStringLiteral("NONCHIUDERERDC"), QStringLiteral("0"), QStringLiteral("CONFIG")) ==
+            QStringLiteral("0");
+        // Asked before anything is backed up or printed.
+        if (chiudeRegistratore && !giornataConDocumenti()) {
+            NascondiOccupato();
+            sblocca();
+            return Esito::ChiusuraNonEseguita;
+        }
         if (numericValue(read(cfg::Config::BackupSuChiusure)) == 1 && !backupEPulizia()) {
             NascondiOccupato();
             sblocca();
@@ -135,15 +146,16 @@ ChiusuraCassa::Esito ChiusuraCassa::esegui(const QDateTime& dal, const QDateTime
         }
 
         Esito esito;
-        if (LeggiIni(QStringLiteral("NONCHIUDERERDC"), QStringLiteral("0"), QStringLiteral("CONFIG")) !=
-            QStringLiteral("0")) {
+        if (!chiudeRegistratore) {
             esito = Esito::Saltata;
         } else {
             int16_t numero = gNumeroRDC;
             if (!ChiusuraFiscale(numero)) {
                 esito = Esito::ChiusuraNonEseguita;
             } else {
-                // The register has done its Z: from here on it must be recorded.
+                // The register has done its Z: from here on it must be recorded,
+                // under the number it gave the Z.
+                numeroChiusuraFatta();
                 QString errore;
                 esito = registraChiusura(errore) ? Esito::Registrata : Esito::NonRegistrata;
                 if (esito == Esito::NonRegistrata) {
@@ -172,6 +184,56 @@ ChiusuraCassa::Esito ChiusuraCassa::esegui(const QDateTime& dal, const QDateTime
         MostraErrore(e, QStringLiteral("cmdChiusura_Click"));
         sblocca();
         return Esito::Errore;
+    }
+}
+
+bool ChiusuraCassa::giornataConDocumenti() {
+    m_giornataVuota = false;
+    // Without a register there is no Z to make twice.
+    if (numericValue(read(cfg::RDC::Stato)) == 0) return true;
+    UltimoDocumento ultimo;
+    if (LeggiUltimoDocumentoRegistratore(ultimo) == rdc::Fatto) {
+        m_giornataVuota = ultimo.numero == 0;
+    } else {
+        // The till's receipt counter starts again from 0 at each closure.
+        try {
+            const QString colonna = QStringLiteral("NUMSCO") + QString::number(gNumeroRDC);
+            m_giornataVuota =
+                Nz(m_conn.scalar(QStringLiteral("SELECT %1 FROM NUMERATORI").arg(m_conn.quoteName(colonna))))
+                    .toLongLong() == 0;
+        } catch (const db::DbError&) {
+            m_conn.clearErrors(); // not known: no question
+        }
+    }
+    if (!m_giornataVuota) return true;
+    NascondiOccupato();
+    const bool ancora =
+        chiedi(Traduci(QStringLiteral("Nessuno scontrino è stato emesso dall'ultima chiusura fiscale: la chiusura "
+                                      "di oggi potrebbe essere già stata fatta.")) +
+                   QStringLiteral("\n") +
+                   Traduci(QStringLiteral("Effettuare comunque una nuova chiusura fiscale?")),
+               kStileDomanda) == mb::Yes;
+    MostraOccupato();
+    return ancora;
+}
+
+void ChiusuraCassa::numeroChiusuraFatta() {
+    // The register tells the closure its next documents are in: the Z just
+    // made is the one before.
+    UltimoDocumento ultimo;
+    if (LeggiUltimoDocumentoRegistratore(ultimo) == rdc::Fatto && ultimo.chiusura > 0) {
+        gNumeroChiusura = ultimo.chiusura - 1;
+        return;
+    }
+    // A Z on a day without receipts brings no number with them: it is the
+    // one after the last recorded.
+    if (m_giornataVuota) {
+        try {
+            gNumeroChiusura = std::max(gNumeroChiusura, NumeroChiusuraRegistrato(m_conn)) + 1;
+        } catch (const RuntimeError&) {
+            m_conn.clearErrors();
+            ++gNumeroChiusura;
+        }
     }
 }
 
@@ -254,10 +316,7 @@ bool ChiusuraCassa::registraChiusura(QString& errore) {
     for (int tentativo = 1;; ++tentativo) {
         try {
             db::Transaction tx(m_conn);
-            const QVariant negozio =
-                gCodPV.isEmpty() ? m_conn.scalar(QStringLiteral("SELECT MIN(CODPV) FROM NEGOZI")) : QVariant(gCodPV);
-            m_conn.execute(QStringLiteral("UPDATE NEGOZI SET N_CHIUSURA=? WHERE CODPV=?"),
-                           {QVariant::fromValue<qlonglong>(gNumeroChiusura), negozio});
+            ScriviNumeroChiusura(m_conn, gNumeroChiusura);
             m_conn.execute(QStringLiteral("UPDATE NUMERATORI SET %1=0").arg(m_conn.quoteName(colonna)));
             tx.commit();
             return true;

@@ -17,8 +17,9 @@ class Connection;
 // other workstations, the optional backup and clean-up, the totals of the
 // monopoly departments printed on the register as a non-fiscal document,
 // the register's VAT journal and Z closure, and then the recording of the
-// closure (NEGOZI.N_CHIUSURA of this store, NUMERATORI.NUMSCO<n> of this
-// till back to 0). The recording runs only once the register confirmed its
+// closure (NEGOZI.N_CHIUSURA of this store, under the number the register
+// gave the Z where it tells it; NUMERATORI.NUMSCO<n> of this till back to 0).
+// A register day without receipts is asked about first: a Z made twice. The recording runs only once the register confirmed its
 // Z, in one transaction retried a few times; if it still fails the operator
 // is told that the register closed but the numbers were not recorded.
 class ChiusuraCassa {
@@ -68,6 +69,11 @@ public:
     int tentativiRegistrazione = 3;
 
 private:
+    // False when the register's day holds no document and the operator
+    // does not want a Z all the same (a second one, most likely).
+    bool giornataConDocumenti();
+    // gNumeroChiusura after the register's Z: as the register tells it.
+    void numeroChiusuraFatta();
     bool backupEPulizia();
     void stampaMonopoli(const QDateTime& dal, const QDateTime& al);
     bool registratoreDisponibile();
@@ -76,6 +82,7 @@ private:
     db::Connection& m_conn;
     QWidget* m_finestra;
     QString m_connectionString;
+    bool m_giornataVuota = false;
 };
 
 } // namespace bn

@@ -3,7 +3,10 @@
 #include "config/RepartiTotali.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
+#include "core/ConfigParams.h"
+#include "core/ProgramState.h"
 #include "core/SerialPorts.h"
+#include "core/SettingsCatalogue.h"
 
 namespace bn {
 
@@ -130,6 +133,29 @@ bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg) {
         break;
     }
     return false;
+}
+
+namespace {
+IniKey chiaveRT() {
+    return IniKey{cfg::kSectionParametri, QStringLiteral("RT"), QStringLiteral("0")};
+}
+} // namespace
+
+bool modoRTImpostato() {
+    return ruleValue1(read(chiaveRT()));
+}
+
+void impostaModoRT(bool rt) {
+    const QString valore = rt ? QStringLiteral("1") : QStringLiteral("0");
+    write(chiaveRT(), valore);
+    if (gConfigParams) {
+        if (ConfigParam* p = gConfigParams->Item(QStringLiteral("RT")))
+            p->setValue(valore);
+        else
+            gConfigParams->Add(QStringLiteral("RT"), valore, QStringLiteral("RT"));
+    }
+    gModoRT = rt;
+    gRTAbilitato = rt ? 1 : 0;
 }
 
 bool applicaRegistro(const SceltaRegistro& s, RegCassa* reg) {

@@ -50,6 +50,14 @@ QString testoErroreConnessione(const SceltaRegistro& s);
 // Read before the save changes the register globals.
 bool registroDaRiapplicare(const SceltaRegistro& s, const RegCassa* reg);
 
+// The RT switch ([PARAMETRI] RT of banconova.ini): the register works as
+// a telematic register (RT), numbering its receipts by closure and serial
+// number, voiding and refunding them by that reference.
+bool modoRTImpostato();
+// Writes the switch and applies it at once: gModoRT, gRTAbilitato and the
+// parameter list follow it.
+void impostaModoRT(bool rt);
+
 // Applies an applicable choice to the register globals, the register front
 // when given (port before model) and section ECR. The register log is always switched
 // on. False when ECR could not be written.

@@ -23,6 +23,7 @@
 #include "db/Connection.h"
 #include "db/DbAccess.h"
 #include "db/Recordset.h"
+#include "register/Base.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
@@ -31,6 +32,7 @@
 #include "shell/ShellWidgets.h"
 #include "widgets/stMultiButton.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,8 +124,21 @@ void testConnessione(frmConfig& f) {
         connesso = reg.VerificaRegistratoreConnesso() == 0;
     } catch (const RuntimeError&) {
     }
-    avviso(connesso ? Traduci(QStringLiteral("Il registratore risulta correttamente connesso"))
-                    : Traduci(testoErroreConnessione(s)));
+    if (!connesso) {
+        avviso(Traduci(testoErroreConnessione(s)));
+        return;
+    }
+    QString testo = Traduci(QStringLiteral("Il registratore risulta correttamente connesso"));
+    // An RT printer run without the RT mode stores its receipts without
+    // closure and serial number: returns and voids of them then fail.
+    bool rt = false;
+    if (!f.ckRT->isChecked() && reg.RispostaRT(rt) == rdc::Fatto && rt)
+        testo += QStringLiteral("\n\n") +
+                 Traduci(QStringLiteral("Il registratore risponde di essere un registratore telematico (RT), ma la "
+                                        "casella \"RT\" accanto al tipo di registratore non è spuntata: spuntarla e "
+                                        "salvare, altrimenti scontrini, resi e annulli non riportano numero di "
+                                        "chiusura e matricola."));
+    avviso(testo);
 }
 
 void aperturaCassetto(frmConfig& f) {

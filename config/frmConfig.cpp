@@ -558,6 +558,11 @@ QWidget* frmConfig::creaRegistro() {
     for (const ModelloElenco& m : elencoModelli())
         lstModelli->addItem(m.didascalia, m.numero);
     lstModelli->setCurrentIndex(-1);
+    // Beside the model: an RT printer run without it numbers nothing by closure.
+    ckRT = casella(QStringLiteral("ckRT"), QStringLiteral("RT"));
+    ckRT->setToolTip(Traduci(QStringLiteral("Registratore telematico: scontrini, resi e annulli riportano numero "
+                                            "di chiusura e matricola del registratore")));
+    connect(ckRT, &QCheckBox::toggled, this, [this] { segnaGenerali(); });
     lstCom = new QComboBox;
     lstCom->setObjectName(QStringLiteral("lstCom"));
     txIP = casellaTesto(QStringLiteral("txIP"));
@@ -582,7 +587,8 @@ QWidget* frmConfig::creaRegistro() {
     auto* tipo = new QLabel(Traduci(QStringLiteral("tipo di registratore")));
     tipo->setObjectName(QStringLiteral("Label_0"));
     gr->setSpacing(2);
-    gr->addWidget(tipo, 0, 0, 1, 2);
+    gr->addWidget(tipo, 0, 0);
+    gr->addWidget(ckRT, 0, 1, Qt::AlignRight);
     gr->addWidget(lstModelli, 1, 0, 1, 2);
     gr->addWidget(lblPorta, 2, 0, 1, 2);
     // The serial port or the network address: one of them shows.
@@ -1422,6 +1428,7 @@ void frmConfig::caricaRegistro() {
     txPort->setText(QString::number(static_cast<qint64>(Val(read(
         UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QStringLiteral("9100")})))));
     lstModelli->setCurrentIndex(posizioneModello(gModelloRDC));
+    ckRT->setChecked(modoRTImpostato());
 }
 
 void frmConfig::mostraImmagine(stMultiButton* b, const QString& nome) {
@@ -1933,6 +1940,7 @@ public:
                   m_f.txIP->text().trimmed());
             write(UserKey{kAppBanconova, QStringLiteral("RDC"), QStringLiteral("PORTA"), QString()},
                   m_f.txPort->text().trimmed());
+            impostaModoRT(m_f.ckRT->isChecked());
             write(MONOPOLI::ATTIVATO,
                   m_f.ckMonopoli->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
             gMonopoli = m_f.ckMonopoli->isChecked();

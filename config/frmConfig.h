@@ -117,6 +117,7 @@ public:
     QComboBox* cbNumReg = nullptr;
     QWidget* picRegistratore = nullptr;
     QComboBox* lstModelli = nullptr;
+    QCheckBox* ckRT = nullptr; // the register works as RT: [PARAMETRI] RT of banconova.ini
     QComboBox* lstCom = nullptr;
     QLabel* lblPorta = nullptr; // "Label 1"
     QLineEdit* txIP = nullptr;

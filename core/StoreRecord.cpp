@@ -87,6 +87,26 @@ QString CodiceNegozioLocale(db::Connection& conn) {
     return found.isNull() ? QString() : found.toString();
 }
 
+namespace {
+// The row loaded at start-up, or the one it would be.
+QString negozioLocale(db::Connection& conn) {
+    return gCodPV.isEmpty() ? CodiceNegozioLocale(conn) : gCodPV;
+}
+} // namespace
+
+int32_t NumeroChiusuraRegistrato(db::Connection& conn) {
+    const QString negozio = negozioLocale(conn);
+    if (negozio.isNull()) return 0;
+    const QVariant numero =
+        conn.scalar(QStringLiteral("SELECT N_CHIUSURA FROM NEGOZI WHERE CODPV = ?"), {negozio});
+    return numero.isNull() ? 0 : toLong(numero);
+}
+
+void ScriviNumeroChiusura(db::Connection& conn, int32_t numero) {
+    conn.execute(QStringLiteral("UPDATE NEGOZI SET N_CHIUSURA=? WHERE CODPV=?"),
+                 {QVariant::fromValue<qlonglong>(numero), negozioLocale(conn)});
+}
+
 StoreRecordLoad LeggiDatiPuntoVendita(db::Connection& conn) {
     const QString code = read(cfg::Config::CodPV);
     db::Recordset rs;

@@ -59,4 +59,12 @@ StoreRecordLoad LeggiDatiPuntoVendita(db::Connection& conn);
 // the local row finds it here.
 QString CodiceNegozioLocale(db::Connection& conn);
 
+// The number of the last fiscal closure recorded on the local row; 0 when
+// none is, or there is no row.
+int32_t NumeroChiusuraRegistrato(db::Connection& conn);
+// Records the number of the fiscal closure the register made on the local
+// row (in the caller's transaction, when one is open); other stores' rows
+// keep theirs. gNumeroChiusura is the caller's to set once it is stored.
+void ScriviNumeroChiusura(db::Connection& conn, int32_t numero);
+
 } // namespace bn

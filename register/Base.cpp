@@ -149,4 +149,12 @@ int32_t Base::AnnullaScontrinoAperto() {
     nonOfferta("AnnullaScontrinoAperto");
 }
 
+int32_t Base::LeggiUltimoDocumento(UltimoDocumento&) {
+    nonOfferta("LeggiUltimoDocumento");
+}
+
+int32_t Base::RispostaRT(bool&) {
+    nonOfferta("RispostaRT");
+}
+
 } // namespace bn

@@ -8,10 +8,19 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 
 namespace bn {
 
 class SerialControl;
+
+// The register's last fiscal document, as the register itself reports it.
+struct UltimoDocumento {
+    int32_t chiusura = 0;           // the closure its documents belong to: the last Z made plus one
+    int32_t numero = 0;             // its number in that closure; 0 when none since the last Z
+    std::optional<Currency> totale; // its total, where the register tells it
+    QString matricola;              // the register's serial number, where known
+};
 
 // Result codes of the register operations. Callers take 0 as done and any
 // other value as not done, but for a void, which may also answer
@@ -19,6 +28,9 @@ class SerialControl;
 namespace rdc {
 inline constexpr int32_t Fatto = 0;
 inline constexpr int32_t Fallito = 1;
+// Paper out, or the printer not ready to print (its cover open), in the
+// families that tell it apart from a link that does not answer.
+inline constexpr int32_t CartaNonPronta = 30;
 inline constexpr int32_t TimeOut = 60;
 inline constexpr int32_t NonPronto = 200; // not ready for a new document
 inline constexpr int32_t NonSupportato = 300;
@@ -128,6 +140,15 @@ public:
     // Cancels on the printer a receipt that a document failed half-way
     // left open, so that nothing of it is printed into the next one.
     virtual int32_t AnnullaScontrinoAperto();
+    // Reads the register's last fiscal document and the closure it is in,
+    // so that a receipt the register completed without the till (closed
+    // from its own keys after the link dropped) is never printed again,
+    // and a Z is booked under the number the register gave it.
+    virtual int32_t LeggiUltimoDocumento(UltimoDocumento& Documento);
+    // Asks the printer whether it works as an RT register, changing nothing
+    // of the program's RT mode: the configuration's test tells the operator
+    // when the printer is RT and the mode is off.
+    virtual int32_t RispostaRT(bool& Rt);
 
 protected:
     Base() = default;

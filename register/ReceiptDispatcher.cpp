@@ -5,6 +5,7 @@
 #include "core/FileLookup.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "core/Translation.h"
 #include "base/Clock.h"
 #include "base/FileWriter.h"
 #include "base/RuntimeError.h"
@@ -95,6 +96,8 @@ bool apertura(int32_t op) {
 bool eseguito(int32_t op, int32_t esito) {
     return esito == rdc::Fatto || (op == 13 && esito == rdc::AnnulloFatto);
 }
+
+const QString kRigaImpronta = QStringLiteral("#vendita ");
 
 QString fileScontrinoAperto() {
     return gDataPath + QStringLiteral("scontrinoaperto%1.txt").arg(gNumeroRDC);
@@ -232,9 +235,12 @@ bool ApriScontrino(int16_t& NumeroRDC) {
                 host->nuovoReg().setModelloRegistratore(30);
             const int32_t risposta = front().VerificaRegistratoreConnesso();
             gFileScontrino = 1;
+            // Why it is not ready, for the question the caller asks.
+            stato().ultimoEsito = risposta;
             return risposta == rdc::Fatto;
         } catch (const std::exception&) {
             gFileScontrino = 1;
+            stato().ultimoEsito = rdc::Fallito;
             return false;
         }
     }
@@ -357,7 +363,7 @@ bool ScriviRecordScambio(const QByteArray& record) {
     return true;
 }
 
-bool AbbandonaScontrino(const QString& descrizione) {
+bool AbbandonaScontrino(const QString& descrizione, const QString& impronta) {
     if (stato().file) stato().file->abandon();
     stato().file.reset();
     stato().nonFiscale = false;
@@ -369,6 +375,8 @@ bool AbbandonaScontrino(const QString& descrizione) {
                        .arg(gNumeroRDC)
                        .arg(Format(Clock::now(), QStringLiteral("dd/mm/yyyy hh.nn.ss")));
     if (!descrizione.isEmpty()) nota += QStringLiteral(": ") + descrizione;
+    // The line the till knows the sale by again, not shown to the operator.
+    if (!impronta.isEmpty()) nota += QStringLiteral("\r\n") + kRigaImpronta + impronta;
     const bool scritta =
         writeWholeFile(fileScontrinoAperto(), (nota + QStringLiteral("\r\n")).toUtf8(), FileAccess::AsFolder);
     // Without the note on the disk this process still refuses the next
@@ -377,7 +385,10 @@ bool AbbandonaScontrino(const QString& descrizione) {
     return true;
 }
 
-QString ScontrinoRimastoAperto() {
+namespace {
+
+// The note whole, from its file or, when it could not be written, as kept.
+QString notaCompleta() {
     QFile file(fileScontrinoAperto());
     if (file.open(QIODevice::ReadOnly)) {
         const QString nota = QString::fromUtf8(file.read(64 * 1024)).trimmed();
@@ -386,10 +397,29 @@ QString ScontrinoRimastoAperto() {
     return stato().notaInMemoria;
 }
 
-bool ConfermaScontrinoChiuso() {
+} // namespace
+
+QString ScontrinoRimastoAperto() {
+    QStringList righe;
+    for (const QString& riga : notaCompleta().split(QLatin1Char('\n'))) {
+        if (!riga.trimmed().startsWith(kRigaImpronta)) righe << riga.trimmed();
+    }
+    return righe.join(QLatin1Char('\n')).trimmed();
+}
+
+QString ImprontaScontrinoAperto() {
+    for (const QString& riga : notaCompleta().split(QLatin1Char('\n'))) {
+        if (riga.trimmed().startsWith(kRigaImpronta)) return riga.trimmed().mid(kRigaImpronta.size());
+    }
+    return {};
+}
+
+bool ConfermaScontrinoChiuso(bool* annullato) {
+    if (annullato) *annullato = false;
     const QString nota = ScontrinoRimastoAperto();
     if (nota.isEmpty()) return true;
     bool libero = ModoRegistratore() == 1 && annullaSulRegistratore();
+    if (libero && annullato) *annullato = true;
     if (!libero) {
         NascondiOccupato();
         libero =
@@ -409,6 +439,24 @@ bool ConfermaScontrinoChiuso() {
 
 int32_t UltimoEsitoRegistratore() {
     return stato().ultimoEsito;
+}
+
+QString SpiegaEsitoRegistratore(int32_t esito) {
+    if (esito == rdc::CartaNonPronta)
+        return Traduci(QStringLiteral("il registratore segnala la carta esaurita o non è pronto (coperchio aperto): "
+                                      "inserire la carta o chiudere il coperchio sul registratore"));
+    if (esito == rdc::NonPronto)
+        return Traduci(QStringLiteral("il registratore non è pronto per un nuovo documento, uno scontrino è aperto: "
+                                      "chiuderlo o annullarlo sul registratore"));
+    return {};
+}
+
+int32_t LeggiUltimoDocumentoRegistratore(UltimoDocumento& documento) {
+    if (ModoRegistratore() != 1) return rdc::NonSupportato;
+    RegisterHost* host = registerHost();
+    RegCassa* reg = host ? host->reg() : nullptr;
+    if (!reg || !reg->driver()) return rdc::NonSupportato;
+    return reg->LeggiUltimoDocumento(documento);
 }
 
 } // namespace bn

@@ -8,6 +8,8 @@
 
 namespace bn {
 
+struct UltimoDocumento;
+
 // The receipt dispatcher: every document for the fiscal register (a sale
 // receipt, a refund, a void, a non-fiscal print, the header programming)
 // goes through ApriScontrino, one ScriviRigaScontrino per record (operation
@@ -72,20 +74,38 @@ bool ScriviRecordScambio(const QByteArray& record);
 // (with `descrizione`, the document it belongs to), so that no record of
 // another document is printed into it (see ConfermaScontrinoChiuso). True
 // when a receipt stays open on the register.
-bool AbbandonaScontrino(const QString& descrizione = QString());
+// `impronta`, when given, is kept with the note (not shown): what the
+// document's owner knows it by again (see ImprontaScontrinoAperto).
+bool AbbandonaScontrino(const QString& descrizione = QString(), const QString& impronta = QString());
 
 // The note of a receipt left open on the register, empty when there is none.
 QString ScontrinoRimastoAperto();
+// What the note's document was known by when it was left open; empty when
+// there is no note or it was given none.
+QString ImprontaScontrinoAperto();
 
 // Before a new document: when a receipt was left open, the driver is asked
 // to cancel it again and, when it cannot, the operator is asked (naming the
 // receipt) whether it was closed on the printer. True: the register is free
-// for a new document. False: the operator said no; nothing was sent.
-bool ConfermaScontrinoChiuso();
+// for a new document (*annullato, when asked for, says whether the driver
+// cancelled it, so that it was certainly not issued). False: the operator
+// said no; nothing was sent.
+bool ConfermaScontrinoChiuso(bool* annullato = nullptr);
 
 // The register's answer to the last record sent in mode 1 (0 for a record
-// that needed no call).
+// that needed no call), or to the connection check of ApriScontrino.
 int32_t UltimoEsitoRegistratore();
+
+// What a register's answer means for the operator, and what to do, where
+// the answer says more than "refused": paper out or not ready to print
+// (rdc::CartaNonPronta), a document still open on it (rdc::NonPronto).
+// Empty for any other answer.
+QString SpiegaEsitoRegistratore(int32_t esito);
+
+// Mode 1: the register's last fiscal document, as the driver reads it
+// (rdc::Fatto), or why not (300 when the driver cannot read it). Other
+// modes: 300.
+int32_t LeggiUltimoDocumentoRegistratore(UltimoDocumento& documento);
 
 // The exchange file of a register number in the data folder.
 QString fileScambio(int16_t NumeroRDC);

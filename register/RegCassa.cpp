@@ -346,6 +346,18 @@ int32_t RegCassa::AnnullaScontrinoAperto() {
     return chiama([&] { return d().AnnullaScontrinoAperto(); }).codice;
 }
 
+int32_t RegCassa::LeggiUltimoDocumento(UltimoDocumento& Documento) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
+    return chiama([&] { return d().LeggiUltimoDocumento(Documento); }).codice;
+}
+
+int32_t RegCassa::RispostaRT(bool& Rt) {
+    const Turno turno(m_inCorso);
+    if (!turno.libero()) return rdc::NonPronto;
+    return chiama([&] { return d().RispostaRT(Rt); }).codice;
+}
+
 int32_t RegCassa::InviaBarcode(QString& Barcode) {
     const Turno turno(m_inCorso);
     if (!turno.libero()) return rdc::NonPronto;

@@ -14,6 +14,7 @@ namespace bn {
 
 class Base;
 class SerialControl;
+struct UltimoDocumento;
 
 // The register front: the one object through which the program drives the
 // fiscal register in-process. Writing ModelloRegistratore chooses the
@@ -106,6 +107,10 @@ public:
     int32_t BuonoMonouso(Currency& Importo);
     // Guarded: 300 when the driver cannot cancel a receipt left open.
     int32_t AnnullaScontrinoAperto();
+    // Guarded: 300 when the driver cannot read the register's last document.
+    int32_t LeggiUltimoDocumento(UltimoDocumento& Documento);
+    // Guarded: 300 when the driver cannot ask the printer.
+    int32_t RispostaRT(bool& Rt);
 
 signals:
     // A set-up problem or a driver's error for the operator (-2147221502:

@@ -3,6 +3,7 @@
 #include "core/CommonHelpers.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "core/Translation.h"
 #include "base/RuntimeError.h"
 #include "base/SystemMessageBox.h"
 #include "base/VbFormat.h"
@@ -85,7 +86,17 @@ bool ChiusuraFiscale(int16_t& NumeroRDC) {
                            QString());
         return true;
     }
+    // A receipt the till left open on the register keeps it from its Z:
+    // the operator closes it there first.
+    if (ModoRegistratore() == 1 && !ConfermaScontrinoChiuso()) {
+        chiediRegistratore(Traduci(QStringLiteral("Chiusura fiscale non effettuata: chiudere o annullare sul "
+                                                  "registratore lo scontrino rimasto aperto, poi ripetere la "
+                                                  "chiusura.")),
+                           8, QString());
+        return false;
+    }
     bool fatto = false;
+    int32_t esito = 0;
     try {
         const bool giornale = Val(read(cfg::ReportIVA::CONFIG)) != 0;
         if (!giornale || scriviRecord(3, NumeroRDC)) {
@@ -93,12 +104,19 @@ bool ChiusuraFiscale(int16_t& NumeroRDC) {
                 fatto = ModoRegistratore() != 2 || ChiudiScontrino(NumeroRDC);
             }
         }
+        esito = UltimoEsitoRegistratore();
     } catch (const RuntimeError&) {
         fatto = false;
     }
     if (!fatto) {
         if (ModoRegistratore() == 2) AbbandonaScontrino();
-        chiediRegistratore(QStringLiteral("errore nella chiusura di cassa"), 8, QString());
+        // What the register said of it, and what to do.
+        const QString motivo = ModoRegistratore() == 1 ? SpiegaEsitoRegistratore(esito) : QString();
+        chiediRegistratore(QStringLiteral("errore nella chiusura di cassa") +
+                               (motivo.isEmpty() ? QString()
+                                                 : QStringLiteral(": ") + motivo + QStringLiteral(", ") +
+                                                       Traduci(QStringLiteral("poi ripetere la chiusura fiscale."))),
+                           8, QString());
     }
     return fatto;
 }

@@ -6,6 +6,8 @@
 #include "core/ProgramState.h"
 #include "core/StoreRecord.h"
 #include "core/Translation.h"
+#include "register/Base.h"
+#include "register/ReceiptDispatcher.h"
 #include "base/Clock.h"
 #include "widgets/stMultiButton.h"
 
@@ -45,6 +47,9 @@ QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, 
 }
 
 int32_t chiusuraCorrenteRegistratore() {
+    // The register itself, where it tells: the closure its documents are in.
+    UltimoDocumento ultimo;
+    if (LeggiUltimoDocumentoRegistratore(ultimo) == rdc::Fatto && ultimo.chiusura > 0) return ultimo.chiusura;
     // The store keeps the last closure made, a receipt reports the closure
     // it is in: the next one is the latest the register can be in. Nothing
     // known yet, nothing refused.

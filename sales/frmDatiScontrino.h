@@ -22,7 +22,8 @@ class stMultiButton;
 QString controllaRiferimentoScontrino(const QDate& data, const QString& numero, const QString& chiusura,
                                       int32_t chiusuraCorrente = 0);
 
-// The latest closure the register can be in, as far as the till knows: the
+// The latest closure the register can be in: the one its documents are in,
+// as the register tells it where it can; else, as far as the till knows, the
 // one after the closure its last receipt reported or the last fiscal
 // closure stored; 0 when neither is known.
 int32_t chiusuraCorrenteRegistratore();

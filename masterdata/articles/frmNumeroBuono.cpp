@@ -64,6 +64,9 @@ void frmNumeroBuono::cmdConferma_Click() {
         if (esito.letturaFallita) return;
         if (!esito.messaggio.isEmpty()) {
             if (gMsg) gMsg->MsgBox(esito.messaggio, 8, db::NomeEseguibile());
+            // The number refused stays in sight, selected: what is typed next replaces it.
+            txNumBuono->setFocus();
+            txNumBuono->selectAll();
             return;
         }
         m_risultato = esito.numero;

@@ -44,13 +44,18 @@ void RaggiungiRegistratore(StatoSalvataggio& stato) {
             Attesa(modo == 1 ? 5 : 20);
         } while (ciclo.elapsed() < tempiSalvataggio().cicloApertura);
         NascondiOccupato();
+        // A register that answers says why it is not ready: no cable to check then.
+        const QString motivo = modo == 1 ? SpiegaEsitoRegistratore(UltimoEsitoRegistratore()) : QString();
         const QString domanda =
-            modo == 1 ? QStringLiteral("Attenzione: la connessione con il registratore di cassa non funziona. "
-                                       "Verificare che non sia stato premuto qualche tasto sul registratore. "
-                                       "Controllare il cavo e il registratore. Ritento?")
-                      : QStringLiteral("Attenzione: presente uno scontrino ancora non emesso. Controllare il "
-                                       "programma Tillbox2 e il registratore. Ritento?");
-        if (chiedi(Traduci(domanda), 4) == 6) {
+            !motivo.isEmpty()
+                ? Traduci(QStringLiteral("Attenzione:")) + QLatin1Char(' ') + motivo + QStringLiteral(". ") +
+                      Traduci(QStringLiteral("Ritento?"))
+            : modo == 1 ? Traduci(QStringLiteral("Attenzione: la connessione con il registratore di cassa non funziona. "
+                                                 "Verificare che non sia stato premuto qualche tasto sul registratore. "
+                                                 "Controllare il cavo e il registratore. Ritento?"))
+                        : Traduci(QStringLiteral("Attenzione: presente uno scontrino ancora non emesso. Controllare il "
+                                                 "programma Tillbox2 e il registratore. Ritento?"));
+        if (chiedi(domanda, 4) == 6) {
             MostraOccupato();
             continue;
         }

@@ -79,10 +79,13 @@ void inviaRecord(const StatoSalvataggio& stato, int32_t tipo, float numero, Curr
     // In the manual-receipt state the operator has already chosen to go on
     // without the register.
     if (ok || stato.manuale) return;
-    if (modo == 1)
-        throw ErroreRegistratore(UltimoEsitoRegistratore(),
-                                 Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'operazione")) +
-                                     QStringLiteral(" (%1)").arg(UltimoEsitoRegistratore()));
+    if (modo == 1) {
+        const int32_t esito = UltimoEsitoRegistratore();
+        const QString motivo = SpiegaEsitoRegistratore(esito);
+        throw ErroreRegistratore(esito, Traduci(QStringLiteral("Il registratore di cassa ha rifiutato l'operazione")) +
+                                            QStringLiteral(" (%1)").arg(esito) +
+                                            (motivo.isEmpty() ? QString() : QStringLiteral(": ") + motivo + u'.'));
+    }
     throw ErroreRegistratore(0, Traduci(QStringLiteral("Impossibile scrivere lo scontrino per Tillbox2")));
 }
 

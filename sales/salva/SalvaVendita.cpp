@@ -6,6 +6,7 @@
 #include "sales/TavoloCorrente.h"
 #include "sales/Vendita.h"
 #include "sales/salva/ScontrinoDaRegistrare.h"
+#include "sales/salva/ScontrinoEmesso.h"
 #include "sales/salva/Stadi.h"
 
 #include "components/avvisora/clsMSGs.h"
@@ -14,6 +15,7 @@
 #include "core/LcdDisplay.h"
 #include "core/ProgramState.h"
 #include "core/SettingsCatalogue.h"
+#include "core/StoreRecord.h"
 #include "core/Translation.h"
 #include "core/services/ServiceSupport.h"
 #include "base/Clock.h"
@@ -24,6 +26,7 @@
 #include "db/TableLocks.h"
 #include "register/ReceiptDispatcher.h"
 #include "register/RegisterCommands.h"
+#include "register/RegisterConfig.h"
 #include "shell/frmLocked.h"
 
 #include <QFile>
@@ -215,10 +218,19 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         return EsitoSalvataggio::Annullata;
     }
     // A receipt an earlier sale left open on the register must be closed
-    // first: none of this sale's rows may print into it.
-    if (stato.modoRegistratore == 1 && cancelloRegistratore(vendita, tipoDoc) && !ConfermaScontrinoChiuso()) {
-        NascondiOccupato();
-        return EsitoSalvataggio::Annullata;
+    // first: none of this sale's rows may print into it. Closed on the
+    // printer's keys, it may have been issued: the register's last document
+    // tells, and this sale's receipt is then stored, never printed again.
+    std::optional<UltimoDocumento> giaEmesso;
+    if (stato.modoRegistratore == 1 && cancelloRegistratore(vendita, tipoDoc)) {
+        const bool aperto = !ScontrinoRimastoAperto().isEmpty();
+        const QString impronta = ImprontaScontrinoAperto();
+        bool annullato = false;
+        if (!ConfermaScontrinoChiuso(&annullato)) {
+            NascondiOccupato();
+            return EsitoSalvataggio::Annullata;
+        }
+        if (aperto && !annullato) giaEmesso = ScontrinoApertoEmesso(conn, vendita, tipoDoc, impronta);
     }
     // The note of an earlier receipt not stored is never written over by this
     // sale's: it goes to the log first, judged by the database as it is
@@ -301,6 +313,12 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         // The database has taken every write before the register prints.
         if (stato.modoRegistratore != 0) conn.flush();
 
+        if (!stampa && giaEmesso && !chiuso) {
+            // The register's receipt, noted as one just closed: should the
+            // commit fail, it is recorded by hand, never printed again.
+            chiuso = true;
+            daRegistrare = notaCompleta = ScriviScontrinoDaRegistrare(vendita, stato, &erroreNota);
+        }
         if (stampa) {
             // The note goes to the disk before the first record: a note that
             // cannot be written prints nothing.
@@ -324,8 +342,16 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
         db::SbloccaTabelleConLaTransazione(conn, [&] { daSbloccare = true; });
         tx->commit();
     };
+    if (giaEmesso) {
+        // What the register answered for the receipt it issued.
+        gNumeroUltimoScontrino = giaEmesso->numero;
+        if (giaEmesso->numero > 0) {
+            gNumeroChiusura = giaEmesso->chiusura;
+            if (!giaEmesso->matricola.isEmpty()) gMatricolaRDC = giaEmesso->matricola;
+        }
+    }
     try {
-        archivia(true);
+        archivia(!giaEmesso);
     } catch (const ErroreBuonoUsato& e) {
         esito = EsitoSalvataggio::NonSalvata;
         problema = e.description();
@@ -361,10 +387,12 @@ EsitoSalvataggio SalvaVendita(Vendita& vendita, const QString& tipoDoc, SchermoS
     if (esito == EsitoSalvataggio::Salvata) frmKeys.Aggiunte = stato.aggiunteTavolo;
     bool rimastoAperto = false; // a receipt of this sale stays open on the register
     if (esito != EsitoSalvataggio::Salvata) {
-        rimastoAperto = AbbandonaScontrino(descrizioneScontrino(vendita, stato));
+        rimastoAperto =
+            AbbandonaScontrino(descrizioneScontrino(vendita, stato), improntaVendita(vendita, tipoDoc));
         // Only a receipt the register closed, whose note is on the disk, may
-        // have been issued; without a register nothing was printed.
-        bool stampato = chiuso && daRegistrare;
+        // have been issued; without a register nothing was printed. One the
+        // register issued by itself was.
+        bool stampato = (chiuso && daRegistrare) || giaEmesso.has_value();
         if (daRegistrare && !chiuso && stato.modoRegistratore >= 2) {
             // A document the register program has not taken is withdrawn;
             // one it took may have been printed.

@@ -252,6 +252,35 @@ TEST_P(ChiusuraCassaTest, OutcomesOfTheRegisterClosure) {
     }
 }
 
+// A register that cannot tell its day: this till's receipt counter, back
+// to 0 at every closure, says no receipt was issued since. The Z is asked
+// first, nothing sent on No; made, it is the one after the number recorded.
+// Without a register there is nothing to ask.
+TEST_P(ChiusuraCassaTest, ADayWithoutReceiptsIsAskedFirst) {
+    const QString domanda = QStringLiteral("Nessuno scontrino è stato emesso dall'ultima chiusura fiscale");
+    exec(QStringLiteral("UPDATE NEGOZI SET N_CHIUSURA=17 WHERE CODPV=?"), {kNegozio});
+    exec(QStringLiteral("UPDATE NUMERATORI SET NUMSCO1=0"));
+    FakeDriver& d = driver();
+    msgs.expect(domanda, mb::No);
+    EXPECT_EQ(chiudi(), Esito::ChiusuraNonEseguita);
+    EXPECT_EQ(ricevute(d), QStringList{});
+    EXPECT_EQ(stato(), QStringLiteral("NEG1|17 NEG2|9 NUMSCO 0/7"));
+    EXPECT_EQ(locks(), 0);
+
+    msgs.expect(domanda, mb::Yes);
+    conferma();
+    msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
+    EXPECT_EQ(chiudi(), Esito::Registrata);
+    EXPECT_EQ(ricevute(d), QStringList{QStringLiteral("InviaChiusuraFiscale()")});
+    EXPECT_EQ(stato(), QStringLiteral("NEG1|18 NEG2|9 NUMSCO 0/7"));
+
+    modo(0);
+    conferma();
+    msgs.expect(QStringLiteral("effettuare la chiusura manuale"), mb::OK);
+    msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
+    EXPECT_EQ(chiudi(), Esito::Registrata);
+}
+
 TEST_P(ChiusuraCassaTest, RegisterThatStaysUnavailableAsksAndStopsOnNo) {
     gMonopoli = true;
     FakeDriver::Config config;
@@ -407,6 +436,10 @@ TEST_P(ChiusuraCassaTest, OnTheSimulatedRegister) {
     gMonopoli = true;
     reparto(1, QStringLiteral("TABACCHI"));
     riga(kNegozio, 1, QStringLiteral("2026-03-09 09:00:00"), QStringLiteral("M"), 12345678.9, 1); // wider than 9
+    // Its day: three receipts of closure 17, the Z booked under that number.
+    write(cfg::DEMO::NUMEROCHIUSURA, QStringLiteral("17"));
+    write(cfg::DEMO::key(QStringLiteral("NUMEROSCONTRINO")), QStringLiteral("3"));
+    gNumeroChiusura = 5;
     conferma();
     msgs.expect(QStringLiteral("Chiusura fiscale effettuata"), mb::OK);
 

@@ -2,12 +2,16 @@
 #include "register/ReceiptDispatcher.h"
 #include "register/RegCassa.h"
 #include "register/RegisterConfig.h"
+#include "register/ModelTable.h"
+#include "register/drivers/custom/RegistraCustom.h"
 #include "register/drivers/demo/DEMO.h"
+#include "tests/support/printers/CustomPrinterSim.h"
 #include "tests/config/StrumentiFixture.h"
 #include "tests/support/TestProcesses.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -192,6 +196,38 @@ TEST_P(StrumentiRegistroTest, APendingReceiptAnsweredNoSendsNothing) {
     eseguiStrumento(f, "cmdConfReg");
     ASSERT_TRUE(pendente.open(QIODevice::ReadOnly));
     EXPECT_EQ(pendente.readAll(), QByteArray("V\r\n"));
+}
+
+// "test connessione" asks an RT printer whether it is one: with the RT
+// switch off the operator is told to switch it on.
+TEST_P(StrumentiRegistroTest, TheTestTellsWhenAnRtPrinterRunsWithoutTheRtSwitch) {
+    const bool rt = gModoRT;
+    RegistraDriverCustom();
+    CustomPrinterSim sim{QString()};
+    ASSERT_TRUE(sim.pronto());
+    frmConfig f;
+    modo(1);
+    scegliModello(f, 27);
+    f.txIP->setText(QStringLiteral("127.0.0.1"));
+    f.txPort->setText(QString::number(sim.porta()));
+    auto* ck = f.findChild<QCheckBox*>(QStringLiteral("ckRT"));
+    ASSERT_NE(ck, nullptr);
+    const struct {
+        bool stampanteRT, casella, avvisa;
+    } casi[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.stampanteRT) + std::to_string(c.casella));
+        sim.setRt(c.stampanteRT);
+        ck->setChecked(c.casella);
+        msgs.expect(QStringLiteral("Il registratore risulta correttamente connesso"), 1);
+        eseguiStrumento(f, "cmdCTest");
+        ASSERT_FALSE(msgs.texts().isEmpty());
+        EXPECT_EQ(msgs.texts().last().contains(QStringLiteral("risponde di essere un registratore telematico (RT)")),
+                  c.avvisa)
+            << msgs.texts().last().toStdString();
+    }
+    RegistraDriver(27, {});
+    gModoRT = rt;
 }
 
 TEST_P(StrumentiRegistroTest, ATestWithoutAModelChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include "core/FileLookup.h"
 #include "core/FolderChooser.h"
+#include "core/IniFile.h"
 #include "core/SettingsCatalogue.h"
 #include "core/SettingsStore.h"
 #include "core/ImpostazioniDatabase.h"
@@ -177,6 +178,40 @@ TEST_P(frmConfigTest, AFailedCheckShowsItsPageAndFieldAndWritesNoDepartment) {
     EXPECT_TRUE(msgs.texts().join('\n').contains("Deve essere selezionato il mezzo pagamento FE"));
     EXPECT_FALSE(f.segni.negozio || f.segni.repartiTotali || f.segni.generali || f.segni.pagine);
     EXPECT_FALSE(f.cmdSalva->isEnabled());
+}
+
+// An RT printer works as one only with the RT switch: it stands beside the
+// model, shows [PARAMETRI] RT of banconova.ini and a save writes and applies
+// it; the README names both.
+TEST_P(frmConfigTest, TheRtSwitchStandsBesideTheModelAndIsTheIniKey) {
+    const bool rt = gModoRT;
+    const int32_t abilitato = gRTAbilitato;
+    ini("PARAMETRI", "RT", "1");
+    frmConfig f;
+    f.show();
+    f.mostraPagina("generali");
+    trova<QRadioButton>(f, "opRegistratore_1")->setChecked(true);
+    f.lstModelli->setCurrentIndex(f.lstModelli->findText("Video (test)"));
+    auto* ck = f.findChild<QCheckBox*>(QStringLiteral("ckRT"));
+    ASSERT_NE(ck, nullptr);
+    EXPECT_TRUE(ck->isVisible());
+    EXPECT_EQ(ck->parentWidget(), f.lstModelli->parentWidget());
+    EXPECT_TRUE(ck->isChecked());
+    const auto chiave = [] { return profileString("PARAMETRI", "RT", "", gIniFile); };
+    for (const bool acceso : {false, true}) {
+        ck->setChecked(acceso);
+        ASSERT_TRUE(f.salva());
+        EXPECT_EQ(chiave(), acceso ? "1" : "0");
+        // (gModoRT is the simulated register's to set too, by its own setting.)
+        EXPECT_EQ(gRTAbilitato, acceso ? 1 : 0);
+    }
+    QFile file(QStringLiteral(BN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString readme = QString::fromUtf8(file.readAll()).simplified();
+    EXPECT_TRUE(readme.contains(QLatin1Char('"') + ck->text() + QLatin1Char('"')));
+    EXPECT_TRUE(readme.contains(QStringLiteral("`RT=1` under `[PARAMETRI]`")));
+    gModoRT = rt;
+    gRTAbilitato = abilitato;
 }
 
 TEST_P(frmConfigTest, RegisterChoiceAppliedToTheMainWindowsRegister) {

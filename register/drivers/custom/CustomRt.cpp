@@ -13,6 +13,7 @@
 #include "register/RegisterConfig.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -236,6 +237,12 @@ bool CustomRt::IsRT() {
     const QString matricola = GetSerialNo();
     m_matricola = matricola.isEmpty() ? kTrattini : matricola;
     return rt;
+}
+
+int32_t CustomRt::RispostaRT(bool& Rt) {
+    const int32_t r = InviaComando(QStringLiteral("1"), QStringLiteral("510"), QString(), true);
+    if (r == rdc::Fatto) Rt = risposta(5, 1) == QLatin1String("1");
+    return r;
 }
 
 int32_t CustomRt::VerificaRegistratoreConnesso() {
@@ -753,7 +760,11 @@ int32_t CustomRt::InviaChiusuraFiscale() {
         AttesaRegCassa(m_imp.delayFisclose);
     }
     const int32_t r = InviaComando(QStringLiteral("2"), QStringLiteral("002"), QString(), true);
-    if (r != rdc::Fatto) return r;
+    if (r != rdc::Fatto) {
+        // A Z refused with a document open says so, for the operator to close it.
+        if (r == rdc::Fallito && VerificaStato() == rdc::NonPronto) return rdc::NonPronto;
+        return r;
+    }
     ScriviDisplay(QStringLiteral("Chiusura fiscale"), QStringLiteral("terminata"));
     return rdc::Fatto;
 }
@@ -848,19 +859,19 @@ int32_t CustomRt::RistampaScontrino(QDateTime& DataSco, int16_t& NumSco) {
     }
 }
 
-QString CustomRt::Query(QString& Comando) {
-    const QString nessunDato = QStringLiteral("NUM: ERR NO_DATA\r\nTOT: ERR NO_DATA");
-    if (Comando != QLatin1String("LASTSCO")) return DriverComune::Query(Comando);
+bool CustomRt::ultimoScontrino(int64_t& numero, QString& totale) {
+    totale = QStringLiteral("ERR NO_DATA");
     if (m_imp.generazione == 3) {
-        if (InviaComando(QStringLiteral("1"), QStringLiteral("017"), QString(), true) != rdc::Fatto) return nessunDato;
-        return QStringLiteral("NUM: ") + risposta(19, 4) + QStringLiteral("\r\nTOT: ") + risposta(23, 9);
+        if (InviaComando(QStringLiteral("1"), QStringLiteral("017"), QString(), true) != rdc::Fatto) return false;
+        numero = static_cast<int64_t>(Val(risposta(19, 4)));
+        totale = risposta(23, 9);
+        return true;
     }
-    if (InviaComando(QStringLiteral("1"), QStringLiteral("004"), QString(), true) != rdc::Fatto) return nessunDato;
-    QString totale = QStringLiteral("ERR NO_DATA");
-    const QString numero = risposta(9, 4);
-    const int64_t n = static_cast<int64_t>(Val(numero));
-    if (n <= 0) return nessunDato;
-    if (InviaComando(QStringLiteral("8"), QStringLiteral("006"), QStringLiteral("0000") + numero + numero, true) ==
+    if (InviaComando(QStringLiteral("1"), QStringLiteral("004"), QString(), true) != rdc::Fatto) return false;
+    const QString testo = risposta(9, 4);
+    numero = static_cast<int64_t>(Val(testo));
+    if (numero <= 0) return true;
+    if (InviaComando(QStringLiteral("8"), QStringLiteral("006"), QStringLiteral("0000") + testo + testo, true) ==
         rdc::Fatto) {
         const double prima = Val(risposta(9, 9));
         const double ultima = Val(risposta(18, 9)) - 1;
@@ -876,7 +887,39 @@ QString CustomRt::Query(QString& Comando) {
             }
         }
     }
-    return QStringLiteral("NUM: ") + QString::number(n) + QStringLiteral("\r\nTOT: ") + totale;
+    return true;
+}
+
+QString CustomRt::Query(QString& Comando) {
+    const QString nessunDato = QStringLiteral("NUM: ERR NO_DATA\r\nTOT: ERR NO_DATA");
+    if (Comando != QLatin1String("LASTSCO")) return DriverComune::Query(Comando);
+    int64_t numero = 0;
+    QString totale;
+    if (!ultimoScontrino(numero, totale)) return nessunDato;
+    if (m_imp.generazione == 3)
+        return QStringLiteral("NUM: ") + risposta(19, 4) + QStringLiteral("\r\nTOT: ") + totale;
+    if (numero <= 0) return nessunDato;
+    return QStringLiteral("NUM: ") + QString::number(numero) + QStringLiteral("\r\nTOT: ") + totale;
+}
+
+int32_t CustomRt::LeggiUltimoDocumento(UltimoDocumento& Documento) {
+    if (InviaComando(QStringLiteral("1"), QStringLiteral("104"), QString(), true) != rdc::Fatto) return rdc::Fallito;
+    const QString chiusure = risposta(9, 4).trimmed();
+    bool letto = false;
+    const int32_t fatte = chiusure.toInt(&letto);
+    if (!letto || fatte < 0) return rdc::Fallito;
+    int64_t numero = 0;
+    QString totale;
+    if (!ultimoScontrino(numero, totale) || numero < 0) return rdc::Fallito;
+    Documento = UltimoDocumento{};
+    Documento.chiusura = fatte + 1;
+    Documento.numero = static_cast<int32_t>(numero);
+    // "4.78"; an answer that is no amount with its cents leaves the total untold.
+    static const QRegularExpression importo(QStringLiteral("^-?\\d+\\.\\d\\d$"));
+    const QString t = totale.trimmed();
+    if (numero > 0 && importo.match(t).hasMatch()) Documento.totale = Currency::fromDecimalText(t);
+    if (m_matricola != kTrattini) Documento.matricola = m_matricola;
+    return rdc::Fatto;
 }
 
 int32_t CustomRt::InviaBarcode(QString& Barcode) {

@@ -64,6 +64,8 @@ public:
     int32_t StornoAcconto(Currency& Importo) override;
     int32_t BuonoMonouso(Currency& Importo) override;
     int32_t InviaBarcode(QString& Barcode) override;
+    int32_t LeggiUltimoDocumento(UltimoDocumento& Documento) override;
+    int32_t RispostaRT(bool& Rt) override;
 
     // The state a caller (and a test) may look at.
     const QString& matricola() const { return m_matricola; }
@@ -138,6 +140,9 @@ protected:
 
     int32_t InviaComando(const QString& gruppo, const QString& comando, const QString& dati,
                          bool attendiRisposta);
+    // The number of the last receipt and its total as the journal prints it
+    // ("4.78", or "ERR NO_DATA"); false when the printer did not answer.
+    bool ultimoScontrino(int64_t& numero, QString& totale);
     int32_t InviaComandoAtteso(const QString& gruppo, const QString& comando, const QString& dati,
                                const QString& atteso, int32_t codiceErrore);
     int32_t VerificaStato();

@@ -364,6 +364,14 @@ int32_t DEMO::InviaChiusuraScontrino(int32_t& NumeroScontrino) {
     return rdc::Fatto;
 }
 
+int32_t DEMO::LeggiUltimoDocumento(UltimoDocumento& Documento) {
+    Documento = UltimoDocumento{};
+    Documento.chiusura = totali_demo::numeroChiusura();
+    Documento.numero = totali_demo::ultimoScontrino();
+    Documento.matricola = GetSerialNo();
+    return rdc::Fatto;
+}
+
 int32_t DEMO::InviaAperturaScontrinoNF(int32_t& NumeroScontrino) {
     ricevi(QStringLiteral("InviaAperturaScontrinoNF"), {a(NumeroScontrino)});
     apri(false, NumeroScontrino, QString());

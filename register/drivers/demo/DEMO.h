@@ -55,6 +55,8 @@ public:
                       Currency& ScontoValore, float& Sconto) override;
     int32_t InviaAperturaScontrino(int32_t& NumeroScontrino) override;
     int32_t InviaChiusuraScontrino(int32_t& NumeroScontrino) override;
+    // The day's closure and last receipt, as the day totals keep them (no total).
+    int32_t LeggiUltimoDocumento(UltimoDocumento& Documento) override;
     int32_t InviaAperturaScontrinoNF(int32_t& NumeroScontrino) override;
     int32_t InviaChiusuraScontrinoNF(int32_t& NumeroScontrino) override;
     int32_t InviaAperturaCassetto() override;

@@ -229,6 +229,12 @@ bool OlivettiRtDriver::IsRT() {
     return rt;
 }
 
+int32_t OlivettiRtDriver::RispostaRT(bool& Rt) {
+    if (const int32_t r = InviaComando(QStringLiteral("1033"), 0, {}); r != rdc::Fatto) return r;
+    Rt = IsRT();
+    return rdc::Fatto;
+}
+
 void OlivettiRtDriver::LeggiUltimoScontrino() {
     if (gRTAbilitato <= 0) return;
     std::optional<QString> chiusure, documenti;
@@ -239,6 +245,23 @@ void OlivettiRtDriver::LeggiUltimoScontrino() {
     // A counter that is no number gives the empty reference: the receipt
     // has printed, so the sale goes on.
     ImpostaUltimoScontrino(rt::riferimentoUltimo(chiusure, documenti), m_matricola);
+}
+
+int32_t OlivettiRtDriver::LeggiUltimoDocumento(UltimoDocumento& Documento) {
+    std::optional<QString> chiusure, documenti;
+    if (InviaComando(QStringLiteral("1302"), 2, {QStringLiteral("10"), QStringLiteral("40")}) == rdc::Fatto)
+        chiusure = m_campi[3];
+    if (InviaComando(QStringLiteral("1302"), 2, {QStringLiteral("10"), QStringLiteral("30")}) == rdc::Fatto)
+        documenti = m_campi[3];
+    // The closure of the day's documents in front, the number in the last four.
+    const QString riferimento = rt::riferimentoUltimo(chiusure, documenti);
+    if (riferimento == QLatin1String("00000000")) return rdc::Fallito;
+    Documento = UltimoDocumento{};
+    Documento.chiusura = riferimento.left(riferimento.size() - 4).toInt();
+    Documento.numero = riferimento.right(4).toInt();
+    // The register tells no total of its last document.
+    if (m_matricola != QLatin1String("-----------")) Documento.matricola = m_matricola;
+    return rdc::Fatto;
 }
 
 // --- the receipt ---

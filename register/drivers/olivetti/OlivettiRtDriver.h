@@ -54,6 +54,9 @@ public:
     int32_t InviaBarcodeEx(QString& BarcodeType, int16_t& BarcodeHeigth, bool& BarcodeInChiaro,
                            QString& Barcode) override;
 
+    int32_t LeggiUltimoDocumento(UltimoDocumento& Documento) override;
+    int32_t RispostaRT(bool& Rt) override;
+
     // The register answers "1064" with 1 and "5300" with state 4; the
     // serial number is read again on the way.
     bool IsRT();

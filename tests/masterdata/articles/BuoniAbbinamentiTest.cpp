@@ -14,6 +14,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -111,14 +112,19 @@ TEST_P(BuoniAbbinamentiTest, ControlloDelBuono) {
 TEST_P(BuoniAbbinamentiTest, FinestraDelBuono) {
     buono(kNegozio, 5, "-20", QVariant(), "2026-01-10");
     frmNumeroBuono f;
-    // A refusal keeps the dialog open for another try; a valid number ends it.
+    // A refusal keeps the dialog open for another try, and what is typed
+    // next replaces the number refused; a valid number ends it.
     msgs.expect(QStringLiteral("Buono non trovato"), 1);
     quandoAperta<frmNumeroBuono>([](frmNumeroBuono& d) {
-        d.txNumBuono->setText(QStringLiteral("4"));
+        QTest::keyClicks(d.txNumBuono, QStringLiteral("4"));
         d.cmdConferma->Click();
         EXPECT_TRUE(d.isVisible());
-        d.txNumBuono->setText(QStringLiteral("5"));
-        d.cmdConferma->Click();
+        QTest::keyClicks(d.txNumBuono, QStringLiteral("5"));
+        EXPECT_EQ(d.txNumBuono->text(), QStringLiteral("5"));
+        if (d.txNumBuono->text() == QLatin1String("5"))
+            d.cmdConferma->Click();
+        else
+            d.cmdAnnulla->Click();
     });
     EXPECT_EQ(f.Verifica(conn(), Currency::fromInt(20)), 5);
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Numero del buono"));

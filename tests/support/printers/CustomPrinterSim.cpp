@@ -222,6 +222,14 @@ private:
     }
 
 public:
+    void chiudiDaTastiera() {
+        if (m_doc != Documento::Vendita) return;
+        const qint64 resto = std::max<qint64>(0, m_totale - m_pagato);
+        m_pagato += resto;
+        m_corrente << QStringLiteral("PAGAMENTO 01 CONTANTI %1").arg(euro(resto));
+        chiudi();
+    }
+
     void annullaDaTastiera() {
         if (m_doc == Documento::Nessuno) return;
         m_corrente << QStringLiteral("ANNULLATO");
@@ -502,6 +510,7 @@ QString CustomPrinterSim::dataOra() const { BN_SIM_LOCK; return m_modello->dataO
 QString CustomPrinterSim::display() const { BN_SIM_LOCK; return m_modello->display; }
 int CustomPrinterSim::connessioni() const { BN_SIM_LOCK; return m_modello->connessioni; }
 void CustomPrinterSim::annullaDaTastiera() { BN_SIM_LOCK; m_modello->annullaDaTastiera(); }
+void CustomPrinterSim::chiudiDaTastiera() { BN_SIM_LOCK; m_modello->chiudiDaTastiera(); }
 void CustomPrinterSim::azzera() {
     BN_SIM_LOCK;
     m_modello->comandi.clear();

@@ -85,6 +85,10 @@ public:
     // The operator cancels, from the printer's own keys, a receipt left
     // open: "ANNULLATO" ends it on the paper and no number is taken.
     void annullaDaTastiera();
+    // The operator completes, from the printer's own keys, a sale receipt
+    // left open: what is left to pay in cash, and the receipt takes its
+    // number as any other.
+    void chiudiDaTastiera();
 
     // The pure printer: bytes in, bytes out, for the transports.
     class Modello;

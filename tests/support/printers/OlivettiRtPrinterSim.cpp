@@ -342,6 +342,18 @@ private:
         return errore;
     }
 
+public:
+    void chiudiDaTastiera() {
+        if (!m_aperto) return;
+        esegui(QStringLiteral("1030"), {QStringLiteral("1"), QString(), QString(), QString()});
+    }
+    void annullaDaTastiera() {
+        if (!m_aperto) return;
+        m_aperto = false;
+        stampato << QStringLiteral("ANNULLATO");
+    }
+
+private:
     QByteArray m_in;
     bool m_aperto = false, m_reso = false, m_resoAutorizzato = false, m_subtotale = false;
     qint64 m_dovuto = 0, m_ultimaRiga = 0;
@@ -403,6 +415,16 @@ void OlivettiRtPrinterSim::setOggi(const QDate& oggi) {
 
 void OlivettiRtPrinterSim::cadiConnessione() {
     m_linea->chiudiConnessione();
+}
+
+void OlivettiRtPrinterSim::chiudiDaTastiera() {
+    QMutexLocker lock(&m_modello->mutex);
+    m_modello->chiudiDaTastiera();
+}
+
+void OlivettiRtPrinterSim::annullaDaTastiera() {
+    QMutexLocker lock(&m_modello->mutex);
+    m_modello->annullaDaTastiera();
 }
 
 void OlivettiRtPrinterSim::azzera() {

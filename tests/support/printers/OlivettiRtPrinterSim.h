@@ -65,6 +65,11 @@ public:
     void setRt(bool rt); // "5300" answers state 4 (RT) or 3
     void setContatori(int chiusura, int documento);
     void setOggi(const QDate& oggi); // the register's date for the documents it prints
+    // The operator completes, from the register's own keys, a receipt left
+    // open: the rest in cash, and the document takes its number.
+    void chiudiDaTastiera();
+    // ... or cancels it: no document number is taken.
+    void annullaDaTastiera();
     // The TCP connection drops, as a register switched off would.
     void cadiConnessione();
     void azzera(); // forgets the commands, the paper, the displays and the cues
