@@ -10,6 +10,7 @@
 #include "core/services/RicercaAnagrafiche.h"
 #include "db/DbAccess.h"
 #include "reports/lists/GrigliaReport.h"
+#include "widgets/ScreenFit.h"
 #include "widgets/stMultiButton.h"
 
 #include <QApplication>
@@ -136,6 +137,10 @@ frmSelezionaBarcode::frmSelezionaBarcode(QWidget* parent) : QDialog(parent) {
         ImpostaStileForm(*this);
     } catch (const RuntimeError&) {
     }
+    // The supplier and category boxes ask for room for a few characters, not
+    // for their longest entry: a long name made the dialog wider than the
+    // screen and pushed its keys out of it.
+    letBoxesShrink(*this);
     if (!aperta)
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(false);

@@ -457,7 +457,7 @@ const std::vector<Finestra>& finestre() {
             [](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM ARTICOLI WHERE AR_CODICE LIKE 'PROVA%'")); },
             [](frmStampe& w) {
                 emit w.cmdAggiornaListino->Click();
-                return w.LVLis->topLevelItemCount() >= kRigheLunghe
+                return w.LVLis->model()->rowCount() >= kRigheLunghe
                            ? QStringList{}
                            : QStringList{QStringLiteral("the articles are not listed")};
             },

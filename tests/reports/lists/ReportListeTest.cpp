@@ -105,7 +105,9 @@ TEST_P(ReportListeTest, PriceListAverageCostsAndTitle) {
     for (const auto& c : casi) {
         QStringList viste;
         ASSERT_TRUE(liste::CaricaListino(conn(), c.cat1, c.cat2, [&viste](liste::RigaListino&& r) {
-            viste << QStringList{r.codice, r.descrizione, r.costo, r.costoMedio, r.prezzo}.join('|');
+            viste << QStringList{r.codice, r.descrizione, liste::TestoImporto(r.costo), liste::TestoImporto(r.costoMedio),
+                                 liste::TestoImporto(r.prezzo)}
+                         .join('|');
         }));
         EXPECT_EQ(viste, c.righe) << c.cat1 << "/" << c.cat2;
     }
