@@ -93,7 +93,8 @@ double numero(const QVariant& v) {
 
 } // namespace
 
-bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe) {
+bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<RigaVendita>& righe,
+                         const Avanzamento& avanzamento) {
     const Raggruppamento g = raggruppamento(r.gruppo);
     const bool articolo = r.gruppo == Gruppo::Articolo;
     // The embedded engine sorts every sold row to group them, and looked the
@@ -204,7 +205,10 @@ bool CaricaVenditeGruppo(db::Connection& conn, const RichiestaVendite& r, QList<
     if (!db::ApriRecordset(rs, sql, conn, db::cursortype::ForwardOnly, db::locktype::Optimistic, false, valori))
         return false;
     QList<RigaVendita> nuove;
+    PassiAvanzamento passi(avanzamento, 0, 1024);
+    if (!passi.chiedi()) return false;
     for (; !rs.eof(); rs.moveNext()) {
+        if (!passi.passo()) return false;
         RigaVendita v;
         v.gruppo = NzStr(rs.value(QStringLiteral("GRUPPO")), QString());
         v.quantita = numero(rs.value(QStringLiteral("QUANTITA")));
@@ -240,34 +244,50 @@ QString cifra(const QVariant& v) {
 
 } // namespace
 
-QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
-    QList<QStringList> out;
+QString testoRigaVendita(const RigaVendita& v, int colonna, bool ricarico, const QString& formatoValuta) {
+    switch (colonna) {
+    case 0: return v.gruppo;
+    case 1: return Format(v.quantita, QStringLiteral("#,##0.000"));
+    case 2: return Format(v.valore, formatoValuta);
+    case 3: return Format(v.costo, formatoValuta);
+    case 4: return percentuale(v.valore.toDouble(), v.costo.toDouble(), ricarico);
+    case 5: return v.codice;
+    case 6: return cifra(v.giacenza);
+    case 7: return cifra(v.acquisti);
+    case 8: return cifra(v.movimenti);
+    default: return {};
+    }
+}
+
+QStringList totaleListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
     double quantita = 0;
     Currency valore, costo;
     for (const RigaVendita& v : righe) {
-        out << QStringList{v.gruppo,
-                           Format(v.quantita, QStringLiteral("#,##0.000")),
-                           Format(v.valore, formatoValuta),
-                           Format(v.costo, formatoValuta),
-                           percentuale(v.valore.toDouble(), v.costo.toDouble(), ricarico),
-                           v.codice,
-                           cifra(v.giacenza),
-                           cifra(v.acquisti),
-                           cifra(v.movimenti)};
         quantita += v.quantita;
         valore += v.valore;
         costo += v.costo;
     }
-    if (quantita != 0)
-        out << QStringList{QStringLiteral(" ") + kTotale,
-                           Format(quantita, QStringLiteral("#,##0.000")),
-                           Format(valore, formatoValuta),
-                           Format(costo, formatoValuta),
-                           percentuale(valore.toDouble(), costo.toDouble(), ricarico),
-                           QString(),
-                           QString(),
-                           QString(),
-                           QString()};
+    if (quantita == 0) return {};
+    return QStringList{QStringLiteral(" ") + kTotale,
+                       Format(quantita, QStringLiteral("#,##0.000")),
+                       Format(valore, formatoValuta),
+                       Format(costo, formatoValuta),
+                       percentuale(valore.toDouble(), costo.toDouble(), ricarico),
+                       QString(),
+                       QString(),
+                       QString(),
+                       QString()};
+}
+
+QList<QStringList> righeListaVendite(const QList<RigaVendita>& righe, bool ricarico, const QString& formatoValuta) {
+    QList<QStringList> out;
+    for (const RigaVendita& v : righe) {
+        QStringList testi;
+        for (int c = 0; c < 9; ++c) testi << testoRigaVendita(v, c, ricarico, formatoValuta);
+        out << testi;
+    }
+    const QStringList totale = totaleListaVendite(righe, ricarico, formatoValuta);
+    if (!totale.isEmpty()) out << totale;
     return out;
 }
 
@@ -285,6 +305,7 @@ QList<PuntoGrafico> puntiGraficoVendite(const QList<QStringList>& lista, TipoGra
     }
     QList<PuntoGrafico> punti;
     for (const QStringList& riga : lista) {
+        if (punti.size() >= kPuntiGrafico) break;
         if (riga.isEmpty() || rigaTotale(riga.value(0))) continue;
         punti << PuntoGrafico{riga.value(0), LeggiNumero(riga.value(colonna))};
     }
