@@ -1,5 +1,8 @@
 #include "widgets/stMultiButton.h"
 
+#include <QFontMetrics>
+#include <QRegularExpression>
+
 #include "base/VbColor.h"
 #include "widgets/DialogKeys.h"
 
@@ -217,6 +220,7 @@ void stMultiButton::setButtonType(int32_t type) {
 
 void stMultiButton::setCaption(const QString& caption) {
     m_caption = caption;
+    updateGeometry();
     UpdateAccessKey();
     PaintButton(btnstate::Up, true);
     emit PropertyChanged(QStringLiteral("Caption"));
@@ -471,6 +475,35 @@ void stMultiButton::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
+namespace {
+
+// The margins the faces leave round the caption: a frame of two pixels on
+// each side and some air.
+constexpr int kMargineLargo = 10;
+constexpr int kMargineAlto = 5;
+
+} // namespace
+
+QSize stMultiButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    const QRect riga = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextShowMnemonic, m_caption);
+    return QSize(std::max(75, riga.width() + 2 * kMargineLargo), std::max(25, riga.height() + 2 * kMargineAlto));
+}
+
+QSize stMultiButton::minimumSizeHint() const {
+    const QFontMetrics fm(font());
+    int parola = 0;
+    for (const QString& p : QString(m_caption).remove(QLatin1Char('&')).split(QRegularExpression(QStringLiteral("\\s+")),
+                                                                              Qt::SkipEmptyParts))
+        parola = std::max(parola, fm.horizontalAdvance(p));
+    const int largo = std::max(24, parola + 2 * kMargineLargo);
+    // The caption broken at that width, as the faces draw it.
+    const QRect blocco = fm.boundingRect(QRect(0, 0, largo - 2 * kMargineLargo, 1 << 20),
+                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
+                                         m_caption);
+    return QSize(largo, std::max(24, blocco.height() + 2 * kMargineAlto));
+}
+
 void stMultiButton::changeEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::EnabledChange:
@@ -478,6 +511,7 @@ void stMultiButton::changeEvent(QEvent* event) {
         emit PropertyChanged(QStringLiteral("Enabled"));
         break;
     case QEvent::FontChange:
+        updateGeometry();
         PaintButton(btnstate::Up, true);
         emit PropertyChanged(QStringLiteral("Font"));
         break;

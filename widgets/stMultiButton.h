@@ -80,6 +80,12 @@ public:
     // (only while enabled).
     void click();
 
+    // Room for the caption on one line with a margin round it; at the least
+    // its longest word on each line, so that a layout may narrow a button
+    // but never hide it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     // What tests and hosts can look at: the drawing surface, the last painted
     // state, how many paints were done, and the inside picture's place.
     const QImage& surface() const { return m_surface; }
