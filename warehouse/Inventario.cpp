@@ -1,7 +1,7 @@
 #include "warehouse/Inventario.h"
 
 #include "base/VbFormat.h"
-#include "warehouse/LetturaRighe.h"
+#include "db/LetturaRighe.h"
 
 #include <QStringView>
 
@@ -230,9 +230,9 @@ ListaInventario leggiListaInventario(db::Connection& conn, FiltroInventario filt
         if (fermata) *fermata = true;
         return lista;
     }
-    const bool letta = leggiRigheLette(
+    const bool letta = db::leggiRigheLette(
         conn, sql, params,
-        [&](const RigaLetta& r) {
+        [&](const db::RigaLetta& r) {
             if (lista.empty() && r.conteggio() > 0) {
                 lista.reserve(static_cast<size_t>(r.conteggio()));
                 passi.setTotale(r.conteggio());

@@ -5,7 +5,7 @@
 #include "core/CommonHelpers.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "warehouse/LetturaRighe.h"
+#include "db/LetturaRighe.h"
 
 #include <array>
 
@@ -196,9 +196,9 @@ ElencoGiacenze leggiGiacenze(db::Connection& conn, const FiltriGiacenze& filtri,
         if (fermata) *fermata = true;
         return out;
     }
-    const bool letta = leggiRigheLette(
+    const bool letta = db::leggiRigheLette(
         conn, q.sql, q.params,
-        [&](const RigaLetta& rs) {
+        [&](const db::RigaLetta& rs) {
             if (out.empty() && rs.conteggio() > 0) {
                 out.reserve(static_cast<size_t>(rs.conteggio()));
                 passi.setTotale(rs.conteggio());

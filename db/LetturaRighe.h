@@ -5,7 +5,6 @@
 // statement on a list of a million rows. A read that cannot run so goes
 // through a recordset, as before.
 
-#include "core/CommonHelpers.h"
 #include "db/Connection.h"
 #include "db/RawRows.h"
 #include "db/Recordset.h"
@@ -20,16 +19,19 @@
 #include <optional>
 #include <string_view>
 
-namespace bn {
+namespace bn::db {
 
 class RigaLetta {
 public:
-    explicit RigaLetta(const db::RawRows* grezze) : m_grezze(grezze) {}
+    explicit RigaLetta(const RawRows* grezze) : m_grezze(grezze) {}
     explicit RigaLetta(std::function<QVariant(int)> valore) : m_valore(std::move(valore)) {}
 
     bool nullo(int c) const { return m_grezze ? m_grezze->isNull(c) : m_valore(c).isNull(); }
     QString testo(int c) const {
-        if (!m_grezze) return NzStr(m_valore(c), QString());
+        if (!m_grezze) {
+            const QVariant v = m_valore(c);
+            return v.isNull() ? QString() : v.toString();
+        }
         if (m_grezze->isNull(c)) return {};
         const std::string_view t = m_grezze->text(c);
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -44,7 +46,7 @@ public:
     int conteggio() const { return m_grezze ? m_grezze->count() : -1; }
 
 private:
-    const db::RawRows* m_grezze = nullptr;
+    const RawRows* m_grezze = nullptr;
     std::function<QVariant(int)> m_valore;
 };
 
@@ -52,11 +54,11 @@ private:
 // read there. `daCapo` is told when the read starts again through a
 // recordset after the fast one failed. A database failure throws, as a
 // recordset's does; false when `riga` stopped it.
-template <typename F> bool leggiRigheLette(db::Connection& conn, const QString& sql, const QVariantList& valori,
+template <typename F> bool leggiRigheLette(Connection& conn, const QString& sql, const QVariantList& valori,
                                            F riga, const std::function<void()>& daCapo = {}) {
     {
-        db::CachedStatement st = conn.runRead(db::ParseSQL(sql, conn.tipoSql()), valori);
-        db::RawRows grezze(st);
+        CachedStatement st = conn.runRead(ParseSQL(sql, conn.tipoSql()), valori);
+        RawRows grezze(st);
         if (grezze.valid()) {
             const RigaLetta r(&grezze);
             while (grezze.next())
@@ -72,12 +74,12 @@ template <typename F> bool leggiRigheLette(db::Connection& conn, const QString& 
     }
     conn.clearErrors();
     if (daCapo) daCapo();
-    db::Recordset rs;
-    rs.open(sql, conn, db::cursortype::ForwardOnly, db::locktype::ReadOnly, valori);
+    Recordset rs;
+    rs.open(sql, conn, cursortype::ForwardOnly, locktype::ReadOnly, valori);
     const RigaLetta r([&rs](int i) { return rs.value(i); });
     for (; !rs.eof(); rs.moveNext())
         if (!riga(r)) return false;
     return true;
 }
 
-} // namespace bn
+} // namespace bn::db
