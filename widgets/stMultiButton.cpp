@@ -1,7 +1,6 @@
 #include "widgets/stMultiButton.h"
 
 #include <QFontMetrics>
-#include <QRegularExpression>
 
 #include "base/VbColor.h"
 #include "widgets/DialogKeys.h"
@@ -478,30 +477,25 @@ void stMultiButton::focusOutEvent(QFocusEvent* event) {
 namespace {
 
 // The margins the faces leave round the caption: a frame of two pixels on
-// each side and some air.
-constexpr int kMargineLargo = 10;
+// each side and as much air (a window that wants a wider key says so).
+constexpr int kMargineLargo = 4;
 constexpr int kMargineAlto = 5;
 
 } // namespace
 
+QSize stMultiButton::minimumSizeHint() const {
+    // The caption wraps at its blanks: the longest word on one line.
+    const QFontMetrics fm(font());
+    int parola = 0;
+    for (const QString& p : m_caption.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        parola = std::max(parola, fm.horizontalAdvance(QString(p).remove(QLatin1Char('&'))));
+    return QSize(parola + 2 * kMargineLargo, fm.height() + 4);
+}
+
 QSize stMultiButton::sizeHint() const {
     const QFontMetrics fm(font());
     const QRect riga = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::TextShowMnemonic, m_caption);
-    return QSize(std::max(75, riga.width() + 2 * kMargineLargo), std::max(25, riga.height() + 2 * kMargineAlto));
-}
-
-QSize stMultiButton::minimumSizeHint() const {
-    const QFontMetrics fm(font());
-    int parola = 0;
-    for (const QString& p : QString(m_caption).remove(QLatin1Char('&')).split(QRegularExpression(QStringLiteral("\\s+")),
-                                                                              Qt::SkipEmptyParts))
-        parola = std::max(parola, fm.horizontalAdvance(p));
-    const int largo = std::max(24, parola + 2 * kMargineLargo);
-    // The caption broken at that width, as the faces draw it.
-    const QRect blocco = fm.boundingRect(QRect(0, 0, largo - 2 * kMargineLargo, 1 << 20),
-                                         Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic,
-                                         m_caption);
-    return QSize(largo, std::max(24, blocco.height() + 2 * kMargineAlto));
+    return QSize(riga.width() + 2 * kMargineLargo, riga.height() + 2 * kMargineAlto);
 }
 
 void stMultiButton::changeEvent(QEvent* event) {

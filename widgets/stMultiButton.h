@@ -80,9 +80,10 @@ public:
     // (only while enabled).
     void click();
 
-    // Room for the caption on one line with a margin round it; at the least
-    // its longest word on each line, so that a layout may narrow a button
-    // but never hide it.
+    // Room for the caption on one line with a margin round it: a layout
+    // that has the room gives it. At the least the longest word of the
+    // caption (which wraps at its blanks) and one line: no layout, however
+    // short of room, leaves a button without width.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -67,6 +67,9 @@ frmCercaCli::frmCercaCli(QWidget* parent) : QDialog(parent) {
 
     const bool aperta = db::ApriConnessione(m_conn, gConnectionString);
     ImpostaStileForm(*this);
+    // Each key its whole caption, in the font the style gave it, however the
+    // grid shares the width.
+    for (stMultiButton* b : {cmdAggiornaLista, cmdSeleziona, cmdAnnulla}) b->setMinimumWidth(b->sizeHint().width());
     if (!aperta) {
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(false);

@@ -141,6 +141,10 @@ frmSelezionaBarcode::frmSelezionaBarcode(QWidget* parent) : QDialog(parent) {
     // for their longest entry: a long name made the dialog wider than the
     // screen and pushed its keys out of it.
     letBoxesShrink(*this);
+    // Each key its whole caption, in the font the style gave it, beside the
+    // stretch of its row.
+    for (stMultiButton* b : {cmdAggiorna, cmdCheck, cmdUncheck, cmdConferma, cmdAnnulla})
+        b->setMinimumWidth(b->sizeHint().width());
     if (!aperta)
         for (QWidget* w : findChildren<QWidget*>())
             w->setEnabled(false);
