@@ -605,10 +605,11 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                                 "lower(RV_CODPV::text)=lower(T.TV_CODPV::text) AND RV_ID=T.TV_ID OFFSET 0) R")
                : QStringLiteral("MOVIMENTI_TESTATE T INNER JOIN MOVIMENTI_RIGHE R ON R.RV_CODPV=T.TV_CODPV AND "
                                 "R.RV_ID=T.TV_ID INNER JOIN CAUSALIMAGAZZINO C ON C.CA_CODICE=T.TV_CAUSALE");
-    const QString somma = server ? QStringLiteral("%1") : QStringLiteral("SUM(%1)");
+    // Both engines send the rows, summed here: grouping a million codes by
+    // their folded text had the embedded engine sort every row.
     QString sql = QStringLiteral("SELECT LOWER(R.RV_CODART) AS chiave, %1 AS giacenza%2 FROM %3 WHERE T.TV_CODPV=?")
-                      .arg(somma.arg(quantita),
-                           medio ? QStringLiteral(", %1 AS valore").arg(somma.arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)")))
+                      .arg(quantita,
+                           medio ? QStringLiteral(", %1 AS valore").arg(quantita + QStringLiteral("*COALESCE(R.RV_COSTO,0)"))
                                  : QString(),
                            righe);
     QVariantList valori{gCodPV};
@@ -626,10 +627,8 @@ static bool giacenzeInData(db::Connection& conn, QDate giorno, Costo c, ReportMa
                               "T.TV_DATORA=?) OR (T.TV_CAUSALE<>'AI' AND T.TV_DATORA<?))");
         valori << fine << forma.inventario << forma.inventario;
     }
-    if (!server)
-        sql += QStringLiteral(" GROUP BY LOWER(R.RV_CODART) HAVING SUM(%1)<>0").arg(quantita);
     // An article whose stock at the end of the day is nothing is left out.
-    const bool soloNonNulle = server;
+    const bool soloNonNulle = true;
     struct Somme {
         double giacenza = 0;
         double valore = 0;
