@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPrintDialog>
@@ -35,6 +36,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace bn {
 namespace {
@@ -192,29 +194,43 @@ void PrintDocument::Line(int page, float x1, float y1, float x2, float y2) {
 
 void PrintDocument::paintPage(QPainter& painter, const Page& page, double pixelsPerCm) const {
     const double k = pixelsPerCm;
+    painter.save();
+    QPen linea(Qt::black);
+    linea.setWidthF(0.03 * k);
+    // The font is set when it changes, and a text is cut only when it does
+    // not fit its box: on a page of three hundred boxes, saving the painter
+    // and clipping each one made most of a PDF page's time and size.
+    bool primo = true;
+    QFont corrente;
+    std::optional<QFontMetricsF> misura;
     for (const Item& item : page.items) {
-        painter.save();
         if (item.isLine) {
-            QPen pen(Qt::black);
-            pen.setWidthF(0.03 * k);
-            painter.setPen(pen);
+            painter.setPen(linea);
             painter.drawLine(
                 QLineF(item.line.x1() * k, item.line.y1() * k, item.line.x2() * k, item.line.y2() * k));
-        } else {
-            // Font sizes are points, which the printer keeps at their size.
-            const QRectF box(item.box.left() * k, item.box.top() * k, item.box.width() * k,
-                             item.box.height() * k);
-            painter.setFont(item.font);
-            painter.setPen(Qt::black);
-            // The table's boxes cut their text at their edges; the centred
-            // texts of the page head may run past theirs.
-            if (item.align != 0) painter.setClipRect(box);
-            painter.drawText(
-                box, static_cast<int>(allineamento(item.align)) | Qt::TextSingleLine | Qt::TextDontClip,
-                item.text);
+            continue;
         }
-        painter.restore();
+        // Font sizes are points, which the printer keeps at their size.
+        const QRectF box(item.box.left() * k, item.box.top() * k, item.box.width() * k, item.box.height() * k);
+        if (primo || !(item.font == corrente)) {
+            painter.setFont(item.font);
+            corrente = item.font;
+            misura.emplace(painter.font(), painter.device());
+            primo = false;
+        }
+        painter.setPen(Qt::black);
+        const int flags = static_cast<int>(allineamento(item.align)) | Qt::TextSingleLine | Qt::TextDontClip;
+        // The table's boxes cut their text at their edges; the centred
+        // texts of the page head may run past theirs.
+        const bool taglia = item.align != 0 && misura->horizontalAdvance(item.text) > box.width();
+        if (taglia) {
+            painter.save();
+            painter.setClipRect(box);
+        }
+        painter.drawText(box, flags, item.text);
+        if (taglia) painter.restore();
     }
+    painter.restore();
 }
 
 bool PrintDocument::printOn(QPrinter& printer, const Avanzamento& avanzamento) {
