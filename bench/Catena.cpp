@@ -174,9 +174,21 @@ QDate ultimoGiornoCatena() {
     return QDate(2025, 12, 18);
 }
 
+namespace {
+
+std::map<int, Catena>& catene() {
+    static std::map<int, Catena> c;
+    return c;
+}
+
+} // namespace
+
+void chiudiCatene() {
+    catene().clear();
+}
+
 Catena& catena(test::Engine engine) {
-    static std::map<int, Catena> catene;
-    Catena& c = catene[static_cast<int>(engine)];
+    Catena& c = catene()[static_cast<int>(engine)];
     if (c.catalogo) return c;
     c.catalogo = costruisciCatalogo(engine, std::min(kBarcodeUlteriori, articoliCatalogo() / 10));
     if (!c.catalogo->conn) return c;

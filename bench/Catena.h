@@ -20,6 +20,8 @@ struct Catena {
 
 // Built once per engine and process; the build time is printed.
 Catena& catena(test::Engine engine);
+// Closes and drops them (before the application goes).
+void chiudiCatene();
 
 // An article with variants (sizes and colours) and a plain one.
 QString articoloConVarianti();

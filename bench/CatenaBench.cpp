@@ -395,5 +395,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bench::stampaRapporti();
+    bench::chiudiCatene();
     return 0;
 }
